@@ -1,0 +1,51 @@
+# Compiler settings, sanitizers, output folders and run-time search paths shared by every target.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+option(OMBREL_BENCHMARKS "Build the Google Benchmark programs in bench/" ON)
+set(OMBREL_SANITIZE "" CACHE STRING "Sanitizer build: empty, address (with undefined) or thread")
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+if(OMBREL_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(OMBREL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT OMBREL_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "OMBREL_SANITIZE must be empty, address or thread")
+endif()
+
+# Programs in bin/, libraries in lib/, supplier plug-ins in suppliers/ (set per target).
+set(OMBREL_BIN_DIR "${CMAKE_BINARY_DIR}/bin")
+set(OMBREL_LIB_DIR "${CMAKE_BINARY_DIR}/lib")
+set(OMBREL_SUPPLIER_DIR "${CMAKE_BINARY_DIR}/suppliers")
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${OMBREL_BIN_DIR}")
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${OMBREL_LIB_DIR}")
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/archive")
+
+# Every program and library finds the project's shared libraries beside it or in ../lib.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_BUILD_RPATH "\$ORIGIN;\$ORIGIN/../lib")
+set(CMAKE_INSTALL_RPATH "\$ORIGIN;\$ORIGIN/../lib")
+
+# A supplier plug-in: a shared library named Supplier_<name>.so in suppliers/.
+function(ombrel_supplier_plugin target)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY "${OMBREL_SUPPLIER_DIR}")
+endfunction()

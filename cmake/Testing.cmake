@@ -1,0 +1,22 @@
+# Test registration: GoogleTest programs, each case a CTest test with labels.
+#   unit         fast, self-contained; also run in the AddressSanitizer build
+#   threads      exercises threads; also run in the ThreadSanitizer build
+#   integration  needs a service or an outside program started by ./test.sh
+
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(ombrel_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()
