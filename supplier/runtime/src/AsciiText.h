@@ -1,6 +1,9 @@
 #pragma once
 // Text helpers of the runtime that fold only the ASCII letters and trim the way the runtime does.
 
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,16 @@ std::basic_string_view<Char> TrimControls(std::basic_string_view<Char> s) {
   while (b < e && static_cast<unsigned>(s[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned>(s[e - 1]) <= 0x20) --e;
   return s.substr(b, e - b);
+}
+
+// A decimal 32-bit integer with an optional sign and surrounding blanks, or none.
+inline std::optional<int32_t> ParseDecimalInt32(std::string_view text) {
+  text = TrimControls(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int32_t value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace tessaly::detail

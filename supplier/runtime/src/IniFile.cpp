@@ -68,12 +68,12 @@ TIniFile TIniFile::Parse(std::string_view text) {
 }
 
 TIniFile TIniFile::Load(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return {};
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec) return {};
+  if (ec || status.type() != std::filesystem::file_type::regular || !in)
     throw std::runtime_error("Cannot read \"" + file.string() + "\"");
-  }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw std::runtime_error("Cannot read \"" + file.string() + "\"");

@@ -1,29 +1,17 @@
 #include "tessaly/Preferences.h"
 
-#include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "AsciiText.h"
 #include "FolderLayout.h"
-#include "LanguageMappings.h"
+#include "PreferencesDetail.h"
 #include "tessaly/Registry.h"
 
 namespace tessaly {
 namespace detail {
 namespace {
-
-std::optional<int> ParseDecimal(std::string_view text) {
-  text = TrimControls(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // Languages the runtime ships texts for, with the system's default id of each.
 struct LanguageId {
@@ -43,8 +31,8 @@ TLanguageMappings TLanguageMappings::Parse(const std::string& text) {
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    const auto from = ParseDecimal(std::string_view(line).substr(0, eq));
-    const auto to = ParseDecimal(std::string_view(line).substr(eq + 1));
+    const auto from = ParseDecimalInt32(std::string_view(line).substr(0, eq));
+    const auto to = ParseDecimalInt32(std::string_view(line).substr(eq + 1));
     if (from && to) mappings.FPairs.emplace_back(*from, *to);
   }
   return mappings;

@@ -1,6 +1,5 @@
 #include "tessaly/Registry.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <mutex>
 
@@ -73,13 +72,7 @@ std::optional<std::string> RegistryReadString(TRegistryRoot root, std::string_vi
 
 std::optional<int32_t> RegistryReadInteger(TRegistryRoot root, std::string_view key, std::string_view name) {
   const auto text = RegistryReadString(root, key, name);
-  if (!text) return std::nullopt;
-  int32_t value = 0;
-  const char* end = text->data() + text->size();
-  const char* first = text->data() + (!text->empty() && text->front() == '+' ? 1 : 0);
-  const auto [ptr, ec] = std::from_chars(first, end, value);
-  if (ec != std::errc() || ptr != end || first == end) return std::nullopt;
-  return value;
+  return text ? detail::ParseDecimalInt32(*text) : std::nullopt;
 }
 
 std::optional<bool> RegistryReadBool(TRegistryRoot root, std::string_view key, std::string_view name) {

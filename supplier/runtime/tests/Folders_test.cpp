@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FolderLayout.h"
-#include "LanguageMappings.h"
+#include "PreferencesDetail.h"
 #include "TempFolder.h"
 #include "tessaly/Preferences.h"
 #include "tessaly/Registry.h"

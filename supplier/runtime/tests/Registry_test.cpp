@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TempFolder.h"
 #include "tessaly/IniFile.h"
@@ -70,8 +71,10 @@ TEST(IniFile, SavesAndLoadsTheSameValues) {
 }
 
 TEST(IniFile, UnreadableFileIsAnError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TempFolder temp;
+  std::filesystem::create_directories(temp.Path() / "folder.ini");
+  EXPECT_THROW(TIniFile::Load(temp.Path() / "folder.ini"), std::runtime_error);
+  if (::geteuid() == 0) return;  // root reads every file
   const auto file = temp.Write("locked.ini", "[S]\nA=1\n");
   ::chmod(file.c_str(), 0);
   EXPECT_THROW(TIniFile::Load(file), std::runtime_error);
@@ -120,6 +123,13 @@ TEST_F(RegistryTest, TypedValuesRoundTrip) {
   EXPECT_EQ(RegistryReadString(TRegistryRoot::CurrentUser, key, "NAME"), "Ünïcode text");
   EXPECT_FALSE(RegistryReadBool(TRegistryRoot::CurrentUser, key, "Name"));  // not an integer
   EXPECT_FALSE(RegistryReadInteger(TRegistryRoot::CurrentUser, key, "Missing"));
+}
+
+TEST_F(RegistryTest, UnreadableRootReadsAsEmptyAndRefusesWrites) {
+  std::filesystem::create_directories(FTemp.Path() / "user.ini");
+  EXPECT_FALSE(RegistryKeyExists(TRegistryRoot::CurrentUser, "K"));
+  EXPECT_THROW(RegistryWriteString(TRegistryRoot::CurrentUser, "K", "A", "1"), std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_directory(FTemp.Path() / "user.ini"));
 }
 
 TEST_F(RegistryTest, BadValuesAreRefusedAndNothingIsLost) {

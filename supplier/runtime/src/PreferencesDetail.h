@@ -1,5 +1,6 @@
 #pragma once
-// The language mapping file: lines "system LCID=user-interface LCID", both decimal.
+// Internals of the preference functions that tests reach: the language mapping file (lines
+// "system LCID=user-interface LCID", both decimal), the root name and the LANG mapping.
 
 #include <optional>
 #include <string>
