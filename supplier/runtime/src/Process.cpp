@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
+#include <mutex>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +25,23 @@ void TerminateWithExitCode(int exitCode) {
   std::_Exit(exitCode);
 }
 
+namespace {
+
+// The caller does not wait for its programs: each start collects the ones that have ended since,
+// so they do not linger as zombies (and no thread outlives the library).
+void ReapFinishedPrograms(pid_t started) {
+  static std::mutex lock;
+  static std::vector<pid_t> running;
+  std::lock_guard guard(lock);
+  std::erase_if(running, [](pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) != 0;  // ended, or no longer our child
+  });
+  running.push_back(started);
+}
+
+}  // namespace
+
 int RunProgram(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return 2;
   std::vector<char*> args;
@@ -40,11 +57,7 @@ int RunProgram(const std::vector<std::string>& argv) {
     case ENOEXEC: return 11;
     default: return 0;
   }
-  // The caller does not wait; a detached reaper collects the child so it leaves no zombie.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  }).detach();
+  ReapFinishedPrograms(pid);
   return 33;
 }
 

@@ -59,7 +59,10 @@ std::string ReadPrefFolderIni(const std::string& file, const std::string& valueN
 }
 
 const TFolderLayout& ProcessFolders() {
-  static const TFolderLayout layout(std::filesystem::read_symlink("/proc/self/exe"), GetOwnModuleFileName());
+  static const TFolderLayout layout = [] {
+    std::error_code ec;
+    return TFolderLayout(std::filesystem::read_symlink("/proc/self/exe", ec), GetOwnModuleFileName());
+  }();
   return layout;
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "FakeHost.h"
+#include "TempFolder.h"
+#include "tessaly/RuntimeFolders.h"
 #include "tessaly/HostExports.h"
 
 namespace tessaly {
@@ -58,6 +62,24 @@ TEST(HostExportsBound, VirtualFilesUntilUnload) {
   FinalizeHostExports();
   EXPECT_FALSE(VFSFileExists("Project/Schematic ä.SchDoc"));
   EXPECT_FALSE(GetClientInterface());
+}
+
+}  // namespace
+}  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+TEST(HostExportsBound, LanguageFolderFollowsTheSystemLocaleWhenTheHostAsks) {
+  testing::ScopedEnv lang("LANG", "es_ES.UTF-8");  // 3082, primary language 10
+  ASSERT_TRUE(ClientAPI_GetUseSystemLocaleLanguage());
+  EXPECT_EQ(GetLanguageFolder(), GetResourcesFolder() + "10/");
+  const std::filesystem::path own = GetResourcesFolder() + "3082";
+  std::filesystem::create_directories(own);
+  EXPECT_EQ(GetLanguageFolder(), GetResourcesFolder() + "3082/");
+  EXPECT_EQ(GetLanguageHelpFolder(), GetResourcesFolder() + "3082/Help/");
+  std::error_code ec;  // folders go again only when nothing else is in them
+  for (const auto& folder : {own.string(), GetResourcesFolder(), GetSystemFolder()}) std::filesystem::remove(folder, ec);
 }
 
 }  // namespace
