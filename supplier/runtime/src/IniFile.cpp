@@ -1,5 +1,6 @@
 #include "tessaly/IniFile.h"
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -39,32 +40,43 @@ void CheckValue(std::string_view value) {
 TIniFile TIniFile::Parse(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   TIniFile ini;
-  Section* current = nullptr;
   while (!text.empty()) {
     const size_t eol = text.find('\n');
-    std::string_view line = TrimControls(text.substr(0, eol));
+    std::string_view line = text.substr(0, eol);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ini.FLines.emplace_back(line);
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+  }
+  ini.Reindex();
+  return ini;
+}
+
+void TIniFile::Reindex() {
+  FSections.clear();
+  Section* current = nullptr;
+  bool firstBlock = false;  // whether `current` is in the first block of its name
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    const std::string_view line = TrimControls(std::string_view(FLines[i]));
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       const size_t close = line.find(']');
+      const auto name = close == std::string_view::npos ? std::string_view() : TrimControls(line.substr(1, close - 1));
       current = nullptr;
-      if (close == std::string_view::npos) continue;
-      const auto name = TrimControls(line.substr(1, close - 1));
-      if (name.empty()) continue;
-      for (auto& s : ini.FSections)
-        if (SameTextAscii(std::string_view(s.Name), name)) current = &s;
-      if (!current) current = &ini.FSections.emplace_back(Section{std::string(name), {}});
+      if (name.empty()) continue;  // a malformed header: its entries are skipped
+      current = const_cast<Section*>(FindSection(name));
+      firstBlock = current == nullptr;
+      if (!current) current = &FSections.emplace_back(Section{std::string(name), {}, i + 1});
       continue;
     }
     const size_t eq = line.find('=');
     if (!current || eq == std::string_view::npos) continue;
     const auto name = TrimControls(line.substr(0, eq));
     if (name.empty()) continue;
+    if (firstBlock) current->InsertAt = i + 1;
     bool seen = false;
-    for (const auto& [n, v] : current->Values) seen = seen || SameTextAscii(std::string_view(n), name);
-    if (!seen) current->Values.emplace_back(std::string(name), std::string(TrimControls(line.substr(eq + 1))));
+    for (const auto& e : current->Values) seen = seen || SameTextAscii(std::string_view(e.Name), name);
+    if (!seen) current->Values.push_back({std::string(name), std::string(TrimControls(line.substr(eq + 1))), i});
   }
-  return ini;
 }
 
 TIniFile TIniFile::Load(const std::filesystem::path& file) {
@@ -82,11 +94,7 @@ TIniFile TIniFile::Load(const std::filesystem::path& file) {
 
 std::string TIniFile::ToText() const {
   std::string out;
-  for (const auto& s : FSections) {
-    out += '[' + s.Name + "]\n";
-    for (const auto& [n, v] : s.Values) out += n + '=' + v + '\n';
-    out += '\n';
-  }
+  for (const auto& line : FLines) out += line + '\n';
   return out;
 }
 
@@ -94,7 +102,8 @@ void TIniFile::Save(const std::filesystem::path& file) const {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   auto temp = file;
-  temp += ".tmp" + std::to_string(::getpid());
+  static std::atomic<unsigned> serial{0};
+  temp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++serial);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << ToText();
@@ -127,8 +136,8 @@ std::vector<std::string> TIniFile::SectionNames() const {
 
 std::optional<std::string> TIniFile::ReadString(std::string_view section, std::string_view name) const {
   if (const Section* s = FindSection(section))
-    for (const auto& [n, v] : s->Values)
-      if (SameTextAscii(std::string_view(n), name)) return v;
+    for (const auto& e : s->Values)
+      if (SameTextAscii(std::string_view(e.Name), name)) return e.Value;
   return std::nullopt;
 }
 
@@ -136,14 +145,22 @@ void TIniFile::WriteString(std::string_view section, std::string_view name, std:
   CheckSection(section);
   CheckName(name);
   CheckValue(value);
-  auto* s = const_cast<Section*>(FindSection(section));
-  if (!s) s = &FSections.emplace_back(Section{std::string(TrimControls(section)), {}});
-  for (auto& [n, v] : s->Values)
-    if (SameTextAscii(std::string_view(n), name)) {
-      v = value;
-      return;
-    }
-  s->Values.emplace_back(std::string(name), std::string(value));
+  const Section* s = FindSection(TrimControls(section));
+  if (!s) {
+    if (!FLines.empty() && !TrimControls(std::string_view(FLines.back())).empty()) FLines.emplace_back();
+    FLines.push_back("[" + std::string(TrimControls(section)) + "]");
+    FLines.push_back(std::string(name) + "=" + std::string(value));
+  } else {
+    bool replaced = false;
+    for (const auto& e : s->Values)
+      if (SameTextAscii(std::string_view(e.Name), name)) {
+        FLines[e.Line] = e.Name + "=" + std::string(value);
+        replaced = true;
+      }
+    if (!replaced)
+      FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(s->InsertAt), std::string(name) + "=" + std::string(value));
+  }
+  Reindex();
 }
 
 }  // namespace tessaly

@@ -70,6 +70,18 @@ TEST(IniFile, SavesAndLoadsTheSameValues) {
   EXPECT_TRUE(TIniFile::Load(temp.Path() / "missing.ini").SectionNames().empty());
 }
 
+TEST(IniFile, WritingKeepsEveryOtherLine) {
+  auto ini = TIniFile::Parse("; machine preferences\r\n[A]\r\nX = 1\r\nnot an entry\r\n\r\n# about B\r\n[B]\r\nY=2\r\n"
+                             "[A]\r\nZ=3\r\n");
+  ini.WriteString("a", "x", "10");   // in place, keeping the name as written
+  ini.WriteString("A", "New", "n");  // after the last entry of the first [A] block
+  ini.WriteString("C", "W", "w");    // a new section at the end
+  EXPECT_EQ(ini.ToText(),
+            "; machine preferences\n[A]\nX=10\nNew=n\nnot an entry\n\n# about B\n[B]\nY=2\n[A]\nZ=3\n\n[C]\nW=w\n");
+  EXPECT_EQ(ini.ReadString("A", "Z"), "3");
+  EXPECT_EQ(ini.ReadString("A", "new"), "n");
+}
+
 TEST(IniFile, UnreadableFileIsAnError) {
   TempFolder temp;
   std::filesystem::create_directories(temp.Path() / "folder.ini");

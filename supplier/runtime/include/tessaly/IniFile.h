@@ -1,6 +1,7 @@
 #pragma once
 // An INI text held in memory: "[section]" headers and "name=value" lines. Section and value
-// names are compared without regard to the case of ASCII letters; order is kept as read.
+// names are compared without regard to the case of ASCII letters. The text is kept line by line,
+// so writing a value changes only its own line and keeps comments and lines it cannot read.
 
 #include <filesystem>
 #include <optional>
@@ -34,11 +35,19 @@ public:
   void WriteString(std::string_view section, std::string_view name, std::string_view value);
 
 private:
+  struct Entry {
+    std::string Name;
+    std::string Value;
+    size_t Line;
+  };
   struct Section {
     std::string Name;
-    std::vector<std::pair<std::string, std::string>> Values;
+    std::vector<Entry> Values;
+    size_t InsertAt;  // line after the last entry of the section's first block
   };
+  void Reindex();
   const Section* FindSection(std::string_view section) const;
+  std::vector<std::string> FLines;
   std::vector<Section> FSections;
 };
 
