@@ -1,12 +1,12 @@
 #include "tessaly/NetworkActivity.h"
 
-#include <cerrno>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "tessaly/Dialogs.h"
 #include "tessaly/HostExports.h"
+#include "winmsg/last_error.h"
 
 namespace tessaly {
 namespace {
@@ -90,7 +90,7 @@ public:
     }
     if (hasTicket && AllowedInPreferences(area, true)) return true;
     if (doRaise) throw ENetworkAccessDenied();
-    errno = EACCES;
+    winmsg::SetLastError(winmsg::ERROR_ACCESS_DENIED);
     return false;
   }
 

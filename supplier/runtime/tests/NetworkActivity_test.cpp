@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <thread>
 
 #include "tessaly/Dialogs.h"
 #include "tessaly/NetworkActivity.h"
+#include "winmsg/last_error.h"
 
 namespace tessaly {
 namespace {
@@ -60,9 +60,9 @@ TEST_F(NetworkWithoutHost, TicketsNestPerThread) {
   EXPECT_TRUE(FManager->AllowActivity(anaSuppliers, true));
   EXPECT_TRUE(FManager->CheckIsAllowedRaise(true));
   std::thread other([this] {
-    errno = 0;
+    winmsg::SetLastError(0);
     EXPECT_FALSE(FManager->CheckIsAllowedRaise(false));  // a ticket covers its own thread only
-    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(winmsg::GetLastError(), 5u);
     EXPECT_THROW(FManager->FinishActivity(), std::runtime_error);
   });
   other.join();

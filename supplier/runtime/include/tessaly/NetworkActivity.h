@@ -68,7 +68,8 @@ public:
   // Removes the calling thread's newest ticket; std::runtime_error when it has none.
   virtual void FinishActivity() = 0;
   // Whether the calling thread's newest ticket exists and its area is still allowed. When not:
-  // throws ENetworkAccessDenied when `doRaise`, else sets errno to EACCES and answers false.
+  // throws ENetworkAccessDenied when `doRaise`, else sets the thread's last error
+  // (winmsg::GetLastError) to ERROR_ACCESS_DENIED (5) and answers false.
   virtual bool CheckIsAllowedRaise(bool doRaise) = 0;
 };
 
