@@ -1,7 +1,7 @@
 #pragma once
 // Message dialogs of the host runtime. There is no screen to show them on: every dialog goes to
 // the dialog sink, which never blocks and answers as the dialog's default button would. The
-// standard sink writes one line to standard error; a host may install its own (a log, a test).
+// standard sink writes the dialog to standard error; a host may install its own (a log, a test).
 // In test mode (IsTestMode) a dialog writes one line to standard output and ends the process
 // with exit code 1 instead.
 
