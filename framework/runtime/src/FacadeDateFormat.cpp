@@ -2,12 +2,12 @@
 
 #include <ombrel/FacadeDates.h>
 
-#include <charconv>
 #include <optional>
 
 #include <ombrel/FormatSettings.h>
 
 #include "DateParts.h"
+#include "Digits.h"
 
 namespace ombrel {
 namespace {
@@ -38,13 +38,7 @@ private:
         return *FParts;
     }
 
-    void Number(int Value, int Digits) {
-        char Buf[12];
-        auto Res = std::to_chars(Buf, Buf + sizeof Buf, Value);
-        int Len = static_cast<int>(Res.ptr - Buf);
-        if (Digits > Len) FOut.append(static_cast<std::size_t>(Digits - Len), '0');
-        FOut.append(Buf, Res.ptr);
-    }
+    void Number(int Value, int Digits) { detail::AppendPadded(FOut, static_cast<std::uint64_t>(Value), Digits); }
 
     // Whether an AM/PM letter follows in the format before the next hour letter.
     static bool AmPmFollows(std::string_view Rest) {

@@ -1,6 +1,7 @@
 // Floating-point and currency texts: general, exponent, fixed, number and money forms.
 
 #include "FloatText.h"
+#include "Digits.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,20 +12,6 @@
 namespace ombrel::detail {
 namespace {
 
-constexpr int MaxFloatPrecision = 18;
-constexpr int CurrencyPrecision = 19;
-constexpr int NoDecimalLimit = 10000;
-
-// Value = 0.D1D2...Dn × 10^Exponent; Count 0 means zero.
-struct Decimal {
-    bool Negative = false;
-    bool NaN = false;
-    bool Infinite = false;
-    int Exponent = 0;
-    int Count = 0;
-    char Digits[24] = {};
-};
-
 void StripTrailingZeros(Decimal& D) {
     while (D.Count > 0 && D.Digits[D.Count - 1] == '0') --D.Count;
     if (D.Count == 0) {
@@ -32,6 +19,8 @@ void StripTrailingZeros(Decimal& D) {
         D.Negative = false;
     }
 }
+
+} // namespace
 
 Decimal DecimalOf(double Value) {
     Decimal D;
@@ -74,8 +63,6 @@ Decimal DecimalOf(Currency Value) {
     return D;
 }
 
-// Keeps at most Precision significant digits and Decimals digits after the point, rounding
-// half away from zero.
 void Round(Decimal& D, int Precision, int Decimals) {
     if (D.NaN || D.Infinite || D.Count == 0) return;
     int Keep = std::min(Precision, D.Exponent + Decimals);
@@ -104,22 +91,6 @@ void Round(Decimal& D, int Precision, int Decimals) {
 
 char DigitAt(const Decimal& D, int I) { return I >= 0 && I < D.Count ? D.Digits[I] : '0'; }
 
-void AppendExponent(std::string& Out, int Exp, bool ForcePlus, int MinDigits) {
-    Out += 'E';
-    if (Exp < 0) {
-        Out += '-';
-        Exp = -Exp;
-    } else if (ForcePlus) {
-        Out += '+';
-    }
-    char Buf[12];
-    auto Res = std::to_chars(Buf, Buf + sizeof Buf, Exp);
-    int Len = static_cast<int>(Res.ptr - Buf);
-    MinDigits = std::min(MinDigits, 4);
-    if (Len < MinDigits) Out.append(MinDigits - Len, '0');
-    Out.append(Buf, Len);
-}
-
 bool AppendSpecial(std::string& Out, const Decimal& D) {
     if (D.NaN) {
         Out += "NAN";
@@ -130,6 +101,19 @@ bool AppendSpecial(std::string& Out, const Decimal& D) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+void AppendExponent(std::string& Out, int Exp, bool ForcePlus, int MinDigits) {
+    Out += 'E';
+    if (Exp < 0) {
+        Out += '-';
+        Exp = -Exp;
+    } else if (ForcePlus) {
+        Out += '+';
+    }
+    AppendPadded(Out, static_cast<std::uint64_t>(Exp), std::min(MinDigits, 4));
 }
 
 void AppendGeneral(std::string& Out, Decimal D, int Precision, int ExpDigits) {

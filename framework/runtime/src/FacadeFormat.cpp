@@ -2,13 +2,13 @@
 
 #include <ombrel/Format.h>
 
-#include <charconv>
 #include <cstdint>
 
 #include <ombrel/Exception.h>
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/FormatSettings.h>
 
+#include "Digits.h"
 #include "FloatText.h"
 
 namespace ombrel {
@@ -124,14 +124,6 @@ private:
         }
     }
 
-    static void AppendDigits(std::string& Out, std::uint64_t Value, int Base, int MinDigits) {
-        char Buf[24];
-        auto Res = std::to_chars(Buf, Buf + sizeof Buf, Value, Base);
-        int Len = static_cast<int>(Res.ptr - Buf);
-        if (MinDigits > Len) Out.append(static_cast<std::size_t>(MinDigits - Len), '0');
-        for (int I = 0; I < Len; ++I) Out += Base == 16 && Buf[I] >= 'a' ? static_cast<char>(Buf[I] - 32) : Buf[I];
-    }
-
     void AppendValue(std::string& Out, char Type, int Precision, const FormatArg& Arg) {
         using K = FormatArg::Kind;
         const K Kind = Arg.GetKind();
@@ -143,9 +135,9 @@ private:
             std::int64_t V = Arg.AsInt();
             if (Kind != K::UInt64 && V < 0) {
                 Out += '-';
-                AppendDigits(Out, 0 - static_cast<std::uint64_t>(V), 10, Precision);
+                detail::AppendPadded(Out, 0 - static_cast<std::uint64_t>(V), Precision);
             } else {
-                AppendDigits(Out, static_cast<std::uint64_t>(V), 10, Precision);
+                detail::AppendPadded(Out, static_cast<std::uint64_t>(V), Precision);
             }
             return;
         }
@@ -154,12 +146,12 @@ private:
             if (!IsInt) Invalid();
             std::uint64_t V = Kind == K::Integer ? static_cast<std::uint32_t>(Arg.AsInt())
                                                  : static_cast<std::uint64_t>(Arg.AsInt());
-            AppendDigits(Out, V, Type == 'U' ? 10 : 16, Precision);
+            detail::AppendPadded(Out, V, Precision, Type == 'U' ? 10 : 16);
             return;
         }
         case 'P':
             if (Kind != K::Pointer) Invalid();
-            AppendDigits(Out, reinterpret_cast<std::uintptr_t>(Arg.AsPointer()), 16, 16);
+            detail::AppendPadded(Out, reinterpret_cast<std::uintptr_t>(Arg.AsPointer()), 16, 16);
             return;
         case 'E':
         case 'F':

@@ -10,6 +10,8 @@
 #include <ombrel/Exception.h>
 #include <ombrel/FacadeText.h>
 
+#include "Digits.h"
+
 namespace ombrel {
 namespace {
 
@@ -147,12 +149,8 @@ std::string IntToStr(std::int64_t Value) {
 
 namespace {
 std::string Hex(std::uint64_t Value, int Digits) {
-    char Buf[24];
-    auto Res = std::to_chars(Buf, Buf + sizeof Buf, Value, 16);
     std::string Out;
-    int Len = static_cast<int>(Res.ptr - Buf);
-    if (Digits > Len) Out.append(static_cast<std::size_t>(Digits - Len), '0');
-    for (const char* P = Buf; P < Res.ptr; ++P) Out += (*P >= 'a') ? static_cast<char>(*P - 32) : *P;
+    detail::AppendPadded(Out, Value, Digits, 16);
     return Out;
 }
 } // namespace

@@ -37,6 +37,13 @@ enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency }
 std::string FloatToStr(double Value);
 std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
 
+// Masks: "0" digit, "#" digit when significant, "." decimal point, "," thousands separators,
+// "E+00" / "E-00" scientific form, quoted literals, and up to three sections
+// "positive;negative;zero" (the negative section writes no minus sign). Other characters are
+// copied. An empty mask gives the general form.
+std::string FormatFloat(std::string_view Format, double Value);
+std::string FormatCurr(std::string_view Format, Currency Value);
+
 // Shortest general form of the currency value: "12.5", "-0.0001", "922337203685477.5807".
 std::string CurrToStr(Currency Value);
 std::string CurrToStrF(Currency Value, TFloatFormat Format, int Digits);
