@@ -4,6 +4,7 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/Format.h>
 #include <ombrel/Processes.h>
+#include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,7 +34,7 @@ bool IsPrivateFolder(const std::string& Path) {
 
 std::string FolderFor(const char* RuntimeDir) {
     if (RuntimeDir && *RuntimeDir)
-        return std::string(RuntimeDir) + "/yarquen-debug";
+        return IncludeTrailingPathDelimiter(RuntimeDir) + "yarquen-debug";
     return "/tmp/yarquen-debug-" + std::to_string(getuid());
 }
 
@@ -41,17 +43,24 @@ void AppendUInt32(std::string& Out, std::uint32_t V) {
         Out += static_cast<char>((V >> (8 * I)) & 0xFF);
 }
 
-// Sends all of Data, giving up when the socket's send time-out passes.
+// Sends all of Data within cDebugSendTimeoutMs; false when the time passes first.
 bool SendAll(int Socket, const std::string& Data) {
+    auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cDebugSendTimeoutMs);
     std::size_t Done = 0;
     while (Done < Data.size()) {
-        ssize_t N = send(Socket, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
-        if (N < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+        ssize_t N = send(Socket, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (N >= 0) {
+            Done += static_cast<std::size_t>(N);
+            continue;
         }
-        Done += static_cast<std::size_t>(N);
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return false;
+        auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+        pollfd P {Socket, POLLOUT, 0};
+        if (Left.count() <= 0 || poll(&P, 1, static_cast<int>(Left.count())) <= 0)
+            return false;
     }
     return true;
 }
