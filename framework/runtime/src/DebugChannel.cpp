@@ -118,8 +118,36 @@ void DebugOut(std::string_view S) {
 
 void ShowMessage(std::string_view S) { DebugOut(S); }
 
+namespace {
+
+// This thread's socket to the host, kept while connects fail so that a text without a host
+// costs one connect.
+class HostSocket {
+public:
+    ~HostSocket() { Release(); }
+    int Get() {
+        if (FFd < 0) {
+            FFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            timeval Timeout {0, cDebugSendTimeoutMs * 1000};
+            if (FFd >= 0)
+                setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
+        }
+        return FFd;
+    }
+    void Release() {
+        if (FFd >= 0)
+            close(FFd);
+        FFd = -1;
+    }
+
+private:
+    int FFd = -1;
+};
+
+} // namespace
+
 void SendIPCMessage(std::uint32_t ID, std::string_view S) {
-    // The folder is checked once; after that a text without a host costs one failed connect.
+    // The folder is checked once.
     static const std::string SocketName = DebugHostSocketName();
     sockaddr_un Address {};
     if (SocketName.empty() || SocketName.size() >= sizeof Address.sun_path)
@@ -127,25 +155,28 @@ void SendIPCMessage(std::uint32_t ID, std::string_view S) {
     Address.sun_family = AF_UNIX;
     std::memcpy(Address.sun_path, SocketName.c_str(), SocketName.size() + 1);
 
-    int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    thread_local HostSocket Host;
+    int Socket = Host.Get();
     if (Socket < 0)
         return;
-    timeval Timeout {0, cDebugSendTimeoutMs * 1000};
-    setsockopt(Socket, SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
-    if (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0) {
-        ucred Peer {};
-        socklen_t Length = sizeof Peer;
-        if (getsockopt(Socket, SOL_SOCKET, SO_PEERCRED, &Peer, &Length) == 0 && Peer.uid == getuid()) {
-            std::string Record;
-            Record.reserve(S.size() + 9);
-            AppendUInt32(Record, ID);
-            AppendUInt32(Record, static_cast<std::uint32_t>(S.size() + 1));
-            Record.append(S);
-            Record += '\0';
-            SendAll(Socket, Record);
-        }
+    if (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0) {
+        // Nobody listens: the socket serves the next attempt.
+        if (errno != ENOENT && errno != ECONNREFUSED)
+            Host.Release();
+        return;
     }
-    close(Socket);
+    ucred Peer {};
+    socklen_t Length = sizeof Peer;
+    if (getsockopt(Socket, SOL_SOCKET, SO_PEERCRED, &Peer, &Length) == 0 && Peer.uid == getuid()) {
+        std::string Record;
+        Record.reserve(S.size() + 9);
+        AppendUInt32(Record, ID);
+        AppendUInt32(Record, static_cast<std::uint32_t>(S.size() + 1));
+        Record.append(S);
+        Record += '\0';
+        SendAll(Socket, Record);
+    }
+    Host.Release();
 }
 
 void DebugBreakIfTraced() {
