@@ -2,7 +2,10 @@
 // peer check, the send time-out, and the named events with their receiver thread.
 
 #include <ombrel/DebugChannel.h>
+#include <ombrel/ContextStack.h>
 #include <ombrel/LogAppenders.h>
+#include <ombrel/LogApplication.h>
+#include <ombrel/RuntimeStartup.h>
 #include <ombrel/SystemExt.h>
 
 #include "TempFolder.h"
@@ -167,6 +170,24 @@ TEST(DebugChannel, LogLinesReachTheHostThroughTheDebugAppender) {
     auto Records = Host.WaitFor(1);
     ASSERT_EQ(Records.size(), 1u);
     EXPECT_EQ(Records[0].Data, std::string("WARN  watch  ", 14));
+}
+
+TEST(DebugChannel, StartUpGreetsTheHostAndShutDownUndoesIt) {
+    FakeHost Host;
+    testing::TempFolder Logs;
+    SetLogApplication({[] { return std::string("App"); }, [] { return true; }, [&] { return Logs.Path(); }});
+    InitializeRuntime();
+    EXPECT_TRUE(gvContextStackEnabled);
+    EXPECT_EQ(Logger().Appenders().Count(), 2);
+    Logger().Info("up");
+    FinalizeRuntime();
+    EXPECT_FALSE(gvContextStackEnabled);
+    EXPECT_EQ(Logger().Appenders().Count(), 0);
+    SetLogApplication({});
+    auto Records = Host.WaitFor(2);
+    ASSERT_EQ(Records.size(), 2u);
+    EXPECT_EQ(Records[0].Data, std::string("Compiled for WIN32", 19));
+    EXPECT_EQ(Records[1].Data, std::string("INFO  up  ", 11));
 }
 
 TEST(DebugChannel, WithoutAHostSendingDoesNothing) {

@@ -45,6 +45,10 @@ TEST(Paths, ConvertPathToAbsoluteTable) {
         {"a/b", "../../../x", "x"},
         {"", "y", "y"},
         {"/", "../x", "/x"},
+        {"/a/b", "..", "/a/b/.."}, // only "../" walks up
+        {"/a/b", "...\\x", "/a/b/.../x"},
+        {"/a/b", "\\\\host\\share", "//host/share"},
+        {"/a\\b", "../c", "/a/c"},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(ConvertPathToAbsolute(C.Base, C.Path), C.Expected) << C.Base << " + " << C.Path;
