@@ -5,6 +5,7 @@
 #include <supplier/DispCall.h>
 #include <supplier/DispIds.h>
 #include <supplier/DispWrappers.h>
+#include <supplier/OleErrors.h>
 #include <supplier/SupplierInterfaces.h>
 
 #include "AdapterCache.h"
@@ -17,16 +18,10 @@ namespace {
 
 std::u16string Text(const char16_t* value) { return value != nullptr ? std::u16string(value) : std::u16string(); }
 
-// Runs a proxy method body: S_OK, E_POINTER for a missing out location, E_UNEXPECTED for a
-// failure of the call.
+// A proxy method: S_OK, E_POINTER for a missing out location, E_UNEXPECTED for a failed call.
 template <class F>
 HRESULT Guard(F&& body) noexcept {
-  try {
-    body();
-    return S_OK;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+  return CatchAll(std::forward<F>(body));
 }
 
 template <class T>

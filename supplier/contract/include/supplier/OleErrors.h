@@ -38,6 +38,18 @@ class EVariantDispatchError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Runs the body of a border procedure that must not raise: S_OK when it returns, E_UNEXPECTED
+// when it raises anything.
+template <class F>
+HRESULT CatchAll(F&& body) noexcept {
+  try {
+    body();
+    return S_OK;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
 // Raises EOleSysError for a negative result.
 inline void OleCheck(HRESULT hr) {
   if (FAILED(hr)) throw EOleSysError(hr);
