@@ -1,0 +1,41 @@
+#pragma once
+// Root of the framework's exception classes: a message and a class name, as every handler
+// that logs or wraps an exception reads them. Conversion and abort errors of the runtime
+// facade derive from it; the framework's coded exceptions build on it too.
+
+#include <exception>
+#include <string>
+
+namespace ombrel {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+
+    const std::string& Message() const noexcept { return FMessage; }
+    void SetMessage(std::string Message) { FMessage = std::move(Message); }
+    virtual const char* ClassName() const noexcept { return "Exception"; }
+    const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+    std::string FMessage;
+};
+
+// A text that does not convert to the value asked for, or an impossible date or time.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EConvertError"; }
+};
+
+// The silent abort: ends an operation without an error report.
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EAbort"; }
+};
+
+// Raises the silent abort exception.
+[[noreturn]] void Abort();
+
+} // namespace ombrel

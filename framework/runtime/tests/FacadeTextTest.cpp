@@ -1,0 +1,74 @@
+#include <ombrel/FacadeText.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+TEST(TextCase, AsciiFunctionsFoldOnlyAToZ) {
+    EXPECT_EQ(UpperCase("abc-\xC3\xA9"), "ABC-\xC3\xA9");
+    EXPECT_EQ(LowerCase("ABC-\xC3\x89"), "abc-\xC3\x89");
+    EXPECT_TRUE(StringsEqual("abc", "ABC"));
+    EXPECT_FALSE(StringsEqual("abc", "abcd"));
+    EXPECT_FALSE(StringsEqual("\xC3\xA9", "\xC3\x89"));
+}
+
+TEST(TextCase, AnsiFunctionsMapEveryLetter) {
+    EXPECT_EQ(AnsiUpperCase("10 k\xCF\x89 caf\xC3\xA9"), "10 K\xCE\xA9 CAF\xC3\x89");
+    EXPECT_EQ(AnsiLowerCase("10 K\xCE\xA9 CAF\xC3\x89"), "10 k\xCF\x89 caf\xC3\xA9");
+    // Bytes that are not UTF-8 (the nil string among them) pass unchanged.
+    EXPECT_EQ(AnsiUpperCase(std::string("\xFFnil\xFF\x80", 6)), std::string("\xFFNIL\xFF\x80", 6));
+    EXPECT_EQ(AnsiUpperCase("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
+}
+
+TEST(TextCompare, AnsiCompareOverFullLengths) {
+    struct Case {
+        std::string A, B;
+        int Text, Str;
+    } Cases[] = {
+        {"abc", "ABC", 0, 1},
+        {"abc", "abd", -1, -1},
+        {"b", "A", 1, 1},
+        {"caf\xC3\xA9", "CAF\xC3\x89", 0, 1},
+        {"ab", "abc", -1, -1},
+        {std::string("a\0b", 3), std::string("a\0c", 3), -1, -1},
+        {std::string("a\0", 2), "a", 1, 1},
+        {"", "", 0, 0},
+        {"\xFF", "z", 1, 1},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(AnsiCompareText(C.A, C.B), C.Text) << C.A << " " << C.B;
+        EXPECT_EQ(AnsiCompareText(C.B, C.A), -C.Text) << C.A << " " << C.B;
+        EXPECT_EQ(AnsiCompareStr(C.A, C.B), C.Str) << C.A << " " << C.B;
+    }
+}
+
+TEST(TextEdit, TrimReplaceAndPositions) {
+    EXPECT_EQ(Trim(" \t\r\nab c\x01 "), "ab c");
+    EXPECT_EQ(TrimLeft("  a "), "a ");
+    EXPECT_EQ(TrimRight("  a \n"), "  a");
+    EXPECT_EQ(ReplaceString("a-b-c", "-", "+"), "a+b+c");
+    EXPECT_EQ(ReplaceString("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(ReplaceString("abc", "", "x"), "abc");
+    EXPECT_EQ(StringReplace("AbAb", "ab", "x", rfIgnoreCase), "xAb");
+    EXPECT_EQ(StringReplace("AbAb", "ab", "x", rfIgnoreCase | rfReplaceAll), "xx");
+    EXPECT_EQ(StringReplace("AbAb", "ab", "x", rfReplaceAll), "AbAb");
+    EXPECT_EQ(PosEx("b", "abcb"), 2u);
+    EXPECT_EQ(PosEx("b", "abcb", 3), 4u);
+    EXPECT_EQ(PosEx("b", "abcb", 5), 0u);
+    EXPECT_EQ(PosEx("", "abcb"), 0u);
+    EXPECT_EQ(PosEx("x", "abcb", 0), 0u);
+}
+
+TEST(TextEdit, LineBreaksAndIdentifiers) {
+    EXPECT_EQ(CRLF(), "\r\n");
+    EXPECT_EQ(AdjustLineBreaks("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(ConvertToYarquenIdentifier("a b.c$d~e"), "a_b_c_d_e");
+    EXPECT_TRUE(IsValidIdent("_a1"));
+    EXPECT_FALSE(IsValidIdent("1a"));
+    EXPECT_FALSE(IsValidIdent(""));
+    EXPECT_FALSE(IsValidIdent("a-b"));
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,56 @@
+// A design host in miniature: this program exports some of the host functions (it is linked
+// with its symbols exported); the ones it leaves out take the runtime's defaults.
+
+#include "FakeHost.h"
+
+#include "ole/unknown.h"
+
+namespace fakehost {
+
+uint16_t AllowedAreas = 0;
+HRESULT ErrorInfoResult = S_OK;
+int16_t ErrorInfoSet = 0;
+std::u16string LastSoftError;
+std::set<std::u16string> VirtualFiles;
+std::atomic<int> AreaQueries{0};
+
+namespace {
+struct ClientObject : ole::ComObject<IUnknown> {};
+}  // namespace
+
+IUnknown* ClientObjectInstance() {
+  static IUnknown* const client = new ClientObject;  // the host keeps it alive
+  return client;
+}
+
+}  // namespace fakehost
+
+extern "C" {
+
+uint16_t ClientAPI_GetCurrentAllowedNetworkAreas() {
+  ++fakehost::AreaQueries;
+  return fakehost::AllowedAreas;
+}
+
+uint8_t ClientAPI_GetPrefUseLuna() { return 1; }
+
+uint8_t ClientAPI_GetUseSystemLocaleLanguage() { return 2; }  // any non-zero byte is true
+
+void ClientAPI_GetClientInterface(IUnknown** out) {
+  *out = fakehost::ClientObjectInstance();
+  (*out)->AddRef();
+}
+
+HRESULT ClientAPI_IsErrorInfoSet(int16_t* isSet) {
+  *isSet = fakehost::ErrorInfoSet;
+  return fakehost::ErrorInfoResult;
+}
+
+HRESULT ClientAPI_SetSoftErrorInfo(const char16_t* message) {
+  fakehost::LastSoftError = message;
+  return fakehost::ErrorInfoResult;
+}
+
+uint8_t VFSAPI_VFS_FileExists(const char16_t* path) { return fakehost::VirtualFiles.count(path) ? 1 : 0; }
+
+}  // extern "C"
