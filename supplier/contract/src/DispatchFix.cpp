@@ -34,7 +34,7 @@ struct CallFrame {
   explicit CallFrame(size_t count) : args(count), clearArg(count, false) {
     for (auto& a : args) VariantInit(&a);
     VariantInit(&result);
-    strings.reserve(MaxDispStringArgs);
+    strings.reserve(count);  // string slots are addressed by the arguments: they never move
   }
   ~CallFrame() {
     for (size_t i = 0; i < args.size(); ++i)
@@ -47,7 +47,8 @@ struct CallFrame {
     SysFreeString(excep.bstrHelpFile);
   }
   StringSlot& NewString() {
-    if (strings.size() >= MaxDispStringArgs) throw EOleSysError(DISP_E_BADPARAMCOUNT);
+    if (strings.size() >= MaxDispStringArgs || strings.size() == strings.capacity())
+      throw EOleSysError(DISP_E_BADPARAMCOUNT);
     return strings.emplace_back();
   }
 };

@@ -26,9 +26,17 @@ struct Factory {
   supplier::TAdapterNameCallback name;
 };
 
-struct Cache {
+// The proxies in shards by dispatch object, so searches on many threads rarely meet on a lock.
+struct Shard {
   std::mutex lock;
   std::map<PairKey, ole::ComPtr<IUnknown>> proxies;
+};
+
+constexpr size_t ShardCount = 64;
+
+struct Cache {
+  Shard shards[ShardCount];
+  std::mutex factoryLock;
   std::vector<Factory> factories;
 };
 
@@ -38,9 +46,13 @@ Cache& TheCache() {
   return *cache;
 }
 
+Shard& ShardOf(IDispatch* dispatch) {
+  return TheCache().shards[(reinterpret_cast<uintptr_t>(dispatch) >> 4) % ShardCount];
+}
+
 std::vector<Factory> Factories() {
   Cache& cache = TheCache();
-  std::lock_guard guard(cache.lock);
+  std::lock_guard guard(cache.factoryLock);
   return cache.factories;
 }
 
@@ -48,13 +60,13 @@ std::vector<Factory> Factories() {
 
 ole::ComPtr<IUnknown> GetHardInterface(const IID& iid, IDispatch* dispatch) {
   if (dispatch == nullptr) return nullptr;
-  Cache& cache = TheCache();
   {
-    std::lock_guard guard(cache.lock);
-    auto found = cache.proxies.find(PairKey{iid, dispatch});
-    if (found != cache.proxies.end()) return found->second;
+    Shard& shard = ShardOf(dispatch);
+    std::lock_guard guard(shard.lock);
+    auto found = shard.proxies.find(PairKey{iid, dispatch});
+    if (found != shard.proxies.end()) return found->second;
     if (ole::ComPtr<IUnknown> proxy = CreateTypedProxy(iid, dispatch)) {
-      cache.proxies.emplace(PairKey{iid, dispatch}, proxy);
+      shard.proxies.emplace(PairKey{iid, dispatch}, proxy);
       return proxy;
     }
   }
@@ -68,14 +80,14 @@ ole::ComPtr<IUnknown> GetHardInterface(const IID& iid, IDispatch* dispatch) {
 }
 
 void RemoveHardInterface(const IID& iid, IDispatch* dispatch) {
-  Cache& cache = TheCache();
   ole::ComPtr<IUnknown> dropped;
   {
-    std::lock_guard guard(cache.lock);
-    auto found = cache.proxies.find(PairKey{iid, dispatch});
-    if (found != cache.proxies.end()) {
+    Shard& shard = ShardOf(dispatch);
+    std::lock_guard guard(shard.lock);
+    auto found = shard.proxies.find(PairKey{iid, dispatch});
+    if (found != shard.proxies.end()) {
       dropped = std::move(found->second);  // released outside the lock
-      cache.proxies.erase(found);
+      shard.proxies.erase(found);
       return;
     }
   }
@@ -88,7 +100,7 @@ void RemoveHardInterface(const IID& iid, IDispatch* dispatch) {
 void RegisterFactory(supplier::TCreateAdapterCallback create, supplier::TRemoveAdapterCallback remove,
                      supplier::TAdapterNameCallback name) {
   Cache& cache = TheCache();
-  std::lock_guard guard(cache.lock);
+  std::lock_guard guard(cache.factoryLock);
   cache.factories.push_back(Factory{create, remove, name});
 }
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -24,6 +25,8 @@ struct TSdkLibrary {
   TRemoveHardInterfaceAdapter removeHardInterfaceAdapter = nullptr;
   TResolveServiceName resolveServiceName = nullptr;
   TRegisterHardInterfaceAdaptersFactory registerHardInterfaceAdaptersFactory = nullptr;
+  // Set once the library is loaded with both dispatch entry points; later calls skip the lock.
+  std::atomic<bool> available{false};
 };
 
 // The process-wide loader record, never freed; entry points are written once, under the lock.
@@ -51,6 +54,7 @@ void Bind(void* module, const char* name, F& slot) {
 }
 
 HRESULT Load(TSdkLibrary& library, bool platform) {
+  if (library.available.load(std::memory_order_acquire)) return S_OK;
   std::lock_guard guard(Loader().lock);
   if (library.module == nullptr) {
     try {
@@ -69,7 +73,9 @@ HRESULT Load(TSdkLibrary& library, bool platform) {
       return E_FAIL;
     }
   }
-  return library.invokeDispatch != nullptr && library.getIDsOfNames != nullptr ? S_OK : E_FAIL;
+  if (library.invokeDispatch == nullptr || library.getIDsOfNames == nullptr) return E_FAIL;
+  library.available.store(true, std::memory_order_release);
+  return S_OK;
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <ole/ole.h>
 
+#include <tessaly/HostExports.h>
+#include <tessaly/NetworkActivity.h>
+
 #include "DispatchDllSupport.h"
 #include "HandleTable.h"
 #include "SupplierManager.h"
@@ -72,8 +75,26 @@ HRESULT FinalizeList(int32_t handle, THandleFamily family) {
   return Guarded([&]() -> HRESULT { return Handles().Remove(handle, family) ? S_OK : Failure; });
 }
 
-// Library start: the plug-in SDK library is present before any supplier is loaded.
-__attribute__((constructor)) void LoadSdkAtStart() { LoadPluginSdk(); }
+// Library start, in order: the host's exports are bound, the network-activity manager is made,
+// and the plug-in SDK library is loaded, so it is present before any supplier is. Unloading undoes
+// the first two in reverse order.
+__attribute__((constructor)) void StartLibrary() {
+  try {
+    InitializeHostExports();
+    NetworkActivityManager();
+  } catch (...) {
+    // A host that cannot be bound leaves the defaults in place.
+  }
+  LoadPluginSdk();
+}
+
+__attribute__((destructor)) void StopLibrary() {
+  try {
+    FinalizeNetworkActivityManager();
+    FinalizeHostExports();
+  } catch (...) {
+  }
+}
 
 }  // namespace
 

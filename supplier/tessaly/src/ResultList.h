@@ -39,6 +39,11 @@ class TResultList {
 
   // Takes over a record allocated with new.
   void Add(Record* record) { FItems.push_back(record); }
+  // Takes over every record of another list, after its own.
+  void Append(TResultList&& other) {
+    FItems.insert(FItems.end(), other.FItems.begin(), other.FItems.end());
+    other.FItems.clear();
+  }
   size_t Count() const { return FItems.size(); }
   Record* operator[](size_t index) const { return FItems[index]; }
 

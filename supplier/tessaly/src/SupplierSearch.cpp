@@ -1,6 +1,8 @@
 // The three searches of the supplier manager: one worker per supplier at lowest priority, a work
 // item per enabled supplier, and the conversion of every result item into a flat record.
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <utility>
 
 #include <supplier/OleErrors.h>
@@ -29,145 +31,6 @@ struct RSupplierManagerParams {
   TSupplierSearchFilters SearchFilters = 0;
   TWindowHandle Handle = 0;
 };
-
-// The work item of one supplier; written by the one worker that takes it.
-struct TStubObject {
-  explicit TStubObject(TSupplierRef supplier) : Supplier(std::move(supplier)) {}
-  ~TStubObject() {
-    if (FResult) FResult->Clear();
-  }
-  ole::ComPtr<ISupplierSearchResults> FResult;
-  bool FFromSupplier = true;  // the result set came from the supplier (it has an SDK bridge)
-  TSupplierRef Supplier;
-};
-
-class TSupplierManagerProcessor : public TConcurrentTaskProcessor {
- public:
-  TSupplierManagerProcessor(std::vector<std::unique_ptr<TStubObject>> stubs, TWorkerThreadClass workerClass,
-                            int32_t workerCount, RSupplierManagerParams params)
-      : TConcurrentTaskProcessor(Objects(stubs), std::move(workerClass), workerCount),
-        FStubList(std::move(stubs)),
-        FParams(std::move(params)) {}
-
-  const RSupplierManagerParams& Params() const { return FParams; }
-  const std::vector<std::unique_ptr<TStubObject>>& Stubs() const { return FStubList; }
-
- private:
-  static std::vector<void*> Objects(const std::vector<std::unique_ptr<TStubObject>>& stubs) {
-    std::vector<void*> objects;
-    for (const auto& stub : stubs) objects.push_back(stub.get());
-    return objects;
-  }
-
-  std::vector<std::unique_ptr<TStubObject>> FStubList;
-  RSupplierManagerParams FParams;
-};
-
-// A worker of one search kind: asks the stub's supplier and keeps what it answers. A supplier
-// that fails contributes nothing.
-class TSearchWorker : public TWorkerThread {
- public:
-  using TWorkerThread::TWorkerThread;
-
- protected:
-  bool ProcessObject(void* object) override {
-    if (object == nullptr) return false;
-    auto* stub = static_cast<TStubObject*>(object);
-    try {
-      Search(*stub, static_cast<TSupplierManagerProcessor&>(FTaskProcessor).Params());
-      return true;
-    } catch (...) {
-      stub->FResult.Reset();
-      return false;
-    }
-  }
-  virtual void Search(TStubObject& stub, const RSupplierManagerParams& p) = 0;
-};
-
-class TSearchByKeywordThread final : public TSearchWorker {
- public:
-  TSearchByKeywordThread(uint32_t idx, TConcurrentTaskProcessor& processor)
-      : TSearchWorker("TSearchByKeywordThread", idx, processor) {
-    SetLowestPriority();
-  }
-
- private:
-  void Search(TStubObject& stub, const RSupplierManagerParams& p) override {
-    if (p.Handle != 0) {
-      OleCheck(stub.Supplier->BackgroundSearchByKeyword(p.Keywords.c_str(), p.RecordCount, p.StartRecord,
-                                                        p.SearchFilters, nullptr, nullptr, p.Handle));
-      return;
-    }
-    OleCheck(stub.Supplier->SearchByKeyword(p.Keywords.c_str(), p.RecordCount, p.StartRecord, p.SearchFilters,
-                                            nullptr, nullptr, stub.FResult.Put()));
-  }
-};
-
-class TSearchBySupplierPartNumberThread final : public TSearchWorker {
- public:
-  TSearchBySupplierPartNumberThread(uint32_t idx, TConcurrentTaskProcessor& processor)
-      : TSearchWorker("TSearchBySupplierPartNumberThread", idx, processor) {
-    SetLowestPriority();
-  }
-
- private:
-  void Search(TStubObject& stub, const RSupplierManagerParams& p) override {
-    if (p.Handle != 0) {
-      OleCheck(stub.Supplier->BackgroundSearchBySupplierPartNumber(p.SupplierPartNumber.c_str(), p.SkipOptions,
-                                                                   p.Handle));
-      return;
-    }
-    ole::ComPtr<ISupplierSourceRelationship> item;
-    OleCheck(stub.Supplier->SearchBySupplierPartNumber(p.SupplierPartNumber.c_str(), p.SkipOptions, item.Put()));
-    if (!item) return;
-    auto holder = ole::ComPtr<ISupplierSearchResults>::Attach(new TSupplierSearchResults);
-    OleCheck(holder->Add(item.Get(), nullptr));
-    stub.FResult = std::move(holder);
-    stub.FFromSupplier = false;
-  }
-};
-
-class TSearchByManufacturerPartNumberThread final : public TSearchWorker {
- public:
-  TSearchByManufacturerPartNumberThread(uint32_t idx, TConcurrentTaskProcessor& processor)
-      : TSearchWorker("TSearchByManufacturerPartNumberThread", idx, processor) {
-    SetLowestPriority();
-  }
-
- private:
-  void Search(TStubObject& stub, const RSupplierManagerParams& p) override {
-    if (p.Handle != 0) {
-      OleCheck(stub.Supplier->BackgroundSearchByManufacturerPartNumber(p.ManufacturerPartNumber.c_str(), p.Handle));
-      return;
-    }
-    OleCheck(stub.Supplier->SearchByManufacturerPartNumber(p.ManufacturerPartNumber.c_str(), stub.FResult.Put()));
-  }
-};
-
-template <class Worker>
-TWorkerThreadClass WorkerClass() {
-  return [](uint32_t idx, TConcurrentTaskProcessor& processor) -> std::unique_ptr<TWorkerThread> {
-    return std::make_unique<Worker>(idx, processor);
-  };
-}
-
-// Stubs for the enabled suppliers of the list that pass the filter, in list order.
-std::vector<std::unique_ptr<TStubObject>> BuildStubs(const TSupplierList& list, const TNameFilter* filter) {
-  std::vector<std::unique_ptr<TStubObject>> stubs;
-  for (size_t i = 0; i < list.Count(); ++i) {
-    bool enabled = false;
-    OleCheck(list[i]->GetEnabled(&enabled));
-    if (!enabled) continue;
-    if (filter != nullptr) {
-      const std::u16string name = SupplierSourceName(list[i]);
-      if (std::none_of(filter->begin(), filter->end(),
-                       [&](const std::u16string& line) { return SameSupplierName(line, name); }))
-        continue;
-    }
-    stubs.push_back(std::make_unique<TStubObject>(list[i]));
-  }
-  return stubs;
-}
 
 // --- conversion of result items ---
 
@@ -304,6 +167,158 @@ void AddSearchResults(TSearchResultList& target, ISupplierSearchResults* results
   if (fromSupplier) ReleaseBridge(IID_ISupplierSearchResults, results);
 }
 
+// The work item of one supplier; written by the one worker that takes it.
+struct TStubObject {
+  explicit TStubObject(TSupplierRef supplier) : Supplier(std::move(supplier)) {}
+  ~TStubObject() {
+    if (FResult) FResult->Clear();
+  }
+  ole::ComPtr<ISupplierSearchResults> FResult;
+  bool FFromSupplier = true;  // the result set came from the supplier (it has an SDK bridge)
+  TSupplierRef Supplier;
+  // The records of FResult, converted by the worker; a failure while reading them is kept for the
+  // caller, as it fails the whole search.
+  TSearchResultList FRecords;
+  std::exception_ptr FConversionError;
+};
+
+class TSupplierManagerProcessor : public TConcurrentTaskProcessor {
+ public:
+  TSupplierManagerProcessor(std::vector<std::unique_ptr<TStubObject>> stubs, TWorkerThreadClass workerClass,
+                            int32_t workerCount, RSupplierManagerParams params)
+      : TConcurrentTaskProcessor(Objects(stubs), std::move(workerClass), workerCount),
+        FStubList(std::move(stubs)),
+        FParams(std::move(params)) {}
+
+  const RSupplierManagerParams& Params() const { return FParams; }
+  const std::vector<std::unique_ptr<TStubObject>>& Stubs() const { return FStubList; }
+
+ private:
+  static std::vector<void*> Objects(const std::vector<std::unique_ptr<TStubObject>>& stubs) {
+    std::vector<void*> objects;
+    for (const auto& stub : stubs) objects.push_back(stub.get());
+    return objects;
+  }
+
+  std::vector<std::unique_ptr<TStubObject>> FStubList;
+  RSupplierManagerParams FParams;
+};
+
+// A worker of one search kind: asks the stub's supplier and keeps what it answers. A supplier
+// that fails contributes nothing.
+class TSearchWorker : public TWorkerThread {
+ public:
+  using TWorkerThread::TWorkerThread;
+
+ protected:
+  bool ProcessObject(void* object) override {
+    if (object == nullptr) return false;
+    auto* stub = static_cast<TStubObject*>(object);
+    const RSupplierManagerParams& params = static_cast<TSupplierManagerProcessor&>(FTaskProcessor).Params();
+    try {
+      Search(*stub, params);
+    } catch (...) {
+      stub->FResult.Reset();
+      return false;
+    }
+    // Each worker converts its own supplier's items, so the suppliers' results are read in parallel.
+    if (params.Handle == 0 && stub->FResult) {
+      try {
+        AddSearchResults(stub->FRecords, stub->FResult.Get(), stub->FFromSupplier);
+      } catch (...) {
+        stub->FConversionError = std::current_exception();
+      }
+    }
+    return true;
+  }
+  virtual void Search(TStubObject& stub, const RSupplierManagerParams& p) = 0;
+};
+
+class TSearchByKeywordThread final : public TSearchWorker {
+ public:
+  TSearchByKeywordThread(uint32_t idx, TConcurrentTaskProcessor& processor)
+      : TSearchWorker("TSearchByKeywordThread", idx, processor) {
+    SetLowestPriority();
+  }
+
+ private:
+  void Search(TStubObject& stub, const RSupplierManagerParams& p) override {
+    if (p.Handle != 0) {
+      OleCheck(stub.Supplier->BackgroundSearchByKeyword(p.Keywords.c_str(), p.RecordCount, p.StartRecord,
+                                                        p.SearchFilters, nullptr, nullptr, p.Handle));
+      return;
+    }
+    OleCheck(stub.Supplier->SearchByKeyword(p.Keywords.c_str(), p.RecordCount, p.StartRecord, p.SearchFilters,
+                                            nullptr, nullptr, stub.FResult.Put()));
+  }
+};
+
+class TSearchBySupplierPartNumberThread final : public TSearchWorker {
+ public:
+  TSearchBySupplierPartNumberThread(uint32_t idx, TConcurrentTaskProcessor& processor)
+      : TSearchWorker("TSearchBySupplierPartNumberThread", idx, processor) {
+    SetLowestPriority();
+  }
+
+ private:
+  void Search(TStubObject& stub, const RSupplierManagerParams& p) override {
+    if (p.Handle != 0) {
+      OleCheck(stub.Supplier->BackgroundSearchBySupplierPartNumber(p.SupplierPartNumber.c_str(), p.SkipOptions,
+                                                                   p.Handle));
+      return;
+    }
+    ole::ComPtr<ISupplierSourceRelationship> item;
+    OleCheck(stub.Supplier->SearchBySupplierPartNumber(p.SupplierPartNumber.c_str(), p.SkipOptions, item.Put()));
+    if (!item) return;
+    auto holder = ole::ComPtr<ISupplierSearchResults>::Attach(new TSupplierSearchResults);
+    OleCheck(holder->Add(item.Get(), nullptr));
+    stub.FResult = std::move(holder);
+    stub.FFromSupplier = false;
+  }
+};
+
+class TSearchByManufacturerPartNumberThread final : public TSearchWorker {
+ public:
+  TSearchByManufacturerPartNumberThread(uint32_t idx, TConcurrentTaskProcessor& processor)
+      : TSearchWorker("TSearchByManufacturerPartNumberThread", idx, processor) {
+    SetLowestPriority();
+  }
+
+ private:
+  void Search(TStubObject& stub, const RSupplierManagerParams& p) override {
+    if (p.Handle != 0) {
+      OleCheck(stub.Supplier->BackgroundSearchByManufacturerPartNumber(p.ManufacturerPartNumber.c_str(), p.Handle));
+      return;
+    }
+    OleCheck(stub.Supplier->SearchByManufacturerPartNumber(p.ManufacturerPartNumber.c_str(), stub.FResult.Put()));
+  }
+};
+
+template <class Worker>
+TWorkerThreadClass WorkerClass() {
+  return [](uint32_t idx, TConcurrentTaskProcessor& processor) -> std::unique_ptr<TWorkerThread> {
+    return std::make_unique<Worker>(idx, processor);
+  };
+}
+
+// Stubs for the enabled suppliers of the list that pass the filter, in list order.
+std::vector<std::unique_ptr<TStubObject>> BuildStubs(const TSupplierList& list, const TNameFilter* filter) {
+  std::vector<std::unique_ptr<TStubObject>> stubs;
+  for (size_t i = 0; i < list.Count(); ++i) {
+    bool enabled = false;
+    OleCheck(list[i]->GetEnabled(&enabled));
+    if (!enabled) continue;
+    if (filter != nullptr) {
+      const std::u16string name = SupplierSourceName(list[i]);
+      if (std::none_of(filter->begin(), filter->end(),
+                       [&](const std::u16string& line) { return SameSupplierName(line, name); }))
+        continue;
+    }
+    stubs.push_back(std::make_unique<TStubObject>(list[i]));
+  }
+  return stubs;
+}
+
 // Runs a processor over the stubs; with handle 0 converts what the suppliers delivered.
 std::unique_ptr<TSearchResultList> RunSearch(const TSupplierList& list, std::vector<std::unique_ptr<TStubObject>> stubs,
                                              TWorkerThreadClass workerClass, RSupplierManagerParams params) {
@@ -313,8 +328,10 @@ std::unique_ptr<TSearchResultList> RunSearch(const TSupplierList& list, std::vec
   processor.Run(SearchTimeout, handle != 0);
   if (handle != 0) return nullptr;
   auto target = std::make_unique<TSearchResultList>();
-  for (const auto& stub : processor.Stubs())
-    if (stub->FResult) AddSearchResults(*target, stub->FResult.Get(), stub->FFromSupplier);
+  for (const auto& stub : processor.Stubs()) {
+    if (stub->FConversionError) std::rethrow_exception(stub->FConversionError);
+    target->Append(std::move(stub->FRecords));
+  }
   return target;
 }
 
