@@ -3,10 +3,12 @@
 // and through Tessaly.so. Each repetition is one search, so the median and p95 statistics are those
 // of single searches. Cold: the first search of a new supplier (a new manager for Tessaly.so); warm:
 // a search of a supplier that has searched before.
+#include <Tessaly.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-
-#include <Tessaly.h>
+#include <ole/ole.h>
+#include <supplier/DispCall.h>
+#include <supplier/DispIds.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,10 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <ole/ole.h>
-#include <supplier/DispCall.h>
-#include <supplier/DispIds.h>
-
 #include "odbcsupplier/OdbcQuery.h"
 
 namespace {
@@ -29,8 +27,8 @@ using quillon::OdbcConnection;
 using quillon::OdbcQuery;
 
 constexpr int kRows = 100000;
-const char* const kMakers[] = {"Yageo", "Murata", "Vishay", "Kemet", "TDK", "Bourns", "Panasonic", "Nexperia",
-                               "onsemi", "Texas Instruments"};
+const char* const kMakers[] = {"Yageo",  "Murata",    "Vishay",   "Kemet",  "TDK",
+                               "Bourns", "Panasonic", "Nexperia", "onsemi", "Texas Instruments"};
 const char* const kKinds[] = {"Resistor", "Capacitor", "Inductor", "Diode", "Transistor"};
 
 // Fills a Parts table with kRows rows unless it holds them already.
@@ -56,9 +54,10 @@ void FillParts(const std::string& connectionString) {
       sql += i == first ? "(?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?)";
       char mpn[16];
       std::snprintf(mpn, sizeof mpn, "PN%06d", i);
-      values.insert(values.end(), {kMakers[i % 10], mpn, "S" + std::to_string(i),
-                                   std::string(kKinds[i % 5]) + " " + std::to_string(i % 997) + " type " + std::to_string(i),
-                                   std::to_string(i % 100) + ".25", std::to_string(i % 5000), "B" + std::to_string(i % 50)});
+      values.insert(values.end(),
+                    {kMakers[i % 10], mpn, "S" + std::to_string(i),
+                     std::string(kKinds[i % 5]) + " " + std::to_string(i % 997) + " type " + std::to_string(i),
+                     std::to_string(i % 100) + ".25", std::to_string(i % 5000), "B" + std::to_string(i % 50)});
     }
     connection.Execute(sql, values);
   }
@@ -66,11 +65,15 @@ void FillParts(const std::string& connectionString) {
 }
 
 std::string Options(const std::string& connectionString) {
-  std::string text = "[DatabaseLinks]\nConnectionString=" + connectionString + "\n[TABLE1]\nEnabled=True\nTableName=Parts\n";
-  const std::pair<const char*, const char*> maps[] = {
-      {"Maker", "Manufacturer Name 1"}, {"MPN", "Manufacturer Part Num 1"}, {"SPN", "Supplier Part Num"},
-      {"Descr", "Description"},         {"Price", "Price"},                  {"Qty", "Quantity"},
-      {"Loc", "Stock Location"}};
+  std::string text =
+      "[DatabaseLinks]\nConnectionString=" + connectionString + "\n[TABLE1]\nEnabled=True\nTableName=Parts\n";
+  const std::pair<const char*, const char*> maps[] = {{"Maker", "Manufacturer Name 1"},
+                                                      {"MPN", "Manufacturer Part Num 1"},
+                                                      {"SPN", "Supplier Part Num"},
+                                                      {"Descr", "Description"},
+                                                      {"Price", "Price"},
+                                                      {"Qty", "Quantity"},
+                                                      {"Loc", "Stock Location"}};
   int n = 0;
   for (const auto& [column, parameter] : maps) {
     text += "[FIELDMAP" + std::to_string(++n) + "]\nOptions=TableNameOnly=Parts|FieldNameOnly=" + column +
@@ -99,9 +102,9 @@ const std::map<std::string, std::string>& Databases() {
     out["SQLite"] = Options(sqlite);
     auto env = ReadEnvFile(OMBREL_SERVICES_DIR "/mariadb.env");
     if (env.count("MARIADB_PORT")) {
-      std::string server = "DRIVER=" QUILLON_MARIADB_ODBC_DRIVER ";SERVER=" + env["MARIADB_HOST"] + ";PORT=" +
-                           env["MARIADB_PORT"] + ";UID=" + env["MARIADB_USER"] + ";PWD=" + env["MARIADB_PASSWORD"] +
-                           ";CHARSET=utf8mb4";
+      std::string server = "DRIVER=" QUILLON_MARIADB_ODBC_DRIVER ";SERVER=" + env["MARIADB_HOST"] +
+                           ";PORT=" + env["MARIADB_PORT"] + ";UID=" + env["MARIADB_USER"] +
+                           ";PWD=" + env["MARIADB_PASSWORD"] + ";CHARSET=utf8mb4";
       OdbcConnection(server).Execute("CREATE DATABASE IF NOT EXISTS quillon_bench CHARACTER SET utf8mb4");
       FillParts(server + ";DATABASE=quillon_bench");
       out["MariaDB"] = Options(server + ";DATABASE=quillon_bench");

@@ -22,7 +22,8 @@ IniText::IniText(std::string_view text) {
     if (eq == std::string::npos) {
       sections_.back().entries.push_back({line, {}});
     } else {
-      sections_.back().entries.push_back({Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1))});
+      sections_.back().entries.push_back(
+          {Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1))});
     }
   }
 }

@@ -1,7 +1,7 @@
 // The three exports of Supplier_ODBC.so: one brand, "ODBC", whatever the brand index.
-#include <stdexcept>
-
 #include <qzw/PluginExports.h>
+
+#include <stdexcept>
 
 #include "ODBCSupplier.h"
 

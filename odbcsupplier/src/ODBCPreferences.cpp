@@ -59,9 +59,9 @@ std::string WithoutBrackets(std::string text) {
 }  // namespace
 
 bool IsSystemParameter(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"Supplier",         "Supplier Part Num", "Manufacturer Name",
-                                                "Manufacturer Part Num", "Price",       "Quantity",
-                                                "Description",      "Product Photo URL", "Currency"};
+  static constexpr std::string_view kNames[] = {
+      "Supplier",    "Supplier Part Num", "Manufacturer Name", "Manufacturer Part Num", "Price", "Quantity",
+      "Description", "Product Photo URL", "Currency"};
   for (std::string_view n : kNames) {
     if (EqualsNoCase(name, n)) return true;
   }
@@ -74,7 +74,8 @@ void TFieldsMapping::FromIni(const IniText& ini, std::string_view tableName) {
     if (!UpperAscii(section.name).starts_with("FIELDMAP")) continue;
     std::vector<std::string> parts = SplitOptions(IniText::Read(section, "Options"));
     if (!EqualsNoCase(OptionValue(parts, "TableNameOnly"), tableName)) continue;
-    TFieldMapping mapping{WithoutBrackets(OptionValue(parts, "ParameterName")), OptionValue(parts, "FieldNameOnly"), false};
+    TFieldMapping mapping{WithoutBrackets(OptionValue(parts, "ParameterName")), OptionValue(parts, "FieldNameOnly"),
+                          false};
     mapping.IsSystem = IsSystemParameter(mapping.ParamName);
     items_.push_back(std::move(mapping));
   }

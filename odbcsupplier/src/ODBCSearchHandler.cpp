@@ -62,7 +62,8 @@ void TODBCSearchHandlerCatalog::SearchByManufacturerPartNumber(const std::u16str
       continue;
     }
     try {
-      QueryResults(table, ManufacturerStatement(fPrefs->ConnectObject, table, text), handle, *set.Get(), *statistics.Get(), 100, 1);
+      QueryResults(table, ManufacturerStatement(fPrefs->ConnectObject, table, text), handle, *set.Get(),
+                   *statistics.Get(), 100, 1);
     } catch (const SqlNameError& e) {
       ReportTableError(table, e.what(), handle);
     }

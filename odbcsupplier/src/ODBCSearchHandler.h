@@ -2,10 +2,10 @@
 // turned into result items; with a window, items, statistics and errors are posted as they come.
 #pragma once
 
+#include <qzw/SearchHandler.h>
+
 #include <memory>
 #include <string>
-
-#include <qzw/SearchHandler.h>
 
 #include "ODBCPreferences.h"
 #include "ODBCSql.h"

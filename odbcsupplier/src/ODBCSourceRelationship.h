@@ -2,9 +2,9 @@
 // manufacturer column pair; its supplier source is always "ODBC".
 #pragma once
 
-#include <string>
-
 #include <qzw/Supplier.h>
+
+#include <string>
 
 #include "ODBCRowItem.h"
 

@@ -2,10 +2,10 @@
 // database described by its options text.
 #pragma once
 
-#include <memory>
-
 #include <qzw/SearchHandler.h>
 #include <qzw/Supplier.h>
+
+#include <memory>
 
 #include "ODBCPreferences.h"
 

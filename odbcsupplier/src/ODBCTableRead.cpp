@@ -4,8 +4,8 @@
 
 namespace quillon {
 
-TableReadCounts ReadTableItems(const TODBCConnectObject& connect, const TODBCTable& table, const SqlStatement& statement,
-                               int32_t recordCount, int32_t startRecord,
+TableReadCounts ReadTableItems(const TODBCConnectObject& connect, const TODBCTable& table,
+                               const SqlStatement& statement, int32_t recordCount, int32_t startRecord,
                                const std::function<void(ODBCItemData&&)>& onItem, OdbcTimeouts timeouts) {
   const TFieldsMapping& map = table.FieldsMapping;
   const int64_t skip = std::max<int64_t>(startRecord, 1) - 1;

@@ -21,8 +21,8 @@ struct TableReadCounts {
 // Reads rows StartRecord, StartRecord+1, ... (the query is limited to StartRecord-1+max(RecordCount,1)
 // rows) until the table has handed RecordCount items to onItem; the limit is applied after each
 // whole row, so the first row is always read. Raises OdbcError or SqlNameError.
-TableReadCounts ReadTableItems(const TODBCConnectObject& connect, const TODBCTable& table, const SqlStatement& statement,
-                               int32_t recordCount, int32_t startRecord,
+TableReadCounts ReadTableItems(const TODBCConnectObject& connect, const TODBCTable& table,
+                               const SqlStatement& statement, int32_t recordCount, int32_t startRecord,
                                const std::function<void(ODBCItemData&&)>& onItem, OdbcTimeouts timeouts = {});
 
 // The item of the first row with pair 1's columns, or nothing. Raises OdbcError or SqlNameError.

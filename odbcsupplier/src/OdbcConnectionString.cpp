@@ -171,8 +171,9 @@ std::string WithDriverTimeouts(const std::string& odbcConnectionString, const st
   if (!mariaDb || hasTimeout) return odbcConnectionString;
   std::string out = odbcConnectionString;
   if (!out.empty() && out.back() != ';') out += ';';
-  out += "CONN_TIMEOUT=" + std::to_string(timeouts.loginSeconds) + ";READ_TIMEOUT=" +
-         std::to_string(timeouts.querySeconds) + ";WRITE_TIMEOUT=" + std::to_string(timeouts.querySeconds);
+  out += "CONN_TIMEOUT=" + std::to_string(timeouts.loginSeconds) +
+         ";READ_TIMEOUT=" + std::to_string(timeouts.querySeconds) +
+         ";WRITE_TIMEOUT=" + std::to_string(timeouts.querySeconds);
   return out;
 }
 

@@ -55,8 +55,15 @@ std::string DiagnosticText(SQLSMALLINT type, SQLHANDLE handle) {
 
 bool IsNumericType(SQLSMALLINT type) {
   switch (type) {
-    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
-    case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
       return true;
     default:
       return false;
@@ -83,8 +90,10 @@ struct OdbcConnection::Handles {
 
   SQLHSTMT NewStatement(std::string_view sql, const std::vector<std::string>& params, BoundTexts& bound) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) Fail("Cannot create a statement", SQL_HANDLE_DBC, dbc);
-    SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeouts.querySeconds)), 0);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
+      Fail("Cannot create a statement", SQL_HANDLE_DBC, dbc);
+    SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeouts.querySeconds)), 0);
     bound.texts.clear();
     for (const std::string& p : params) bound.texts.push_back(ole::Utf8ToUtf16(p));
     bound.lengths.assign(params.size(), 0);
@@ -111,11 +120,13 @@ struct OdbcConnection::Handles {
 
   void SetAutoCommit(bool on) {
     SQLPOINTER value = reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
-    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, value, 0))) Fail("Cannot change autocommit", SQL_HANDLE_DBC, dbc);
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, value, 0)))
+      Fail("Cannot change autocommit", SQL_HANDLE_DBC, dbc);
   }
 };
 
-OdbcConnection::OdbcConnection(std::string_view connectionString, OdbcTimeouts timeouts) : h_(std::make_unique<Handles>()) {
+OdbcConnection::OdbcConnection(std::string_view connectionString, OdbcTimeouts timeouts)
+    : h_(std::make_unique<Handles>()) {
   h_->timeouts = timeouts;
   h_->secrets = PasswordValues(connectionString);
   std::string odbc = OdbcConnectionString(connectionString);
@@ -123,8 +134,10 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, OdbcTimeouts t
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, Environment(), &h_->dbc))) {
     throw OdbcError("Cannot create an ODBC connection");
   }
-  SQLSetConnectAttrW(h_->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeouts.loginSeconds)), 0);
-  SQLSetConnectAttrW(h_->dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeouts.querySeconds)), 0);
+  SQLSetConnectAttrW(h_->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeouts.loginSeconds)), 0);
+  SQLSetConnectAttrW(h_->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeouts.querySeconds)), 0);
   std::string dsnDriver;
   if (std::string dsn = DsnName(odbc); !dsn.empty()) {
     char driver[512] = {};
@@ -136,7 +149,8 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, OdbcTimeouts t
   SQLRETURN r = SQLDriverConnectW(h_->dbc, nullptr, Wide(text), static_cast<SQLSMALLINT>(text.size()), nullptr, 0,
                                   &outLength, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) {
-    std::string error = Scrub("Cannot connect to the database: " + DiagnosticText(SQL_HANDLE_DBC, h_->dbc), h_->secrets);
+    std::string error =
+        Scrub("Cannot connect to the database: " + DiagnosticText(SQL_HANDLE_DBC, h_->dbc), h_->secrets);
     SQLFreeHandle(SQL_HANDLE_DBC, h_->dbc);
     throw OdbcError(error);
   }
@@ -161,7 +175,8 @@ void OdbcConnection::Execute(std::string_view sql, const std::vector<std::string
 void OdbcConnection::BeginTransaction() { h_->SetAutoCommit(false); }
 
 void OdbcConnection::Commit() {
-  if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT))) h_->Fail("Cannot commit", SQL_HANDLE_DBC, h_->dbc);
+  if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT)))
+    h_->Fail("Cannot commit", SQL_HANDLE_DBC, h_->dbc);
   h_->SetAutoCommit(true);
 }
 

@@ -82,7 +82,8 @@ void SetOptions(IDispatch* supplier, const std::string& options) {
 
 ole::ComPtr<IDispatch> SearchByKeyword(IDispatch* supplier, const std::string& keywords, int32_t count, int32_t start) {
   return DispObject(supplier, DISPID_Supplier_SearchByKeyword, ole::Utf8ToUtf16(keywords), count, start,
-                    static_cast<IUnknown*>(nullptr), static_cast<IDispatch*>(nullptr), static_cast<IDispatch*>(nullptr));
+                    static_cast<IUnknown*>(nullptr), static_cast<IDispatch*>(nullptr),
+                    static_cast<IDispatch*>(nullptr));
 }
 
 ole::ComPtr<IDispatch> SearchByManufacturerPartNumber(IDispatch* supplier, const std::string& mpn) {

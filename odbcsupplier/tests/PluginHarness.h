@@ -2,14 +2,14 @@
 // exports and calls them and their results by dispatch identifier.
 #pragma once
 
+#include <ole/ole.h>
+#include <supplier/DispCall.h>
+#include <supplier/DispIds.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <ole/ole.h>
-#include <supplier/DispCall.h>
-#include <supplier/DispIds.h>
 
 namespace quillon::test {
 

@@ -99,8 +99,8 @@ MariaDbDatabase::~MariaDbDatabase() {
 }
 
 std::string MariaDbDatabase::ServerConnectionString() const {
-  return "DRIVER=" + MariaDbDriverPath() + ";SERVER=" + host_ + ";PORT=" + port_ + ";UID=" + user_ + ";PWD=" + password_ +
-         ";CHARSET=utf8mb4";
+  return "DRIVER=" + MariaDbDriverPath() + ";SERVER=" + host_ + ";PORT=" + port_ + ";UID=" + user_ +
+         ";PWD=" + password_ + ";CHARSET=utf8mb4";
 }
 
 std::string MariaDbDatabase::ConnectionString() const { return ServerConnectionString() + ";DATABASE=" + name_; }

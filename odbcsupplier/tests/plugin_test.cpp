@@ -1,11 +1,10 @@
 // Supplier_ODBC.so as a host sees it: its exports, its supplier's own members, and the window
 // messages of its background searches.
 #include <gtest/gtest.h>
+#include <supplier/DispWrappers.h>
 #include <winmsg/winmsg.h>
 
 #include <set>
-
-#include <supplier/DispWrappers.h>
 
 #include "PluginHarness.h"
 #include "SampleParts.h"
@@ -16,8 +15,7 @@ namespace {
 using namespace supplier;
 
 constexpr winmsg::UINT kResult = winmsg::WM_APP + 400, kStatistics = winmsg::WM_APP + 401,
-                       kError = winmsg::WM_APP + 402, kFinished = winmsg::WM_APP + 411,
-                       kSkipped = winmsg::WM_APP + 413;
+                       kError = winmsg::WM_APP + 402, kFinished = winmsg::WM_APP + 411, kSkipped = winmsg::WM_APP + 413;
 
 TEST(ODBCPluginExports, OneBrandNamedODBCAndIndependentSuppliers) {
   PluginLibrary plugin;
@@ -58,9 +56,8 @@ class ODBCBackgroundSearch : public testing::Test {
  protected:
   void SetUp() override {
     Drain(0);
-    window_ = winmsg::CreateMessageWindow([](winmsg::HWND, winmsg::UINT, winmsg::WPARAM, winmsg::LPARAM, void*) {
-      return winmsg::LRESULT{0};
-    }, nullptr);
+    window_ = winmsg::CreateMessageWindow(
+        [](winmsg::HWND, winmsg::UINT, winmsg::WPARAM, winmsg::LPARAM, void*) { return winmsg::LRESULT{0}; }, nullptr);
     ASSERT_NE(window_, 0u);
   }
   void TearDown() override { winmsg::DestroyWindow(window_); }

@@ -15,7 +15,8 @@ std::shared_ptr<const TODBCSettings> Load(const std::string& text) {
 
 TEST(IniText, ReadsSectionsAndEntriesAsWritten) {
   IniText ini(
-      "ignored=before\r\n [ First ] \n; comment\n\n key = value = more \rNoEquals\r\n[first]\nkey=second\n[Other]\nKEY=x");
+      "ignored=before\r\n [ First ] \n; comment\n\n key = value = more "
+      "\rNoEquals\r\n[first]\nkey=second\n[Other]\nKEY=x");
   ASSERT_EQ(ini.Sections().size(), 3u);
   EXPECT_EQ(ini.Sections()[0].name, "First");
   EXPECT_EQ(ini.Read("FIRST", "Key"), "value = more");
@@ -56,8 +57,10 @@ TEST(ODBCPreferences, ReadsConnectionTablesAndMappings) {
 TEST(ODBCPreferences, PairsRunWhileBothColumnsAreMapped) {
   test::OptionsText text("DSN=x");
   text.Table("T")
-      .Map("T", "N1", "Manufacturer Name 1").Map("T", "P1", "Manufacturer Part Num 1")
-      .Map("T", "N3", "Manufacturer Name 3").Map("T", "P3", "Manufacturer Part Num 3")
+      .Map("T", "N1", "Manufacturer Name 1")
+      .Map("T", "P1", "Manufacturer Part Num 1")
+      .Map("T", "N3", "Manufacturer Name 3")
+      .Map("T", "P3", "Manufacturer Part Num 3")
       .Map("T", "P2", "Manufacturer Part Num 2");
   text.Table("U").Map("U", "P1", "Manufacturer Part Num 1");
   auto s = Load(text.Text());
@@ -67,9 +70,9 @@ TEST(ODBCPreferences, PairsRunWhileBothColumnsAreMapped) {
 }
 
 TEST(ODBCPreferences, SystemParametersAreFixedNamesAndNumberedPairs) {
-  for (const char* name : {"supplier", "Supplier Part Num", "PRICE", "Quantity", "Description", "Product Photo URL",
-                           "Currency", "Manufacturer Name", "Manufacturer Part Num", "Manufacturer Name 2",
-                           "Manufacturer Part Num 12"}) {
+  for (const char* name :
+       {"supplier", "Supplier Part Num", "PRICE", "Quantity", "Description", "Product Photo URL", "Currency",
+        "Manufacturer Name", "Manufacturer Part Num", "Manufacturer Name 2", "Manufacturer Part Num 12"}) {
     EXPECT_TRUE(IsSystemParameter(name)) << name;
   }
   for (const char* name : {"Lead Time", "Stock Location", "manufacturer name 2", "Suppliers", ""}) {
@@ -95,8 +98,12 @@ TEST(ODBCPreferences, ALoadReplacesTheWholeConfigurationAndSnapshotsStayAsTheyWe
 }
 
 TEST(ODBCPreferences, ArbitraryTextLoadsWithoutHarm) {
-  const std::string texts[] = {std::string("\0\0[\0]=", 7), "[[[[", "]]]]\n[TABLE\nEnabled=true\nTableName=\n",
-                               "[FIELDMAP]\nOptions=\"unterminated|x", "[FIELDMAP]\nOptions=||||", std::string(100000, '|'),
+  const std::string texts[] = {std::string("\0\0[\0]=", 7),
+                               "[[[[",
+                               "]]]]\n[TABLE\nEnabled=true\nTableName=\n",
+                               "[FIELDMAP]\nOptions=\"unterminated|x",
+                               "[FIELDMAP]\nOptions=||||",
+                               std::string(100000, '|'),
                                "[TABLE1]\nEnabled=TRUE\nTableName=X\n[FIELDMAP1]\nOptions=TableNameOnly=X\n"};
   for (const std::string& text : texts) {
     auto s = Load(text);

@@ -104,7 +104,8 @@ TEST_P(OdbcQueryTest, ReportsBadStatementsAndBadIntegers) {
 TEST_P(OdbcQueryTest, CommitsATransaction) {
   auto connection = Connect();
   connection->BeginTransaction();
-  for (int i = 0; i < 50; ++i) connection->Execute("INSERT INTO Items (Id, Name) VALUES (?, 'bulk')", {std::to_string(1000 + i)});
+  for (int i = 0; i < 50; ++i)
+    connection->Execute("INSERT INTO Items (Id, Name) VALUES (?, 'bulk')", {std::to_string(1000 + i)});
   connection->Commit();
   auto other = Connect();
   OdbcQuery q(*other, "SELECT * FROM Items WHERE Name = 'bulk'", {});

@@ -1,6 +1,6 @@
 // SQLite through its ODBC driver, on a database file made by the fixture.
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,8 +58,8 @@ TEST(OdbcConnectionTest, LoginTimeoutEndsAWaitForADeadServer) {
   ASSERT_EQ(listen(listener, 4), 0);
   socklen_t length = sizeof address;
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::string connection = "DRIVER=" + MariaDbDriverPath() + ";SERVER=127.0.0.1;PORT=" +
-                           std::to_string(ntohs(address.sin_port)) + ";UID=u;PWD=p";
+  std::string connection = "DRIVER=" + MariaDbDriverPath() +
+                           ";SERVER=127.0.0.1;PORT=" + std::to_string(ntohs(address.sin_port)) + ";UID=u;PWD=p";
   auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(OdbcConnection(connection, OdbcTimeouts{2, 2}), OdbcError);
   auto waited = std::chrono::steady_clock::now() - start;

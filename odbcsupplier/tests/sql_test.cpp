@@ -15,8 +15,12 @@ TODBCTable TableOf(const test::OptionsText& text) {
 TEST(ODBCSql, KeywordStatementBindsThePrefixAndLeavesOutPriceQuantitySupplier) {
   test::OptionsText text("DSN=x", "[", "]");
   text.Table("Parts")
-      .Map("Parts", "Descr", "Description").Map("Parts", "Cost", "price").Map("Parts", "Qty", "QUANTITY")
-      .Map("Parts", "Vendor", "Supplier").Map("Parts", "Loc", "Stock Location").Map("Parts", "", "Empty");
+      .Map("Parts", "Descr", "Description")
+      .Map("Parts", "Cost", "price")
+      .Map("Parts", "Qty", "QUANTITY")
+      .Map("Parts", "Vendor", "Supplier")
+      .Map("Parts", "Loc", "Stock Location")
+      .Map("Parts", "", "Empty");
   TODBCTable table = TableOf(text);
   auto statement = KeywordStatement({"DSN=x", "[", "]"}, table, "O'Neil");
   ASSERT_TRUE(statement);
@@ -31,8 +35,10 @@ TEST(ODBCSql, KeywordStatementBindsThePrefixAndLeavesOutPriceQuantitySupplier) {
 TEST(ODBCSql, ManufacturerAndSupplierPartStatements) {
   test::OptionsText text("DSN=x");
   text.Table("T")
-      .Map("T", "N1", "Manufacturer Name 1").Map("T", "MPN1", "Manufacturer Part Num 1")
-      .Map("T", "N2", "Manufacturer Name 2").Map("T", "MPN2", "Manufacturer Part Num 2")
+      .Map("T", "N1", "Manufacturer Name 1")
+      .Map("T", "MPN1", "Manufacturer Part Num 1")
+      .Map("T", "N2", "Manufacturer Name 2")
+      .Map("T", "MPN2", "Manufacturer Part Num 2")
       .Map("T", "SPN", "Supplier Part Num");
   TODBCTable table = TableOf(text);
   SqlStatement m = ManufacturerStatement({}, table, "X");

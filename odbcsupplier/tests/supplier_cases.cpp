@@ -4,6 +4,7 @@
 #include "DatabaseTest.h"
 #include "OptionsText.h"
 #include "PluginHarness.h"
+#include "SampleParts.h"
 
 namespace quillon::test {
 namespace {
@@ -13,27 +14,27 @@ class ODBCSupplierTest : public DatabaseTest {
   void SetUp() override {
     DatabaseTest::SetUp();
     if (IsSkipped()) return;
+    db_->Run(kPartsScript);
     db_->Run(
-        "CREATE TABLE Parts (Maker VARCHAR(50), MPN VARCHAR(50), SPN VARCHAR(50), Descr VARCHAR(100), "
-        "Price DECIMAL(10,4), Qty INTEGER, Loc VARCHAR(10));\n"
-        "INSERT INTO Parts VALUES ('Yageo', 'RC0603FR-0710KL', 'P-100', 'Resistor 10k 1%', 0.0100, 5000, 'A3');\n"
-        "INSERT INTO Parts VALUES ('Yageo', 'RC0603FR-071KL', 'P-101', 'Resistor 1k 1%', 0.0120, 0, 'A4');\n"
         "INSERT INTO Parts VALUES ('Bourns', 'CR0603-FX-1001ELF', 'P-102', 'Resistor 1k thick film', NULL, 20, NULL);\n"
         "CREATE TABLE Stock2 (Vendor VARCHAR(50), Brand VARCHAR(50), PartNo VARCHAR(50), Code VARCHAR(50), "
         "Info VARCHAR(100), Cost DOUBLE PRECISION, OnHand INTEGER);\n"
-        "INSERT INTO Stock2 VALUES ('Local stores', 'Vishay', 'CRCW060310K0FKEA', 'L-1', 'Resistor 10k thin', 0.5, 7);\n");
+        "INSERT INTO Stock2 VALUES ('Local stores', 'Vishay', 'CRCW060310K0FKEA', 'L-1', 'Resistor 10k thin', 0.5, "
+        "7);\n");
     options_ = Options(db_->ConnectionString());
   }
 
   static std::string Options(const std::string& connection) {
     OptionsText text(connection);
-    text.Table("Parts").Table("Stock2")
-        .Map("Parts", "Maker", "Manufacturer Name 1").Map("Parts", "MPN", "Manufacturer Part Num 1")
-        .Map("Parts", "SPN", "Supplier Part Num").Map("Parts", "Descr", "Description")
-        .Map("Parts", "Price", "Price").Map("Parts", "Qty", "Quantity").Map("Parts", "Loc", "Stock Location")
-        .Map("Stock2", "Brand", "Manufacturer Name 1").Map("Stock2", "PartNo", "Manufacturer Part Num 1")
-        .Map("Stock2", "Code", "Supplier Part Num").Map("Stock2", "Info", "Description")
-        .Map("Stock2", "Cost", "Price").Map("Stock2", "OnHand", "Quantity").Map("Stock2", "Vendor", "Supplier");
+    MapParts(text)
+        .Table("Stock2")
+        .Map("Stock2", "Brand", "Manufacturer Name 1")
+        .Map("Stock2", "PartNo", "Manufacturer Part Num 1")
+        .Map("Stock2", "Code", "Supplier Part Num")
+        .Map("Stock2", "Info", "Description")
+        .Map("Stock2", "Cost", "Price")
+        .Map("Stock2", "OnHand", "Quantity")
+        .Map("Stock2", "Vendor", "Supplier");
     return text.Text();
   }
 
@@ -58,8 +59,8 @@ TEST_P(ODBCSupplierTest, KeywordSearchAnswersRowsOfEveryTableInOrder) {
   auto results = SearchByKeyword(supplier.Get(), "Resistor");
   ASSERT_TRUE(results);
   auto items = ReadResults(results.Get());
-  ASSERT_EQ(PartNumbers(items), (std::vector<std::string>{"RC0603FR-0710KL", "RC0603FR-071KL", "CR0603-FX-1001ELF",
-                                                          "CRCW060310K0FKEA"}));
+  ASSERT_EQ(PartNumbers(items),
+            (std::vector<std::string>{"RC0603FR-0710KL", "RC0603FR-071KL", "CR0603-FX-1001ELF", "CRCW060310K0FKEA"}));
   const ItemView& first = items[0];
   EXPECT_EQ(first.supplierName, "ODBC");
   EXPECT_EQ(first.supplierSource, "ODBC");
@@ -117,8 +118,9 @@ TEST_P(ODBCSupplierTest, QuotesAndBackslashesFindExactlyTheRowsTheyBegin) {
   }
   auto supplier = Supplier(options_);
   const std::pair<const char*, std::vector<std::string>> cases[] = {
-      {"O'N", {"O'Neil-1"}},           {"O''", {"O''Neil-3"}},     {"B\\S", {"B\\S-1"}},
-      {"B\\", {"B\\S-1", "B\\\\S-3", "B\\"}}, {"B\\\\", {"B\\\\S-3"}}, {"'", {}},
+      {"O'N", {"O'Neil-1"}},   {"O''", {"O''Neil-3"}},
+      {"B\\S", {"B\\S-1"}},    {"B\\", {"B\\S-1", "B\\\\S-3", "B\\"}},
+      {"B\\\\", {"B\\\\S-3"}}, {"'", {}},
   };
   for (const auto& [keyword, expected] : cases) {
     auto found = PartNumbers(ReadResults(SearchByKeyword(supplier.Get(), keyword, 100).Get()));
@@ -138,15 +140,19 @@ TEST_P(ODBCSupplierTest, QuotesAndBackslashesFindExactlyTheRowsTheyBegin) {
 TEST_P(ODBCSupplierTest, BadOptionsEndInEmptyAnswersPerTable) {
   const std::string connection = db_->ConnectionString();
   OptionsText missingColumn(connection);
-  missingColumn.Table("Parts").Table("Stock2")
-      .Map("Parts", "Maker", "Manufacturer Name 1").Map("Parts", "MPN", "Manufacturer Part Num 1")
+  missingColumn.Table("Parts")
+      .Table("Stock2")
+      .Map("Parts", "Maker", "Manufacturer Name 1")
+      .Map("Parts", "MPN", "Manufacturer Part Num 1")
       .Map("Parts", "NoSuchColumn", "Supplier Part Num")
-      .Map("Stock2", "Brand", "Manufacturer Name 1").Map("Stock2", "PartNo", "Manufacturer Part Num 1")
+      .Map("Stock2", "Brand", "Manufacturer Name 1")
+      .Map("Stock2", "PartNo", "Manufacturer Part Num 1")
       .Map("Stock2", "Code", "Supplier Part Num");
   OptionsText unmapped(connection);
   unmapped.Table("Parts").Map("Parts", "Descr", "Description");
   OptionsText badName(connection);
-  badName.Table("Parts; DROP TABLE Parts").Map("Parts; DROP TABLE Parts", "Maker", "Manufacturer Name 1")
+  badName.Table("Parts; DROP TABLE Parts")
+      .Map("Parts; DROP TABLE Parts", "Maker", "Manufacturer Name 1")
       .Map("Parts; DROP TABLE Parts", "MPN", "Manufacturer Part Num 1");
   struct Case {
     std::string name, options;

@@ -26,17 +26,23 @@ class TableReadTest : public DatabaseTest {
     std::string connection = db_->ConnectionString();
     options_ = std::make_unique<OptionsText>(connection);
     options_->Table("Parts")
-        .Map("Parts", "Maker", "Manufacturer Name 1").Map("Parts", "MPN", "Manufacturer Part Num 1")
-        .Map("Parts", "Maker2", "Manufacturer Name 2").Map("Parts", "MPN2", "Manufacturer Part Num 2")
-        .Map("Parts", "SPN", "Supplier Part Num").Map("Parts", "Descr", "Description")
-        .Map("Parts", "Price", "Price").Map("Parts", "Qty", "Quantity").Map("Parts", "Cur", "Currency")
+        .Map("Parts", "Maker", "Manufacturer Name 1")
+        .Map("Parts", "MPN", "Manufacturer Part Num 1")
+        .Map("Parts", "Maker2", "Manufacturer Name 2")
+        .Map("Parts", "MPN2", "Manufacturer Part Num 2")
+        .Map("Parts", "SPN", "Supplier Part Num")
+        .Map("Parts", "Descr", "Description")
+        .Map("Parts", "Price", "Price")
+        .Map("Parts", "Qty", "Quantity")
+        .Map("Parts", "Cur", "Currency")
         .Map("Parts", "Loc", "Stock Location");
     prefs_.LoadPreferences(options_->Text());
   }
 
   void Insert(std::vector<std::string> values) {
     OdbcConnection connection(db_->ConnectionString());
-    std::vector<std::string> columns = {"Id", "Maker", "MPN", "Maker2", "MPN2", "SPN", "Descr", "Price", "Qty", "Cur", "Loc"};
+    std::vector<std::string> columns = {"Id",    "Maker", "MPN", "Maker2", "MPN2", "SPN",
+                                        "Descr", "Price", "Qty", "Cur",    "Loc"};
     std::string names, marks;
     std::vector<std::string> bound;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -95,8 +101,8 @@ TEST_P(TableReadTest, FillsAnItemFromEveryMappedColumn) {
 TEST_P(TableReadTest, DropsIncompleteRowsAndGivesOneItemPerFilledPair) {
   TableReadCounts counts;
   auto items = Read("", 100, 1, &counts);  // every row
-  EXPECT_EQ(PartNumbers(items), (std::vector<std::string>{"C0603C104K4RAC", "GRM188R71C104KA01D", "NE555DR",
-                                                          "RC0603FR-0710KL"}));
+  EXPECT_EQ(PartNumbers(items),
+            (std::vector<std::string>{"C0603C104K4RAC", "GRM188R71C104KA01D", "NE555DR", "RC0603FR-0710KL"}));
   EXPECT_EQ(counts.rows, 5);
   EXPECT_EQ(counts.skipped, 1);  // LM358DR has no supplier part number
   auto timer = std::find_if(items.begin(), items.end(), [](auto& i) { return i.ManufacturerPartNumber == "NE555DR"; });
@@ -108,7 +114,8 @@ TEST_P(TableReadTest, DropsIncompleteRowsAndGivesOneItemPerFilledPair) {
 TEST_P(TableReadTest, PagesWithStartRecordAndRecordCount) {
   db_->Run("DELETE FROM Parts;\n");
   for (int i = 1; i <= 7; ++i) {
-    Insert({std::to_string(i), "Maker", "P" + std::to_string(i), "", "", "S" + std::to_string(i), "Page item", "1", "1", "", ""});
+    Insert({std::to_string(i), "Maker", "P" + std::to_string(i), "", "", "S" + std::to_string(i), "Page item", "1", "1",
+            "", ""});
   }
   TableReadCounts counts;
   EXPECT_EQ(Read("Page", 2, 1, &counts).size(), 2u);
@@ -123,7 +130,7 @@ TEST_P(TableReadTest, PagesWithStartRecordAndRecordCount) {
 TEST_P(TableReadTest, KeywordsWithQuotesAndBackslashesFindExactlyTheirPrefix) {
   db_->Run("DELETE FROM Parts;\n");
   const char* descriptions[] = {"O'Neil relay", "O'Nan fuse", "ONeil relay", "O''Neil", "A\\B-1", "A\\B", "AB",
-                                "A\\\\B", "A%B", "A_B", "AxB", "back\\", "back"};
+                                "A\\\\B",       "A%B",        "A_B",         "AxB",     "back\\", "back"};
   int id = 0;
   for (const char* d : descriptions) {
     ++id;
@@ -142,7 +149,7 @@ TEST_P(TableReadTest, KeywordsWithQuotesAndBackslashesFindExactlyTheirPrefix) {
       {"\\", {}},
       {"'", {}},
       {"A%B", {"A%B", "AB", "A\\B", "A\\B-1", "A\\\\B", "A_B", "AxB"}},  // "%" stays a wildcard
-      {"A_B", {"A%B", "A\\B", "A\\B-1", "A_B", "AxB"}},  // so does "_"
+      {"A_B", {"A%B", "A\\B", "A\\B-1", "A_B", "AxB"}},                  // so does "_"
       {"x' OR '1'='1", {}},
   };
   for (const Case& c : cases) {
@@ -167,20 +174,24 @@ TEST_P(TableReadTest, ManufacturerSearchReturnsUpToAHundredMatches) {
   auto settings = prefs_.Snapshot();
   const TODBCTable& table = settings->Tables[0];
   size_t count = 0;
-  auto counts = ReadTableItems(settings->ConnectObject, table, ManufacturerStatement(settings->ConnectObject, table, "BULK-"),
-                               100, 1, [&count](ODBCItemData&&) { ++count; });
+  auto counts =
+      ReadTableItems(settings->ConnectObject, table, ManufacturerStatement(settings->ConnectObject, table, "BULK-"),
+                     100, 1, [&count](ODBCItemData&&) { ++count; });
   EXPECT_EQ(count, 100u);
   EXPECT_EQ(counts.rows, 100);
-  auto one = ReadFirstItem(settings->ConnectObject, table,
-                           *SupplierPartStatement(settings->ConnectObject, table, "SB7"));
+  auto one =
+      ReadFirstItem(settings->ConnectObject, table, *SupplierPartStatement(settings->ConnectObject, table, "SB7"));
   ASSERT_TRUE(one);
   EXPECT_EQ(one->ManufacturerPartNumber, "BULK-7");
-  EXPECT_FALSE(ReadFirstItem(settings->ConnectObject, table, *SupplierPartStatement(settings->ConnectObject, table, "S-3")));
+  EXPECT_FALSE(
+      ReadFirstItem(settings->ConnectObject, table, *SupplierPartStatement(settings->ConnectObject, table, "S-3")));
 }
 
 TEST_P(TableReadTest, AMissingColumnOrABadConnectionEndsTheTableWithAnError) {
   OptionsText missing(db_->ConnectionString());
-  missing.Table("Parts").Map("Parts", "Maker", "Manufacturer Name 1").Map("Parts", "MPN", "Manufacturer Part Num 1")
+  missing.Table("Parts")
+      .Map("Parts", "Maker", "Manufacturer Name 1")
+      .Map("Parts", "MPN", "Manufacturer Part Num 1")
       .Map("Parts", "NoSuchColumn", "Description");
   prefs_.LoadPreferences(missing.Text());
   EXPECT_THROW(Read("RC0603"), OdbcError);

@@ -1,9 +1,7 @@
 // Through Tessaly.so, as the catalogue and the design host use it: one manager over
 // Supplier_ODBC.so, its options set by supplier name, and the three searches.
-#include <gtest/gtest.h>
-
 #include <Tessaly.h>
-
+#include <gtest/gtest.h>
 #include <ole/bstr.h>
 
 #include "SampleParts.h"
