@@ -42,6 +42,7 @@ TEST(ODBCPluginExports, OneBrandNamedODBCAndIndependentSuppliers) {
   EXPECT_FALSE(DispObject(a.Get(), DISPID_Supplier_GetState_Cart));
   EXPECT_EQ(ImportByteSet(DispUnknown(a.Get(), DISPID_Supplier_GetState_FlagSet).Get()), 0);
   EXPECT_ANY_THROW(DispObject(a.Get(), DISPID_Supplier_GetState_OptionsPage));
+  EXPECT_FALSE(DispObject(a.Get(), DISPID_Supplier_GetCategoryParameters, static_cast<IDispatch*>(nullptr)));
 }
 
 // Collects what a background search posted to one window (0: the thread's own queue).
@@ -116,6 +117,20 @@ TEST_F(ODBCBackgroundSearch, MissingMappingsAndNothingToSearchArePosted) {
   EXPECT_EQ(skipped[1].message, kFinished);
 
   SetOptions(supplier.Get(), OptionsText("DSN=unused").Table("Unmapped").Text());
+  DispInvoke(supplier.Get(), DISPID_Supplier_BackgroundSearchByManufacturerPartNumber, std::u16string(u"RC"),
+             int64_t{window_});
+  auto noPairs = Drain(window_);
+  ASSERT_EQ(noPairs.size(), 2u);
+  ASSERT_EQ(noPairs[0].message, kError);
+  auto* pairsError = reinterpret_cast<IDispatch*>(noPairs[0].wParam);
+  EXPECT_EQ(DispUtf8(pairsError, DISPID_Error_ErrorMessage),
+            "Field mapping for param \"Manufacturer Part Num\" was not found");
+  pairsError->Release();
+  EXPECT_EQ(noPairs[1].message, kFinished);
+  auto results = SearchByManufacturerPartNumber(supplier.Get(), "RC");
+  ASSERT_TRUE(results);
+  EXPECT_FALSE(DispObject(results.Get(), DISPID_Results_GetSearchError));  // posted, not attached
+
   DispInvoke(supplier.Get(), DISPID_Supplier_BackgroundSearchBySupplierPartNumber, std::u16string(u"P-100"),
              static_cast<IUnknown*>(nullptr), int64_t{window_});
   auto missing = Drain(window_);
