@@ -50,7 +50,8 @@ TEST_F(DispatchFixTest, EmptyStringIsANonNilEmptyBstr) {
 
 TEST_F(DispatchFixTest, PropertyPutOfAnInterfaceIsPutRefWithTheNamedArgument) {
   const uint8_t kinds[] = {VT_DISPATCH};
-  IDispatch* value = D();
+  auto other = ole::ComPtr<TRecordingDispatch>::Attach(new TRecordingDispatch);
+  IDispatch* value = other.Get();
   void* const args[] = {&value};
   DispatchCallById(nullptr, D(), TDispCallDesc{9, 0, DispCallPut, 1, 0, kinds}, args);
   EXPECT_EQ(target->lastFlags, DISPATCH_PROPERTYPUTREF);

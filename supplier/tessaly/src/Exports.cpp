@@ -76,8 +76,8 @@ HRESULT FinalizeList(int32_t handle, THandleFamily family) {
 }
 
 // Library start, in order: the host's exports are bound, the network-activity manager is made,
-// and the plug-in SDK library is loaded, so it is present before any supplier is. Unloading undoes
-// the first two in reverse order.
+// and the plug-in SDK library is loaded, so it is present before any supplier is. The runtime's
+// own process-wide objects are released by its static destructors at process end.
 __attribute__((constructor)) void StartLibrary() {
   try {
     InitializeHostExports();
@@ -86,14 +86,6 @@ __attribute__((constructor)) void StartLibrary() {
     // A host that cannot be bound leaves the defaults in place.
   }
   LoadPluginSdk();
-}
-
-__attribute__((destructor)) void StopLibrary() {
-  try {
-    FinalizeNetworkActivityManager();
-    FinalizeHostExports();
-  } catch (...) {
-  }
 }
 
 }  // namespace
