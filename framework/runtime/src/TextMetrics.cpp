@@ -4,6 +4,9 @@
 
 #include <ombrel/FontService.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace ombrel {
 namespace {
 
@@ -47,7 +50,7 @@ std::int32_t GetMultLineTextHeight(std::string_view S, std::int32_t MaxWidth, st
     const std::int32_t LineHeight = Font->Metrics().Height;
     if (!Wordwrap) return LineHeight;
 
-    std::int32_t Lines = 0;
+    std::int64_t Lines = 0;
     std::size_t Start = 0;
     while (true) {
         const std::size_t Break = S.find_first_of("\r\n", Start);
@@ -57,7 +60,7 @@ std::int32_t GetMultLineTextHeight(std::string_view S, std::int32_t MaxWidth, st
         Start = Break + 1;
         if (S[Break] == '\r' && Start < S.size() && S[Start] == '\n') ++Start;
     }
-    return Lines * LineHeight;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(Lines * LineHeight, INT32_MAX));
 }
 
 } // namespace ombrel

@@ -3,6 +3,7 @@
 
 #include <ombrel/FontService.h>
 
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -109,6 +110,17 @@ TEST(TextHeight, FontFollowsTheArguments) {
     const std::int32_t Width = F->TextWidth(Text);
     EXPECT_EQ(GetMultLineTextHeight(Text, Width, "Arial", -16, false, false, false, false, true), F->Metrics().Height);
     EXPECT_GT(GetMultLineTextHeight(Text, Width, "Arial", -16, true, false, false, false, true), F->Metrics().Height);
+}
+
+TEST(TextHeight, BadInput) {
+    // An unknown family falls back to an installed face.
+    EXPECT_GT(GetMultLineTextHeight("x", 100, "No Such Family", -16, false, false, false, false, true), 0);
+    EXPECT_GT(GetMultLineTextHeight("x", 100, "", -16, false, false, false, false, true), 0);
+    EXPECT_GT(GetMultLineTextHeight("\xFF\xC3 \xE2\x82", 1, "Arial", -16, false, false, false, false, true), 0);
+    for (std::int32_t Height : {INT_MIN, INT_MAX, 0, 1, -1}) {
+        const std::int32_t H = GetMultLineTextHeight("a b c d", -5, "Arial", Height, false, false, false, false, true);
+        EXPECT_GT(H, 0) << Height;
+    }
 }
 
 } // namespace

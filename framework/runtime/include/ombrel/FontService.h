@@ -32,6 +32,8 @@ struct TFontMetrics {
 class TFontService;
 
 // One face at one pixel size. Use it from one thread at a time; several may be open at once.
+// Closing it hands it back to the service for the next user of the same face and size; close
+// it before the process ends.
 class TSizedFont {
 public:
     struct Impl;
