@@ -61,10 +61,9 @@ std::string TDateTimeLocale::GetDateTimeFormat(std::string_view Format, std::int
         Width = 3;
     else
         return std::string(Format);
-    const auto W = static_cast<std::size_t>(Width);
-    if (Mode == 1) return FDateFormats[W];
-    if (Mode == 2) return FTimeFormats[W];
-    return FDateFormats[W] + " " + FTimeFormats[W];
+    if (Mode == 1) return FDateFormats[Width];
+    if (Mode == 2) return FTimeFormats[Width];
+    return FDateFormats[Width] + " " + FTimeFormats[Width];
 }
 
 namespace {

@@ -84,6 +84,8 @@ TEST(DateTimeLocale, InvariantDatePatternsKeepTheirCommas) {
     EXPECT_EQ(L.GetAbbreviatedDayName(6), "S");
     EXPECT_EQ(L.GetTodayName(), "Today");
     EXPECT_EQ(L.GetFirstDayOfTheWeek(), 1);
+    EXPECT_EQ(L.GetDayName(7), "");
+    EXPECT_EQ(L.GetMonthName(-1), "");
 }
 
 TEST(DateTimeLocale, ListTexts) {

@@ -29,7 +29,11 @@ template <std::size_t N> class TLocaleList {
 public:
     explicit TLocaleList(std::string_view Text) { Set(Text); }
     const std::string& Text() const { return FText; }
-    const std::string& operator[](std::size_t I) const { return FItems[I]; }
+    // The empty text for an index outside the array.
+    const std::string& operator[](int I) const {
+        static const std::string None;
+        return I >= 0 && static_cast<std::size_t>(I) < N ? FItems[static_cast<std::size_t>(I)] : None;
+    }
     void Set(std::string_view Text);
 
 private:
@@ -84,7 +88,8 @@ public:
     std::int32_t GetFirstDayOfTheWeek() const { return FFirstDayOfTheWeek; }
     void SetFirstDayOfTheWeek(std::int32_t V) { FFirstDayOfTheWeek = V; }
 
-    // Items by index from 0 (days Sunday first; eras 0 and 1; months 0 to 11).
+    // Items by index from 0 (days Sunday first; eras 0 and 1; months 0 to 11); the empty text
+    // for an index outside the list.
     const std::string& GetEraName(int Index) const { return FEraNames[Index]; }
     const std::string& GetShortEraName(int Index) const { return FShortEraNames[Index]; }
     const std::string& GetDayName(int Index) const { return FDayNames[Index]; }
