@@ -2,6 +2,8 @@
 
 #include <ombrel/Voziz.h>
 
+#include <ombrel/Exception.h>
+
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -77,5 +79,15 @@ bool InflateRect(TRect& Rect, std::int32_t DX, std::int32_t DY) {
     Rect.Bottom += DY;
     return true;
 }
+
+std::string GUIDToString(const GUID& Guid) { return ole::FormatGuid(Guid); }
+
+GUID StringToGUID(std::string_view Text) {
+    auto Parsed = ole::ParseGuid(Text);
+    if (!Parsed) throw EConvertError("'" + std::string(Text) + "' is not a valid GUID value");
+    return *Parsed;
+}
+
+GUID GenerateGUID() { return ole::NewGuid(); }
 
 } // namespace ombrel

@@ -266,4 +266,12 @@ TEST(SystemLayer, Libraries) {
 }
 
 } // namespace
+TEST(SystemLayer, GuidTexts) {
+    GUID G = StringToGUID("{42851483-f361-48b1-94e7-e206cc672f66}");
+    EXPECT_EQ(GUIDToString(G), "{42851483-F361-48B1-94E7-E206CC672F66}");
+    EXPECT_THROW(StringToGUID("42851483-F361-48B1-94E7-E206CC672F66"), EConvertError);
+    EXPECT_THROW(StringToGUID(""), EConvertError);
+    EXPECT_NE(GUIDToString(GenerateGUID()), GUIDToString(GenerateGUID()));
+}
+
 } // namespace ombrel
