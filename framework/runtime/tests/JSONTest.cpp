@@ -371,3 +371,53 @@ TEST(JSONRoundTrip, CatalogueRecordFieldForField) {
 
 } // namespace
 } // namespace ombrel::testing
+
+namespace ombrel::testing {
+namespace {
+
+// Damaged request bodies: every outcome is a parse failure, a typed error or a read object.
+TEST(JSONArbitraryInput, DamagedBodiesGiveNilOrAClearError) {
+    TOwned<TRecord> R = New<TRecord>();
+    R->Name = "x";
+    R->Items->AddNewItem();
+    R->Tags.Add("t");
+    R->Notes.Add("n");
+    TJSONObject J;
+    R->SerializeJSON(J);
+    const std::string Text = JSON::Stringify(J);
+    const std::string Alphabet = "{}[]\",:0-9.eE\\u tfn\xC3\xFF";
+
+    std::uint32_t Seed = 12345;
+    auto Next = [&Seed] { return Seed = Seed * 1103515245u + 12345u, (Seed >> 16) & 0x7FFF; };
+    int Parsed = 0;
+    for (int Round = 0; Round < 3000; ++Round) {
+        std::string S = Text;
+        for (int Edits = 1 + static_cast<int>(Next() % 4); Edits > 0; --Edits) {
+            const std::size_t At = Next() % S.size();
+            switch (Next() % 3) {
+            case 0: S[At] = Alphabet[Next() % Alphabet.size()]; break;
+            case 1: S.erase(At, 1 + Next() % 8); break;
+            default: S.insert(At, 1, Alphabet[Next() % Alphabet.size()]); break;
+            }
+            if (S.empty())
+                S = "{";
+        }
+        try {
+            std::optional<TJSONObject> O = JSON::Parse(S);
+            if (!O)
+                continue;
+            ++Parsed;
+            TOwned<TRecord> Back = New<TRecord>();
+            Back->DeSerializeJSON(*O);
+            TJSONObject Again;
+            Back->SerializeJSON(Again);
+            EXPECT_TRUE(JSON::Parse(JSON::Stringify(Again)).has_value());
+        } catch (const EInvalidCast&) {
+        } catch (const EConvertError&) {
+        }
+    }
+    EXPECT_GT(Parsed, 100);
+}
+
+} // namespace
+} // namespace ombrel::testing
