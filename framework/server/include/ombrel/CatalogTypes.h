@@ -36,3 +36,10 @@ inline constexpr std::array<std::string_view, 28> cGenericDBDataTypeStrings = {
     "gdtLinkedDocument", "gdtManualGUIDString", "gdtAutoNumberGUIDOctets", "gdtManualGUIDOctets"};
 
 } // namespace ombrel
+
+namespace ombrel {
+
+// How a handler lets browsers and proxies cache what it serves.
+enum TBrowserCacheStyle : uint8_t { ccNoStore = 0, ccPrivate = 1, ccPublic = 2, ccNoCache = 3 };
+
+} // namespace ombrel
