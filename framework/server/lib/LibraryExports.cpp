@@ -13,9 +13,8 @@ using namespace ombrel;
 
 namespace {
 
+// The process-wide objects go with the process (their holders are static).
 __attribute__((constructor)) void LibraryLoaded() { StartLibrary(); }
-
-__attribute__((destructor)) void LibraryUnloaded() { StopLibrary(); }
 
 } // namespace
 

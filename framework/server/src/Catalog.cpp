@@ -593,7 +593,7 @@ void TCatalog::LoadDocumentTemplates() {
         std::string_view Text = Resource->Bytes();
         auto Eol = Text.find('\n');
         Text = Eol == std::string_view::npos ? std::string_view() : Text.substr(Eol + 1);
-        std::string DocumentName = ExtractFileNameWithoutExt(Doc->TemplateName);
+        std::string DocumentName = ChangeFileExt(Doc->TemplateName, "");
         TWebDocument* Document = Doc->IsForm() ? Form_Create(Doc->TemplateName, DocumentName)
                                                : Report_Create(Doc->TemplateName, DocumentName);
         Doc->Template.reset(Document);

@@ -24,9 +24,4 @@ void StartLibrary() {
     }
 }
 
-void StopLibrary() {
-    FreeXApp();
-    FreeCatalog();
-}
-
 } // namespace ombrel
