@@ -364,7 +364,7 @@ void TCatalog::ApplyGlobalRecord(const TGlobalCatalogRecord& r) {
     const std::string& Root = GetProperty_RootDirectory();
     XAppTitle = r.Title;
     XAppBrowserCharSet = r.BrowserCharSet;
-    PDFTextCharset = r.BrowserCharSet;
+    PDFTextCharset() = r.BrowserCharSet;
     XAppType = r.AppType >= xtStandAlone && r.AppType <= xtApachePlugin ? static_cast<TXAppType>(r.AppType)
                                                                         : xtStandAlone;
     auto& Db = *DefaultDBConnector;

@@ -8,7 +8,10 @@
 
 namespace ombrel {
 
-std::string PDFTextCharset;
+std::string& PDFTextCharset() {
+    static std::string Charset;
+    return Charset;
+}
 
 namespace {
 

@@ -66,7 +66,7 @@ TEST_F(CatalogLoaded, GlobalRecordFieldsReachTheCatalogue) {
     EXPECT_EQ(c.SharedFrameworkURL, "https://cdn.example/fw.js");
     EXPECT_EQ(c.URLRoot, Root.Dir.string());
     EXPECT_EQ(c.DefaultLanguage, "en");
-    EXPECT_EQ(PDFTextCharset, "utf-8");
+    EXPECT_EQ(PDFTextCharset(), "utf-8");
     // A plug-in of a framework host keeps the base URL "/" whatever the published one says.
     EXPECT_EQ(c.GetProperty_BaseURL(), "/");
     EXPECT_EQ(c.Locales, (std::vector<std::string>{"en", "de"}));

@@ -35,7 +35,8 @@ bool Theme_IsThemedValue(std::string_view Value);
 // application's build identifier.
 std::string ComposeResourceURL(std::string_view ResourceName);
 
-// The character set of PDF text; the catalogue sets it from the global record.
-extern std::string PDFTextCharset;
+// The character set of PDF text; the catalogue sets it from the global record. (An accessor:
+// start-up runs while the library loads, before namespace-scope objects are made.)
+std::string& PDFTextCharset();
 
 } // namespace ombrel
