@@ -10,7 +10,6 @@
 #include <ombrel/Voziz.h>
 #include <ombrel/XApp.h>
 
-#include <cctype>
 #include <dlfcn.h>
 #include <filesystem>
 
@@ -73,9 +72,11 @@ template <class F> auto ReadRecord(const TArchiveEntry& Entry, F Read) {
 } // namespace
 
 bool TCatalogCaseLess::operator()(std::string_view a, std::string_view b) const {
+    // Only A to Z fold, as every case-insensitive comparison of the framework.
+    auto Fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        int ca = std::tolower(static_cast<unsigned char>(a[i])), cb = std::tolower(static_cast<unsigned char>(b[i]));
+        unsigned char ca = Fold(a[i]), cb = Fold(b[i]);
         if (ca != cb)
             return ca < cb;
     }
