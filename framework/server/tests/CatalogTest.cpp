@@ -313,3 +313,43 @@ TEST(DocumentServices, ImageKindsAndThemedValues) {
 
 } // namespace
 } // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+// Archives with bytes flipped at random load, are refused with a format error, or fail the
+// database check; nothing is read out of bounds.
+TEST(Catalog, DamagedArchivesNeverCrashTheLoader) {
+    TArchiveWriter w;
+    auto Global = TTestRoot::PlugInGlobal();
+    w.Add(CatalogRecordEntryName(cGlobalCatalogName), "", WriteGlobalCatalogRecord(Global));
+    w.Add(CatalogRecordEntryName(cTableCatalogName), "", WriteTableCatalogRecord(SampleTableCatalog()));
+    w.Add(CatalogRecordEntryName(cDocumentCatalogName), "", WriteDocumentCatalogRecord(SampleDocumentCatalog()));
+    w.Add(CatalogRecordEntryName(cPageCatalogName), "", WritePageCatalogRecord(SamplePages()));
+    w.Add(CatalogRecordEntryName(cPackagesConfigName), "", WritePackagesConfigRecord(SamplePackages()));
+    w.Add("a\\b.txt", "txt", "hello");
+    const std::string Good = w.Bytes();
+    TTestRoot Root;
+    uint32_t Seed = 12345;
+    auto Next = [&] { return Seed = Seed * 1103515245u + 12345u; };
+    int Refused = 0;
+    for (int Round = 0; Round < 400; ++Round) {
+        std::string Bytes = Good;
+        for (int Flips = 1 + Next() % 4; Flips > 0; --Flips)
+            Bytes[Next() % Bytes.size()] = static_cast<char>(Next() >> 8);
+        FreeCatalog();
+        try {
+            Catalog().LoadArchiveEntries(Bytes.data(), Bytes.size(), "damaged");
+        } catch (const EArchiveFormatError&) {
+            ++Refused;
+        } catch (const EXAppStartupFailure&) {
+            // a damaged flag can ask for the database check, which fails here
+        }
+    }
+    EXPECT_GT(Refused, 0);
+}
+
+} // namespace
+} // namespace ombrel
