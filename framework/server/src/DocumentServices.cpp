@@ -57,6 +57,22 @@ bool Theme_IsThemedValue(std::string_view Value) {
     return !Value.empty() && UpperCase(Value).rfind("#THEME#", 0) == 0;
 }
 
+bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property, std::string& Value) {
+    auto& c = Catalog();
+    TTheme* Theme = c.GetProperty_Theme(ThemeName);
+    if (!Theme)
+        Theme = c.GetProperty_Theme(c.DefaultTheme);
+    if (!Theme)
+        return false;
+    std::string_view Name = Property.substr(std::min<std::size_t>(Property.size(), 7));
+    for (std::size_t i = 0; i + 1 < Theme->Lines.size(); i += 2)
+        if (StringsEqual(Theme->Lines[i], Name)) {
+            Value = Theme->Lines[i + 1];
+            return true;
+        }
+    return false;
+}
+
 std::string ComposeResourceURL(std::string_view ResourceName) {
     if (IsURLAbsolute(ResourceName))
         return std::string(ResourceName);

@@ -135,6 +135,13 @@ TEST_F(CatalogLoaded, RecordLookupsByName) {
     EXPECT_EQ(c.GetProperty_PageData("/home"), nullptr);
     EXPECT_EQ(c.DefaultPage(), nullptr); // the default page "index" is not catalogued
     EXPECT_EQ(c.GetProperty_Theme("blue")->Lines.size(), 2u);
+    std::string Value;
+    EXPECT_TRUE(Theme_GetThemedValue("BLUE", "#THEME#color", Value));
+    EXPECT_EQ(Value, "#00f");
+    EXPECT_TRUE(Theme_GetThemedValue("missing", "#THEME#Color", Value)); // the default theme "Blue"
+    EXPECT_FALSE(Theme_GetThemedValue("Blue", "#THEME##00f", Value));   // values are not names
+    EXPECT_EQ(ComposeResourceURL("css/site.css"), "/css/site.css?cls=res&xid=GUID-1");
+    EXPECT_EQ(ComposeResourceURL("https://cdn.example/x.js"), "https://cdn.example/x.js");
     // MIME types by extension without its dot.
     EXPECT_EQ(c.GetMIMEType("HTML"), "text/html");
     EXPECT_EQ(c.GetMIMEType("png"), "image/png");

@@ -31,6 +31,11 @@ std::string GetImageType(std::string_view Bytes);
 // True for a text beginning "#THEME#" in any case.
 bool Theme_IsThemedValue(std::string_view Value);
 
+// The value of a themed property ("#THEME#" and the property name) in the theme of that name,
+// else in the default theme: the line after the first line equal to the name (any case) among
+// the theme's lines at even positions. False when the theme or the property is missing.
+bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property, std::string& Value);
+
 // An absolute URL unchanged; otherwise the current base URL, the name, "?cls=res&xid=" and the
 // application's build identifier.
 std::string ComposeResourceURL(std::string_view ResourceName);
