@@ -74,6 +74,18 @@ private:
     TLogLevel FLogLevel;
 };
 
+// An input/output failure with the operating system's error code.
+class EInOutError : public Exception {
+public:
+    EInOutError(std::string Msg, int AErrorCode) : Exception(std::move(Msg)), FErrorCode(AErrorCode) {}
+
+    int ErrorCode() const noexcept { return FErrorCode; }
+    const char* ClassName() const noexcept override { return "EInOutError"; }
+
+private:
+    int FErrorCode;
+};
+
 // The class name of any exception object: the framework's own name for classes of the
 // exception root, the demangled C++ type name for every other.
 std::string ExceptionClassName(const std::exception& E);
