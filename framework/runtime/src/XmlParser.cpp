@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "XmlErrors.h"
+#include <ombrel/SystemExceptions.h>
 
 namespace ombrel {
 namespace {
@@ -115,7 +115,7 @@ TXmlLines SplitXmlLines(std::string_view Text) {
 }
 
 void TXmlParser::RequireStrings() const {
-    if (!FStrings) RaiseXmlError("Strings cannot be nil");
+    if (!FStrings) RaiseError("Strings cannot be nil");
 }
 
 void TXmlParser::Reset() {
