@@ -28,6 +28,14 @@ private:
     bool FFull;
 };
 
+// Puts the escaped text; text without anything to escape goes as it is.
+void PutEnQuoted(TSerializer& S, std::string_view Text) {
+    if (Text.find_first_of("&<>") == std::string_view::npos)
+        S.Put(Text);
+    else
+        S.Put(EnQuote(Text));
+}
+
 // Restores a serializer's indentation and Encoded flag when the scope ends.
 struct TSerializerState {
     TSerializer& S;
@@ -238,11 +246,11 @@ void TXMLElement::Serialize(TSerializer& Serializer) { SerializeElement(Serializ
 void TXMLElement::SerializeElement(TSerializer& S) {
     TSerializerState Saved{S};
     const std::int32_t Level = S.Indent;
-    std::string Line = S.GetIndent();
-    const std::size_t PadLength = Line.size();
-    Line += '<';
-    Line += S.StartTag(ElementName);
-    S.Put(Line);
+    const std::string Pad = S.GetIndent();
+    const std::string_view EndTag = BareName(ElementName);
+    S.Put(Pad);
+    S.Put("<");
+    S.Put(S.ShortXMLTag ? EndTag : std::string_view(ElementName));
     if (fAttributes && !fAttributes->Items.empty() && !S.ShortXMLTag) {
         S.Indent = Level + 1;
         S.Encoded = Encoded || IsPolymorphic;
@@ -251,24 +259,22 @@ void TXMLElement::SerializeElement(TSerializer& S) {
         S.Encoded = Saved.Encoded;
     }
     if (!fChildren.empty()) {
-        Line = '>';
-        Line += EnQuote(fElementData);
-        S.PutLn(Line);
+        S.Put(">");
+        PutEnQuoted(S, fElementData);
+        S.PutLn({});
         S.Indent = Level + 1;
         for (const auto& Child : fChildren) Child->Serialize(S);
         S.Indent = Level;
-        Line.assign(PadLength, ' ');
-        Line += "</";
-        Line += S.EndTag(ElementName);
-        Line += '>';
-        S.PutLn(Line);
+        S.Put(Pad);
+        S.Put("</");
+        S.Put(EndTag);
+        S.PutLn(">");
     } else if (!fElementData.empty()) {
-        Line = '>';
-        Line += EnQuote(fElementData);
-        Line += "</";
-        Line += S.EndTag(ElementName);
-        Line += '>';
-        S.PutLn(Line);
+        S.Put(">");
+        PutEnQuoted(S, fElementData);
+        S.Put("</");
+        S.Put(EndTag);
+        S.PutLn(">");
     } else {
         S.PutLn(" />");
     }

@@ -2,6 +2,8 @@
 // their token views; any other serializer through GetToken and Get, where an empty token
 // counts as the end of the input.
 
+#include <cstring>
+
 #include <ombrel/XMLDocument.h>
 #include <ombrel/XMLTextSerializer.h>
 
@@ -36,6 +38,13 @@ private:
     std::string FToken;
 };
 
+// Token tests with the length known at compile time, so no library call is made for them.
+template <std::size_t N>
+bool Is(std::string_view Token, const char (&Literal)[N]) {
+    return Token.size() == N - 1 && std::memcmp(Token.data(), Literal, N - 1) == 0;
+}
+bool IsEnd(std::string_view Token) { return Token.size() == 1 && Token[0] == EndOfFile[0]; }
+
 std::string Quoted(std::string_view S) {
     std::string Result = "\"";
     Result += S;
@@ -52,16 +61,16 @@ public:
 
     void ReadDocument(TXMLDocument& D) {
         FS.Next();
-        while (FS.Token() == "<?") {
+        while (Is(FS.Token(), "<?")) {
             FS.Next();
-            while (FS.Token() != "?>" && FS.Token() != EndOfFile) {
-                if (FS.Token() == "encoding") {
+            while (!Is(FS.Token(), "?>") && !IsEnd(FS.Token())) {
+                if (Is(FS.Token(), "encoding")) {
                     FS.Next();
-                    if (FS.Token() != "=") continue;
+                    if (!Is(FS.Token(), "=")) continue;
                     FS.Next();
                     D.FCharset.assign(RemoveQuotes(FS.Token()));
                 }
-                if (FS.Token() != "?>" && FS.Token() != EndOfFile) FS.Next();
+                if (!Is(FS.Token(), "?>") && !IsEnd(FS.Token())) FS.Next();
             }
             FS.Next();
         }
@@ -82,17 +91,17 @@ public:
         if (E.ElementName.empty() && !IsIdent(Name)) FS.Error("Identifier expected.");
         if (E.ElementName != Name) E.ElementName.assign(Name);
         FS.Next();
-        if (FS.Token() != ">" && FS.Token() != "/>") {
+        if (!Is(FS.Token(), ">") && !Is(FS.Token(), "/>")) {
             E.fAttributes = MakeOwned<TXMLAttributes>();
             ReadAttributes(*E.fAttributes);
         }
-        if (FS.Token() == "/>") {
+        if (Is(FS.Token(), "/>")) {
             FS.Next();
             return;
         }
         Expect(">");
         SkipInstructions();
-        while (FS.Token() != "</" && FS.Token() != EndOfFile) {
+        while (!Is(FS.Token(), "</") && !IsEnd(FS.Token())) {
             std::string_view Token = FS.Token();
             if (IsCDATASection(Token)) {
                 E.AppendChild(MakeOwned<TXMLCDataSection>(std::string_view{}, &E))->fElementData = RemoveCData(Token);
@@ -101,7 +110,7 @@ public:
                 E.AppendChild(MakeOwned<TXmlCommentSection>(std::string_view{}, &E))->fElementData =
                     RemoveComment(Token);
                 FS.Next();
-            } else if (Token != "<") {
+            } else if (!Is(Token, "<")) {
                 AppendDeQuoted(E.fElementData, Token);
                 FS.Next();
             } else {
@@ -119,12 +128,12 @@ public:
     }
 
     void ReadAttributes(TXMLAttributes& A) {
-        while (FS.Token() != ">" && FS.Token() != "/>" && FS.Token() != EndOfFile) {
+        while (!Is(FS.Token(), ">") && !Is(FS.Token(), "/>") && !IsEnd(FS.Token())) {
             TXMLAttribute Attr;
             Attr.AttributeName.assign(FS.Token());
             if (!IsIdent(Attr.AttributeName)) FS.Error("identifier expected.");
             FS.Next();
-            if (FS.Token() != "=")
+            if (!Is(FS.Token(), "="))
                 FS.Error("expected " + Quoted("="));
             else
                 FS.Next();
@@ -139,8 +148,8 @@ public:
 
 private:
     void SkipInstructions() {
-        while (FS.Token() == "<?") {
-            while (FS.Token() != "?>" && FS.Token() != EndOfFile) FS.Next();
+        while (Is(FS.Token(), "<?")) {
+            while (!Is(FS.Token(), "?>") && !IsEnd(FS.Token())) FS.Next();
             FS.Next();
         }
     }

@@ -3,6 +3,7 @@
 
 #include <ombrel/XmlParser.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -85,13 +86,18 @@ constexpr TSyntax XmlSyntax = InitXmlSyntax();
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
-bool IsIdentChar(char C) {
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || IsDigit(C) || C == '_' || C == '-' || C == '.' ||
-           C == ':';
-}
+constexpr std::array<bool, 256> IdentChars = [] {
+    std::array<bool, 256> T{};
+    for (int C = 0; C < 256; ++C)
+        T[C] = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' || C == '-' ||
+               C == '.' || C == ':';
+    return T;
+}();
+
+bool IsIdentChar(char C) { return IdentChars[static_cast<unsigned char>(C)]; }
 
 // Characters that end a skip: the end of the line (control characters but tab).
-bool StopsSkip(char C) { return !IsValidChar(static_cast<unsigned char>(C)); }
+bool StopsSkip(char C) { return static_cast<unsigned char>(C) < 32 && C != '\t'; }
 
 } // namespace
 
@@ -103,13 +109,20 @@ TXmlLines SplitXmlLines(std::string_view Text) {
     TXmlLines Lines;
     const char* P = Text.data();
     const char* End = P + Text.size();
+    // The next CR and the next LF at or after P, each searched again only once P passes it.
+    auto Next = [End](const char* From, char C) {
+        const void* Found = std::memchr(From, C, static_cast<std::size_t>(End - From));
+        return Found ? static_cast<const char*>(Found) : End;
+    };
+    const char* NextCR = Next(P, '\r');
+    const char* NextLF = Next(P, '\n');
     while (P < End) {
-        const char* Q = P;
-        while (Q < End && *Q != '\n' && *Q != '\r') ++Q;
+        if (NextCR < P) NextCR = Next(P, '\r');
+        if (NextLF < P) NextLF = Next(P, '\n');
+        const char* Q = std::min(NextCR, NextLF);
         Lines.emplace_back(P, static_cast<std::size_t>(Q - P));
         if (Q < End && *Q == '\r' && Q + 1 < End && Q[1] == '\n') ++Q;
-        if (Q < End) ++Q;
-        P = Q;
+        P = Q < End ? Q + 1 : End;
     }
     return Lines;
 }
@@ -166,9 +179,13 @@ std::int32_t TXmlParser::SimpleNextToken() {
             Result = tokEOF;
             break;
         }
-        unsigned char Handler = XmlSyntax[FParserState][static_cast<unsigned char>(FString[FSourcePtr])];
+        const TParserState& Table = XmlSyntax[FParserState];
+        unsigned char Handler = Table[static_cast<unsigned char>(FString[FSourcePtr])];
         if (Handler == hNone) {
-            ++FSourcePtr;
+            // A run of characters without a handler is skipped in one go.
+            do
+                ++FSourcePtr;
+            while (FSourcePtr < FString.size() && Table[static_cast<unsigned char>(FString[FSourcePtr])] == hNone);
             Result = tokNone;
         } else {
             Result = CallHandler(Handler);
@@ -228,17 +245,18 @@ bool TXmlParser::SkipToString(std::string_view S) {
 
 std::int32_t TXmlParser::ParseXmlTag() {
     ++FSourcePtr;
-    if (LookingAt("![CDATA[")) return ParseXmlCData();
-    if (LookingAt("!--")) {
+    char Next = FSourcePtr < FString.size() ? FString[FSourcePtr] : '\0';
+    if (Next == '!' && LookingAt("![CDATA[")) return ParseXmlCData();
+    if (Next == '!' && LookingAt("!--")) {
         ++FSourcePtr;
         return ParseXMLCommentEnd();
     }
-    if (LookingAt("?")) {
+    if (Next == '?') {
         ++FSourcePtr;
         FParserState = psHtmlTag;
         return tokXmlVersion;
     }
-    if (LookingAt("/")) ++FSourcePtr;
+    if (Next == '/') ++FSourcePtr;
     FParserState = psHtmlTag;
     return tokXmlTag;
 }
@@ -387,10 +405,6 @@ std::int32_t TXmlParser::ParseEol(char Other) {
     FLinePtr = FSourcePtr;
     return tokNone;
 }
-
-TXmlPoint TXmlParser::GetTokenPos() const { return {static_cast<std::int32_t>(FTokenPtr - FLinePtr), FIndex}; }
-
-TXmlPoint TXmlParser::GetCurrentPos() const { return {static_cast<std::int32_t>(FSourcePtr - FLinePtr), FIndex}; }
 
 std::string TXmlParser::GetTokenAt(TXmlPoint StartPt, TXmlPoint EndPt, std::int32_t Token) const {
     std::string Result;

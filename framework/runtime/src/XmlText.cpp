@@ -169,9 +169,13 @@ bool IsIdent(std::string_view S) {
     return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
 }
 
-bool IsCDATASection(std::string_view Token) { return Token.substr(0, CDataOpen.size()) == CDataOpen; }
+bool IsCDATASection(std::string_view Token) {
+    return Token.size() >= CDataOpen.size() && Token[1] == '!' && Token.substr(0, CDataOpen.size()) == CDataOpen;
+}
 
-bool IsCommentSection(std::string_view Token) { return Token.substr(0, CommentOpen.size()) == CommentOpen; }
+bool IsCommentSection(std::string_view Token) {
+    return Token.size() >= CommentOpen.size() && Token[1] == '!' && Token.substr(0, CommentOpen.size()) == CommentOpen;
+}
 
 std::string_view RemoveQuotes(std::string_view S) {
     auto IsQuote = [](char C) { return C == '"' || C == '\''; };

@@ -89,8 +89,8 @@ public:
     void SetInitialState(std::int32_t State) { FInitialState = State; }
     std::string_view SourceString() const { return FString; }
 
-    TXmlPoint GetTokenPos() const;
-    TXmlPoint GetCurrentPos() const;
+    TXmlPoint GetTokenPos() const { return {static_cast<std::int32_t>(FTokenPtr - FLinePtr), FIndex}; }
+    TXmlPoint GetCurrentPos() const { return {static_cast<std::int32_t>(FSourcePtr - FLinePtr), FIndex}; }
     // The text of the last token piece, a view into the current line.
     std::string_view TokenString() const { return FString.substr(FTokenPtr, FSourcePtr - FTokenPtr); }
     // The text from StartPt to EndPt over the lines between, joined with CR LF; characters
