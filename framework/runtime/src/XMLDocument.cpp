@@ -2,6 +2,7 @@
 
 #include <ombrel/XMLDocument.h>
 
+#include <ombrel/FacadeEncoding.h>
 #include <ombrel/Format.h>
 #include <ombrel/SystemSerialiser.h>
 #include <ombrel/XMLTextSerializer.h>
@@ -28,9 +29,12 @@ private:
     bool FFull;
 };
 
-// Puts the escaped text; text without anything to escape goes as it is.
+// Puts the escaped text; text without anything to escape goes as it is, the nil string as
+// the UTF-8 characters U+00FF "NIL" U+00FF.
 void PutEnQuoted(TSerializer& S, std::string_view Text) {
-    if (Text.find_first_of("&<>") == std::string_view::npos)
+    if (Text == NilString)
+        S.Put(NilStringToUtf8(std::string(Text)));
+    else if (Text.find_first_of("&<>") == std::string_view::npos)
         S.Put(Text);
     else
         S.Put(EnQuote(Text));

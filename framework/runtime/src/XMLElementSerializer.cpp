@@ -4,6 +4,7 @@
 
 #include <ombrel/XMLDocument.h>
 
+#include <ombrel/FacadeEncoding.h>
 #include <ombrel/SerializableRegistry.h>
 #include <ombrel/StringList.h>
 #include <ombrel/SystemSerialiser.h>
@@ -33,10 +34,7 @@ void AppendOwned(TAbstractList& List, TOwned<TSerializable> O) {
 bool TXMLElement::ChildExist(std::string_view Name) { return GetProperty_Children(Name) != nullptr; }
 
 void TXMLElement::ReadString(std::string_view Name, std::string& S) {
-    if (Name == ListItem)
-        S = fElementData;
-    else
-        S = GetProperty_ChildData(Name);
+    S = Utf8ToNilString(Name == ListItem ? fElementData : GetProperty_ChildData(Name));
 }
 
 void TXMLElement::WriteString(std::string_view Name, std::string_view S) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <ombrel/DebugChannel.h>
+#include <ombrel/FacadeEncoding.h>
 #include <ombrel/Format.h>
 #include <ombrel/StringList.h>
 #include <ombrel/SystemExceptions.h>
@@ -69,7 +70,8 @@ void TXMLTextSerializer::WriteString(std::string_view Name, std::string_view S) 
         Line += " />";
     } else {
         Line += '>';
-        Line += EnQuote(S);
+        // The nil string leaves the process as the UTF-8 characters U+00FF "NIL" U+00FF.
+        Line += S == NilString ? NilStringToUtf8(std::string(S)) : EnQuote(S);
         Line += "</";
         Line += EndTag(Name);
         Line += '>';
@@ -194,7 +196,10 @@ void TXMLTextSerializer::ReadString(std::string_view Name, std::string& S) {
                 NextToken();
             CheckToken(">");
         }
-        if (Match) return;
+        if (Match) {
+            S = Utf8ToNilString(std::move(S));
+            return;
+        }
     }
 }
 

@@ -212,6 +212,12 @@ TEST_F(XMLMapping, NilValuesAndOwnText) {
     EXPECT_EQ(Count, 7);
     EXPECT_FALSE(E.ChildExist("Count"));
 
+    E.SetProperty_ChildData("Sent", "\xC3\xBFNIL\xC3\xBF");
+    E.ReadInteger("Sent", Count);
+    EXPECT_EQ(Count, NilInteger);
+    E.SetElementData(NilString);
+    EXPECT_EQ(E.Value(), "<e>\xC3\xBFNIL\xC3\xBF\r\n    <Sent>\xC3\xBFNIL\xC3\xBF</Sent>\r\n</e>\r\n");
+
     E.WriteString("_listitem_", "own");
     std::string S;
     E.ReadString("_listitem_", S);
@@ -219,7 +225,7 @@ TEST_F(XMLMapping, NilValuesAndOwnText) {
     EXPECT_EQ(E.ElementData(), "own");
     E.WriteString("Name", "first");
     E.WriteString("Name", "second");
-    EXPECT_EQ(E.ChildCount(), 1);
+    EXPECT_EQ(E.ChildCount(), 2);
     EXPECT_EQ(E.ChildData("Name"), "second");
 }
 

@@ -55,7 +55,7 @@ TEST(XMLTextOutput, StringsObjectsAndLists) {
     S.WriteStrings("Note", &Notes);
     EXPECT_EQ(S.Buffer(), "<Name>a&lt;b</Name>\r\n"
                           "<Empty />\r\n"
-                          "<Missing>\xFFNIL\xFF</Missing>\r\n"
+                          "<Missing>\xC3\xBFNIL\xC3\xBF</Missing>\r\n"
                           "<Offer>\r\n"
                           "    <Supplier>Acme</Supplier>\r\n"
                           "    <Quantity>5</Quantity>\r\n"
@@ -73,7 +73,7 @@ TEST(XMLTextOutput, ListNestsItemsInAnElementOfTheListName) {
     TXMLStringSerializer S;
     S.WriteList("Offers", &List);
     EXPECT_EQ(S.Buffer(), "<Offers>\r\n    <Offers>\r\n        <Supplier>A</Supplier>\r\n"
-                          "        <Quantity>\xFFNIL\xFF</Quantity>\r\n    </Offers>\r\n</Offers>\r\n");
+                          "        <Quantity>\xC3\xBFNIL\xC3\xBF</Quantity>\r\n    </Offers>\r\n</Offers>\r\n");
 }
 
 TEST(XMLTextInput, Tokens) {
@@ -89,7 +89,7 @@ TEST(XMLTextInput, Tokens) {
 TEST(XMLTextInput, StreamingReadString) {
     TXMLStringSerializer S;
     S.SetBuffer("<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<Skip>x</Skip>\r\n<Empty/>\r\n<Name>a &lt;&#66;</Name>\r\n"
-                "<Nil>\xFFNIL\xFF</Nil>");
+                "<Nil>\xFFNIL\xFF</Nil>\r\n<Utf8Nil>\xC3\xBFNIL\xC3\xBF</Utf8Nil>");
     S.NextToken();
     std::string Value = "unchanged";
     S.ReadString("Name", Value);
@@ -97,12 +97,14 @@ TEST(XMLTextInput, StreamingReadString) {
     std::int32_t I = 0;
     S.ReadInteger("Nil", I);
     EXPECT_EQ(I, NilInteger);
+    S.ReadString("Utf8Nil", Value);
+    EXPECT_EQ(Value, NilString);
     try {
         S.ReadString("Gone", Value);
         FAIL();
     } catch (const EYRQException& E) {
-        EXPECT_EQ(E.Message(), "XML Parse error ( Reached EOF - Unable to find string tag name \"Gone\" ) in line : 5:"
-                               "\r\n<<<Nil>\xFFNIL\xFF</Nil>>>");
+        EXPECT_EQ(E.Message(), "XML Parse error ( Reached EOF - Unable to find string tag name \"Gone\" ) in line : 6:"
+                               "\r\n<<<Utf8Nil>\xC3\xBFNIL\xC3\xBF</Utf8Nil>>>");
     }
 }
 
