@@ -179,7 +179,13 @@ std::int32_t TXMLElement::AttributesCount() const {
     return fAttributes ? static_cast<std::int32_t>(fAttributes->Items.size()) : 0;
 }
 
+TXMLElement* TXMLElement::GetProperty_ChildrenByIndex(std::int32_t Index) const {
+    if (Index < 0 || Index >= ChildCount()) return nullptr;
+    return fChildren[static_cast<std::size_t>(Index)].get();
+}
+
 TXMLAttribute* TXMLElement::GetProperty_AttributeByIndex(std::int32_t Index) const {
+    if (Index < 0 || Index >= AttributesCount()) return nullptr;
     return &fAttributes->Items[static_cast<std::size_t>(Index)];
 }
 

@@ -185,6 +185,9 @@ TEST(XMLNavigation, NamesAndPrefixes) {
     E.SetProperty_ChildData("New", "n");
     EXPECT_EQ(E.ChildCount(), 5);
     EXPECT_EQ(E.AttributeByName("none"), nullptr);
+    EXPECT_EQ(E.ChildByIndex(5), nullptr);
+    EXPECT_EQ(E.ChildByIndex(-1), nullptr);
+    EXPECT_EQ(E.AttributeByIndex(0), nullptr);
     E.Clear();
     EXPECT_EQ(E.ChildCount(), 0);
     EXPECT_EQ(E.ElementName, "Envelope");

@@ -9,8 +9,8 @@
 // Text form: elements write themselves to a text serializer as indented lines ("<a />" for an
 // empty element, escaped text, start tags split over lines when their attributes need more
 // than 80 characters) and read themselves from its tokens. Element text is escaped on output
-// and decoded on input; attribute values are written and read as they are. Reading stops with
-// a parse error below 512 nested elements.
+// and decoded on input; attribute values are written and read as they are. Reading ends in a
+// parse error when elements nest deeper than 512 levels.
 //
 // Names compare with case counting. A name argument is cut at its first blank; a name without
 // ":" matches a child whatever its prefix, a name with ":" only the exact name.
@@ -82,9 +82,11 @@ public:
     }
     std::int32_t ChildCountByName(std::string_view Name) const;
     std::int32_t ChildCount() const { return static_cast<std::int32_t>(fChildren.size()); }
-    TXMLElement* GetProperty_ChildrenByIndex(std::int32_t Index) const { return fChildren[Index].get(); }
+    // Null for an index outside 0 to ChildCount - 1.
+    TXMLElement* GetProperty_ChildrenByIndex(std::int32_t Index) const;
     TXMLElement* ChildByIndex(std::int32_t Index) const { return GetProperty_ChildrenByIndex(Index); }
     std::int32_t AttributesCount() const;
+    // Null for an index outside 0 to AttributesCount - 1.
     TXMLAttribute* GetProperty_AttributeByIndex(std::int32_t Index) const;
     TXMLAttribute* AttributeByIndex(std::int32_t Index) const { return GetProperty_AttributeByIndex(Index); }
     TXMLAttribute* GetProperty_AttributeByName(std::string_view Name) const;
