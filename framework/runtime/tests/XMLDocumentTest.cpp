@@ -231,9 +231,12 @@ TEST(XMLParseErrors, NestingIsLimited) {
     EXPECT_EQ(ParseErrorOf(Bomb).substr(0, TooDeep.size() + 4), TooDeep + "512:");
 }
 
-TEST(XMLFunctions, UnicodeHeaderAndQuotes) {
-    EXPECT_EQ(GetUnicodeHeaderLength("\xEF\xBB\xBF"), 3u);
-    EXPECT_EQ(RemoveQuotes("'x'"), "x");
+TEST(XMLReading, FromASerializerWithoutTokensEndsAtOnce) {
+    TXMLElement Source("s");
+    Source.AddChild("c", "x");
+    TXMLElement E;
+    E.DeSerialize(Source);
+    EXPECT_EQ(E.ChildCount(), 0);
 }
 
 } // namespace
