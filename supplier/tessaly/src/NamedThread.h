@@ -1,0 +1,42 @@
+// A thread created suspended that names itself after its class (cut to the 15 characters a
+// Linux thread name holds) and may run at the lowest priority (nice 19).
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace tessaly {
+
+class TNamedThread {
+ public:
+  explicit TNamedThread(std::string className);
+  virtual ~TNamedThread();
+  TNamedThread(const TNamedThread&) = delete;
+  TNamedThread& operator=(const TNamedThread&) = delete;
+
+  void Start();
+  // Asks the thread to stop; Execute looks at Terminated.
+  void Terminate() { FTerminated.store(true, std::memory_order_release); }
+  bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
+  // Waits until the thread has ended (at once when it never started).
+  void WaitFor();
+  // Run the thread at the lowest priority once it starts.
+  void SetLowestPriority() { FLowestPriority = true; }
+  const std::string& ThreadName() const { return FName; }
+
+ protected:
+  virtual void Execute() = 0;
+  // Called on the thread after Execute has returned.
+  virtual void Finished() {}
+
+ private:
+  void Run();
+
+  std::string FName;
+  bool FLowestPriority = false;
+  std::atomic<bool> FTerminated{false};
+  std::thread FThread;
+};
+
+}  // namespace tessaly

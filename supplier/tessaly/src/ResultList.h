@@ -1,0 +1,71 @@
+// The lists behind information-list and result-list handles: record addresses walked once by
+// GetNext, every record released with the list.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "Tessaly.h"
+
+namespace tessaly {
+
+// A counted array of count zeroed elements, its prefix holding the reference count (1) and the
+// count; nil for a count below 1.
+void* NewCountedArray(int32_t count, size_t elementSize);
+template <class T>
+T* NewCountedArray(int32_t count) {
+  return static_cast<T*>(NewCountedArray(count, sizeof(T)));
+}
+// The element count of a counted array (0 for nil).
+int32_t CountedArrayLength(const void* first);
+void FreeCountedArray(void* first);
+
+// A record string: nil for the empty text.
+BSTR RecordString(std::u16string_view text);
+
+void FreeRecord(TSupplierSourceRecord* record);
+void FreeRecord(TSupplierInfo* record);
+
+template <class Record>
+class TResultList {
+ public:
+  TResultList() = default;
+  TResultList(const TResultList&) = delete;
+  TResultList& operator=(const TResultList&) = delete;
+  ~TResultList() {
+    for (Record* record : FItems) FreeRecord(record);
+  }
+
+  // Takes over a record allocated with new.
+  void Add(Record* record) { FItems.push_back(record); }
+  // Takes over every record of another list, after its own.
+  void Append(TResultList&& other) {
+    FItems.insert(FItems.end(), other.FItems.begin(), other.FItems.end());
+    other.FItems.clear();
+  }
+  size_t Count() const { return FItems.size(); }
+  Record* operator[](size_t index) const { return FItems[index]; }
+
+  // Found 0 at first; advances the cursor and, while it is inside the list, writes the record's
+  // address and Found 1. Item is left alone past the end.
+  void GetNext(void** item, uint8_t* found) {
+    *found = 0;
+    ++FCurrentIndex;
+    if (!FItems.empty() && FCurrentIndex >= 0 && static_cast<size_t>(FCurrentIndex) < FItems.size()) {
+      *item = FItems[static_cast<size_t>(FCurrentIndex)];
+      *found = 1;
+    } else {
+      FCurrentIndex = static_cast<int32_t>(FItems.size());  // stays past the end
+    }
+  }
+
+ private:
+  std::vector<Record*> FItems;
+  int32_t FCurrentIndex = -1;
+};
+
+using TInfoList = TResultList<TSupplierInfo>;
+using TSearchResultList = TResultList<TSupplierSourceRecord>;
+
+}  // namespace tessaly
