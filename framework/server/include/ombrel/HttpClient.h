@@ -1,0 +1,75 @@
+// Outgoing HTTP: the one POST through which SOAP and JSON calls go (an exchangeable transport
+// and decoding of compressed replies), the general request the proxy handlers send, and the
+// client's settings. The transport keeps one connection handle per thread so that calls to
+// the same peer reuse their connection.
+#pragma once
+
+#include <ombrel/Exception.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrel {
+
+// TLS choice a caller names; every value gives TLS 1.2 or later with verified peers.
+enum TSoapSSLVersion : std::uint8_t { lvSSLv2 = 0, lvSSLv23 = 1, lvSSLv3 = 2, lvTLSv1 = 3 };
+
+// A request that did not get a reply: no connection, a time-out, a TLS failure.
+class EHttpClientError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EHttpClientError"; }
+};
+
+// Time-outs in milliseconds: ReadTimeout is the longest silence of the peer during a request,
+// ConnectTimeout the longest wait for a connection. CAFile, when set, names the certificates
+// peers are verified against instead of the system's store.
+struct THttpClientSettings {
+    std::int32_t ReadTimeout = 120000;
+    std::int32_t ConnectTimeout = 10000;
+    std::string CAFile;
+};
+THttpClientSettings GetHttpClientSettings();
+void SetHttpClientSettings(const THttpClientSettings& Settings);
+
+// One reply of a general request: status code, status line, header lines (without the status
+// line, without line ends) and body as received.
+struct THttpReply {
+    std::int32_t Code = 0;
+    std::string StatusLine;
+    std::vector<std::string> HeaderLines;
+    std::string Body;
+
+    // The value of the first header Name (compared without regard to case), else empty.
+    std::string Header(std::string_view Name) const;
+};
+
+// Sends Method with Body (none when Method is "GET" or "HEAD") and the extra header lines to
+// Url, following no redirection. Raises EHttpClientError when no reply arrives.
+THttpReply HttpSendRequest(std::string_view Method, const std::string& Url,
+                           const std::vector<std::string>& HeaderLines, std::string_view Body);
+
+// The transport of SendSoapHTTPRequest: posts Request to Url and returns the status code with
+// the status text, the reply body and its content encoding.
+using THttpPostImpl = std::int32_t (*)(const std::string& Url, const std::string& SoapAction,
+                                       TSoapSSLVersion SSLVersion, std::string& Encoding,
+                                       std::string& Status, std::string& Reply,
+                                       const std::string& Request);
+void SetHttpPostImpl(THttpPostImpl Impl);
+THttpPostImpl GetHttpPostImpl();
+
+// The installed transport: a "text/xml; charset=utf-8" POST with the header "SOAPAction" (two
+// double quotes without an action) that accepts gzip and deflate replies. A failure sets
+// Status to its message and raises again.
+std::int32_t HTTPClient_PostCurl(const std::string& Url, const std::string& SoapAction,
+                                 TSoapSSLVersion SSLVersion, std::string& Encoding, std::string& Status,
+                                 std::string& Reply, const std::string& Request);
+
+// Posts Request through the transport (-1 without one) and inflates a gzip or deflate reply.
+std::int32_t SendSoapHTTPRequest(const std::string& Url, const std::string& SoapAction,
+                                 TSoapSSLVersion SSLVersion, std::string& Status, std::string& Reply,
+                                 const std::string& Request);
+
+} // namespace ombrel

@@ -1,0 +1,241 @@
+#include <ombrel/HttpClient.h>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/HttpDecompression.h>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace ombrel {
+namespace {
+
+std::mutex& SettingsLock() {
+    static std::mutex Lock;
+    return Lock;
+}
+
+THttpClientSettings& Settings() {
+    static THttpClientSettings Value;
+    return Value;
+}
+
+std::atomic<THttpPostImpl> PostImpl{&HTTPClient_PostCurl};
+
+void InitializeCurl() {
+    static std::once_flag Once;
+    std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TCurlFree {
+    void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
+};
+
+// The calling thread's handle; it keeps its connections open between requests.
+CURL* ThreadHandle() {
+    thread_local std::unique_ptr<CURL, TCurlFree> Handle;
+    if (!Handle) {
+        InitializeCurl();
+        Handle.reset(curl_easy_init());
+        if (!Handle)
+            throw EHttpClientError("The HTTP client cannot be created");
+    }
+    curl_easy_reset(Handle.get());
+    return Handle.get();
+}
+
+struct TCurlHeaders {
+    curl_slist* List = nullptr;
+    ~TCurlHeaders() { curl_slist_free_all(List); }
+    void Add(const std::string& Line) {
+        curl_slist* Next = curl_slist_append(List, Line.c_str());
+        if (!Next)
+            throw EHttpClientError("Out of memory for the request headers");
+        List = Next;
+    }
+};
+
+using TClock = std::chrono::steady_clock;
+
+// Progress of one transfer, to end it when the peer stays silent longer than the read time-out.
+struct TTransfer {
+    THttpReply* Reply;
+    TClock::time_point LastActivity = TClock::now();
+    curl_off_t LastBytes = 0;
+    std::chrono::milliseconds ReadTimeout;
+    bool TimedOut = false;
+};
+
+size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
+    auto* t = static_cast<TTransfer*>(User);
+    t->Reply->Body.append(Data, Size * Count);
+    return Size * Count;
+}
+
+size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
+    auto* t = static_cast<TTransfer*>(User);
+    std::string Line(Data, Size * Count);
+    while (!Line.empty() && (Line.back() == '\r' || Line.back() == '\n'))
+        Line.pop_back();
+    if (Line.rfind("HTTP/", 0) == 0) {
+        // A new status line (after an interim 100 reply) starts the headers again.
+        t->Reply->StatusLine = Line;
+        t->Reply->HeaderLines.clear();
+    } else if (!Line.empty()) {
+        t->Reply->HeaderLines.push_back(std::move(Line));
+    }
+    return Size * Count;
+}
+
+int OnProgress(void* User, curl_off_t DownTotal, curl_off_t DownNow, curl_off_t UpTotal, curl_off_t UpNow) {
+    (void)DownTotal;
+    (void)UpTotal;
+    auto* t = static_cast<TTransfer*>(User);
+    TClock::time_point Now = TClock::now();
+    if (DownNow + UpNow != t->LastBytes) {
+        t->LastBytes = DownNow + UpNow;
+        t->LastActivity = Now;
+    } else if (Now - t->LastActivity > t->ReadTimeout) {
+        t->TimedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+void SetOption(CURL* Handle, CURLoption Option, auto Value) {
+    if (curl_easy_setopt(Handle, Option, Value) != CURLE_OK)
+        throw EHttpClientError("The HTTP client does not accept an option");
+}
+
+} // namespace
+
+THttpClientSettings GetHttpClientSettings() {
+    std::lock_guard Lock(SettingsLock());
+    return Settings();
+}
+
+void SetHttpClientSettings(const THttpClientSettings& Value) {
+    std::lock_guard Lock(SettingsLock());
+    Settings() = Value;
+}
+
+std::string THttpReply::Header(std::string_view Name) const {
+    for (const auto& Line : HeaderLines) {
+        std::size_t Colon = Line.find(':');
+        if (Colon != std::string::npos && StringsEqual(std::string_view(Line).substr(0, Colon), Name))
+            return Trim(std::string_view(Line).substr(Colon + 1));
+    }
+    return {};
+}
+
+THttpReply HttpSendRequest(std::string_view Method, const std::string& Url,
+                           const std::vector<std::string>& HeaderLines, std::string_view Body) {
+    THttpClientSettings Config = GetHttpClientSettings();
+    THttpReply Reply;
+    TTransfer Transfer{&Reply, TClock::now(), 0, std::chrono::milliseconds(Config.ReadTimeout)};
+    CURL* h = ThreadHandle();
+    char ErrorText[CURL_ERROR_SIZE] = "";
+    TCurlHeaders Headers;
+    for (const auto& Line : HeaderLines)
+        Headers.Add(Line);
+    Headers.Add("Expect:"); // no wait for an interim reply before the body
+
+    SetOption(h, CURLOPT_URL, Url.c_str());
+    SetOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(h, CURLOPT_NOSIGNAL, 1L);
+    SetOption(h, CURLOPT_FOLLOWLOCATION, 0L);
+    SetOption(h, CURLOPT_ERRORBUFFER, ErrorText);
+    SetOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Config.ConnectTimeout));
+    SetOption(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    SetOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!Config.CAFile.empty())
+        SetOption(h, CURLOPT_CAINFO, Config.CAFile.c_str());
+    if (Method == "GET") {
+        SetOption(h, CURLOPT_HTTPGET, 1L);
+    } else if (Method == "HEAD") {
+        SetOption(h, CURLOPT_NOBODY, 1L);
+    } else {
+        SetOption(h, CURLOPT_POST, 1L);
+        SetOption(h, CURLOPT_POSTFIELDS, Body.data());
+        SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.size()));
+        if (Method != "POST")
+            SetOption(h, CURLOPT_CUSTOMREQUEST, std::string(Method).c_str());
+    }
+    SetOption(h, CURLOPT_HTTPHEADER, Headers.List);
+    SetOption(h, CURLOPT_WRITEFUNCTION, &OnBody);
+    SetOption(h, CURLOPT_WRITEDATA, &Transfer);
+    SetOption(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    SetOption(h, CURLOPT_HEADERDATA, &Transfer);
+    SetOption(h, CURLOPT_NOPROGRESS, 0L);
+    SetOption(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    SetOption(h, CURLOPT_XFERINFODATA, &Transfer);
+
+    CURLcode rc = curl_easy_perform(h);
+    // The custom method text and the header list die with this call: the handle must not keep them.
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    if (rc != CURLE_OK) {
+        if (Transfer.TimedOut)
+            throw EHttpClientError("Read timed out");
+        throw EHttpClientError(ErrorText[0] ? std::string(ErrorText) : std::string(curl_easy_strerror(rc)));
+    }
+    long Code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &Code);
+    Reply.Code = static_cast<std::int32_t>(Code);
+    return Reply;
+}
+
+void SetHttpPostImpl(THttpPostImpl Impl) { PostImpl.store(Impl); }
+
+THttpPostImpl GetHttpPostImpl() { return PostImpl.load(); }
+
+std::int32_t HTTPClient_PostCurl(const std::string& Url, const std::string& SoapAction, TSoapSSLVersion,
+                                 std::string& Encoding, std::string& Status, std::string& Reply,
+                                 const std::string& Request) {
+    Reply.clear();
+    Encoding.clear();
+    std::vector<std::string> Headers{
+        "Content-Type: text/xml; charset=utf-8",
+        "SOAPAction: " + (SoapAction.empty() ? std::string("\"\"") : SoapAction),
+        "Accept-Encoding: gzip, deflate",
+    };
+    THttpReply Answer;
+    try {
+        Answer = HttpSendRequest("POST", Url, Headers, Request);
+    } catch (const std::exception& E) {
+        Reply.clear();
+        Status = E.what();
+        throw;
+    }
+    Status = Answer.StatusLine;
+    Encoding = Answer.Header("Content-Encoding");
+    Reply = std::move(Answer.Body);
+    return Answer.Code;
+}
+
+std::int32_t SendSoapHTTPRequest(const std::string& Url, const std::string& SoapAction,
+                                 TSoapSSLVersion SSLVersion, std::string& Status, std::string& Reply,
+                                 const std::string& Request) {
+    Status.clear();
+    Reply.clear();
+    THttpPostImpl Impl = GetHttpPostImpl();
+    if (!Impl)
+        return -1;
+    std::string Encoding;
+    std::int32_t Code = Impl(Url, SoapAction, SSLVersion, Encoding, Status, Reply, Request);
+    if (!Reply.empty()) {
+        std::string Lower = LowerCase(Encoding);
+        if (Lower.find("gzip") != std::string::npos)
+            Reply = GZipDecompress(Reply);
+        else if (Lower.find("deflate") != std::string::npos)
+            Reply = ZDecompressHTTPReply(Reply);
+    }
+    return Code;
+}
+
+} // namespace ombrel
