@@ -1,0 +1,149 @@
+// The SOAP client against test transports and a loopback server: addresses and SSL modes,
+// replies, faults read without an exception, and every kind of unusable reply raising.
+#include "LoopbackHttpServer.h"
+
+#include <ombrel/SoapClient.h>
+#include <ombrel/SystemExceptions.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+using testing::TLoopbackHttpServer;
+using testing::TReceivedRequest;
+
+std::string LastUrl;
+
+std::int32_t RecordingTransport(const std::string& Url, const std::string&, TSoapSSLVersion, std::string&,
+                                std::string& Status, std::string& Reply, const std::string&) {
+    LastUrl = Url;
+    Status = "HTTP/1.1 200 OK";
+    Reply = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+            "<SOAP-ENV:Body><OpResponse/></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    return 200;
+}
+
+struct SoapClient : ::testing::Test {
+    void TearDown() override { SetHttpPostImpl(&HTTPClient_PostCurl); }
+};
+
+TEST_F(SoapClient, SSLModeAndOverrideChooseTheAddress) {
+    struct TCase {
+        TSoapClientSSLMode Mode;
+        std::string Override, Given, Posted;
+    } Cases[] = {
+        {smSSLDefault, "", "http://a/s", "http://a/s"},
+        {smSSLRequired, "", "HTTP://a/s", "https://a/s"},
+        {smSSLRequired, "", "https://a/s", "https://a/s"},
+        {smSSLDisabled, "", "HTTPS://a/s", "http://a/s"},
+        {smSSLDisabled, "", "http://a/s", "http://a/s"},
+        {smSSLDefault, "http://b/t", "http://a/s", "http://b/t"},
+    };
+    SetHttpPostImpl(&RecordingTransport);
+    for (const auto& c : Cases) {
+        TSoapHttpClient Client;
+        Client.SSLMode = c.Mode;
+        Client.FUrl = c.Override;
+        Client.BeginInvoke(c.Given, "Op", ssRPC, "urn:x#Op", "OpResponse");
+        Client.Invoke();
+        EXPECT_EQ(LastUrl, c.Posted) << c.Given;
+        EXPECT_NE(Client.ReplyBody(), nullptr);
+        EXPECT_EQ(Client.FFaultString, "");
+        Client.EndInvoke();
+        EXPECT_EQ(Client.Request, nullptr);
+        EXPECT_EQ(Client.Method, nullptr);
+    }
+}
+
+const std::string cFaultReply =
+    "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+    "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>soap:Server</faultcode><faultstring>Out of stock</faultstring>"
+    "<faultactor>shop</faultactor><detail/>"
+    "<SOAP-ENV:FaultDetail><ErrorCode>42</ErrorCode><ErrorMessage>Nothing left</ErrorMessage></SOAP-ENV:FaultDetail>"
+    "</SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
+TEST_F(SoapClient, FaultWithStatus500IsReadWithoutException) {
+    TLoopbackHttpServer Server([](const TReceivedRequest&) {
+        return TLoopbackHttpServer::Reply(500, cFaultReply, "Content-Type: text/xml\r\n");
+    });
+    TSoapHttpClient Client;
+    Client.BeginInvoke(Server.Url("/?cls=soap"), "Order", ssRPC, "urn:Shop#Order", "OrderResponse");
+    Client.RequestBody()->AddChild("Item", "7");
+    ASSERT_NO_THROW(Client.Invoke());
+    EXPECT_EQ(Client.FFaultCode, "soap:Server");
+    EXPECT_EQ(Client.FFaultString, "Out of stock");
+    EXPECT_EQ(Client.FFaultActor, "shop");
+    EXPECT_EQ(Client.FErrorCode, "42");
+    EXPECT_EQ(Client.FErrorMessage, "Nothing left");
+    TReceivedRequest In = Server.Requests().back();
+    EXPECT_TRUE(In.HasHeaderLine("SOAPAction: urn:Shop#Order")) << In.Head;
+    EXPECT_NE(In.Body.find("<Item>7</Item>"), std::string::npos) << In.Body;
+    EXPECT_NE(In.Body.find("SOAP-ENV:Envelope"), std::string::npos) << In.Body;
+}
+
+TEST_F(SoapClient, UnusableRepliesRaiseTheSoapError) {
+    std::string Good = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/"
+                       "envelope/\"><SOAP-ENV:Body><OrderResponse><Id>1</Id></OrderResponse></SOAP-ENV:Body>"
+                       "</SOAP-ENV:Envelope>";
+    struct TCase {
+        const char* What;
+        std::string Answer;
+        int Code;
+    } Cases[] = {
+        {"not XML", TLoopbackHttpServer::Reply(200, "hello"), 200},
+        {"empty", TLoopbackHttpServer::Reply(200, ""), 200},
+        {"XML but no envelope", TLoopbackHttpServer::Reply(200, "<?xml version=\"1.0\"?><html/>"), 200},
+        {"cut short", TLoopbackHttpServer::Reply(200, Good.substr(0, Good.size() / 2)), 200},
+        {"gzip that does not inflate", TLoopbackHttpServer::Reply(200, "xxxx", "Content-Encoding: gzip\r\n"), 0},
+        {"500 without a fault", TLoopbackHttpServer::Reply(500, Good), 500},
+        {"404", TLoopbackHttpServer::Reply(404, "missing"), 404},
+    };
+    for (const auto& c : Cases) {
+        TLoopbackHttpServer Server([&](const TReceivedRequest&) { return c.Answer; });
+        TSoapHttpClient Client;
+        Client.BeginInvoke(Server.Url("/svc"), "Order", ssRPC, "urn:Shop#Order", "OrderResponse");
+        try {
+            Client.Invoke();
+            ADD_FAILURE() << c.What << ": no exception";
+        } catch (const EYRQException& E) {
+            EXPECT_EQ(E.Message(), "SOAP error in urn:Shop#Order : unable to connect to server " + Server.Url("/svc") +
+                                       " with code " + std::to_string(c.Code))
+                << c.What;
+        }
+    }
+}
+
+TEST_F(SoapClient, RefusedConnectionRaisesTheSoapError) {
+    int Port;
+    {
+        TLoopbackHttpServer Gone([](const TReceivedRequest&) { return std::string(); });
+        Port = Gone.Port();
+    }
+    TSoapHttpClient Client;
+    Client.BeginInvoke("http://127.0.0.1:" + std::to_string(Port) + "/", "Op", ssRPC, "", "OpResponse");
+    EXPECT_THROW(Client.Invoke(), EYRQException);
+    EXPECT_FALSE(Client.StatusText.empty());
+}
+
+TEST_F(SoapClient, RegisteredObjectsDieWithTheClientUnlessFreedFirst) {
+    struct TProbe : TSerializable {
+        explicit TProbe(int* C) : Count(C) {}
+        ~TProbe() override { ++*Count; }
+        int* Count;
+    };
+    int Freed = 0;
+    {
+        TSoapHttpClient Client;
+        auto* Early = new TProbe(&Freed);
+        Client.RegisterObject(Early);
+        Client.RegisterObject(new TProbe(&Freed));
+        Free(Early);
+        EXPECT_EQ(Client.GarbageCollector.size(), 1u);
+        EXPECT_EQ(Freed, 1);
+    }
+    EXPECT_EQ(Freed, 2);
+}
+
+} // namespace
+} // namespace ombrel
