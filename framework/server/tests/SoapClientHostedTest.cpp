@@ -1,0 +1,89 @@
+// The SOAP client calling a second application served by ombrel-host: the framework's test
+// method, a fault read into the client, and a compressed reply.
+#include "HostProcess.h"
+
+#include <ombrel/SoapClient.h>
+#include <ombrel/SystemExceptions.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ombrel::host::testing::FreePort;
+using ombrel::host::testing::THostProcess;
+
+// A root with compression on, served by ombrel-host for the whole suite.
+struct HostedSoapPeer : ::testing::Test {
+    static inline fs::path Root = fs::temp_directory_path() / ("ombrel-soap-peer-" + std::to_string(getpid()));
+    static inline int Port = 0;
+    static inline std::unique_ptr<THostProcess> Host;
+
+    static void SetUpTestSuite() {
+        fs::remove_all(Root);
+        fs::create_directories(Root);
+        std::ofstream(Root / "description.txt")
+            << "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n";
+        std::string Pack = std::string(YPKPACK_PROGRAM) + " pack --description " + (Root / "description.txt").string() +
+                           " --output " + (Root / "Ombrel.Ypk").string();
+        ASSERT_EQ(std::system(Pack.c_str()), 0);
+        Port = FreePort();
+        Host = std::make_unique<THostProcess>(std::vector<std::string>{
+            "--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_LIBRARY});
+        ASSERT_TRUE(Host->WaitServing()) << Host->Output();
+    }
+    static void TearDownTestSuite() {
+        if (Host) {
+            EXPECT_EQ(Host->Stop(SIGTERM), 0) << Host->Output();
+        }
+        Host.reset();
+        fs::remove_all(Root);
+    }
+    static std::string Url() { return "http://127.0.0.1:" + std::to_string(Port) + "/?cls=soap"; }
+};
+
+TEST_F(HostedSoapPeer, DummyWebMethodAnswers) {
+    TSoapHttpClient Client;
+    Client.BeginInvoke(Url(), "DummyWebMethod", ssRPC, "urn:_SystemWebMethod#DummyWebMethod", "DummyWebMethodResponse");
+    Client.RequestBody()->AddChild("DBObject");
+    ASSERT_NO_THROW(Client.Invoke());
+    EXPECT_EQ(Client.FFaultString, "");
+    EXPECT_FALSE(Client.Reply->HasFault());
+    EXPECT_EQ(Client.ReplyBody()->ShortName(), "DummyWebMethodResponse");
+    Client.EndInvoke();
+}
+
+TEST_F(HostedSoapPeer, FaultIsReadIntoTheClient) {
+    TSoapHttpClient Client;
+    Client.BeginInvoke(Url(), "NoSuchMethod", ssRPC, "urn:x#NoSuchMethod", "NoSuchMethodResponse");
+    ASSERT_NO_THROW(Client.Invoke());
+    EXPECT_NE(Client.FFaultString.find("Unknown operation"), std::string::npos) << Client.FFaultString;
+    EXPECT_FALSE(Client.FFaultCode.empty());
+}
+
+TEST_F(HostedSoapPeer, CompressedReplyIsInflated) {
+    std::string Request = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/"
+                          "soap/envelope/\"><SOAP-ENV:Body><DummyWebMethod><DBObject/></DummyWebMethod>"
+                          "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    THttpReply Raw = HttpSendRequest("POST", Url(), {"Accept-Encoding: gzip, deflate", "Content-Type: text/xml"}, Request);
+    std::string Encoding = Raw.Header("Content-Encoding");
+    ASSERT_FALSE(Encoding.empty()) << "the peer did not compress";
+    std::string Status, Reply;
+    EXPECT_EQ(SendSoapHTTPRequest(Url(), "", lvSSLv3, Status, Reply, Request), 200);
+    EXPECT_NE(Reply.find("DummyWebMethodResponse"), std::string::npos) << Encoding << ": " << Reply;
+}
+
+TEST_F(HostedSoapPeer, UnusableAddressEndsInTheSoapError) {
+    TSoapHttpClient Client;
+    Client.BeginInvoke("http://127.0.0.1:" + std::to_string(Port) + "/?cls=nonsense", "DummyWebMethod", ssRPC, "",
+                       "DummyWebMethodResponse");
+    EXPECT_THROW(Client.Invoke(), EYRQException);
+}
+
+} // namespace
+} // namespace ombrel
