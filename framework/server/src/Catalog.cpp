@@ -3,6 +3,7 @@
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Facade.h>
 #include <ombrel/FrameworkUtils.h>
+#include <ombrel/HttpClient.h>
 #include <ombrel/Log.h>
 #include <ombrel/Processes.h>
 #include <ombrel/ResourceArchive.h>
@@ -613,6 +614,14 @@ void TCatalog::LoadConfigFromIniFile() {
         WebForwardingTable.push_back(Pair(Line));
     for (const auto& [Kind, Limit] : Ini.Section("PostLimits"))
         PostLimits.AddLimit(Kind, StrToIntDef(Limit, 0));
+    ProxyTargets.clear();
+    for (const auto& Line : Ini.Section("ProxyTargets"))
+        ProxyTargets.push_back(Line.second);
+    THttpClientSettings Client;
+    Client.ReadTimeout = Ini.ReadInteger("HttpClient", "ReadTimeout", Client.ReadTimeout);
+    Client.ConnectTimeout = Ini.ReadInteger("HttpClient", "ConnectTimeout", Client.ConnectTimeout);
+    Client.CAFile = Ini.ReadString("HttpClient", "CAFile", "");
+    SetHttpClientSettings(Client);
 }
 
 // ---------------------------------------------------------------- lookups

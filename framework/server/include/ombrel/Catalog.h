@@ -110,6 +110,8 @@ public:
     std::string CertificateFile, CertificateKeyFile;
     int32_t HttpPort = 80, HttpsPort = 443;
     std::vector<std::string> WebForwardingTable; // host=target
+    // URL prefixes the proxy handlers may forward to (values of the INI section ProxyTargets).
+    std::vector<std::string> ProxyTargets;
     bool LogStartupSteps = false;
     TXAppType XAppType = xtStandAlone;
     std::vector<std::unique_ptr<TServiceConnectorType>> ServiceConnectorTypes;
