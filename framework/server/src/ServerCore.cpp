@@ -1,6 +1,7 @@
 #include <ombrel/ServerCore.h>
 
 #include <ombrel/JSONServer.h>
+#include <ombrel/ProxyServers.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/WebMethod.h>
 
@@ -22,6 +23,8 @@ void RegisterServerCore() {
     std::call_once(Once, [] {
         RegisterHttpServerClass(rkSoap, Make<TSoapServer>);
         RegisterHttpServerClass(rkJSON, Make<TJSONServer>);
+        RegisterHttpServerClass(rkSoapProxy, Make<TSoapProxyServer>);
+        RegisterHttpServerClass(rkJSONProxy, Make<TJSONProxyServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
     });
