@@ -1,7 +1,9 @@
 // The SOAP client calling a second application served by ombrel-host: the framework's test
-// method, a fault read into the client, and a compressed reply.
+// method, a fault read into the client, a compressed reply; and the SOAP and JSON proxy
+// handlers of that application forwarding to itself, and refusing targets not listed.
 #include "HostProcess.h"
 
+#include <ombrel/Format.h>
 #include <ombrel/SoapClient.h>
 #include <ombrel/SystemExceptions.h>
 
@@ -33,6 +35,7 @@ struct HostedSoapPeer : ::testing::Test {
                            " --output " + (Root / "Ombrel.Ypk").string();
         ASSERT_EQ(std::system(Pack.c_str()), 0);
         Port = FreePort();
+        std::ofstream(Root / "Ombrel.ini") << "[ProxyTargets]\nSelf=http://127.0.0.1:" << Port << "/\n";
         Host = std::make_unique<THostProcess>(std::vector<std::string>{
             "--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_LIBRARY});
         ASSERT_TRUE(Host->WaitServing()) << Host->Output();
@@ -83,6 +86,41 @@ TEST_F(HostedSoapPeer, UnusableAddressEndsInTheSoapError) {
     Client.BeginInvoke("http://127.0.0.1:" + std::to_string(Port) + "/?cls=nonsense", "DummyWebMethod", ssRPC, "",
                        "DummyWebMethodResponse");
     EXPECT_THROW(Client.Invoke(), EYRQException);
+}
+
+std::string Encoded(const std::string& Url) {
+    std::string Out;
+    for (char c : Url)
+        Out += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : Format("%%%.2X", {int(c)});
+    return Out;
+}
+
+const std::string cDummyEnvelope = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas."
+                                   "xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><DummyWebMethod><DBObject/>"
+                                   "</DummyWebMethod></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
+TEST_F(HostedSoapPeer, SoapProxyForwardsToAListedTargetOnly) {
+    std::string Base = "http://127.0.0.1:" + std::to_string(Port) + "/?cls=spxy&soapaction=x&ServiceURL=";
+    THttpReply Allowed = HttpSendRequest("POST", Base + Encoded(Url()), {"Content-Type: text/xml"}, cDummyEnvelope);
+    EXPECT_EQ(Allowed.Code, 200);
+    EXPECT_NE(Allowed.Body.find("DummyWebMethodResponse"), std::string::npos) << Allowed.Body;
+
+    std::string Other = "http://127.0.0.1:" + std::to_string(Port + 1) + "/?cls=soap";
+    THttpReply Refused = HttpSendRequest("POST", Base + Encoded(Other), {"Content-Type: text/xml"}, cDummyEnvelope);
+    EXPECT_NE(Refused.Body.find("Fault"), std::string::npos) << Refused.Body;
+    EXPECT_NE(Refused.Body.find("is not allowed"), std::string::npos) << Refused.Body;
+}
+
+TEST_F(HostedSoapPeer, JSONProxyForwardsToAListedTargetOnly) {
+    std::string Base = "http://127.0.0.1:" + std::to_string(Port) + "/?cls=jpxy&ServiceURL=";
+    std::string Target = "http://127.0.0.1:" + std::to_string(Port) + "/?cls=json&jsonmethod=DummyWebMethod";
+    THttpReply Allowed = HttpSendRequest("POST", Base + Encoded(Target), {}, "{}");
+    EXPECT_EQ(Allowed.Code, 200);
+    EXPECT_EQ(Allowed.Body, "{}\r") << Allowed.Body;
+
+    THttpReply Refused = HttpSendRequest("POST", Base + Encoded("http://localhost:1/"), {}, "{}");
+    EXPECT_NE(Refused.Body.find("__jsonerror__"), std::string::npos) << Refused.Body;
+    EXPECT_NE(Refused.Body.find("is not allowed"), std::string::npos) << Refused.Body;
 }
 
 } // namespace
