@@ -160,7 +160,8 @@ THttpReply HttpSendRequest(std::string_view Method, const std::string& Url,
         SetOption(h, CURLOPT_NOBODY, 1L);
     } else {
         SetOption(h, CURLOPT_POST, 1L);
-        SetOption(h, CURLOPT_POSTFIELDS, Body.data());
+        // Never a null pointer: libcurl would then read the body from standard input.
+        SetOption(h, CURLOPT_POSTFIELDS, Body.empty() ? "" : Body.data());
         SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.size()));
         if (Method != "POST")
             SetOption(h, CURLOPT_CUSTOMREQUEST, std::string(Method).c_str());

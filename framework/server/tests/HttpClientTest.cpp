@@ -172,6 +172,9 @@ TEST_F(HttpClient, GeneralRequestKeepsMethodHeadersAndBody) {
     EXPECT_EQ(In.Head.rfind("PUT /a?b=c HTTP/1.1\r\n", 0), 0u) << In.Head;
     EXPECT_TRUE(In.HasHeaderLine("Content-Type: text/plain"));
     EXPECT_EQ(In.Body, "body");
+    THttpReply Empty = HttpSendRequest("POST", Server.Url("/e"), {}, std::string_view());
+    EXPECT_EQ(Empty.Code, 404);
+    EXPECT_TRUE(Server.Requests().back().HasHeaderLine("Content-Length: 0")) << Server.Requests().back().Head;
     THttpReply g = HttpSendRequest("GET", Server.Url("/g"), {}, "ignored");
     EXPECT_EQ(Server.Requests().back().Head.rfind("GET /g HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(Server.Requests().back().Body, "");

@@ -126,6 +126,18 @@ TEST_F(SoapClient, RefusedConnectionRaisesTheSoapError) {
     EXPECT_FALSE(Client.StatusText.empty());
 }
 
+TEST_F(SoapClient, SilentServerEndsInTheSoapError) {
+    THttpClientSettings Saved = GetHttpClientSettings(), Short = Saved;
+    Short.ReadTimeout = 300;
+    SetHttpClientSettings(Short);
+    TLoopbackHttpServer Silent([](const TReceivedRequest&) { return std::string(); });
+    TSoapHttpClient Client;
+    Client.BeginInvoke(Silent.Url(), "Op", ssRPC, "", "OpResponse");
+    EXPECT_THROW(Client.Invoke(), EYRQException);
+    EXPECT_EQ(Client.StatusText, "Read timed out");
+    SetHttpClientSettings(Saved);
+}
+
 TEST_F(SoapClient, RegisteredObjectsDieWithTheClientUnlessFreedFirst) {
     struct TProbe : TSerializable {
         explicit TProbe(int* C) : Count(C) {}
