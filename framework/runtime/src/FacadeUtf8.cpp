@@ -2,6 +2,8 @@
 
 #include <ombrel/FacadeEncoding.h>
 
+#include <cstring>
+
 #include <ombrel/NilValues.h>
 
 #include "Utf8.h"
@@ -24,31 +26,46 @@ char32_t ReadUtf16(std::u16string_view S, std::size_t& I) {
 
 std::size_t Utf8Length(char32_t C) { return C < 0x80 ? 1 : C < 0x800 ? 2 : C < 0x10000 ? 3 : 4; }
 
-void AppendUtf16(std::u16string& Out, char32_t C) {
-    if (C < 0x10000) {
-        Out += static_cast<char16_t>(C);
-    } else {
-        C -= 0x10000;
-        Out += static_cast<char16_t>(0xD800 + (C >> 10));
-        Out += static_cast<char16_t>(0xDC00 + (C & 0x3FF));
+// Bytes of the UTF-8 form of S.
+std::size_t Utf8Size(std::u16string_view S) {
+    std::size_t Bytes = 0;
+    std::size_t I = 0;
+    while (I < S.size()) {
+        if (S[I] < 0x80) {
+            ++Bytes;
+            ++I;
+        } else {
+            Bytes += Utf8Length(ReadUtf16(S, I));
+        }
     }
+    return Bytes;
 }
 
 // Decodes all of S; false at the first bad or cut sequence.
 bool DecodeUtf8(std::string_view S, std::u16string& Out) {
-    Out.reserve(Out.size() + S.size());
+    // Never more code units than bytes.
+    const std::size_t Base = Out.size();
+    Out.resize(Base + S.size());
+    char16_t* Dst = Out.data() + Base;
     std::size_t I = 0;
     while (I < S.size()) {
         unsigned char B = static_cast<unsigned char>(S[I]);
         if (B < 0x80) {
-            Out += static_cast<char16_t>(B);
+            *Dst++ = B;
             ++I;
             continue;
         }
         char32_t C = detail::ReadUtf8Char(S, I);
         if (C == detail::BadSequence) return false;
-        AppendUtf16(Out, C);
+        if (C < 0x10000) {
+            *Dst++ = static_cast<char16_t>(C);
+        } else {
+            C -= 0x10000;
+            *Dst++ = static_cast<char16_t>(0xD800 + (C >> 10));
+            *Dst++ = static_cast<char16_t>(0xDC00 + (C & 0x3FF));
+        }
     }
+    Out.resize(static_cast<std::size_t>(Dst - Out.data()));
     return true;
 }
 
@@ -59,18 +76,14 @@ std::size_t UnicodeToUtf8(char* Dest, std::size_t MaxDestBytes, const char16_t* 
     std::u16string_view Src(Source, SourceChars);
     std::size_t Bytes = 0;
     std::size_t I = 0;
-    if (!Dest) {
-        while (I < Src.size()) Bytes += Utf8Length(ReadUtf16(Src, I));
-        return Bytes + 1;
-    }
+    if (!Dest) return Utf8Size(Src) + 1;
     if (MaxDestBytes == 0) return 0;
-    std::string Char;
+    char Char[4];
     while (I < Src.size()) {
-        Char.clear();
-        detail::AppendUtf8(Char, ReadUtf16(Src, I));
-        if (Bytes + Char.size() > MaxDestBytes - 1) break;
-        Char.copy(Dest + Bytes, Char.size());
-        Bytes += Char.size();
+        std::size_t Len = static_cast<std::size_t>(detail::PutUtf8(Char, ReadUtf16(Src, I)) - Char);
+        if (Bytes + Len > MaxDestBytes - 1) break;
+        std::memcpy(Dest + Bytes, Char, Len);
+        Bytes += Len;
     }
     Dest[Bytes] = '\0';
     return Bytes + 1;
@@ -92,18 +105,19 @@ std::ptrdiff_t Utf8ToUnicode(char16_t* Dest, std::size_t MaxDestChars, const cha
 
 std::string WideStringToUtf8(std::u16string_view WS) {
     if (WS == WideNil) return std::string(NilString);
-    std::string Out;
-    Out.reserve(WS.size() + WS.size() / 2);
+    std::string Out(Utf8Size(WS), '\0');
+    char* Dst = Out.data();
     std::size_t I = 0;
     while (I < WS.size()) {
         char16_t U = WS[I];
         if (U < 0x80) {
-            Out += static_cast<char>(U);
+            *Dst++ = static_cast<char>(U);
             ++I;
             continue;
         }
-        detail::AppendUtf8(Out, ReadUtf16(WS, I));
+        Dst = detail::PutUtf8(Dst, ReadUtf16(WS, I));
     }
+    Out.resize(static_cast<std::size_t>(Dst - Out.data()));
     return Out;
 }
 

@@ -65,22 +65,29 @@ inline char32_t ReadUtf8Char(std::string_view S, std::size_t& I) {
     return BadSequence;
 }
 
-inline void AppendUtf8(std::string& Out, char32_t C) {
+// Writes the UTF-8 form of C at Dst; returns the end.
+inline char* PutUtf8(char* Dst, char32_t C) {
     if (C < 0x80) {
-        Out += static_cast<char>(C);
+        *Dst++ = static_cast<char>(C);
     } else if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
+        *Dst++ = static_cast<char>(0xC0 | (C >> 6));
+        *Dst++ = static_cast<char>(0x80 | (C & 0x3F));
     } else if (C < 0x10000) {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
+        *Dst++ = static_cast<char>(0xE0 | (C >> 12));
+        *Dst++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+        *Dst++ = static_cast<char>(0x80 | (C & 0x3F));
     } else {
-        Out += static_cast<char>(0xF0 | (C >> 18));
-        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
+        *Dst++ = static_cast<char>(0xF0 | (C >> 18));
+        *Dst++ = static_cast<char>(0x80 | ((C >> 12) & 0x3F));
+        *Dst++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+        *Dst++ = static_cast<char>(0x80 | (C & 0x3F));
     }
+    return Dst;
+}
+
+inline void AppendUtf8(std::string& Out, char32_t C) {
+    char Buf[4];
+    Out.append(Buf, PutUtf8(Buf, C));
 }
 
 } // namespace ombrel::detail

@@ -22,6 +22,10 @@ TEST(Utf8, RoundTripsEveryPlane) {
 TEST(Utf8, LoneSurrogatesEncodeAsReplacement) {
     EXPECT_EQ(WideStringToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(WideStringToUtf8(std::u16string{char16_t(0xDC00), char16_t(0xD800)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    std::string Five;
+    for (int I = 0; I < 5; ++I) Five += "\xEF\xBF\xBD";
+    EXPECT_EQ(WideStringToUtf8(std::u16string(5, char16_t(0xDC00))), Five);
+    EXPECT_EQ(UnicodeToUtf8(nullptr, 0, std::u16string(5, char16_t(0xDC00)).data(), 5), 16u);
 }
 
 TEST(Utf8, ReadsSurrogatePairsWrittenAsThreeByteForms) {

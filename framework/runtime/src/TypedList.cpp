@@ -1,0 +1,12 @@
+#include <ombrel/TypedList.h>
+
+#include <ombrel/FacadeNumbers.h>
+
+namespace ombrel::TypedListSupport {
+
+void RaiseIndexError(std::string_view ListClass, std::string_view Operation, std::int32_t Index) {
+    throw Exception("Index error: " + std::string(ListClass) + "." + std::string(Operation) + "(" + IntToStr(Index) +
+                    ")");
+}
+
+} // namespace ombrel::TypedListSupport
