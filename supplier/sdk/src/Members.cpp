@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include <supplier/AsciiText.h>
 #include <supplier/DispIds.h>
 #include <supplier/DispWrappers.h>
 #include <supplier/InvokeArgs.h>
@@ -100,16 +101,7 @@ bool InRange(TDispIdRange range, DISPID id) {
   return range == TDispIdRange::Platform ? id < PlatformDispIdLimit : id >= PlatformDispIdLimit;
 }
 
-bool SameName(std::u16string_view a, const char16_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != 0; ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x += 32;
-    if (y >= u'A' && y <= u'Z') y += 32;
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
+bool SameName(std::u16string_view a, const char16_t* b) { return SameTextAscii(a, std::u16string_view(b)); }
 
 template <size_t N>
 bool Find(const TMember (&table)[N], const char16_t* name, DISPID& id) {
