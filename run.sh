@@ -16,3 +16,10 @@ echo "A supplier search through Tessaly.so over the stub plug-in (tools/tessaly-
 build/bin/tessaly-cli --folder build/suppliers \
   --options StubA=tools/tessaly-cli/samples/stuba.options \
   --list --mpn LM358 --spn 296-1411-5-ND --keyword dip
+
+echo
+echo "The ODBC supplier over a sample parts database (odbcsupplier/demo), next to the stub plug-in:"
+odbcsupplier/demo/make-sample build/demo
+build/bin/tessaly-cli --folder build/suppliers \
+  --options StubA=tools/tessaly-cli/samples/stuba.options --options ODBC=build/demo/odbc.options \
+  --list --mpn LM358 --spn R-0001 --keyword "Capacitor ceramic" --count 4
