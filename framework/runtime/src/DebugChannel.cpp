@@ -4,6 +4,7 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/Format.h>
 #include <ombrel/Processes.h>
+#include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -32,7 +34,7 @@ bool IsPrivateFolder(const std::string& Path) {
 
 std::string FolderFor(const char* RuntimeDir) {
     if (RuntimeDir && *RuntimeDir)
-        return std::string(RuntimeDir) + "/yarquen-debug";
+        return IncludeTrailingPathDelimiter(RuntimeDir) + "yarquen-debug";
     return "/tmp/yarquen-debug-" + std::to_string(getuid());
 }
 
@@ -41,17 +43,24 @@ void AppendUInt32(std::string& Out, std::uint32_t V) {
         Out += static_cast<char>((V >> (8 * I)) & 0xFF);
 }
 
-// Sends all of Data, giving up when the socket's send time-out passes.
+// Sends all of Data within cDebugSendTimeoutMs; false when the time passes first.
 bool SendAll(int Socket, const std::string& Data) {
+    auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cDebugSendTimeoutMs);
     std::size_t Done = 0;
     while (Done < Data.size()) {
-        ssize_t N = send(Socket, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL);
-        if (N < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+        ssize_t N = send(Socket, Data.data() + Done, Data.size() - Done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (N >= 0) {
+            Done += static_cast<std::size_t>(N);
+            continue;
         }
-        Done += static_cast<std::size_t>(N);
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return false;
+        auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+        pollfd P {Socket, POLLOUT, 0};
+        if (Left.count() <= 0 || poll(&P, 1, static_cast<int>(Left.count())) <= 0)
+            return false;
     }
     return true;
 }
@@ -109,8 +118,36 @@ void DebugOut(std::string_view S) {
 
 void ShowMessage(std::string_view S) { DebugOut(S); }
 
+namespace {
+
+// This thread's socket to the host, kept while connects fail so that a text without a host
+// costs one connect.
+class HostSocket {
+public:
+    ~HostSocket() { Release(); }
+    int Get() {
+        if (FFd < 0) {
+            FFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            timeval Timeout {0, cDebugSendTimeoutMs * 1000};
+            if (FFd >= 0)
+                setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
+        }
+        return FFd;
+    }
+    void Release() {
+        if (FFd >= 0)
+            close(FFd);
+        FFd = -1;
+    }
+
+private:
+    int FFd = -1;
+};
+
+} // namespace
+
 void SendIPCMessage(std::uint32_t ID, std::string_view S) {
-    // The folder is checked once; after that a text without a host costs one failed connect.
+    // The folder is checked once.
     static const std::string SocketName = DebugHostSocketName();
     sockaddr_un Address {};
     if (SocketName.empty() || SocketName.size() >= sizeof Address.sun_path)
@@ -118,25 +155,28 @@ void SendIPCMessage(std::uint32_t ID, std::string_view S) {
     Address.sun_family = AF_UNIX;
     std::memcpy(Address.sun_path, SocketName.c_str(), SocketName.size() + 1);
 
-    int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    thread_local HostSocket Host;
+    int Socket = Host.Get();
     if (Socket < 0)
         return;
-    timeval Timeout {0, cDebugSendTimeoutMs * 1000};
-    setsockopt(Socket, SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
-    if (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0) {
-        ucred Peer {};
-        socklen_t Length = sizeof Peer;
-        if (getsockopt(Socket, SOL_SOCKET, SO_PEERCRED, &Peer, &Length) == 0 && Peer.uid == getuid()) {
-            std::string Record;
-            Record.reserve(S.size() + 9);
-            AppendUInt32(Record, ID);
-            AppendUInt32(Record, static_cast<std::uint32_t>(S.size() + 1));
-            Record.append(S);
-            Record += '\0';
-            SendAll(Socket, Record);
-        }
+    if (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0) {
+        // Nobody listens: the socket serves the next attempt.
+        if (errno != ENOENT && errno != ECONNREFUSED)
+            Host.Release();
+        return;
     }
-    close(Socket);
+    ucred Peer {};
+    socklen_t Length = sizeof Peer;
+    if (getsockopt(Socket, SOL_SOCKET, SO_PEERCRED, &Peer, &Length) == 0 && Peer.uid == getuid()) {
+        std::string Record;
+        Record.reserve(S.size() + 9);
+        AppendUInt32(Record, ID);
+        AppendUInt32(Record, static_cast<std::uint32_t>(S.size() + 1));
+        Record.append(S);
+        Record += '\0';
+        SendAll(Socket, Record);
+    }
+    Host.Release();
 }
 
 void DebugBreakIfTraced() {

@@ -335,6 +335,10 @@ void ReadFieldJSON(TSerializable& O, const TFieldInfo& F, const TJSONObject& J) 
 } // namespace
 
 void SerializeFieldsJSON(TSerializable& O, TJSONObject& JSONObject) {
+    std::size_t Count = 0;
+    for (TClass C = O.ClassType(); C; C = C->Parent)
+        Count += C->Fields.size();
+    JSONObject.reserve(JSONObject.size() + Count);
     ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteFieldJSON(O, F, JSONObject); });
 }
 

@@ -53,18 +53,25 @@ TLogAppenderPattern::TLogAppenderPattern(std::string AName, TLogLevel ALogLevel,
 void TLogAppenderPattern::SetPatternString(std::string_view APatternStr) {
     FPatternString = APatternStr;
     std::string Fmt(APatternStr);
-    for (const auto& [Placeholder, Spec] : cPlaceholders) {
+    for (std::size_t I = 0; I < std::size(cPlaceholders); ++I) {
+        const auto& [Placeholder, Spec] = cPlaceholders[I];
         std::size_t At = Fmt.find(Placeholder);
-        if (At != std::string::npos)
+        FUses[I] = At != std::string::npos;
+        if (FUses[I])
             Fmt.replace(At, Placeholder.size(), Spec);
     }
     FFormatString = ReplaceString(Fmt, "{n}", "\r\n");
 }
 
 std::string TLogAppenderPattern::GetEventString(const TLogEvent& AEvent) const {
-    std::string ExceptionText = AEvent.Exception.ExceptionClass + " " + AEvent.Exception.ExceptionMessage;
-    return Format(FFormatString, {FormatDateTime("yyyy-mm-dd", AEvent.StartTime()),
-                                  FormatDateTime("hh:nn:ss", AEvent.StartTime()),
+    auto DateText = [&](std::size_t Index, std::string_view Mask, TDateTime Value) {
+        return FUses[Index] ? FormatDateTime(Mask, Value) : std::string();
+    };
+    std::string ExceptionText;
+    if (FUses[6])
+        ExceptionText = AEvent.Exception.ExceptionClass + " " + AEvent.Exception.ExceptionMessage;
+    return Format(FFormatString, {DateText(0, "yyyy-mm-dd", AEvent.StartTime()),
+                                  DateText(1, "hh:nn:ss", AEvent.StartTime()),
                                   cLogLevelNames[AEvent.Level & 7],
                                   static_cast<std::int32_t>(GetCurrentProcessId()),
                                   static_cast<std::int32_t>(GetCurrentThreadId()),
@@ -72,8 +79,8 @@ std::string TLogAppenderPattern::GetEventString(const TLogEvent& AEvent) const {
                                   ExceptionText,
                                   FApplicationName,
                                   AEvent.EventClass,
-                                  FormatDateTime("yyyy-mm-dd", AEvent.StartTimeLocal()),
-                                  FormatDateTime("hh:nn:ss", AEvent.StartTimeLocal())});
+                                  DateText(9, "yyyy-mm-dd", AEvent.StartTimeLocal()),
+                                  DateText(10, "hh:nn:ss", AEvent.StartTimeLocal())});
 }
 
 void TLogAppenderManager::RegisterAppender(std::shared_ptr<TLogAppender> AAppender) {

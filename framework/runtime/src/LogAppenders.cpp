@@ -30,30 +30,55 @@ bool EndsWithLog(std::string_view Name) {
 
 void TYarquenDebugAppender::AppendEvent(const TLogEvent& AEvent) { DebugOut(GetEventString(AEvent)); }
 
-std::string TYarquenLogFileAppender::GetLogFileNameFor(TDateTime LocalTime) {
+namespace {
+
+std::string LogFileName(TDateTime LocalTime) {
+    return GetLogFilesPath() + LogApplicationName() + "_" + FormatDateTime("yyyy-mm-dd", LocalTime) + ".log";
+}
+
+void CreateLogFolder() {
     std::string Folder = GetLogFilesPath();
     if (!Folder.empty() && !FolderExists(Folder))
         CreateFolder(Folder);
-    return Folder + LogApplicationName() + "_" + FormatDateTime("yyyy-mm-dd", LocalTime) + ".log";
+}
+
+} // namespace
+
+TYarquenLogFileAppender::~TYarquenLogFileAppender() {
+    if (FFile >= 0)
+        close(FFile);
+}
+
+std::string TYarquenLogFileAppender::GetLogFileNameFor(TDateTime LocalTime) {
+    CreateLogFolder();
+    return LogFileName(LocalTime);
 }
 
 std::string TYarquenLogFileAppender::GetLogFileName() { return GetLogFileNameFor(Now()); }
 
 void TYarquenLogFileAppender::AppendEvent(const TLogEvent& AEvent) {
-    // The event's own local date picks the file, so the file changes at local midnight.
-    std::string FileName = GetLogFileNameFor(AEvent.StartTimeLocal());
     std::string Text = GetEventString(AEvent);
     Text += "\r\n";
-    int Fd = open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (Fd < 0)
-        throw EInOutError(std::strerror(errno), errno);
-    ssize_t Written;
-    while ((Written = write(Fd, Text.data(), Text.size())) < 0 && errno == EINTR) {
+    // The event's own local date picks the file, so the file changes at local midnight.
+    std::string FileName = LogFileName(AEvent.StartTimeLocal());
+    std::lock_guard Lock(FFileLock);
+    if (FFile < 0 || FileName != FOpenName) {
+        CreateLogFolder();
+        int Fd = open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (Fd < 0)
+            throw EInOutError(std::strerror(errno), errno);
+        if (FFile >= 0)
+            close(FFile);
+        FFile = Fd;
+        FOpenName = FileName;
     }
-    int Error = errno;
-    close(Fd);
+    ssize_t Written;
+    while ((Written = write(FFile, Text.data(), Text.size())) < 0 && errno == EINTR) {
+    }
+    if (Written < 0)
+        throw EInOutError(std::strerror(errno), errno);
     if (Written != static_cast<ssize_t>(Text.size()))
-        throw EInOutError(Written < 0 ? std::strerror(Error) : "Short write", Written < 0 ? Error : EIO);
+        throw EInOutError("Short write", EIO);
 }
 
 std::string GetLogFilesPath() { return LogApplicationDirectory(); }

@@ -88,6 +88,8 @@ void RaiseClientError(std::string_view AText, std::int32_t ErrorCode, TLogLevel 
 void HandleContextException(std::exception_ptr E) {
     if (!E)
         E = std::current_exception();
+    if (!E)
+        std::terminate(); // called outside a handler, as a bare rethrow would
     try {
         std::rethrow_exception(E);
     } catch (const EYRQException&) {

@@ -2,7 +2,10 @@
 
 #include <ombrel/Voziz.h>
 
+#include <ombrel/Exception.h>
+
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,7 +15,25 @@
 
 namespace ombrel {
 
-std::uint32_t GetCurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
+namespace {
+
+// The process id, asked once per process: a forked child asks again.
+std::atomic<std::uint32_t> CachedProcessId{0};
+
+void ForgetProcessId() { CachedProcessId = 0; }
+
+} // namespace
+
+std::uint32_t GetCurrentProcessId() {
+    std::uint32_t Id = CachedProcessId.load(std::memory_order_relaxed);
+    if (Id == 0) {
+        static const bool Registered = pthread_atfork(nullptr, nullptr, ForgetProcessId) == 0;
+        (void)Registered;
+        Id = static_cast<std::uint32_t>(getpid());
+        CachedProcessId.store(Id, std::memory_order_relaxed);
+    }
+    return Id;
+}
 
 std::uint32_t GetCurrentThreadId() {
     thread_local const std::uint32_t Id = static_cast<std::uint32_t>(syscall(SYS_gettid));
@@ -58,5 +79,15 @@ bool InflateRect(TRect& Rect, std::int32_t DX, std::int32_t DY) {
     Rect.Bottom += DY;
     return true;
 }
+
+std::string GUIDToString(const GUID& Guid) { return ole::FormatGuid(Guid); }
+
+GUID StringToGUID(std::string_view Text) {
+    auto Parsed = ole::ParseGuid(Text);
+    if (!Parsed) throw EConvertError("'" + std::string(Text) + "' is not a valid GUID value");
+    return *Parsed;
+}
+
+GUID GenerateGUID() { return ole::NewGuid(); }
 
 } // namespace ombrel

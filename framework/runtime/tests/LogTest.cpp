@@ -153,6 +153,17 @@ TEST_F(LogTest, PatternPlaceholders) {
     EXPECT_EQ(A.PaternString().substr(0, 14), "{level}{level}");
 }
 
+TEST_F(LogTest, PatternThatIsNoFormatLosesTheEventQuietly) {
+    TLogger Log;
+    auto Broken = std::make_shared<CaptureAppender>("Broken", llAll, "{message} at 50% {level}");
+    auto Sound = std::make_shared<CaptureAppender>("Sound", llAll, "{message} at 50%% load");
+    Log.Appenders().RegisterAppender(Broken);
+    Log.Appenders().RegisterAppender(Sound);
+    Log.Info("cpu");
+    EXPECT_TRUE(Broken->Lines.empty());
+    EXPECT_EQ(Sound->Lines, (std::vector<std::string>{"cpu at 50% load"}));
+}
+
 TEST_F(LogTest, FailingAppenderLosesOnlyItsOwnEvent) {
     TLogger Log;
     auto After = std::make_shared<CaptureAppender>("After", llAll);

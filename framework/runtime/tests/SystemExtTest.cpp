@@ -45,6 +45,10 @@ TEST(Paths, ConvertPathToAbsoluteTable) {
         {"a/b", "../../../x", "x"},
         {"", "y", "y"},
         {"/", "../x", "/x"},
+        {"/a/b", "..", "/a/b/.."}, // only "../" walks up
+        {"/a/b", "...\\x", "/a/b/.../x"},
+        {"/a/b", "\\\\host\\share", "//host/share"},
+        {"/a\\b", "../c", "/a/c"},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(ConvertPathToAbsolute(C.Base, C.Path), C.Expected) << C.Base << " + " << C.Path;
@@ -262,4 +266,12 @@ TEST(SystemLayer, Libraries) {
 }
 
 } // namespace
+TEST(SystemLayer, GuidTexts) {
+    GUID G = StringToGUID("{42851483-f361-48b1-94e7-e206cc672f66}");
+    EXPECT_EQ(GUIDToString(G), "{42851483-F361-48B1-94E7-E206CC672F66}");
+    EXPECT_THROW(StringToGUID("42851483-F361-48B1-94E7-E206CC672F66"), EConvertError);
+    EXPECT_THROW(StringToGUID(""), EConvertError);
+    EXPECT_NE(GUIDToString(GenerateGUID()), GUIDToString(GenerateGUID()));
+}
+
 } // namespace ombrel

@@ -87,6 +87,8 @@ private:
     std::string FApplicationName;
     std::string FPatternString;
     std::string FFormatString;
+    // Which of the eleven placeholders the pattern holds: the others are not rendered.
+    bool FUses[11] = {};
 };
 
 // Owns the registered appenders. An appender handed out stays alive while its holder uses it,

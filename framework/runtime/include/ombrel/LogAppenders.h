@@ -3,6 +3,7 @@
 // log folder's housekeeping.
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,12 @@ public:
 
 // Appends each rendered event and CR LF to the application's daily log file with one write
 // on a file opened for appending, so processes sharing the file never interleave within an
-// event. A failure raises EInOutError.
+// event. The file stays open until the event's date names another one. A failure raises
+// EInOutError.
 class TYarquenLogFileAppender : public TLogAppenderPattern {
 public:
     using TLogAppenderPattern::TLogAppenderPattern;
+    ~TYarquenLogFileAppender() override;
     const char* ClassName() const noexcept override { return "TYarquenLogFileAppender"; }
     void AppendEvent(const TLogEvent& AEvent) override;
     // The log file of today (local date).
@@ -32,6 +35,12 @@ public:
     // The log folder, the application name, "_", the local date as yyyy-mm-dd, ".log"; the
     // log folder is created (one level) when missing.
     std::string GetLogFileNameFor(TDateTime LocalTime);
+
+private:
+    // The open log file of the date last written; -1 before the first event.
+    std::mutex FFileLock;
+    std::string FOpenName;
+    int FFile = -1;
 };
 
 // The application's log folder, ending with a path separator.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "ole/guid.h"
+
 namespace ombrel {
 
 std::uint32_t GetCurrentProcessId();
@@ -33,6 +35,13 @@ std::string GetEnvironmentVariable(std::string_view Name);
 void* LoadLibrary(std::string_view FileName);
 void* GetProcAddress(void* Module, std::string_view ProcName);
 bool FreeLibrary(void* Module);
+
+// GUIDs in the COM text form with braces, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+std::string GUIDToString(const GUID& Guid);
+// Raises EConvertError for a text that is not a GUID.
+GUID StringToGUID(std::string_view Text);
+// A new GUID from the operating system's random source.
+GUID GenerateGUID();
 
 struct TRect {
     std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;

@@ -1,0 +1,30 @@
+#pragma once
+// Colours of the documents and controls: 0x00BBGGRR values, system colours (negative values
+// whose low byte is a system-colour index), HTML hexadecimal texts and brightness changes.
+
+#include <cstdint>
+#include <string>
+
+namespace ombrel {
+
+using TColor = std::int32_t;
+
+inline constexpr TColor clNone = 536870911;
+inline constexpr TColor clDefault = 16777215;
+inline constexpr TColor clBlack = 0;
+inline constexpr TColor clWhite = 16777215;
+inline constexpr TColor clRed = 255;
+inline constexpr TColor clBlue = 16711680;
+
+// The colour of a system-colour index (0 to 30): the usual defaults of a desktop, a fixed
+// table. Other indexes give black.
+TColor SystemColor(int Index);
+
+// A negative colour is a system colour: its low byte is the index. Other values unchanged.
+TColor ColorToRGB(TColor Color);
+// "#RRGGBB" with upper-case digits, red from the low byte; "" for clNone.
+std::string ColorToHtmlHex(TColor C);
+// The colour with Delta added to its HSL lightness (0 to 255, clamped).
+TColor ChangeColorBrightness(TColor C, int Delta);
+
+} // namespace ombrel

@@ -1,0 +1,42 @@
+#pragma once
+// Small text helpers of the documents and the server core: quote removal, attribute lists
+// "a:b:c" with name=value pairs, name=value lines and delimited lists (cookie headers).
+// String lists are vectors of lines.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrel {
+
+// One leading and one trailing double or single quote removed, each when present.
+std::string RemoveQuoteMark(std::string_view S);
+
+// The text before the first ":" (removed from S with the ":"), or all of S (S becomes empty).
+std::string GetNextAttr(std::string& S);
+// The next attribute split at its first "=" (value empty without "=").
+void GetNextParam(std::string& S, std::string& n, std::string& v);
+// The next attribute as an integer; 0 when it is not one.
+std::int32_t GetNextAttrAsInteger(std::string& S);
+
+// S with the first FromC replaced by ToC.
+std::string ReplaceChar(std::string_view S, char FromC, char ToC);
+
+// Replaces the line whose name (before "=", without regard to case) is AName, or appends one.
+void SetNameValue(std::vector<std::string>& Strings, std::string_view AName, std::string_view AValue);
+// Replaces the list by the items of Value: items separated by Separator, blanks after a
+// separator skipped; an item in double quotes may hold separators ("" inside is one quote).
+void SetDelimitedText(std::vector<std::string>& Strings, std::string_view Value, char Separator);
+// P starts at a double quote: returns the text up to the closing quote ("" inside is one quote)
+// and moves P past it. Without a closing quote: empty, and P moves to its end.
+std::string ExtractQuotedStr(std::string_view& P);
+
+// 1-based position of SubStr in Source from StartInx; 0 when absent.
+std::size_t JPos(std::string_view SubStr, std::string_view Source, std::size_t StartInx);
+
+double MaximumDouble(double a, double b, double c);
+double MinimumDouble(double a, double b, double c);
+
+} // namespace ombrel

@@ -1,0 +1,243 @@
+#include <ombrel/XMLDocument.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <ombrel/SystemExceptions.h>
+#include <ombrel/XMLTextSerializer.h>
+
+namespace ombrel {
+namespace {
+
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+const std::string RootStart = "<Envelope xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\r\n"
+                              "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+
+// The message of the error that reading Text into a document raises.
+std::string ParseErrorOf(std::string_view Text) {
+    TXMLDocument Doc;
+    try {
+        Doc.SetValue(Text);
+    } catch (const EYRQException& E) {
+        return E.Message();
+    }
+    return "no error";
+}
+
+TEST(XMLTextForm, ElementShapes) {
+    TXMLElement E("a");
+    EXPECT_EQ(E.Value(), "<a />\r\n");
+    E.SetElementData("x < y & z > w");
+    EXPECT_EQ(E.Value(), "<a>x &lt; y &amp; z &gt; w</a>\r\n");
+    E.AddChild("b", "1");
+    E.AddChild("c");
+    EXPECT_EQ(E.Value(), "<a>x &lt; y &amp; z &gt; w\r\n    <b>1</b>\r\n    <c />\r\n</a>\r\n");
+}
+
+TEST(XMLTextForm, DocumentWithNamespaceLines) {
+    TXMLDocument Doc("Envelope");
+    EXPECT_EQ(Doc.Value(), Declaration + RootStart + " />\r\n");
+    TXMLElement* Body = Doc.AddChild("SOAP-ENV:Body");
+    Body->AddChild("Name", "Resistor");
+    EXPECT_EQ(Doc.Value(), Declaration + RootStart + ">\r\n" +
+                               "    <SOAP-ENV:Body>\r\n"
+                               "        <Name>Resistor</Name>\r\n"
+                               "    </SOAP-ENV:Body>\r\n"
+                               "</Envelope>\r\n");
+}
+
+TEST(XMLTextForm, Attributes) {
+    TXMLElement E("a x=\"1\" y=two z");
+    EXPECT_EQ(E.AttributesCount(), 3);
+    EXPECT_EQ(E.Attribute("y"), "two");
+    EXPECT_EQ(E.Attribute("z"), "");
+    E.SetProperty_Attribute("q", "say \"hi\"");
+    EXPECT_EQ(E.Value(), "<a x=\"1\" y=\"two\" z=\"\" q=\"say \"hi\"\" />\r\n");
+
+    // The polymorphic type is written only when encoded or polymorphic.
+    TXMLElement P("p xsi:type=\"TPart\"");
+    EXPECT_EQ(P.Value(), "<p />\r\n");
+    P.IsPolymorphic = true;
+    EXPECT_EQ(P.Value(), "<p xsi:type=\"TPart\" />\r\n");
+
+    TXMLStringSerializer Short;
+    Short.ShortXMLTag = true;
+    E.Serialize(Short);
+    EXPECT_EQ(Short.Buffer(), "<a />\r\n");
+}
+
+TEST(XMLTextForm, LongAttributeListSplitsAfterTheFirst) {
+    TXMLElement Root("r");
+    TXMLElement* E = Root.AddChild("e");
+    E->SetProperty_Attribute("first", std::string(40, 'a'));
+    E->SetProperty_Attribute("second", std::string(40, 'b'));
+    EXPECT_EQ(Root.Value(), "<r>\r\n    <e first=\"" + std::string(40, 'a') + "\"\r\n        second=\"" +
+                                std::string(40, 'b') + "\" />\r\n</r>\r\n");
+}
+
+TEST(XMLTextForm, SectionsAndLeadingComments) {
+    TXMLDocument Doc("r");
+    Doc.Clear();
+    TXMLElement* C = Doc.AddCDataSection("line1\r\n\r\n  line2\r\n");
+    Doc.AddCommentSection("note\r\n\r\nmore");
+    EXPECT_EQ(Doc.Value(), Declaration + "<r>\r\n    <![CDATA[\r\n    line1\r\n\r\n      line2\r\n    ]]>\r\n"
+                                          "    <!--\r\n    note\r\n    \r\n    more\r\n    -->\r\n</r>\r\n");
+    TXMLDocument Back;
+    Back.Clear();
+    Back.SetValue(Doc.Value());
+    ASSERT_EQ(Back.ChildCount(), 2);
+    EXPECT_EQ(Back.ChildByIndex(0)->ElementData(), "line1\r\n\r\n  line2");
+    EXPECT_EQ(Back.ChildByIndex(1)->ElementData(), "    note\r\n    \r\n    more\r\n    ");
+    EXPECT_NE(C, nullptr);
+
+    TXMLDocument WithComment;
+    WithComment.SetValue("<!-- before --><r/>");
+    ASSERT_EQ(WithComment.Comments().size(), 1u);
+    EXPECT_EQ(WithComment.Comments()[0]->ElementData(), " before ");
+    EXPECT_EQ(WithComment.Value(), Declaration + "<!--\r\n before \r\n-->\r\n<r xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\r\n"
+                                                 "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" />\r\n");
+}
+
+TEST(XMLReading, RoundTripOfADocument) {
+    TXMLDocument Doc("Envelope");
+    TXMLElement* Body = Doc.AddChild("SOAP-ENV:Body");
+    Body->AddChild("Name", "a < b & \"c\"");
+    Body->AddChild("Empty");
+    Body->AddChild("Item x=\"1\"", "one");
+    std::string Text = Doc.Value();
+    TXMLDocument Back;
+    Back.Clear();
+    Back.SetValue(Text);
+    EXPECT_EQ(Back.ElementName, "Envelope");
+    EXPECT_EQ(Back.Charset(), "utf-8");
+    EXPECT_EQ(Back.Attribute("xmlns:xsi"), cXMLSchemaInstanceURI);
+    EXPECT_EQ(Back.Value(), Text);
+    EXPECT_EQ(Back.Children("Body")->ChildData("Name"), "a < b & \"c\"");
+}
+
+TEST(XMLReading, TextBlanksAndLineEnds) {
+    TXMLElement E;
+    E.SetValue("<a>   lead and trail   </a>");
+    EXPECT_EQ(E.ElementData(), "lead and trail   ");
+    TXMLElement M;
+    M.SetValue("<a>text\r\n    <b/>\r\n</a>");
+    EXPECT_EQ(M.ElementData(), "text\r\n    ");
+    TXMLElement Multi;
+    Multi.SetValue("<a>one\ntwo\nthree</a>");
+    EXPECT_EQ(Multi.ElementData(), "one\r\ntwo\r\nthree");
+}
+
+TEST(XMLReading, ReferencesInTextButNotInAttributes) {
+    TXMLElement E;
+    E.SetValue("<a v=\"&amp;&#65;\">&#13;&#10;&#xE9;&amp;#65;&lt;&#0;</a>");
+    EXPECT_EQ(E.ElementData(), "\r\n\xC3\xA9&#65;<&#0;");
+    EXPECT_EQ(E.Attribute("v"), "&amp;&#65;");
+}
+
+TEST(XMLReading, ByteOrderMarkAndEncodings) {
+    TXMLElement Plain, Marked;
+    Plain.SetValue("<a><b>x</b></a>");
+    Marked.SetValue("\xEF\xBB\xBF<a><b>x</b></a>");
+    EXPECT_EQ(Plain.Value(), Marked.Value());
+
+    TXMLDocument Latin;
+    Latin.SetValue("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><n>Caf\xE9</n></r>");
+    EXPECT_EQ(Latin.ChildData("n"), "Caf\xC3\xA9");
+    EXPECT_EQ(Latin.Charset(), "utf-8");
+    EXPECT_EQ(Latin.Value().substr(0, Declaration.size()), Declaration);
+
+    TXMLDocument Wide;
+    Wide.SetValue(std::string("\xFF\xFE<\0r\0>\0\xE9\0<\0/\0r\0>\0", 18));
+    EXPECT_EQ(Wide.ElementData(), "\xC3\xA9");
+}
+
+TEST(XMLReading, ProcessingInstructionsAndAppending) {
+    TXMLElement E("a");
+    E.AddChild("old");
+    E.SetValue("<?xml version=\"1.0\"?><a><?pi x?><new/></a>");
+    ASSERT_EQ(E.ChildCount(), 2);
+    EXPECT_EQ(E.ChildByIndex(1)->ElementName, "new");
+}
+
+TEST(XMLNavigation, NamesAndPrefixes) {
+    TXMLElement E("Envelope");
+    TXMLElement* Body = E.AddChild("SOAP-ENV:Body");
+    E.AddChild("Item", "1");
+    E.AddChild("ns:Item", "2");
+    E.AddChild("Item", "3");
+    EXPECT_EQ(E.Children("Body"), Body);
+    EXPECT_EQ(E.Children("SOAP-ENV:Body"), Body);
+    EXPECT_EQ(E.Children("Body xsi:type=\"x\""), Body);
+    EXPECT_EQ(E.Children("body"), nullptr);
+    EXPECT_EQ(E.Children("X:Body"), nullptr);
+    EXPECT_EQ(E.Children(""), nullptr);
+    EXPECT_EQ(E.ChildCountByName("Item"), 3);
+    EXPECT_EQ(E.ChildCountByName("ns:Item"), 1);
+    EXPECT_EQ(E.ChildIndexed("Item", 2)->ElementData(), "3");
+    EXPECT_EQ(E.ChildIndexed("Item", 3), nullptr);
+    EXPECT_EQ(E.ChildData("Missing"), "");
+    EXPECT_EQ(Body->ShortName(), "Body");
+    EXPECT_EQ(Body->TagName(), "Body");
+    EXPECT_EQ(Body->Parent, &E);
+    E.SetProperty_ChildData("Item", "first");
+    EXPECT_EQ(E.ChildData("Item"), "first");
+    E.SetProperty_ChildData("New", "n");
+    EXPECT_EQ(E.ChildCount(), 5);
+    EXPECT_EQ(E.AttributeByName("none"), nullptr);
+    EXPECT_EQ(E.ChildByIndex(5), nullptr);
+    EXPECT_EQ(E.ChildByIndex(-1), nullptr);
+    EXPECT_EQ(E.AttributeByIndex(0), nullptr);
+    E.Clear();
+    EXPECT_EQ(E.ChildCount(), 0);
+    EXPECT_EQ(E.ElementName, "Envelope");
+}
+
+TEST(XMLParseErrors, TextsAndLines) {
+    struct Case {
+        const char* Input;
+        const char* Message;
+    };
+    const Case Cases[] = {
+        {"<a>\r\n<b>\r\n</c></a>",
+         "XML Parse error ( expecting \"b\" but found \"c\" ) in line : 2:\r\n<<</c></a>>>"},
+        {"<a =\"1\"/>", "XML Parse error ( identifier expected. ) in line : 0:\r\n<<<a =\"1\"/>>>"},
+        {"<a x y=\"1\"/>", "XML Parse error ( expected \"=\" ) in line : 0:\r\n<<<a x y=\"1\"/>>>"},
+        {"<1a/>", "XML Parse error ( Identifier expected. ) in line : 0:\r\n<<<1a/>>>"},
+        {"text", "XML Parse error ( expecting \"<\" but found \"\x1A\" ) in line : 0:\r\n<<text>>"},
+        {"<a>\r\n  <b>", "XML Parse error ( expecting \"</\" but found \"\x1A\" ) in line : 1:\r\n<<  <b>>>"},
+        {"<a", "XML Parse error ( expecting \">\" but found \"\x1A\" ) in line : 0:\r\n<<<a>>"},
+        {"<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>",
+         "XML Parse error ( Identifier expected. ) in line : 0:\r\n<<<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>>>"},
+    };
+    for (const Case& C : Cases) EXPECT_EQ(ParseErrorOf(C.Input), C.Message) << C.Input;
+}
+
+TEST(XMLParseErrors, NestingIsLimited) {
+    auto Nested = [](int Depth) {
+        std::string Text;
+        for (int I = 0; I < Depth; ++I) Text += "<e>";
+        for (int I = 0; I < Depth; ++I) Text += "</e>";
+        return Text;
+    };
+    TXMLElement Deep;
+    Deep.SetValue(Nested(TXMLElement::MaxNesting));
+    EXPECT_EQ(Deep.ChildCount(), 1);
+    const std::string TooDeep = "XML Parse error ( Elements nested deeper than 512 ) in line : ";
+    EXPECT_EQ(ParseErrorOf(Nested(TXMLElement::MaxNesting + 1)).substr(0, TooDeep.size() + 2), TooDeep + "0:");
+    EXPECT_EQ(ParseErrorOf(std::string(200000, '<')).substr(0, 38), "XML Parse error ( Identifier expected.");
+    std::string Bomb;
+    for (int I = 0; I < 100000; ++I) Bomb += "<e>\n";
+    EXPECT_EQ(ParseErrorOf(Bomb).substr(0, TooDeep.size() + 4), TooDeep + "512:");
+}
+
+TEST(XMLReading, FromASerializerWithoutTokensEndsAtOnce) {
+    TXMLElement Source("s");
+    Source.AddChild("c", "x");
+    TXMLElement E;
+    E.DeSerialize(Source);
+    EXPECT_EQ(E.ChildCount(), 0);
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,185 @@
+#include <ombrel/XMLTextSerializer.h>
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <ombrel/NilValues.h>
+#include <ombrel/StringList.h>
+#include <ombrel/SystemExceptions.h>
+
+#include "XMLMappingTestClasses.h"
+
+namespace ombrel {
+namespace {
+
+using testing::TOffer;
+
+std::string TokensOf(std::string Text) {
+    TXMLStringSerializer S;
+    S.SetBuffer(std::move(Text));
+    std::string Result, Token;
+    do {
+        S.Get(Token);
+        Result += "[" + Token + "]";
+    } while (Token != EndOfFile);
+    return Result;
+}
+
+TEST(XMLTextOutput, LinesAndFlush) {
+    TXMLStringSerializer S;
+    S.Put("<a");
+    S.Put(" b");
+    S.PutLn(">");
+    S.PutLn("next");
+    S.Put("partial");
+    EXPECT_EQ(S.Buffer(), "<a b>\r\nnext\r\n");
+    S.Flush();
+    EXPECT_EQ(S.Buffer(), "<a b>\r\nnext\r\npartial");
+}
+
+TEST(XMLTextOutput, StringsObjectsAndLists) {
+    TXMLStringSerializer S;
+    S.WriteString("Name", "a<b");
+    S.WriteString("Empty", "");
+    S.WriteInteger("Missing", NilInteger);
+    testing::TOffer Offer;
+    Offer.Supplier = "Acme";
+    Offer.Quantity = 5;
+    S.WriteObject("Offer", &Offer);
+    S.WriteObject("Nothing", nullptr);
+    TStringList Notes;
+    Notes.Add("one");
+    Notes.Add("two");
+    S.WriteStrings("Note", &Notes);
+    EXPECT_EQ(S.Buffer(), "<Name>a&lt;b</Name>\r\n"
+                          "<Empty />\r\n"
+                          "<Missing>\xC3\xBFNIL\xC3\xBF</Missing>\r\n"
+                          "<Offer>\r\n"
+                          "    <Supplier>Acme</Supplier>\r\n"
+                          "    <Quantity>5</Quantity>\r\n"
+                          "</Offer>\r\n"
+                          "<Note>one</Note>\r\n"
+                          "<Note>two</Note>\r\n");
+}
+
+TEST(XMLTextOutput, ListNestsItemsInAnElementOfTheListName) {
+    testing::_TOfferList List(testing::TOffer::StaticClass(), true);
+    auto* A = new testing::TOffer;
+    A->AfterConstruction();
+    A->Supplier = "A";
+    List.Add(A);
+    TXMLStringSerializer S;
+    S.WriteList("Offers", &List);
+    EXPECT_EQ(S.Buffer(), "<Offers>\r\n    <Offers>\r\n        <Supplier>A</Supplier>\r\n"
+                          "        <Quantity>\xC3\xBFNIL\xC3\xBF</Quantity>\r\n    </Offers>\r\n</Offers>\r\n");
+}
+
+TEST(XMLTextInput, Tokens) {
+    EXPECT_EQ(TokensOf("<?xml version=\"1.0\"?>\r\n<a x='1'>t &amp; u</a>"),
+              "[<?][xml][version][=][\"1.0\"][?>][<][a][x][=]['1'][>][t &amp; u][</][a][>][\x1A]");
+    EXPECT_EQ(TokensOf("<a>one\r\ntwo\r\nthree</a>"), "[<][a][>][one\r\ntwo\r\nthree][</][a][>][\x1A]");
+    EXPECT_EQ(TokensOf("<a x=\"1\r\n2\"/>"), "[<][a][x][=][\"1\r\n2\"][/>][\x1A]");
+    EXPECT_EQ(TokensOf("<a><!-- c - d --></a>"), "[<][a][>][<!-- c - d -->][</][a][>][\x1A]");
+    EXPECT_EQ(TokensOf("<a/><!-- never ended\r\nstill"), "[<][a][/>][\x1A]");
+    EXPECT_EQ(TokensOf(""), "[\x1A]");
+}
+
+TEST(XMLTextInput, StreamingReadString) {
+    TXMLStringSerializer S;
+    S.SetBuffer("<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<Skip>x</Skip>\r\n<Empty/>\r\n<Name>a &lt;&#66;</Name>\r\n"
+                "<Nil>\xFFNIL\xFF</Nil>\r\n<Utf8Nil>\xC3\xBFNIL\xC3\xBF</Utf8Nil>");
+    S.NextToken();
+    std::string Value = "unchanged";
+    S.ReadString("Name", Value);
+    EXPECT_EQ(Value, "a <B");
+    std::int32_t I = 0;
+    S.ReadInteger("Nil", I);
+    EXPECT_EQ(I, NilInteger);
+    S.ReadString("Utf8Nil", Value);
+    EXPECT_EQ(Value, NilString);
+    try {
+        S.ReadString("Gone", Value);
+        FAIL();
+    } catch (const EYRQException& E) {
+        EXPECT_EQ(E.Message(), "XML Parse error ( Reached EOF - Unable to find string tag name \"Gone\" ) in line : 6:"
+                               "\r\n<<<Utf8Nil>\xC3\xBFNIL\xC3\xBF</Utf8Nil>>>");
+    }
+}
+
+TEST(XMLTextInput, StreamingReadObject) {
+    TXMLStringSerializer Out;
+    testing::TOffer Offer;
+    Offer.Supplier = "Acme & Co";
+    Offer.Quantity = 12;
+    Out.WriteObject("Offer", &Offer);
+
+    TXMLStringSerializer In;
+    In.SetBuffer(Out.Buffer());
+    In.NextToken();
+    testing::TOffer Back;
+    Back.AfterConstruction();
+    In.ReadObject("Offer", &Back);
+    EXPECT_EQ(Back.Supplier, "Acme & Co");
+    EXPECT_EQ(Back.Quantity, 12);
+
+    TXMLStringSerializer Missing;
+    Missing.SetBuffer("<Other>\r\n</Other>");
+    Missing.NextToken();
+    EXPECT_THROW(Missing.ReadObject("Offer", &Back), EYRQException);
+}
+
+TEST(XMLTextInput, ParseErrorNamesTheLine) {
+    TXMLStringSerializer S;
+    S.SetBuffer("<a>\r\n<b>\r\n<c x></c>");
+    S.NextToken();
+    for (int I = 0; I < 9; ++I) S.NextToken();
+    try {
+        S.ParseError("custom");
+        FAIL();
+    } catch (const EYRQException& E) {
+        EXPECT_EQ(E.Message(), "XML Parse error ( custom ) in line : 2:\r\n<<<c x></c>>>");
+    }
+}
+
+TEST(XMLTextInput, StreamReaderAndLines) {
+    std::istringstream Stream("<a>1</a>\r\n  <b>x</b>\r\n<c/>\r\n");
+    TXMLTextStreamReader Reader(Stream);
+    std::string Line;
+    EXPECT_FALSE(Reader.GetLine(Line));
+    EXPECT_EQ(Line, "<a>1</a>");
+    Reader.NextToken();
+    std::string S;
+    Reader.ReadString("b", S);
+    EXPECT_EQ(S, "x");
+    EXPECT_FALSE(Reader.GetLine(Line));
+    EXPECT_EQ(Line, "<c/>");
+    Reader.ReadString("c", S);
+    EXPECT_EQ(S, "");
+    EXPECT_TRUE(Reader.GetLine(Line));
+}
+
+TEST(XMLTextInput, BufferAfterSetBufferAndWriting) {
+    TXMLStringSerializer S;
+    S.SetBuffer("<a>x</a>");
+    EXPECT_EQ(S.Buffer(), "<a>x</a>");
+    S.NextToken();
+    S.PutLn("<more />");
+    EXPECT_EQ(S.Buffer(), "<a>x</a><more />\r\n");
+    std::string Value;
+    S.ReadString("a", Value);
+    EXPECT_EQ(Value, "x");
+}
+
+TEST(XMLDebugText, DebugOutExtCutsLongTexts) {
+    // Nothing listens on the debug channel here: the calls must simply not fail.
+    DebugOutExt(std::string(cMaxDebugOutSize, 'x'));
+    DebugOutExt(std::string(cMaxDebugOutSize + 1, 'x'));
+    AddToDebug_XML("<req/>", "<res/>");
+    testing::TOffer Offer;
+    DumpXML(&Offer);
+}
+
+} // namespace
+} // namespace ombrel

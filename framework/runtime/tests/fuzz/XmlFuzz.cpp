@@ -1,0 +1,66 @@
+// Fuzz target of the XML input side: the tokenizer, the tree reader (element and document),
+// the streaming text reader, the escape decoder and the encoding conversion. Input errors
+// must end in the parse error and nothing else.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <ombrel/SystemExceptions.h>
+#include <ombrel/XMLDocument.h>
+#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/XmlParser.h>
+#include <ombrel/XmlText.h>
+
+using namespace ombrel;
+
+namespace {
+
+void Tokenize(std::string_view Text) {
+    TXmlLines Lines = SplitXmlLines(Text);
+    TXmlParser Parser;
+    Parser.SetStrings(&Lines);
+    Parser.Reset();
+    TXmlPoint Start{};
+    while (Parser.NextToken() != tokEOF) {
+        if (Parser.ParserState() == psNormal) Start = Parser.GetTokenPos();
+        (void)Parser.GetTokenAt(Start, Parser.GetCurrentPos(), Parser.Token());
+    }
+}
+
+void ReadTree(std::string_view Text) {
+    try {
+        TXMLDocument Doc;
+        Doc.SetValue(Text);
+        std::string Written = Doc.Value();
+        TXMLElement Again;
+        Again.SetValue(Written);
+    } catch (const EYRQException&) {
+    }
+}
+
+void ReadStream(std::string_view Text) {
+    try {
+        TXMLStringSerializer S;
+        S.SetBuffer(std::string(Text));
+        S.NextToken();
+        std::string Value;
+        S.ReadString("a", Value);
+        S.ReadString("b", Value);
+    } catch (const EYRQException&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+    std::string_view Text(reinterpret_cast<const char*>(Data), Size);
+    Tokenize(Text);
+    ReadTree(Text);
+    ReadStream(Text);
+    (void)DeQuote(Text);
+    std::string Converted;
+    (void)XmlTextToUtf8(Text, Converted);
+    return 0;
+}

@@ -1,0 +1,47 @@
+// What the server core uses of the document renderer: the document objects the catalogue makes
+// from form and report templates, image kinds, themed values and resource URLs. The documents
+// here are placeholders that hold their template until the renderer replaces them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ombrel {
+
+class TWebDocumentData;
+
+class TWebDocument {
+public:
+    virtual ~TWebDocument() = default;
+    std::string Name;
+    std::string TemplateName;
+    std::string ImageBundle; // the name of the image bundle given to the document, or empty
+    std::string TemplateText;
+};
+
+// A form or report document made with no HTTP handler and no capabilities.
+TWebDocument* Form_Create(std::string_view TemplateName, std::string_view DocumentName);
+TWebDocument* Report_Create(std::string_view TemplateName, std::string_view DocumentName);
+// The document takes its template text; exceptions inside are swallowed.
+void LoadFromXMLDocument(TWebDocument& Document, TWebDocumentData* Record, std::string_view TemplateText);
+
+// "bmp", "jpg", "gif" or "png" by the first bytes; empty otherwise.
+std::string GetImageType(std::string_view Bytes);
+
+// True for a text beginning "#THEME#" in any case.
+bool Theme_IsThemedValue(std::string_view Value);
+
+// The value of a themed property ("#THEME#" and the property name) in the theme of that name,
+// else in the default theme: the line after the first line equal to the name (any case) among
+// the theme's lines at even positions. False when the theme or the property is missing.
+bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property, std::string& Value);
+
+// An absolute URL unchanged; otherwise the current base URL, the name, "?cls=res&xid=" and the
+// application's build identifier.
+std::string ComposeResourceURL(std::string_view ResourceName);
+
+// The character set of PDF text; the catalogue sets it from the global record. (An accessor:
+// start-up runs while the library loads, before namespace-scope objects are made.)
+std::string& PDFTextCharset();
+
+} // namespace ombrel

@@ -1,0 +1,121 @@
+#include <ombrel/HttpRequest.h>
+
+#include <ombrel/Catalog.h>
+#include <ombrel/Facade.h>
+#include <ombrel/SystemExt.h>
+#include <ombrel/URLEncoding.h>
+
+namespace ombrel {
+
+namespace {
+
+struct TKindName {
+    const char* Cls;
+    TRequestKind Kind;
+};
+
+const TKindName cKindNames[] = {
+    {"res", rkResource}, {"code", rkScript}, {"rep", rkReport}, {"cpxy", rkScriptProxy}, {"blob", rkBlob},
+    {"xcode", rkExtScript}, {"upl", rkFileUpload}, {"form", rkForm}, {"file", rkFile}, {"fpxy", rkFormProxy},
+    {"upls3", rkFileUploadS3}, {"xform", rkExtForm}, {"dbg", rkDebugConsole}, {"soap", rkSoap},
+    {"upxy", rkFileUploadProxy}, {"spxy", rkSoapProxy}, {"test", rkTestConnection}, {"json", rkJSON},
+    {"jpxy", rkJSONProxy}};
+
+// Whether Url (one leading "/" dropped from each) lies in Folder.
+bool URLMatchesVirtualFolder(std::string_view Url, std::string_view Folder) {
+    if (!Url.empty() && Url[0] == '/')
+        Url.remove_prefix(1);
+    if (!Folder.empty() && Folder[0] == '/')
+        Folder.remove_prefix(1);
+    if (Url.size() < Folder.size() || !StringsEqual(Url.substr(0, Folder.size()), Folder))
+        return false;
+    return Url.size() == Folder.size() || Url[Folder.size()] == '/' || Url[Folder.size()] == '?';
+}
+
+// "v2url=1" after "&", "?" or "%26" and before the end, "&" or "%26".
+bool CarriesV2Url(std::string_view Query) {
+    std::string Text = "&" + std::string(Query);
+    for (std::size_t Pos = Text.find("v2url=1"); Pos != std::string::npos; Pos = Text.find("v2url=1", Pos + 1)) {
+        bool Before = (Pos >= 1 && (Text[Pos - 1] == '&' || Text[Pos - 1] == '?')) ||
+                      (Pos >= 3 && Text.compare(Pos - 3, 3, "%26") == 0);
+        std::size_t End = Pos + 7;
+        bool After = End == Text.size() || Text[End] == '&' || Text.compare(End, 3, "%26") == 0;
+        if (Before && After)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+THttpRequest::THttpRequest(THttpServerImplementation& Binding) : ServerImplementation(Binding) { ParseURL(); }
+
+THttpRequest::~THttpRequest() { TCatalog::EndRequestBaseURL(); }
+
+void THttpRequest::ParseURL() {
+    std::string Query = ServerImplementation.GetProperty_QueryString();
+    if (CarriesV2Url(Query))
+        Query = decodeURIComponent(Query);
+    std::string_view Rest = Query;
+    while (!Rest.empty()) {
+        auto Amp = Rest.find('&');
+        std::string_view Segment = Rest.substr(0, Amp);
+        if (Segment.empty())
+            break;
+        auto Parameter = std::make_unique<TURLParameter>();
+        auto Eq = Segment.find('=');
+        Parameter->Name = std::string(Segment.substr(0, Eq));
+        if (Eq != std::string_view::npos)
+            Parameter->Value = decodeURIComponent(Segment.substr(Eq + 1));
+        URLParameters.push_back(std::move(Parameter));
+        if (Amp == std::string_view::npos)
+            break;
+        Rest = Rest.substr(Amp + 1);
+    }
+
+    std::string Url = GetProperty_Url();
+    fUrlFileName = Url.substr(0, Url.find('?'));
+    if (!fUrlFileName.empty() && fUrlFileName[0] == '/')
+        fUrlFileName.erase(0, 1);
+    auto& Cat = Catalog();
+    if (URLMatchesVirtualFolder(fUrlFileName, Cat.GetProperty_ModuleFileName())) {
+        fUrlFileName.erase(0, Cat.GetProperty_ModuleFileName().size());
+    } else {
+        for (const auto& Base : Cat.GetProperty_BaseURLs())
+            if (URLMatchesVirtualFolder(fUrlFileName, Base)) {
+                fUrlFileName.erase(0, std::min(Base.size(), fUrlFileName.size()));
+                break;
+            }
+    }
+    auto Dot = fUrlFileName.rfind('.');
+    fUrlDocumentName = Dot == std::string::npos ? fUrlFileName : fUrlFileName.substr(0, Dot);
+
+    std::string Cls = LowerCase(GetURLParameterValue("cls"));
+    if (Cls.empty()) {
+        std::string Name = ReplaceString(fUrlFileName, "/", "\\");
+        bool HasExtension = !ExtractFileExt(fUrlFileName).empty();
+        fRequestKind = HasExtension && (Cat.GetProperty_ResourceData(Name) || Cat.ResourceFileExists(Name))
+                           ? rkResource
+                           : rkPage;
+    } else {
+        fRequestKind = rkUnknown;
+        for (const auto& [Name, Kind] : cKindNames)
+            if (Cls == Name)
+                fRequestKind = Kind;
+    }
+    Cat.DetectCurrentBaseURL(Url);
+}
+
+TURLParameter* THttpRequest::GetURLParameterByName(std::string_view Name) const {
+    for (const auto& p : URLParameters)
+        if (StringsEqual(p->Name, Name))
+            return p.get();
+    return nullptr;
+}
+
+std::string THttpRequest::GetURLParameterValue(std::string_view Name) const {
+    auto* p = GetURLParameterByName(Name);
+    return p ? p->Value : std::string();
+}
+
+} // namespace ombrel

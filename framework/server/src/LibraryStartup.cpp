@@ -1,0 +1,27 @@
+#include <ombrel/LibraryStartup.h>
+
+#include <ombrel/Catalog.h>
+#include <ombrel/ContextStack.h>
+#include <ombrel/Log.h>
+#include <ombrel/LogApplication.h>
+#include <ombrel/SystemExceptions.h>
+#include <ombrel/XApp.h>
+
+namespace ombrel {
+
+void StartLibrary() {
+    InitializeContextStack();
+    SetLogApplication({[] { return TXApp::GetProperty_ApplicationName(); }, [] { return XApp().IsRunning.load(); },
+                       [] { return Catalog().GetProperty_LogDirectory(); }});
+    InitializeLog();
+    TXApp& App = XApp();
+    try {
+        App.Run();
+    } catch (const EXAppStartupFailure&) {
+        // Logged and recorded where it was raised.
+    } catch (const std::exception& E) {
+        App.RecordStartupFailure(ExceptionClassName(E) + " - " + ExceptionMessage(E));
+    }
+}
+
+} // namespace ombrel

@@ -1,0 +1,131 @@
+#include <ombrel/ServerImplementation.h>
+
+#include <ombrel/Catalog.h>
+
+#include <cstring>
+#include <utility>
+
+namespace ombrel {
+
+namespace {
+
+const std::pair<int32_t, const char*> cStatusTexts[] = {
+    {100, " Continue"}, {101, " Switching Protocols"}, {200, " OK"}, {201, " Created"}, {202, " Accepted"},
+    {203, " Non-Authoritative Information"}, {204, " No Content"}, {205, " Reset Content"},
+    {206, " Partial Content"}, {300, " Multiple Choices"}, {301, " Moved Permanently"},
+    {302, " Moved Temporarily"}, {303, " See Other"}, {304, " Not Modified"}, {305, " Use Proxy"},
+    {400, " Bad Remote Call"}, {401, " Unauthorized"}, {402, " Payment Required"}, {403, " Forbidden"},
+    {404, " Not Found"}, {405, " Method Not Allowed"}, {406, " None Acceptable"},
+    {407, " Proxy Authentication Required"}, {408, " Remote Call Timeout"}, {409, " Conflict"}, {410, " Gone"},
+    {411, " Length Required"}, {412, " Unless True"}, {500, " Internal Server Error"},
+    {501, " Not Implemented"}, {502, " Bad Gateway"}, {503, " Service Unavailable"}, {504, " Gateway Timeout"}};
+
+constexpr uint32_t cServerVariableRoom = 8192;
+
+} // namespace
+
+std::string THttpServerImplementation::GetStatusString(std::string_view Ext) const {
+    std::string Status = "200 OK";
+    int32_t Code = GetProperty_StatusCode();
+    for (const auto& [c, Text] : cStatusTexts)
+        if (c == Code)
+            Status = std::to_string(c) + Text;
+    if (!Ext.empty())
+        Status += " " + std::string(Ext);
+    return Status;
+}
+
+std::string THttpServerImplementation::GetAsText() {
+    const uint8_t* Buffer = GetProperty_Buffer();
+    if (!Buffer)
+        return {};
+    const auto* Begin = reinterpret_cast<const char*>(Buffer);
+    std::size_t Size = GetProperty_BufferSize();
+    const void* Nul = std::memchr(Begin, 0, Size);
+    return std::string(Begin, Nul ? static_cast<const char*>(Nul) - Begin : Size);
+}
+
+void TISAPIServerImplementation::SetProperty_LogData(std::string_view Value) {
+    std::size_t n = std::min(Value.size(), HSE_LOG_BUFFER_LEN - 1);
+    std::memcpy(FECB->lpszLogData, Value.data(), n);
+    FECB->lpszLogData[n] = '\0';
+}
+
+std::string TISAPIServerImplementation::GetFieldByName(std::string_view Name) {
+    std::string Buffer(cServerVariableRoom, '\0');
+    uint32_t Size = cServerVariableRoom;
+    std::string CName(Name);
+    if (!FECB->GetServerVariable(FECB->ConnID, CName.c_str(), Buffer.data(), &Size))
+        return {};
+    return std::string(Buffer.c_str());
+}
+
+std::string TISAPIServerImplementation::GetProperty_URL() const {
+    std::string Url = const_cast<TISAPIServerImplementation*>(this)->GetFieldByName("URL");
+    const char* PathInfo = FECB->lpszPathInfo;
+    if (Catalog().XAppType == xtIISPlugin && !Catalog().GetIsSystemApp() && PathInfo) {
+        std::string Path = PathInfo;
+        return Path.rfind(Url, 0) == 0 ? Path : Url + Path;
+    }
+    return Url;
+}
+
+bool TISAPIServerImplementation::SendData(const void* Buffer, uint32_t Length) {
+    uint32_t Bytes = Length;
+    return FECB->WriteClient(FECB->ConnID, Buffer, &Bytes, 0);
+}
+
+int32_t TISAPIServerImplementation::NativeRequestResult(TRequestResult Result) const {
+    if (Result == rrUnknown)
+        return NativeResult;
+    return Result == rrError ? static_cast<int32_t>(HSE_STATUS_ERROR) : static_cast<int32_t>(HSE_STATUS_SUCCESS);
+}
+
+void TISAPIServerImplementation::SendHeaders(const std::vector<std::string>& HeaderLines) {
+    std::string Headers;
+    for (const auto& Line : HeaderLines) {
+        if (!Headers.empty())
+            Headers += "\r\n";
+        Headers += Line;
+    }
+    std::string Status = GetStatusString();
+    if (Catalog().XAppType != xtIISPlugin) {
+        FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, Status.data(), nullptr,
+                                    Headers.data());
+        return;
+    }
+    SetProperty_LogData("");
+    std::string Raw = "HTTP/1.0 " + Status + "\r\n" + Headers + "\r\nContent:\r\n\r\n";
+    SendData(Raw.data(), static_cast<uint32_t>(Raw.size()));
+}
+
+bool TISAPIServerImplementation::WantRedirects() const {
+    return Catalog().XAppType == xtYarquenPlugin || Catalog().XAppType == xtIISPlugin;
+}
+
+void TISAPIServerImplementation::DisableBuffering() {
+    FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SET_FLUSH_FLAG, reinterpret_cast<void*>(1), nullptr, nullptr);
+}
+
+std::string TISAPIServerImplementation::GetAsText() {
+    if (FBufRead)
+        return FBuf;
+    FBufRead = true;
+    if (!FECB->lpbData || FECB->cbTotalBytes == 0)
+        return FBuf;
+    FBuf.assign(FECB->cbTotalBytes, '\0');
+    std::size_t Read = std::min<std::size_t>(FECB->cbAvailable, FECB->cbTotalBytes);
+    std::memcpy(FBuf.data(), FECB->lpbData, Read);
+    while (Read < FBuf.size()) {
+        uint32_t Size = static_cast<uint32_t>(FBuf.size() - Read);
+        if (!FECB->ReadClient(FECB->ConnID, FBuf.data() + Read, &Size) || Size == 0)
+            break;
+        Read += Size;
+    }
+    if (Read > 0 && FBuf[Read - 1] == '\0')
+        --Read;
+    FBuf.resize(Read);
+    return FBuf;
+}
+
+} // namespace ombrel

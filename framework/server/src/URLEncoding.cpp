@@ -1,0 +1,58 @@
+#include <ombrel/URLEncoding.h>
+
+#include <cstring>
+
+namespace ombrel {
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string encodeURIComponent(std::string_view Text) {
+    static const char* Hex = "0123456789ABCDEF";
+    std::string Out;
+    for (unsigned char c : Text) {
+        if (std::isalnum(c) && c < 128)
+            Out += static_cast<char>(c);
+        else if (c && std::strchr("-_.!~*'()", c))
+            Out += static_cast<char>(c);
+        else {
+            Out += '%';
+            Out += Hex[c >> 4];
+            Out += Hex[c & 15];
+        }
+    }
+    return Out;
+}
+
+std::string decodeURIComponent(std::string_view Text) {
+    std::string Out;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        char c = Text[i];
+        if (c == '+') {
+            Out += ' ';
+        } else if (c == '%') {
+            int Hi = i + 1 < Text.size() ? HexDigit(Text[i + 1]) : -1;
+            int Lo = i + 2 < Text.size() ? HexDigit(Text[i + 2]) : -1;
+            if (Hi < 0 || Lo < 0) {
+                Out += ' ';
+            } else {
+                Out += static_cast<char>(Hi * 16 + Lo);
+                i += 2;
+            }
+        } else {
+            Out += c;
+        }
+    }
+    return Out;
+}
+
+} // namespace ombrel

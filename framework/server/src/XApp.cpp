@@ -1,0 +1,298 @@
+#include <ombrel/XApp.h>
+
+#include <ombrel/Catalog.h>
+#include <ombrel/Facade.h>
+#include <ombrel/HttpRequest.h>
+#include <ombrel/HttpResponse.h>
+#include <ombrel/HttpServer.h>
+#include <ombrel/Log.h>
+#include <ombrel/LogAppenders.h>
+#include <ombrel/Processes.h>
+#include <ombrel/SystemExceptions.h>
+#include <ombrel/SystemExt.h>
+
+#include <grp.h>
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ombrel {
+
+namespace {
+
+std::mutex gvXAppLock;
+TXApp* gvXApp = nullptr;
+// Objects replaced by a later one stay alive until the application object is freed.
+std::vector<std::unique_ptr<TXApp>>& XAppObjects() {
+    static std::vector<std::unique_ptr<TXApp>> Objects;
+    return Objects;
+}
+
+std::string EligibleApacheUser() {
+    const passwd* pw = getpwuid(geteuid());
+    std::string Name = pw ? pw->pw_name : "";
+    if (Name == "root") {
+        Logger().Warn("Running under root! Apache \"user\" directive will point \"nobody\".");
+        return "nobody";
+    }
+    return Name;
+}
+
+std::string EligibleApacheGroup() {
+    const group* gr = getgrgid(getegid());
+    std::string Name = gr ? gr->gr_name : "";
+    if (Name == "root") {
+        Logger().Warn("Running under root group! Apache \"group\" directive will point \"nogroup\".");
+        return "nogroup";
+    }
+    return Name;
+}
+
+} // namespace
+
+std::string BaseErrorTextForClient(const std::exception& E) {
+    if (auto* y = dynamic_cast<const EYRQException*>(&E)) {
+        if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug)
+            return y->UserMessage() + y->Message() + "\r\n" + y->Context();
+        if (!y->UserMessage().empty())
+            return y->UserMessage();
+    }
+    return E.what();
+}
+
+std::string_view RunModeName(TRunMode Mode) {
+    switch (Mode) {
+    case TRunMode::rmMaster: return "Master";
+    case TRunMode::rmWorker: return "Worker";
+    case TRunMode::rmService: return "Service";
+    case TRunMode::rmApacheCmd: return "ApacheCmd";
+    case TRunMode::rmDebug: return "Debug";
+    case TRunMode::rmPlugIn: return "Plugin";
+    default: return "Unknown";
+    }
+}
+
+TXApp::TXApp() {
+    std::lock_guard Lock(gvXAppLock);
+    if (TXApp* Old = gvXApp) {
+        ServerName = Old->ServerName;
+        fServerMode = Old->fServerMode;
+        SQLMonitorEnabled = Old->SQLMonitorEnabled.load();
+        HTTPMonitorEnabled = Old->HTTPMonitorEnabled.load();
+        MonitorHTTPHeadersOnly = Old->MonitorHTTPHeadersOnly.load();
+        SOAPMonitorEnabled = Old->SOAPMonitorEnabled.load();
+        JSONMonitorEnabled = Old->JSONMonitorEnabled.load();
+        IsRunning = Old->IsRunning.load();
+        Terminated = Old->Terminated.load();
+        AllFormsCanBeTopLevel = Old->AllFormsCanBeTopLevel;
+        UseTrayIcon = Old->UseTrayIcon;
+    }
+    ApacheUser = EligibleApacheUser();
+    ApacheGroup = EligibleApacheGroup();
+    gvXApp = this;
+}
+
+TXApp::~TXApp() {
+    std::lock_guard Lock(gvXAppLock);
+    if (gvXApp == this)
+        gvXApp = nullptr;
+}
+
+TXApp& XApp() {
+    {
+        std::lock_guard Lock(gvXAppLock);
+        if (gvXApp)
+            return *gvXApp;
+    }
+    auto* App = new TXApp;
+    std::lock_guard Lock(gvXAppLock);
+    XAppObjects().emplace_back(App);
+    return *gvXApp;
+}
+
+void FreeXApp() {
+    std::vector<std::unique_ptr<TXApp>> Objects;
+    {
+        std::lock_guard Lock(gvXAppLock);
+        Objects.swap(XAppObjects());
+    }
+    Objects.clear();
+}
+
+std::string TXApp::GetProperty_ServerName() const { return ServerName.empty() ? GetProperty_ApplicationName() : ServerName; }
+
+TRunMode TXApp::GetProperty_ServerMode() {
+    std::call_once(FServerModeOnce, [this] {
+        if (fServerMode != TRunMode::rmUnknown)
+            return;
+        fServerMode = Catalog().XAppType != xtStandAlone ? TRunMode::rmPlugIn : GetServerMode();
+    });
+    return fServerMode;
+}
+
+std::string TXApp::GetProperty_ApplicationName() { return TCatalog::GetProperty_ApplicationName(); }
+
+std::string TXApp::ResolveURL(std::string_view Url) const {
+    std::string Result = ReplaceString(Url, "$domain", Catalog().WebsiteDomainName);
+    return ReplaceString(Result, "$servicedomain", Catalog().WebServiceDomainName);
+}
+
+std::string TXApp::GetYarquenCacheFolder() {
+    if (CacheFolder.empty())
+        CacheFolder = IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory());
+    return CacheFolder + "_" + GetProperty_ApplicationName() + "Cache";
+}
+
+std::string TXApp::GetYarquenResourceFolder() const {
+    return IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory()) + "_" + GetProperty_ApplicationName() +
+           "Resources";
+}
+
+std::string TXApp::GetYarquenBuildFolder() const {
+    return IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory()) + "_" + GetProperty_ApplicationName() +
+           "Build";
+}
+
+std::string TXApp::YarquenServerCacheFolder() {
+    return GetYarquenCacheFolder() + PathDelim + Catalog().XAppGUID + PathDelim;
+}
+
+std::string TXApp::GetDirectoryIndex() { return "_" + GetProperty_ApplicationName() + "Cache" + PathDelim + "Index"; }
+
+void TXApp::ValidateYarquenServerCache() {
+    std::string Folder = GetYarquenCacheFolder();
+    if (!FolderExists(Folder) && !ForceDirectories(Folder))
+        FailStartup(Format("Cannot create the cache folder (%s)!", {Folder}));
+    std::string ServerFolder = YarquenServerCacheFolder();
+    if (!FolderExists(ServerFolder) && !ForceDirectories(ServerFolder))
+        FailStartup(Format("Cannot create the server cache folder (%s)!", {ServerFolder}));
+}
+
+std::string TXApp::StartupFailure() const {
+    std::lock_guard Lock(FFailureLock);
+    return FStartupFailure;
+}
+
+void TXApp::RecordStartupFailure(std::string_view Message) {
+    Logger().Fatal(Message);
+    {
+        std::lock_guard Lock(FFailureLock);
+        if (FStartupFailure.empty())
+            FStartupFailure = std::string(Message);
+    }
+    FStartupFailed = true;
+}
+
+void TXApp::FailStartup(std::string_view Message) {
+    RecordStartupFailure(Message);
+    throw EXAppStartupFailure(std::string(Message));
+}
+
+void TXApp::Run() {
+    IsRunning = true;
+    RemoveOldLogFiles();
+    Logger().Info("XApp Starting...");
+    Catalog().Initialize();
+    ValidateYarquenServerCache();
+    Logger().Info("Server cache validated");
+    TRunMode Mode = GetProperty_ServerMode();
+    if (Mode != TRunMode::rmPlugIn)
+        FailStartup(Format("Run mode %s is not available in this build; the XApp will now terminate",
+                           {RunModeName(Mode)}));
+    FireOnStart("(ServerMode=Plugin)");
+}
+
+void TXApp::OnTerminate() {
+    Logger().Info("Unloading XApp...");
+    TRunMode Mode = GetProperty_ServerMode();
+    if (Mode == TRunMode::rmMaster || Mode == TRunMode::rmWorker || Mode == TRunMode::rmDebug ||
+        Mode == TRunMode::rmPlugIn)
+        FireOnShutdown("(ServerMode=" + std::string(RunModeName(Mode)) + ")");
+    Logger().Info("XApp Shutdown Completed.");
+}
+
+void TXApp::FireOnStart(std::string_view Mode) {
+    if (!OnStart)
+        return;
+    Logger().Info("Calling OnStart event handler " + std::string(Mode));
+    try {
+        OnStart(*this);
+    } catch (const std::exception& E) {
+        std::string Text = "Error occurred in OnStart event " + std::string(Mode) + ":\r\n[" + ExceptionClassName(E) +
+                           "] " + E.what();
+        if (auto* y = dynamic_cast<const EYRQException*>(&E))
+            Text += "\r\n" + y->Context();
+        Logger().Fatal(Text);
+        throw;
+    }
+    Logger().Info("OnStart event completed  " + std::string(Mode));
+}
+
+void TXApp::FireOnShutdown(std::string_view Mode) {
+    if (!OnShutdown)
+        return;
+    Logger().Info("Calling OnShutDown event hander " + std::string(Mode));
+    try {
+        OnShutdown(*this);
+    } catch (const std::exception& E) {
+        Logger().Error("Error occurred in OnShutDown event " + std::string(Mode) + ":\r\n[" + ExceptionClassName(E) +
+                       "] " + E.what());
+        throw;
+    }
+    Logger().Info("OnShutDown event completed " + std::string(Mode));
+}
+
+bool TXApp::PerformWebForwarding(THttpRequest& Request, THttpResponse& Response) {
+    std::string Host = Request.GetFieldByName("HTTP_HOST");
+    Host = Host.substr(0, Host.find(':'));
+    for (const auto& Line : Catalog().WebForwardingTable) {
+        auto Eq = Line.find('=');
+        if (Eq != std::string::npos && StringsEqual(Line.substr(0, Eq), Host)) {
+            Response.AddHeader("location", Line.substr(Eq + 1));
+            Response.StatusCode = 302;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TXApp::HandleException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
+                            THttpServer* Handler) {
+    std::string Description = Handler ? Handler->FormatErrorTextForClient(E) : BaseErrorTextForClient(E);
+    Response.ComposeErrorPage("The resource cannot be found", Description, Request.GetProperty_Url());
+}
+
+TRequestResult TXApp::ProcessHttpRequest(THttpServerImplementation& Binding) {
+    TRequestResult Outcome = rrOK;
+    if (StartupFailed()) {
+        // The application did not start: every request is told the service is unavailable.
+        THttpResponse Response(Binding);
+        Response.StatusCode = 503;
+        Response.ContentType = "text/plain";
+        Response.Content = "Service Unavailable";
+        Response.Compose();
+        return Outcome;
+    }
+    THttpRequest Request(Binding);
+    THttpResponse Response(Binding);
+    if (Request.RequestKind() == rkTestConnection) {
+        Response.HeadersOnly = true;
+        Response.Compose();
+        return Outcome;
+    }
+    try {
+        if (!PerformWebForwarding(Request, Response)) {
+            THttpServerClass Class = HttpServerClass(Request.RequestKind());
+            if (!Class)
+                throw Exception(UnknownRequestMessage(Request.GetProperty_Url()));
+            Class(Request, Response)->ProcessRequest();
+        }
+    } catch (const std::exception& E) {
+        HandleException(E, Request, Response);
+    }
+    Response.Compose();
+    return Outcome;
+}
+
+} // namespace ombrel

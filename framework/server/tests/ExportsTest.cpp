@@ -1,0 +1,118 @@
+#include "FakeEcb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+namespace fs = std::filesystem;
+
+// Each scenario loads the library in a child process of its own: loading runs its start-up.
+#define CHECK(Condition)                                                                                              \
+    do {                                                                                                              \
+        if (!(Condition)) {                                                                                           \
+            std::fprintf(stderr, "failed: %s\n", #Condition);                                                          \
+            std::_Exit(1);                                                                                            \
+        }                                                                                                             \
+    } while (0)
+
+struct TLibrary {
+    void* Handle;
+    PFN_GETEXTENSIONVERSION GetExtensionVersion;
+    PFN_HTTPEXTENSIONPROC HttpExtensionProc;
+    PFN_TERMINATEEXTENSION TerminateExtension;
+};
+
+TLibrary Load(const fs::path& Root) {
+    setenv("OMBREL_ROOT_DIRECTORY", Root.c_str(), 1);
+    TLibrary l{dlopen(OMBREL_LIBRARY, RTLD_NOW | RTLD_LOCAL), nullptr, nullptr, nullptr};
+    CHECK(l.Handle);
+    l.GetExtensionVersion = reinterpret_cast<PFN_GETEXTENSIONVERSION>(dlsym(l.Handle, "GetExtensionVersion"));
+    l.HttpExtensionProc = reinterpret_cast<PFN_HTTPEXTENSIONPROC>(dlsym(l.Handle, "HttpExtensionProc"));
+    l.TerminateExtension = reinterpret_cast<PFN_TERMINATEEXTENSION>(dlsym(l.Handle, "TerminateExtension"));
+    CHECK(l.GetExtensionVersion && l.HttpExtensionProc && l.TerminateExtension);
+    CHECK(dlsym(l.Handle, "EntryProc"));
+    // Nothing else leaves the library.
+    CHECK(!dlsym(l.Handle, "_ZN6ombrel7CatalogEv"));
+    CHECK(!dlsym(l.Handle, "_ZN6ombrel4XAppEv"));
+    return l;
+}
+
+fs::path NewRoot(const char* Name) {
+    fs::path Root = fs::temp_directory_path() / ("ombrel-exports-" + std::to_string(getpid()) + "-" + Name);
+    fs::remove_all(Root);
+    fs::create_directories(Root);
+    return Root;
+}
+
+std::string ReadLog(const fs::path& Root) {
+    std::string Text;
+    for (const auto& f : fs::directory_iterator(Root / "Log")) {
+        std::ifstream In(f.path());
+        Text += std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    }
+    return Text;
+}
+
+void ServeMinimalRoot() {
+    fs::path Root = NewRoot("good");
+    fs::copy(OMBREL_MINIMAL_ROOT, Root, fs::copy_options::recursive);
+    TLibrary l = Load(Root);
+    HSE_VERSION_INFO Version{};
+    CHECK(l.GetExtensionVersion(&Version));
+    CHECK(std::string(Version.lpszExtensionDesc) == "Ombrel");
+
+    TFakeEcb Test;
+    Test.Query = "cls=test";
+    CHECK(l.HttpExtensionProc(Test.Refresh()) == HSE_STATUS_SUCCESS);
+    CHECK(Test.Status == "200 OK");
+    CHECK(Test.Output.empty());
+
+    TFakeEcb Unknown;
+    Unknown.Path = "/nothing";
+    Unknown.Query = "cls=zzz";
+    CHECK(l.HttpExtensionProc(Unknown.Refresh()) == HSE_STATUS_SUCCESS);
+    CHECK(Unknown.Output.find("The resource cannot be found") != std::string::npos);
+
+    CHECK(l.TerminateExtension(0));
+    std::string Log = ReadLog(Root);
+    CHECK(Log.find("INFO  Catalog initialization complete") != std::string::npos);
+    CHECK(Log.find("INFO  XApp Shutdown Completed.") != std::string::npos);
+    fs::remove_all(Root);
+    std::_Exit(0);
+}
+
+void RootWithoutArchive() {
+    fs::path Root = NewRoot("empty");
+    TLibrary l = Load(Root);
+    HSE_VERSION_INFO Version{};
+    CHECK(!l.GetExtensionVersion(&Version));
+    std::string Expected = "YPK file \"" + (Root / "Ombrel.Ypk").string() + "\" not found! The XApp will now terminate";
+    CHECK(std::string(Version.lpszExtensionDesc) == Expected);
+    TFakeEcb Any;
+    CHECK(l.HttpExtensionProc(Any.Refresh()) == HSE_STATUS_SUCCESS);
+    CHECK(Any.Status == "503 Service Unavailable");
+    CHECK(ReadLog(Root).find("FATAL " + Expected) != std::string::npos);
+    fs::remove_all(Root);
+    std::_Exit(0);
+}
+
+TEST(Exports, LoadedLibraryServesThroughItsEntryPoints) {
+    EXPECT_EXIT(ServeMinimalRoot(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Exports, FailedStartIsReportedToTheHost) {
+    EXPECT_EXIT(RootWithoutArchive(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace ombrel

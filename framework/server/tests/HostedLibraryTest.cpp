@@ -1,0 +1,102 @@
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::host::testing;
+namespace fs = std::filesystem;
+
+// A copy of the minimal root served by ombrel-host on a free port.
+struct HostedLibrary : ::testing::Test {
+    fs::path Root = fs::temp_directory_path() / ("ombrel-hosted-" + std::to_string(getpid()));
+    int Port = FreePort();
+
+    void SetUp() override {
+        fs::remove_all(Root);
+        fs::copy(OMBREL_MINIMAL_ROOT, Root, fs::copy_options::recursive);
+    }
+    void TearDown() override { fs::remove_all(Root); }
+
+    std::vector<std::string> Args(const char* Library = OMBREL_LIBRARY) const {
+        return {"--root", Root.string(), "--port", std::to_string(Port), "--library", Library};
+    }
+    std::string Log() const {
+        std::string Text;
+        if (fs::exists(Root / "Log"))
+            for (const auto& f : fs::directory_iterator(Root / "Log")) {
+                std::ifstream In(f.path());
+                Text += std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+            }
+        return Text;
+    }
+};
+
+TEST_F(HostedLibrary, MinimalRootIsServedAndStopsCleanly) {
+    THostProcess Host(Args());
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    auto Test = HttpGet(Port, "/?cls=test");
+    EXPECT_EQ(Test.Status, 200);
+    auto Unknown = HttpGet(Port, "/x?cls=nonsense");
+    EXPECT_EQ(Unknown.Status, 200);
+    EXPECT_NE(Unknown.Body.find("The resource cannot be found"), std::string::npos);
+    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
+    EXPECT_NE(Log().find("INFO  XApp Shutdown Completed."), std::string::npos) << Log();
+}
+
+TEST_F(HostedLibrary, RequestTravelsToAPageHandler) {
+    THostProcess Host(Args(OMBREL_ECHO_LIBRARY));
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    std::string Body(100000, 'b');
+    auto Reply = HttpRequest(Port, "POST /shop/item%20one?q=a%20b HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                       std::to_string(Body.size()) + "\r\n\r\n" + Body);
+    EXPECT_EQ(Reply.Status, 200);
+    EXPECT_EQ(Reply.Header("X-Handler"), "TEchoPageServer");
+    EXPECT_EQ(Reply.Header("Content-Type"), "text/plain");
+    EXPECT_EQ(Reply.Body, "POST shop/item one q=a b body=" + Body);
+    EXPECT_EQ(Host.Stop(SIGTERM), 0);
+}
+
+TEST_F(HostedLibrary, BrokenRootsEndWithTheFatalMessageAndExitCode1) {
+    struct Case {
+        const char* What;
+        std::function<void(const fs::path&)> Break;
+        std::string Message;
+    };
+    std::string Archive = (Root / "Ombrel.Ypk").string();
+    for (const auto& [What, Break, Message] : std::vector<Case>{
+             {"no archive", [](const fs::path& r) { fs::remove(r / "Ombrel.Ypk"); },
+              "YPK file \"" + Archive + "\" not found! The XApp will now terminate"},
+             {"truncated archive", [](const fs::path& r) { fs::resize_file(r / "Ombrel.Ypk", 40); },
+              "YPK file \"" + Archive + "\" is corrupt ("},
+         }) {
+        SetUp();
+        Break(Root);
+        THostProcess Host(Args());
+        EXPECT_EQ(Host.WaitExit(), 1) << What;
+        EXPECT_NE(Host.Output().find(Message), std::string::npos) << What << ": " << Host.Output();
+        EXPECT_NE(Log().find("FATAL " + Message), std::string::npos) << What;
+    }
+}
+
+TEST_F(HostedLibrary, RootThatRequiresTheDatabaseFailsItsCheck) {
+    fs::path Description = Root / "description.txt";
+    std::ofstream(Description) << "[GlobalCatalog]\nAppType=1\nDBName=catalog.fdb\nRequiresDatabase=true\n";
+    std::string Command = std::string(YPKPACK_PROGRAM) + " pack --description " + Description.string() + " --output " +
+                          (Root / "Ombrel.Ypk").string();
+    ASSERT_EQ(std::system(Command.c_str()), 0);
+    THostProcess Host(Args());
+    EXPECT_EQ(Host.WaitExit(), 1);
+    EXPECT_NE(Host.Output().find("Unable to connect to the Firebird database server; the XApp will now terminate"),
+              std::string::npos)
+        << Host.Output();
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,116 @@
+#include "FakeEcb.h"
+#include "ServerTestSupport.h"
+
+#include <ombrel/ServerImplementation.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+TEST(ISAPIBinding, StatusStrings) {
+    TFakeEcb f;
+    TISAPIServerImplementation b(f.Refresh());
+    struct Case {
+        int32_t Code;
+        const char* Ext;
+        const char* Expected;
+    };
+    for (auto [Code, Ext, Expected] : {Case{200, "", "200 OK"}, Case{404, "", "404 Not Found"},
+                                       Case{400, "", "400 Bad Remote Call"}, Case{302, "", "302 Moved Temporarily"},
+                                       Case{503, "", "503 Service Unavailable"}, Case{413, "", "200 OK"},
+                                       Case{404, "here", "404 Not Found here"}}) {
+        b.SetProperty_StatusCode(Code);
+        EXPECT_EQ(b.GetStatusString(Ext), Expected) << Code;
+        EXPECT_EQ(b.GetProperty_StatusCode(), Code); // the code itself stays
+    }
+}
+
+TEST(ISAPIBinding, BlockFieldsAndVariables) {
+    TFakeEcb f;
+    f.Method = "POST";
+    f.Path = "/a/b";
+    f.Query = "cls=soap&x=1";
+    f.Variables["HTTP_HOST"] = "example.test";
+    f.Variables["HTTP_LONG"] = std::string(9000, 'x');
+    TISAPIServerImplementation b(f.Refresh());
+    EXPECT_EQ(b.GetProperty_RequestMethod(), "POST");
+    EXPECT_STREQ(b.GetProperty_PathInfo(), "/a/b");
+    EXPECT_EQ(b.GetProperty_QueryString(), "cls=soap&x=1");
+    EXPECT_EQ(b.GetFieldByName("HTTP_HOST"), "example.test");
+    EXPECT_EQ(b.GetFieldByName("HTTP_MISSING"), "");
+    EXPECT_EQ(b.GetFieldByName("HTTP_LONG"), ""); // longer than the 8192-byte buffer
+    b.SetProperty_LogData(std::string(200, 'l'));
+    EXPECT_EQ(b.GetProperty_LogData().size(), HSE_LOG_BUFFER_LEN - 1);
+}
+
+TEST(ISAPIBinding, BodyIsReadOnceAcrossReadClientCalls) {
+    struct Case {
+        std::string Body;
+        std::size_t Preload;
+        std::string Expected;
+    };
+    for (const auto& [Body, Preload, Expected] :
+         {Case{"all available", 100, "all available"}, Case{std::string(5000, 'b'), 100, std::string(5000, 'b')},
+          Case{std::string("ends in nul\0", 12), 3, "ends in nul"}, Case{"", 0, ""}}) {
+        TFakeEcb f;
+        f.Body = Body;
+        f.Preload = Preload;
+        f.ReadStep = 700;
+        TISAPIServerImplementation b(f.Refresh());
+        EXPECT_EQ(b.GetAsText(), Expected);
+        int Calls = f.ReadCalls;
+        EXPECT_EQ(b.GetAsText(), Expected); // cached
+        EXPECT_EQ(f.ReadCalls, Calls);
+    }
+}
+
+TEST(ISAPIBinding, BaseGetAsTextStopsAtTheFirstNul) {
+    TFakeEcb f;
+    f.Body = std::string("ab\0cd", 5);
+    f.Preload = 5;
+    TISAPIServerImplementation b(f.Refresh());
+    EXPECT_EQ(b.THttpServerImplementation::GetAsText(), "ab");
+}
+
+TEST(ISAPIBinding, HeadersDataAndResults) {
+    TTestRoot Root; // a plug-in catalogue (application type 1)
+    Catalog().XAppType = xtYarquenPlugin;
+    TFakeEcb f;
+    TISAPIServerImplementation b(f.Refresh());
+    b.SetProperty_StatusCode(404);
+    b.SendHeaders({"Content-Type: text/html", "Set-Cookie: a=1"});
+    EXPECT_EQ(f.Status, "404 Not Found");
+    EXPECT_EQ(f.Headers, "Content-Type: text/html\r\nSet-Cookie: a=1");
+    EXPECT_TRUE(b.SendData("abc", 3));
+    EXPECT_EQ(f.Output, "abc");
+    b.DisableBuffering();
+    EXPECT_TRUE(f.Flushed);
+    EXPECT_TRUE(b.WantRedirects());
+    EXPECT_EQ(b.NativeRequestResult(rrOK), 1);
+    EXPECT_EQ(b.NativeRequestResult(rrDone), 1);
+    EXPECT_EQ(b.NativeRequestResult(rrError), 4);
+    b.NativeResult = 7;
+    EXPECT_EQ(b.NativeRequestResult(rrUnknown), 7);
+}
+
+TEST(ISAPIBinding, IISWritesTheHeaderBlockAsData) {
+    TTestRoot Root;
+    Catalog().XAppType = xtIISPlugin;
+    TFakeEcb f;
+    f.Path = "/extra";
+    f.Url = "/scripts/libOmbrel.so";
+    TISAPIServerImplementation b(f.Refresh());
+    b.SendHeaders({"A: 1", "B: 2"});
+    EXPECT_EQ(f.HeaderCalls, 0);
+    EXPECT_EQ(f.Output, "HTTP/1.0 200 OK\r\nA: 1\r\nB: 2\r\nContent:\r\n\r\n");
+    EXPECT_EQ(b.GetProperty_URL(), "/scripts/libOmbrel.so/extra");
+    Catalog().XAppType = xtStandAlone;
+    EXPECT_EQ(b.GetProperty_URL(), "/scripts/libOmbrel.so");
+    EXPECT_FALSE(b.WantRedirects());
+}
+
+} // namespace
+} // namespace ombrel

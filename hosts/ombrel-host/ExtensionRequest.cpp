@@ -1,0 +1,341 @@
+#include "ExtensionRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace ombrel::host {
+
+namespace {
+
+TExtensionRequest& Of(HCONN Conn) { return *static_cast<TExtensionRequest*>(Conn); }
+
+ISAPI_BOOL CallGetServerVariable(HCONN Conn, const char* Name, void* Buffer, uint32_t* Size) {
+    return Of(Conn).GetServerVariable(Name, Buffer, Size);
+}
+ISAPI_BOOL CallWriteClient(HCONN Conn, const void* Buffer, uint32_t* Bytes, uint32_t) {
+    return Of(Conn).WriteClient(Buffer, Bytes);
+}
+ISAPI_BOOL CallReadClient(HCONN Conn, void* Buffer, uint32_t* Size) { return Of(Conn).ReadClient(Buffer, Size); }
+ISAPI_BOOL CallServerSupportFunction(HCONN Conn, uint32_t Request, void* Buffer, uint32_t* Size, void* Extra) {
+    return Of(Conn).ServerSupportFunction(Request, Buffer, Size, Extra);
+}
+
+bool SameName(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The CGI name of a request header: "HTTP_" and the name in upper case with "-" as "_".
+std::string CgiName(std::string_view Header) {
+    std::string Name = "HTTP_";
+    for (char c : Header)
+        Name += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return Name;
+}
+
+// "name:port" or "[v6]:port" without the port.
+std::string HostWithoutPort(const std::string& Host) {
+    if (!Host.empty() && Host[0] == '[')
+        return Host.substr(0, Host.find(']') + 1);
+    return Host.substr(0, Host.find(':'));
+}
+
+std::string HeaderName(std::string_view Line) { return std::string(Line.substr(0, Line.find(':'))); }
+
+// Header lines as the extension gives them: joined by CR LF, possibly ending in blank lines.
+std::vector<std::string> SplitHeaderLines(const char* Text) {
+    std::vector<std::string> Lines;
+    if (!Text)
+        return Lines;
+    std::string_view Rest = Text;
+    while (!Rest.empty()) {
+        auto Eol = Rest.find_first_of("\r\n");
+        std::string_view Line = Rest.substr(0, Eol);
+        if (!Line.empty())
+            Lines.emplace_back(Line);
+        Rest = Eol == std::string_view::npos ? std::string_view() : Rest.substr(Eol + 1);
+    }
+    return Lines;
+}
+
+} // namespace
+
+TExtensionRequest::TExtensionRequest(TRequestInfo Info, IClientConnection& Connection)
+    : FInfo(std::move(Info)), FConnection(Connection) {
+    FEcb.cbSize = sizeof(FEcb);
+    FEcb.dwVersion = 0x00080000;
+    FEcb.ConnID = this;
+    FEcb.dwHttpStatusCode = 200;
+    FEcb.lpszMethod = FInfo.Method.c_str();
+    FEcb.lpszQueryString = FInfo.QueryString.c_str();
+    FEcb.lpszPathInfo = FInfo.Path.c_str();
+    FEcb.lpszPathTranslated = "";
+    FEcb.lpszContentType = "";
+    for (const auto& [Name, Value] : FInfo.Headers)
+        if (SameName(Name, "Content-Type"))
+            FEcb.lpszContentType = Value.c_str();
+    FEcb.GetServerVariable = CallGetServerVariable;
+    FEcb.WriteClient = CallWriteClient;
+    FEcb.ReadClient = CallReadClient;
+    FEcb.ServerSupportFunction = CallServerSupportFunction;
+}
+
+bool TExtensionRequest::PrepareBody() {
+    uint64_t Total = 0;
+    std::size_t Available = 0;
+    if (FInfo.Chunked) {
+        uint8_t Block[16384];
+        for (;;) {
+            long n = FConnection.ReadBody(Block, sizeof Block);
+            if (n < 0) {
+                SendSimple(400, "Bad Request");
+                return false;
+            }
+            if (n == 0)
+                break;
+            if (FBody.size() + static_cast<std::size_t>(n) > cChunkedBodyLimit) {
+                SendSimple(413, "Payload Too Large");
+                return false;
+            }
+            FBody.insert(FBody.end(), Block, Block + n);
+        }
+        FBodyWhole = true;
+        Total = FBody.size();
+        Available = std::min(FBody.size(), cPreloadLimit);
+    } else if (FInfo.ContentLength > 0) {
+        if (static_cast<unsigned long long>(FInfo.ContentLength) > std::numeric_limits<uint32_t>::max()) {
+            SendSimple(413, "Payload Too Large");
+            return false;
+        }
+        Total = static_cast<uint64_t>(FInfo.ContentLength);
+        FBody.resize(std::min<uint64_t>(Total, cPreloadLimit));
+        while (Available < FBody.size()) {
+            long n = FConnection.ReadBody(FBody.data() + Available, FBody.size() - Available);
+            if (n <= 0)
+                break;
+            Available += static_cast<std::size_t>(n);
+        }
+        FBody.resize(Available);
+        FBodyFromClient = Available;
+    }
+    FBodyServed = Available;
+    FEcb.cbTotalBytes = static_cast<uint32_t>(Total);
+    FEcb.cbAvailable = static_cast<uint32_t>(Available);
+    FEcb.lpbData = FBody.empty() ? nullptr : FBody.data();
+    return true;
+}
+
+bool TExtensionRequest::FindVariable(const std::string& Name, std::string& Value) const {
+    auto Header = [&](std::string_view HeaderName) {
+        for (const auto& [n, v] : FInfo.Headers)
+            if (SameName(n, HeaderName))
+                return v;
+        return std::string();
+    };
+    if (Name == "REQUEST_METHOD")
+        Value = FInfo.Method;
+    else if (Name == "QUERY_STRING")
+        Value = FInfo.QueryString;
+    else if (Name == "URL" || Name == "PATH_INFO")
+        Value = FInfo.Path;
+    else if (Name == "SCRIPT_NAME" || Name == "PATH_TRANSLATED" || Name == "AUTH_TYPE" || Name == "REMOTE_USER" ||
+             Name == "UNMAPPED_REMOTE_USER" || Name == "LOGON_USER")
+        Value.clear();
+    else if (Name == "SERVER_PROTOCOL")
+        Value = "HTTP/" + FInfo.HttpVersion;
+    else if (Name == "SERVER_SOFTWARE")
+        Value = "ombrel-host";
+    else if (Name == "SERVER_NAME") {
+        std::string Host = Header("Host");
+        Value = Host.empty() ? FInfo.LocalAddress : HostWithoutPort(Host);
+    } else if (Name == "SERVER_PORT")
+        Value = std::to_string(FInfo.LocalPort);
+    else if (Name == "SERVER_PORT_SECURE")
+        Value = "0";
+    else if (Name == "HTTPS")
+        Value = "off";
+    else if (Name == "LOCAL_ADDR")
+        Value = FInfo.LocalAddress;
+    else if (Name == "REMOTE_ADDR" || Name == "REMOTE_HOST")
+        Value = FInfo.RemoteAddress;
+    else if (Name == "REMOTE_PORT")
+        Value = std::to_string(FInfo.RemotePort);
+    else if (Name == "CONTENT_LENGTH")
+        Value = std::to_string(FEcb.cbTotalBytes);
+    else if (Name == "CONTENT_TYPE")
+        Value = Header("Content-Type");
+    else if (Name == "ALL_HTTP") {
+        Value.clear();
+        for (const auto& [n, v] : FInfo.Headers)
+            Value += CgiName(n) + ":" + v + "\n";
+    } else if (Name.rfind("HTTP_", 0) == 0) {
+        bool Found = false;
+        Value.clear();
+        for (const auto& [n, v] : FInfo.Headers)
+            if (CgiName(n) == Name) {
+                Value += (Found ? ", " : "") + v;
+                Found = true;
+            }
+        return Found;
+    } else
+        return false;
+    return true;
+}
+
+bool TExtensionRequest::GetServerVariable(const char* Name, void* Buffer, uint32_t* Size) {
+    std::string Value;
+    if (!Name || !Size || !FindVariable(Name, Value))
+        return false;
+    if (!Buffer || *Size < Value.size() + 1) {
+        *Size = static_cast<uint32_t>(Value.size() + 1);
+        return false;
+    }
+    std::memcpy(Buffer, Value.c_str(), Value.size() + 1);
+    *Size = static_cast<uint32_t>(Value.size() + 1);
+    return true;
+}
+
+bool TExtensionRequest::ReadClient(void* Buffer, uint32_t* Size) {
+    if (!Buffer || !Size)
+        return false;
+    if (FBodyWhole) {
+        std::size_t n = std::min<std::size_t>(*Size, FBody.size() - FBodyServed);
+        std::memcpy(Buffer, FBody.data() + FBodyServed, n);
+        FBodyServed += n;
+        *Size = static_cast<uint32_t>(n);
+        return true;
+    }
+    uint64_t Remaining = FEcb.cbTotalBytes - FBodyFromClient;
+    if (Remaining == 0 || *Size == 0) {
+        *Size = 0;
+        return true;
+    }
+    long n = FConnection.ReadBody(Buffer, static_cast<std::size_t>(std::min<uint64_t>(*Size, Remaining)));
+    if (n < 0)
+        return false;
+    FBodyFromClient += static_cast<uint64_t>(n);
+    *Size = static_cast<uint32_t>(n);
+    return true;
+}
+
+bool TExtensionRequest::WriteClient(const void* Buffer, uint32_t* Bytes) {
+    if (!Bytes || (!Buffer && *Bytes) || FFailed)
+        return false;
+    if (FFlush && !FStreaming)
+        StartStreaming();
+    if (FStreaming)
+        return SendChunk(Buffer, *Bytes);
+    FOutput.append(static_cast<const char*>(Buffer), *Bytes);
+    return true;
+}
+
+bool TExtensionRequest::ServerSupportFunction(uint32_t Request, void* Buffer, uint32_t*, void* Extra) {
+    switch (Request) {
+    case HSE_REQ_SEND_RESPONSE_HEADER: {
+        if (FHeadersGiven || FStreaming)
+            return false;
+        std::string Status = Buffer ? static_cast<const char*>(Buffer) : "200 OK";
+        if (Status.empty() || Status.find_first_of("\r\n") != std::string::npos)
+            return false;
+        FStatus = Status;
+        FHeaderLines = SplitHeaderLines(static_cast<const char*>(Extra));
+        FHeadersGiven = true;
+        if (FFlush)
+            StartStreaming();
+        return !FFailed;
+    }
+    case HSE_REQ_SET_FLUSH_FLAG:
+        FFlush = Buffer != nullptr;
+        if (FFlush && !FStreaming && (FHeadersGiven || !FOutput.empty()))
+            StartStreaming();
+        return !FFailed;
+    default:
+        return false;
+    }
+}
+
+std::string TExtensionRequest::HeadBlock(bool WithLength, bool Chunked) const {
+    std::string Head = "HTTP/1.1 " + FStatus + "\r\n";
+    bool KeepLength = !WithLength && !Chunked;
+    for (const auto& Line : FHeaderLines) {
+        std::string Name = HeaderName(Line);
+        if (SameName(Name, "Connection") || SameName(Name, "Transfer-Encoding") ||
+            (SameName(Name, "Content-Length") && !KeepLength))
+            continue;
+        Head += Line + "\r\n";
+    }
+    if (WithLength)
+        Head += "Content-Length: " + std::to_string(FOutput.size()) + "\r\n";
+    if (Chunked)
+        Head += "Transfer-Encoding: chunked\r\n";
+    Head += "Connection: close\r\n\r\n";
+    return Head;
+}
+
+void TExtensionRequest::StartStreaming() {
+    bool LengthGiven = std::any_of(FHeaderLines.begin(), FHeaderLines.end(),
+                                   [](const std::string& l) { return SameName(HeaderName(l), "Content-Length"); });
+    FChunked = !LengthGiven && FInfo.HttpVersion != "1.0";
+    FStreaming = true;
+    FStatusCode = std::atoi(FStatus.c_str());
+    std::string Head = HeadBlock(false, FChunked);
+    if (!FConnection.Send(Head.data(), Head.size()))
+        FFailed = true;
+    if (!FOutput.empty()) {
+        SendChunk(FOutput.data(), FOutput.size());
+        FOutput.clear();
+    }
+}
+
+bool TExtensionRequest::SendChunk(const void* Data, std::size_t Size) {
+    if (FFailed)
+        return false;
+    if (Size == 0 || FInfo.Method == "HEAD")
+        return true;
+    bool Ok = true;
+    if (FChunked) {
+        char Line[32];
+        int n = std::snprintf(Line, sizeof Line, "%zx\r\n", Size);
+        Ok = FConnection.Send(Line, static_cast<std::size_t>(n)) && FConnection.Send(Data, Size) &&
+             FConnection.Send("\r\n", 2);
+    } else {
+        Ok = FConnection.Send(Data, Size);
+    }
+    FFailed = !Ok;
+    return Ok;
+}
+
+void TExtensionRequest::SendSimple(int Code, const char* Text) {
+    std::string Body = std::string(Text) + "\n";
+    FStatus = std::to_string(Code) + " " + Text;
+    FHeaderLines = {"Content-Type: text/plain"};
+    FOutput = Body;
+    std::string Head = HeadBlock(true, false);
+    FStatusCode = Code;
+    if (FConnection.Send(Head.data(), Head.size()))
+        FConnection.Send(Body.data(), Body.size());
+}
+
+void TExtensionRequest::Finish(uint32_t Result) {
+    if (FFailed)
+        return;
+    if (FStreaming) {
+        if (FChunked && FInfo.Method != "HEAD")
+            FConnection.Send("0\r\n\r\n", 5);
+        return;
+    }
+    if (!FHeadersGiven && FOutput.empty() && Result != HSE_STATUS_SUCCESS) {
+        SendSimple(500, "Internal Server Error");
+        return;
+    }
+    FStatusCode = std::atoi(FStatus.c_str());
+    std::string Head = HeadBlock(true, false);
+    if (FConnection.Send(Head.data(), Head.size()) && FInfo.Method != "HEAD")
+        FConnection.Send(FOutput.data(), FOutput.size());
+}
+
+} // namespace ombrel::host

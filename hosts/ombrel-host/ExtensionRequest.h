@@ -1,0 +1,92 @@
+// One HTTP request handed to the extension: the extension control block with its call-backs,
+// the request body pulled from the client as the extension reads it, and the response the
+// extension writes: buffered and sent with a Content-Length, or streamed in chunks once the
+// extension asks for output to be flushed.
+#pragma once
+
+#include <ombrel/isapi.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ombrel::host {
+
+// The client connection as the request sees it.
+class IClientConnection {
+public:
+    virtual ~IClientConnection() = default;
+    // Up to Size bytes of the request body (already de-chunked); 0 at its end, negative on error.
+    virtual long ReadBody(void* Buffer, std::size_t Size) = 0;
+    // False when the client is gone.
+    virtual bool Send(const void* Data, std::size_t Size) = 0;
+};
+
+struct TRequestInfo {
+    std::string Method;
+    std::string Path;        // decoded
+    std::string QueryString; // undecoded, without "?"
+    std::string HttpVersion; // "1.1"
+    std::string RemoteAddress;
+    int RemotePort = 0;
+    std::string LocalAddress;
+    int LocalPort = 0;
+    long long ContentLength = -1; // -1: none given
+    bool Chunked = false;
+    std::vector<std::pair<std::string, std::string>> Headers;
+};
+
+// Bytes of the body given to the extension with the block; the rest it reads with ReadClient.
+inline constexpr std::size_t cPreloadLimit = 48 * 1024;
+// Largest chunked body read whole before the call.
+inline constexpr std::size_t cChunkedBodyLimit = 64 * 1024 * 1024;
+
+class TExtensionRequest {
+public:
+    TExtensionRequest(TRequestInfo Info, IClientConnection& Connection);
+    TExtensionRequest(const TExtensionRequest&) = delete;
+    TExtensionRequest& operator=(const TExtensionRequest&) = delete;
+
+    // Reads what the block carries of the body. False when the body is too large or unreadable:
+    // the request has then been answered (413 or 400).
+    bool PrepareBody();
+    EXTENSION_CONTROL_BLOCK& Ecb() { return FEcb; }
+    // Completes the response after HttpExtensionProc returned Result: sends what is buffered, ends
+    // a chunked stream, or answers 500 when the extension failed without sending anything.
+    void Finish(uint32_t Result);
+    // The status code sent (for the listener's log).
+    int StatusCode() const { return FStatusCode; }
+
+    // The call-backs of the block, reached through ConnID.
+    bool GetServerVariable(const char* Name, void* Buffer, uint32_t* Size);
+    bool WriteClient(const void* Buffer, uint32_t* Bytes);
+    bool ReadClient(void* Buffer, uint32_t* Size);
+    bool ServerSupportFunction(uint32_t Request, void* Buffer, uint32_t* Size, void* Extra);
+
+private:
+    bool FindVariable(const std::string& Name, std::string& Value) const;
+    void SendSimple(int Code, const char* Text);
+    void StartStreaming();
+    bool SendChunk(const void* Data, std::size_t Size);
+    std::string HeadBlock(bool WithLength, bool Chunked) const;
+
+    TRequestInfo FInfo;
+    IClientConnection& FConnection;
+    EXTENSION_CONTROL_BLOCK FEcb{};
+    std::vector<uint8_t> FBody;        // preloaded bytes, or the whole chunked body
+    std::size_t FBodyServed = 0;       // bytes of FBody handed out (block plus ReadClient)
+    uint64_t FBodyFromClient = 0;      // bytes taken from the connection so far
+    bool FBodyWhole = false;           // FBody holds the entire body
+    std::string FStatus = "200 OK";
+    std::vector<std::string> FHeaderLines;
+    bool FHeadersGiven = false;
+    bool FFlush = false;
+    bool FStreaming = false;
+    bool FChunked = false;
+    bool FFailed = false; // the client is gone
+    std::string FOutput;
+    int FStatusCode = 0;
+};
+
+} // namespace ombrel::host

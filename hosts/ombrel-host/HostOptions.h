@@ -1,0 +1,37 @@
+// The command line of ombrel-host and where it finds the library it serves.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ombrel::host {
+
+// A command line that cannot be used; the message says why.
+class EUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct THostOptions {
+    std::string RootDirectory;
+    int Port = 8080;
+    std::string Address = "127.0.0.1";
+    std::string Library; // empty: the default places
+};
+
+inline constexpr const char* cHostUsage =
+    "usage: ombrel-host --root DIR [--port N] [--address ADDR] [--library PATH]\n";
+
+// The arguments after the program name.
+THostOptions ParseHostOptions(const std::vector<std::string>& Args);
+
+// The library --library names, else libOmbrel.so in the root directory when it is there, else
+// ../lib/libOmbrel.so relative to the program's folder.
+std::filesystem::path ResolveLibraryPath(const THostOptions& Options, const std::filesystem::path& ProgramDir);
+
+// The civetweb listening-port text for an address and port ("[::1]:8080" for IPv6).
+std::string ListeningPort(const std::string& Address, int Port);
+
+} // namespace ombrel::host

@@ -1,0 +1,282 @@
+#include "ExtensionRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace ombrel::host {
+namespace {
+
+// A client that sends Body in reads of at most Step bytes and keeps what the host sends.
+class TFakeConnection : public IClientConnection {
+public:
+    std::string Body;
+    std::size_t Step = 1 << 30;
+    std::size_t Pos = 0;
+    bool FailReads = false;
+    std::string Sent;
+    long ReadBody(void* Buffer, std::size_t Size) override {
+        if (FailReads)
+            return -1;
+        std::size_t n = std::min({Size, Step, Body.size() - Pos});
+        std::memcpy(Buffer, Body.data() + Pos, n);
+        Pos += n;
+        return static_cast<long>(n);
+    }
+    bool Send(const void* Data, std::size_t Size) override {
+        Sent.append(static_cast<const char*>(Data), Size);
+        return true;
+    }
+};
+
+TRequestInfo Get(std::string Path = "/a b", std::string Query = "x=%20") {
+    TRequestInfo Info;
+    Info.Method = "GET";
+    Info.Path = std::move(Path);
+    Info.QueryString = std::move(Query);
+    Info.HttpVersion = "1.1";
+    Info.RemoteAddress = "127.0.0.1";
+    Info.RemotePort = 40000;
+    Info.LocalAddress = "127.0.0.1";
+    Info.LocalPort = 8080;
+    Info.Headers = {{"Host", "example.test:8080"}, {"User-Agent", "t"}, {"X-Multi", "1"}, {"x-multi", "2"}};
+    return Info;
+}
+
+TRequestInfo Post(long long Length, bool Chunked = false) {
+    TRequestInfo Info = Get("/post", "");
+    Info.Method = "POST";
+    Info.ContentLength = Length;
+    Info.Chunked = Chunked;
+    Info.Headers.emplace_back("Content-Type", "application/octet-stream");
+    return Info;
+}
+
+std::string Var(TExtensionRequest& r, const char* Name) {
+    char Buffer[256];
+    uint32_t Size = sizeof Buffer;
+    auto& e = r.Ecb();
+    if (!e.GetServerVariable(e.ConnID, Name, Buffer, &Size))
+        return "<none>";
+    EXPECT_EQ(Size, std::strlen(Buffer) + 1);
+    return Buffer;
+}
+
+std::string ReadWholeBody(TExtensionRequest& r, uint32_t Step) {
+    auto& e = r.Ecb();
+    std::string Body(reinterpret_cast<const char*>(e.lpbData), e.cbAvailable);
+    for (;;) {
+        std::string Block(Step, '\0');
+        uint32_t Size = Step;
+        EXPECT_TRUE(e.ReadClient(e.ConnID, Block.data(), &Size));
+        if (Size == 0)
+            return Body;
+        Body.append(Block, 0, Size);
+    }
+}
+
+bool SendHeaders(TExtensionRequest& r, const char* Status, const char* Headers) {
+    auto& e = r.Ecb();
+    return e.ServerSupportFunction(e.ConnID, HSE_REQ_SEND_RESPONSE_HEADER, const_cast<char*>(Status), nullptr,
+                                   const_cast<char*>(Headers));
+}
+
+bool Write(TExtensionRequest& r, std::string_view Text) {
+    auto& e = r.Ecb();
+    uint32_t n = static_cast<uint32_t>(Text.size());
+    return e.WriteClient(e.ConnID, Text.data(), &n, 0);
+}
+
+void Flush(TExtensionRequest& r) {
+    auto& e = r.Ecb();
+    EXPECT_TRUE(e.ServerSupportFunction(e.ConnID, HSE_REQ_SET_FLUSH_FLAG, reinterpret_cast<void*>(1), nullptr, nullptr));
+}
+
+TEST(ExtensionRequest, BlockFieldsAndServerVariables) {
+    TFakeConnection c;
+    TExtensionRequest r(Get(), c);
+    ASSERT_TRUE(r.PrepareBody());
+    auto& e = r.Ecb();
+    EXPECT_EQ(e.cbSize, sizeof(EXTENSION_CONTROL_BLOCK));
+    EXPECT_STREQ(e.lpszMethod, "GET");
+    EXPECT_STREQ(e.lpszPathInfo, "/a b");
+    EXPECT_STREQ(e.lpszQueryString, "x=%20");
+    EXPECT_EQ(e.cbTotalBytes, 0u);
+    struct Case {
+        const char* Name;
+        const char* Value;
+    };
+    for (auto [Name, Value] : {Case{"URL", "/a b"}, Case{"PATH_INFO", "/a b"}, Case{"QUERY_STRING", "x=%20"},
+                               Case{"REQUEST_METHOD", "GET"}, Case{"HTTP_HOST", "example.test:8080"},
+                               Case{"HTTP_USER_AGENT", "t"}, Case{"HTTP_X_MULTI", "1, 2"},
+                               Case{"SERVER_NAME", "example.test"}, Case{"SERVER_PORT", "8080"},
+                               Case{"SERVER_PORT_SECURE", "0"}, Case{"REMOTE_ADDR", "127.0.0.1"},
+                               Case{"REMOTE_PORT", "40000"}, Case{"CONTENT_LENGTH", "0"}, Case{"CONTENT_TYPE", ""},
+                               Case{"SERVER_PROTOCOL", "HTTP/1.1"}, Case{"HTTP_COOKIE", "<none>"},
+                               Case{"NO_SUCH_VARIABLE", "<none>"}})
+        EXPECT_EQ(Var(r, Name), Value) << Name;
+}
+
+TEST(ExtensionRequest, VariableLargerThanTheBufferGivesTheSizeNeeded) {
+    TFakeConnection c;
+    TExtensionRequest r(Get(), c);
+    ASSERT_TRUE(r.PrepareBody());
+    char Small[4];
+    uint32_t Size = sizeof Small;
+    auto& e = r.Ecb();
+    EXPECT_FALSE(e.GetServerVariable(e.ConnID, "HTTP_HOST", Small, &Size));
+    EXPECT_EQ(Size, std::strlen("example.test:8080") + 1);
+    EXPECT_FALSE(e.GetServerVariable(e.ConnID, nullptr, Small, &Size));
+}
+
+TEST(ExtensionRequest, LargeBodyIsPreloadedInPartAndPulledByReadClient) {
+    for (std::size_t Length : {std::size_t(1), cPreloadLimit - 1, cPreloadLimit, cPreloadLimit + 1, 200000ul}) {
+        TFakeConnection c;
+        for (std::size_t i = 0; i < Length; ++i)
+            c.Body += static_cast<char>('a' + i % 26);
+        c.Step = 7000; // the client delivers in pieces
+        TExtensionRequest r(Post(static_cast<long long>(Length)), c);
+        ASSERT_TRUE(r.PrepareBody());
+        EXPECT_EQ(r.Ecb().cbTotalBytes, Length);
+        EXPECT_EQ(r.Ecb().cbAvailable, std::min(Length, cPreloadLimit));
+        EXPECT_EQ(ReadWholeBody(r, 1000), c.Body) << Length;
+        EXPECT_EQ(Var(r, "CONTENT_LENGTH"), std::to_string(Length));
+        EXPECT_EQ(Var(r, "CONTENT_TYPE"), "application/octet-stream");
+    }
+}
+
+TEST(ExtensionRequest, ChunkedBodyIsReadWholeBeforeTheCall) {
+    TFakeConnection c;
+    c.Body = std::string(100000, 'z');
+    TExtensionRequest r(Post(-1, true), c);
+    ASSERT_TRUE(r.PrepareBody());
+    EXPECT_EQ(r.Ecb().cbTotalBytes, 100000u);
+    EXPECT_EQ(r.Ecb().cbAvailable, cPreloadLimit);
+    EXPECT_EQ(ReadWholeBody(r, 4096), c.Body);
+}
+
+TEST(ExtensionRequest, BodiesTooLargeOrBrokenAreAnsweredBeforeTheCall) {
+    TFakeConnection Big;
+    TExtensionRequest r1(Post(5'000'000'000LL), Big);
+    EXPECT_FALSE(r1.PrepareBody());
+    EXPECT_EQ(r1.StatusCode(), 413);
+    EXPECT_EQ(Big.Sent.rfind("HTTP/1.1 413 ", 0), 0u);
+
+    TFakeConnection Chunked;
+    Chunked.Body = std::string(cChunkedBodyLimit + 1, 'x');
+    TExtensionRequest r2(Post(-1, true), Chunked);
+    EXPECT_FALSE(r2.PrepareBody());
+    EXPECT_EQ(r2.StatusCode(), 413);
+
+    TFakeConnection Broken;
+    Broken.FailReads = true;
+    TExtensionRequest r3(Post(-1, true), Broken);
+    EXPECT_FALSE(r3.PrepareBody());
+    EXPECT_EQ(r3.StatusCode(), 400);
+}
+
+TEST(ExtensionRequest, ClientThatStopsEarlyEndsTheReadLoop) {
+    TFakeConnection c;
+    c.Body = "short";
+    TExtensionRequest r(Post(100000), c);
+    ASSERT_TRUE(r.PrepareBody());
+    EXPECT_EQ(r.Ecb().cbAvailable, 5u);
+    EXPECT_EQ(ReadWholeBody(r, 100), "short");
+}
+
+TEST(ExtensionRequest, BufferedOutputGetsAContentLength) {
+    TFakeConnection c;
+    TExtensionRequest r(Get(), c);
+    ASSERT_TRUE(r.PrepareBody());
+    EXPECT_TRUE(SendHeaders(r, "404 Not Found", "Content-Type: text/html\r\nContent-Length: 999\r\nSet-Cookie: a=1\r\n\r\n"));
+    EXPECT_FALSE(SendHeaders(r, "200 OK", "")); // only once
+    EXPECT_TRUE(Write(r, "<p>"));
+    EXPECT_TRUE(Write(r, "gone</p>"));
+    EXPECT_TRUE(c.Sent.empty()); // nothing leaves before the end
+    r.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_EQ(c.Sent, "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nSet-Cookie: a=1\r\n"
+                      "Content-Length: 11\r\nConnection: close\r\n\r\n<p>gone</p>");
+    EXPECT_EQ(r.StatusCode(), 404);
+}
+
+TEST(ExtensionRequest, FlushSwitchesToChunkedOutput) {
+    TFakeConnection c;
+    TExtensionRequest r(Get(), c);
+    ASSERT_TRUE(r.PrepareBody());
+    EXPECT_TRUE(Write(r, "early"));
+    EXPECT_TRUE(SendHeaders(r, "200 OK", "Content-Type: text/plain"));
+    Flush(r);
+    const std::string Head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n"
+                             "Connection: close\r\n\r\n5\r\nearly\r\n";
+    EXPECT_EQ(c.Sent, Head); // buffered output leaves at the flush
+    EXPECT_TRUE(Write(r, "0123456789abcdef!"));
+    EXPECT_TRUE(Write(r, ""));
+    r.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_EQ(c.Sent, Head + "11\r\n0123456789abcdef!\r\n0\r\n\r\n");
+}
+
+TEST(ExtensionRequest, FlushWithAContentLengthOrForHttp10StreamsUnchunked) {
+    TFakeConnection c;
+    TExtensionRequest r(Get(), c);
+    ASSERT_TRUE(r.PrepareBody());
+    Flush(r);
+    EXPECT_TRUE(SendHeaders(r, "200 OK", "Content-Length: 2"));
+    EXPECT_TRUE(Write(r, "ok"));
+    r.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_EQ(c.Sent, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+
+    TFakeConnection c10;
+    TRequestInfo Old = Get();
+    Old.HttpVersion = "1.0";
+    TExtensionRequest r10(Old, c10);
+    ASSERT_TRUE(r10.PrepareBody());
+    Flush(r10);
+    EXPECT_TRUE(Write(r10, "raw"));
+    r10.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_EQ(c10.Sent, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nraw");
+}
+
+TEST(ExtensionRequest, FailureWithNothingSentIsA500) {
+    for (uint32_t Result : {HSE_STATUS_FAILURE, HSE_STATUS_ERROR}) {
+        TFakeConnection c;
+        TExtensionRequest r(Get(), c);
+        ASSERT_TRUE(r.PrepareBody());
+        r.Finish(Result);
+        EXPECT_EQ(r.StatusCode(), 500);
+        EXPECT_EQ(c.Sent.rfind("HTTP/1.1 500 Internal Server Error\r\n", 0), 0u);
+    }
+    // A failure after a reply was composed keeps that reply.
+    TFakeConnection c;
+    TExtensionRequest r(Get(), c);
+    ASSERT_TRUE(r.PrepareBody());
+    SendHeaders(r, "503 Service Unavailable", "");
+    r.Finish(HSE_STATUS_FAILURE);
+    EXPECT_EQ(r.StatusCode(), 503);
+}
+
+TEST(ExtensionRequest, HeadRepliesCarryNoBody) {
+    TFakeConnection c;
+    TRequestInfo Head = Get();
+    Head.Method = "HEAD";
+    TExtensionRequest r(Head, c);
+    ASSERT_TRUE(r.PrepareBody());
+    SendHeaders(r, "200 OK", "");
+    Write(r, "body");
+    r.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_EQ(c.Sent, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n");
+}
+
+TEST(ExtensionRequest, BadCallsAreRefused) {
+    TFakeConnection c;
+    TExtensionRequest r(Get(), c);
+    ASSERT_TRUE(r.PrepareBody());
+    auto& e = r.Ecb();
+    EXPECT_FALSE(e.ServerSupportFunction(e.ConnID, 9999, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(SendHeaders(r, "200 OK\r\nInjected: 1", ""));
+    uint32_t n = 3;
+    EXPECT_FALSE(e.WriteClient(e.ConnID, nullptr, &n, 0));
+    EXPECT_FALSE(e.ReadClient(e.ConnID, nullptr, &n));
+}
+
+} // namespace
+} // namespace ombrel::host

@@ -1,0 +1,100 @@
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace ombrel::host::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostServe : ::testing::Test {
+    fs::path Root = fs::temp_directory_path() / ("ombrel-host-serve-" + std::to_string(getpid()));
+    fs::path Marker = Root / "marker.txt";
+    int Port = FreePort();
+
+    void SetUp() override { fs::create_directories(Root); }
+    void TearDown() override { fs::remove_all(Root); }
+
+    std::vector<std::string> Args() const {
+        return {"--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_TEST_EXTENSION};
+    }
+    std::string MarkerText() const {
+        std::ifstream In(Marker);
+        return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(HostServe, ServesRequestsAndStopsCleanlyOnSigterm) {
+    THostProcess Host(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+
+    auto Vars = HttpGet(Port, "/some%20path?URL&PATH_INFO&QUERY_STRING&HTTP_HOST&REQUEST_METHOD");
+    EXPECT_EQ(Vars.Status, 200);
+    EXPECT_EQ(Vars.Body, "URL=/some path\nPATH_INFO=/some path\n"
+                         "QUERY_STRING=URL&PATH_INFO&QUERY_STRING&HTTP_HOST&REQUEST_METHOD\n"
+                         "HTTP_HOST=127.0.0.1:" + std::to_string(Port) + "\nREQUEST_METHOD=GET\n");
+    EXPECT_EQ(Vars.Header("Content-Length"), std::to_string(Vars.Body.size()));
+
+    std::string Body(300000, 'q');
+    auto Echo = HttpRequest(Port, "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(Body.size()) +
+                                      "\r\n\r\n" + Body);
+    EXPECT_EQ(Echo.Status, 200);
+    EXPECT_EQ(Echo.Header("X-Total"), "300000");
+    EXPECT_EQ(Echo.Header("X-Available"), "49152");
+    EXPECT_EQ(Echo.Body, Body);
+
+    auto Chunked = HttpRequest(Port, "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                     "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+    EXPECT_EQ(Chunked.Header("X-Total"), "11");
+    EXPECT_EQ(Chunked.Body, "hello world");
+
+    auto Flushed = HttpGet(Port, "/flush");
+    EXPECT_TRUE(Flushed.Chunked());
+    EXPECT_EQ(Flushed.Body, "first,second");
+
+    EXPECT_EQ(HttpGet(Port, "/fail").Status, 500);
+
+    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
+    EXPECT_EQ(MarkerText(), "terminated\n"); // TerminateExtension, once
+}
+
+TEST_F(HostServe, SigintStopsToo) {
+    THostProcess Host(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    EXPECT_EQ(Host.Stop(SIGINT), 0);
+    EXPECT_EQ(MarkerText(), "terminated\n");
+}
+
+TEST_F(HostServe, FailedStartEndsWithExitCode1) {
+    THostProcess Host(Args(), {"OMBREL_TEST_FAIL_START=1"});
+    EXPECT_FALSE(Host.WaitServing());
+    EXPECT_EQ(Host.WaitExit(), 1);
+    EXPECT_NE(Host.Output().find("test start-up failed"), std::string::npos) << Host.Output();
+}
+
+TEST_F(HostServe, MissingLibraryOrBadCommandLine) {
+    THostProcess NoLibrary({"--root", Root.string(), "--port", std::to_string(Port), "--library",
+                            (Root / "libNothing.so").string()});
+    EXPECT_EQ(NoLibrary.WaitExit(), 1);
+    EXPECT_NE(NoLibrary.Output().find("cannot load"), std::string::npos);
+    THostProcess Usage({"--port", "80"});
+    EXPECT_EQ(Usage.WaitExit(), 2);
+    EXPECT_NE(Usage.Output().find("usage: ombrel-host"), std::string::npos);
+}
+
+TEST_F(HostServe, BusyPortEndsWithExitCode1) {
+    THostProcess First(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
+    ASSERT_TRUE(First.WaitServing());
+    THostProcess Second(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
+    EXPECT_EQ(Second.WaitExit(), 1);
+    EXPECT_NE(Second.Output().find("cannot listen"), std::string::npos) << Second.Output();
+    EXPECT_EQ(First.Stop(SIGTERM), 0);
+}
+
+} // namespace
+} // namespace ombrel::host::testing

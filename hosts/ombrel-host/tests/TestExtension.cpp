@@ -1,0 +1,101 @@
+// A stand-in extension library for the host's tests: answers by path with what it saw of the
+// request, and records its shut-down in the file named by OMBREL_TEST_MARKER.
+#include <ombrel/isapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool SendHeaders(EXTENSION_CONTROL_BLOCK* Ecb, const char* Status, const std::string& Headers) {
+    return Ecb->ServerSupportFunction(Ecb->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, const_cast<char*>(Status), nullptr,
+                                      const_cast<char*>(Headers.c_str()));
+}
+
+void Write(EXTENSION_CONTROL_BLOCK* Ecb, const std::string& Text) {
+    uint32_t Bytes = static_cast<uint32_t>(Text.size());
+    Ecb->WriteClient(Ecb->ConnID, Text.data(), &Bytes, 0);
+}
+
+std::string Variable(EXTENSION_CONTROL_BLOCK* Ecb, const char* Name) {
+    char Buffer[8192];
+    uint32_t Size = sizeof Buffer;
+    if (!Ecb->GetServerVariable(Ecb->ConnID, Name, Buffer, &Size))
+        return "<none>";
+    return Buffer;
+}
+
+// The whole body: the bytes given with the block, then ReadClient in small steps.
+std::string Body(EXTENSION_CONTROL_BLOCK* Ecb) {
+    std::string Text(reinterpret_cast<const char*>(Ecb->lpbData), Ecb->cbAvailable);
+    while (Text.size() < Ecb->cbTotalBytes) {
+        char Block[1000];
+        uint32_t Size = sizeof Block;
+        if (!Ecb->ReadClient(Ecb->ConnID, Block, &Size) || Size == 0)
+            break;
+        Text.append(Block, Size);
+    }
+    return Text;
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) ISAPI_BOOL GetExtensionVersion(HSE_VERSION_INFO* Version) {
+    Version->dwExtensionVersion = 0;
+    if (std::getenv("OMBREL_TEST_FAIL_START")) {
+        std::strcpy(Version->lpszExtensionDesc, "test start-up failed");
+        return false;
+    }
+    std::strcpy(Version->lpszExtensionDesc, "TestExtension");
+    return true;
+}
+
+__attribute__((visibility("default"))) uint32_t HttpExtensionProc(EXTENSION_CONTROL_BLOCK* Ecb) {
+    std::string Path = Ecb->lpszPathInfo;
+    if (Path == "/fail")
+        return HSE_STATUS_FAILURE;
+    if (Path == "/echo") {
+        std::string Text = Body(Ecb);
+        SendHeaders(Ecb, "200 OK", "Content-Type: text/plain\r\nX-Total: " + std::to_string(Ecb->cbTotalBytes) +
+                                       "\r\nX-Available: " + std::to_string(Ecb->cbAvailable));
+        Write(Ecb, Text);
+        return HSE_STATUS_SUCCESS;
+    }
+    if (Path == "/flush") {
+        Ecb->ServerSupportFunction(Ecb->ConnID, HSE_REQ_SET_FLUSH_FLAG, reinterpret_cast<void*>(1), nullptr, nullptr);
+        SendHeaders(Ecb, "200 OK", "Content-Type: text/plain");
+        Write(Ecb, "first,");
+        Write(Ecb, "second");
+        return HSE_STATUS_SUCCESS;
+    }
+    // Anything else: the variables named in the query, one a line.
+    SendHeaders(Ecb, "200 OK", "Content-Type: text/plain\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2");
+    std::string Query = Ecb->lpszQueryString, Text;
+    for (std::size_t Start = 0; Start <= Query.size();) {
+        auto End = Query.find('&', Start);
+        std::string Name = Query.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+        if (!Name.empty())
+            Text += Name + "=" + Variable(Ecb, Name.c_str()) + "\n";
+        if (End == std::string::npos)
+            break;
+        Start = End + 1;
+    }
+    Write(Ecb, Text);
+    return HSE_STATUS_SUCCESS;
+}
+
+__attribute__((visibility("default"))) ISAPI_BOOL TerminateExtension(uint32_t) {
+    if (const char* Marker = std::getenv("OMBREL_TEST_MARKER")) {
+        if (FILE* f = std::fopen(Marker, "a")) {
+            std::fputs("terminated\n", f);
+            std::fclose(f);
+        }
+    }
+    return true;
+}
+
+} // extern "C"

@@ -1,0 +1,84 @@
+// ypkpack: builds a resource archive from a folder of resources and a description of its
+// catalogue records, or lists the entries of an archive.
+#include "Packer.h"
+
+#include <ombrel/RecordBuffer.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+constexpr const char* cUsage =
+    "usage: ypkpack pack --description FILE [--resources DIR] --output ARCHIVE\n"
+    "       ypkpack list ARCHIVE\n"
+    "The description's format is given at the top of tools/ypkpack/ArchiveDescription.h.\n"
+    "Files below DIR/@debug become browser debug modules.\n";
+
+int Usage() {
+    std::cerr << cUsage;
+    return 2;
+}
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
+        throw ombrel::ypkpack::EDescriptionError("cannot read \"" + Path + "\"");
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+int Pack(int argc, char** argv) {
+    std::string Description, Resources, Output;
+    for (int i = 2; i < argc; ++i) {
+        std::string Arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        if (Arg == "--description")
+            Description = argv[++i];
+        else if (Arg == "--resources")
+            Resources = argv[++i];
+        else if (Arg == "--output")
+            Output = argv[++i];
+        else
+            return Usage();
+    }
+    if (Description.empty() || Output.empty())
+        return Usage();
+    std::string Bytes = ombrel::ypkpack::BuildArchive(ombrel::ypkpack::ParseArchiveDescription(ReadFile(Description)),
+                                                     Resources);
+    std::string Temporary = Output + ".tmp";
+    {
+        std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);
+        Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+        if (!Out.flush())
+            throw ombrel::ypkpack::EDescriptionError("cannot write \"" + Temporary + "\"");
+    }
+    std::filesystem::rename(Temporary, Output);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Usage();
+    std::string Command = argv[1];
+    try {
+        if (Command == "pack")
+            return Pack(argc, argv);
+        if (Command == "list" && argc == 3) {
+            try {
+                ombrel::ypkpack::ListArchive(ReadFile(argv[2]), std::cout);
+            } catch (const ombrel::EArchiveFormatError& E) {
+                std::cerr << "ypkpack: corrupt archive \"" << argv[2] << "\": " << E.what() << '\n';
+                return 1;
+            }
+            return 0;
+        }
+        return Usage();
+    } catch (const std::exception& E) {
+        std::cerr << "ypkpack: " << E.what() << '\n';
+        return 1;
+    }
+}
