@@ -1,6 +1,5 @@
 # Apache 2 development files: apxs (builds mod_ombrel) and the httpd and apr headers the Apache
 # binding reads the request record through. Target Apache::Headers carries the include folders.
-include_guard(GLOBAL)
 find_program(APXS_PROGRAM NAMES apxs apxs2 REQUIRED)
 execute_process(COMMAND "${APXS_PROGRAM}" -q INCLUDEDIR OUTPUT_VARIABLE APACHE_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND "${APXS_PROGRAM}" -q APR_INCLUDEDIR OUTPUT_VARIABLE APR_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
