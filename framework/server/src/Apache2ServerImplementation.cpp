@@ -1,9 +1,7 @@
 #include <ombrel/Apache2ServerImplementation.h>
 
-#include <ombrel/Catalog.h>
 #include <ombrel/Exception.h>
 #include <ombrel/Facade.h>
-#include <ombrel/URLEncoding.h>
 
 #include <httpd.h>
 
@@ -48,18 +46,6 @@ const std::pair<const char*, const char*> cHeaderNames[] = {
     {"HTTP_COOKIE", "Cookie"}, {"HTTP_FROM", "From"}, {"HTTP_DATE", "Date"}, {"HTTP_USER_AGENT", "User-Agent"},
     {"HTTP_CONNECTION", "Connection"}, {"HTTP_AUTHORIZATION", "Authorization"}, {"HTTP_EXPIRES", "Expires"},
     {"HTTP_CACHE_CONTROL", "Cache-Control"}};
-
-// The request kind of the query string (its "cls" parameter), which picks the body limit.
-std::string RequestKindText(std::string_view Query) {
-    while (!Query.empty()) {
-        std::string_view Pair = Query.substr(0, Query.find('&'));
-        Query.remove_prefix(std::min(Query.size(), Pair.size() + 1));
-        auto Eq = Pair.find('=');
-        if (Eq != std::string_view::npos && StringsEqual(Pair.substr(0, Eq), "cls"))
-            return decodeURIComponent(Pair.substr(Eq + 1));
-    }
-    return {};
-}
 
 constexpr apr_size_t cReadChunk = 65536;
 
@@ -133,7 +119,6 @@ void TApache2ServerImplementation::ReadBody() const {
     if (gvApache.ap_setup_client_block(FReq, REQUEST_CHUNKED_DECHUNK) != OK ||
         !gvApache.ap_should_client_block(FReq))
         return;
-    std::string Kind = RequestKindText(GetProperty_QueryString());
     std::vector<uint8_t> Data;
     std::size_t Read = 0;
     for (;;) {
@@ -144,8 +129,9 @@ void TApache2ServerImplementation::ReadBody() const {
         if (Count == 0)
             break;
         Read += static_cast<std::size_t>(Count);
-        if (!Catalog().PostLimits.CanAccept(Kind, static_cast<int64_t>(Read)))
-            throw Exception(Format("The request body exceeds the size limit of the request kind \"%s\"", {Kind}));
+        // Refused as soon as the limit is reached, whatever the client announced.
+        if (BodyLimit >= 0 && static_cast<int64_t>(Read) >= BodyLimit)
+            throw ERequestTooLarge();
     }
     Data.resize(Read + 1);
     Data[Read] = 0;

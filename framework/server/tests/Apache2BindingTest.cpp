@@ -91,10 +91,10 @@ TEST(Apache2Binding, HeadersGoToTheirTables) {
     EXPECT_EQ(TFakeRequest::Values(r->err_headers_out, "Cache-Control"), " no-cache,  private");
     EXPECT_EQ(TFakeRequest::Values(r->err_headers_out, ""), "");
 
-    b.SetProperty_StatusCode(413); // outside the table: the text says 200, the code stays
+    b.SetProperty_StatusCode(418); // outside the table: the text says 200, the code stays
     b.SendHeaders({});
     EXPECT_STREQ(r->status_line, "200 OK");
-    EXPECT_EQ(r->status, 413);
+    EXPECT_EQ(r->status, 418);
 }
 
 TEST(Apache2Binding, SendDataAndResults) {
@@ -149,29 +149,26 @@ TEST(Apache2Binding, BrokenBodyCountsAsEmptyAndIsNotReadAgain) {
     EXPECT_EQ(FakeApache().ReadCalls, 1);
 }
 
-TEST(Apache2Binding, BodyLimitOfTheRequestKindAppliesWhileReading) {
-    TTestRoot Root;
-    Catalog().PostLimits.AddLimit("soap", 100);
+TEST(Apache2Binding, BodyLimitAppliesWhileReading) {
     struct Case {
-        const char* Args;
+        int64_t Limit;
         std::size_t Size;
         bool Accepted;
     };
-    for (auto [Args, Size, Accepted] : {Case{"cls=soap", 99, true}, Case{"cls=soap", 100, false},
-                                        Case{"x=1&CLS=so%61p", 5000, false}, Case{"cls=json", 5000, true},
-                                        Case{nullptr, 5000, true}}) {
+    for (auto [Limit, Size, Accepted] :
+         {Case{100, 99, true}, Case{100, 100, false}, Case{100, 5000, false}, Case{-1, 5000, true}}) {
         TFakeRequest r;
-        r->args = r.Text(Args);
         FakeApache().Body = std::string(Size, 'p');
         FakeApache().ReadStep = 64;
         TApache2ServerImplementation b(r.Get());
+        b.BodyLimit = Limit;
         if (Accepted) {
-            EXPECT_EQ(b.GetAsText().size(), Size) << (Args ? Args : "");
+            EXPECT_EQ(b.GetAsText().size(), Size) << Limit;
             continue;
         }
-        EXPECT_THROW(b.GetAsText(), Exception) << Args;
+        EXPECT_THROW(b.GetAsText(), ERequestTooLarge) << Limit << " " << Size;
         // Reading stopped at the limit, not at the end of the body.
-        EXPECT_LE(FakeApache().ReadCalls, 3) << Args;
+        EXPECT_LE(FakeApache().ReadCalls, 2) << Size;
     }
 }
 

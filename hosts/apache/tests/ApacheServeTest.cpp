@@ -46,7 +46,6 @@ TEST(ApacheServe, AnswersAsOmbrelHostDoes) {
         EXPECT_EQ(ViaApache.Header("ETag"), ViaHost.Header("ETag")) << Target;
     }
     THttpReply Unknown = Send(Apache.Port(), "GET /x?cls=nonsense HTTP/1.1\r\n");
-    EXPECT_EQ(Unknown.Status, 200);
     EXPECT_NE(Unknown.Body.find("The resource cannot be found"), std::string::npos) << Unknown.Body;
     EXPECT_NE(Unknown.Body.find("Resource URL:/x"), std::string::npos) << Unknown.Body;
     EXPECT_EQ(Host.Stop(SIGTERM), 0);

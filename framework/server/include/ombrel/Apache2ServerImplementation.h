@@ -27,7 +27,7 @@ public:
     std::string GetProperty_RequestMethod() const override;
     const char* GetProperty_PathInfo() const override;
     std::string GetProperty_QueryString() const override;
-    // Read the body on first use (de-chunked, within the POST limit of the request kind).
+    // Read the body on first use, de-chunked; ERequestTooLarge once it reaches BodyLimit.
     const uint8_t* GetProperty_Buffer() const override;
     uint32_t GetProperty_BufferSize() const override;
     std::string GetProperty_URL() const override;
