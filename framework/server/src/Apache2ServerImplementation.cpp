@@ -185,7 +185,9 @@ void TApache2ServerImplementation::SendHeaders(const std::vector<std::string>& H
     for (const auto& Line : HeaderLines) {
         auto Colon = Line.find(':');
         std::string Name = Colon == std::string::npos ? "" : Line.substr(0, Colon);
-        std::string Value = Colon == std::string::npos ? "" : Line.substr(Colon + 1);
+        // The blank after the colon is no part of the value: Apache writes its own, and its
+        // filters match the content type from its first character.
+        std::string Value = Colon == std::string::npos ? "" : TrimLeft(Line.substr(Colon + 1));
         if (StringsEqual(Name, "Content-Type"))
             gvApache.ap_set_content_type(FReq, gvApache.apr_pstrdup(FReq->pool, LowerCase(Value).c_str()));
         else if (StringsEqual(Name, "Content-Length") || StringsEqual(Name, "Transfer-Encoding"))

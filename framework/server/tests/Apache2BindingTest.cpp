@@ -85,10 +85,10 @@ TEST(Apache2Binding, HeadersGoToTheirTables) {
     b.SendHeaders({"Content-Type: Text/XML; Charset=UTF-8", "Content-Length: 12", "Set-Cookie: a=1",
                    "Set-Cookie: b=2", "Cache-Control: no-cache", "Cache-Control: private", "no colon"});
     EXPECT_STREQ(r->status_line, "404 Not Found");
-    EXPECT_STREQ(r->content_type, " text/xml; charset=utf-8");
-    EXPECT_EQ(TFakeRequest::Values(r->headers_out, "Content-Length"), " 12");
-    EXPECT_EQ(TFakeRequest::Values(r->err_headers_out, "Set-Cookie"), " a=1| b=2");
-    EXPECT_EQ(TFakeRequest::Values(r->err_headers_out, "Cache-Control"), " no-cache,  private");
+    EXPECT_STREQ(r->content_type, "text/xml; charset=utf-8");
+    EXPECT_EQ(TFakeRequest::Values(r->headers_out, "Content-Length"), "12");
+    EXPECT_EQ(TFakeRequest::Values(r->err_headers_out, "Set-Cookie"), "a=1|b=2");
+    EXPECT_EQ(TFakeRequest::Values(r->err_headers_out, "Cache-Control"), "no-cache, private");
     EXPECT_EQ(TFakeRequest::Values(r->err_headers_out, ""), "");
 
     b.SetProperty_StatusCode(418); // outside the table: the text says 200, the code stays

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <filesystem>
 
 namespace ombrel {
@@ -25,26 +29,69 @@ std::size_t Count(const std::string& Text, const std::string& Part) {
     return n;
 }
 
+// The same application packed as a plug-in of ombrel-host (application type 1), for comparison.
+fs::path HostTwinRoot() {
+    fs::path Root = fs::temp_directory_path() / ("ombrel-apache-twin-" + std::to_string(getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root);
+    std::ifstream In(APACHE_ROOT_DESCRIPTION);
+    std::string Description((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    Description.replace(Description.find("AppType = 3"), 11, "AppType = 1");
+    std::ofstream(Root / "description.txt") << Description;
+    std::string Command = std::string(YPKPACK_PROGRAM) + " pack --description " + (Root / "description.txt").string() +
+                          " --resources " + APACHE_ROOT_RESOURCES + " --output " + (Root / "Ombrel.Ypk").string();
+    if (std::system(Command.c_str()) != 0)
+        throw std::runtime_error("ypkpack failed: " + Command);
+    return Root;
+}
+
+std::string Envelope(const std::string& Method) {
+    return "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+           "<soap:Body><" + Method + "><DBObject/></" + Method + "></soap:Body></soap:Envelope>";
+}
+
 TEST(ApacheServe, AnswersAsOmbrelHostDoes) {
     TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_LIBRARY);
     ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
-    fs::path HostRoot = fs::temp_directory_path() / ("ombrel-apache-host-" + std::to_string(getpid()));
-    fs::remove_all(HostRoot);
-    fs::copy(OMBREL_MINIMAL_ROOT, HostRoot, fs::copy_options::recursive);
+    fs::path HostRoot = HostTwinRoot();
     int HostPort = FreePort();
     THostProcess Host({"--root", HostRoot.string(), "--port", std::to_string(HostPort), "--library", OMBREL_LIBRARY});
     ASSERT_TRUE(Host.WaitServing()) << Host.Output();
 
-    for (const char* Target : {"/?cls=test", "/x?cls=nonsense", "/some/page?a=1", "/?cls=res&n=robots.txt"}) {
-        THttpReply ViaApache = Send(Apache.Port(), "GET " + std::string(Target) + " HTTP/1.1\r\n");
-        THttpReply ViaHost = Send(HostPort, "GET " + std::string(Target) + " HTTP/1.1\r\n");
-        EXPECT_EQ(ViaApache.Status, ViaHost.Status) << Target;
-        EXPECT_EQ(ViaApache.Body, ViaHost.Body) << Target;
-        if (!ViaHost.Body.empty()) {
-            EXPECT_EQ(ViaApache.Header("Content-Type"), ViaHost.Header("Content-Type")) << Target;
+    struct Case {
+        const char* What;
+        std::string Head;
+        std::string Body;
+        int Status; // 0: whatever ombrel-host answers
+    };
+    const std::string Json = "POST /?cls=json&jsonmethod=";
+    const std::string Soap = "POST /?cls=soap HTTP/1.1\r\nContent-Type: text/xml\r\n";
+    for (const auto& [What, Head, Body, Status] : std::vector<Case>{
+             {"test connection", "GET /?cls=test HTTP/1.1\r\n", "", 200},
+             {"unknown kind", "GET /x?cls=nonsense HTTP/1.1\r\n", "", 0},
+             {"resource", "GET /robots.txt?cls=res HTTP/1.1\r\n", "", 0},
+             {"JSON method", Json + "DummyWebMethod HTTP/1.1\r\nContent-Type: application/json\r\n",
+              "{\"DBObject\":{}}", 200},
+             {"JSON unknown method", Json + "NoSuchMethod HTTP/1.1\r\nContent-Type: application/json\r\n", "{}", 0},
+             {"SOAP method", Soap, Envelope("DummyWebMethod"), 200},
+             {"SOAP unknown method", Soap, Envelope("NoSuchMethod"), 0},
+             {"compressed JSON", Json + "DummyWebMethod HTTP/1.1\r\nAccept-Encoding: gzip\r\n", "{\"DBObject\":{}}",
+              200},
+             {"compressed page", "GET /x?cls=nonsense HTTP/1.1\r\nAccept-Encoding: deflate\r\n", "", 0},
+         }) {
+        std::string Length = Body.empty() ? "" : "Content-Length: " + std::to_string(Body.size()) + "\r\n";
+        THttpReply ViaApache = Send(Apache.Port(), Head + Length, Body);
+        THttpReply ViaHost = Send(HostPort, Head + Length, Body);
+        if (Status) {
+            EXPECT_EQ(ViaHost.Status, Status) << What << ": " << ViaHost.Body;
         }
-        EXPECT_EQ(ViaApache.Header("ETag"), ViaHost.Header("ETag")) << Target;
+        EXPECT_EQ(ViaApache.Status, ViaHost.Status) << What;
+        EXPECT_EQ(ViaApache.Body, ViaHost.Body) << What;
+        for (const char* Header : {"Content-Type", "Content-Encoding", "ETag", "ErrorCode"})
+            EXPECT_EQ(ViaApache.Header(Header), ViaHost.Header(Header)) << What << " " << Header;
     }
+    THttpReply Compressed = Send(Apache.Port(), "GET /x?cls=nonsense HTTP/1.1\r\nAccept-Encoding: deflate\r\n");
+    EXPECT_EQ(Compressed.Header("Content-Encoding"), "deflate");
     THttpReply Unknown = Send(Apache.Port(), "GET /x?cls=nonsense HTTP/1.1\r\n");
     EXPECT_NE(Unknown.Body.find("The resource cannot be found"), std::string::npos) << Unknown.Body;
     EXPECT_NE(Unknown.Body.find("Resource URL:/x"), std::string::npos) << Unknown.Body;
