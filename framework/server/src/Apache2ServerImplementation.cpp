@@ -48,6 +48,7 @@ const std::pair<const char*, const char*> cHeaderNames[] = {
     {"HTTP_CACHE_CONTROL", "Cache-Control"}};
 
 constexpr apr_size_t cReadChunk = 65536;
+constexpr std::size_t cMaxBody = INT32_MAX - 1;
 
 } // namespace
 
@@ -129,19 +130,15 @@ void TApache2ServerImplementation::ReadBody() const {
         if (Count == 0)
             break;
         Read += static_cast<std::size_t>(Count);
-        // Refused as soon as the limit is reached, whatever the client announced.
-        if (BodyLimit >= 0 && static_cast<int64_t>(Read) >= BodyLimit)
+        // Refused as soon as the limit is reached, whatever the client announced; the size
+        // with its closing NUL must fit the 32-bit count.
+        if ((BodyLimit >= 0 && static_cast<int64_t>(Read) >= BodyLimit) || Read >= cMaxBody)
             throw ERequestTooLarge();
     }
     Data.resize(Read + 1);
     Data[Read] = 0;
     FData = std::move(Data);
     FAvailableData = static_cast<int32_t>(Read + 1);
-}
-
-std::string TApache2ServerImplementation::HeaderIn(const char* Name) const {
-    const char* Value = gvApache.apr_table_get(FReq->headers_in, Name);
-    return Value ? Value : "";
 }
 
 std::string TApache2ServerImplementation::Variable(const char* Name) const {

@@ -5,7 +5,6 @@
 #include <ombrel/ServerImplementation.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +40,6 @@ public:
 
 private:
     void ReadBody() const;
-    std::string HeaderIn(const char* Name) const;
     std::string Variable(const char* Name) const;
 
     request_rec* FReq;
