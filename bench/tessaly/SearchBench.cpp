@@ -1,8 +1,12 @@
 // The supplier search through Tessaly.so: N suppliers (1, 4, 16), each answering K items (0, 100,
-// 10,000) after a delay D (0 or 50 ms). Reported per search: the wall time above D
-// ("over_delay_ms") and, with items, the cost of each result record from Initialize to Finalize
-// ("us_per_record"). Goal: with D = 50 ms a search returns within D + 5 ms for N up to 16.
+// 10,000) after a delay D (0 or 50 ms). Reported per search: the time the search's Initialize
+// takes above D ("search_over_delay_ms"), and, with items, the cost of each result record from
+// Initialize to Finalize in wall time above D ("us_per_record") and in processor time of the whole
+// process ("cpu_us_per_record", which a busy machine does not inflate). The benchmark's own time
+// is Initialize to Finalize. Goal: with D = 50 ms a search returns within D + 5 ms for N up to 16.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +17,12 @@
 namespace {
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+double ProcessCpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 std::u16string Options(int items, int delayMs) {
   std::string text = "delay=" + std::to_string(delayMs) + "\n";
@@ -41,15 +51,17 @@ void SupplierSearch(benchmark::State& state) {
     Suppliers_Set_Info(manager, Wide("Bench" + std::to_string(i + 1)).c_str(), options.c_str(), &found);
   }
 
-  double totalMs = 0;
+  double totalMs = 0, cpuMs = 0, searchMs = 0;
   int64_t records = 0;
   for (auto _ : state) {
+    const double cpuStart = ProcessCpuMs();
     const auto start = std::chrono::steady_clock::now();
     int32_t list = 0;
     if (Suppliers_Initialize_SearchByMyManufacturePartNumber(manager, u"BENCH", &list) != 0) {
       state.SkipWithError("search failed");
       break;
     }
+    searchMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     void* item = nullptr;
     uint8_t found = 0;
     while (Suppliers_Getnext_SearchByMyManufacturePartNumber(list, &item, &found) == 0 && found) {
@@ -59,11 +71,14 @@ void SupplierSearch(benchmark::State& state) {
     Suppliers_Finalize_SearchByMyManufacturePartNumber(list);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     totalMs += ms;
+    cpuMs += ProcessCpuMs() - cpuStart;
     state.SetIterationTime(ms / 1000.0);
   }
-  const double perSearch = totalMs / static_cast<double>(state.iterations());
-  state.counters["over_delay_ms"] = perSearch - delayMs;
-  if (records > 0) state.counters["us_per_record"] = (totalMs - delayMs * double(state.iterations())) * 1000.0 / records;
+  state.counters["search_over_delay_ms"] = searchMs / static_cast<double>(state.iterations()) - delayMs;
+  if (records > 0) {
+    state.counters["us_per_record"] = (totalMs - delayMs * double(state.iterations())) * 1000.0 / records;
+    state.counters["cpu_us_per_record"] = cpuMs * 1000.0 / records;
+  }
   Suppliers_Finalize(&manager);
 }
 

@@ -47,7 +47,7 @@ std::string NormalizeNumberText(std::string_view text) {
     size_t lead = 0;
     while (lead + 1 < t.size() && t[lead] == '0' && t[lead + 1] != '.') ++lead;
     t.erase(0, lead);
-    if (t.empty() || t.front() == '.') t.insert(0, "0");
+    if (t.empty() || t.front() == '.') t = "0" + t;
     bool zero = t.find_first_not_of("0.") == std::string::npos;
     return (negative && !zero ? "-" : "") + t;
   }

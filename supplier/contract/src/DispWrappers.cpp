@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "supplier/AsciiText.h"
 #include "supplier/DispCall.h"
 #include "supplier/OleErrors.h"
 
@@ -23,16 +24,7 @@ bool IsDispatchTransport(IUnknown* other, ole::ComPtr<IDispatch>& dispatch) {
          id == DISPID_TransportSet_SetData;
 }
 
-bool SameName(const char16_t* a, std::u16string_view b) {
-  size_t i = 0;
-  for (; a[i] != 0 && i < b.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x += 32;
-    if (y >= u'A' && y <= u'Z') y += 32;
-    if (x != y) return false;
-  }
-  return a[i] == 0 && i == b.size();
-}
+bool SameName(const char16_t* a, std::u16string_view b) { return SameTextAscii(std::u16string_view(a), b); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "supplier/DispatchFix.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "supplier/OleErrors.h"
 
@@ -23,54 +23,68 @@ struct StringSlot {
   std::u16string* wideTarget = nullptr;
 };
 
-// Temporaries of one call, released on every exit.
+// Temporaries of one call, released on every exit. Calls of up to InlineArgs arguments keep them
+// in the frame itself; longer ones take them from the heap.
+constexpr size_t InlineArgs = 8;
+
+struct ArgExtra {
+  bool clear = false;  // a copied variant to clear
+  bool hasString = false;
+  StringSlot string;
+};
+
 struct CallFrame {
-  std::vector<VARIANTARG> args;
-  std::vector<bool> clearArg;
-  std::vector<StringSlot> strings;
+  size_t count;
+  VARIANTARG inlineArgs[InlineArgs];
+  ArgExtra inlineExtras[InlineArgs];
+  std::unique_ptr<VARIANTARG[]> heapArgs;
+  std::unique_ptr<ArgExtra[]> heapExtras;
+  VARIANTARG* args;
+  ArgExtra* extras;
+  size_t stringCount = 0;
   VARIANT result;
   EXCEPINFO excep{};
 
-  explicit CallFrame(size_t count) : args(count), clearArg(count, false) {
-    for (auto& a : args) VariantInit(&a);
+  explicit CallFrame(size_t argCount) : count(argCount) {
+    if (count > InlineArgs) {
+      heapArgs = std::make_unique<VARIANTARG[]>(count);
+      heapExtras = std::make_unique<ArgExtra[]>(count);
+    }
+    args = heapArgs ? heapArgs.get() : inlineArgs;
+    extras = heapExtras ? heapExtras.get() : inlineExtras;
+    for (size_t i = 0; i < count; ++i) VariantInit(&args[i]);
     VariantInit(&result);
-    strings.reserve(count);  // string slots are addressed by the arguments: they never move
   }
   ~CallFrame() {
-    for (size_t i = 0; i < args.size(); ++i)
-      if (clearArg[i]) VariantClear(&args[i]);
-    for (auto& s : strings)
-      if (s.owned) SysFreeString(s.bstr);
+    for (size_t i = 0; i < count; ++i) {
+      if (extras[i].clear) VariantClear(&args[i]);
+      if (extras[i].hasString && extras[i].string.owned) SysFreeString(extras[i].string.bstr);
+    }
     VariantClear(&result);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);
   }
-  StringSlot& NewString() {
-    if (strings.size() >= MaxDispStringArgs || strings.size() == strings.capacity())
-      throw EOleSysError(DISP_E_BADPARAMCOUNT);
-    return strings.emplace_back();
+  StringSlot& NewString(size_t slotIndex) {
+    if (++stringCount > MaxDispStringArgs) throw EOleSysError(DISP_E_BADPARAMCOUNT);
+    extras[slotIndex].hasString = true;
+    return extras[slotIndex].string;
   }
 };
 
-void PackString(CallFrame& frame, VARIANTARG& arg, uint8_t kind, bool byRef, void* value) {
-  StringSlot& slot = frame.NewString();
-  std::u16string wide;
+void PackString(CallFrame& frame, size_t slotIndex, uint8_t kind, bool byRef, void* value) {
+  StringSlot& slot = frame.NewString(slotIndex);
+  VARIANTARG& arg = frame.args[slotIndex];
   if (kind == varUtf8String) {
     auto* text = static_cast<std::string*>(value);
-    wide = ole::Utf8ToUtf16(*text);
     if (byRef) slot.utf8Target = text;
+    slot.bstr = text->empty() && !byRef ? SharedEmptyBstr() : ole::AllocBstrUtf8(*text);
   } else {
     auto* text = static_cast<std::u16string*>(value);
-    wide = *text;
     if (byRef) slot.wideTarget = text;
+    slot.bstr = text->empty() && !byRef ? SharedEmptyBstr() : ole::AllocBstr(*text);
   }
-  if (wide.empty() && !byRef) {
-    slot.bstr = SharedEmptyBstr();
-  } else {
-    slot.bstr = ole::AllocBstr(wide);
-    slot.owned = true;
-  }
+  slot.owned = slot.bstr != SharedEmptyBstr();
   if (byRef) {
     arg.vt = VT_BSTR | VT_BYREF;
     arg.pbstrVal = &slot.bstr;
@@ -92,7 +106,7 @@ bool PackArgument(CallFrame& frame, size_t slotIndex, uint8_t type, std::span<vo
     value = args[next++];
   }
   if (kind == varUtf8String || kind == varWideString) {
-    PackString(frame, arg, kind, byRef, value);
+    PackString(frame, slotIndex, kind, byRef, value);
     return takesRoom;
   }
   switch (kind) {
@@ -103,7 +117,7 @@ bool PackArgument(CallFrame& frame, size_t slotIndex, uint8_t type, std::span<vo
       } else {
         HRESULT hr = VariantCopy(&arg, static_cast<VARIANT*>(value));
         if (FAILED(hr)) throw EOleSysError(hr);
-        frame.clearArg[slotIndex] = true;
+        frame.extras[slotIndex].clear = true;
       }
       return true;
     case VT_BOOL:
@@ -234,7 +248,7 @@ uint64_t DispatchCallById(void* result, IDispatch* dispatch, const TDispCallDesc
 
   uint16_t flags = desc.CallType;
   DISPID putId = DISPID_PROPERTYPUT;
-  DISPPARAMS params{frame.args.data(), nullptr, desc.ArgCount, 0};
+  DISPPARAMS params{frame.args, nullptr, desc.ArgCount, 0};
   if (desc.CallType == DispCallPut || desc.CallType == DispCallPutRef) {
     if (desc.ArgCount > 0) {
       VARTYPE last = frame.args[0].vt & ~VT_BYREF;
@@ -255,7 +269,9 @@ uint64_t DispatchCallById(void* result, IDispatch* dispatch, const TDispCallDesc
   }
   if (FAILED(hr)) throw EOleSysError(hr);
 
-  for (auto& slot : frame.strings) {
+  // Strings passed by reference are written back left to right (the last argument is slot 0).
+  for (size_t i = desc.ArgCount; i-- > 0;) {
+    const StringSlot& slot = frame.extras[i].string;
     if (slot.utf8Target != nullptr) *slot.utf8Target = ole::BstrToUtf8(slot.bstr);
     if (slot.wideTarget != nullptr) *slot.wideTarget = std::u16string(ole::BstrView(slot.bstr));
   }

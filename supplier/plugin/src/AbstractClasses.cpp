@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <supplier/AsciiText.h>
 #include <supplier/DispIds.h>
 #include <supplier/DispWrappers.h>
 #include <supplier/OleErrors.h>
@@ -10,16 +11,7 @@ namespace qzw {
 
 using namespace supplier;
 
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x += 32;
-    if (y >= u'A' && y <= u'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameText(std::u16string_view a, std::u16string_view b) { return SameTextAscii(a, b); }
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <exception>
 #include <string_view>
 
+#include <supplier/AsciiText.h>
 #include <supplier/DispIds.h>
+#include <supplier/DispWrappers.h>
 #include <supplier/InvokeArgs.h>
 #include <supplier/OleErrors.h>
 #include <supplier/SupplierInterfaces.h>
@@ -99,16 +101,7 @@ bool InRange(TDispIdRange range, DISPID id) {
   return range == TDispIdRange::Platform ? id < PlatformDispIdLimit : id >= PlatformDispIdLimit;
 }
 
-bool SameName(std::u16string_view a, const char16_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != 0; ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x += 32;
-    if (y >= u'A' && y <= u'Z') y += 32;
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
+bool SameName(std::u16string_view a, const char16_t* b) { return SameTextAscii(a, std::u16string_view(b)); }
 
 template <size_t N>
 bool Find(const TMember (&table)[N], const char16_t* name, DISPID& id) {
@@ -129,16 +122,17 @@ bool FindMember(const IID& iid, const char16_t* name, DISPID& id) {
   return false;
 }
 
-// A BSTR out value turned into a text result.
-void TextResult(TInvokeResult& r, HRESULT hr, BSTR text) {
-  ole::Bstr owned = ole::Bstr::Attach(text);
+// A BSTR out value turned into a text result. The out variable is read only here, after the call
+// that filled it has run.
+void TextResult(TInvokeResult& r, HRESULT hr, BSTR* text) {
+  ole::Bstr owned = ole::Bstr::Attach(*text);
   OleCheck(hr);
   r.Text(owned.View());
 }
 
 template <class T>
-void ObjectResult(TInvokeResult& r, HRESULT hr, T* object) {
-  ole::ComPtr<IUnknown> owned = ole::ComPtr<IUnknown>::Attach(object);
+void ObjectResult(TInvokeResult& r, HRESULT hr, T** object) {
+  ole::ComPtr<IUnknown> owned = ole::ComPtr<IUnknown>::Attach(*object);
   OleCheck(hr);
   ole::ComPtr<IDispatch> dispatch;
   if (owned && SUCCEEDED(owned.As(dispatch)))
@@ -150,9 +144,9 @@ void ObjectResult(TInvokeResult& r, HRESULT hr, T* object) {
 bool InvokeParameter(IItemParameter* p, DISPID id, const TInvokeArgs& a, TInvokeResult& r) {
   BSTR text = nullptr;
   switch (id) {
-    case DISPID_Parameter_GetState_Name: a.Expect(0); TextResult(r, p->GetName(&text), text); return true;
-    case DISPID_Parameter_GetState_Value: a.Expect(0); TextResult(r, p->GetValue(&text), text); return true;
-    case DISPID_Parameter_GetState_Unit: a.Expect(0); TextResult(r, p->GetUnit(&text), text); return true;
+    case DISPID_Parameter_GetState_Name: a.Expect(0); TextResult(r, p->GetName(&text), &text); return true;
+    case DISPID_Parameter_GetState_Value: a.Expect(0); TextResult(r, p->GetValue(&text), &text); return true;
+    case DISPID_Parameter_GetState_Unit: a.Expect(0); TextResult(r, p->GetUnit(&text), &text); return true;
     default: return false;
   }
 }
@@ -163,7 +157,7 @@ bool InvokeItem(ISupplierSourceRelationship* p, DISPID id, const TInvokeArgs& a,
   IItemParameter* parameter = nullptr;
   auto text0 = [&](HRESULT (ISupplierSourceRelationship::*get)(BSTR*)) {
     a.Expect(0);
-    TextResult(r, (p->*get)(&text), text);
+    TextResult(r, (p->*get)(&text), &text);
     return true;
   };
   auto count0 = [&](HRESULT (ISupplierSourceRelationship::*get)(int32_t*)) {
@@ -174,7 +168,7 @@ bool InvokeItem(ISupplierSourceRelationship* p, DISPID id, const TInvokeArgs& a,
   };
   auto textAt = [&](HRESULT (ISupplierSourceRelationship::*get)(int32_t, BSTR*)) {
     a.Expect(1);
-    TextResult(r, (p->*get)(a.Integer(0), &text), text);
+    TextResult(r, (p->*get)(a.Integer(0), &text), &text);
     return true;
   };
   auto countAt = [&](HRESULT (ISupplierSourceRelationship::*get)(int32_t, int32_t*)) {
@@ -203,11 +197,11 @@ bool InvokeItem(ISupplierSourceRelationship* p, DISPID id, const TInvokeArgs& a,
     case DISPID_Item_GetState_ParametersCount: return count0(&I::GetParametersCount);
     case DISPID_Item_GetState_ParameterAt:
       a.Expect(1);
-      ObjectResult(r, p->GetParameterAt(a.Integer(0), &parameter), parameter);
+      ObjectResult(r, p->GetParameterAt(a.Integer(0), &parameter), &parameter);
       return true;
     case DISPID_Item_GetState_ParameterByName:
       a.Expect(1);
-      ObjectResult(r, p->GetParameterByName(a.Text(0).c_str(), &parameter), parameter);
+      ObjectResult(r, p->GetParameterByName(a.Text(0).c_str(), &parameter), &parameter);
       return true;
     case DISPID_Item_GetState_ProductPhotoURL: return text0(&I::GetProductPhotoURL);
     case DISPID_Item_GetState_Currency: return text0(&I::GetCurrency);
@@ -222,7 +216,7 @@ bool InvokeList(IInterfaceList* p, DISPID id, const TInvokeArgs& a, TInvokeResul
   int32_t n = 0;
   IUnknown* item = nullptr;
   switch (id) {
-    case DISPID_List_Get: a.Expect(1); ObjectResult(r, p->Get(a.Integer(0), &item), item); return true;
+    case DISPID_List_Get: a.Expect(1); ObjectResult(r, p->Get(a.Integer(0), &item), &item); return true;
     case DISPID_List_GetCapacity: a.Expect(0); OleCheck(p->GetCapacity(&n)); r.Integer(n); return true;
     case DISPID_List_GetCount: a.Expect(0); OleCheck(p->GetCount(&n)); r.Integer(n); return true;
     case DISPID_List_Put: a.Expect(2); OleCheck(p->Put(a.Integer(0), a.Unknown(1).Get())); return true;
@@ -231,11 +225,11 @@ bool InvokeList(IInterfaceList* p, DISPID id, const TInvokeArgs& a, TInvokeResul
     case DISPID_List_Clear: a.Expect(0); OleCheck(p->Clear()); return true;
     case DISPID_List_Delete: a.Expect(1); OleCheck(p->Delete(a.Integer(0))); return true;
     case DISPID_List_Exchange: a.Expect(2); OleCheck(p->Exchange(a.Integer(0), a.Integer(1))); return true;
-    case DISPID_List_First: a.Expect(0); ObjectResult(r, p->First(&item), item); return true;
+    case DISPID_List_First: a.Expect(0); ObjectResult(r, p->First(&item), &item); return true;
     case DISPID_List_IndexOf: a.Expect(1); OleCheck(p->IndexOf(a.Unknown(0).Get(), &n)); r.Integer(n); return true;
     case DISPID_List_Add: a.Expect(1); OleCheck(p->Add(a.Unknown(0).Get(), &n)); r.Integer(n); return true;
     case DISPID_List_Insert: a.Expect(2); OleCheck(p->Insert(a.Integer(0), a.Unknown(1).Get())); return true;
-    case DISPID_List_Last: a.Expect(0); ObjectResult(r, p->Last(&item), item); return true;
+    case DISPID_List_Last: a.Expect(0); ObjectResult(r, p->Last(&item), &item); return true;
     case DISPID_List_Remove: a.Expect(1); OleCheck(p->Remove(a.Unknown(0).Get(), &n)); r.Integer(n); return true;
     case DISPID_List_Lock: a.Expect(0); OleCheck(p->Lock()); return true;
     case DISPID_List_Unlock: a.Expect(0); OleCheck(p->Unlock()); return true;
@@ -249,12 +243,12 @@ bool InvokeResults(ISupplierSearchResults* p, DISPID id, const TInvokeArgs& a, T
   switch (id) {
     case DISPID_Results_GetSourceRelationship:
       a.Expect(1);
-      ObjectResult(r, p->GetSourceRelationship(a.Integer(0), &item), item);
+      ObjectResult(r, p->GetSourceRelationship(a.Integer(0), &item), &item);
       return true;
-    case DISPID_Results_GetSearchError: a.Expect(0); ObjectResult(r, p->GetSearchError(&object), object); return true;
+    case DISPID_Results_GetSearchError: a.Expect(0); ObjectResult(r, p->GetSearchError(&object), &object); return true;
     case DISPID_Results_GetSearchStatistics:
       a.Expect(0);
-      ObjectResult(r, p->GetSearchStatistics(&object), object);
+      ObjectResult(r, p->GetSearchStatistics(&object), &object);
       return true;
     case DISPID_Results_SetSearchError: a.Expect(1); OleCheck(p->SetSearchError(a.Object(0).Get())); return true;
     case DISPID_Results_SetSearchStatistics:
@@ -269,11 +263,14 @@ bool InvokeSupplier(ISupplier* p, DISPID id, const TInvokeArgs& a, TInvokeResult
   BSTR text = nullptr;
   bool flag = false;
   int32_t n = 0;
+  IDispatch* object = nullptr;
+  ISupplierSourceRelationship* item = nullptr;
+  ISupplierSearchResults* results = nullptr;
   switch (id) {
-    case DISPID_Supplier_GetState_SourceName: a.Expect(0); TextResult(r, p->GetSourceName(&text), text); return true;
+    case DISPID_Supplier_GetState_SourceName: a.Expect(0); TextResult(r, p->GetSourceName(&text), &text); return true;
     case DISPID_Supplier_GetState_Enabled: a.Expect(0); OleCheck(p->GetEnabled(&flag)); r.Boolean(flag); return true;
     case DISPID_Supplier_SetState_Enabled: a.Expect(1); OleCheck(p->SetEnabled(a.Boolean(0))); return true;
-    case DISPID_Supplier_GetState_Options: a.Expect(0); TextResult(r, p->GetOptions(&text), text); return true;
+    case DISPID_Supplier_GetState_Options: a.Expect(0); TextResult(r, p->GetOptions(&text), &text); return true;
     case DISPID_Supplier_SetState_Options: a.Expect(1); OleCheck(p->SetOptions(a.Text(0).c_str())); return true;
     case DISPID_Supplier_GetState_IsReadOnly:
       a.Expect(0);
@@ -287,6 +284,58 @@ bool InvokeSupplier(ISupplier* p, DISPID id, const TInvokeArgs& a, TInvokeResult
       r.Integer(n);
       return true;
     case DISPID_Supplier_SetState_OrderPosition: a.Expect(1); OleCheck(p->SetOrderPosition(a.Integer(0))); return true;
+    case DISPID_Supplier_GetState_Cart: a.Expect(0); ObjectResult(r, p->GetCart(&object), &object); return true;
+    case DISPID_Supplier_GetState_OptionsPage:
+      a.Expect(0);
+      ObjectResult(r, p->GetOptionsPage(&object), &object);
+      return true;
+    case DISPID_Supplier_GetState_FlagSet: {
+      a.Expect(0);
+      uint8_t flags = 0;
+      OleCheck(p->GetFlagSet(&flags));
+      r.Unknown(ole::ComPtr<IUnknown>::Attach(TransportSetAsInterface(&flags, 1, true)));
+      return true;
+    }
+    case DISPID_Supplier_BackgroundSearchByKeyword:
+      a.Expect(7);
+      OleCheck(p->BackgroundSearchByKeyword(a.Text(0).c_str(), a.Integer(1), a.Integer(2), a.ByteSet(3),
+                                            a.Object(4).Get(), a.Object(5).Get(), a.Handle(6)));
+      return true;
+    case DISPID_Supplier_BackgroundSearchBySupplierPartNumber:
+      a.Expect(3);
+      OleCheck(p->BackgroundSearchBySupplierPartNumber(a.Text(0).c_str(), a.ByteSet(1), a.Handle(2)));
+      return true;
+    case DISPID_Supplier_BackgroundSearchByManufacturerPartNumber:
+      a.Expect(2);
+      OleCheck(p->BackgroundSearchByManufacturerPartNumber(a.Text(0).c_str(), a.Handle(1)));
+      return true;
+    case DISPID_Supplier_BackgroundGetCategoryParameters:
+      a.Expect(2);
+      OleCheck(p->BackgroundGetCategoryParameters(a.Object(0).Get(), a.Handle(1)));
+      return true;
+    case DISPID_Supplier_SearchBySupplierPartNumber:
+      a.Expect(2);
+      ObjectResult(r, p->SearchBySupplierPartNumber(a.Text(0).c_str(), a.ByteSet(1), &item), &item);
+      return true;
+    case DISPID_Supplier_SearchByManufacturerPartNumber:
+      a.Expect(1);
+      ObjectResult(r, p->SearchByManufacturerPartNumber(a.Text(0).c_str(), &results), &results);
+      return true;
+    case DISPID_Supplier_SearchByKeyword:
+      a.Expect(6);
+      ObjectResult(r,
+                   p->SearchByKeyword(a.Text(0).c_str(), a.Integer(1), a.Integer(2), a.ByteSet(3), a.Object(4).Get(),
+                                      a.Object(5).Get(), &results),
+                   &results);
+      return true;
+    case DISPID_Supplier_GetCategoryParameters:
+      a.Expect(1);
+      ObjectResult(r, p->GetCategoryParameters(a.Object(0).Get(), &object), &object);
+      return true;
+    case DISPID_Supplier_GetSearchUrl:
+      a.Expect(1);
+      TextResult(r, p->GetSearchUrl(a.Text(0).c_str(), &text), &text);
+      return true;
     default: return false;
   }
 }

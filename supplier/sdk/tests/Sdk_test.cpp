@@ -1,6 +1,7 @@
 // The SDK stand-ins through their exported entry points, over plug-in objects.
 #include <gtest/gtest.h>
 
+#include <qzw/SearchHandler.h>
 #include <qzw/Supplier.h>
 #include <supplier/DispIds.h>
 #include <supplier/SdkEntryPoints.h>
@@ -21,6 +22,14 @@ class TItem final : public qzw::TSupplierSourceRelationship {
     FQuantityOnHand = 12;
   }
   std::u16string GetState_SupplierName() override { return u"Test"; }
+};
+
+class TNamedSupplier final : public qzw::TSupplier {
+ public:
+  TNamedSupplier() : TSupplier(0) { FSourceName = u"Named"; }
+
+ protected:
+  std::unique_ptr<qzw::TSupplierSearchHandler> CreateSearchHandler() override { return nullptr; }
 };
 
 struct Library {
@@ -133,12 +142,53 @@ TEST_F(SdkTest, InvokeDispatchPerformsTheMemberOnTheTypedInterface) {
             S_OK);
   EXPECT_EQ(result.vt, VT_I4);
   EXPECT_EQ(result.lVal, 12);
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = 0;
+  DISPPARAMS one{&index, nullptr, 1, 0};
+  ASSERT_EQ(invoke(typed.Get(), nullptr, DISPID_Item_GetState_UnitPrice, DISPATCH_METHOD, &one, &result, nullptr,
+                   nullptr),
+            S_OK);
+  EXPECT_EQ(ole::BstrView(result.bstrVal), u"2.50");
+  VariantClear(&result);
+  ASSERT_EQ(invoke(typed.Get(), nullptr, DISPID_Item_GetState_ParameterAt, DISPATCH_METHOD, &one, &result, nullptr,
+                   nullptr),
+            S_OK);
+  EXPECT_EQ(result.vt, VT_DISPATCH);
+  EXPECT_NE(result.pdispVal, nullptr);
+  ole::ComPtr<IDispatch> parameter(result.pdispVal);
+  Remove(IID_IItemParameter, parameter.Get());
   // The platform library does not own plug-in DISPIDs.
   EXPECT_EQ(platform.Get<TInvokeDispatch>("InvokeDispatch")(typed.Get(), nullptr, DISPID_Item_GetState_QuantityInStock,
                                                             DISPATCH_METHOD, &none, &result, nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND);
   VariantClear(&result);
   Remove(IID_ISupplierSourceRelationship, item->AsDispatch().Get());
+}
+
+TEST_F(SdkTest, InvokeDispatchServesTheSupplierMembers) {
+  auto supplier = qzw::MakeObject<TNamedSupplier>();
+  ole::ComPtr<IUnknown> typed = Typed(IID_ISupplier, supplier->AsDispatch().Get());
+  auto invoke = plugin.Get<TInvokeDispatch>("InvokeDispatch");
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(invoke(typed.Get(), nullptr, DISPID_Supplier_GetState_SourceName, DISPATCH_METHOD, &none, &result, nullptr,
+                   nullptr),
+            S_OK);
+  EXPECT_EQ(ole::BstrView(result.bstrVal), u"Named");
+  VariantClear(&result);
+  ASSERT_EQ(invoke(typed.Get(), nullptr, DISPID_Supplier_GetState_FlagSet, DISPATCH_METHOD, &none, &result, nullptr,
+                   nullptr),
+            S_OK);
+  EXPECT_EQ(result.vt, VT_UNKNOWN);
+  VariantClear(&result);
+  // A wrong argument count is refused, not read past.
+  EXPECT_EQ(invoke(typed.Get(), nullptr, DISPID_Supplier_SearchByKeyword, DISPATCH_METHOD, &none, &result, nullptr,
+                   nullptr),
+            DISP_E_BADPARAMCOUNT);
+  Remove(IID_ISupplier, supplier->AsDispatch().Get());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <supplier/AsciiText.h>
+
 namespace stub {
 
 namespace {
@@ -62,13 +64,7 @@ TStubItem ParseItem(std::u16string_view value) {
   return item;
 }
 
-char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return Fold(x) == Fold(y);
-         });
-}
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) { return supplier::SameTextAscii(a, b); }
 
 }  // namespace
 

@@ -13,6 +13,9 @@ namespace {
 constexpr uint32_t SlotBits = 20;
 constexpr uint32_t MaxSlots = (1u << SlotBits) - 1;
 constexpr uint32_t GenerationMask = 0x7FF;
+// A freed slot waits until this many others are free before it is reused, so a handle value comes
+// back only after millions of other handles (2047 generations of 1024 slots at the least).
+constexpr size_t FreeSlotsBeforeReuse = 1024;
 
 struct TEntry {
   uint32_t generation = 1;
@@ -23,7 +26,7 @@ struct TEntry {
 struct TTable {
   std::mutex lock;
   std::vector<TEntry> entries;
-  std::deque<uint32_t> freeSlots;  // reused oldest first, so a stale handle recurs as late as possible
+  std::deque<uint32_t> freeSlots;  // reused oldest first
 };
 
 TTable& Table() {
@@ -48,13 +51,15 @@ int32_t THandleTable::Add(THandleFamily family, std::shared_ptr<void> object) {
   TTable& table = Table();
   std::lock_guard guard(table.lock);
   uint32_t slot;
-  if (!table.freeSlots.empty()) {
+  const bool full = table.entries.size() >= MaxSlots;
+  if (!table.freeSlots.empty() && (table.freeSlots.size() >= FreeSlotsBeforeReuse || full)) {
     slot = table.freeSlots.front();
     table.freeSlots.pop_front();
-  } else {
-    if (table.entries.size() >= MaxSlots) throw std::bad_alloc();
+  } else if (!full) {
     table.entries.emplace_back();
     slot = static_cast<uint32_t>(table.entries.size());
+  } else {
+    throw std::bad_alloc();
   }
   TEntry& entry = table.entries[slot - 1];
   entry.family = family;

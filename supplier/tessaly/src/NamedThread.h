@@ -2,19 +2,26 @@
 // Linux thread name holds) and may run at the lowest priority (nice 19).
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstddef>
 #include <string>
-#include <thread>
 
 namespace tessaly {
 
 class TNamedThread {
  public:
+  // The stack of every worker: 1 MiB, the size such threads had where the system began. It
+  // stays below a huge page, so starting a thread does not clear 2 MiB of memory.
+  static constexpr size_t StackSize = size_t{1} << 20;
+
   explicit TNamedThread(std::string className);
   virtual ~TNamedThread();
   TNamedThread(const TNamedThread&) = delete;
   TNamedThread& operator=(const TNamedThread&) = delete;
 
+  // Starts the thread; raises std::system_error when the system refuses one.
   void Start();
   // Asks the thread to stop; Execute looks at Terminated.
   void Terminate() { FTerminated.store(true, std::memory_order_release); }
@@ -31,12 +38,13 @@ class TNamedThread {
   virtual void Finished() {}
 
  private:
-  void Run();
+  static void* Run(void* self);
 
   std::string FName;
   bool FLowestPriority = false;
   std::atomic<bool> FTerminated{false};
-  std::thread FThread;
+  pthread_t FThread{};
+  bool FStarted = false;
 };
 
 }  // namespace tessaly

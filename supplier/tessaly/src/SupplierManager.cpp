@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <supplier/AsciiText.h>
 #include <supplier/OleErrors.h>
 #include <tessaly/Dialogs.h>
 #include <tessaly/HostExports.h>
@@ -47,12 +48,10 @@ std::u16string BrandName(TSupplierSource source, int32_t index) {
   return std::u16string(owned.View());
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
   auto folded = [](const std::string& s) {
     std::string f(s);
-    std::transform(f.begin(), f.end(), f.begin(), FoldAscii);
+    std::transform(f.begin(), f.end(), f.begin(), supplier::AsciiLower<char>);
     return f;
   };
   std::string fa = folded(a), fb = folded(b);
@@ -122,14 +121,11 @@ std::u16string SupplierSourceName(const TSupplierRef& supplier) {
 
 std::u16string SupplierKey(std::u16string_view name) {
   std::u16string key(name);
-  for (char16_t& c : key)
-    if (c >= u'a' && c <= u'z') c -= 32;
+  for (char16_t& c : key) c = supplier::AsciiUpper(c);
   return key;
 }
 
-bool SameSupplierName(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && SupplierKey(a) == SupplierKey(b);
-}
+bool SameSupplierName(std::u16string_view a, std::u16string_view b) { return supplier::SameTextAscii(a, b); }
 
 TSupplierRef TSupplierList::ByName(std::u16string_view name) const {
   for (const TSupplierRef& supplier : FItems)

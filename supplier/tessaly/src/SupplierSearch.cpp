@@ -170,8 +170,11 @@ void AddSearchResults(TSearchResultList& target, ISupplierSearchResults* results
 // The work item of one supplier; written by the one worker that takes it.
 struct TStubObject {
   explicit TStubObject(TSupplierRef supplier) : Supplier(std::move(supplier)) {}
-  ~TStubObject() {
+  ~TStubObject() { Release(); }
+  // Empties the supplier's result set, then lets it go.
+  void Release() {
     if (FResult) FResult->Clear();
+    FResult.Reset();
   }
   ole::ComPtr<ISupplierSearchResults> FResult;
   bool FFromSupplier = true;  // the result set came from the supplier (it has an SDK bridge)
@@ -225,6 +228,7 @@ class TSearchWorker : public TWorkerThread {
     if (params.Handle == 0 && stub->FResult) {
       try {
         AddSearchResults(stub->FRecords, stub->FResult.Get(), stub->FFromSupplier);
+        stub->Release();  // converted: the supplier's objects go while the worker still runs
       } catch (...) {
         stub->FConversionError = std::current_exception();
       }

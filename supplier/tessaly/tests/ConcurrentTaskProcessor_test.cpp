@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -82,14 +84,15 @@ TEST(ConcurrentTaskProcessorTest, AFailedObjectIsReportedAndRunAnswersFalse) {
   EXPECT_TRUE(journal.handled.empty());  // the failing worker takes nothing more
 }
 
-TEST(ConcurrentTaskProcessorTest, TimeOutAnswersFalseAfterTheWorkersStopped) {
-  struct TSlowWorker : TWorkerThread {
-    using TWorkerThread::TWorkerThread;
-    bool ProcessObject(void*) override {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return true;
-    }
-  };
+struct TSlowWorker : TWorkerThread {
+  using TWorkerThread::TWorkerThread;
+  bool ProcessObject(void*) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return true;
+  }
+};
+
+bool RunSlowly(uint32_t timeout) {
   std::vector<int> values(100);
   std::vector<void*> objects;
   for (int& v : values) objects.push_back(&v);
@@ -99,7 +102,22 @@ TEST(ConcurrentTaskProcessorTest, TimeOutAnswersFalseAfterTheWorkersStopped) {
         return std::make_unique<TSlowWorker>("TSlowWorker", idx, p);
       },
       1);
-  EXPECT_FALSE(processor.Run(10, false));
+  return processor.Run(timeout, false);
+}
+
+TEST(ConcurrentTaskProcessorTest, TimeOutAnswersFalseAfterTheWorkersStopped) {
+  unsetenv("TESSALY_TESTMODE");
+  EXPECT_FALSE(RunSlowly(10));
+}
+
+TEST(ConcurrentTaskProcessorDeathTest, TimeOutInTestModeEndsTheProcessWithExitCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("TESSALY_TESTMODE", "1", 1);
+        RunSlowly(10);
+      },
+      ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -26,10 +26,14 @@ TEST(HandleTableTest, RemovedHandlesStayDeadWhenTheirSlotIsReused) {
   ASSERT_TRUE(table.Remove<int>(first, THandleFamily::ResultList));
   EXPECT_EQ(table.Remove<int>(first, THandleFamily::ResultList), nullptr);
   std::set<int32_t> later;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     int32_t handle = table.Add(THandleFamily::ResultList, std::make_shared<int>(i));
     EXPECT_NE(handle, first);
     later.insert(handle);
+    if (i % 2 == 0) {  // churn: half of them are finalized at once
+      table.Remove<int>(handle, THandleFamily::ResultList);
+      later.erase(handle);
+    }
   }
   EXPECT_EQ(table.Find<int>(first, THandleFamily::ResultList), nullptr);
   for (int32_t handle : later) table.Remove<int>(handle, THandleFamily::ResultList);

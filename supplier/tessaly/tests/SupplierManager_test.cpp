@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <qzw/Supplier.h>
 #include <tessaly/Dialogs.h>
 
+#include "DispatchDllSupport.h"
 #include "ManagedRuntime.h"
 
 namespace fs = std::filesystem;
@@ -92,9 +94,11 @@ TEST_F(FolderWalkTest, LinksToFoldersAreNotFollowedButLinksToFilesAre) {
 class TManagedSupplier final : public qzw::TSupplier {
  public:
   TManagedSupplier() : TSupplier(0) { FSourceName = u"Managed"; }
+  int applied = 0;
 
  protected:
   std::unique_ptr<qzw::TSupplierSearchHandler> CreateSearchHandler() override { return nullptr; }
+  void ApplyOptions(const std::u16string&) override { ++applied; }
 };
 
 class TRuntimeDouble final : public TManagedRuntimeHost {
@@ -119,6 +123,27 @@ TEST_F(FolderWalkTest, AFileThatIsNoNativePlugInIsAskedOfTheManagedRuntime) {
   EXPECT_FALSE(manager.GetSupplier(1));
   EXPECT_TRUE(manager.GetSupplierSourceByName(u"MANAGED"));
   EXPECT_TRUE(dialogs_.empty());
+}
+
+TEST_F(FolderWalkTest, ReplacingASupplierRenumbersOrderAndReloadHandsEveryoneEmptyOptions) {
+  Touch("a/Supplier_Managed.so");
+  auto runtime = std::make_shared<TRuntimeDouble>();
+  auto previous = SetManagedRuntimeHost(runtime);
+  TSupplierManager manager(root_.string());
+  SetManagedRuntimeHost(previous);
+  ASSERT_EQ(manager.SupplierCount(), 1);
+  auto replacement = qzw::MakeObject<TManagedSupplier>();
+  TSupplierRef typed = SdkTypedInterface<supplier::ISupplier>(replacement->AsDispatch().Get());
+  ASSERT_TRUE(typed);
+  manager.SetSupplier(0, typed);
+  int32_t position = -1;
+  ASSERT_EQ(manager.GetSupplier(0)->GetOrderPosition(&position), S_OK);
+  EXPECT_EQ(position, 0);
+  EXPECT_THROW(manager.SetSupplier(1, typed), std::out_of_range);
+  manager.ReloadPrefenrecesForAllSuppliers();
+  manager.ReloadPrefenrecesForAllSuppliers();
+  EXPECT_EQ(replacement->applied, 2);
+  SdkRemoveHardInterfaceAdapter(supplier::IID_ISupplier, replacement->AsDispatch().Get());
 }
 
 TEST_F(FolderWalkTest, WithoutAManagedRuntimeSuchAFileCountsAsFailed) {
