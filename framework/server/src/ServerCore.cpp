@@ -1,5 +1,6 @@
 #include <ombrel/ServerCore.h>
 
+#include <ombrel/DebugConsoleServer.h>
 #include <ombrel/JSONServer.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/WebMethod.h>
@@ -22,6 +23,7 @@ void RegisterServerCore() {
     std::call_once(Once, [] {
         RegisterHttpServerClass(rkSoap, Make<TSoapServer>);
         RegisterHttpServerClass(rkJSON, Make<TJSONServer>);
+        RegisterHttpServerClass(rkDebugConsole, Make<TDebugConsoleServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
     });
