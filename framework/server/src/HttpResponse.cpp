@@ -128,7 +128,7 @@ void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
     Lines.insert(Lines.end(), HeaderLines.begin(), HeaderLines.end());
     if (ContentLength != -1)
         Lines.push_back("Content-Length: " + std::to_string(ContentLength));
-    else if (!HeadersOnly)
+    else if (!HeadersOnly && !FStreaming)
         Lines.push_back("Content-Length: " + std::to_string(Content.size() + (FTransmitFile ? FTransmitSize : 0)));
     ServerImplementation.SetProperty_StatusCode(StatusCode);
     ServerImplementation.SendHeaders(Lines);
@@ -145,6 +145,24 @@ void THttpResponse::ComposeResponse(THttpRequest& Request) {
         AddToDebug_HTTP(Request, *this);
     if (!Content.empty())
         ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
+    SendFileData();
+}
+
+void THttpResponse::Flush(THttpRequest& Request) {
+    if (DoNotRespond)
+        return;
+    if (!FHeadersSent) {
+        FStreaming = true;
+        SendHeaders(&Request, false);
+    }
+    if (HeadersOnly)
+        return;
+    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().HTTPMonitorEnabled)
+        AddToDebug_HTTP(Request, *this);
+    ServerImplementation.DisableBuffering();
+    if (!Content.empty())
+        ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
+    Content.clear();
     SendFileData();
 }
 

@@ -157,3 +157,28 @@ TEST_F(Caches, HTMLHeadProceduresRunInOrder) {
 
 } // namespace
 } // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+TEST_F(Caches, FlushStreamsTheBodyInParts) {
+    Catalog().UseCompression = true;
+    TFakeEcb f;
+    f.Variables["HTTP_ACCEPT_ENCODING"] = "gzip";
+    TISAPIServerImplementation b(f.Refresh());
+    THttpRequest Request(b);
+    THttpResponse Response(b);
+    Response.Content = "part one;";
+    Response.Flush(Request);
+    Response.Content = "part two";
+    Response.Flush(Request);
+    Response.ComposeResponse(Request);
+    EXPECT_EQ(f.HeaderCalls, 1);
+    EXPECT_TRUE(f.Flushed);
+    EXPECT_EQ(f.Output, "part one;part two"); // streamed parts are not compressed
+    EXPECT_EQ(f.Headers.find("Content-Length"), std::string::npos) << f.Headers;
+    EXPECT_EQ(f.Headers.find("Content-Encoding"), std::string::npos) << f.Headers;
+}
+
+} // namespace
+} // namespace ombrel

@@ -43,6 +43,9 @@ public:
     void SendHeaders(THttpRequest* Request, bool UseCompression);
     // Headers (compressed body when accepted), then the body unless headers only.
     void ComposeResponse(THttpRequest& Request);
+    // Streams what the body holds so far: headers without compression (and without a length
+    // unless one was set) on the first call, then the bytes, and the body starts again empty.
+    void Flush(THttpRequest& Request);
     // Headers and body without compression (answers made before a request exists).
     void Compose();
     // An HTML page telling the client what went wrong ("text/html"); every text is escaped.
@@ -66,6 +69,7 @@ private:
     void SendFileData();
 
     bool FHeadersSent = false;
+    bool FStreaming = false;
     std::unique_ptr<std::ifstream> FTransmitFile;
     int64_t FTransmitSize = 0;
 };
