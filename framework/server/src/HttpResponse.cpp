@@ -2,8 +2,10 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/Facade.h>
+#include <ombrel/HttpMonitor.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpStream.h>
+#include <ombrel/XApp.h>
 #include <ombrel/XmlText.h>
 
 namespace ombrel {
@@ -51,6 +53,32 @@ std::string THttpResponse::GetHeader(std::string_view Name) const {
     return {};
 }
 
+void THttpResponse::SetFileToTransmit(const std::string& FileName) {
+    FTransmitFile.reset();
+    auto File = std::make_unique<std::ifstream>(FileName, std::ios::binary | std::ios::ate);
+    if (!*File)
+        throw Exception("Cannot open the file " + FileName);
+    FTransmitSize = static_cast<int64_t>(File->tellg());
+    File->seekg(0);
+    FTransmitFile = std::move(File);
+}
+
+void THttpResponse::SendFileData() {
+    if (!FTransmitFile || FTransmitSize <= 0)
+        return;
+    constexpr std::size_t cBlock = 102400;
+    std::string Block(cBlock, '\0');
+    for (;;) {
+        FTransmitFile->read(Block.data(), cBlock);
+        auto Read = static_cast<uint32_t>(FTransmitFile->gcount());
+        if (Read > 0)
+            ServerImplementation.SendData(Block.data(), Read);
+        if (Read < cBlock)
+            break;
+    }
+    FTransmitFile.reset();
+}
+
 void THttpResponse::ForceFileDownload(std::string_view FileName, int64_t FileSize) {
     AddHeader("Content-Disposition", "attachment; filename=\"" + std::string(FileName) + "\"");
     ContentLength = FileSize;
@@ -59,8 +87,9 @@ void THttpResponse::ForceFileDownload(std::string_view FileName, int64_t FileSiz
 
 bool THttpResponse::IsOkToCompress(THttpRequest& Request, std::string& Encoding) const {
     Encoding.clear();
-    // A fixed length announces the bytes as they are: they are never compressed.
-    if (BlockCompression || !Catalog().UseCompression || ContentLength != -1)
+    // A fixed length announces the bytes as they are: they are never compressed; nor is a
+    // file sent after the body.
+    if (BlockCompression || !Catalog().UseCompression || ContentLength != -1 || FTransmitFile)
         return false;
     for (const char* Type : cUncompressedTypes)
         if (StringsEqual(ContentType, Type))
@@ -99,8 +128,8 @@ void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
     Lines.insert(Lines.end(), HeaderLines.begin(), HeaderLines.end());
     if (ContentLength != -1)
         Lines.push_back("Content-Length: " + std::to_string(ContentLength));
-    else if (!HeadersOnly)
-        Lines.push_back("Content-Length: " + std::to_string(Content.size()));
+    else if (!HeadersOnly && !FStreaming)
+        Lines.push_back("Content-Length: " + std::to_string(Content.size() + (FTransmitFile ? FTransmitSize : 0)));
     ServerImplementation.SetProperty_StatusCode(StatusCode);
     ServerImplementation.SendHeaders(Lines);
     FHeadersSent = true;
@@ -110,8 +139,31 @@ void THttpResponse::ComposeResponse(THttpRequest& Request) {
     if (DoNotRespond)
         return;
     SendHeaders(&Request, true);
-    if (!HeadersOnly && !Content.empty())
+    if (HeadersOnly)
+        return;
+    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().HTTPMonitorEnabled)
+        AddToDebug_HTTP(Request, *this);
+    if (!Content.empty())
         ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
+    SendFileData();
+}
+
+void THttpResponse::Flush(THttpRequest& Request) {
+    if (DoNotRespond)
+        return;
+    if (!FHeadersSent) {
+        FStreaming = true;
+        SendHeaders(&Request, false);
+    }
+    if (HeadersOnly)
+        return;
+    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().HTTPMonitorEnabled)
+        AddToDebug_HTTP(Request, *this);
+    ServerImplementation.DisableBuffering();
+    if (!Content.empty())
+        ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
+    Content.clear();
+    SendFileData();
 }
 
 void THttpResponse::Compose() {
@@ -160,6 +212,26 @@ void THttpResponse::ComposeErrorPage(std::string_view Title, std::string_view De
         Content += Line + "\r\n";
     StatusCode = Status;
     ContentType = "text/html";
+}
+
+} // namespace ombrel
+
+namespace ombrel {
+
+namespace {
+
+std::vector<TPrintHTMLHeaderProc>& PrintHTMLHeaderProcs() {
+    static std::vector<TPrintHTMLHeaderProc> Procs;
+    return Procs;
+}
+
+} // namespace
+
+void RegisterPrintHTMLHeaderProc(TPrintHTMLHeaderProc Proc) { PrintHTMLHeaderProcs().push_back(Proc); }
+
+void CallRegisteredPrintHTMLHeaderProcs(THttpResponse& Response) {
+    for (TPrintHTMLHeaderProc Proc : PrintHTMLHeaderProcs())
+        Proc(Response);
 }
 
 } // namespace ombrel

@@ -1,5 +1,6 @@
 #include <ombrel/ServerCore.h>
 
+#include <ombrel/DebugConsoleServer.h>
 #include <ombrel/JSONServer.h>
 #include <ombrel/ProxyServers.h>
 #include <ombrel/SoapServer.h>
@@ -25,6 +26,7 @@ void RegisterServerCore() {
         RegisterHttpServerClass(rkJSON, Make<TJSONServer>);
         RegisterHttpServerClass(rkSoapProxy, Make<TSoapProxyServer>);
         RegisterHttpServerClass(rkJSONProxy, Make<TJSONProxyServer>);
+        RegisterHttpServerClass(rkDebugConsole, Make<TDebugConsoleServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
     });

@@ -6,6 +6,8 @@
 #include <ombrel/ServerImplementation.h>
 
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,10 @@ public:
     std::string GetHeader(std::string_view Name) const;
     // An attachment download of FileName with its length fixed to FileSize.
     void ForceFileDownload(std::string_view FileName, int64_t FileSize);
+    // A file sent after the body, in blocks, when the response is composed; raises when it
+    // cannot be opened. Reset closes and drops it.
+    void SetFileToTransmit(const std::string& FileName);
+    void ResetTransmitFile() { FTransmitFile.reset(); }
 
     // The encoding the client accepts ("deflate" before "gzip") when this body may be
     // compressed; false when compression is blocked, off, the length is fixed, or the content
@@ -37,6 +43,9 @@ public:
     void SendHeaders(THttpRequest* Request, bool UseCompression);
     // Headers (compressed body when accepted), then the body unless headers only.
     void ComposeResponse(THttpRequest& Request);
+    // Streams what the body holds so far: headers without compression (and without a length
+    // unless one was set) on the first call, then the bytes, and the body starts again empty.
+    void Flush(THttpRequest& Request);
     // Headers and body without compression (answers made before a request exists).
     void Compose();
     // An HTML page telling the client what went wrong ("text/html"); every text is escaped.
@@ -57,7 +66,17 @@ public:
     THttpServerImplementation& ServerImplementation;
 
 private:
+    void SendFileData();
+
     bool FHeadersSent = false;
+    bool FStreaming = false;
+    std::unique_ptr<std::ifstream> FTransmitFile;
+    int64_t FTransmitSize = 0;
 };
+
+// Procedures that add lines to the HTML head of every page, called in registration order.
+using TPrintHTMLHeaderProc = void (*)(THttpResponse& Response);
+void RegisterPrintHTMLHeaderProc(TPrintHTMLHeaderProc Proc);
+void CallRegisteredPrintHTMLHeaderProcs(THttpResponse& Response);
 
 } // namespace ombrel
