@@ -1,0 +1,64 @@
+#include <ombrel/ScriptManager.h>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/SystemExt.h>
+
+namespace ombrel {
+
+bool TJavaScriptFile::IsFrameworkScript() const { return StringsEqual(Name, "yrq_framework"); }
+bool TJavaScriptFile::IsXAppScript() const { return StringsEqual(Name, "yrq_xapp"); }
+
+std::string TJavaScriptFile::ScriptID() const {
+    return "_" + (ServiceProvider.empty() ? Name : ServiceProvider + ":" + Name) + "_";
+}
+
+void TJScriptManager::Load(const TScriptFilesRecord& Files, const std::vector<TLocalConstsRecord>& Consts,
+                           bool DebugMode) {
+    auto Register = [&](const TScriptFileRecord& r) {
+        auto File = std::make_unique<TJavaScriptFile>(
+            TJavaScriptFile{r.Name, r.Generic, r.Dynamic, r.ServiceProvider, r.ModuleNames});
+        const TJavaScriptFile* Added = File.get();
+        FJScriptFileIndex.emplace(File->Name, File.get());
+        FJScriptFiles.push_back(std::move(File));
+        return Added;
+    };
+    for (const auto& r : Files.First)
+        Register(r);
+    for (const auto& r : Files.Second) {
+        const TJavaScriptFile* File = Register(r);
+        if (File->IsFrameworkScript())
+            FrameworkScript = File;
+        else if (File->IsXAppScript())
+            XAppScript = File;
+    }
+    for (const auto& r : Consts) {
+        if (DebugMode ? !r.Debug : !r.Release)
+            continue;
+        auto Info = std::make_unique<TBrowserLocalizableConstsInfo>(
+            TBrowserLocalizableConstsInfo{r.ScriptName, r.Start, r.Length, r.OriginalNames, r.UsedNames});
+        FBrowserLocalizableConstsInfo.emplace(ChangeFileExt(r.ScriptName, ""), Info.get());
+        FConsts.push_back(std::move(Info));
+    }
+}
+
+std::string TJScriptManager::GetJavaScriptFileByModuleName(std::string_view ModuleName) const {
+    if (GetJavaScriptFile(ModuleName))
+        return std::string(ModuleName);
+    for (const auto& File : FJScriptFiles)
+        for (const auto& Module : File->ModuleNames)
+            if (StringsEqual(Module, ModuleName))
+                return File->Name;
+    return TCatalog::GetProperty_ApplicationName();
+}
+
+const TBrowserLocalizableConstsInfo* TJScriptManager::GetBrowserLocalizableConstsInfo(std::string_view ScriptName) const {
+    auto It = FBrowserLocalizableConstsInfo.find(std::string(ScriptName));
+    return It == FBrowserLocalizableConstsInfo.end() ? nullptr : It->second;
+}
+
+const TJavaScriptFile* TJScriptManager::GetJavaScriptFile(std::string_view Name) const {
+    auto It = FJScriptFileIndex.find(std::string(Name));
+    return It == FJScriptFileIndex.end() ? nullptr : It->second;
+}
+
+} // namespace ombrel
