@@ -3,9 +3,11 @@
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Facade.h>
 #include <ombrel/FrameworkUtils.h>
+#include <ombrel/Languages.h>
 #include <ombrel/Log.h>
 #include <ombrel/Processes.h>
 #include <ombrel/ResourceArchive.h>
+#include <ombrel/ScriptManager.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
 #include <ombrel/XApp.h>
@@ -252,10 +254,11 @@ void TCatalog::Initialize() {
     Log.Info("Loading Documents catalog data...");
     Log.Info("Loading Service Connectors catalog data...");
     LoadConnectorsCatlogData(ServiceConnectorTypes, ServiceConnectors);
-    // Locales, image bundles and language files are read with the theme and locale support.
+    // Locales and image bundles are read with the locale support.
     Log.Info("Loading locales...");
     Log.Info("Loading image bundles...");
     Log.Info("Loading localized data...");
+    LoadScriptsAndLanguages();
     Log.Info("Scanning resource files...");
     LoadResourceFiles();
     Log.Info("Loading document templates...");

@@ -1,3 +1,4 @@
+#include "SampleRecords.h"
 #include "ServerTestSupport.h"
 
 #include <ombrel/Languages.h>
@@ -124,6 +125,25 @@ TEST_F(Languages, WhichFilesMakeALanguage) {
 TEST_F(Languages, AFileThatCannotBeReadRaises) {
     TLanguageData Data(Scripts);
     EXPECT_THROW(Data.AddLanguageFile((Folder / "missing.txt").string()), EInOutError);
+}
+
+TEST(CatalogStartUp, LoadsScriptsAndLanguages) {
+    TTestRoot Root;
+    auto Global = SampleGlobalRecord();
+    Global.AppType = 1;
+    Global.RequiresDatabase = false;
+    Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(Global));
+    Root.AddRecord(cJavaScriptFilesInfoName, WriteScriptFilesRecord(SampleScriptFiles()));
+    Root.AddRecord("LocalConstsBrowser0", WriteLocalConstsRecord(SampleLocalConsts()));
+    Root.WriteArchive();
+    Root.WriteFile("_OmbrelLanguages/de_app.txt", "#bcm2.Title = \"Teile\"\n");
+    Catalog().Initialize();
+    ASSERT_TRUE(Catalog().JScriptManager && Catalog().Languages);
+    EXPECT_NE(Catalog().JScriptManager->GetBrowserLocalizableConstsInfo("app"), nullptr);
+    EXPECT_NE(Catalog().JScriptManager->FrameworkScript, nullptr);
+    std::string Value;
+    EXPECT_TRUE(Catalog().Languages->GetLocalizedBrowserString("de", "lib", Value, "Title"));
+    EXPECT_EQ(Value, "Teile");
 }
 
 } // namespace
