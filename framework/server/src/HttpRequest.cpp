@@ -48,7 +48,10 @@ bool CarriesV2Url(std::string_view Query) {
 
 } // namespace
 
-THttpRequest::THttpRequest(THttpServerImplementation& Binding) : ServerImplementation(Binding) { ParseURL(); }
+THttpRequest::THttpRequest(THttpServerImplementation& Binding)
+    : Browser(Binding.GetFieldByName("HTTP_USER_AGENT")), StartTime(UTCNow()), ServerImplementation(Binding) {
+    ParseURL();
+}
 
 THttpRequest::~THttpRequest() { TCatalog::EndRequestBaseURL(); }
 
@@ -60,17 +63,16 @@ void THttpRequest::ParseURL() {
     while (!Rest.empty()) {
         auto Amp = Rest.find('&');
         std::string_view Segment = Rest.substr(0, Amp);
+        Rest = Amp == std::string_view::npos ? std::string_view{} : Rest.substr(Amp + 1);
+        // "&&", a leading or a trailing "&" give empty segments: skipped, the rest still read.
         if (Segment.empty())
-            break;
+            continue;
         auto Parameter = std::make_unique<TURLParameter>();
         auto Eq = Segment.find('=');
         Parameter->Name = std::string(Segment.substr(0, Eq));
         if (Eq != std::string_view::npos)
             Parameter->Value = decodeURIComponent(Segment.substr(Eq + 1));
         URLParameters.push_back(std::move(Parameter));
-        if (Amp == std::string_view::npos)
-            break;
-        Rest = Rest.substr(Amp + 1);
     }
 
     std::string Url = GetProperty_Url();
@@ -111,6 +113,74 @@ TURLParameter* THttpRequest::GetURLParameterByName(std::string_view Name) const 
         if (StringsEqual(p->Name, Name))
             return p.get();
     return nullptr;
+}
+
+int32_t THttpRequest::GetTimeZoneOffset() const {
+    for (auto p = URLParameters.rbegin(); p != URLParameters.rend(); ++p)
+        if (StringsEqual((*p)->Name, "tzo")) {
+            int32_t Value = 0;
+            return TryStrToInt_((*p)->Value, Value) ? Value : 0;
+        }
+    return 0;
+}
+
+std::string THttpRequest::GetThemeName() const {
+    for (auto p = URLParameters.rbegin(); p != URLParameters.rend(); ++p)
+        if (StringsEqual((*p)->Name, "thm"))
+            return (*p)->Value;
+    return {};
+}
+
+std::string THttpRequest::GetProperty_Query() const {
+    return decodeURIComponent(ServerImplementation.GetProperty_QueryString());
+}
+
+bool THttpRequest::IsLocalHost() {
+    std::string Host = GetFieldByName("HTTP_HOST");
+    return Host.find("localhost") != std::string::npos || Host.find("127.0.0.1") != std::string::npos;
+}
+
+std::string THttpRequest::GetProperty_BoundaryString() {
+    std::string Type = GetFieldByName("CONTENT_TYPE");
+    auto At = LowerCase(Type).find("boundary=");
+    return At == std::string::npos ? std::string() : "--" + Type.substr(At + 9);
+}
+
+const std::vector<std::string>& THttpRequest::GetProperty_Cookies() {
+    if (fCookiesRead)
+        return fCookies;
+    fCookiesRead = true;
+    std::string Text = GetFieldByName("HTTP_COOKIE");
+    std::size_t Pos = 0;
+    while (Pos < Text.size()) {
+        while (Pos < Text.size() && Text[Pos] == ' ')
+            ++Pos;
+        if (Pos >= Text.size())
+            break;
+        std::size_t End;
+        if (Text[Pos] == '"') {
+            End = Text.find('"', Pos + 1);
+            End = End == std::string::npos ? Text.size() : End;
+            fCookies.push_back(Text.substr(Pos + 1, End - Pos - 1));
+            End = Text.find(';', End);
+        } else {
+            End = Text.find(';', Pos);
+            fCookies.push_back(Text.substr(Pos, End == std::string::npos ? std::string::npos : End - Pos));
+        }
+        if (End == std::string::npos)
+            break;
+        Pos = End + 1;
+    }
+    return fCookies;
+}
+
+std::string THttpRequest::CookieByName(std::string_view Name) {
+    for (const auto& Item : GetProperty_Cookies()) {
+        auto Eq = Item.find('=');
+        if (Eq != std::string::npos && StringsEqual(std::string_view(Item).substr(0, Eq), Name))
+            return Item.substr(Eq + 1);
+    }
+    return {};
 }
 
 std::string THttpRequest::GetURLParameterValue(std::string_view Name) const {

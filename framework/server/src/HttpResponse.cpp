@@ -1,36 +1,164 @@
 #include <ombrel/HttpResponse.h>
 
 #include <ombrel/Catalog.h>
+#include <ombrel/Facade.h>
+#include <ombrel/HttpRequest.h>
+#include <ombrel/HttpStream.h>
+#include <ombrel/XmlText.h>
 
 namespace ombrel {
 
+namespace {
+
+// A header text without CR and LF, so a value cannot start a header of its own.
+std::string HeaderText(std::string_view S) {
+    std::string Out;
+    Out.reserve(S.size());
+    for (char c : S)
+        if (c != '\r' && c != '\n')
+            Out += c;
+    return Out;
+}
+
+bool IsHeaderOf(const std::string& Line, std::string_view Name) {
+    return Line.size() > Name.size() && Line[Name.size()] == ':' && StringsEqual(Line.substr(0, Name.size()), Name);
+}
+
+const char* const cUncompressedTypes[] = {"application/pdf", "application/zip", "application/x-zip-compressed",
+                                          "application/x-shockwave-flash"};
+
+} // namespace
+
+THttpResponse::THttpResponse(THttpServerImplementation& Binding)
+    : ContentType("text/html; charset=" + Catalog().XAppBrowserCharSet), ServerImplementation(Binding) {}
+
 void THttpResponse::AddHeader(std::string_view Name, std::string_view Value) {
-    HeaderLines.push_back(std::string(Name) + ": " + std::string(Value));
+    std::string N = HeaderText(Name);
+    std::string Line = N + ": " + HeaderText(Value);
+    if (!StringsEqual(N, "Set-Cookie"))
+        for (auto& Existing : HeaderLines)
+            if (IsHeaderOf(Existing, N)) {
+                Existing = std::move(Line);
+                return;
+            }
+    HeaderLines.push_back(std::move(Line));
+}
+
+std::string THttpResponse::GetHeader(std::string_view Name) const {
+    for (const auto& Line : HeaderLines)
+        if (IsHeaderOf(Line, Name))
+            return Line.substr(Name.size() + 1);
+    return {};
+}
+
+void THttpResponse::ForceFileDownload(std::string_view FileName, int64_t FileSize) {
+    AddHeader("Content-Disposition", "attachment; filename=\"" + std::string(FileName) + "\"");
+    ContentLength = FileSize;
+    ContentType = "application/octet-stream";
+}
+
+bool THttpResponse::IsOkToCompress(THttpRequest& Request, std::string& Encoding) const {
+    Encoding.clear();
+    // A fixed length announces the bytes as they are: they are never compressed.
+    if (BlockCompression || !Catalog().UseCompression || ContentLength != -1)
+        return false;
+    for (const char* Type : cUncompressedTypes)
+        if (StringsEqual(ContentType, Type))
+            return false;
+    std::string Accept = LowerCase(Request.GetFieldByName("HTTP_ACCEPT_ENCODING"));
+    if (Accept.find("deflate") != std::string::npos)
+        Encoding = "deflate";
+    else if (Accept.find("gzip") != std::string::npos)
+        Encoding = "gzip";
+    return !Encoding.empty();
+}
+
+void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
+    if (DoNotRespond || FHeadersSent)
+        return;
+    std::string Encoding;
+    if (UseCompression && Request && !Content.empty() && !HeadersOnly && IsOkToCompress(*Request, Encoding)) {
+        THttpStream Stream;
+        Stream.WriteString(Content);
+        if (Stream.Compress(Encoding)) {
+            Content.assign(reinterpret_cast<const char*>(Stream.Buffer()), Stream.Size());
+            ContentEncoding = Encoding;
+        }
+    }
+    std::vector<std::string> Lines;
+    auto Entity = [&](const char* Name, const std::string& Value) {
+        if (!Value.empty())
+            Lines.push_back(std::string(Name) + ": " + HeaderText(Value));
+    };
+    Entity("Allow", Allow);
+    Entity("Derived-From", DerivedFrom);
+    Entity("Title", Title);
+    Entity("Content-Version", ContentVersion);
+    Entity("Content-Type", ContentType);
+    Entity("Content-Encoding", ContentEncoding);
+    Lines.insert(Lines.end(), HeaderLines.begin(), HeaderLines.end());
+    if (ContentLength != -1)
+        Lines.push_back("Content-Length: " + std::to_string(ContentLength));
+    else if (!HeadersOnly)
+        Lines.push_back("Content-Length: " + std::to_string(Content.size()));
+    ServerImplementation.SetProperty_StatusCode(StatusCode);
+    ServerImplementation.SendHeaders(Lines);
+    FHeadersSent = true;
+}
+
+void THttpResponse::ComposeResponse(THttpRequest& Request) {
+    if (DoNotRespond)
+        return;
+    SendHeaders(&Request, true);
+    if (!HeadersOnly && !Content.empty())
+        ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
 }
 
 void THttpResponse::Compose() {
     if (DoNotRespond)
         return;
-    ServerImplementation.SetProperty_StatusCode(StatusCode);
-    std::vector<std::string> Lines;
-    if (!ContentType.empty())
-        Lines.push_back("Content-Type: " + ContentType);
-    Lines.insert(Lines.end(), HeaderLines.begin(), HeaderLines.end());
-    if (!HeadersOnly)
-        Lines.push_back("Content-Length: " + std::to_string(Content.size()));
-    ServerImplementation.SendHeaders(Lines);
+    SendHeaders(nullptr, false);
     if (!HeadersOnly && !Content.empty())
         ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
 }
 
 void THttpResponse::ComposeErrorPage(std::string_view Title, std::string_view Description,
-                                     std::string_view ResourceUrl) {
-    Content = "<html>\r\n  <head>\r\n    <title>" + std::string(Title) + "</title>\r\n  </head>\r\n  <body>\r\n" +
-              "    <h1>" + std::string(Title) + "</h1>\r\n    <p>" + std::string(Description) + "</p>\r\n" +
-              "    <p>" + std::string(ResourceUrl) + "</p>\r\n    <p class=\"version\">" +
-              TCatalog::GetProperty_ApplicationName() + " " + Catalog().CompilerVersion + "</p>\r\n" +
-              "  </body>\r\n</html>\r\n";
-    StatusCode = 200;
+                                     std::string_view ResourceUrl, int32_t Status) {
+    std::string T = EnQuote(Title), D = EnQuote(Description), U = EnQuote(ResourceUrl);
+    const std::string Lines[] = {
+        "<html>",
+        "  <head>",
+        "    <title>" + T + "</title>",
+        "    <style>",
+        "      body {font-family:\"Verdana\";font-weight:normal;font-size:.7em;color:black;}",
+        "      p    {font-family:\"Verdana\";font-weight:normal;color:black;margin-top: -5px}",
+        "      b    {font-family:\"Verdana\";font-weight:bold;color:black;margin-top: -5px}",
+        "      H1   {font-family:\"Verdana\";font-weight:normal;font-size:18pt;color:red }",
+        "      H2   {font-family:\"Verdana\";font-weight:normal;font-size:14pt;color:maroon }",
+        "      pre  {font-family:\"Lucida Console\";font-size: .9em}",
+        "         .marker {font-weight: bold; color: black;text-decoration: none;}",
+        "         .version {color: gray;}",
+        "         .error {margin-bottom: 10px;}",
+        "         .expandable { text-decoration:underline; font-weight:bold; color:navy; cursor:hand; }",
+        "    </style>",
+        "  </head>",
+        "  <body bgcolor=\"white\">",
+        "  <span><H1>Server Error in '" + EnQuote(TCatalog::GetProperty_ApplicationName()) +
+            "' Application.<hr width=100% size=1 color=silver></H1>",
+        "  <h2> <i>" + T + "</i> </h2></span>",
+        "  <font face=\"Arial, Helvetica, Geneva, SunSans-Regular, sans-serif \">",
+        "  <b> Description: </b>" + D,
+        "  <br><br>",
+        "  <b> Requested URL: </b>" + U + "<br><br>",
+        "  <hr width=100% size=1 color=silver>",
+        "  <b>Version Information:</b>&nbsp;" + EnQuote(Catalog().CompilerVersion),
+        "  </font>",
+        "  </body>",
+        "</html>"};
+    Content.clear();
+    for (const auto& Line : Lines)
+        Content += Line + "\r\n";
+    StatusCode = Status;
     ContentType = "text/html";
 }
 

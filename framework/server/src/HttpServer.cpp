@@ -1,12 +1,16 @@
 #include <ombrel/HttpServer.h>
 
+#include <ombrel/Catalog.h>
 #include <ombrel/ContextStack.h>
-#include <ombrel/Format.h>
+#include <ombrel/Facade.h>
 #include <ombrel/Log.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/URLEncoding.h>
 #include <ombrel/XApp.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace ombrel {
 
@@ -17,7 +21,30 @@ std::array<THttpServerClass, rkFileUploadProxy + 1>& ServerClasses() {
     return Classes;
 }
 
+struct THTTPFilterInfo {
+    THttpFilterProc FilterProc;
+    void* UserData;
+};
+
+std::vector<THTTPFilterInfo>& Filters() {
+    static std::vector<THTTPFilterInfo> List;
+    return List;
+}
+
+// The declared body length: -1 when absent or not a number; a number too large for 64 bits
+// is as large as can be.
+int64_t DeclaredLength(const std::string& Text) {
+    if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    int64_t Value = 0;
+    return TryStrToInt64(Text, Value) ? Value : std::numeric_limits<int64_t>::max();
+}
+
+std::string HttpDate(TDateTime Value) { return FormatDateTime("ddd, dd mmm yyyy hh:nn:ss \"GMT\"", Value); }
+
 } // namespace
+
+TUnknownRequestException::TUnknownRequestException(std::string_view Url) : Exception(UnknownRequestMessage(Url)) {}
 
 THttpServer::THttpServer(THttpRequest& ARequest, THttpResponse& AResponse) : Request(ARequest), Response(AResponse) {
     ContextStack().Initialize(GetContextDescription());
@@ -25,7 +52,9 @@ THttpServer::THttpServer(THttpRequest& ARequest, THttpResponse& AResponse) : Req
 
 THttpServer::~THttpServer() { ContextStack().Finalize(); }
 
-std::string THttpServer::GetContextDescription() const { return std::string(ClassName()) + " " + Request.GetProperty_Url(); }
+std::string THttpServer::GetContextDescription() const {
+    return "HttpServer " + std::string(ClassName()) + " context";
+}
 
 std::string THttpServer::FormatErrorTextForClient(const std::exception& E) const {
     return BaseErrorTextForClient(E);
@@ -33,13 +62,80 @@ std::string THttpServer::FormatErrorTextForClient(const std::exception& E) const
 
 void THttpServer::HandleException(const std::exception& E) { XApp().HandleException(E, Request, Response, this); }
 
+std::string THttpServer::FormatErrorText(const std::exception& E) {
+    return std::string(ClassName()) + " exception details:\r\n" + "  |_CLASS: " + ExceptionClassName(E) + "\r\n" +
+           "  |_MESSAGE: " + ExceptionMessage(E) + "\r\n" + "  |_URL: " + Request.GetProperty_Url() + "\r\n" +
+           "  |_QUERY: " + Request.GetProperty_Query() + "\r\n";
+}
+
+void THttpServer::LogException(const std::exception& E) {
+    std::string Text = FormatErrorText(E);
+    TLogLevel Level = llError;
+    if (auto* y = dynamic_cast<const EYRQException*>(&E)) {
+        Level = y->LogLevel();
+        Text += y->Context();
+    } else if (auto* c = dynamic_cast<const EYRQClientException*>(&E)) {
+        Level = c->LogLevel();
+    }
+    if (Level > llFatal)
+        return;
+    if (Level < llTrace)
+        Level = llDebug;
+    Logger().DoLog(Level, Text);
+}
+
+TBrowserCacheStyle THttpServer::GetProperty_BrowserCacheStyle() {
+    return CatalogData ? CatalogData->GetBrowserCacheStyle() : ccNoStore;
+}
+
+TDateTime THttpServer::GetProperty_LastModifiedDate() { return UTCNow(); }
+
+int32_t THttpServer::GetProperty_CacheMaxAgeValue() {
+    TBrowserCacheStyle Style = GetProperty_BrowserCacheStyle();
+    if (Style != ccPrivate && Style != ccPublic)
+        return 0;
+    double Age = UTCNow() - GetProperty_LastModifiedDate();
+    return Age >= 0 ? static_cast<int32_t>(std::lround(Age * 0.2 * 86400)) : 0;
+}
+
+void THttpServer::SetHTTPCacheControlHeaders() {
+    if (Response.GetHeader("ETag").empty())
+        Response.AddHeader("Last-Modified", HttpDate(GetProperty_LastModifiedDate()));
+    switch (GetProperty_BrowserCacheStyle()) {
+    case ccNoStore: Response.AddHeader("Cache-Control", "no-store"); break;
+    case ccPrivate: Response.AddHeader("Cache-Control", "private, max-age=" + IntToStr(GetProperty_CacheMaxAgeValue())); break;
+    case ccPublic: Response.AddHeader("Cache-Control", "public , max-age=" + IntToStr(GetProperty_CacheMaxAgeValue())); break;
+    case ccNoCache: Response.AddHeader("Cache-Control", "no-cache, must-revalidate"); break;
+    }
+}
+
+bool THttpServer::BrowserCopyIsFresh() {
+    if (GetProperty_BrowserCacheStyle() == ccNoStore)
+        return false;
+    std::string Since = Request.GetFieldByName("HTTP_IF_MODIFIED_SINCE");
+    if (Since.empty())
+        return false;
+    return GetProperty_LastModifiedDate() <= StrToDateTime(Since);
+}
+
 void THttpServer::ProcessRequest() {
     Request.HTTPServer = this;
+    Response.HTTPServer = this;
     try {
-        if (ValidateRequest())
-            Execute();
+        try {
+            if (ValidateRequest() && PerformFiltering(*this)) {
+                if (BrowserCopyIsFresh())
+                    Send304NotModifiedResponse();
+                else
+                    Execute();
+            }
+        } catch (...) {
+            SetHTTPCacheControlHeaders();
+            throw;
+        }
+        SetHTTPCacheControlHeaders();
     } catch (const std::exception& E) {
-        Logger().DoLog(llError, std::string(ClassName()) + " exception details:", E);
+        LogException(E);
         HandleException(E);
     }
 }
@@ -47,6 +143,34 @@ void THttpServer::ProcessRequest() {
 void RegisterHttpServerClass(TRequestKind Kind, THttpServerClass Class) { ServerClasses()[Kind] = Class; }
 
 THttpServerClass HttpServerClass(TRequestKind Kind) { return ServerClasses()[Kind]; }
+
+void RegisterHttpFilter(THttpFilterProc FilterProc, void* UserData) { Filters().push_back({FilterProc, UserData}); }
+
+bool PerformFiltering(THttpServer& Server) {
+    for (const auto& Filter : Filters())
+        if (!Filter.FilterProc(Server, Filter.UserData))
+            return false;
+    return true;
+}
+
+bool CheckAllowPost(THttpServer& Server, void*) {
+    THttpRequest& Request = Server.Request;
+    std::string Length = Request.GetFieldByName("CONTENT_LENGTH");
+    bool HasBody = (!Length.empty() && Length != "0") || !Request.GetFieldByName("HTTP_TRANSFER_ENCODING").empty() ||
+                   Request.ServerImplementation.GetProperty_BufferSize() > 0 ||
+                   StringsEqual(Request.GetProperty_RequestMethod(), "POST");
+    if (!HasBody)
+        return true;
+    std::string Kind = Request.GetURLParameterValue("cls");
+    const TPostSubmitLimits& Limits = Catalog().PostLimits;
+    if (!Limits.CanAccept(Kind, DeclaredLength(Length))) {
+        Request.ServerImplementation.SetProperty_LogData("Http Error 413 - Request too large");
+        throw ERequestTooLarge();
+    }
+    // The body is counted again while it is read: a chunked or understated body stops there.
+    Request.ServerImplementation.BodyLimit = Limits.Limit(Kind);
+    return true;
+}
 
 std::string UnknownRequestMessage(std::string_view Url) {
     return "The resource you are looking for could have been removed, had its name changed, or is temporarily "

@@ -3,6 +3,7 @@
 #include <ombrel/Catalog.h>
 #include <ombrel/ContextStack.h>
 #include <ombrel/Log.h>
+#include <ombrel/ServerCore.h>
 #include <ombrel/LogApplication.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/XApp.h>
@@ -14,6 +15,7 @@ void StartLibrary() {
     SetLogApplication({[] { return TXApp::GetProperty_ApplicationName(); }, [] { return XApp().IsRunning.load(); },
                        [] { return Catalog().GetProperty_LogDirectory(); }});
     InitializeLog();
+    RegisterServerCore();
     TXApp& App = XApp();
     try {
         App.Run();

@@ -17,6 +17,15 @@ TPostSubmitLimits::TPostSubmitLimits() {
 
 void TPostSubmitLimits::AddLimit(std::string_view Kind, int32_t Limit) { FLimits[std::string(Kind)] = Limit; }
 
+int64_t TPostSubmitLimits::Limit(std::string_view Kind) const {
+    auto Found = FLimits.find(std::string(Kind));
+    if (Found == FLimits.end())
+        Found = FLimits.find("*");
+    if (Found == FLimits.end())
+        return -1;
+    return Found->second < 0 ? 0 : Found->second;
+}
+
 bool TPostSubmitLimits::CanAccept(std::string_view Kind, int64_t Size) const {
     auto Found = FLimits.find(std::string(Kind));
     if (Found == FLimits.end())

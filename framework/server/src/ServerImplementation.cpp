@@ -17,7 +17,7 @@ const std::pair<int32_t, const char*> cStatusTexts[] = {
     {400, " Bad Remote Call"}, {401, " Unauthorized"}, {402, " Payment Required"}, {403, " Forbidden"},
     {404, " Not Found"}, {405, " Method Not Allowed"}, {406, " None Acceptable"},
     {407, " Proxy Authentication Required"}, {408, " Remote Call Timeout"}, {409, " Conflict"}, {410, " Gone"},
-    {411, " Length Required"}, {412, " Unless True"}, {500, " Internal Server Error"},
+    {411, " Length Required"}, {412, " Unless True"}, {413, " Request Entity Too Large"}, {500, " Internal Server Error"},
     {501, " Not Implemented"}, {502, " Bad Gateway"}, {503, " Service Unavailable"}, {504, " Gateway Timeout"}};
 
 constexpr uint32_t cServerVariableRoom = 8192;
@@ -41,6 +41,8 @@ std::string THttpServerImplementation::GetAsText() {
         return {};
     const auto* Begin = reinterpret_cast<const char*>(Buffer);
     std::size_t Size = GetProperty_BufferSize();
+    if (BodyLimit >= 0 && static_cast<int64_t>(Size) >= BodyLimit)
+        throw ERequestTooLarge();
     const void* Nul = std::memchr(Begin, 0, Size);
     return std::string(Begin, Nul ? static_cast<const char*>(Nul) - Begin : Size);
 }
@@ -113,14 +115,24 @@ std::string TISAPIServerImplementation::GetAsText() {
     FBufRead = true;
     if (!FECB->lpbData || FECB->cbTotalBytes == 0)
         return FBuf;
-    FBuf.assign(FECB->cbTotalBytes, '\0');
+    // The declared size is checked before anything is read, then every block read is counted,
+    // and the buffer grows with what arrives rather than with what was announced.
+    auto Refuse = [this](std::size_t Size) { return BodyLimit >= 0 && static_cast<int64_t>(Size) >= BodyLimit; };
+    if (Refuse(FECB->cbTotalBytes))
+        throw ERequestTooLarge();
     std::size_t Read = std::min<std::size_t>(FECB->cbAvailable, FECB->cbTotalBytes);
-    std::memcpy(FBuf.data(), FECB->lpbData, Read);
-    while (Read < FBuf.size()) {
-        uint32_t Size = static_cast<uint32_t>(FBuf.size() - Read);
-        if (!FECB->ReadClient(FECB->ConnID, FBuf.data() + Read, &Size) || Size == 0)
+    FBuf.assign(reinterpret_cast<const char*>(FECB->lpbData), Read);
+    std::string Block(65536, '\0');
+    while (Read < FECB->cbTotalBytes) {
+        uint32_t Size = static_cast<uint32_t>(std::min<std::size_t>(Block.size(), FECB->cbTotalBytes - Read));
+        if (!FECB->ReadClient(FECB->ConnID, Block.data(), &Size) || Size == 0)
             break;
         Read += Size;
+        if (Refuse(Read)) {
+            FBuf.clear();
+            throw ERequestTooLarge();
+        }
+        FBuf.append(Block.data(), Size);
     }
     if (Read > 0 && FBuf[Read - 1] == '\0')
         --Read;

@@ -260,7 +260,9 @@ bool TXApp::PerformWebForwarding(THttpRequest& Request, THttpResponse& Response)
 void TXApp::HandleException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
                             THttpServer* Handler) {
     std::string Description = Handler ? Handler->FormatErrorTextForClient(E) : BaseErrorTextForClient(E);
-    Response.ComposeErrorPage("The resource cannot be found", Description, Request.GetProperty_Url());
+    // A refused body gets 413, anything else the page's 404.
+    int32_t Status = dynamic_cast<const ERequestTooLarge*>(&E) ? 413 : 404;
+    Response.ComposeErrorPage("The resource cannot be found", Description, Request.GetProperty_Url(), Status);
 }
 
 TRequestResult TXApp::ProcessHttpRequest(THttpServerImplementation& Binding) {
@@ -285,13 +287,13 @@ TRequestResult TXApp::ProcessHttpRequest(THttpServerImplementation& Binding) {
         if (!PerformWebForwarding(Request, Response)) {
             THttpServerClass Class = HttpServerClass(Request.RequestKind());
             if (!Class)
-                throw Exception(UnknownRequestMessage(Request.GetProperty_Url()));
+                throw TUnknownRequestException(Request.GetProperty_Url());
             Class(Request, Response)->ProcessRequest();
         }
     } catch (const std::exception& E) {
         HandleException(E, Request, Response);
     }
-    Response.Compose();
+    Response.ComposeResponse(Request);
     return Outcome;
 }
 

@@ -44,7 +44,7 @@ TEST_F(HostedLibrary, MinimalRootIsServedAndStopsCleanly) {
     auto Test = HttpGet(Port, "/?cls=test");
     EXPECT_EQ(Test.Status, 200);
     auto Unknown = HttpGet(Port, "/x?cls=nonsense");
-    EXPECT_EQ(Unknown.Status, 200);
+    EXPECT_EQ(Unknown.Status, 404);
     EXPECT_NE(Unknown.Body.find("The resource cannot be found"), std::string::npos);
     EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
     EXPECT_NE(Log().find("INFO  XApp Shutdown Completed."), std::string::npos) << Log();

@@ -173,13 +173,14 @@ struct Dispatch : XAppRun {
 TEST_F(Dispatch, RequestReachesTheHandlerOfItsKind) {
     auto f = Serve("/shop/item.html", "q=a%20b+c&x", "posted body");
     EXPECT_EQ(f.Status, "200 OK");
-    EXPECT_EQ(f.Headers, "Content-Type: text/plain\r\nContent-Length: 66");
+    EXPECT_EQ(f.Headers.substr(0, 54), "Allow: Post\r\nContent-Type: text/plain\r\nLast-Modified: ");
+    EXPECT_NE(f.Headers.find(" GMT\r\nCache-Control: no-store\r\nContent-Length: 66"), std::string::npos) << f.Headers;
     EXPECT_EQ(f.Output, "kind=13 file=shop/item.html doc=shop/item q=a b c body=posted body");
 }
 
 TEST_F(Dispatch, UnknownKindGivesTheErrorPage) {
     auto f = Serve("/x", "cls=nonsense");
-    EXPECT_EQ(f.Status, "200 OK");
+    EXPECT_EQ(f.Status, "404 Not Found");
     EXPECT_NE(f.Output.find("<title>The resource cannot be found</title>"), std::string::npos);
     EXPECT_NE(f.Output.find("temporarily unavailable. Resource URL:/x"), std::string::npos);
 }

@@ -1,7 +1,9 @@
 // The parsed view of one incoming request: its URL parameters, file and document names and
-// request kind (from the URL parameter "cls"), read through the host binding.
+// request kind (from the URL parameter "cls"), the browser, cookies and server variables,
+// read through the host binding.
 #pragma once
 
+#include <ombrel/Browser.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/ServerImplementation.h>
 
@@ -34,6 +36,22 @@ public:
 
     TURLParameter* GetURLParameterByName(std::string_view Name) const;
     std::string GetURLParameterValue(std::string_view Name) const;
+    // The last "tzo" as a number (0 when absent or not a number); the last "thm".
+    int32_t GetTimeZoneOffset() const;
+    std::string GetThemeName() const;
+    // The first "lng" and "loc".
+    std::string Language() const { return GetURLParameterValue("lng"); }
+    std::string Locale() const { return GetURLParameterValue("loc"); }
+    // The query string decoded, and as received.
+    std::string GetProperty_Query() const;
+    std::string GetProperty_RawQuery() const { return ServerImplementation.GetProperty_QueryString(); }
+    bool IsLocalHost();
+    bool GetProperty_Https() { return GetFieldByName("HTTPS") == "on"; }
+    // "--" and the boundary of a multipart Content-Type; empty for other bodies.
+    std::string GetProperty_BoundaryString();
+    // The Cookie header's items ("name=value"), split at ";" on first use.
+    const std::vector<std::string>& GetProperty_Cookies();
+    std::string CookieByName(std::string_view Name);
     std::string GetFieldByName(std::string_view Name) { return ServerImplementation.GetFieldByName(Name); }
     std::string GetAsText() { return ServerImplementation.GetAsText(); }
     std::string GetProperty_Url() const { return ServerImplementation.GetProperty_URL(); }
@@ -41,6 +59,9 @@ public:
 
     THttpServer* HTTPServer = nullptr;
     std::vector<std::unique_ptr<TURLParameter>> URLParameters;
+    TBrowser Browser;
+    // When the request object was made (for the monitor's elapsed time).
+    TDateTime StartTime;
     THttpServerImplementation& ServerImplementation;
 
 private:
@@ -48,6 +69,8 @@ private:
 
     TRequestKind fRequestKind = rkUnknown;
     std::string fUrlFileName, fUrlDocumentName;
+    bool fCookiesRead = false;
+    std::vector<std::string> fCookies;
 };
 
 } // namespace ombrel

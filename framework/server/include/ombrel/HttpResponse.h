@@ -1,31 +1,63 @@
-// One response: status, content type, header lines and body, composed through the host binding.
+// One response: status, entity fields that become headers, header lines and body, composed
+// through the host binding. The body is compressed on the way out when the client accepts it,
+// unless a handler fixed its length. Also the framework's HTML error page.
 #pragma once
 
 #include <ombrel/ServerImplementation.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ombrel {
 
+class THttpRequest;
+class THttpServer;
+
 class THttpResponse {
 public:
-    explicit THttpResponse(THttpServerImplementation& Binding) : ServerImplementation(Binding) {}
+    // Content type "text/html; charset=" + the catalogue's browser character set.
+    explicit THttpResponse(THttpServerImplementation& Binding);
 
+    // Appends "Name: Value"; replaces the first line of that name (any letter case) except for
+    // "Set-Cookie", which always appends. CR and LF are dropped from name and value.
     void AddHeader(std::string_view Name, std::string_view Value);
-    // Sends the status, the headers and (unless headers only) the body; nothing when DoNotRespond.
-    void Compose();
-    // An HTML page telling the client what went wrong (status 200, "text/html").
-    void ComposeErrorPage(std::string_view Title, std::string_view Description, std::string_view ResourceUrl);
+    // The rest of the first line of that name after its colon (leading blank included).
+    std::string GetHeader(std::string_view Name) const;
+    // An attachment download of FileName with its length fixed to FileSize.
+    void ForceFileDownload(std::string_view FileName, int64_t FileSize);
 
+    // The encoding the client accepts ("deflate" before "gzip") when this body may be
+    // compressed; false when compression is blocked, off, the length is fixed, or the content
+    // type is already compressed.
+    bool IsOkToCompress(THttpRequest& Request, std::string& Encoding) const;
+    // Status and header lines through the binding, once; the body compressed first when
+    // UseCompression and the request accepts it.
+    void SendHeaders(THttpRequest* Request, bool UseCompression);
+    // Headers (compressed body when accepted), then the body unless headers only.
+    void ComposeResponse(THttpRequest& Request);
+    // Headers and body without compression (answers made before a request exists).
+    void Compose();
+    // An HTML page telling the client what went wrong ("text/html"); every text is escaped.
+    void ComposeErrorPage(std::string_view Title, std::string_view Description, std::string_view ResourceUrl,
+                          int32_t Status = 404);
+
+    THttpServer* HTTPServer = nullptr;
+    std::string Allow = "Post", DerivedFrom, Title, ContentVersion, ContentEncoding;
+    std::string ContentType;
+    // -1: the header follows the body's size.
+    int64_t ContentLength = -1;
     int32_t StatusCode = 200;
-    std::string ContentType = "text/html";
     std::vector<std::string> HeaderLines;
     std::string Content;
     bool HeadersOnly = false;
     bool DoNotRespond = false;
+    bool BlockCompression = false;
     THttpServerImplementation& ServerImplementation;
+
+private:
+    bool FHeadersSent = false;
 };
 
 } // namespace ombrel

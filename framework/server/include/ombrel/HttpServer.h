@@ -1,15 +1,30 @@
 // The base of request handlers: one object per request, created through the handler class
-// registered for the request kind, run by ProcessRequest.
+// registered for the request kind and run by ProcessRequest (validation, request filters,
+// browser-cache revalidation, execution, caching headers). Errors are logged and answered in
+// the handler's own reply form. TCustomObjectServer adds the serializers web methods read
+// their parameters from and write their results to.
 #pragma once
 
+#include <ombrel/FacadeTypes.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
+#include <ombrel/SystemExceptions.h>
 
 #include <exception>
 #include <memory>
 #include <string>
 
 namespace ombrel {
+
+class TSerializer;
+
+
+// A request no handler serves; the message names its URL.
+class TUnknownRequestException : public Exception {
+public:
+    explicit TUnknownRequestException(std::string_view Url);
+    const char* ClassName() const noexcept override { return "TUnknownRequestException"; }
+};
 
 class THttpServer {
 public:
@@ -19,18 +34,43 @@ public:
     THttpServer& operator=(const THttpServer&) = delete;
 
     virtual const char* ClassName() const { return "THttpServer"; }
+    virtual void SetHTTPCacheControlHeaders();
     virtual void Execute() {}
     virtual bool ValidateRequest() { return true; }
     virtual void HandleException(const std::exception& E);
+    virtual void LogException(const std::exception& E);
+    // Five lines: handler class, exception class, message, URL, decoded query.
+    virtual std::string FormatErrorText(const std::exception& E);
     virtual std::string FormatErrorTextForClient(const std::exception& E) const;
+    virtual int32_t GetProperty_CacheMaxAgeValue();
+    virtual TDateTime GetProperty_LastModifiedDate();
+    virtual TBrowserCacheStyle GetProperty_BrowserCacheStyle();
+    virtual void DoCheckAccess(std::string_view) {}
+    virtual double FileLifeTimeInCache() { return 0; }
+    virtual bool ServerCachingIsAllowed() { return FileLifeTimeInCache() > 0; }
+    virtual void Send304NotModifiedResponse() { Response.StatusCode = 304; }
     virtual std::string GetContextDescription() const;
 
-    // Validation, then Execute; an exception is logged and answered by HandleException.
+    // The processing sequence; exceptions are logged and answered by HandleException.
     void ProcessRequest();
 
     THttpRequest& Request;
     THttpResponse& Response;
     TItemData* CatalogData = nullptr;
+
+private:
+    bool BrowserCopyIsFresh();
+};
+
+// The base of the SOAP and JSON handlers. The serializers belong to the handler (null when
+// the handler has none of that kind).
+class TCustomObjectServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    virtual TSerializer* GetRequestSerializer() = 0;
+    virtual TSerializer* GetResponseSerializer() = 0;
+    virtual TSerializer* GetRequestHeaderSerializer() = 0;
+    virtual TSerializer* GetResponseHeaderSerializer() = 0;
 };
 
 // Makes the handler of a request kind.
@@ -38,6 +78,15 @@ using THttpServerClass = std::unique_ptr<THttpServer> (*)(THttpRequest&, THttpRe
 // Registers (or with null removes) the handler class of a request kind.
 void RegisterHttpServerClass(TRequestKind Kind, THttpServerClass Class);
 THttpServerClass HttpServerClass(TRequestKind Kind);
+
+// A request filter: false stops the request before its handler executes.
+using THttpFilterProc = bool (*)(THttpServer& Server, void* UserData);
+void RegisterHttpFilter(THttpFilterProc FilterProc, void* UserData);
+// Calls every filter in registration order; false as soon as one refuses.
+bool PerformFiltering(THttpServer& Server);
+// The filter the server core registers: a request with a body larger than the catalogue's
+// limit for its "cls" is refused, before the body is read and again while it is read.
+bool CheckAllowPost(THttpServer& Server, void* UserData);
 
 // The client's error text of the handler base: the message, or the user message of a framework
 // exception (with message and context in the debug run mode).

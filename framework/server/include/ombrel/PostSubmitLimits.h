@@ -17,6 +17,8 @@ public:
     // The kind's limit, else the "*" limit, else accepted; refused when the limit is negative
     // or Size reaches it.
     bool CanAccept(std::string_view Kind, int64_t Size) const;
+    // The limit CanAccept applies to Kind (a negative one refuses every size); -1 when none.
+    int64_t Limit(std::string_view Kind) const;
 
 private:
     struct TCaseLess {

@@ -3,6 +3,7 @@
 // control block; the request, the response and the dispatch talk only to the abstract binding.
 #pragma once
 
+#include <ombrel/Exception.h>
 #include <ombrel/isapi.h>
 
 #include <cstdint>
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace ombrel {
+
+// A request whose body is larger than its kind may submit.
+class ERequestTooLarge : public Exception {
+public:
+    ERequestTooLarge() : Exception("Http Error 413 - Request too large") {}
+    const char* ClassName() const noexcept override { return "ERequestTooLarge"; }
+};
 
 // The outcome of one request as the application sees it.
 enum TRequestResult : uint8_t { rrUnknown = 0, rrOK = 1, rrDone = 2, rrError = 3 };
@@ -38,7 +46,8 @@ public:
     virtual void SendHeaders(const std::vector<std::string>& HeaderLines) = 0;
     virtual bool WantRedirects() const = 0;
     virtual void DisableBuffering() {}
-    // The whole request body as one text: the available bytes up to the first NUL.
+    // The whole request body as one text: the available bytes up to the first NUL. Raises
+    // ERequestTooLarge when the body reaches BodyLimit.
     virtual std::string GetAsText();
 
     // The status line text of the status code ("404 Not Found"), with " " + Ext when Ext is set;
@@ -46,6 +55,8 @@ public:
     std::string GetStatusString(std::string_view Ext = {}) const;
 
     int32_t NativeResult = 0;
+    // The size at which a body is refused while it is read; -1: no limit.
+    int64_t BodyLimit = -1;
 };
 
 // The binding over an extension control block.

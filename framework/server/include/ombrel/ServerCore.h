@@ -1,0 +1,10 @@
+// Start-up registrations of the server core: the handler classes of the SOAP and JSON request
+// kinds, the request-size filter, and the framework's own web methods.
+#pragma once
+
+namespace ombrel {
+
+// Registers everything once; later calls do nothing.
+void RegisterServerCore();
+
+} // namespace ombrel

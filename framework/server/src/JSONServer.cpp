@@ -1,0 +1,142 @@
+#include <ombrel/JSONServer.h>
+
+#include <ombrel/ClassDescriptor.h>
+#include <ombrel/Facade.h>
+#include <ombrel/Format.h>
+#include <ombrel/XApp.h>
+#include <ombrel/XMLTextSerializer.h>
+
+#include <algorithm>
+
+namespace ombrel {
+
+namespace {
+
+std::string UnknownOperation(std::string_view Name) { return "Unknown operation \"" + std::string(Name) + "\"!"; }
+
+// Sign-in calls carry passwords: their bodies never reach the monitor.
+bool IsSignInMethod(std::string_view Name) {
+    std::string Lower = LowerCase(Name);
+    for (const char* Word : {"login", "logon", "signin", "password", "authenticate"})
+        if (Lower.find(Word) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TJSONMethods::RegisterJSONWebMethod(std::string_view Name, TJSONMethod Method) {
+    std::string Key = LowerCase(Name);
+    auto At = std::lower_bound(FMethods.begin(), FMethods.end(), Key,
+                               [](const TEntry& e, const std::string& k) { return e.Name < k; });
+    if (At != FMethods.end() && At->Name == Key)
+        return;
+    FMethods.insert(At, TEntry{Key, Method});
+}
+
+TJSONMethod TJSONMethods::GetJSONWebMethod(std::string_view Name) const {
+    std::string Key = LowerCase(Name);
+    auto At = std::lower_bound(FMethods.begin(), FMethods.end(), Key,
+                               [](const TEntry& e, const std::string& k) { return e.Name < k; });
+    return At != FMethods.end() && At->Name == Key ? At->Method : nullptr;
+}
+
+TJSONMethods& JSONMethods() {
+    static TJSONMethods Methods;
+    return Methods;
+}
+
+bool TJSONSerializer::ChildExist(std::string_view Name) { return JSONObject && JSONObject->if_contains(Name); }
+
+void TJSONSerializer::ReadString(std::string_view Name, std::string& S) {
+    const TJSONValue* Value = JSONObject ? JSONObject->if_contains(Name) : nullptr;
+    S = !Value || Value->is_null() ? std::string() : JSONValueToString(*Value);
+}
+
+OMBREL_DEFINE_CLASS(TJSONSerializer)
+
+TJSONServer::TJSONServer(THttpRequest& ARequest, THttpResponse& AResponse)
+    : TCustomObjectServer(ARequest, AResponse), JSONMethodName(ARequest.GetURLParameterValue("jsonmethod")) {}
+
+std::string TJSONServer::GetContextDescription() const { return "JSON " + THttpServer::GetContextDescription(); }
+
+std::string TJSONServer::FormatErrorText(const std::exception& E) {
+    return THttpServer::FormatErrorText(E) + "  |_JSON METHOD: " + JSONMethodName + "\r\n";
+}
+
+TSerializer* TJSONServer::GetRequestSerializer() {
+    FSerializers.push_back(std::make_unique<TJSONSerializer>(JSONRequest ? &*JSONRequest : nullptr));
+    return FSerializers.back().get();
+}
+
+void TJSONServer::Execute() {
+    TJSONMethod Method = JSONMethods().GetJSONWebMethod(JSONMethodName);
+    if (!Method)
+        throw Exception(UnknownOperation(JSONMethodName));
+    std::string RequestText = Request.GetAsText();
+    try {
+        JSONRequest = JSON::Parse(RequestText);
+    } catch (const EInvalidCast&) {
+        JSONRequest.reset(); // a JSON value that is not an object
+    }
+    if (!JSONRequest)
+        throw Exception("Missing request details for \"" + JSONMethodName + "\"!");
+    std::string ReplyText;
+    try {
+        std::optional<TJSONObject> Reply = Method(*this);
+        ReplyText = Reply ? JSON::Stringify(*Reply) : "{}";
+    } catch (...) {
+        FSerializers.clear();
+        JSONRequest.reset();
+        throw;
+    }
+    FSerializers.clear();
+    JSONRequest.reset();
+    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().JSONMonitorEnabled)
+        AddToDebugJSON(JSONMethodName, RequestText, ReplyText);
+    Response.Content += ReplyText;
+}
+
+void TJSONServer::HandleException(const std::exception& E) {
+    auto* Coded = dynamic_cast<const EExceptionWithCode*>(&E);
+    int32_t Code = Coded ? Coded->ErrorCode() : -1;
+    Response.AddHeader("ErrorCode", IntToStr(Code));
+    Response.Content += "{\"__jsonerror__\":\"" + EncodeJsonString(FormatErrorTextForClient(E)) +
+                        "\", \"__errorcode__\":\"" + IntToStr(Code) + "\"}\r";
+}
+
+std::string EncodeJsonString(std::string_view S) {
+    static const char* Hex = "0123456789ABCDEF";
+    std::string Out;
+    Out.reserve(S.size() + 8);
+    for (char c : S) {
+        switch (c) {
+        case '\b': Out += "\\b"; break;
+        case '\t': Out += "\\t"; break;
+        case '\n': Out += "\\n"; break;
+        case '\f': Out += "\\f"; break;
+        case '\r': Out += "\\r"; break;
+        case '"': Out += "\\\""; break;
+        case '/': Out += "\\/"; break;
+        case '\\': Out += "\\\\"; break;
+        default:
+            auto u = static_cast<unsigned char>(c);
+            if (u < 32 || c == '<' || c == '>' || c == '&') {
+                Out += "\\u00";
+                Out += Hex[u >> 4];
+                Out += Hex[u & 15];
+            } else {
+                Out += c;
+            }
+        }
+    }
+    return Out;
+}
+
+void AddToDebugJSON(std::string_view MethodName, std::string_view RequestText, std::string_view ResponseText) {
+    std::string_view Shown = IsSignInMethod(MethodName) ? std::string_view("[masked]") : RequestText;
+    DebugOutExt("JSON~$!@$^" + std::string(MethodName) + "@@@@" + std::string(Shown) + "@@@@" +
+                std::string(ResponseText));
+}
+
+} // namespace ombrel

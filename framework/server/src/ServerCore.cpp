@@ -1,0 +1,30 @@
+#include <ombrel/ServerCore.h>
+
+#include <ombrel/JSONServer.h>
+#include <ombrel/SoapServer.h>
+#include <ombrel/WebMethod.h>
+
+#include <mutex>
+
+namespace ombrel {
+
+namespace {
+
+template <class T>
+std::unique_ptr<THttpServer> Make(THttpRequest& Request, THttpResponse& Response) {
+    return std::make_unique<T>(Request, Response);
+}
+
+} // namespace
+
+void RegisterServerCore() {
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        RegisterHttpServerClass(rkSoap, Make<TSoapServer>);
+        RegisterHttpServerClass(rkJSON, Make<TJSONServer>);
+        RegisterHttpFilter(CheckAllowPost, nullptr);
+        RegisterSystemWebMethods();
+    });
+}
+
+} // namespace ombrel

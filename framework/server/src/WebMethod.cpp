@@ -1,0 +1,50 @@
+#include <ombrel/WebMethod.h>
+
+#include <ombrel/ContextStack.h>
+#include <ombrel/DBObject.h>
+#include <ombrel/JSONServer.h>
+#include <ombrel/SoapServer.h>
+
+namespace ombrel {
+
+namespace {
+
+void DummyWebMethodSoap(TUnitStub&, TCustomObjectServer& Server) {
+    TOwned<TDBObject> Record = New<TDBObject>();
+    Server.GetRequestSerializer()->ReadObject("DBObject", Record.get());
+    DummyWebMethod Method(Server);
+    Method.DBObject = Record.get();
+    Method.DoExecute();
+}
+
+std::optional<TJSONObject> DummyWebMethodJSON(TJSONServer& Server) {
+    TOwned<TDBObject> Record = New<TDBObject>();
+    if (const TJSONValue* Member = Server.JSONRequest->if_contains("DBObject"); Member && Member->is_object())
+        ReadJSONObject(Member->as_object(), Record.get());
+    DummyWebMethod Method(Server);
+    Method.DBObject = Record.get();
+    Method.DoExecute();
+    return TJSONObject();
+}
+
+} // namespace
+
+void WebMethod::DoExecute() {
+    ContextStack().Push("WebMethod %s.Execute", {ClassName()});
+    struct TPop {
+        ~TPop() { ContextStack().Pop(); }
+    } Pop;
+    ExecuteActions();
+    Execute();
+}
+
+void RegisterSystemWebMethods() {
+    if (!StubManager().StubByName("_SystemWebMethod")) {
+        auto Stub = std::make_unique<TUnitStub>("_SystemWebMethod");
+        Stub->Publish("DummyWebMethod_", DummyWebMethodSoap);
+        StubManager().RegisterUnitStub(std::move(Stub));
+    }
+    JSONMethods().RegisterJSONWebMethod("DummyWebMethod", DummyWebMethodJSON);
+}
+
+} // namespace ombrel

@@ -1,0 +1,399 @@
+// The request, response, handler sequence and web methods over SOAP and JSON, driven through
+// the application's dispatch with a fake control block.
+#include "FakeEcb.h"
+#include "ServerTestSupport.h"
+
+#include <ombrel/Browser.h>
+#include <ombrel/HttpServer.h>
+#include <ombrel/JSONServer.h>
+#include <ombrel/ServerCore.h>
+#include <ombrel/SoapServer.h>
+#include <ombrel/URLEncoding.h>
+#include <ombrel/WebMethod.h>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+const std::string cEnvelopeStart = "<?xml version=\"1.0\"?><soap:Envelope "
+                                   "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+const std::string cEnvelopeEnd = "</soap:Body></soap:Envelope>";
+
+// Test operations: a stub published after the system one.
+void RaiseCoded(TUnitStub&, TCustomObjectServer&) { RaiseError("coded failure", 17); }
+void RaiseLong(TUnitStub&, TCustomObjectServer&) { throw Exception(std::string(300, 'x')); }
+void EchoName(TUnitStub&, TCustomObjectServer& Server) {
+    std::string Name;
+    Server.GetRequestSerializer()->ReadString("Name", Name);
+    Server.GetResponseSerializer()->WriteString("Echo", Name);
+}
+void Shadowed(TUnitStub&, TCustomObjectServer& Server) { Server.GetResponseSerializer()->WriteString("By", "second"); }
+std::optional<TJSONObject> JSONEcho(TJSONServer& Server) {
+    std::string Name;
+    Server.GetRequestSerializer()->ReadString("Name", Name);
+    TJSONObject Reply;
+    Reply["Echo"] = Name;
+    return Reply;
+}
+std::optional<TJSONObject> JSONFail(TJSONServer& Server) {
+    RaiseError(Server.GetRequestSerializer()->ChildExist("quote") ? "say \"hi\"\nnow\x01<b>" : "failed", 23);
+}
+std::optional<TJSONObject> JSONNil(TJSONServer&) { return std::nullopt; }
+
+// A page handler that reads the body: its errors take the base error page.
+class TBodyPageServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    void Execute() override { Response.Content = Request.GetAsText(); }
+};
+
+void RegisterTestMethods() {
+    static bool Done = false;
+    if (Done)
+        return;
+    Done = true;
+    RegisterServerCore();
+    RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
+        return std::make_unique<TBodyPageServer>(q, r);
+    });
+    auto First = std::make_unique<TUnitStub>("_First");
+    First->Publish("Raise_Coded", RaiseCoded);
+    First->Publish("RaiseLong", RaiseLong);
+    First->Publish("EchoName", EchoName);
+    StubManager().RegisterUnitStub(std::move(First));
+    auto Second = std::make_unique<TUnitStub>("_Second");
+    Second->Publish("echoname", Shadowed);
+    StubManager().RegisterUnitStub(std::move(Second));
+    JSONMethods().RegisterJSONWebMethod("JSONEcho", JSONEcho);
+    JSONMethods().RegisterJSONWebMethod("jsonecho", JSONNil); // same name: the first stays
+    JSONMethods().RegisterJSONWebMethod("JSONFail", JSONFail);
+    JSONMethods().RegisterJSONWebMethod("JSONNil", JSONNil);
+}
+
+struct WebMethods : ::testing::Test {
+    TTestRoot Root;
+    void SetUp() override {
+        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
+        Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
+        Root.WriteArchive();
+        XApp().Run();
+        RegisterTestMethods();
+    }
+
+    TFakeEcb Serve(const std::string& Query, const std::string& Body, const std::string& Method = "POST",
+                   std::map<std::string, std::string> Variables = {}) {
+        TFakeEcb f;
+        f.Method = Method;
+        f.Path = "/svc";
+        f.Query = Query;
+        f.Body = Body;
+        f.Preload = 100;
+        f.Variables = Variables;
+        if (!f.Variables.count("CONTENT_LENGTH") && !Body.empty())
+            f.Variables["CONTENT_LENGTH"] = std::to_string(Body.size());
+        TISAPIServerImplementation b(f.Refresh());
+        XApp().ProcessHttpRequest(b);
+        return f;
+    }
+    static std::string Header(const TFakeEcb& f, const std::string& Name) {
+        auto At = f.Headers.find(Name + ": ");
+        if (At == std::string::npos)
+            return "<none>";
+        auto End = f.Headers.find("\r\n", At);
+        return f.Headers.substr(At + Name.size() + 2, End == std::string::npos ? std::string::npos : End - At - Name.size() - 2);
+    }
+    static std::string JSONError(const std::string& Text, int Code) {
+        return "{\"__jsonerror__\":\"" + Text + "\", \"__errorcode__\":\"" + std::to_string(Code) + "\"}\r";
+    }
+};
+
+// URL texts ---------------------------------------------------------------------------------
+
+TEST(URLEncodingTest, DecodesHexOfEitherCase) {
+    // Both letter cases of hexadecimal decode ("%2f" once decoded to a blank and "f").
+    EXPECT_EQ(decodeURIComponent("%2f%2F+%41%e4"), "// A\xe4");
+    EXPECT_EQ(decodeURIComponent("a%"), "a ");
+    EXPECT_EQ(decodeURIComponent("%g1"), " g1");
+    EXPECT_EQ(encodeURIComponent("a b/\xc3\xa4~"), "a%20b%2F%C3%A4~");
+}
+
+TEST_F(WebMethods, EmptyQuerySegmentsAreSkipped) {
+    // "&&", a leading or a trailing "&" no longer end the parameters: the segments after them count.
+    for (const char* Query : {"&a=1&&b=%2f&", "a=1&b=%2F", "&&&a=1&b=/"}) {
+        TFakeEcb f;
+        f.Query = Query;
+        TISAPIServerImplementation b(f.Refresh());
+        THttpRequest Request(b);
+        EXPECT_EQ(Request.URLParameters.size(), 2u) << Query;
+        EXPECT_EQ(Request.GetURLParameterValue("B"), "/") << Query;
+    }
+}
+
+TEST_F(WebMethods, RequestValues) {
+    TFakeEcb f;
+    f.Query = "tzo=60&thm=a&thm=b&lng=en&lng=de&tzo=x";
+    f.Variables = {{"HTTP_COOKIE", "a=1; \"b=2;3\"; c=x=y"},
+                   {"CONTENT_TYPE", "multipart/form-data; BOUNDARY=AbC"},
+                   {"HTTP_HOST", "localhost:80"},
+                   {"HTTPS", "on"}};
+    TISAPIServerImplementation b(f.Refresh());
+    THttpRequest Request(b);
+    EXPECT_EQ(Request.GetTimeZoneOffset(), 0); // the last "tzo" is not a number
+    EXPECT_EQ(Request.GetThemeName(), "b");
+    EXPECT_EQ(Request.Language(), "en");
+    EXPECT_EQ(Request.GetProperty_BoundaryString(), "--AbC");
+    EXPECT_EQ(Request.GetProperty_Cookies(), (std::vector<std::string>{"a=1", "b=2;3", "c=x=y"}));
+    EXPECT_EQ(Request.CookieByName("C"), "x=y");
+    EXPECT_TRUE(Request.IsLocalHost());
+    EXPECT_TRUE(Request.GetProperty_Https());
+}
+
+TEST(BrowserTest, UserAgents) {
+    struct Case {
+        const char* UA;
+        const char* Identifier;
+        bool Chrome, iPad, Mobile;
+    };
+    for (auto [UA, Identifier, Chrome, iPad, Mobile] : {
+             Case{"Mozilla/5.0 (Windows NT 10.0) AppleWebKit/537.36 Chrome/120.0 Safari/537.36",
+                  "SAFARI(SF) 537.36 WIN", true, false, false},
+             Case{"Mozilla/5.0 (iPad; CPU OS 9_1 like Mac OS X) Safari/601.1", "SAFARI(SF) 601.1 MAC", false, true,
+                  false},
+             Case{"Mozilla/5.0 (iPad; CPU OS 9_1 like Mac OS X) Mobile/13B143 Safari/601.1", "SAFARI(SF) 601.1 MAC",
+                  false, true, true},
+             Case{"Mozilla/5.0 (X11; Linux x86_64; rv:109.0) Gecko/20100101 Firefox/115.0", "GECKO(GK) 2010.1 LNX",
+                  false, false, false},
+             Case{"mozilla/3.0 (compatible; indy library)", "INDY(IN) 0.0 ", false, false, false},
+             Case{"", "() 0.0 ", false, false, false}}) {
+        TBrowser B(UA);
+        EXPECT_EQ(B.Identifier, Identifier) << UA;
+        EXPECT_EQ(B.IsChrome, Chrome) << UA;
+        EXPECT_EQ(B.IsiPad, iPad) << UA;
+        EXPECT_EQ(B.IsMobile, Mobile) << UA;
+    }
+}
+
+// Responses -------------------------------------------------------------------------------
+
+TEST_F(WebMethods, HeaderLines) {
+    TFakeEcb f;
+    TISAPIServerImplementation b(f.Refresh());
+    THttpResponse R(b);
+    R.AddHeader("Set-Cookie", "a=1");
+    R.AddHeader("set-cookie", "b=2");
+    R.AddHeader("ETag", "1");
+    R.AddHeader("etag", "2");
+    R.AddHeader("X-Split", "a\r\nInjected: yes");
+    EXPECT_EQ(R.HeaderLines, (std::vector<std::string>{"Set-Cookie: a=1", "set-cookie: b=2", "etag: 2",
+                                                       "X-Split: aInjected: yes"}));
+    EXPECT_EQ(R.GetHeader("ETAG"), " 2");
+    EXPECT_EQ(R.GetHeader("Missing"), "");
+}
+
+TEST_F(WebMethods, CompressionChoice) {
+    Catalog().UseCompression = true;
+    TFakeEcb f;
+    f.Variables["HTTP_ACCEPT_ENCODING"] = "gzip, deflate";
+    TISAPIServerImplementation b(f.Refresh());
+    THttpRequest Request(b);
+    THttpResponse R(b);
+    std::string Encoding;
+    EXPECT_TRUE(R.IsOkToCompress(Request, Encoding));
+    EXPECT_EQ(Encoding, "deflate");
+    R.ContentType = "application/PDF";
+    EXPECT_FALSE(R.IsOkToCompress(Request, Encoding));
+    R.ContentType = "text/plain";
+    // A download whose length is fixed is sent as it is.
+    R.ForceFileDownload("a.txt", 5);
+    R.ContentType = "text/plain";
+    EXPECT_FALSE(R.IsOkToCompress(Request, Encoding));
+}
+
+TEST_F(WebMethods, CompressedReplyDecodes) {
+    Catalog().UseCompression = true;
+    auto f = Serve("cls=json&jsonmethod=JSONEcho", "{\"Name\":\"" + std::string(5000, 'z') + "\"}", "POST",
+                   {{"HTTP_ACCEPT_ENCODING", "gzip"}});
+    EXPECT_EQ(Header(f, "Content-Encoding"), "gzip");
+    EXPECT_EQ(Header(f, "Content-Length"), std::to_string(f.Output.size()));
+    std::string Plain(20000, '\0');
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, 15 + 32), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(f.Output.data());
+    z.avail_in = static_cast<uInt>(f.Output.size());
+    z.next_out = reinterpret_cast<Bytef*>(Plain.data());
+    z.avail_out = static_cast<uInt>(Plain.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    Plain.resize(z.total_out);
+    inflateEnd(&z);
+    EXPECT_EQ(Plain, "{\"Echo\":\"" + std::string(5000, 'z') + "\"}");
+}
+
+TEST_F(WebMethods, ErrorPageEscapesAndCarriesItsStatus) {
+    auto f = Serve("cls=<script>x</script>", "", "GET");
+    EXPECT_EQ(f.Status, "404 Not Found");
+    EXPECT_EQ(Header(f, "Content-Type"), "text/html");
+    EXPECT_EQ(f.Output.find("<script>"), std::string::npos);
+    EXPECT_NE(f.Output.find("<b> Requested URL: </b>/svc<br><br>"), std::string::npos);
+    EXPECT_NE(f.Output.find("Server Error in 'Ombrel' Application."), std::string::npos);
+    EXPECT_NE(f.Output.find("<title>The resource cannot be found</title>"), std::string::npos);
+}
+
+TEST_F(WebMethods, CachingHeaders) {
+    auto f = Serve("cls=json&jsonmethod=DummyWebMethod", "{}");
+    EXPECT_EQ(Header(f, "Cache-Control"), "no-store");
+    EXPECT_NE(Header(f, "Last-Modified").find(" GMT"), std::string::npos);
+}
+
+// JSON -----------------------------------------------------------------------------------
+
+TEST_F(WebMethods, JSONDummyWebMethod) {
+    for (const char* Body : {"{}", "{\"DBObject\":{}}", "{\"DBObject\":[1,2]}"}) {
+        auto f = Serve("cls=json&jsonmethod=dummywebmethod", Body);
+        EXPECT_EQ(f.Status, "200 OK");
+        EXPECT_EQ(f.Output, "{}") << Body;
+        EXPECT_EQ(Header(f, "ErrorCode"), "<none>");
+    }
+}
+
+TEST_F(WebMethods, JSONRepliesAndRegistry) {
+    EXPECT_EQ(Serve("cls=json&jsonmethod=jsonECHO", "{\"Name\":\"</script>\"}").Output,
+              "{\"Echo\":\"\\u003C\\/script\\u003E\"}");
+    EXPECT_EQ(Serve("cls=json&jsonmethod=JSONNil", "{}").Output, "{}");
+}
+
+TEST_F(WebMethods, JSONErrors) {
+    struct Case {
+        const char* Query;
+        std::string Body;
+        std::string Text;
+        int Code;
+    };
+    const std::string Missing = "Missing request details for \\\"DummyWebMethod\\\"!";
+    for (const auto& c : {
+             Case{"cls=json&jsonmethod=Nope%3Cb%3E", "{}", "Unknown operation \\\"Nope\\u003Cb\\u003E\\\"!", -1},
+             Case{"cls=json", "{}", "Unknown operation \\\"\\\"!", -1},
+             Case{"cls=json&jsonmethod=DummyWebMethod", "", Missing, -1},
+             Case{"cls=json&jsonmethod=DummyWebMethod", "[{}]", Missing, -1},
+             Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\":", Missing, -1},
+             Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\" 1}", Missing, -1},
+             Case{"cls=json&jsonmethod=DummyWebMethod", std::string(100000, '[') + std::string(100000, ']'), Missing, -1},
+             Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\":\"\xff\xfe\"}", Missing, -1},
+             Case{"cls=json&jsonmethod=JSONFail", "{}", "failed", 23},
+             Case{"cls=json&jsonmethod=JSONFail", "{\"quote\":1}", "say \\\"hi\\\"\\nnow\\u0001\\u003Cb\\u003E", 23}}) {
+        auto f = Serve(c.Query, c.Body);
+        EXPECT_EQ(f.Status, "200 OK") << c.Query;
+        EXPECT_EQ(f.Output, JSONError(c.Text, c.Code)) << c.Query << " " << c.Body.substr(0, 20);
+        EXPECT_EQ(Header(f, "ErrorCode"), std::to_string(c.Code));
+    }
+    EXPECT_NE(Root.Capture->Text().find("  |_JSON METHOD: JSONFail"), std::string::npos);
+}
+
+TEST(EncodeJsonStringTest, Escapes) {
+    EXPECT_EQ(EncodeJsonString("a\"b/c\\d\b\t\n\f\r\x01\x1f<>&\xc3\xa4"),
+              "a\\\"b\\/c\\\\d\\b\\t\\n\\f\\r\\u0001\\u001F\\u003C\\u003E\\u0026\xc3\xa4");
+}
+
+// SOAP -----------------------------------------------------------------------------------
+
+TEST_F(WebMethods, SOAPDummyWebMethod) {
+    auto f = Serve("cls=SOAP", cEnvelopeStart + "<m:DummyWebMethod xmlns:m=\"urn:x\"><DBObject /></m:DummyWebMethod>" +
+                                   cEnvelopeEnd);
+    EXPECT_EQ(f.Status, "200 OK");
+    EXPECT_EQ(Header(f, "Content-Type"), "text/xml");
+    TSoapDocument Reply("DummyWebMethodResponse");
+    Reply.SetValue(f.Output);
+    EXPECT_FALSE(Reply.HasFault());
+    EXPECT_EQ(Reply.SoapBody()->ChildCount(), 1);
+    EXPECT_EQ(Reply.SoapMessage()->ElementName, "DummyWebMethodResponse");
+}
+
+TEST_F(WebMethods, SOAPStubLookUp) {
+    // Case ignored, the first stub that publishes a name serves it, attributes after a blank.
+    auto f = Serve("cls=soap", cEnvelopeStart + "<p:ECHONAME a=\"1\"><Name>x &amp; y</Name></p:ECHONAME>" + cEnvelopeEnd);
+    TSoapDocument Reply("ECHONAMEResponse");
+    Reply.SetValue(f.Output);
+    EXPECT_EQ(Reply.SoapMessage()->ChildData("Echo"), "x & y");
+    // The operation name becomes an identifier: "." reads as "_".
+    f = Serve("cls=soap", cEnvelopeStart + "<Raise.Coded />" + cEnvelopeEnd);
+    TSoapDocument Coded("Raise.CodedResponse");
+    Coded.SetValue(f.Output);
+    EXPECT_EQ(Coded.FaultCode()->ElementData(), "soap:Server");
+    EXPECT_EQ(Coded.FaultString()->ElementData(), "coded failure");
+    EXPECT_EQ(Coded.Faultdetail()->ChildData("ErrorCode"), "17");
+    EXPECT_EQ(Coded.Faultdetail()->ChildData("ErrorMessage"), "coded failure");
+    EXPECT_EQ(Coded.SoapBody()->ChildCount(), 2); // fault, then the empty message element
+}
+
+TEST_F(WebMethods, SOAPFaults) {
+    struct Case {
+        std::string Body;
+        std::string FaultStart;
+        int BodyChildren;
+    };
+    for (const auto& c : {
+             Case{cEnvelopeStart + "<Nope />" + cEnvelopeEnd, "Unknown operation \"Nope\"!", 2},
+             Case{cEnvelopeStart + cEnvelopeEnd, "Unknown operation \"Unknown\"!", 1},
+             Case{"<?xml version=\"1.0\"?><soap:Envelope />", "Unknown operation \"Unknown\"!", 1},
+             Case{cEnvelopeStart + "<Nope>", "XML Parse error", 1},
+             Case{"not xml at all", "XML Parse error", 1},
+             Case{"<a>" + std::string(2000, '<') , "XML Parse error", 1},
+             Case{cEnvelopeStart + "<b>\xff\xfe</b>" + cEnvelopeEnd, "Unknown operation \"b\"!", 2},
+             Case{std::string(600, '<'), "XML Parse error", 1}}) {
+        auto f = Serve("cls=soap", c.Body);
+        EXPECT_EQ(f.Status, "200 OK");
+        TSoapDocument Reply;
+        Reply.SetValue(f.Output);
+        EXPECT_EQ(Reply.FaultString()->ElementData().rfind(c.FaultStart, 0), 0u)
+            << c.Body.substr(0, 40) << "\n" << f.Output;
+        EXPECT_EQ(Reply.SoapBody()->ChildCount(), c.BodyChildren) << c.Body.substr(0, 40);
+    }
+    // A long text is cut in the fault string and whole in the detail.
+    auto f = Serve("cls=soap", cEnvelopeStart + "<RaiseLong />" + cEnvelopeEnd);
+    TSoapDocument Reply;
+    Reply.SetValue(f.Output);
+    EXPECT_EQ(Reply.FaultString()->ElementData(), std::string(255, 'x'));
+    EXPECT_EQ(Reply.Faultdetail()->ElementData(), std::string(300, 'x'));
+    EXPECT_NE(Root.Capture->Text().find("  |_SOAP METHOD: RaiseLong"), std::string::npos);
+}
+
+TEST_F(WebMethods, DeeplyNestedEnvelopeIsAFault) {
+    std::string Deep;
+    for (int i = 0; i < 1000; ++i)
+        Deep += "<e>";
+    auto f = Serve("cls=soap", cEnvelopeStart + Deep);
+    TSoapDocument Reply;
+    Reply.SetValue(f.Output);
+    EXPECT_TRUE(Reply.HasFault());
+}
+
+// Size limits ----------------------------------------------------------------------------
+
+TEST_F(WebMethods, SizeLimits) {
+    std::string Big = "{\"Name\":\"" + std::string(1048576, 'a') + "\"}";
+    // Declared too large: refused before reading, in each handler's own reply form.
+    auto j = Serve("cls=json&jsonmethod=JSONEcho", Big);
+    EXPECT_EQ(j.Output, JSONError("Http Error 413 - Request too large", -1));
+    EXPECT_EQ(j.ReadCalls, 0);
+    auto s = Serve("cls=soap", cEnvelopeStart + std::string(1048576, ' ') + cEnvelopeEnd);
+    EXPECT_NE(s.Output.find("<SOAP-ENV:FaultString>Http Error 413 - Request too large"), std::string::npos);
+    auto p = Serve("", "x", "PUT", {{"CONTENT_LENGTH", "99999999999999999999999"}});
+    EXPECT_EQ(p.Status, "413 Request Entity Too Large");
+    EXPECT_NE(p.Output.find("Http Error 413 - Request too large"), std::string::npos);
+    // A body sent with GET is counted too.
+    auto g = Serve("", std::string(1048576, 'g'), "GET", {{"CONTENT_LENGTH", "1"}});
+    EXPECT_EQ(g.Status, "413 Request Entity Too Large");
+    // Understated, absent, negative: counted while read.
+    for (const char* Declared : {"10", "", "-5", "abc"}) {
+        auto u = Serve("cls=json&jsonmethod=JSONEcho", Big, "POST", {{"CONTENT_LENGTH", Declared}});
+        EXPECT_EQ(u.Output, JSONError("Http Error 413 - Request too large", -1)) << Declared;
+    }
+    // Under the limit is served.
+    EXPECT_EQ(Serve("cls=json&jsonmethod=JSONEcho", "{\"Name\":\"ok\"}").Output, "{\"Echo\":\"ok\"}");
+}
+
+} // namespace
+} // namespace ombrel
