@@ -1,6 +1,8 @@
 #include <ombrel/ServerCore.h>
 
+#include <ombrel/FileServer.h>
 #include <ombrel/JSONServer.h>
+#include <ombrel/ResourceServer.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/WebMethod.h>
 
@@ -22,6 +24,10 @@ void RegisterServerCore() {
     std::call_once(Once, [] {
         RegisterHttpServerClass(rkSoap, Make<TSoapServer>);
         RegisterHttpServerClass(rkJSON, Make<TJSONServer>);
+        RegisterHttpServerClass(rkResource, Make<TResourceServer>);
+        RegisterHttpServerClass(rkScript, Make<TScriptServer>);
+        RegisterHttpServerClass(rkExtScript, Make<TScriptServer>);
+        RegisterHttpServerClass(rkFile, Make<THTTPFileServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
     });
