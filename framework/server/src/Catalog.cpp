@@ -11,6 +11,7 @@
 #include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
 #include <ombrel/XApp.h>
+#include <ombrel/XAppPlugins.h>
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -614,6 +615,8 @@ void TCatalog::LoadConfigFromIniFile() {
     WebForwardingTable.clear();
     for (const auto& Line : Ini.Section("WebForwarding"))
         WebForwardingTable.push_back(Pair(Line));
+    XAppPlugIns = std::make_unique<TXAppPlugins>();
+    HasPlugins = XAppPlugIns->AddFromIni(Ini) > 0;
     for (const auto& [Kind, Limit] : Ini.Section("PostLimits"))
         PostLimits.AddLimit(Kind, StrToIntDef(Limit, 0));
 }

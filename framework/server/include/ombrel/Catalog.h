@@ -27,7 +27,10 @@ struct TCatalogCaseLess {
 // A name index compared without regard to case.
 template <class T> using TCatalogIndex = std::map<std::string, T*, TCatalogCaseLess>;
 
+class THttpRequest;
 class TJScriptManager;
+class TXAppPlugIn;
+class TXAppPlugins;
 class TYarquenLanguages;
 
 struct TVersion {
@@ -100,6 +103,13 @@ public:
     void LoadScriptsAndLanguages();
     // The records and resources of archive bytes (the archive is named in errors).
     void LoadArchiveEntries(const void* Data, std::size_t Size, std::string_view ArchiveName);
+
+    // --- hosted applications (from the INI file)
+    // The hosted application of the request's host (port removed) or URL folder, or null.
+    TXAppPlugIn* GetPluginXApp(THttpRequest& Request) const;
+    void LoadPlugInXApps();
+    void UnloadPlugInXApps();
+    std::unique_ptr<TXAppPlugins> XAppPlugIns;
 
     // --- settings from the global record and the INI file
     std::string DefaultPageName, DefaultiPhonePage, DefaultiPadPage, DefaultMobilePage;
