@@ -336,6 +336,8 @@ void TCatalog::LoadArchiveEntries(const void* Data, std::size_t Size, std::strin
                 Page->SEOAllowODP = p.SEOAllowODP;
                 Page->URLs = p.URLs;
                 Page->URLMasks = p.URLMasks;
+                Page->BuildUrlMask();
+                Page->BuildSubformsList();
                 PageList.emplace(Page->Name, Page.get());
                 PageDataList.push_back(Page.get());
                 FOwnedItems.push_back(std::move(Page));
