@@ -3,11 +3,13 @@
 #include <ombrel/ContextStack.h>
 #include <ombrel/LibraryStartup.h>
 #include <ombrel/ServerImplementation.h>
+#include <ombrel/ServerImplementationClass.h>
 #include <ombrel/XApp.h>
 #include <ombrel/isapi.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace ombrel;
 
@@ -20,17 +22,21 @@ __attribute__((constructor)) void LibraryLoaded() { StartLibrary(); }
 
 extern "C" {
 
-// Runs one request given the host's request context (the extension control block).
-uint32_t EntryProc(void* Context) {
+// Runs one request given the host's request context (an extension control block, or Apache's
+// request record when the application is an Apache plug-in).
+int32_t EntryProc(void* Context) {
+    int32_t Raised = 0;
     try {
-        TISAPIServerImplementation Binding(static_cast<EXTENSION_CONTROL_BLOCK*>(Context));
-        return static_cast<uint32_t>(Binding.NativeRequestResult(XApp().ProcessHttpRequest(Binding)));
+        const THttpServerImplementationClass& Class = XApp().ServerImplementationClass();
+        Raised = Class.RaisedResult;
+        std::unique_ptr<THttpServerImplementation> Binding = Class.Create(Context);
+        return Binding->NativeRequestResult(XApp().ProcessHttpRequest(*Binding));
     } catch (...) {
-        return 0;
+        return Raised;
     }
 }
 
-uint32_t HttpExtensionProc(EXTENSION_CONTROL_BLOCK* Ecb) { return EntryProc(Ecb); }
+uint32_t HttpExtensionProc(EXTENSION_CONTROL_BLOCK* Ecb) { return static_cast<uint32_t>(EntryProc(Ecb)); }
 
 // False when the application failed to start; the description then says why.
 ISAPI_BOOL GetExtensionVersion(HSE_VERSION_INFO* Version) {

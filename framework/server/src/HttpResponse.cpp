@@ -2,8 +2,10 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/Facade.h>
+#include <ombrel/HttpMonitor.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpStream.h>
+#include <ombrel/XApp.h>
 #include <ombrel/XmlText.h>
 
 namespace ombrel {
@@ -110,7 +112,11 @@ void THttpResponse::ComposeResponse(THttpRequest& Request) {
     if (DoNotRespond)
         return;
     SendHeaders(&Request, true);
-    if (!HeadersOnly && !Content.empty())
+    if (HeadersOnly)
+        return;
+    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().HTTPMonitorEnabled)
+        AddToDebug_HTTP(Request, *this);
+    if (!Content.empty())
         ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
 }
 

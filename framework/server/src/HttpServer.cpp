@@ -4,6 +4,7 @@
 #include <ombrel/ContextStack.h>
 #include <ombrel/Facade.h>
 #include <ombrel/Log.h>
+#include <ombrel/ResponseCache.h>
 #include <ombrel/URLEncoding.h>
 #include <ombrel/XApp.h>
 
@@ -88,12 +89,34 @@ TBrowserCacheStyle THttpServer::GetProperty_BrowserCacheStyle() {
     return CatalogData ? CatalogData->GetBrowserCacheStyle() : ccNoStore;
 }
 
-TDateTime THttpServer::GetProperty_LastModifiedDate() { return UTCNow(); }
+TDateTime THttpServer::GetProperty_LastModifiedDate() {
+    if (ServerCachingIsAllowed() && ServerCache().FreshCopyExistsInCache(*this))
+        return ServerCache().GetFileTimeStamp(XApp().YarquenServerCacheFolder() + FileNameInCache());
+    return UTCNow();
+}
+
+std::string THttpServer::FileNameInCache() { return ResponseCache().GetRequestFileName(Request); }
+
+TDateTime THttpServer::CacheFileExpiration() {
+    if (!ServerCachingIsAllowed())
+        return UTCNow();
+    return ServerCache().GetFileTimeStamp(XApp().YarquenServerCacheFolder() + FileNameInCache()) +
+           FileLifeTimeInCache();
+}
+
+void THttpServer::ServerDocumentFromCache() {
+    DoCheckAccess(Request.UrlDocumentName());
+    ServerCache().LoadDocumentFromCache(*this);
+}
+
+void THttpServer::SaveDocumentToCache() { ServerCache().SaveDocumentToCache(*this); }
 
 int32_t THttpServer::GetProperty_CacheMaxAgeValue() {
     TBrowserCacheStyle Style = GetProperty_BrowserCacheStyle();
     if (Style != ccPrivate && Style != ccPublic)
         return 0;
+    if (ServerCachingIsAllowed())
+        return static_cast<int32_t>(std::lround((CacheFileExpiration() - UTCNow()) * 86400));
     double Age = UTCNow() - GetProperty_LastModifiedDate();
     return Age >= 0 ? static_cast<int32_t>(std::lround(Age * 0.2 * 86400)) : 0;
 }
@@ -124,10 +147,15 @@ void THttpServer::ProcessRequest() {
     try {
         try {
             if (ValidateRequest() && PerformFiltering(*this)) {
-                if (BrowserCopyIsFresh())
+                if (BrowserCopyIsFresh()) {
                     Send304NotModifiedResponse();
-                else
+                } else if (ServerCachingIsAllowed() && ServerCache().FreshCopyExistsInCache(*this)) {
+                    ServerDocumentFromCache();
+                } else {
                     Execute();
+                    if (ServerCachingIsAllowed())
+                        SaveDocumentToCache();
+                }
             }
         } catch (...) {
             SetHTTPCacheControlHeaders();

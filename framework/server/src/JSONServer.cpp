@@ -3,6 +3,7 @@
 #include <ombrel/ClassDescriptor.h>
 #include <ombrel/Facade.h>
 #include <ombrel/Format.h>
+#include <ombrel/HttpMonitor.h>
 #include <ombrel/XApp.h>
 #include <ombrel/XMLTextSerializer.h>
 
@@ -13,15 +14,6 @@ namespace ombrel {
 namespace {
 
 std::string UnknownOperation(std::string_view Name) { return "Unknown operation \"" + std::string(Name) + "\"!"; }
-
-// Sign-in calls carry passwords: their bodies never reach the monitor.
-bool IsSignInMethod(std::string_view Name) {
-    std::string Lower = LowerCase(Name);
-    for (const char* Word : {"login", "logon", "signin", "password", "authenticate"})
-        if (Lower.find(Word) != std::string::npos)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -134,7 +126,7 @@ std::string EncodeJsonString(std::string_view S) {
 }
 
 void AddToDebugJSON(std::string_view MethodName, std::string_view RequestText, std::string_view ResponseText) {
-    std::string_view Shown = IsSignInMethod(MethodName) ? std::string_view("[masked]") : RequestText;
+    std::string_view Shown = IsSignInMethod(MethodName) ? cMaskedText : RequestText;
     DebugOutExt("JSON~$!@$^" + std::string(MethodName) + "@@@@" + std::string(Shown) + "@@@@" +
                 std::string(ResponseText));
 }

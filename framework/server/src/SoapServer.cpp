@@ -1,6 +1,7 @@
 #include <ombrel/SoapServer.h>
 
 #include <ombrel/Facade.h>
+#include <ombrel/HttpMonitor.h>
 #include <ombrel/XApp.h>
 #include <ombrel/XMLTextSerializer.h>
 
@@ -68,7 +69,10 @@ void TAbstractSoapServer::WriteXMLToHTTPResponse(const std::string& ReplyXML) {
         bool IsXML = ReplyXML.rfind("<?xml", 0) == 0;
         Response.ContentType = IsXML ? "text/xml" : "text/plain";
         if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().SOAPMonitorEnabled) {
-            std::string RequestText = Request.GetAsText();
+            std::string RequestText = IsSignInMethod(Request.GetFieldByName("HTTP_SOAPACTION")) ||
+                                              IsSignInMethod(XMLSoapRequest.GetProperty_SoapBodyName())
+                                          ? std::string(cMaskedText)
+                                          : Request.GetAsText();
             if (IsXML)
                 AddToDebug_XML(RequestText, ReplyXML);
             else

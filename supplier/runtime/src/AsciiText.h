@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers of the runtime that fold only the ASCII letters and trim the way the runtime does.
+// Text helpers of the runtime: the contract's ASCII folding, and trimming the way the runtime does.
 
 #include <charconv>
 #include <cstdint>
@@ -7,20 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "supplier/AsciiText.h"
+
 namespace tessaly::detail {
 
-template <typename Char>
-constexpr Char AsciiLower(Char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c + 32) : c;
-}
-
-template <typename Char>
-bool SameTextAscii(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
+using supplier::AsciiLower;
+using supplier::SameTextAscii;
 
 // Drops leading and trailing blanks and control characters (every code up to U+0020).
 template <typename Char>

@@ -90,19 +90,9 @@ void FillHolder() {
   });
 }
 
-void Check(HRESULT hr) {
-  if (FAILED(hr)) throw EOleSysError(hr);
-}
-
-std::string ResultText(HRESULT hr) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Host call failed (HRESULT 0x%08X)", static_cast<unsigned>(hr));
-  return text;
-}
+void Check(HRESULT hr) { supplier::OleCheck(hr); }
 
 }  // namespace
-
-EOleSysError::EOleSysError(HRESULT errorCode) : std::runtime_error(ResultText(errorCode)), FErrorCode(errorCode) {}
 
 void* GetHostModuleHandle() {
   static void* const module = ::dlopen(nullptr, RTLD_LAZY);

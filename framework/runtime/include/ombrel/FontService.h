@@ -60,7 +60,7 @@ public:
     TFontService(const TFontService&) = delete;
     TFontService& operator=(const TFontService&) = delete;
 
-    // The face fontconfig matches to the spec, sized; null when no font can be loaded.
+    // The face fontconfig matches to the requested font, sized; null when no font can be loaded.
     // Thread-safe.
     std::unique_ptr<TSizedFont> Open(const TFontSpec& Spec);
 

@@ -48,11 +48,18 @@ public:
     virtual void DoCheckAccess(std::string_view) {}
     virtual double FileLifeTimeInCache() { return 0; }
     virtual bool ServerCachingIsAllowed() { return FileLifeTimeInCache() > 0; }
+    // The response cache's file name for this request.
+    virtual std::string FileNameInCache();
+    // The cache file's time stamp + FileLifeTimeInCache when server caching is allowed, else now.
+    virtual TDateTime CacheFileExpiration();
     virtual void Send304NotModifiedResponse() { Response.StatusCode = 304; }
     virtual std::string GetContextDescription() const;
 
     // The processing sequence; exceptions are logged and answered by HandleException.
     void ProcessRequest();
+    // The cached document into the response (after the access check), and back.
+    void ServerDocumentFromCache();
+    void SaveDocumentToCache();
 
     THttpRequest& Request;
     THttpResponse& Response;

@@ -20,6 +20,7 @@ class THttpRequest;
 class THttpResponse;
 class THttpServer;
 class TXApp;
+struct THttpServerImplementationClass;
 
 using TNotifyEvent = std::function<void(TXApp& Sender)>;
 
@@ -78,6 +79,8 @@ public:
     virtual void HandleException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
                                  THttpServer* Handler = nullptr);
     bool PerformWebForwarding(THttpRequest& Request, THttpResponse& Response);
+    // The host binding of this application's requests, by the catalogue's application type.
+    virtual const THttpServerImplementationClass& ServerImplementationClass();
 
     // Debug monitors (copied to the development host in the debug run mode).
     std::atomic<bool> SQLMonitorEnabled{false}, HTTPMonitorEnabled{false}, MonitorHTTPHeadersOnly{false},

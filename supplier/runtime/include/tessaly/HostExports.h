@@ -14,6 +14,7 @@
 
 #include "ole/hresult.h"
 #include "ole/unknown.h"
+#include "supplier/OleErrors.h"
 
 namespace tessaly {
 
@@ -33,15 +34,8 @@ using RemoveSynchronizeFn = void (*)(IUnknown* object);
 using VFSFileExistsFn = uint8_t (*)(const char16_t* path);  // VFSAPI_VFS_FileExists
 }  // namespace hostapi
 
-// A failed host call (negative HRESULT) as an exception.
-class EOleSysError : public std::runtime_error {
-public:
-  explicit EOleSysError(HRESULT errorCode);
-  HRESULT ErrorCode() const { return FErrorCode; }
-
-private:
-  HRESULT FErrorCode;
-};
+// A failed host call (negative HRESULT) raises the contract's OLE system error.
+using supplier::EOleSysError;
 
 // Start-up and unload of the bindings: VFS table, client table, client-interface holder.
 void InitializeHostExports();

@@ -1,0 +1,65 @@
+// The caches behind server-side document caching: TResponseCache gives each distinct request
+// (document and content parameters) a cache file name, keeping at most 1000 names and reusing
+// the least recently used; TServerCache reads and writes those files in the server cache folder.
+#pragma once
+
+#include <ombrel/FacadeTypes.h>
+
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace ombrel {
+
+class THttpRequest;
+class THttpServer;
+
+class TResponseCache {
+public:
+    static constexpr std::size_t MaxEntries = 1000;
+
+    // The key of a request: document name, "(", the parameters that affect the content as
+    // name=value joined by "&", ")", the browser's engine id and ".pdf" or ".htm".
+    static std::string RequestToString(THttpRequest& Request);
+    // The cache file name of the request's key, made on first use ("<instance GUID>_<n>.cache");
+    // a new key beyond MaxEntries takes over the name of the least recently used one.
+    std::string GetRequestFileName(THttpRequest& Request);
+    std::size_t Count() const;
+
+private:
+    struct TResponseCacheItem {
+        std::string Key;
+        std::string FileName;
+        TDateTime LastAccess = 0;
+    };
+    mutable std::mutex FCacheCS;
+    // Most recently used first.
+    std::list<TResponseCacheItem> FItems;
+    std::unordered_map<std::string, std::list<TResponseCacheItem>::iterator> FCache;
+    int32_t FCacheIndex = 0;
+};
+
+class TServerCache {
+public:
+    // The file's modification time (UTC), or now when there is no such file.
+    TDateTime GetFileTimeStamp(const std::string& FileName);
+    // The handler names a cache file that exists and has not expired.
+    bool FreshCopyExistsInCache(THttpServer& Server);
+    // The cache file (nothing for no name) into the handler's response body.
+    void LoadDocumentFromCache(THttpServer& Server);
+    // The handler's response body into its cache file.
+    void SaveDocumentToCache(THttpServer& Server);
+
+private:
+    std::mutex CriticalSection;
+};
+
+// The GUID text of this library instance (made once).
+const std::string& InstanceGUID();
+TResponseCache& ResponseCache();
+TServerCache& ServerCache();
+
+} // namespace ombrel

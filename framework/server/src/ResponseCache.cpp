@@ -1,0 +1,133 @@
+#include <ombrel/ResponseCache.h>
+
+#include <ombrel/Facade.h>
+#include <ombrel/HttpServer.h>
+#include <ombrel/SystemExt.h>
+#include <ombrel/Voziz.h>
+#include <ombrel/XApp.h>
+
+#include <sys/stat.h>
+#include <fstream>
+#include <iterator>
+
+namespace ombrel {
+
+namespace {
+
+const char* const cNeutralParameters[] = {"cls", "sid", "sbd", "ctx", "cbf", "Format", "DocumentName"};
+
+bool AffectsContent(std::string_view Name) {
+    for (const char* Neutral : cNeutralParameters)
+        if (StringsEqual(Name, Neutral))
+            return false;
+    return true;
+}
+
+std::string CacheFilePath(THttpServer& Server) {
+    std::string Name = Server.FileNameInCache();
+    return Name.empty() ? std::string() : XApp().YarquenServerCacheFolder() + Name;
+}
+
+} // namespace
+
+const std::string& InstanceGUID() {
+    static const std::string Text = GUIDToString(GenerateGUID());
+    return Text;
+}
+
+TResponseCache& ResponseCache() {
+    static TResponseCache Cache;
+    return Cache;
+}
+
+TServerCache& ServerCache() {
+    static TServerCache Cache;
+    return Cache;
+}
+
+std::string TResponseCache::RequestToString(THttpRequest& Request) {
+    std::string Parameters;
+    for (const auto& p : Request.URLParameters)
+        if (AffectsContent(p->Name)) {
+            if (!Parameters.empty())
+                Parameters += "&";
+            Parameters += p->Name + "=" + p->Value;
+        }
+    return Request.UrlDocumentName() + "(" + Parameters + ")" + Request.Browser.EngineID +
+           (Request.RequestKind() == rkReport ? ".pdf" : ".htm");
+}
+
+std::string TResponseCache::GetRequestFileName(THttpRequest& Request) {
+    std::string Key = RequestToString(Request);
+    std::lock_guard Lock(FCacheCS);
+    auto Found = FCache.find(Key);
+    if (Found != FCache.end()) {
+        FItems.splice(FItems.begin(), FItems, Found->second);
+    } else if (FItems.size() >= MaxEntries) {
+        // The least recently used entry gives its file name to the new key.
+        auto Oldest = std::prev(FItems.end());
+        FCache.erase(Oldest->Key);
+        Oldest->Key = Key;
+        FItems.splice(FItems.begin(), FItems, Oldest);
+        FCache[Key] = FItems.begin();
+    } else {
+        std::string Folder = XApp().YarquenServerCacheFolder();
+        std::string Name;
+        do {
+            Name = InstanceGUID() + "_" + std::to_string(++FCacheIndex) + ".cache";
+        } while (FileExists(Folder + Name) && !DeleteFile(Folder + Name));
+        FItems.push_front({Key, Name, 0});
+        FCache[Key] = FItems.begin();
+    }
+    FItems.front().LastAccess = UTCNow();
+    return FItems.front().FileName;
+}
+
+std::size_t TResponseCache::Count() const {
+    std::lock_guard Lock(FCacheCS);
+    return FItems.size();
+}
+
+TDateTime TServerCache::GetFileTimeStamp(const std::string& FileName) {
+    std::lock_guard Lock(CriticalSection);
+    struct stat Info {};
+    if (stat(FileName.c_str(), &Info) != 0)
+        return UTCNow();
+    double Seconds = static_cast<double>(Info.st_mtim.tv_sec) + Info.st_mtim.tv_nsec / 1e9;
+    return Seconds / 86400.0 + 25569.0; // days since 30 December 1899
+}
+
+bool TServerCache::FreshCopyExistsInCache(THttpServer& Server) {
+    std::string Path = CacheFilePath(Server);
+    if (Path.empty())
+        return false;
+    // The expiration reads the time stamp under the lock itself.
+    TDateTime Expiration = Server.CacheFileExpiration();
+    std::lock_guard Lock(CriticalSection);
+    return FileExists(Path) && UTCNow() < Expiration;
+}
+
+void TServerCache::LoadDocumentFromCache(THttpServer& Server) {
+    std::string Path = CacheFilePath(Server);
+    std::lock_guard Lock(CriticalSection);
+    Server.Response.Content.clear();
+    if (Path.empty())
+        return;
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
+        throw Exception("Cannot open the cache file " + Path);
+    Server.Response.Content.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+void TServerCache::SaveDocumentToCache(THttpServer& Server) {
+    std::string Path = CacheFilePath(Server);
+    if (Path.empty())
+        return;
+    std::lock_guard Lock(CriticalSection);
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    Out.write(Server.Response.Content.data(), static_cast<std::streamsize>(Server.Response.Content.size()));
+    if (!Out)
+        throw Exception("Cannot write the cache file " + Path);
+}
+
+} // namespace ombrel

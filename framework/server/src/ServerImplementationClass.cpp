@@ -1,0 +1,36 @@
+#include <ombrel/ServerImplementationClass.h>
+
+#include <ombrel/Apache2ServerImplementation.h>
+#include <ombrel/Catalog.h>
+#include <ombrel/XApp.h>
+#include <ombrel/isapi.h>
+
+#include <httpd.h>
+
+namespace ombrel {
+
+const THttpServerImplementationClass& ISAPIServerImplementationClass() {
+    static const THttpServerImplementationClass Class{
+        "TISAPIServerImplementation",
+        [](void* Context) -> std::unique_ptr<THttpServerImplementation> {
+            return std::make_unique<TISAPIServerImplementation>(static_cast<EXTENSION_CONTROL_BLOCK*>(Context));
+        },
+        0};
+    return Class;
+}
+
+const THttpServerImplementationClass& Apache2ServerImplementationClass() {
+    static const THttpServerImplementationClass Class{
+        "TApache2ServerImplementation",
+        [](void* Context) -> std::unique_ptr<THttpServerImplementation> {
+            return std::make_unique<TApache2ServerImplementation>(static_cast<request_rec*>(Context));
+        },
+        HTTP_INTERNAL_SERVER_ERROR};
+    return Class;
+}
+
+const THttpServerImplementationClass& TXApp::ServerImplementationClass() {
+    return Catalog().XAppType == xtApachePlugin ? Apache2ServerImplementationClass() : ISAPIServerImplementationClass();
+}
+
+} // namespace ombrel

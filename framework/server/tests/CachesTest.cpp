@@ -1,0 +1,114 @@
+// Response cache names (bounded, least recently used reused), the server-side document cache
+// in the handler sequence, and the masking of the HTTP monitor record.
+#include "FakeEcb.h"
+#include "ServerTestSupport.h"
+
+#include <ombrel/HttpMonitor.h>
+#include <ombrel/HttpServer.h>
+#include <ombrel/ResponseCache.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+struct Caches : ::testing::Test {
+    TTestRoot Root;
+    void SetUp() override {
+        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
+        Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
+        Root.WriteArchive();
+        XApp().Run();
+    }
+};
+
+std::string FileNameOf(TResponseCache& Cache, const std::string& Path, const std::string& Query) {
+    TFakeEcb f;
+    f.Path = Path;
+    f.Query = Query;
+    TISAPIServerImplementation b(f.Refresh());
+    THttpRequest Request(b);
+    return Cache.GetRequestFileName(Request);
+}
+
+TEST_F(Caches, ResponseCacheNamesAreBoundedAndReused) {
+    TResponseCache Cache;
+    std::string First = FileNameOf(Cache, "/doc.html", "a=1&sid=5");
+    EXPECT_EQ(First, InstanceGUID() + "_1.cache");
+    // Parameters that do not change the content share the name.
+    EXPECT_EQ(FileNameOf(Cache, "/doc.html", "a=1&SID=6&cls=x"), First);
+    EXPECT_NE(FileNameOf(Cache, "/doc.html", "a=2"), First);
+    for (int i = 3; i <= 1000; ++i)
+        FileNameOf(Cache, "/doc.html", "n=" + std::to_string(i));
+    EXPECT_EQ(Cache.Count(), 1000u);
+    FileNameOf(Cache, "/doc.html", "a=1"); // now the most recently used
+    // A new key takes the name of the least recently used one ("a=2").
+    EXPECT_EQ(FileNameOf(Cache, "/other.html", ""), InstanceGUID() + "_2.cache");
+    EXPECT_EQ(Cache.Count(), 1000u);
+    EXPECT_EQ(FileNameOf(Cache, "/doc.html", "a=1"), First);
+    // The dropped key gets a name again, the next least recently used one.
+    EXPECT_EQ(FileNameOf(Cache, "/doc.html", "a=2"), InstanceGUID() + "_3.cache");
+}
+
+// A handler whose documents live a day in the server cache; counts its executions.
+class TCachedServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    static inline int Executions = 0;
+    double FileLifeTimeInCache() override { return 1; }
+    void Execute() override {
+        ++Executions;
+        Response.Content = "document " + Request.GetURLParameterValue("d");
+    }
+};
+
+TEST_F(Caches, ServerCacheServesTheSavedDocument) {
+    XApp().ValidateYarquenServerCache();
+    RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
+        return std::make_unique<TCachedServer>(q, r);
+    });
+    auto Serve = [](const std::string& Query) {
+        TFakeEcb f;
+        f.Path = "/cached.html";
+        f.Query = Query;
+        TISAPIServerImplementation b(f.Refresh());
+        XApp().ProcessHttpRequest(b);
+        return f.Output;
+    };
+    TCachedServer::Executions = 0;
+    EXPECT_EQ(Serve("d=1"), "document 1");
+    EXPECT_EQ(Serve("d=1&sid=2"), "document 1");
+    EXPECT_EQ(TCachedServer::Executions, 1);
+    EXPECT_EQ(Serve("d=2"), "document 2");
+    EXPECT_EQ(TCachedServer::Executions, 2);
+    RegisterHttpServerClass(rkPage, nullptr);
+}
+
+TEST_F(Caches, MonitorRecordMasksSecrets) {
+    TFakeEcb f;
+    f.Method = "POST";
+    f.Query = "cls=json&jsonmethod=UserLogin";
+    f.Body = "{\"Password\":\"secret\"}";
+    f.Preload = 100;
+    f.Variables = {{"HTTP_COOKIE", "sid=abc"}, {"HTTP_AUTHORIZATION", "Basic dXNlcjpwYXNz"}, {"HTTP_HOST", "h"}};
+    TISAPIServerImplementation b(f.Refresh());
+    THttpRequest Request(b);
+    THttpResponse Response(b);
+    Response.Content = "{\"ok\":\"1\"}";
+    std::string Record = HttpMonitorRecord(Request, Response, false);
+    EXPECT_EQ(Record.find("abc"), std::string::npos);
+    EXPECT_EQ(Record.find("dXNlcjpwYXNz"), std::string::npos);
+    EXPECT_EQ(Record.find("secret"), std::string::npos);
+    EXPECT_NE(Record.find("\"REQ_Cookie\": [masked]"), std::string::npos) << Record;
+    EXPECT_NE(Record.find("\"REQ_Query\": http://h/?cls=json&jsonmethod=UserLogin"), std::string::npos) << Record;
+    EXPECT_EQ(Record.substr(Record.size() - 22), "[masked]@@@@{\"ok\":\"1\"}");
+    std::string Headers = HttpMonitorRecord(Request, Response, true);
+    EXPECT_EQ(Headers.substr(Headers.size() - 33), "[Request BODY]@@@@[Response BODY]");
+    EXPECT_TRUE(IsSignInMethod("SignInUser"));
+    EXPECT_FALSE(IsSignInMethod("DummyWebMethod"));
+}
+
+} // namespace
+} // namespace ombrel

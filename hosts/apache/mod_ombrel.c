@@ -1,0 +1,141 @@
+/* mod_ombrel: hands every request of a location to libOmbrel.so.
+ *
+ *   OmbrelRoot    /path/to/application/root
+ *   OmbrelLibrary /path/to/libOmbrel.so
+ *   <Location /app>
+ *     SetHandler ombrel
+ *   </Location>
+ *
+ * The library is loaded in each child process, never in the parent: loading it runs the
+ * application's start-up, which starts threads that a fork would drop. The child's pool
+ * clean-up runs its shut-down. A library that cannot be loaded or an application that failed
+ * to start answers 503 to every request. */
+#include "httpd.h"
+
+#include "http_config.h"
+#include "http_core.h"
+#include "http_log.h"
+#include "http_protocol.h"
+#include "util_script.h"
+
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+module AP_MODULE_DECLARE_DATA ombrel_module;
+
+/* The library's version record (GetExtensionVersion). */
+typedef struct {
+    uint32_t version;
+    char description[256];
+} ombrel_version_info;
+
+typedef int32_t (*ombrel_entry_proc)(void *request);
+typedef int (*ombrel_version_proc)(ombrel_version_info *version);
+typedef int (*ombrel_terminate_proc)(uint32_t flags);
+
+typedef struct {
+    const char *root;
+    const char *library;
+} ombrel_config;
+
+/* One application per child process: its library and whether it started. */
+static void *library_handle;
+static ombrel_entry_proc entry_proc;
+static ombrel_terminate_proc terminate_proc;
+static int started;
+
+static void *create_server_config(apr_pool_t *pool, server_rec *s)
+{
+    (void)s;
+    return apr_pcalloc(pool, sizeof(ombrel_config));
+}
+
+static const char *set_root(cmd_parms *cmd, void *dir, const char *arg)
+{
+    ombrel_config *config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
+    (void)dir;
+    config->root = ap_server_root_relative(cmd->pool, arg);
+    return config->root ? NULL : "OmbrelRoot: invalid path";
+}
+
+static const char *set_library(cmd_parms *cmd, void *dir, const char *arg)
+{
+    ombrel_config *config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
+    (void)dir;
+    config->library = ap_server_root_relative(cmd->pool, arg);
+    return config->library ? NULL : "OmbrelLibrary: invalid path";
+}
+
+static apr_status_t shut_down(void *data)
+{
+    (void)data;
+    if (terminate_proc)
+        terminate_proc(0);
+    entry_proc = NULL;
+    terminate_proc = NULL;
+    started = 0;
+    return APR_SUCCESS;
+}
+
+static void child_init(apr_pool_t *pool, server_rec *s)
+{
+    ombrel_config *config = ap_get_module_config(s->module_config, &ombrel_module);
+    ombrel_version_proc version_proc;
+    ombrel_version_info version = {0, ""};
+
+    if (!config->library) {
+        ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: no OmbrelLibrary configured");
+        return;
+    }
+    /* SetEnv reaches only the request's variables; the library reads the process environment. */
+    if (config->root)
+        setenv("OMBREL_ROOT_DIRECTORY", config->root, 1);
+    library_handle = dlopen(config->library, RTLD_NOW | RTLD_LOCAL);
+    if (!library_handle) {
+        ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: cannot load %s: %s", config->library, dlerror());
+        return;
+    }
+    entry_proc = (ombrel_entry_proc)dlsym(library_handle, "EntryProc");
+    version_proc = (ombrel_version_proc)dlsym(library_handle, "GetExtensionVersion");
+    terminate_proc = (ombrel_terminate_proc)dlsym(library_handle, "TerminateExtension");
+    if (!entry_proc || !version_proc || !terminate_proc) {
+        ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: %s lacks the host entry points", config->library);
+        entry_proc = NULL;
+        terminate_proc = NULL;
+        return;
+    }
+    apr_pool_cleanup_register(pool, NULL, shut_down, apr_pool_cleanup_null);
+    started = version_proc(&version) != 0;
+    if (!started)
+        ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: the application did not start: %s",
+                     version.description);
+}
+
+static int handler(request_rec *r)
+{
+    if (!r->handler || strcmp(r->handler, "ombrel") != 0)
+        return DECLINED;
+    if (!started)
+        return HTTP_SERVICE_UNAVAILABLE;
+    ap_add_common_vars(r);
+    ap_add_cgi_vars(r);
+    /* 0, -1 and -2 are OK, DECLINED and DONE; a request that raised answers 500. */
+    return entry_proc(r);
+}
+
+static const command_rec commands[] = {
+    AP_INIT_TAKE1("OmbrelRoot", set_root, NULL, RSRC_CONF, "the application root folder"),
+    AP_INIT_TAKE1("OmbrelLibrary", set_library, NULL, RSRC_CONF, "the path of libOmbrel.so"),
+    {NULL}};
+
+static void register_hooks(apr_pool_t *pool)
+{
+    (void)pool;
+    ap_hook_child_init(child_init, NULL, NULL, APR_HOOK_MIDDLE);
+    ap_hook_handler(handler, NULL, NULL, APR_HOOK_MIDDLE);
+}
+
+AP_DECLARE_MODULE(ombrel) = {
+    STANDARD20_MODULE_STUFF, NULL, NULL, create_server_config, NULL, commands, register_hooks, AP_MODULE_FLAG_NONE};

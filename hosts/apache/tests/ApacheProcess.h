@@ -1,0 +1,36 @@
+// Test support: /usr/sbin/apache2 started from the project's configuration template with
+// mod_ombrel, on a free loopback port, its files in a folder under the build tree; stopped
+// (and its folder removed) when the object goes, whatever the test did.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace ombrel::apache::testing {
+
+class TApacheProcess {
+public:
+    // Copies Root into the state folder (made writable for Apache's user) and serves it with Library.
+    TApacheProcess(const std::filesystem::path& Root, const std::string& Library);
+    ~TApacheProcess();
+    TApacheProcess(const TApacheProcess&) = delete;
+    TApacheProcess& operator=(const TApacheProcess&) = delete;
+
+    // Waits until Apache answers on its port; false when it ended first or never answered.
+    bool WaitServing();
+    // Stops Apache (SIGTERM) and waits for it; its exit code.
+    int Stop();
+
+    int Port() const { return FPort; }
+    const std::filesystem::path& Root() const { return FRoot; }
+    // Apache's error log and the application's own log.
+    std::string ErrorLog() const;
+    std::string ApplicationLog() const;
+
+private:
+    std::filesystem::path FState, FRoot;
+    int FPort;
+    int FPid = -1;
+};
+
+} // namespace ombrel::apache::testing

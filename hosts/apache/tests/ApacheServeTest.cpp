@@ -1,0 +1,160 @@
+#include "ApacheProcess.h"
+
+#include <HostProcess.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <filesystem>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::apache::testing;
+using namespace ombrel::host::testing;
+namespace fs = std::filesystem;
+
+THttpReply Send(int Port, const std::string& Head, const std::string& Body = {}) {
+    return HttpRequest(Port, Head + "Host: 127.0.0.1:" + std::to_string(Port) + "\r\nConnection: close\r\n\r\n" + Body);
+}
+
+std::size_t Count(const std::string& Text, const std::string& Part) {
+    std::size_t n = 0;
+    for (auto p = Text.find(Part); p != std::string::npos; p = Text.find(Part, p + 1))
+        ++n;
+    return n;
+}
+
+// The same application packed as a plug-in of ombrel-host (application type 1), for comparison.
+fs::path HostTwinRoot() {
+    fs::path Root = fs::temp_directory_path() / ("ombrel-apache-twin-" + std::to_string(getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root);
+    std::ifstream In(APACHE_ROOT_DESCRIPTION);
+    std::string Description((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    Description.replace(Description.find("AppType = 3"), 11, "AppType = 1");
+    std::ofstream(Root / "description.txt") << Description;
+    std::string Command = std::string(YPKPACK_PROGRAM) + " pack --description " + (Root / "description.txt").string() +
+                          " --resources " + APACHE_ROOT_RESOURCES + " --output " + (Root / "Ombrel.Ypk").string();
+    if (std::system(Command.c_str()) != 0)
+        throw std::runtime_error("ypkpack failed: " + Command);
+    return Root;
+}
+
+std::string Envelope(const std::string& Method) {
+    return "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+           "<soap:Body><" + Method + "><DBObject/></" + Method + "></soap:Body></soap:Envelope>";
+}
+
+TEST(ApacheServe, AnswersAsOmbrelHostDoes) {
+    TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_LIBRARY);
+    ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
+    fs::path HostRoot = HostTwinRoot();
+    int HostPort = FreePort();
+    THostProcess Host({"--root", HostRoot.string(), "--port", std::to_string(HostPort), "--library", OMBREL_LIBRARY});
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+
+    struct Case {
+        const char* What;
+        std::string Head;
+        std::string Body;
+        int Status; // 0: whatever ombrel-host answers
+    };
+    const std::string Json = "POST /?cls=json&jsonmethod=";
+    const std::string Soap = "POST /?cls=soap HTTP/1.1\r\nContent-Type: text/xml\r\n";
+    for (const auto& [What, Head, Body, Status] : std::vector<Case>{
+             {"test connection", "GET /?cls=test HTTP/1.1\r\n", "", 200},
+             {"unknown kind", "GET /x?cls=nonsense HTTP/1.1\r\n", "", 0},
+             {"resource", "GET /robots.txt?cls=res HTTP/1.1\r\n", "", 0},
+             {"JSON method", Json + "DummyWebMethod HTTP/1.1\r\nContent-Type: application/json\r\n",
+              "{\"DBObject\":{}}", 200},
+             {"JSON unknown method", Json + "NoSuchMethod HTTP/1.1\r\nContent-Type: application/json\r\n", "{}", 0},
+             {"SOAP method", Soap, Envelope("DummyWebMethod"), 200},
+             {"SOAP unknown method", Soap, Envelope("NoSuchMethod"), 0},
+             {"compressed JSON", Json + "DummyWebMethod HTTP/1.1\r\nAccept-Encoding: gzip\r\n", "{\"DBObject\":{}}",
+              200},
+             {"compressed page", "GET /x?cls=nonsense HTTP/1.1\r\nAccept-Encoding: deflate\r\n", "", 0},
+         }) {
+        std::string Length = Body.empty() ? "" : "Content-Length: " + std::to_string(Body.size()) + "\r\n";
+        THttpReply ViaApache = Send(Apache.Port(), Head + Length, Body);
+        THttpReply ViaHost = Send(HostPort, Head + Length, Body);
+        if (Status) {
+            EXPECT_EQ(ViaHost.Status, Status) << What << ": " << ViaHost.Body;
+        }
+        EXPECT_EQ(ViaApache.Status, ViaHost.Status) << What;
+        EXPECT_EQ(ViaApache.Body, ViaHost.Body) << What;
+        for (const char* Header : {"Content-Type", "Content-Encoding", "ETag", "ErrorCode"})
+            EXPECT_EQ(ViaApache.Header(Header), ViaHost.Header(Header)) << What << " " << Header;
+    }
+    THttpReply Compressed = Send(Apache.Port(), "GET /x?cls=nonsense HTTP/1.1\r\nAccept-Encoding: deflate\r\n");
+    EXPECT_EQ(Compressed.Header("Content-Encoding"), "deflate");
+    THttpReply Unknown = Send(Apache.Port(), "GET /x?cls=nonsense HTTP/1.1\r\n");
+    EXPECT_NE(Unknown.Body.find("The resource cannot be found"), std::string::npos) << Unknown.Body;
+    EXPECT_NE(Unknown.Body.find("Resource URL:/x"), std::string::npos) << Unknown.Body;
+    EXPECT_EQ(Host.Stop(SIGTERM), 0);
+    fs::remove_all(HostRoot);
+    EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
+}
+
+TEST(ApacheServe, RequestBodiesArriveWithLengthOrInChunks) {
+    TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_ECHO_LIBRARY);
+    ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
+    std::string Body(100000, 'b');
+    THttpReply Sized = Send(Apache.Port(),
+                            "POST /shop/item%20one?q=a%20b HTTP/1.1\r\nContent-Length: " + std::to_string(Body.size()) +
+                                "\r\n",
+                            Body);
+    EXPECT_EQ(Sized.Status, 200) << Apache.ErrorLog();
+    EXPECT_EQ(Sized.Header("X-Handler"), "TEchoPageServer");
+    EXPECT_EQ(Sized.Header("Content-Type"), "text/plain");
+    EXPECT_EQ(Sized.Body, "POST shop/item one q=a b body=" + Body);
+
+    THttpReply Chunked = Send(Apache.Port(), "POST /shop/item?q=c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n",
+                              "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+    EXPECT_EQ(Chunked.Status, 200);
+    EXPECT_EQ(Chunked.Body, "POST shop/item q=c body=hello world");
+
+    THttpReply Get = Send(Apache.Port(), "GET /shop/item?q=d HTTP/1.1\r\n");
+    EXPECT_EQ(Get.Body, "GET shop/item q=d body=");
+    EXPECT_EQ(Apache.Stop(), 0);
+}
+
+TEST(ApacheServe, StartsInTheChildAndShutsDownWithIt) {
+    TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_LIBRARY);
+    ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
+    EXPECT_EQ(Send(Apache.Port(), "GET /?cls=test HTTP/1.1\r\n").Status, 200);
+    EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
+    std::string Log = Apache.ApplicationLog();
+    EXPECT_EQ(Count(Log, "XApp Starting..."), 1u) << Log;
+    EXPECT_EQ(Count(Log, "XApp Shutdown Completed."), 1u) << Log;
+}
+
+TEST(ApacheServe, FailedStartAnswers503) {
+    struct Case {
+        const char* What;
+        std::string Library;
+        bool RemoveArchive;
+    };
+    for (const auto& [What, Library, RemoveArchive] :
+         {Case{"no archive", OMBREL_LIBRARY, true}, Case{"no library", "/nonexistent/libOmbrel.so", false}}) {
+        fs::path Root = fs::temp_directory_path() / ("ombrel-apache-broken-" + std::to_string(getpid()));
+        fs::remove_all(Root);
+        fs::copy(OMBREL_APACHE_ROOT, Root, fs::copy_options::recursive);
+        if (RemoveArchive)
+            fs::remove(Root / "Ombrel.Ypk");
+        TApacheProcess Apache(Root, Library);
+        fs::remove_all(Root);
+        ASSERT_TRUE(Apache.WaitServing()) << What << ": " << Apache.ErrorLog();
+        for (const char* Target : {"/?cls=test", "/anything"})
+            EXPECT_EQ(Send(Apache.Port(), "GET " + std::string(Target) + " HTTP/1.1\r\n").Status, 503) << What;
+        EXPECT_EQ(Apache.Stop(), 0) << What;
+        EXPECT_NE(Apache.ErrorLog().find("mod_ombrel: "), std::string::npos) << What << ": " << Apache.ErrorLog();
+    }
+}
+
+} // namespace
+} // namespace ombrel
