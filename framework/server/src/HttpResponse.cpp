@@ -53,6 +53,32 @@ std::string THttpResponse::GetHeader(std::string_view Name) const {
     return {};
 }
 
+void THttpResponse::SetFileToTransmit(const std::string& FileName) {
+    FTransmitFile.reset();
+    auto File = std::make_unique<std::ifstream>(FileName, std::ios::binary | std::ios::ate);
+    if (!*File)
+        throw Exception("Cannot open the file " + FileName);
+    FTransmitSize = static_cast<int64_t>(File->tellg());
+    File->seekg(0);
+    FTransmitFile = std::move(File);
+}
+
+void THttpResponse::SendFileData() {
+    if (!FTransmitFile || FTransmitSize <= 0)
+        return;
+    constexpr std::size_t cBlock = 102400;
+    std::string Block(cBlock, '\0');
+    for (;;) {
+        FTransmitFile->read(Block.data(), cBlock);
+        auto Read = static_cast<uint32_t>(FTransmitFile->gcount());
+        if (Read > 0)
+            ServerImplementation.SendData(Block.data(), Read);
+        if (Read < cBlock)
+            break;
+    }
+    FTransmitFile.reset();
+}
+
 void THttpResponse::ForceFileDownload(std::string_view FileName, int64_t FileSize) {
     AddHeader("Content-Disposition", "attachment; filename=\"" + std::string(FileName) + "\"");
     ContentLength = FileSize;
@@ -61,8 +87,9 @@ void THttpResponse::ForceFileDownload(std::string_view FileName, int64_t FileSiz
 
 bool THttpResponse::IsOkToCompress(THttpRequest& Request, std::string& Encoding) const {
     Encoding.clear();
-    // A fixed length announces the bytes as they are: they are never compressed.
-    if (BlockCompression || !Catalog().UseCompression || ContentLength != -1)
+    // A fixed length announces the bytes as they are: they are never compressed; nor is a
+    // file sent after the body.
+    if (BlockCompression || !Catalog().UseCompression || ContentLength != -1 || FTransmitFile)
         return false;
     for (const char* Type : cUncompressedTypes)
         if (StringsEqual(ContentType, Type))
@@ -102,7 +129,7 @@ void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
     if (ContentLength != -1)
         Lines.push_back("Content-Length: " + std::to_string(ContentLength));
     else if (!HeadersOnly)
-        Lines.push_back("Content-Length: " + std::to_string(Content.size()));
+        Lines.push_back("Content-Length: " + std::to_string(Content.size() + (FTransmitFile ? FTransmitSize : 0)));
     ServerImplementation.SetProperty_StatusCode(StatusCode);
     ServerImplementation.SendHeaders(Lines);
     FHeadersSent = true;
@@ -118,6 +145,7 @@ void THttpResponse::ComposeResponse(THttpRequest& Request) {
         AddToDebug_HTTP(Request, *this);
     if (!Content.empty())
         ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
+    SendFileData();
 }
 
 void THttpResponse::Compose() {
@@ -166,6 +194,26 @@ void THttpResponse::ComposeErrorPage(std::string_view Title, std::string_view De
         Content += Line + "\r\n";
     StatusCode = Status;
     ContentType = "text/html";
+}
+
+} // namespace ombrel
+
+namespace ombrel {
+
+namespace {
+
+std::vector<TPrintHTMLHeaderProc>& PrintHTMLHeaderProcs() {
+    static std::vector<TPrintHTMLHeaderProc> Procs;
+    return Procs;
+}
+
+} // namespace
+
+void RegisterPrintHTMLHeaderProc(TPrintHTMLHeaderProc Proc) { PrintHTMLHeaderProcs().push_back(Proc); }
+
+void CallRegisteredPrintHTMLHeaderProcs(THttpResponse& Response) {
+    for (TPrintHTMLHeaderProc Proc : PrintHTMLHeaderProcs())
+        Proc(Response);
 }
 
 } // namespace ombrel

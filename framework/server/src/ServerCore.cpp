@@ -1,5 +1,6 @@
 #include <ombrel/ServerCore.h>
 
+#include <ombrel/DebugConsoleServer.h>
 #include <ombrel/FileServer.h>
 #include <ombrel/JSONServer.h>
 #include <ombrel/ResourceServer.h>
@@ -28,6 +29,7 @@ void RegisterServerCore() {
         RegisterHttpServerClass(rkScript, Make<TScriptServer>);
         RegisterHttpServerClass(rkExtScript, Make<TScriptServer>);
         RegisterHttpServerClass(rkFile, Make<THTTPFileServer>);
+        RegisterHttpServerClass(rkDebugConsole, Make<TDebugConsoleServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
     });

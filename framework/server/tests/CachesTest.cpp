@@ -112,3 +112,48 @@ TEST_F(Caches, MonitorRecordMasksSecrets) {
 
 } // namespace
 } // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+TEST_F(Caches, FileSentAfterTheBodyInBlocks) {
+    std::string Data(250000, 'f');
+    Root.WriteFile("download.bin", Data);
+    Root.WriteFile("empty.bin", "");
+    Catalog().UseCompression = true;
+    TFakeEcb f;
+    f.Variables["HTTP_ACCEPT_ENCODING"] = "gzip";
+    TISAPIServerImplementation b(f.Refresh());
+    THttpRequest Request(b);
+    {
+        THttpResponse Response(b);
+        Response.Content = "head:";
+        Response.SetFileToTransmit((Root.Dir / "download.bin").string());
+        Response.ComposeResponse(Request);
+    }
+    EXPECT_EQ(f.Output, "head:" + Data); // never compressed
+    EXPECT_NE(f.Headers.find("Content-Length: 250005"), std::string::npos) << f.Headers;
+    EXPECT_EQ(f.Headers.find("Content-Encoding"), std::string::npos);
+
+    TFakeEcb e;
+    TISAPIServerImplementation eb(e.Refresh());
+    THttpResponse Empty(eb);
+    Empty.SetFileToTransmit((Root.Dir / "empty.bin").string());
+    Empty.ComposeResponse(Request);
+    EXPECT_EQ(e.Output, "");
+    EXPECT_THROW(Empty.SetFileToTransmit((Root.Dir / "missing.bin").string()), Exception);
+}
+
+TEST_F(Caches, HTMLHeadProceduresRunInOrder) {
+    TFakeEcb f;
+    TISAPIServerImplementation b(f.Refresh());
+    THttpResponse Response(b);
+    CallRegisteredPrintHTMLHeaderProcs(Response); // none yet
+    RegisterPrintHTMLHeaderProc([](THttpResponse& r) { r.Content += "<a>"; });
+    RegisterPrintHTMLHeaderProc([](THttpResponse& r) { r.Content += "<b>"; });
+    CallRegisteredPrintHTMLHeaderProcs(Response);
+    EXPECT_EQ(Response.Content, "<a><b>");
+}
+
+} // namespace
+} // namespace ombrel

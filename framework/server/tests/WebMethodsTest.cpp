@@ -242,6 +242,13 @@ TEST_F(WebMethods, ErrorPageEscapesAndCarriesItsStatus) {
     EXPECT_NE(f.Output.find("<title>The resource cannot be found</title>"), std::string::npos);
 }
 
+TEST_F(WebMethods, DebugConsoleAnswersHeadersOnly) {
+    auto f = Serve("cls=dbg", "debug text");
+    EXPECT_EQ(f.Status, "200 OK");
+    EXPECT_EQ(f.Output, "");
+    EXPECT_EQ(Header(f, "Content-Length"), "<none>");
+}
+
 TEST_F(WebMethods, CachingHeaders) {
     auto f = Serve("cls=json&jsonmethod=DummyWebMethod", "{}");
     EXPECT_EQ(Header(f, "Cache-Control"), "no-store");

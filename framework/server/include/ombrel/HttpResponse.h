@@ -6,6 +6,8 @@
 #include <ombrel/ServerImplementation.h>
 
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,10 @@ public:
     std::string GetHeader(std::string_view Name) const;
     // An attachment download of FileName with its length fixed to FileSize.
     void ForceFileDownload(std::string_view FileName, int64_t FileSize);
+    // A file sent after the body, in blocks, when the response is composed; raises when it
+    // cannot be opened. Reset closes and drops it.
+    void SetFileToTransmit(const std::string& FileName);
+    void ResetTransmitFile() { FTransmitFile.reset(); }
 
     // The encoding the client accepts ("deflate" before "gzip") when this body may be
     // compressed; false when compression is blocked, off, the length is fixed, or the content
@@ -57,7 +63,16 @@ public:
     THttpServerImplementation& ServerImplementation;
 
 private:
+    void SendFileData();
+
     bool FHeadersSent = false;
+    std::unique_ptr<std::ifstream> FTransmitFile;
+    int64_t FTransmitSize = 0;
 };
+
+// Procedures that add lines to the HTML head of every page, called in registration order.
+using TPrintHTMLHeaderProc = void (*)(THttpResponse& Response);
+void RegisterPrintHTMLHeaderProc(TPrintHTMLHeaderProc Proc);
+void CallRegisteredPrintHTMLHeaderProcs(THttpResponse& Response);
 
 } // namespace ombrel

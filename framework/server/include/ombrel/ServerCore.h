@@ -1,5 +1,5 @@
-// Start-up registrations of the server core: the handler classes of the SOAP and JSON request
-// kinds, the request-size filter, and the framework's own web methods.
+// Start-up registrations of the server core: the handler classes of the SOAP, JSON and debug
+// console request kinds, the request-size filter, and the framework's own web methods.
 #pragma once
 
 namespace ombrel {

@@ -1,0 +1,12 @@
+#include <ombrel/DebugConsoleServer.h>
+
+#include <ombrel/XMLTextSerializer.h>
+
+namespace ombrel {
+
+void TDebugConsoleServer::Execute() {
+    DebugOutExt(Request.GetAsText());
+    Response.HeadersOnly = true;
+}
+
+} // namespace ombrel
