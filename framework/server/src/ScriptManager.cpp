@@ -1,7 +1,10 @@
 #include <ombrel/ScriptManager.h>
 
+#include <ombrel/DocumentServices.h>
 #include <ombrel/FacadeText.h>
 #include <ombrel/SystemExt.h>
+#include <ombrel/URLEncoding.h>
+#include <ombrel/XApp.h>
 
 namespace ombrel {
 
@@ -10,6 +13,27 @@ bool TJavaScriptFile::IsXAppScript() const { return StringsEqual(Name, "yrq_xapp
 
 std::string TJavaScriptFile::ScriptID() const {
     return "_" + (ServiceProvider.empty() ? Name : ServiceProvider + ":" + Name) + "_";
+}
+
+std::string TJavaScriptFile::GetHTML(std::string_view Language) const {
+    auto& Cat = Catalog();
+    std::string Source;
+    if (!ServiceProvider.empty())
+        Source = "http://" + ServiceProvider + "/" + Name + ".js";
+    else
+        Source = Cat.GetProperty_BaseURL() + Name + ".js?cls=code" +
+                 (Language.empty() ? "" : "&lng=" + encodeURIComponent(Language)) + "&xid=" + Cat.XAppGUID;
+    if (IsFrameworkScript() && !Cat.SharedFrameworkURL.empty() && XApp().GetProperty_ServerMode() != TRunMode::rmDebug)
+        Source = Cat.SharedFrameworkURL;
+    return "<script src=\"" + Source + "\" id=\"" + ScriptID() +
+           "\" type=\"text/javascript\" defer=\"defer\"></script>";
+}
+
+std::string THTMLHeaderLink::GetHTML() const {
+    std::string Address = ServiceProvider.empty()
+                              ? ComposeResourceURL(FileName)
+                              : "http://" + ServiceProvider + "/" + FileName;
+    return "<link rel=\"" + Relationship + "\" type=\"" + LinkType + "\" href=\"" + Address + "\" />";
 }
 
 void TJScriptManager::Load(const TScriptFilesRecord& Files, const std::vector<TLocalConstsRecord>& Consts,

@@ -48,6 +48,27 @@ TEST(ScriptManager, FilesModulesAndTheConstantsTheRunModeKeeps) {
     EXPECT_FALSE(Release.GetJavaScriptFile("charts")->IsStatic());
 }
 
+TEST(ScriptManager, ElementsThatLoadScriptsAndLinks) {
+    TTestRoot Root;
+    Catalog().XAppGUID = "G1";
+    TJScriptManager m;
+    m.Load(SampleScripts(), {}, false);
+    EXPECT_EQ(m.GetJavaScriptFile("forms")->GetHTML("de"),
+              "<script src=\"/forms.js?cls=code&lng=de&xid=G1\" id=\"_forms_\" type=\"text/javascript\" "
+              "defer=\"defer\"></script>");
+    EXPECT_TRUE(m.GetJavaScriptFile("forms")->GetHTML("\"><b>").starts_with(
+        "<script src=\"/forms.js?cls=code&lng=%22%3E%3Cb%3E&xid=G1\""));
+    EXPECT_TRUE(m.GetJavaScriptFile("charts")->GetHTML("").starts_with(
+        "<script src=\"http://other.example/charts.js\" id=\"_other.example:charts_\""));
+    EXPECT_TRUE(m.FrameworkScript->GetHTML("").starts_with("<script src=\"/yrq_framework.js?cls=code&xid=G1\""));
+    Catalog().SharedFrameworkURL = "https://cdn.example/fw.js";
+    EXPECT_TRUE(m.FrameworkScript->GetHTML("").starts_with("<script src=\"https://cdn.example/fw.js\""));
+    EXPECT_EQ((THTMLHeaderLink{"site.css", "", "stylesheet", "text/css"}.GetHTML()),
+              "<link rel=\"stylesheet\" type=\"text/css\" href=\"/site.css?cls=res&xid=G1\" />");
+    EXPECT_EQ((THTMLHeaderLink{"site.css", "cdn.example", "stylesheet", "text/css"}.GetHTML()),
+              "<link rel=\"stylesheet\" type=\"text/css\" href=\"http://cdn.example/site.css\" />");
+}
+
 class Languages : public ::testing::Test {
 protected:
     void SetUp() override {

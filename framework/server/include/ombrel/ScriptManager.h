@@ -25,6 +25,17 @@ public:
     bool IsXAppScript() const;
     // "_" + provider + ":" + name + "_", or "_" + name + "_" without a provider.
     std::string ScriptID() const;
+    // The <script> element that loads the file (for a language when one is given; the code
+    // is URL-encoded); the framework script comes from the shared framework URL when one is
+    // set, outside the debug run mode.
+    std::string GetHTML(std::string_view Language) const;
+};
+
+// A <link> element of the HTML head.
+class THTMLHeaderLink {
+public:
+    std::string FileName, ServiceProvider, Relationship, LinkType;
+    std::string GetHTML() const;
 };
 
 // The byte span of a script's constants declaration and its constants' names.
