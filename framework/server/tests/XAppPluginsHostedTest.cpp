@@ -5,6 +5,7 @@
 
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpServer.h>
+#include <ombrel/XApp.h>
 #include <ombrel/XAppPlugins.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,13 @@ TEST(HostedXApp, AnswersUnderItsFolderAndNotUnderALongerOne) {
     Catalog().Initialize();
     Catalog().LoadConfigFromIniFile();
     ASSERT_TRUE(Catalog().HasPlugins);
+    // The hosted copy finds a root of its own while it loads (this copy has resolved its root).
+    std::filesystem::path HostedRoot = Root.Dir.string() + "-hosted";
+    std::filesystem::create_directories(HostedRoot);
+    std::filesystem::copy_file(Root.Dir / "Ombrel.Ypk", HostedRoot / "Ombrel.Ypk");
+    setenv("OMBREL_ROOT_DIRECTORY", HostedRoot.c_str(), 1);
     Catalog().LoadPlugInXApps();
+    setenv("OMBREL_ROOT_DIRECTORY", Root.Dir.c_str(), 1);
 
     auto Route = [](TFakeEcb& f) {
         f.Variables["HTTP_HOST"] = "127.0.0.1:8080";
@@ -48,7 +55,30 @@ TEST(HostedXApp, AnswersUnderItsFolderAndNotUnderALongerOne) {
     Longer.Path = "/shopping/item";
     EXPECT_EQ(Route(Longer), nullptr);
 
+    // Through this application's dispatch: the request under /shop reaches the hosted copy,
+    // the one under /shopping stays here (no page handler: the error page).
+    TFakeEcb Dispatched;
+    Dispatched.Path = "/shop/other";
+    Dispatched.Variables["HTTP_HOST"] = "127.0.0.1";
+    {
+        TISAPIServerImplementation Binding(Dispatched.Refresh());
+        EXPECT_EQ(XApp().ProcessHttpRequest(Binding), rrOK);
+    }
+    EXPECT_EQ(Dispatched.Status, "200 OK");
+    EXPECT_EQ(Dispatched.HeaderCalls, 1);
+    EXPECT_EQ(Dispatched.Output.rfind("GET ", 0), 0u) << Dispatched.Output;
+    TFakeEcb Here;
+    Here.Path = "/shopping/item";
+    Here.Variables["HTTP_HOST"] = "127.0.0.1";
+    {
+        TISAPIServerImplementation Binding(Here.Refresh());
+        XApp().ProcessHttpRequest(Binding);
+    }
+    EXPECT_EQ(Here.Status, "404 Not Found");
+    EXPECT_NE(Here.Output.find("The resource cannot be found"), std::string::npos);
+
     Catalog().UnloadPlugInXApps();
+    std::filesystem::remove_all(HostedRoot);
     EXPECT_EQ(PlugIn->DLLHandle(), nullptr);
     EXPECT_EQ(PlugIn->EntryProc(), nullptr);
 }
