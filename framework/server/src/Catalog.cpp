@@ -4,12 +4,15 @@
 #include <ombrel/Facade.h>
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/HttpClient.h>
+#include <ombrel/Languages.h>
 #include <ombrel/Log.h>
 #include <ombrel/Processes.h>
 #include <ombrel/ResourceArchive.h>
+#include <ombrel/ScriptManager.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
 #include <ombrel/XApp.h>
+#include <ombrel/XAppPlugins.h>
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -253,10 +256,11 @@ void TCatalog::Initialize() {
     Log.Info("Loading Documents catalog data...");
     Log.Info("Loading Service Connectors catalog data...");
     LoadConnectorsCatlogData(ServiceConnectorTypes, ServiceConnectors);
-    // Locales, image bundles and language files are read with the theme and locale support.
+    // Locales and image bundles are read with the locale support.
     Log.Info("Loading locales...");
     Log.Info("Loading image bundles...");
     Log.Info("Loading localized data...");
+    LoadScriptsAndLanguages();
     Log.Info("Scanning resource files...");
     LoadResourceFiles();
     Log.Info("Loading document templates...");
@@ -333,6 +337,8 @@ void TCatalog::LoadArchiveEntries(const void* Data, std::size_t Size, std::strin
                 Page->SEOAllowODP = p.SEOAllowODP;
                 Page->URLs = p.URLs;
                 Page->URLMasks = p.URLMasks;
+                Page->BuildUrlMask();
+                Page->BuildSubformsList();
                 PageList.emplace(Page->Name, Page.get());
                 PageDataList.push_back(Page.get());
                 FOwnedItems.push_back(std::move(Page));
@@ -612,6 +618,8 @@ void TCatalog::LoadConfigFromIniFile() {
     WebForwardingTable.clear();
     for (const auto& Line : Ini.Section("WebForwarding"))
         WebForwardingTable.push_back(Pair(Line));
+    XAppPlugIns = std::make_unique<TXAppPlugins>();
+    HasPlugins = XAppPlugIns->AddFromIni(Ini) > 0;
     for (const auto& [Kind, Limit] : Ini.Section("PostLimits"))
         PostLimits.AddLimit(Kind, StrToIntDef(Limit, 0));
     ProxyTargets.clear();

@@ -4,6 +4,7 @@
 #include <ombrel/Facade.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/URLEncoding.h>
+#include <ombrel/XAppPlugins.h>
 
 namespace ombrel {
 
@@ -20,17 +21,6 @@ const TKindName cKindNames[] = {
     {"upls3", rkFileUploadS3}, {"xform", rkExtForm}, {"dbg", rkDebugConsole}, {"soap", rkSoap},
     {"upxy", rkFileUploadProxy}, {"spxy", rkSoapProxy}, {"test", rkTestConnection}, {"json", rkJSON},
     {"jpxy", rkJSONProxy}};
-
-// Whether Url (one leading "/" dropped from each) lies in Folder.
-bool URLMatchesVirtualFolder(std::string_view Url, std::string_view Folder) {
-    if (!Url.empty() && Url[0] == '/')
-        Url.remove_prefix(1);
-    if (!Folder.empty() && Folder[0] == '/')
-        Folder.remove_prefix(1);
-    if (Url.size() < Folder.size() || !StringsEqual(Url.substr(0, Folder.size()), Folder))
-        return false;
-    return Url.size() == Folder.size() || Url[Folder.size()] == '/' || Url[Folder.size()] == '?';
-}
 
 // "v2url=1" after "&", "?" or "%26" and before the end, "&" or "%26".
 bool CarriesV2Url(std::string_view Query) {
@@ -80,11 +70,11 @@ void THttpRequest::ParseURL() {
     if (!fUrlFileName.empty() && fUrlFileName[0] == '/')
         fUrlFileName.erase(0, 1);
     auto& Cat = Catalog();
-    if (URLMatchesVirtualFolder(fUrlFileName, Cat.GetProperty_ModuleFileName())) {
+    if (URLLiesInFolder(fUrlFileName, Cat.GetProperty_ModuleFileName())) {
         fUrlFileName.erase(0, Cat.GetProperty_ModuleFileName().size());
     } else {
         for (const auto& Base : Cat.GetProperty_BaseURLs())
-            if (URLMatchesVirtualFolder(fUrlFileName, Base)) {
+            if (URLLiesInFolder(fUrlFileName, Base)) {
                 fUrlFileName.erase(0, std::min(Base.size(), fUrlFileName.size()));
                 break;
             }

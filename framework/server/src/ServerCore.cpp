@@ -1,8 +1,10 @@
 #include <ombrel/ServerCore.h>
 
 #include <ombrel/DebugConsoleServer.h>
+#include <ombrel/FileServer.h>
 #include <ombrel/JSONServer.h>
 #include <ombrel/ProxyServers.h>
+#include <ombrel/ResourceServer.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/WebMethod.h>
 
@@ -26,6 +28,10 @@ void RegisterServerCore() {
         RegisterHttpServerClass(rkJSON, Make<TJSONServer>);
         RegisterHttpServerClass(rkSoapProxy, Make<TSoapProxyServer>);
         RegisterHttpServerClass(rkJSONProxy, Make<TJSONProxyServer>);
+        RegisterHttpServerClass(rkResource, Make<TResourceServer>);
+        RegisterHttpServerClass(rkScript, Make<TScriptServer>);
+        RegisterHttpServerClass(rkExtScript, Make<TScriptServer>);
+        RegisterHttpServerClass(rkFile, Make<THTTPFileServer>);
         RegisterHttpServerClass(rkDebugConsole, Make<TDebugConsoleServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();

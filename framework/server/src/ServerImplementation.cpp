@@ -1,6 +1,7 @@
 #include <ombrel/ServerImplementation.h>
 
 #include <ombrel/Catalog.h>
+#include <ombrel/XAppPlugins.h>
 
 #include <cstring>
 #include <utility>
@@ -81,6 +82,16 @@ int32_t TISAPIServerImplementation::NativeRequestResult(TRequestResult Result) c
     if (Result == rrUnknown)
         return NativeResult;
     return Result == rrError ? static_cast<int32_t>(HSE_STATUS_ERROR) : static_cast<int32_t>(HSE_STATUS_SUCCESS);
+}
+
+bool TISAPIServerImplementation::HandlePlugin(TXAppPlugIn& PlugIn, TRequestResult& Outcome) {
+    if (!PlugIn.EntryProc())
+        return false;
+    NativeResult = static_cast<int32_t>(PlugIn.EntryProc()(FECB));
+    Outcome = NativeResult == static_cast<int32_t>(HSE_STATUS_SUCCESS) ? rrOK
+              : NativeResult == static_cast<int32_t>(HSE_STATUS_ERROR) ? rrError
+                                                                       : rrUnknown;
+    return true;
 }
 
 void TISAPIServerImplementation::SendHeaders(const std::vector<std::string>& HeaderLines) {

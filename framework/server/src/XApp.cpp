@@ -10,6 +10,7 @@
 #include <ombrel/Processes.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/SystemExt.h>
+#include <ombrel/XAppPlugins.h>
 
 #include <grp.h>
 #include <memory>
@@ -243,7 +244,7 @@ void TXApp::FireOnShutdown(std::string_view Mode) {
     Logger().Info("OnShutDown event completed " + std::string(Mode));
 }
 
-bool TXApp::PerformWebForwarding(THttpRequest& Request, THttpResponse& Response) {
+bool TXApp::PerformWebForwarding(THttpRequest& Request, THttpResponse& Response, TRequestResult* Outcome) {
     std::string Host = Request.GetFieldByName("HTTP_HOST");
     Host = Host.substr(0, Host.find(':'));
     for (const auto& Line : Catalog().WebForwardingTable) {
@@ -254,7 +255,18 @@ bool TXApp::PerformWebForwarding(THttpRequest& Request, THttpResponse& Response)
             return true;
         }
     }
-    return false;
+    TXAppPlugIn* PlugIn = Catalog().GetPluginXApp(Request);
+    if (!PlugIn)
+        return false;
+    TRequestResult PlugInOutcome = rrOK;
+    if (Request.ServerImplementation.HandlePlugin(*PlugIn, PlugInOutcome)) {
+        Response.DoNotRespond = true;
+        if (Outcome)
+            *Outcome = PlugInOutcome;
+    } else {
+        Response.StatusCode = 404;
+    }
+    return true;
 }
 
 void TXApp::HandleException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
@@ -284,7 +296,7 @@ TRequestResult TXApp::ProcessHttpRequest(THttpServerImplementation& Binding) {
         return Outcome;
     }
     try {
-        if (!PerformWebForwarding(Request, Response)) {
+        if (!PerformWebForwarding(Request, Response, &Outcome)) {
             THttpServerClass Class = HttpServerClass(Request.RequestKind());
             if (!Class)
                 throw TUnknownRequestException(Request.GetProperty_Url());

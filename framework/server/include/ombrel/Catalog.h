@@ -27,6 +27,12 @@ struct TCatalogCaseLess {
 // A name index compared without regard to case.
 template <class T> using TCatalogIndex = std::map<std::string, T*, TCatalogCaseLess>;
 
+class THttpRequest;
+class TJScriptManager;
+class TXAppPlugIn;
+class TXAppPlugins;
+class TYarquenLanguages;
+
 struct TVersion {
     int32_t Major = 0, Minor = 0, Release = 0, Build = 0;
 };
@@ -92,8 +98,18 @@ public:
     void LoadDocumentTemplates();
     void LoadConfigFromIniFile();
     void CheckConnectionToDatabase();
+    // The browser script files and the language files (run mode decides which script
+    // constants stay).
+    void LoadScriptsAndLanguages();
     // The records and resources of archive bytes (the archive is named in errors).
     void LoadArchiveEntries(const void* Data, std::size_t Size, std::string_view ArchiveName);
+
+    // --- hosted applications (from the INI file)
+    // The hosted application of the request's host (port removed) or URL folder, or null.
+    TXAppPlugIn* GetPluginXApp(THttpRequest& Request) const;
+    void LoadPlugInXApps();
+    void UnloadPlugInXApps();
+    std::unique_ptr<TXAppPlugins> XAppPlugIns;
 
     // --- settings from the global record and the INI file
     std::string DefaultPageName, DefaultiPhonePage, DefaultiPadPage, DefaultMobilePage;
@@ -137,6 +153,8 @@ public:
     std::vector<std::string> Locales;
     std::vector<TLocalConstsRecord> LocalConstsBrowser;
     TScriptFilesRecord ScriptFiles;
+    std::unique_ptr<TJScriptManager> JScriptManager;
+    std::unique_ptr<TYarquenLanguages> Languages;
 
     // Records in load order (forms and reports together in WebDocs).
     std::vector<TMIMEType*> MIMETypes;

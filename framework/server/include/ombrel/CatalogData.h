@@ -6,6 +6,7 @@
 #include <ombrel/CatalogRecords.h>
 #include <ombrel/CatalogTypes.h>
 #include <ombrel/FacadeTypes.h>
+#include <ombrel/PageSubforms.h>
 #include <ombrel/ServiceConnector.h>
 
 #include <atomic>
@@ -150,7 +151,19 @@ public:
     std::string State, Params, WebDocName, Title, Description;
     int32_t Width = 0;
     bool SEOIndexURL = false, SEOIndexLinks = false, SEOAllowArchive = false, SEOAllowODP = false;
-    std::vector<std::string> URLs, URLMasks;
+    std::vector<std::string> URLs, URLMasks; // URLMasks: each URL's parameter names, "`" between
+
+    // Masks of the page's own name and of each URL: path terms, then parameter names.
+    void BuildUrlMask();
+    void BuildSubformsList();
+    // True when a mask matches the URL terms (path terms without regard to case): PageName
+    // becomes the page's name and the parameters after the path terms are appended.
+    bool MatchesURL(const std::vector<std::string>& Terms, std::string& PageName, TPageParameterList& Params) const;
+    TPageSubform* GetPageSubform(std::string_view Location) const;
+
+    std::vector<std::vector<std::string>> UrlMasks;
+    std::vector<int32_t> ParamMaskIndices;
+    std::vector<std::unique_ptr<TPageSubform>> Subforms;
 };
 
 class TTheme {

@@ -13,6 +13,8 @@
 
 namespace ombrel {
 
+class TXAppPlugIn;
+
 // A request whose body is larger than its kind may submit.
 class ERequestTooLarge : public Exception {
 public:
@@ -46,6 +48,9 @@ public:
     virtual void SendHeaders(const std::vector<std::string>& HeaderLines) = 0;
     virtual bool WantRedirects() const = 0;
     virtual void DisableBuffering() {}
+    // Hands the whole request to a hosted framework application; false when this binding
+    // cannot (or the application has no entry point). Outcome and NativeResult are set there.
+    virtual bool HandlePlugin(TXAppPlugIn&, TRequestResult&) { return false; }
     // The whole request body as one text: the available bytes up to the first NUL. Raises
     // ERequestTooLarge when the body reaches BodyLimit.
     virtual std::string GetAsText();
@@ -78,6 +83,7 @@ public:
     std::string GetFieldByName(std::string_view Name) override;
     int32_t NativeRequestResult(TRequestResult Result) const override;
     void SendHeaders(const std::vector<std::string>& HeaderLines) override;
+    bool HandlePlugin(TXAppPlugIn& PlugIn, TRequestResult& Outcome) override;
     bool WantRedirects() const override;
     void DisableBuffering() override;
     std::string GetAsText() override;

@@ -78,7 +78,9 @@ public:
     virtual TRequestResult ProcessHttpRequest(THttpServerImplementation& Binding);
     virtual void HandleException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
                                  THttpServer* Handler = nullptr);
-    bool PerformWebForwarding(THttpRequest& Request, THttpResponse& Response);
+    // Redirects by the web-forwarding table, or hands the request to the hosted application
+    // of its host or URL folder (setting Outcome when given).
+    bool PerformWebForwarding(THttpRequest& Request, THttpResponse& Response, TRequestResult* Outcome = nullptr);
     // The host binding of this application's requests, by the catalogue's application type.
     virtual const THttpServerImplementationClass& ServerImplementationClass();
 

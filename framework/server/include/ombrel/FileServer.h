@@ -1,0 +1,20 @@
+// The handler of files of the root directory that are not packed into the resource archive
+// (cls=file). Only files below the root are sent, and never the archive, INI files, shared
+// libraries, the system node, the logs or the cache.
+#pragma once
+
+#include <ombrel/HttpServer.h>
+
+namespace ombrel {
+
+class THTTPFileServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    const char* ClassName() const override { return "THTTPFileServer"; }
+    // Sends the file with the catalogue's MIME type of its extension; a missing or refused
+    // file raises "File not found!".
+    void Execute() override;
+    void HandleException(const std::exception& E) override;
+};
+
+} // namespace ombrel

@@ -1,0 +1,13 @@
+// The browser callback a script request names ("cbf"): it is written into a script statement,
+// so only a plain JavaScript identifier path is taken.
+#pragma once
+
+#include <string_view>
+
+namespace ombrel {
+
+// True for one or more identifiers (ASCII letters, digits, "_" and "$", not starting with a
+// digit) joined by single dots, such as "app.forms.onLoaded".
+bool IsJavaScriptIdentifierPath(std::string_view Text);
+
+} // namespace ombrel

@@ -1,0 +1,75 @@
+#include <ombrel/ServedFiles.h>
+
+#include <ombrel/Catalog.h>
+#include <ombrel/FacadeText.h>
+#include <ombrel/XApp.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace ombrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The absolute form of Path with every link, "." and ".." resolved as far as it exists.
+bool Resolve(const fs::path& Path, fs::path& Resolved) {
+    std::error_code Error;
+    Resolved = fs::weakly_canonical(fs::absolute(Path, Error), Error);
+    return !Error;
+}
+
+// Path is Folder or lies below it (whole parts compared, so /a/bc is not below /a/b).
+bool IsWithin(const fs::path& Path, const fs::path& Folder) {
+    auto P = Path.begin(), F = Folder.begin();
+    for (; F != Folder.end(); ++F, ++P) {
+        if (F->empty() && std::next(F) == Folder.end())
+            break; // trailing delimiter of the folder
+        if (P == Path.end() || *P != *F)
+            return false;
+    }
+    return true;
+}
+
+bool IsNeverServed(const fs::path& Path) {
+    std::string Name = LowerCase(Path.filename().string());
+    std::string Ext = LowerCase(Path.extension().string());
+    return Ext == ".ypk" || Ext == ".ini" || Ext == ".so" || Name.find(".so.") != std::string::npos ||
+           Name == "system.node";
+}
+
+} // namespace
+
+std::string ResolveServedFileName(std::string_view Root, std::string_view RequestFileName,
+                                  const std::vector<std::string>& ProtectedFolders) {
+    if (Root.empty() || RequestFileName.find('\0') != std::string_view::npos)
+        return {};
+    std::string Name(RequestFileName);
+    for (char& C : Name)
+        if (C == '\\')
+            C = '/';
+    bool DrivePrefix = Name.size() >= 2 && Name[1] == ':';
+    if (Name.empty() || Name[0] == '/' || DrivePrefix)
+        return {};
+
+    fs::path ResolvedRoot, Resolved;
+    if (!Resolve(fs::path(Root), ResolvedRoot) || !Resolve(fs::path(Root) / Name, Resolved))
+        return {};
+    if (Resolved == ResolvedRoot || !IsWithin(Resolved, ResolvedRoot) || IsNeverServed(Resolved))
+        return {};
+    for (const auto& Folder : ProtectedFolders) {
+        fs::path ResolvedFolder;
+        if (!Folder.empty() && Resolve(fs::path(Folder), ResolvedFolder) && IsWithin(Resolved, ResolvedFolder))
+            return {};
+    }
+    return Resolved.string();
+}
+
+std::string ResolveServedFileName(std::string_view RequestFileName) {
+    auto& Cat = Catalog();
+    return ResolveServedFileName(Cat.GetProperty_RootDirectory(), RequestFileName,
+                                 {Cat.GetProperty_LogDirectory(), XApp().GetYarquenCacheFolder()});
+}
+
+} // namespace ombrel

@@ -1,0 +1,101 @@
+// Resources, scripts and files end to end through ombrel-host, over an archive made by ypkpack.
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::host::testing;
+namespace fs = std::filesystem;
+
+void Write(const fs::path& Path, const std::string& Text) {
+    fs::create_directories(Path.parent_path());
+    std::ofstream(Path, std::ios::binary) << Text;
+}
+
+struct HostedContent : ::testing::Test {
+    static inline fs::path Root = fs::temp_directory_path() / ("ombrel-content-" + std::to_string(getpid()));
+    static inline int Port = 0;
+    static inline std::unique_ptr<THostProcess> Host;
+
+    static void SetUpTestSuite() {
+        fs::remove_all(Root);
+        Write(Root / "description.txt", "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
+                                        "MIME=text/css|css\nMIME=text/plain|txt\n"
+                                        "[Script]\nGroup=1\nName=app\nModule=appmod\n"
+                                        "[LocalConstsBrowser]\nRelease=true\nScriptName=app.js\nStart=4\nLength=10\n"
+                                        "OriginalName=Title\nUsedName=a\n");
+        Write(Root / "packed" / "css" / "site.css", "body{}");
+        Write(Root / "packed" / "app.js", "AAAA/*consts*/BBBB");
+        std::string Pack = std::string(YPKPACK_PROGRAM) + " pack --description " + (Root / "description.txt").string() +
+                           " --resources " + (Root / "packed").string() + " --output " + (Root / "Ombrel.Ypk").string();
+        ASSERT_EQ(std::system(Pack.c_str()), 0);
+        fs::remove_all(Root / "packed");
+        Write(Root / "_OmbrelLanguages" / "de_app.txt", "#bcappmod.Title = \"Titel\"\n");
+        Write(Root / "docs" / "guide.txt", "guide");
+        Write(Root / "Ombrel.ini", "[General]\n; secret\n");
+        Port = FreePort();
+        Host = std::make_unique<THostProcess>(std::vector<std::string>{
+            "--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_LIBRARY});
+        ASSERT_TRUE(Host->WaitServing()) << Host->Output();
+    }
+    static void TearDownTestSuite() {
+        if (Host) {
+            EXPECT_EQ(Host->Stop(SIGTERM), 0) << Host->Output();
+        }
+        Host.reset();
+        fs::remove_all(Root);
+    }
+    static THttpReply Get(const std::string& Target, const std::string& Headers = "") {
+        return HttpRequest(Port, "GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + Headers +
+                                     "\r\n");
+    }
+};
+
+TEST_F(HostedContent, ResourcesWithETagsAnd304) {
+    auto First = Get("/css/site.css?cls=res");
+    EXPECT_EQ(First.Status, 200);
+    EXPECT_EQ(First.Body, "body{}");
+    EXPECT_EQ(First.Header("Content-Type"), "text/css");
+    std::string ETag = First.Header("ETag");
+    ASSERT_FALSE(ETag.empty());
+    auto Again = Get("/css/site.css?cls=res", "If-None-Match: " + ETag + "\r\n");
+    EXPECT_EQ(Again.Status, 304);
+    EXPECT_EQ(Again.Body, "");
+    EXPECT_EQ(Get("/css/site.css?cls=res", "If-None-Match: \"" + ETag + "\"\r\n").Status, 200);
+    EXPECT_EQ(Get("/css/none.css?cls=res").Status, 404);
+}
+
+TEST_F(HostedContent, ScriptsWithTheirStatements) {
+    auto Script = Get("/app.js?cls=code&lng=de&cbf=app.loaded");
+    EXPECT_EQ(Script.Status, 200);
+    EXPECT_EQ(Script.Body, "$gv_.currentprovider=\"\";AAAAvar a=\"Titel\";\r\nBBBB"
+                           "window.setTimeout(\"app.loaded\",1);\r\n$gv_.serverexception=\"\";\r\n");
+    auto Bad = Get("/app.js?cls=code&cbf=a%22)%3Balert(1)%2F%2F");
+    EXPECT_EQ(Bad.Body.find("setTimeout"), std::string::npos) << Bad.Body;
+}
+
+TEST_F(HostedContent, FilesBelowTheRootAndNothingElse) {
+    auto Guide = Get("/docs/guide.txt?cls=file");
+    EXPECT_EQ(Guide.Status, 200);
+    EXPECT_EQ(Guide.Body, "guide");
+    EXPECT_EQ(Guide.Header("Content-Type"), "text/plain");
+    for (const char* Target : {"/Ombrel.ini?cls=file", "/Ombrel.Ypk?cls=file", "/docs/../Ombrel.ini?cls=file",
+                               "/docs/%2e%2e%2fOmbrel.ini?cls=file", "/docs%5C..%5COmbrel.ini?cls=file",
+                               "/..%2f..%2fetc%2fpasswd?cls=file", "/%2fetc%2fpasswd?cls=file",
+                               "/Ombrel.ini%00.txt?cls=file", "/docs/none.txt?cls=file"}) {
+        auto Reply = Get(Target);
+        EXPECT_NE(Reply.Status, 200) << Target;
+        EXPECT_EQ(Reply.Body.find("secret"), std::string::npos) << Target;
+        EXPECT_EQ(Reply.Body.find("root:"), std::string::npos) << Target;
+    }
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,172 @@
+// The resource, script and file handlers, driven through the application's dispatch with a
+// fake control block over an archive with resources, scripts and a language file.
+#include "FakeEcb.h"
+#include "ServerTestSupport.h"
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/ServerCore.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+const std::string cScript = "AAAA/*consts*/BBBB";
+const std::string cPng = std::string("\x89PNG", 4) + std::string(100, 'p');
+
+struct Served {
+    std::string Status, Headers, Body;
+    std::string Header(const std::string& Name) const {
+        auto At = Headers.find(Name + ": ");
+        if (At == std::string::npos)
+            return "<none>";
+        At += Name.size() + 2;
+        return Headers.substr(At, Headers.find("\r\n", At) - At);
+    }
+};
+
+struct ResourceHandlers : ::testing::Test {
+    TTestRoot Root;
+    void SetUp() override {
+        auto Global = TTestRoot::PlugInGlobal();
+        Global.MIMETypes = {{"text/css", "css"}, {"image/png", "png"}, {"image/gif", "gif"}};
+        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(Global));
+        Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
+        Root.AddRecord(cJavaScriptFilesInfoName, WriteScriptFilesRecord({{{"app", false, false, "", {"appmod"}}}, {}}));
+        Root.AddRecord("LocalConstsBrowser0",
+                       WriteLocalConstsRecord({false, true, "app.js", 4, 10, {"Title", "Missing", "Hint"}, {"a", "b", "c"}}));
+        Root.Archive.Add("css\\Site.css", "css", "body{}");
+        Root.Archive.Add("img\\logo.png", "png", cPng);
+        Root.Archive.Add("img\\mark.jpg", "jpg", "jpeg bytes");
+        Root.Archive.Add("img\\mark.gif", "gif", "gif bytes");
+        Root.Archive.Add("big.bin", "bin", std::string(cETagSizeLimit, 'x'));
+        Root.Archive.Add("app.js", "js", cScript);
+        Root.Archive.Add("\x02" "app.js", "js", "debug;");
+        Root.WriteArchive();
+        Root.WriteFile("_OmbrelLanguages/de_app.txt", "#bcappmod.Title = \"Te`xt\"\n#bcapp.Hint = \"H\"\n");
+        Root.WriteFile("_OmbrelResources/fonts/face.woff", "woff bytes");
+        Root.WriteFile("docs/guide.txt", "guide");
+        Root.WriteFile("docs/page.css", "p{}");
+        Root.WriteFile("Ombrel.ini", "[General]\nPassword=secret\n");
+        Root.WriteFile("Log/today.log", "SELECT secret");
+        Root.WriteFile("_OmbrelCache/key.pem", "KEY");
+        XApp().Run();
+        RegisterServerCore();
+    }
+
+    Served Get(const std::string& Path, const std::string& Query, std::map<std::string, std::string> Variables = {}) {
+        TFakeEcb f;
+        f.Path = Path;
+        f.Query = Query;
+        f.Variables = std::move(Variables);
+        TISAPIServerImplementation b(f.Refresh());
+        XApp().ProcessHttpRequest(b);
+        return {f.Status, f.Headers, f.Output};
+    }
+};
+
+TEST_F(ResourceHandlers, ArchiveResourcesWithTheirETagsAndBrowserCaching) {
+    Served r = Get("/css/Site.css", "cls=res");
+    EXPECT_EQ(r.Status, "200 OK");
+    EXPECT_EQ(r.Body, "body{}");
+    EXPECT_EQ(r.Header("Content-Type"), "text/css");
+    EXPECT_EQ(r.Header("ETag"), ComputeETag("body{}"));
+    EXPECT_EQ(r.Header("Cache-Control"), "private, max-age=31536000");
+    // Without cls, a page-less URL naming a catalogued resource is a resource request.
+    EXPECT_EQ(Get("/CSS/site.CSS", "").Body, "body{}");
+
+    struct {
+        std::string IfNoneMatch, Status;
+    } Cases[] = {{ComputeETag("body{}"), "304 Not Modified"},
+                 {"\"" + ComputeETag("body{}") + "\"", "200 OK"}, // quotes are not removed
+                 {LowerCase(ComputeETag("body{}")), "200 OK"},
+                 {"other", "200 OK"}};
+    for (const auto& c : Cases) {
+        Served m = Get("/css/Site.css", "cls=res", {{"HTTP_IF_NONE_MATCH", c.IfNoneMatch}});
+        EXPECT_EQ(m.Status, c.Status) << c.IfNoneMatch;
+        EXPECT_EQ(m.Header("Content-Type"), "text/css") << c.IfNoneMatch;
+        EXPECT_EQ(m.Body, c.Status == "200 OK" ? "body{}" : "") << c.IfNoneMatch;
+    }
+}
+
+TEST_F(ResourceHandlers, LargeResourcesImagesAndMissingOnes) {
+    Served Big = Get("/big.bin", "cls=res", {{"HTTP_IF_NONE_MATCH", ""}});
+    EXPECT_EQ(Big.Status, "200 OK");
+    EXPECT_EQ(Big.Header("ETag"), "<none>");
+    EXPECT_EQ(Big.Body.size(), cETagSizeLimit);
+
+    // Without extension the ".gif" is found before the ".jpg"; no MIME type for no extension.
+    Served Mark = Get("/img/mark", "cls=res");
+    EXPECT_EQ(Mark.Body, "gif bytes");
+    EXPECT_EQ(Mark.Header("Content-Type"), "<none>");
+
+    Served Png = Get("/img/logo.png", "cls=res", {{"HTTP_ACCEPT_ENCODING", "gzip, deflate"}});
+    EXPECT_EQ(Png.Body, cPng);
+    EXPECT_EQ(Png.Header("Content-Encoding"), "<none>");
+
+    for (const char* Path : {"/nothing.css", "/img/none", "/css\\..\\Ombrel.ini", "/../Ombrel.ini"})
+        EXPECT_EQ(Get(Path, "cls=res").Status, "404 Not Found") << Path;
+}
+
+TEST_F(ResourceHandlers, FilesOfTheResourceFolderOnlyWhenListed) {
+    Served Font = Get("/fonts/face.woff", "cls=res");
+    EXPECT_EQ(Font.Status, "200 OK");
+    EXPECT_EQ(Font.Body, "woff bytes");
+    EXPECT_EQ(Font.Header("ETag"), ComputeETag("woff bytes"));
+    EXPECT_EQ(Get("/fonts\\face.woff", "cls=res").Body, "woff bytes");
+    // Written after start-up: not in the listing, so not served.
+    Root.WriteFile("_OmbrelResources/late.txt", "late");
+    for (const char* Path : {"/late.txt", "/../Ombrel.ini", "/..\\Ombrel.ini", "/fonts/../../Ombrel.ini",
+                             "/%2e%2e%2fOmbrel.ini"})
+        EXPECT_EQ(Get(Path, "cls=res").Status, "404 Not Found") << Path;
+}
+
+TEST_F(ResourceHandlers, ScriptsWithConstantsAndStatements) {
+    Served s = Get("/app.js", "cls=code&lng=de&cbf=app.loaded");
+    EXPECT_EQ(s.Status, "200 OK");
+    EXPECT_EQ(s.Body, "$gv_.currentprovider=\"\";AAAAvar a=\"Te\\\"xt\",c=\"H\";\r\nBBBB"
+                      "window.setTimeout(\"app.loaded\",1);\r\n$gv_.serverexception=\"\";\r\n");
+    EXPECT_EQ(s.Header("Content-Type"), "application/x-javascript; charset=\"utf-8\"");
+    EXPECT_EQ(s.Header("ETag"), ComputeETag(cScript));
+
+    // No loaded language: the script as it is; a callback that is not an identifier path is left out.
+    Served Plain = Get("/app.js", "cls=code&lng=xx&cbf=x%22%2C1)%3Balert(1)%3B%2F%2F");
+    EXPECT_EQ(Plain.Body, "$gv_.currentprovider=\"\";" + cScript + "$gv_.serverexception=\"\";\r\n");
+
+    Served Ext = Get("/app.js", "cls=xcode", {{"HTTP_HOST", "parts.test:8080"}});
+    EXPECT_EQ(Ext.Body.substr(0, 37), "$gv_.currentprovider=\"parts.test\";AAA");
+
+    EXPECT_EQ(Get("/app.js", "cls=code&dbg=TRUE").Body,
+              "$gv_.currentprovider=\"\";debug;$gv_.serverexception=\"\";\r\n");
+    EXPECT_EQ(Get("/app.js", "cls=code", {{"HTTP_IF_NONE_MATCH", ComputeETag(cScript)}}).Status,
+              "304 Not Modified");
+}
+
+TEST_F(ResourceHandlers, AMissingScriptAnswersWithTheExceptionStatement) {
+    Served s = Get("/nope.js", "cls=code&cbf=app.failed");
+    EXPECT_EQ(s.Status, "200 OK");
+    EXPECT_EQ(s.Body, "$gv_.serverexception=\"Resource File 'nope.js' does not exist!\";"
+                      "window.setTimeout(\"app.failed\",1);");
+    EXPECT_EQ(Get("/nope.js", "cls=code&cbf=bad()").Body,
+              "$gv_.serverexception=\"Resource File 'nope.js' does not exist!\";");
+}
+
+TEST_F(ResourceHandlers, FilesBelowTheRootAndNothingElse) {
+    Served Guide = Get("/docs/guide.txt", "cls=file");
+    EXPECT_EQ(Guide.Status, "200 OK");
+    EXPECT_EQ(Guide.Body, "guide");
+    EXPECT_EQ(Guide.Header("Content-Type"), "<none>");
+    EXPECT_EQ(Get("/docs\\page.css", "cls=file").Header("Content-Type"), "text/css");
+    for (const char* Path : {"/docs/none.txt", "/Ombrel.ini", "/Ombrel.Ypk", "/Log/today.log", "/_OmbrelCache/key.pem",
+                             "/../etc/passwd", "/..\\..\\etc\\passwd", "//etc/passwd", "/docs/../../etc/passwd",
+                             "/docs", "/"}) {
+        Served r = Get(Path, "cls=file");
+        EXPECT_EQ(r.Status, "404 Not Found") << Path;
+        EXPECT_EQ(r.Body.find("secret"), std::string::npos) << Path;
+    }
+}
+
+} // namespace
+} // namespace ombrel
