@@ -69,7 +69,7 @@ TEST(ApacheServe, AnswersAsOmbrelHostDoes) {
     for (const auto& [What, Head, Body, Status] : std::vector<Case>{
              {"test connection", "GET /?cls=test HTTP/1.1\r\n", "", 200},
              {"unknown kind", "GET /x?cls=nonsense HTTP/1.1\r\n", "", 0},
-             {"resource", "GET /robots.txt?cls=res HTTP/1.1\r\n", "", 0},
+             {"resource", "GET /robots.txt?cls=res HTTP/1.1\r\n", "", 200},
              {"JSON method", Json + "DummyWebMethod HTTP/1.1\r\nContent-Type: application/json\r\n",
               "{\"DBObject\":{}}", 200},
              {"JSON unknown method", Json + "NoSuchMethod HTTP/1.1\r\nContent-Type: application/json\r\n", "{}", 0},
@@ -90,6 +90,11 @@ TEST(ApacheServe, AnswersAsOmbrelHostDoes) {
         for (const char* Header : {"Content-Type", "Content-Encoding", "ETag", "ErrorCode"})
             EXPECT_EQ(ViaApache.Header(Header), ViaHost.Header(Header)) << What << " " << Header;
     }
+    THttpReply Resource = Send(Apache.Port(), "GET /robots.txt?cls=res HTTP/1.1\r\n");
+    ASSERT_FALSE(Resource.Header("ETag").empty()) << Resource.Body;
+    THttpReply Revalidated =
+        Send(Apache.Port(), "GET /robots.txt?cls=res HTTP/1.1\r\nIf-None-Match: " + Resource.Header("ETag") + "\r\n");
+    EXPECT_EQ(Revalidated.Status, 304);
     THttpReply Compressed = Send(Apache.Port(), "GET /x?cls=nonsense HTTP/1.1\r\nAccept-Encoding: deflate\r\n");
     EXPECT_EQ(Compressed.Header("Content-Encoding"), "deflate");
     THttpReply Unknown = Send(Apache.Port(), "GET /x?cls=nonsense HTTP/1.1\r\n");
