@@ -13,6 +13,7 @@
 #include <HostProcess.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -66,16 +67,46 @@ void GiveTo(const fs::path& Dir, const std::string& User) {
             throw std::runtime_error("cannot hand " + e.path().string() + " to " + User);
 }
 
+// The state folder: under the build tree, or, when Apache's children serve as another user, in a
+// folder of the system's temporary folder that user can reach (the build tree may sit below a
+// folder only its owner can enter).
+fs::path MakeStateFolder() {
+    if (geteuid() != 0) {
+        fs::path State = fs::path(APACHE_STATE_DIR) / ("test-" + std::to_string(getpid()));
+        fs::remove_all(State);
+        fs::create_directories(State);
+        return State;
+    }
+    std::string Template = (fs::temp_directory_path() / "ombrel-apache-XXXXXX").string();
+    if (!mkdtemp(Template.data()))
+        throw std::runtime_error("cannot make a folder for Apache in " + fs::temp_directory_path().string());
+    fs::permissions(Template, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    return Template;
+}
+
+// The libraries Apache's children load, copied beside each other into the state folder so the
+// serving user can read them; the library's own run path ($ORIGIN) finds its neighbours there.
+std::string StageLibrary(const fs::path& State, const std::string& Library) {
+    if (geteuid() != 0 || !fs::exists(Library))
+        return Library;
+    fs::path Lib = State / "lib";
+    fs::create_directories(Lib);
+    for (const fs::path& Folder : {fs::path(MOD_OMBREL).parent_path(), fs::path(Library).parent_path()})
+        for (const auto& e : fs::directory_iterator(Folder))
+            if (e.is_regular_file() && e.path().filename().string().find(".so") != std::string::npos)
+                fs::copy_file(e.path(), Lib / e.path().filename(), fs::copy_options::overwrite_existing);
+    return (Lib / fs::path(Library).filename()).string();
+}
+
 } // namespace
 
-TApacheProcess::TApacheProcess(const fs::path& Root, const std::string& Library)
-    : FState(fs::path(APACHE_STATE_DIR) / ("test-" + std::to_string(getpid()))), FRoot(FState / "root"),
-      FPort(host::testing::FreePort()) {
-    fs::remove_all(FState);
-    fs::create_directories(FState);
+TApacheProcess::TApacheProcess(const fs::path& Root, const std::string& ServedLibrary)
+    : FState(MakeStateFolder()), FRoot(FState / "root"), FPort(host::testing::FreePort()) {
     fs::copy(Root, FRoot, fs::copy_options::recursive);
     auto [User, Group] = ServingUser();
     GiveTo(FRoot, User);
+    const std::string Library = StageLibrary(FState, ServedLibrary);
 
     std::string Conf = ReadAll(APACHE_CONF_TEMPLATE);
     for (const auto& [Field, Value] : {std::pair<std::string, std::string>{"@STATE_DIR@", FState.string()},

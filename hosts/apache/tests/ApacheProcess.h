@@ -1,5 +1,5 @@
 // Test support: /usr/sbin/apache2 started from the project's configuration template with
-// mod_ombrel, on a free loopback port, its files in a folder under the build tree; stopped
+// mod_ombrel, on a free loopback port, its files in a folder of its own; stopped
 // (and its folder removed) when the object goes, whatever the test did.
 #pragma once
 
