@@ -20,7 +20,16 @@ std::unique_ptr<TDatabaseServiceConnection> TDatabaseServiceConnector::CreateCon
 }
 
 std::string TDatabaseServiceConnector::GetSQLID(std::string_view Name) const {
-    return DBIdentifierLeftQuote + std::string(Name) + DBIdentifierRightQuote;
+    // A closing quote inside the name is doubled, so the name cannot end the identifier.
+    if (DBIdentifierRightQuote.size() != 1)
+        return DBIdentifierLeftQuote + std::string(Name) + DBIdentifierRightQuote;
+    std::string Quoted = DBIdentifierLeftQuote;
+    for (char c : Name) {
+        Quoted += c;
+        if (c == DBIdentifierRightQuote[0])
+            Quoted += c;
+    }
+    return Quoted + DBIdentifierRightQuote;
 }
 
 std::string TDatabaseServiceConnector::GetSQLParameterID(std::string_view Name) const {

@@ -106,6 +106,7 @@ public:
     // A new connection of this connector's kind, not yet connected. A connector without a
     // database engine behind it raises.
     virtual std::unique_ptr<TDatabaseServiceConnection> CreateConnection();
+    // The name between the identifier quotes, a closing quote inside it doubled.
     virtual std::string GetSQLID(std::string_view Name) const;
     virtual std::string GetSQLParameterID(std::string_view Name) const;
     virtual TDatabaseCapabilities Capabilities() const { return 0; }

@@ -1,0 +1,18 @@
+#pragma once
+// The script line that an upload's reply ends with: it calls the browser's callback function
+// with the upload identifier, the outcome and a message.
+
+#include <string>
+#include <string_view>
+
+namespace ombrel {
+
+// A JavaScript identifier path such as "parent.onUploaded" (ASCII identifiers joined by ".").
+bool IsCallbackName(std::string_view Name);
+
+// window.top.window.<Callback>("<UploadID>",true|false,"<Message>"); with the identifier and
+// message escaped as script strings. Empty when Callback is not an identifier path.
+std::string UploadCallbackLine(std::string_view Callback, std::string_view UploadID, bool Success,
+                               std::string_view Message);
+
+} // namespace ombrel
