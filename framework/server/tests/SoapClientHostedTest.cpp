@@ -2,6 +2,7 @@
 // method, a fault read into the client, a compressed reply; and the SOAP and JSON proxy
 // handlers of that application forwarding to itself, and refusing targets not listed.
 #include "HostProcess.h"
+#include "PackedRoot.h"
 
 #include <ombrel/Format.h>
 #include <ombrel/SoapClient.h>
@@ -29,11 +30,8 @@ struct HostedSoapPeer : ::testing::Test {
     static void SetUpTestSuite() {
         fs::remove_all(Root);
         fs::create_directories(Root);
-        std::ofstream(Root / "description.txt")
-            << "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n";
-        std::string Pack = std::string(YPKPACK_PROGRAM) + " pack --description " + (Root / "description.txt").string() +
-                           " --output " + (Root / "Ombrel.Ypk").string();
-        ASSERT_EQ(std::system(Pack.c_str()), 0);
+        ASSERT_TRUE(ombrel::testing::PackRoot(
+            Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n"));
         Port = FreePort();
         std::ofstream(Root / "Ombrel.ini") << "[ProxyTargets]\nSelf=http://127.0.0.1:" << Port << "/\n";
         Host = std::make_unique<THostProcess>(std::vector<std::string>{

@@ -1,6 +1,7 @@
 // Web methods end to end through ombrel-host: curl for JSON, compression and caching headers,
 // SOAP::Lite as an outside SOAP peer, and the size limits on real connections.
 #include "HostProcess.h"
+#include "PackedRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,8 @@ struct HostedWebMethods : ::testing::Test {
     static void SetUpTestSuite() {
         fs::remove_all(Root);
         fs::create_directories(Root);
-        std::ofstream(Root / "description.txt")
-            << "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n";
-        std::string Pack = std::string(YPKPACK_PROGRAM) + " pack --description " + (Root / "description.txt").string() +
-                           " --output " + (Root / "Ombrel.Ypk").string();
-        ASSERT_EQ(std::system(Pack.c_str()), 0);
+        ASSERT_TRUE(ombrel::testing::PackRoot(
+            Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n"));
         Port = FreePort();
         Host = std::make_unique<THostProcess>(std::vector<std::string>{
             "--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_BULK_LIBRARY});
