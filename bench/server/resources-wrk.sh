@@ -6,19 +6,7 @@
 # also the 304 road (If-None-Match with the ETag) of both. Prints requests per second of each
 # and the ratio of ombrel-host to civetweb.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
-seconds=${2:-10}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+source "$(dirname "$0")/wrk-common.sh"
 
 mkdir -p "$work/root" "$work/static"
 head -c 4096 /dev/urandom > "$work/static/r4k.bin"
@@ -31,12 +19,8 @@ printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nMIME=a
 host_port=$(free_port)
 "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" >"$work/host.log" 2>&1 &
 pids+=($!)
-static_port=$(free_port)
-"$build/bench/static-civetweb" "$work/static" "$static_port" >"$work/static.log" 2>&1 &
-pids+=($!)
-for port in "$host_port" "$static_port"; do
-  for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
-done
+start_static_server
+wait_serving "$host_port" "$static_port"
 
 etag() { curl -s -D - -o /dev/null "$1" | awk -F': ' 'tolower($1)=="etag" {sub(/\r$/,"",$2); print $2}'; }
 rps() { # url [header]

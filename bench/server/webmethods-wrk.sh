@@ -6,19 +6,7 @@
 # requests per second and p99 latency of each, the ratios to the static file, and a 400 KB JSON
 # reply with compression.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build}
-seconds=${2:-10}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+source "$(dirname "$0")/wrk-common.sh"
 
 # Application root with compression on.
 mkdir -p "$work/root" "$work/static"
@@ -30,12 +18,8 @@ host_port=$(free_port)
 "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" --library "$build/tests/libOmbrelBulk.so" \
   >"$work/host.log" 2>&1 &
 pids+=($!)
-static_port=$(free_port)
-"$build/bench/static-civetweb" "$work/static" "$static_port" >"$work/static.log" 2>&1 &
-pids+=($!)
-for port in "$host_port" "$static_port"; do
-  for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
-done
+start_static_server
+wait_serving "$host_port" "$static_port"
 
 post_script() { # file body content-type [extra header line]
   {
