@@ -3,6 +3,7 @@
 #include <ombrel/DebugConsoleServer.h>
 #include <ombrel/FileServer.h>
 #include <ombrel/JSONServer.h>
+#include <ombrel/ProxyScriptServer.h>
 #include <ombrel/ProxyServers.h>
 #include <ombrel/ResourceServer.h>
 #include <ombrel/SoapServer.h>
@@ -33,6 +34,7 @@ void RegisterServerCore() {
         RegisterHttpServerClass(rkExtScript, Make<TScriptServer>);
         RegisterHttpServerClass(rkFile, Make<THTTPFileServer>);
         RegisterHttpServerClass(rkDebugConsole, Make<TDebugConsoleServer>);
+        RegisterHttpServerClass(rkScriptProxy, Make<TProxyScriptServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
     });

@@ -1,0 +1,33 @@
+#include <ombrel/ProxyScriptServer.h>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/HttpRequest.h>
+#include <ombrel/HttpResponse.h>
+#include <ombrel/Languages.h>
+#include <ombrel/ProxyHttpRequest.h>
+
+namespace ombrel {
+
+void TProxyScriptServer::Execute() {
+    if (!StringsEqual(Request.GetURLParameterValue("Generic"), "true")) {
+        TProxyHttpRequest::Run(*this, "xcode", "GET", "");
+        return;
+    }
+    std::string& Out = Response.Content;
+    // The provider line goes in front of the fetched script once the target was accepted, so
+    // a refused "ServiceURL" never reaches the answer.
+    std::size_t ScriptStart = Out.size();
+    TProxyHttpRequest::Run(*this, "", "GET", "");
+    Out.insert(ScriptStart, "$gv_.currentprovider=\"" + Request.GetURLParameterValue("ServiceURL") + "\";\r\n");
+    // The name comes from the URL: escaped for the double-quoted script string.
+    std::string Name = EscapeLanguageValue(Request.UrlDocumentName());
+    Out += "if ($gv_.loadedscripts[\"" + Name + "\"]==null) {\r\n";
+    Out += "   $gv_.loadedscripts[\"" + Name + "\"]=[];\r\n";
+    Out += "}\r\n";
+    Out += "$gv_.loadedscripts[\"" + Name + "\"].push($gv_.currentprovider);\r\n";
+    if (std::string Callback = CallbackStatement(); !Callback.empty())
+        Out += Callback + "\r\n";
+    Out += "$gv_.serverexception=\"\";\r\n";
+}
+
+} // namespace ombrel
