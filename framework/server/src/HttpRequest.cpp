@@ -96,6 +96,8 @@ void THttpRequest::ParseURL() {
                 fRequestKind = Kind;
     }
     Cat.DetectCurrentBaseURL(Url);
+    if (fRequestKind == rkPage)
+        ParsePageName();
 }
 
 TURLParameter* THttpRequest::GetURLParameterByName(std::string_view Name) const {

@@ -1,5 +1,6 @@
 // A page handler for the end-to-end tests: answers with what it saw of the request. Registered
 // before the library starts.
+#include <ombrel/HttpRequest.h>
 #include <ombrel/HttpServer.h>
 
 namespace {
@@ -13,6 +14,11 @@ public:
     void Execute() override {
         Response.ContentType = "text/plain";
         Response.AddHeader("X-Handler", ClassName());
+        Response.AddHeader("X-Page", "[" + Request.UrlPageName() + "]");
+        std::string Parameters;
+        for (const auto& p : Request.URLParameters)
+            Parameters += (Parameters.empty() ? "" : "&") + p->Name + "=" + p->Value;
+        Response.AddHeader("X-Parameters", "[" + Parameters + "]");
         Response.Content = Request.GetProperty_RequestMethod() + " " + Request.UrlFileName() + " q=" +
                            Request.GetURLParameterValue("q") + " body=" + Request.GetAsText();
     }

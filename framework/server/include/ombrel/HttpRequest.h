@@ -33,6 +33,10 @@ public:
     TRequestKind RequestKind() const { return fRequestKind; }
     const std::string& UrlFileName() const { return fUrlFileName; }
     const std::string& UrlDocumentName() const { return fUrlDocumentName; }
+    // Page requests: the catalogued page a clean URL names, else the file name.
+    const std::string& UrlPageName() const { return fUrlPageName; }
+    // The catalogue's default page for this browser (iPhone or iPod, iPad, mobile, else any).
+    std::string GetDefaultPageName() const;
 
     TURLParameter* GetURLParameterByName(std::string_view Name) const;
     std::string GetURLParameterValue(std::string_view Name) const;
@@ -66,9 +70,11 @@ public:
 
 private:
     void ParseURL();
+    // The page name of a page request; a matching clean URL appends its parameters.
+    void ParsePageName();
 
     TRequestKind fRequestKind = rkUnknown;
-    std::string fUrlFileName, fUrlDocumentName;
+    std::string fUrlFileName, fUrlDocumentName, fUrlPageName;
     bool fCookiesRead = false;
     std::vector<std::string> fCookies;
 };
