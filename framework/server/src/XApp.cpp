@@ -198,10 +198,27 @@ void TXApp::Run() {
     ValidateYarquenServerCache();
     Logger().Info("Server cache validated");
     TRunMode Mode = GetProperty_ServerMode();
+    if (Mode == TRunMode::rmWorker) {
+        RunWorker();
+        return;
+    }
     if (Mode != TRunMode::rmPlugIn)
         FailStartup(Format("Run mode %s is not available in this build; the XApp will now terminate",
                            {RunModeName(Mode)}));
     FireOnStart("(ServerMode=Plugin)");
+}
+
+void TXApp::RunWorker() {
+    Logger().Info("Loading plugin XApps (ServerMode=Worker)...");
+    Catalog().LoadPlugInXApps();
+    FireOnStart("(ServerMode=Worker)");
+    // The master that waits for this signal and the in-process web server are not part of
+    // this build: the worker starts, reports and shuts down again.
+    Logger().Info("Signalling worker ready (ServerMode=Worker)...");
+    Logger().Info("Calling Apache DLL main proc (ServerMode=Worker)...");
+    OnTerminate();
+    Logger().Info("Unloading plugin XApps (ServerMode=Worker)...");
+    Catalog().UnloadPlugInXApps();
 }
 
 void TXApp::OnTerminate() {

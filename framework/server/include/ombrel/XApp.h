@@ -100,6 +100,8 @@ protected:
     void FireOnShutdown(std::string_view Mode);
 
 private:
+    // The worker mode: hosted applications loaded around the start and shut-down events.
+    void RunWorker();
     TRunMode fServerMode = TRunMode::rmUnknown;
     std::once_flag FServerModeOnce;
     std::atomic<bool> FStartupFailed{false};
