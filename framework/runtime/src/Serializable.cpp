@@ -78,7 +78,9 @@ void WriteField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
     }
 }
 
-void ReadField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
+} // namespace
+
+void ReadPublishedField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
     switch (F.Kind) {
     case TFieldKind::fkString: S.ReadString(F.Name, F.Ref<std::string>(O)); break;
     case TFieldKind::fkInteger: S.ReadInteger(F.Name, F.Ref<std::int32_t>(O)); break;
@@ -109,14 +111,12 @@ void ReadField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
     }
 }
 
-} // namespace
-
 void SerializeFields(TSerializable& O, TSerializer& Serializer) {
     ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteField(O, F, Serializer); });
 }
 
 void DeSerializeFields(TSerializable& O, TSerializer& Serializer) {
-    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { ReadField(O, F, Serializer); });
+    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { ReadPublishedField(O, F, Serializer); });
 }
 
 } // namespace ombrel

@@ -8,6 +8,9 @@
 #include <ombrel/Exception.h>
 #include <ombrel/FacadeDates.h>
 #include <ombrel/LocaleTypeMethods.h>
+#include <ombrel/Serializable.h>
+
+#include <boost/json.hpp>
 
 namespace ombrel {
 namespace {
@@ -300,6 +303,45 @@ TEST(LocaleInfo, SettersCopyAndLoadedRebuildsDigits) {
     D.SetMonthNames("Jan, Feb");
     Info.SetDateTimeLocale(D);
     EXPECT_EQ(Info.DateTimeLocale().GetMonthName(1), "Feb");
+}
+
+TEST(LocaleInfo, PublishedFieldsCarryTheLocaleAndLoadedParsesTheLists) {
+    std::vector<std::string> Names;
+    for (const TFieldInfo* F : PublishedFields(TDateTimeLocale::StaticClass()))
+        Names.emplace_back(F->Name);
+    EXPECT_EQ(Names, (std::vector<std::string>{"EraNames", "ShortEraNames", "DayNames", "ShortDayNames",
+                                               "AbbreviatedDayNames", "MonthNames", "ShortMonthNames",
+                                               "AbbreviatedMonthNames", "AMPMDesignators", "DateFormats",
+                                               "TimeFormats", "TodayName", "FirstDayOfTheWeek"}));
+    EXPECT_EQ(PublishedFields(TNumericLocale::StaticClass()).size(), 16u);
+
+    TLocaleInfo Source;
+    Source.Name = "de-DE";
+    Source.DateTimeLocale().SetDayNames("So, Mo, Di, Mi, Do, Fr, Sa");
+    Source.DateTimeLocale().SetFirstDayOfTheWeek(2);
+    Source.NumericLocale().ZeroDigit = "\xE0\xA5\xA6"; // U+0966
+    TJSONObject Json;
+    SerializeFieldsJSON(Source, Json);
+    TLocaleInfo Copy;
+    DeSerializeFieldsJSON(Copy, Json);
+    // The texts arrive in place; the parsed items follow once the locale is loaded.
+    EXPECT_EQ(Copy.DateTimeLocale().GetDayNames(), "So, Mo, Di, Mi, Do, Fr, Sa");
+    EXPECT_EQ(Copy.DateTimeLocale().GetDayName(1), "Monday");
+    Copy.Loaded();
+    EXPECT_EQ(Copy.Name, "de-DE");
+    EXPECT_EQ(Copy.DateTimeLocale().GetDayName(1), "Mo");
+    EXPECT_EQ(Copy.DateTimeLocale().GetFirstDayOfTheWeek(), 2);
+    EXPECT_EQ(Copy.NumericLocale().DigitToString(1), "\xE0\xA5\xA7");
+    EXPECT_EQ(Copy.DateTimeLocale().GetMonthName(0), "January");
+
+    // Assigning a part copies its values; another class is refused.
+    const TFieldInfo* Part = FindPublishedField(TLocaleInfo::StaticClass(), "DateTimeLocale");
+    ASSERT_NE(Part, nullptr);
+    TOwned<TDateTimeLocale> Dates = New<TDateTimeLocale>();
+    Dates->SetMonthNames("Jan, Feb");
+    Part->SetObject(Copy, std::move(Dates));
+    EXPECT_EQ(Copy.DateTimeLocale().GetMonthName(1), "Feb");
+    EXPECT_THROW(Part->SetObject(Copy, New<TNumericLocale>()), EInvalidCast);
 }
 
 TEST(LocaleToString, WithAndWithoutLocale) {

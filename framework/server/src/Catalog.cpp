@@ -256,9 +256,10 @@ void TCatalog::Initialize() {
     Log.Info("Loading Documents catalog data...");
     Log.Info("Loading Service Connectors catalog data...");
     LoadConnectorsCatlogData(ServiceConnectorTypes, ServiceConnectors);
-    // Locales and image bundles are read with the locale support.
     Log.Info("Loading locales...");
+    LoadLocales();
     Log.Info("Loading image bundles...");
+    LoadImageBundles();
     Log.Info("Loading localized data...");
     LoadScriptsAndLanguages();
     Log.Info("Scanning resource files...");
@@ -605,6 +606,8 @@ void TCatalog::LoadDocumentTemplates() {
         TWebDocument* Document = Doc->IsForm() ? Form_Create(Doc->TemplateName, DocumentName)
                                                : Report_Create(Doc->TemplateName, DocumentName);
         Doc->Template.reset(Document);
+        if (GetProperty_ImageBundle(DocumentName))
+            Document->ImageBundle = DocumentName;
         LoadFromXMLDocument(*Document, Doc, Text);
     }
 }

@@ -1,6 +1,7 @@
 #include <ombrel/DocumentServices.h>
 
 #include <ombrel/Catalog.h>
+#include <ombrel/SystemExt.h>
 #include <ombrel/Facade.h>
 #include <ombrel/FrameworkUtils.h>
 
@@ -71,6 +72,16 @@ bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property,
             return true;
         }
     return false;
+}
+
+std::unique_ptr<TImageBundle> CreateImageBundle(std::string_view Name) {
+    TResourceData* Resource = Catalog().GetProperty_ResourceData("ImageBundle_" + ChangeFileExt(Name, ".dat"));
+    if (!Resource)
+        return nullptr;
+    auto Bundle = std::make_unique<TImageBundle>();
+    Bundle->Name = std::string(Name);
+    Bundle->Data = std::string(Resource->Bytes());
+    return Bundle;
 }
 
 std::string ComposeResourceURL(std::string_view ResourceName) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <ombrel/FacadeTypes.h>
+#include <ombrel/Serializable.h>
 
 namespace ombrel {
 
@@ -35,6 +36,10 @@ public:
         return I >= 0 && static_cast<std::size_t>(I) < N ? FItems[static_cast<std::size_t>(I)] : None;
     }
     void Set(std::string_view Text);
+    // The text as a published field: the object reader writes it in place, Parse then brings
+    // the items in line as Set would have.
+    std::string& TextField() { return FText; }
+    void Parse();
 
 private:
     std::string FText;
@@ -47,15 +52,23 @@ std::vector<std::string> SplitLocaleList(std::string_view Text);
 template <std::size_t N> void TLocaleList<N>::Set(std::string_view Text) {
     if (Text == FText) return;
     FText = std::string(Text);
-    auto Items = SplitLocaleList(Text);
+    Parse();
+}
+
+template <std::size_t N> void TLocaleList<N>::Parse() {
+    auto Items = SplitLocaleList(FText);
     if (Items.size() < 2) return;
     for (std::size_t I = 0; I < N && I < Items.size(); ++I) FItems[I] = std::move(Items[I]);
 }
 
 // Names of days, months and eras, AM/PM designators and the date and time pattern lists.
-class TDateTimeLocale {
+// Published: the list texts, TodayName and FirstDayOfTheWeek.
+class TDateTimeLocale : public TSerializable {
+    OMBREL_DECLARE_CLASS(TDateTimeLocale, TSerializable)
 public:
     TDateTimeLocale(); // invariant data
+    // After the list texts were read in place: parses them into their items.
+    void Loaded();
 
     // Every property copied through its setter.
     void Assign(const TDateTimeLocale& Source);
@@ -143,8 +156,9 @@ struct TNumericRec {
     std::string CurrencyCode, CurrencySymbol;
 };
 
-// Symbols, separators, digits and number patterns.
-class TNumericLocale {
+// Symbols, separators, digits and number patterns. Published: the texts below.
+class TNumericLocale : public TSerializable {
+    OMBREL_DECLARE_CLASS(TNumericLocale, TSerializable)
 public:
     TNumericLocale(); // invariant data and digits
 
@@ -175,8 +189,10 @@ private:
     std::array<std::string, 10> FDigits;
 };
 
-// A language's locale: the date-time and the numeric part, with its name.
-class TLocaleInfo {
+// A language's locale: the date-time and the numeric part, with its name. Published:
+// DateTimeLocale and NumericLocale (assigning copies the given part), Name and Language.
+class TLocaleInfo : public TSerializable {
+    OMBREL_DECLARE_CLASS(TLocaleInfo, TSerializable)
 public:
     TLocaleInfo() = default; // invariant data
 
@@ -189,8 +205,11 @@ public:
 
     std::string Name, Language;
 
-    // After the properties were read: rebuilds the digit texts.
-    void Loaded() { FNumericLocale.InitDigits(); }
+    // After the properties were read: parses the date-time lists and rebuilds the digit texts.
+    void Loaded() {
+        FDateTimeLocale.Loaded();
+        FNumericLocale.InitDigits();
+    }
 
 private:
     TDateTimeLocale FDateTimeLocale;

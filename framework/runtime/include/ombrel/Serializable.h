@@ -75,6 +75,8 @@ const TFieldInfo* FindPublishedField(TClass Class, std::string_view Name);
 // Writing and reading the published fields of O, as the base operations of TSerializable do.
 void SerializeFields(TSerializable& O, TSerializer& Serializer);
 void DeSerializeFields(TSerializable& O, TSerializer& Serializer);
+// Reads the one field F of O from Serializer, as DeSerializeFields does for each field.
+void ReadPublishedField(TSerializable& O, const TFieldInfo& F, TSerializer& Serializer);
 void SerializeFieldsJSON(TSerializable& O, TJSONObject& JSONObject);
 void DeSerializeFieldsJSON(TSerializable& O, const TJSONObject& JSONObject);
 

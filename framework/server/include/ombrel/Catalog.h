@@ -7,6 +7,7 @@
 #include <ombrel/CatalogData.h>
 #include <ombrel/CatalogTypes.h>
 #include <ombrel/IniText.h>
+#include <ombrel/Locales.h>
 #include <ombrel/PostSubmitLimits.h>
 #include <ombrel/ServiceConnector.h>
 
@@ -28,6 +29,7 @@ struct TCatalogCaseLess {
 template <class T> using TCatalogIndex = std::map<std::string, T*, TCatalogCaseLess>;
 
 class THttpRequest;
+class TImageBundle;
 class TJScriptManager;
 class TXAppPlugIn;
 class TXAppPlugins;
@@ -77,6 +79,9 @@ public:
     TModuleData* GetProperty_ModuleData(std::string_view Name) const;
     TPageData* GetProperty_PageData(std::string_view Name) const;
     TTheme* GetProperty_Theme(std::string_view Name) const;
+    // The locale of that name; the default locale for an empty name.
+    TLocaleInfo* GetProperty_LocaleInfo(std::string_view Name) const;
+    TImageBundle* GetProperty_ImageBundle(std::string_view Name) const;
     TTableData* GetTableBySysName(std::string_view SysName) const;
     TDBFieldInfo* GetTableFieldByName(std::string_view Table, std::string_view Field) const;
     TDBFieldInfo* GetTableFieldBySysName(std::string_view TableSysName, std::string_view FieldSysName) const;
@@ -94,6 +99,9 @@ public:
 
     // --- steps of Initialize, callable on their own
     void LoadResourcesFromYPKFile();
+    // The locale files and image bundles among the archive's resources.
+    void LoadLocales();
+    void LoadImageBundles();
     void LoadResourceFiles();
     void LoadDocumentTemplates();
     void LoadConfigFromIniFile();
@@ -187,6 +195,11 @@ private:
     TCatalogIndex<TMIMEType> MIMETypeList;
     std::map<std::string, bool, TCatalogCaseLess> ResourceFiles;
     std::map<std::string, std::vector<std::string>, TCatalogCaseLess> FPackageConfigs;
+    TCatalogIndex<TLocaleInfo> LocaleList;
+    TCatalogIndex<TImageBundle> ImageBundleList;
+    std::vector<TOwned<TLocaleInfo>> FOwnedLocales;
+    std::vector<std::unique_ptr<TImageBundle>> FOwnedImageBundles;
+    TLocaleInfo* FDefaultLocale = nullptr;
 
     std::once_flag FRootOnce;
     std::string fRootDirectory, fModuleFileName;

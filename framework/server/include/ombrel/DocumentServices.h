@@ -3,11 +3,13 @@
 // here are placeholders that hold their template until the renderer replaces them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace ombrel {
 
+class TSerializable;
 class TWebDocumentData;
 
 class TWebDocument {
@@ -18,6 +20,18 @@ public:
     std::string ImageBundle; // the name of the image bundle given to the document, or empty
     std::string TemplateText;
 };
+
+// An image bundle: the sliced theme images of a bundle file, kept as the file's bytes until the
+// renderer reads them.
+class TImageBundle {
+public:
+    std::string Name;
+    std::string Data;
+};
+
+// The bundle read from the catalogue resource "ImageBundle_" + Name with its extension
+// replaced by ".dat"; null when there is no such resource.
+std::unique_ptr<TImageBundle> CreateImageBundle(std::string_view Name);
 
 // A form or report document made with no HTTP handler and no capabilities.
 TWebDocument* Form_Create(std::string_view TemplateName, std::string_view DocumentName);
@@ -39,6 +53,12 @@ bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property,
 // An absolute URL unchanged; otherwise the current base URL, the name, "?cls=res&xid=" and the
 // application's build identifier.
 std::string ComposeResourceURL(std::string_view ResourceName);
+
+// Sets the published properties of Object from an XML template text: its first line (the
+// declaration) is skipped, the root element's attributes and child elements name properties
+// ("." paths through object properties); unknown names are skipped. Raises the XML reader's
+// parse error for a text that is not XML.
+void LoadInstanceFromStream(TSerializable& Object, std::string_view Text);
 
 // The character set of PDF text; the catalogue sets it from the global record. (An accessor:
 // start-up runs while the library loads, before namespace-scope objects are made.)
