@@ -29,10 +29,10 @@ bool IsSignInMethod(std::string_view Name) {
 }
 
 std::string HttpMonitorRecord(THttpRequest& Request, THttpResponse& Response, bool HeadersOnly) {
-    std::string Size = std::to_string(Response.Content.size());
+    std::string Size = std::to_string(Response.ContentSize());
     bool Compressed = !Response.ContentEncoding.empty();
     std::string Uncompressed = Size; // the body is kept whole until it is compressed on sending
-    std::string ResponseBody = Compressed ? std::string() : Response.Content;
+    std::string ResponseBody = Compressed ? std::string() : Response.WholeContent();
 
     std::string Url = Request.GetProperty_Url();
     std::string Query = Request.GetProperty_Query();

@@ -106,7 +106,9 @@ void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
     if (DoNotRespond || FHeadersSent)
         return;
     std::string Encoding;
-    if (UseCompression && Request && !Content.empty() && !HeadersOnly && IsOkToCompress(*Request, Encoding)) {
+    if (UseCompression && Request && ContentSize() != 0 && !HeadersOnly && IsOkToCompress(*Request, Encoding)) {
+        Content = WholeContent();
+        FContentReference = {};
         THttpStream Stream;
         Stream.WriteString(Content);
         if (Stream.Compress(Encoding)) {
@@ -129,7 +131,7 @@ void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
     if (ContentLength != -1)
         Lines.push_back("Content-Length: " + std::to_string(ContentLength));
     else if (!HeadersOnly && !FStreaming)
-        Lines.push_back("Content-Length: " + std::to_string(Content.size() + (FTransmitFile ? FTransmitSize : 0)));
+        Lines.push_back("Content-Length: " + std::to_string(ContentSize() + (FTransmitFile ? FTransmitSize : 0)));
     ServerImplementation.SetProperty_StatusCode(StatusCode);
     ServerImplementation.SendHeaders(Lines);
     FHeadersSent = true;
@@ -143,8 +145,7 @@ void THttpResponse::ComposeResponse(THttpRequest& Request) {
         return;
     if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().HTTPMonitorEnabled)
         AddToDebug_HTTP(Request, *this);
-    if (!Content.empty())
-        ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
+    SendContent();
     SendFileData();
 }
 
@@ -160,9 +161,8 @@ void THttpResponse::Flush(THttpRequest& Request) {
     if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().HTTPMonitorEnabled)
         AddToDebug_HTTP(Request, *this);
     ServerImplementation.DisableBuffering();
-    if (!Content.empty())
-        ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
-    Content.clear();
+    SendContent();
+    ClearContent();
     SendFileData();
 }
 
@@ -170,8 +170,27 @@ void THttpResponse::Compose() {
     if (DoNotRespond)
         return;
     SendHeaders(nullptr, false);
-    if (!HeadersOnly && !Content.empty())
+    if (!HeadersOnly)
+        SendContent();
+}
+
+void THttpResponse::SendContent() {
+    if (!Content.empty())
         ServerImplementation.SendData(Content.data(), static_cast<uint32_t>(Content.size()));
+    if (!FContentReference.empty())
+        ServerImplementation.SendData(FContentReference.data(), static_cast<uint32_t>(FContentReference.size()));
+}
+
+std::string THttpResponse::WholeContent() const {
+    std::string Whole;
+    Whole.reserve(ContentSize());
+    Whole.append(Content).append(FContentReference);
+    return Whole;
+}
+
+void THttpResponse::ClearContent() {
+    Content.clear();
+    FContentReference = {};
 }
 
 void THttpResponse::ComposeErrorPage(std::string_view Title, std::string_view Description,

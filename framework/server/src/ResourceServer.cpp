@@ -81,7 +81,7 @@ void TAbstractResourceServer::Execute() {
 
 void TAbstractResourceServer::HandleException(const std::exception&) {
     Response.StatusCode = 404;
-    Response.Content.clear();
+    Response.ClearContent();
 }
 
 TDateTime TAbstractResourceServer::GetProperty_LastModifiedDate() {
@@ -108,7 +108,11 @@ void TResourceServer::Execute() {
         return;
     }
     TAbstractResourceServer::Execute();
-    Response.Content.assign(ResourceData->Bytes());
+    // Archive bytes stay mapped for the catalogue's life; a file's bytes go with this handler.
+    if (ResourceIsOwnFile())
+        Response.Content.assign(ResourceData->Bytes());
+    else
+        Response.SetContentReference(ResourceData->Bytes());
 }
 
 TScriptServer::TScriptServer(THttpRequest& ARequest, THttpResponse& AResponse)

@@ -110,7 +110,7 @@ bool TServerCache::FreshCopyExistsInCache(THttpServer& Server) {
 void TServerCache::LoadDocumentFromCache(THttpServer& Server) {
     std::string Path = CacheFilePath(Server);
     std::lock_guard Lock(CriticalSection);
-    Server.Response.Content.clear();
+    Server.Response.ClearContent();
     if (Path.empty())
         return;
     std::ifstream In(Path, std::ios::binary);
@@ -125,7 +125,8 @@ void TServerCache::SaveDocumentToCache(THttpServer& Server) {
         return;
     std::lock_guard Lock(CriticalSection);
     std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-    Out.write(Server.Response.Content.data(), static_cast<std::streamsize>(Server.Response.Content.size()));
+    std::string Body = Server.Response.WholeContent();
+    Out.write(Body.data(), static_cast<std::streamsize>(Body.size()));
     if (!Out)
         throw Exception("Cannot write the cache file " + Path);
 }

@@ -3,7 +3,9 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
+#include <ombrel/Catalog.h>
 #include <ombrel/FacadeText.h>
+#include <ombrel/HttpDecompression.h>
 #include <ombrel/ServerCore.h>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,20 @@ TEST_F(ResourceHandlers, LargeResourcesImagesAndMissingOnes) {
 
     for (const char* Path : {"/nothing.css", "/img/none", "/css\\..\\Ombrel.ini", "/../Ombrel.ini"})
         EXPECT_EQ(Get(Path, "cls=res").Status, "404 Not Found") << Path;
+}
+
+TEST_F(ResourceHandlers, ArchiveBytesCompressedWholeWhenTheClientAcceptsIt) {
+    Catalog().UseCompression = true;
+    for (const char* Encoding : {"gzip", "deflate"}) {
+        Served Big = Get("/big.bin", "cls=res", {{"HTTP_ACCEPT_ENCODING", Encoding}});
+        ASSERT_EQ(Big.Header("Content-Encoding"), Encoding);
+        EXPECT_EQ(Big.Header("Content-Length"), std::to_string(Big.Body.size()));
+        std::string Plain = std::string(Encoding) == "gzip" ? GZipDecompress(Big.Body) : ZDecompressHTTPReply(Big.Body);
+        EXPECT_EQ(Plain, std::string(cETagSizeLimit, 'x')) << Encoding;
+    }
+    Served Plain = Get("/big.bin", "cls=res");
+    EXPECT_EQ(Plain.Header("Content-Length"), std::to_string(cETagSizeLimit));
+    EXPECT_EQ(Plain.Body, std::string(cETagSizeLimit, 'x'));
 }
 
 TEST_F(ResourceHandlers, FilesOfTheResourceFolderOnlyWhenListed) {

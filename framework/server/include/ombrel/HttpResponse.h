@@ -52,6 +52,16 @@ public:
     void ComposeErrorPage(std::string_view Title, std::string_view Description, std::string_view ResourceUrl,
                           int32_t Status = 404);
 
+    // Bytes sent after Content without copying them; they must outlive the response (the
+    // mapped resource archive does). Compression and the server cache take them as part of
+    // the body.
+    void SetContentReference(std::string_view Bytes) { FContentReference = Bytes; }
+    std::string_view ContentReference() const { return FContentReference; }
+    // Content followed by the referenced bytes.
+    std::string WholeContent() const;
+    size_t ContentSize() const { return Content.size() + FContentReference.size(); }
+    void ClearContent();
+
     THttpServer* HTTPServer = nullptr;
     std::string Allow = "Post", DerivedFrom, Title, ContentVersion, ContentEncoding;
     std::string ContentType;
@@ -67,9 +77,11 @@ public:
 
 private:
     void SendFileData();
+    void SendContent();
 
     bool FHeadersSent = false;
     bool FStreaming = false;
+    std::string_view FContentReference;
     std::unique_ptr<std::ifstream> FTransmitFile;
     int64_t FTransmitSize = 0;
 };

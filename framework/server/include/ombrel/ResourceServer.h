@@ -48,6 +48,8 @@ protected:
     // Makes the file of that name in the framework resource folder the resource, when the
     // resource folder listing holds the name (nothing else is read from disk).
     void LoadResourceFile(std::string_view Name);
+    // Whether the resource is a file this handler loaded (its bytes go with the handler).
+    bool ResourceIsOwnFile() const { return FResourceFile && ResourceData == FResourceFile.get(); }
 
 private:
     std::string FLookupName;
