@@ -7,6 +7,8 @@
 #include <ombrel/ResourceServer.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/WebMethod.h>
+#include <ombrel/BlobServer.h>
+#include <ombrel/UploadServers.h>
 
 #include <mutex>
 
@@ -35,6 +37,10 @@ void RegisterServerCore() {
         RegisterHttpServerClass(rkDebugConsole, Make<TDebugConsoleServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
+        RegisterHttpServerClass(rkBlob, Make<TBlobServer>);
+        RegisterHttpServerClass(rkFileUpload, Make<TFileUploaderServer>);
+        RegisterHttpServerClass(rkFileUploadProxy, Make<TFileUploaderProxyServer>);
+        RegisterHttpServerClass(rkFileUploadS3, Make<TFileUploadServerS3>);
     });
 }
 
