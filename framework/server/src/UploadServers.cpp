@@ -51,7 +51,9 @@ std::filesystem::path ApplicationUploadFolder() {
                                       : fs::path(ConvertPathToAbsolute(Root, Setting));
     std::error_code Error;
     fs::path Resolved = fs::weakly_canonical(Folder, Error);
-    fs::path ResolvedRoot = fs::weakly_canonical(Root, Error);
+    fs::path ResolvedRoot = fs::weakly_canonical(ExcludeTrailingPathDelimiter(Root), Error);
+    if (!Resolved.has_filename())
+        Resolved = Resolved.parent_path();
     // Beside the INI file and the libraries nothing uploaded is ever written.
     if (Error || Resolved == ResolvedRoot || Resolved.empty())
         throw EUploadError("The upload folder must not be the application's root directory");
