@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FakeEcb.h"
+#include "MultipartBody.h"
 #include "ServerTestSupport.h"
 
 #include <ombrel/DBFileBlob.h>
@@ -56,24 +57,6 @@ inline std::string ContainerBytes(const std::string& Name, const std::string& By
     Container.LoadFromFile(Name, &Bytes);
     Container.SaveToDBField(nullptr);
     return Stream;
-}
-
-struct TFormPart {
-    std::string Name;
-    std::string Body;
-    std::string FileName; // a file part when not empty
-};
-
-// A multipart/form-data body with the boundary Boundary ("--" and closing line included).
-inline std::string MultipartBody(const std::string& Boundary, const std::vector<TFormPart>& Parts) {
-    std::string Body;
-    for (const auto& p : Parts) {
-        Body += "--" + Boundary + "\r\nContent-Disposition: form-data; name=\"" + p.Name + "\"";
-        if (!p.FileName.empty())
-            Body += "; filename=\"" + p.FileName + "\"\r\nContent-Type: application/octet-stream";
-        Body += "\r\n\r\n" + p.Body + "\r\n";
-    }
-    return Body + "--" + Boundary + "--\r\n";
 }
 
 struct THandled {
