@@ -2,7 +2,10 @@
 // statement it runs, the bytes and content type it answers, and the requests it refuses.
 #include "DataHandlersFixture.h"
 
+#include <ombrel/BlobQuery.h>
 #include <ombrel/URLEncoding.h>
+
+#include <filesystem>
 
 namespace ombrel {
 namespace {
@@ -105,6 +108,21 @@ TEST_F(BlobHandler, ConnectorsWithoutRecordSetsAnswerNothing) {
     EXPECT_EQ(r.Status, "200 OK");
     EXPECT_EQ(r.Body, "");
     EXPECT_TRUE(Connector().Statements().empty());
+}
+
+TEST_F(BlobHandler, ServerCacheFilesAreNamedByAHashOfTheRequest) {
+    std::string Key = "P1/../../../Ombrel";
+    for (int i = 0; i < 2; ++i) {
+        THandled r = Send("GET", "cls=blob&DS=PARTS&CN=THUMB&KN=PART_ID&KV=" + encodeURIComponent(Key));
+        EXPECT_EQ(r.Status, "200 OK");
+    }
+    std::vector<std::string> Files;
+    for (auto& Entry : std::filesystem::recursive_directory_iterator(Root.Dir))
+        if (Entry.is_regular_file() && Entry.path().extension() == ".blob")
+            Files.push_back(std::filesystem::relative(Entry.path(), XApp().YarquenServerCacheFolder()).string());
+    EXPECT_EQ(Files, std::vector<std::string>{BlobCacheFileName("PARTS", "THUMB", Key)});
+    // The second request was answered from the cache.
+    EXPECT_EQ(Connector().Statements().size(), 1u);
 }
 
 } // namespace

@@ -35,7 +35,8 @@ inline void LoadRecordingConnector(std::vector<std::unique_ptr<TServiceConnector
     Connectors.push_back(std::move(Connector));
 }
 
-inline TFieldRecord DataField(const std::string& Name, TGenericDBDataType Type, bool Key = false) {
+inline TFieldRecord DataField(const std::string& Name, TGenericDBDataType Type, bool Key = false,
+                              int32_t LifeTimeInServerCache = 0) {
     TFieldRecord f;
     f.Name = f.SysName = f.OriginalName = Name;
     f.IsKeyField = Key;
@@ -45,6 +46,7 @@ inline TFieldRecord DataField(const std::string& Name, TGenericDBDataType Type, 
         f.BlobIsEmbedded = Type != gdtLinkedDocument;
         f.BlobPath = "blobs";
         f.BrowserCaching = 0;
+        f.LifeTimeInServerCache = LifeTimeInServerCache;
     }
     return f;
 }
@@ -81,7 +83,8 @@ struct DataHandlers : ::testing::Test {
         Tables.Tables.push_back({"Parts", "PARTS", "parts", cRecordingConnectorID,
                                  {DataField("PART_ID", gdtText, true), DataField("NUM", gdtAutoNumberInt),
                                   DataField("PHOTO", gdtBlob), DataField("DOC", gdtDocument),
-                                  DataField("LINKED", gdtLinkedDocument), DataField("NOTES", gdtText)},
+                                  DataField("LINKED", gdtLinkedDocument), DataField("NOTES", gdtText),
+                                  DataField("THUMB", gdtBlob, false, 3600)},
                                  {}});
         TQueryRecord View;
         View.Name = View.SysName = "PartsView";
@@ -103,7 +106,8 @@ struct DataHandlers : ::testing::Test {
                              {"PHOTO", cPngBytes, true},
                              {"DOC", ContainerBytes("manual.pdf", "%PDF-1.4 text"), true},
                              {"LINKED", "", true},
-                             {"NOTES", "plain"}}});
+                             {"NOTES", "plain"},
+                             {"THUMB", cPngBytes, true}}});
     }
     void TearDown() override { SetConnectorsCatalogLoader(nullptr); }
 

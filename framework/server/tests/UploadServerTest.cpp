@@ -2,6 +2,7 @@
 // stored into the upload folder or a blob column, the script answer, and the bodies, names and
 // columns they refuse without writing anything elsewhere.
 #include "DataHandlersFixture.h"
+#include "LoopbackHttpServer.h"
 
 #include <ombrel/HttpResponse.h>
 #include <ombrel/UploadData.h>
@@ -251,6 +252,29 @@ TEST_F(RootAsUploadFolder, IsRefused) {
     auto Before = FilesBelow(Root.Dir);
     EXPECT_EQ(Upload({{"YRQ$UPLOADCONTENT", "x", "a.txt"}}).Body, Reply(false, "The file could not be stored"));
     EXPECT_TRUE(Added(Before).empty());
+}
+
+struct ProxiedUploads : UploadHandler {
+    TLoopbackHttpServer Service{[](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "stored there"); }};
+    std::string IniText() const override { return "[ProxyTargets]\nUploads=" + Service.Url("") + "\n"; }
+};
+
+TEST_F(ProxiedUploads, BodyIsForwardedToTheUploadOfAnAllowedService) {
+    std::string Body = MultipartBody(cBoundary, {{"YRQ$UPLOADCONTENT", "x", "a.txt"}});
+    THandled r = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:" + std::to_string(Service.Port()) + "&upid=u7", Body,
+                      cFormType);
+    EXPECT_EQ(r.Body, "stored there");
+    auto Requests = Service.Requests();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Head.substr(0, Requests[0].Head.find("\r\n")), "POST /upload.html?cls=upl&upid=u7 HTTP/1.1");
+    EXPECT_TRUE(Requests[0].HasHeaderLine("Content-Type: " + cFormType));
+    EXPECT_EQ(Requests[0].Body, Body);
+
+    // A service the application does not list gets nothing.
+    THandled Refused = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:9&cbf=parent.uploaded&upid=u7", Body, cFormType);
+    EXPECT_NE(Refused.Body.find("parent.uploaded(\"u7\",false,"), std::string::npos) << Refused.Body;
+    EXPECT_EQ(Service.Requests().size(), 1u);
+    EXPECT_FALSE(fs::exists(Uploads()));
 }
 
 } // namespace
