@@ -147,8 +147,8 @@ void TAbstractUploadServer::UploadFile() {
     }
 }
 
-std::string TAbstractUploadServer::SelectSQL() const {
-    auto& Connector = *const_cast<TAbstractUploadServer*>(this)->DBServiceConnector();
+std::string TAbstractUploadServer::SelectSQL() {
+    auto& Connector = *DBServiceConnector();
     return "SELECT " + Connector.GetSQLID(FColumn->Name) + " FROM " + Connector.GetSQLID(FTable->Name) + " WHERE " +
            Connector.GetSQLID(FKey->Name) + "=:" + Connector.GetSQLParameterID(FKey->Name);
 }

@@ -64,7 +64,8 @@ private:
     bool TargetExists();
     bool LoadCurrentValue(std::string& Stream);
     bool SaveBlobStream(const std::string& Stream);
-    std::string SelectSQL() const;
+    // The target column of the key's row.
+    std::string SelectSQL();
     void Refuse(const std::string& Message);
 
     std::unique_ptr<TDatabaseServiceConnection> fDBServiceConnection;
