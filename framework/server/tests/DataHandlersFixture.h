@@ -18,7 +18,7 @@
 
 namespace ombrel::testing {
 
-inline const std::string cPngBytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'p');
+inline const std::string cPngBytes = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(40, 'p');
 inline const char* cRecordingConnectorID = "{7A1C52D0-0C1B-4C4E-9E55-2D4C8A6B1F00}";
 
 // The connector of the catalogue being built (the catalogue owns it).

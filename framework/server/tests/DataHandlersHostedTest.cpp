@@ -19,7 +19,7 @@ using namespace ombrel::testing;
 namespace fs = std::filesystem;
 
 const std::string cStoredPng = std::string("\x89PNG\r\n\x1a\n", 8) + "stored picture";
-const std::string cNewPng = std::string("\x89PNG\r\n\x1a\n", 8) + "uploaded picture";
+const std::string cNewPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "uploaded picture";
 const std::string cBoundary = "----WebKitFormBoundaryx7Q";
 const std::string cScriptStart = "<script language=\"javascript\" type=\"text/javascript\">\r\n";
 
