@@ -1,19 +1,20 @@
 #include <ombrel/BlobQuery.h>
 
+#include <ombrel/Facade.h>
+
 #include <openssl/evp.h>
+
+#include <limits>
 
 namespace ombrel {
 
-namespace {
-
-const TDBFieldInfo& CataloguedColumn(const TTableData& Table, std::string_view SysName) {
-    const TDBFieldInfo* Field = Table.GetFieldBysysName(SysName);
+const TDBFieldInfo& CataloguedColumn(const TTableData& Table, std::string_view Name, bool BySysName) {
+    const TDBFieldInfo* Field = BySysName ? Table.GetFieldBysysName(Name) : Table.GetFieldByName(Name);
     if (!Field)
-        throw Exception("Column \"" + std::string(SysName) + "\" of \"" + Table.SysName + "\" is not catalogued");
+        throw Exception("Column \"" + std::string(Name) + "\" of \"" + (BySysName ? Table.SysName : Table.Name) +
+                        "\" is not catalogued");
     return *Field;
 }
-
-} // namespace
 
 std::string BlobSelectSQL(const TDatabaseServiceConnector& Connector, const TTableData& Table,
                           std::string_view KeyName, std::string_view ColumnName) {
@@ -22,6 +23,38 @@ std::string BlobSelectSQL(const TDatabaseServiceConnector& Connector, const TTab
     return "SELECT " + Connector.GetSQLID(Key) + ", " + Connector.GetSQLID(Column) + " FROM " +
            Connector.GetSQLID(Table.SysName) + " WHERE " + Connector.GetSQLID(Key) + "=:" +
            Connector.GetSQLParameterID(Key);
+}
+
+void BindValueByType(TAnyDBParameter& Parameter, TGenericDBDataType DataType, std::string_view Value) {
+    switch (DataType) {
+    case gdtYesNo: Parameter.SetProperty_AsBoolean(StrToBool(Value)); break;
+    case gdtInteger:
+    case gdtSmallInt:
+    case gdtBigInt:
+    case gdtAutoNumberInt: {
+        int64_t Number = StrToInt64(Value);
+        if (Number < std::numeric_limits<int32_t>::min() || Number > std::numeric_limits<int32_t>::max())
+            throw EConvertError("'" + std::string(Value) + "' is not a valid integer value");
+        Parameter.SetProperty_AsInteger(static_cast<int32_t>(Number));
+        break;
+    }
+    case gdtSingle:
+    case gdtDouble: {
+        double Number = 0;
+        if (!TryStrToFloat(Value, Number))
+            throw EConvertError("'" + std::string(Value) + "' is not a valid floating point value");
+        Parameter.SetProperty_AsDouble(Number);
+        break;
+    }
+    case gdtFixedDecimal:
+    case gdtCurrency: Parameter.SetProperty_AsCurrency(StrToCurr(Value).Scaled); break;
+    case gdtDate:
+    case gdtTimeStamp:
+    case gdtTime:
+    case gdtTimeStampFloat:
+    case gdtTimeFloat: Parameter.SetProperty_AsDateTime(StrToDateTime(Value)); break;
+    default: Parameter.SetProperty_AsString(Value); break;
+    }
 }
 
 std::string BlobCacheFileName(std::string_view DataSource, std::string_view ColumnName, std::string_view KeyValue) {

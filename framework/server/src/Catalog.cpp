@@ -628,6 +628,7 @@ void TCatalog::LoadConfigFromIniFile() {
     ProxyTargets.clear();
     for (const auto& Line : Ini.Section("ProxyTargets"))
         ProxyTargets.push_back(Line.second);
+    UploadFolder = Ini.ReadString("Uploads", "Folder", "");
     THttpClientSettings Client;
     Client.ReadTimeout = Ini.ReadInteger("HttpClient", "ReadTimeout", Client.ReadTimeout);
     Client.ConnectTimeout = Ini.ReadInteger("HttpClient", "ConnectTimeout", Client.ConnectTimeout);

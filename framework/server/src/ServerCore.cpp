@@ -8,6 +8,8 @@
 #include <ombrel/ResourceServer.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/WebMethod.h>
+#include <ombrel/BlobServer.h>
+#include <ombrel/UploadServers.h>
 
 #include <mutex>
 
@@ -37,6 +39,10 @@ void RegisterServerCore() {
         RegisterHttpServerClass(rkScriptProxy, Make<TProxyScriptServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
+        RegisterHttpServerClass(rkBlob, Make<TBlobServer>);
+        RegisterHttpServerClass(rkFileUpload, Make<TFileUploaderServer>);
+        RegisterHttpServerClass(rkFileUploadProxy, Make<TFileUploaderProxyServer>);
+        RegisterHttpServerClass(rkFileUploadS3, Make<TFileUploadServerS3>);
     });
 }
 

@@ -136,6 +136,8 @@ public:
     std::vector<std::string> WebForwardingTable; // host=target
     // URL prefixes the proxy handlers may forward to (values of the INI section ProxyTargets).
     std::vector<std::string> ProxyTargets;
+    // Where uploaded files are written (INI section Uploads, key Folder); empty: the default.
+    std::string UploadFolder;
     bool LogStartupSteps = false;
     TXAppType XAppType = xtStandAlone;
     std::vector<std::unique_ptr<TServiceConnectorType>> ServiceConnectorTypes;

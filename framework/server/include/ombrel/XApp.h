@@ -20,9 +20,12 @@ class THttpRequest;
 class THttpResponse;
 class THttpServer;
 class TXApp;
+class TUploadData;
 struct THttpServerImplementationClass;
 
 using TNotifyEvent = std::function<void(TXApp& Sender)>;
+// Called by the upload handlers before an upload is stored; clearing DoProceed stores nothing.
+using TOnBeforeUploadFinalize = std::function<void(TUploadData& Data, THttpResponse& Response, bool& DoProceed)>;
 
 // Start-up cannot go on; the Fatal message has been logged.
 class EXAppStartupFailure : public Exception {
@@ -94,6 +97,7 @@ public:
     std::string HTMLDocType;
     std::string ApacheUser, ApacheGroup;
     TNotifyEvent OnStart, OnShutdown;
+    TOnBeforeUploadFinalize OnBeforeUploadFinalize;
 
 protected:
     void FireOnStart(std::string_view Mode);

@@ -1,0 +1,66 @@
+// A database connector for tests: it records every statement it is given with the values bound
+// to its parameters, answers queries from canned rows and applies updates to them. A row
+// answers a statement on its table when each bound parameter equals the row's column of that
+// name; the selected columns are read from the statement's SELECT list.
+#pragma once
+
+#include <ombrel/ServiceConnector.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ombrel {
+
+struct TCannedColumn {
+    std::string Name, Value;
+    bool IsBlob = false;
+};
+
+struct TCannedRow {
+    std::string Table;
+    std::vector<TCannedColumn> Columns;
+};
+
+struct TRecordedStatement {
+    std::string SQL, DatasourceName;
+    bool ForUpdate = false;
+    // Parameter name and the bound value as "<type>:<value>" (Boolean, Integer, Double,
+    // Currency, DateTime, String, Blob).
+    std::vector<std::pair<std::string, std::string>> Params;
+    bool Opened = false, Executed = false;
+};
+
+class TRecordingServiceConnector : public TDatabaseServiceConnector {
+public:
+    TRecordingServiceConnector();
+    const char* ClassName() const override { return "TRecordingServiceConnector"; }
+    std::unique_ptr<TDatabaseServiceConnection> CreateConnection() override;
+    TDatabaseCapabilities Capabilities() const override { return FCapabilities; }
+
+    void SetCapabilities(TDatabaseCapabilities Value) { FCapabilities = Value; }
+    void AddRow(TCannedRow Row);
+    std::vector<TCannedRow> Rows() const;
+    std::vector<TRecordedStatement> Statements() const;
+    // When set, each statement run is also appended to this file as one line: the SQL, then
+    // " | " and name=value for each parameter.
+    std::string JournalFile;
+
+    // Used by the connector's record sets.
+    void Record(TRecordedStatement Statement);
+    // The rows of Table matching every parameter; copies.
+    std::vector<TCannedRow> Select(std::string_view Table, const TRecordedStatement& Statement) const;
+    // In the rows of Table matching the statement's other parameters, sets the column of each
+    // blob parameter's name to its bytes.
+    void Update(std::string_view Table, const TRecordedStatement& Statement);
+
+private:
+    TDatabaseCapabilities FCapabilities;
+    mutable std::mutex FLock;
+    std::vector<TCannedRow> FRows;
+    std::vector<TRecordedStatement> FStatements;
+};
+
+} // namespace ombrel

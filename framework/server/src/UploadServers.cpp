@@ -1,0 +1,348 @@
+#include <ombrel/UploadServers.h>
+
+#include <ombrel/BlobQuery.h>
+#include <ombrel/Catalog.h>
+#include <ombrel/DBFileBlob.h>
+#include <ombrel/Facade.h>
+#include <ombrel/Log.h>
+#include <ombrel/MultipartForm.h>
+#include <ombrel/ProxyHttpRequest.h>
+#include <ombrel/SystemExt.h>
+#include <ombrel/UploadFiles.h>
+#include <ombrel/UploadReply.h>
+#include <ombrel/XApp.h>
+
+#include <limits>
+
+namespace ombrel {
+
+namespace {
+
+constexpr std::string_view cScriptStart = "<script language=\"javascript\" type=\"text/javascript\">";
+constexpr std::string_view cNotStored = "The file could not be stored";
+
+// The value of the name=value line Name (without regard to case).
+std::string ValueOf(const std::vector<std::string>& Lines, std::string_view Name) {
+    for (const auto& Line : Lines) {
+        std::size_t Eq = Line.find('=');
+        if (Eq != std::string::npos && StringsEqual(std::string_view(Line).substr(0, Eq), Name))
+            return Line.substr(Eq + 1);
+    }
+    return {};
+}
+
+bool HasCapabilities(TDatabaseServiceConnector* Connector, std::initializer_list<TDatabaseCapability> Needed) {
+    if (!Connector)
+        return false;
+    for (auto c : Needed)
+        if (!(Connector->Capabilities() & CapabilityBit(c)))
+            return false;
+    return true;
+}
+
+// The whole body: the ISAPI binding reads what the host did not hand over with the request;
+// the other bindings hold all of it in their buffer (bytes, NULs included).
+std::string FetchData(THttpRequest& Request) {
+    THttpServerImplementation& Binding = Request.ServerImplementation;
+    if (dynamic_cast<TISAPIServerImplementation*>(&Binding))
+        return Binding.GetAsText();
+    const uint8_t* Buffer = Binding.GetProperty_Buffer();
+    std::size_t Size = Binding.GetProperty_BufferSize();
+    if (Binding.BodyLimit >= 0 && static_cast<int64_t>(Size) >= Binding.BodyLimit)
+        throw ERequestTooLarge();
+    return Buffer ? std::string(reinterpret_cast<const char*>(Buffer), Size) : std::string();
+}
+
+} // namespace
+
+std::filesystem::path ApplicationUploadFolder() {
+    namespace fs = std::filesystem;
+    std::string Root = Catalog().GetProperty_RootDirectory();
+    std::string Setting = Catalog().UploadFolder;
+    fs::path Folder = Setting.empty() ? fs::path(IncludeTrailingPathDelimiter(Root) + "_" +
+                                                 TCatalog::GetProperty_ApplicationName() + "Uploads")
+                                      : fs::path(ConvertPathToAbsolute(Root, Setting));
+    std::error_code Error;
+    fs::path Resolved = fs::weakly_canonical(Folder, Error);
+    fs::path ResolvedRoot = fs::weakly_canonical(ExcludeTrailingPathDelimiter(Root), Error);
+    if (!Resolved.has_filename())
+        Resolved = Resolved.parent_path();
+    // Beside the INI file and the libraries nothing uploaded is ever written.
+    if (Error || Resolved == ResolvedRoot || Resolved.empty())
+        throw EUploadError("The upload folder must not be the application's root directory");
+    return Resolved;
+}
+
+// ---------------------------------------------------------------- TAbstractUploadServer
+
+TAbstractUploadServer::~TAbstractUploadServer() = default;
+
+void TAbstractUploadServer::Execute() {
+    PrepareData();
+    bool Proceed = true;
+    CallBeforeUploadFinalize(Proceed);
+    if (Proceed)
+        FinalizeData();
+}
+
+void TAbstractUploadServer::HandleException(const std::exception&) { Response.StatusCode = 500; }
+
+bool TAbstractUploadServer::CallBeforeUploadFinalize(bool& Proceed) {
+    auto& Event = XApp().OnBeforeUploadFinalize;
+    if (!Event)
+        return false;
+    std::lock_guard Lock(CriticalSection);
+    Event(UploadData, Response, Proceed);
+    return true;
+}
+
+void TAbstractUploadServer::ReadForm(bool NameContains) {
+    std::string Body = FetchData(Request);
+    int64_t Limit = Catalog().PostLimits.Limit(Request.GetURLParameterValue("cls"));
+    std::size_t PartLimit = Limit < 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(Limit);
+    ReadUploadForm(ParseMultipartForm(Body, Request.GetProperty_BoundaryString(), PartLimit), NameContains,
+                   UploadData);
+}
+
+void TAbstractUploadServer::Refuse(const std::string& Message) {
+    UploadData.fSuccess = false;
+    UploadData.fMessage = Message;
+}
+
+TDatabaseServiceConnection* TAbstractUploadServer::DBServiceConnection() {
+    if (fDBServiceConnection)
+        return fDBServiceConnection.get();
+    TTableData* Item = FTable ? FTable : Catalog().GetProperty_DatasetData(SourceTableName);
+    if (!Item)
+        return nullptr;
+    TDatabaseServiceConnector* Connector = Item->GetProperty_DBServiceConnector();
+    if (!Connector)
+        return nullptr;
+    fDBServiceConnection = Connector->CreateConnection();
+    fDBServiceConnection->SetProperty_Connected(true);
+    return fDBServiceConnection.get();
+}
+
+TDatabaseServiceConnector* TAbstractUploadServer::DBServiceConnector() {
+    TTableData* Item = FTable ? FTable : Catalog().GetProperty_DatasetData(SourceTableName);
+    return Item ? Item->GetProperty_DBServiceConnector() : nullptr;
+}
+
+void TAbstractUploadServer::UploadFile() {
+    std::string TableName = UploadData.GetParam("YRQ$TABLE_NAME");
+    std::string FieldName = UploadData.GetParam("YRQ$FIELD_NAME");
+    if (auto* Query = Catalog().GetProperty_QueryData(TableName)) {
+        SourceTableName = ValueOf(Query->BaseTables, FieldName);
+        SourceFieldName = ValueOf(Query->BaseFields, FieldName);
+    } else {
+        SourceTableName = TableName;
+        SourceFieldName = FieldName;
+    }
+    if (UploadData.fData.empty())
+        return;
+    // Without a named table or column nothing was asked of the database.
+    bool Asked = !TableName.empty() || !FieldName.empty();
+    try {
+        // Only catalogued names reach the statements, in the catalogue's spelling.
+        FTable = Catalog().GetProperty_TableData(SourceTableName);
+        if (!FTable)
+            throw Exception("Table \"" + SourceTableName + "\" is not catalogued");
+        FColumn = &CataloguedColumn(*FTable, SourceFieldName, false);
+        FKey = &CataloguedColumn(*FTable, UploadData.GetParam("YRQ$KEY_FIELD_NAME"), false);
+        std::string BlobStream;
+        if (PrepareBlobStream(BlobStream, UploadData.fData, *FColumn, UploadData) && SaveBlobStream(BlobStream))
+            UploadData.fSaved = true;
+        else if (Asked)
+            Refuse(std::string(cNotStored));
+    } catch (const std::exception& E) {
+        if (Asked)
+            Refuse(ExceptionMessage(E));
+    }
+}
+
+std::string TAbstractUploadServer::SelectSQL() {
+    auto& Connector = *DBServiceConnector();
+    return "SELECT " + Connector.GetSQLID(FColumn->Name) + " FROM " + Connector.GetSQLID(FTable->Name) + " WHERE " +
+           Connector.GetSQLID(FKey->Name) + "=:" + Connector.GetSQLParameterID(FKey->Name);
+}
+
+bool TAbstractUploadServer::PrepareBlobStream(std::string& BlobStream, const std::string& Contents,
+                                              const TDBFieldInfo& Column, TUploadData& Data) {
+    if (Column.DataType == gdtMemo || Column.DataType == gdtBlob) {
+        if (!TargetExists())
+            return false;
+        BlobStream = Contents;
+        return true;
+    }
+    if (!IsFileContainerType(Column.DataType))
+        return false;
+    try {
+        if (!LoadCurrentValue(BlobStream))
+            return false;
+        // The container keeps the name; on-disk columns write a file of that name.
+        std::string Name = UploadFileName(Data.GetParam("YRQ$FILE_NAME"));
+        if (Name.empty())
+            return false;
+        TDBFileBlob Container(BlobStream, Column, true, true);
+        Container.Clear(true);
+        Container.LoadFromFile(Name, &Contents);
+        return Container.SaveToDBField(nullptr);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TAbstractUploadServer::LoadColumnBlob(std::string& Stream, TUploadData&, TAnyDBField& Field) {
+    if (!Field.IsBlob())
+        return false;
+    Stream = Field.SaveToStream();
+    return true;
+}
+
+bool TAbstractUploadServer::SaveColumnBlob(const std::string& Stream, TUploadData&, TAnyDBParameter& Parameter) {
+    if (!Parameter.IsBlob())
+        return false;
+    Parameter.LoadFromStream(Stream);
+    return true;
+}
+
+bool TAbstractUploadServer::TargetExists() {
+    if (!HasCapabilities(DBServiceConnector(), {dcSupportsRecordset}))
+        return false;
+    try {
+        auto& Connector = *DBServiceConnector();
+        auto Recordset = DBServiceConnection()->CreateDBRecordset(SelectSQL(), FTable->Name, "", false);
+        Recordset->Prepare();
+        Recordset->ParamByName(Connector.GetSQLParameterID(FKey->Name))
+            .SetProperty_AsString(UploadData.GetParam("YRQ$KEY_FIELD_VALUE"));
+        Recordset->SetProperty_Active(true);
+        Recordset->First();
+        return !Recordset->EOF_() && CheckTargetFieldExists(Recordset->FieldByName(FColumn->Name));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TAbstractUploadServer::LoadCurrentValue(std::string& Stream) {
+    if (!HasCapabilities(DBServiceConnector(), {dcSupportsRecordset, dcSupportsSQL}))
+        return false;
+    Stream.clear();
+    try {
+        auto& Connector = *DBServiceConnector();
+        auto Recordset = DBServiceConnection()->CreateDBRecordset(SelectSQL(), FColumn->TableName, "", false);
+        Recordset->Prepare();
+        Recordset->ParamByName(Connector.GetSQLParameterID(FKey->Name))
+            .SetProperty_AsString(UploadData.GetParam("YRQ$KEY_FIELD_VALUE"));
+        Recordset->SetProperty_Active(true);
+        Recordset->First();
+        return !Recordset->EOF_() && LoadColumnBlob(Stream, UploadData, Recordset->FieldByName(FColumn->Name));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TAbstractUploadServer::SaveBlobStream(const std::string& Stream) {
+    if (!HasCapabilities(DBServiceConnector(), {dcSupportsRecordset, dcSupportsSQL}))
+        return false;
+    bool Saved = false;
+    try {
+        auto& Connector = *DBServiceConnector();
+        std::string SQL = "UPDATE " + Connector.GetSQLID(FTable->Name) + " SET " + Connector.GetSQLID(FColumn->Name) +
+                          "=:" + Connector.GetSQLParameterID(FColumn->Name) + " WHERE " +
+                          Connector.GetSQLID(FKey->Name) + "=:" + Connector.GetSQLParameterID(FKey->Name);
+        auto Recordset = DBServiceConnection()->CreateDBRecordset(SQL, FTable->Name, "", true);
+        Recordset->Prepare();
+        Recordset->ParamByName(Connector.GetSQLParameterID(FKey->Name))
+            .SetProperty_AsString(UploadData.GetParam("YRQ$KEY_FIELD_VALUE"));
+        if (SaveColumnBlob(Stream, UploadData, Recordset->ParamByName(Connector.GetSQLParameterID(FColumn->Name)))) {
+            Recordset->Execute();
+            Saved = true;
+        }
+    } catch (const std::exception& E) {
+        Logger().Error("Upload into " + FTable->Name + "." + FColumn->Name + " failed: " + ExceptionMessage(E));
+    }
+    if (fDBServiceConnection)
+        fDBServiceConnection->SetProperty_Connected(false);
+    return Saved;
+}
+
+// ---------------------------------------------------------------- TFileUploadServerV2
+
+void TFileUploadServerV2::Execute() {
+    Response.StatusCode = 200;
+    // The answer is plain text, also when it carries an error message.
+    Response.ContentType = "text/plain";
+    Response.Content += "\r\n";
+    try {
+        TAbstractUploadServer::Execute();
+    } catch (const std::exception& E) {
+        Response.StatusCode = 500;
+        Response.Content += ExceptionMessage(E) + "\r\n";
+        throw;
+    }
+}
+
+void TFileUploadServerV2::PrepareData() { ReadForm(false); }
+
+void TFileUploadServerV2::FinalizeData() {
+    UploadFile();
+    if (!UploadData.fSuccess)
+        throw Exception(UploadData.fMessage);
+    Response.Content += "DONE:" + UploadData.GetParam("YRQ$FILE_NAME");
+    Response.ContentType = "text/plain";
+}
+
+// ---------------------------------------------------------------- TFileUploaderServer
+
+void TFileUploaderServer::Execute() {
+    Response.Content += std::string(cScriptStart) + "\r\n";
+    try {
+        PrepareData();
+        bool Proceed = true;
+        if (!CallBeforeUploadFinalize(Proceed) && !UploadData.fData.empty() &&
+            UploadData.GetParam("YRQ$FIELD_NAME").empty()) {
+            std::string Name = UploadData.GetParam("YRQ$FILE_NAME");
+            if (UploadFileName(Name).empty()) {
+                UploadData.fSuccess = false;
+                UploadData.fMessage = "The file name is not accepted";
+            } else {
+                try {
+                    StoreUploadedFile(ApplicationUploadFolder(), Name, UploadData.fData);
+                } catch (const EUploadError& E) {
+                    Logger().Error(E.Message());
+                    UploadData.fSuccess = false;
+                    UploadData.fMessage = cNotStored;
+                }
+            }
+        }
+        if (Proceed)
+            FinalizeData();
+        std::string Callback = UploadCallbackLine(Request.GetURLParameterValue("cbf"),
+                                                  Request.GetURLParameterValue("upid"), UploadData.fSuccess,
+                                                  UploadData.fMessage);
+        if (!Callback.empty())
+            Response.Content += Callback + "\r\n";
+    } catch (const std::exception&) {
+        // The answer goes out without its callback line.
+    }
+    Response.Content += "</script>\r\n";
+}
+
+void TFileUploaderServer::HandleException(const std::exception& E) {
+    Response.Content += std::string(cScriptStart) + "\r\n";
+    std::string Callback = UploadCallbackLine(Request.GetURLParameterValue("cbf"), Request.GetURLParameterValue("upid"),
+                                              false, FormatErrorTextForClient(E));
+    if (!Callback.empty())
+        Response.Content += Callback + "\r\n";
+    Response.Content += "</script>\r\n";
+}
+
+void TFileUploaderServer::PrepareData() { ReadForm(true); }
+
+// ---------------------------------------------------------------- TFileUploaderProxyServer
+
+void TFileUploaderProxyServer::Execute() {
+    TProxyHttpRequest::Run(*this, "upl", "POST", FetchData(Request), Request.GetFieldByName("CONTENT_TYPE"));
+}
+
+} // namespace ombrel

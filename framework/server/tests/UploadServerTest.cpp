@@ -1,0 +1,281 @@
+// The upload handlers through the application's dispatch over the recording connector: files
+// stored into the upload folder or a blob column, the script answer, and the bodies, names and
+// columns they refuse without writing anything elsewhere.
+#include "DataHandlersFixture.h"
+#include "LoopbackHttpServer.h"
+
+#include <ombrel/HttpResponse.h>
+#include <ombrel/UploadData.h>
+#include <ombrel/URLEncoding.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+namespace fs = std::filesystem;
+
+const std::string cBoundary = "----b0undary";
+const std::string cFormType = "multipart/form-data; boundary=" + cBoundary;
+const std::string cScriptStart = "<script language=\"javascript\" type=\"text/javascript\">\r\n";
+const std::string cUpload = "cls=upl&cbf=parent.uploaded&upid=u7";
+
+std::string Reply(bool Success, const std::string& Message) {
+    return cScriptStart + "window.top.window.parent.uploaded(\"u7\"," + (Success ? "true" : "false") + ",\"" +
+           Message + "\");\r\n</script>\r\n";
+}
+
+std::set<std::string> FilesBelow(const fs::path& Folder) {
+    std::set<std::string> Files;
+    for (auto& Entry : fs::recursive_directory_iterator(Folder))
+        if (Entry.is_regular_file())
+            Files.insert(fs::relative(Entry.path(), Folder).string());
+    return Files;
+}
+
+std::string Read(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), {});
+}
+
+struct UploadHandler : DataHandlers {
+    fs::path Uploads() const { return Root.Dir / "_OmbrelUploads"; }
+
+    THandled Upload(const std::vector<TFormPart>& Parts, const std::string& Query = cUpload) {
+        return Send("POST", Query, MultipartBody(cBoundary, Parts), cFormType);
+    }
+    // The files the request added, apart from the cache and the log.
+    std::set<std::string> Added(const std::set<std::string>& Before) const {
+        std::set<std::string> New;
+        for (const auto& f : FilesBelow(Root.Dir))
+            if (!Before.count(f) && f.rfind("_OmbrelCache", 0) != 0 && f.rfind("Log", 0) != 0)
+                New.insert(f);
+        return New;
+    }
+    static std::vector<TFormPart> ColumnForm(const std::string& Table, const std::string& Field, const std::string& Key,
+                                             const std::string& Value, const std::string& FileName = "new.png") {
+        return {{"YRQ$TABLE_NAME", Table, ""},
+                {"YRQ$FIELD_NAME", Field, ""},
+                {"YRQ$KEY_FIELD_NAME", Key, ""},
+                {"YRQ$KEY_FIELD_VALUE", Value, ""},
+                {"YRQ$UPLOADCONTENT", cPngBytes, FileName}};
+    }
+    std::string ColumnValue(const std::string& Column) const {
+        auto Rows = Connector().Rows();
+        for (const auto& c : Rows[0].Columns)
+            if (c.Name == Column)
+                return c.Value;
+        return "<none>";
+    }
+};
+
+TEST_F(UploadHandler, FileIsStoredInTheUploadFolderUnderItsLastNameComponent) {
+    auto Before = FilesBelow(Root.Dir);
+    THandled r = Upload({{"YRQ$UPLOADCONTENT", "first", "C:\\Users\\me\\photo.png"}});
+    EXPECT_EQ(r.Status, "200 OK");
+    EXPECT_EQ(r.Body, Reply(true, ""));
+    EXPECT_EQ(Read(Uploads() / "photo.png"), "first");
+    // Another file of the same name never replaces it.
+    EXPECT_EQ(Upload({{"YRQ$UPLOADCONTENT", "second", "/home/me/photo.png"}}).Body, Reply(true, ""));
+    EXPECT_EQ(Read(Uploads() / "photo.png"), "first");
+    EXPECT_EQ(Read(Uploads() / "photo (1).png"), "second");
+    EXPECT_EQ(Added(Before), (std::set<std::string>{"_OmbrelUploads/photo.png", "_OmbrelUploads/photo (1).png"}));
+    EXPECT_TRUE(Connector().Statements().empty());
+}
+
+TEST_F(UploadHandler, RefusedFileNamesWriteNothing) {
+    // A traversal keeps only its last component, inside the upload folder.
+    auto Before = FilesBelow(Root.Dir);
+    EXPECT_EQ(Upload({{"YRQ$UPLOADCONTENT", "ini", "..\\../Ombrel.ini"}}).Body, Reply(true, ""));
+    EXPECT_EQ(Added(Before), std::set<std::string>{"_OmbrelUploads/Ombrel.ini"});
+    EXPECT_EQ(Read(Root.Dir / "Ombrel.ini"), "[General]\n");
+
+    Before = FilesBelow(Root.Dir);
+    for (std::string Name : std::vector<std::string>{"..", "a/..", ".", ".htaccess", "dir/", "a\x01" "b.png", std::string("tab\t.png"),
+                             std::string("del\x7F.png")}) {
+        THandled r = Upload({{"YRQ$UPLOADCONTENT", "x", Name}});
+        EXPECT_EQ(r.Body, Reply(false, "The file name is not accepted")) << Name;
+    }
+    EXPECT_TRUE(Added(Before).empty());
+}
+
+TEST_F(UploadHandler, BodiesThatAreNotWellFormed) {
+    auto Before = FilesBelow(Root.Dir);
+    std::string Good = MultipartBody(cBoundary, {{"YRQ$UPLOADCONTENT", "x", "a.png"}});
+    struct {
+        const char* Case;
+        std::string Body, ContentType, Answer;
+    } Cases[] = {
+        // The body's boundary is not the announced one: no parts, nothing stored.
+        {"other boundary", MultipartBody("other", {{"YRQ$UPLOADCONTENT", "x", "a.png"}}), cFormType, Reply(true, "")},
+        // Bodies that cannot be split answer without a callback.
+        {"no closing boundary", Good.substr(0, Good.rfind("--" + cBoundary)), cFormType, cScriptStart + "</script>\r\n"},
+        {"part without header", "--" + cBoundary + "\r\nno header\r\n--" + cBoundary + "--\r\n", cFormType,
+         cScriptStart + "</script>\r\n"},
+        {"invalid boundary", Good, "multipart/form-data; boundary=a\"b", cScriptStart + "</script>\r\n"},
+        {"no boundary", Good, "multipart/form-data", cScriptStart + "</script>\r\n"},
+    };
+    for (const auto& c : Cases) {
+        THandled r = Send("POST", cUpload, c.Body, c.ContentType);
+        EXPECT_EQ(r.Status, "200 OK") << c.Case;
+        EXPECT_EQ(r.Body, c.Answer) << c.Case;
+    }
+    EXPECT_TRUE(Added(Before).empty());
+}
+
+TEST_F(UploadHandler, CallbackMustBeAnIdentifierPathAndTextsAreEscaped) {
+    THandled r = Upload({{"YRQ$UPLOADCONTENT", "x", "a.png"}},
+                        "cls=upl&cbf=" + encodeURIComponent("alert(1)//") + "&upid=u7");
+    EXPECT_EQ(r.Body, cScriptStart + "</script>\r\n");
+    THandled Id = Upload({{"YRQ$UPLOADCONTENT", "x", "b.png"}},
+                         "cls=upl&cbf=parent.uploaded&upid=" + encodeURIComponent("\");</script><script>x(\""));
+    EXPECT_EQ(Id.Body.find("</script><script>"), std::string::npos) << Id.Body;
+    EXPECT_NE(Id.Body.find("parent.uploaded(\"\\\");\\u003C\\/script\\u003E\\u003Cscript\\u003Ex(\\\"\",true,\"\");"),
+              std::string::npos)
+        << Id.Body;
+}
+
+TEST_F(UploadHandler, FileIsStoredIntoTheCataloguedBlobColumn) {
+    auto Before = FilesBelow(Root.Dir);
+    THandled r = Upload(ColumnForm("parts", "photo", "part_id", "P1"));
+    EXPECT_EQ(r.Body, Reply(true, ""));
+    auto Statements = Connector().Statements();
+    ASSERT_EQ(Statements.size(), 2u);
+    EXPECT_EQ(Statements[0].SQL, "SELECT \"PHOTO\" FROM \"Parts\" WHERE \"PART_ID\"=:PART_ID");
+    EXPECT_EQ(Statements[0].Params, (std::vector<std::pair<std::string, std::string>>{{"PART_ID", "String:P1"}}));
+    EXPECT_EQ(Statements[1].SQL, "UPDATE \"Parts\" SET \"PHOTO\"=:PHOTO WHERE \"PART_ID\"=:PART_ID");
+    EXPECT_TRUE(Statements[1].ForUpdate);
+    EXPECT_TRUE(Statements[1].Executed);
+    EXPECT_EQ(Statements[1].Params, (std::vector<std::pair<std::string, std::string>>{
+                                        {"PHOTO", "Blob:" + cPngBytes}, {"PART_ID", "String:P1"}}));
+    EXPECT_TRUE(Added(Before).empty());
+
+    // A query's column is stored into the base table and column it maps to.
+    EXPECT_EQ(Upload(ColumnForm("PartsView", "picture", "PART_ID", "P1")).Body, Reply(true, ""));
+    EXPECT_EQ(Connector().Statements().back().SQL, "UPDATE \"Parts\" SET \"PHOTO\"=:PHOTO WHERE \"PART_ID\"=:PART_ID");
+}
+
+TEST_F(UploadHandler, TablesColumnsAndKeysTheCatalogueDoesNotKnowAreRefused) {
+    auto Before = FilesBelow(Root.Dir);
+    struct {
+        std::string Table, Field, Key, Message;
+    } Cases[] = {
+        {"Nope", "PHOTO", "PART_ID", "Table \\\"Nope\\\" is not catalogued"},
+        {"Parts", "NOPE", "PART_ID", "Column \\\"NOPE\\\" of \\\"Parts\\\" is not catalogued"},
+        {"Parts", "PHOTO", "NOPE", "Column \\\"NOPE\\\" of \\\"Parts\\\" is not catalogued"},
+        {"Parts", "PHOTO\"=NULL--", "PART_ID", "Column \\\"PHOTO\\\"=NULL--\\\" of \\\"Parts\\\" is not catalogued"},
+        {"Parts\" SET x=1--", "PHOTO", "PART_ID", "Table \\\"Parts\\\" SET x=1--\\\" is not catalogued"},
+        {"PartsView", "Nope", "PART_ID", "Table \\\"\\\" is not catalogued"},
+    };
+    for (const auto& c : Cases) {
+        THandled r = Upload(ColumnForm(c.Table, c.Field, c.Key, "P1"));
+        EXPECT_EQ(r.Body, Reply(false, c.Message)) << c.Table << "." << c.Field;
+    }
+    // A column that cannot hold a file is not written either.
+    EXPECT_EQ(Upload(ColumnForm("Parts", "NOTES", "PART_ID", "P1")).Body, Reply(false, "The file could not be stored"));
+    EXPECT_TRUE(Connector().Statements().empty());
+    EXPECT_EQ(ColumnValue("PHOTO"), cPngBytes);
+    EXPECT_TRUE(Added(Before).empty());
+}
+
+TEST_F(UploadHandler, KeyValuesOnlyEverReachTheStatementAsAParameter) {
+    std::string Key = "P1' OR '1'='1\"/../../Ombrel.ini";
+    THandled r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", Key));
+    EXPECT_EQ(r.Body, Reply(false, "The file could not be stored"));
+    auto Statements = Connector().Statements();
+    ASSERT_EQ(Statements.size(), 1u);
+    EXPECT_EQ(Statements[0].SQL, "SELECT \"PHOTO\" FROM \"Parts\" WHERE \"PART_ID\"=:PART_ID");
+    EXPECT_EQ(Statements[0].Params[0].second, "String:" + Key);
+}
+
+TEST_F(UploadHandler, DocumentColumnsKeepTheFileInAContainer) {
+    EXPECT_EQ(Upload(ColumnForm("Parts", "DOC", "PART_ID", "P1", "C:\\docs\\new.pdf")).Body, Reply(true, ""));
+    std::string Stored = ColumnValue("DOC");
+    TDBFieldInfo Embedding;
+    TDBFileBlob Container(Stored, Embedding, true, false);
+    EXPECT_EQ(Container.Description, "new.pdf");
+    EXPECT_EQ(Container.Extension, "pdf");
+    EXPECT_EQ(Container.Data, cPngBytes);
+
+    // A column keeping its files on disk gets the file in its blob folder, never elsewhere.
+    auto Before = FilesBelow(Root.Dir);
+    EXPECT_EQ(Upload(ColumnForm("Parts", "LINKED", "PART_ID", "P1", "../../evil.pdf")).Body, Reply(true, ""));
+    EXPECT_EQ(Added(Before), std::set<std::string>{"blobs/evil.pdf"});
+    EXPECT_EQ(Read(Root.Dir / "blobs" / "evil.pdf"), cPngBytes);
+}
+
+TEST_F(UploadHandler, TheApplicationsEventCanTakeOver) {
+    XApp().OnBeforeUploadFinalize = [](TUploadData& Data, THttpResponse& Response, bool& DoProceed) {
+        Response.Content += "/*" + Data.GetParam("YRQ$FILE_NAME") + "*/\r\n";
+        Data.fSuccess = false;
+        Data.fMessage = "held \"</script>";
+        DoProceed = false;
+    };
+    auto Before = FilesBelow(Root.Dir);
+    THandled r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1", "kept.png"));
+    XApp().OnBeforeUploadFinalize = nullptr;
+    EXPECT_EQ(r.Body, cScriptStart + "/*kept.png*/\r\n" +
+                          "window.top.window.parent.uploaded(\"u7\",false,\"held \\\"\\u003C\\/script\\u003E\");\r\n</script>\r\n");
+    EXPECT_TRUE(Connector().Statements().empty());
+    EXPECT_TRUE(Added(Before).empty());
+}
+
+TEST_F(UploadHandler, TheS3KindStoresNothing) {
+    THandled r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1"), "cls=upls3");
+    EXPECT_EQ(r.Status, "200 OK");
+    EXPECT_EQ(r.Body, "\r\n");
+    EXPECT_TRUE(Connector().Statements().empty());
+}
+
+struct LimitedUploads : UploadHandler {
+    std::string IniText() const override { return "[PostLimits]\nupl=400\n[Uploads]\nFolder=incoming/files\n"; }
+};
+
+TEST_F(LimitedUploads, ConfiguredFolderAndPostLimit) {
+    EXPECT_EQ(Upload({{"YRQ$UPLOADCONTENT", "small", "a.txt"}}).Body, Reply(true, ""));
+    EXPECT_EQ(Read(Root.Dir / "incoming" / "files" / "a.txt"), "small");
+
+    auto Before = FilesBelow(Root.Dir);
+    THandled Big = Upload({{"YRQ$UPLOADCONTENT", std::string(1000, 'x'), "big.txt"}});
+    EXPECT_EQ(Big.Body, Reply(false, "Http Error 413 - Request too large"));
+    EXPECT_TRUE(Added(Before).empty());
+}
+
+struct RootAsUploadFolder : UploadHandler {
+    std::string IniText() const override { return "[Uploads]\nFolder=sub/..\n"; }
+};
+
+TEST_F(RootAsUploadFolder, IsRefused) {
+    auto Before = FilesBelow(Root.Dir);
+    EXPECT_EQ(Upload({{"YRQ$UPLOADCONTENT", "x", "a.txt"}}).Body, Reply(false, "The file could not be stored"));
+    EXPECT_TRUE(Added(Before).empty());
+}
+
+struct ProxiedUploads : UploadHandler {
+    TLoopbackHttpServer Service{[](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "stored there"); }};
+    std::string IniText() const override { return "[ProxyTargets]\nUploads=" + Service.Url("") + "\n"; }
+};
+
+TEST_F(ProxiedUploads, BodyIsForwardedToTheUploadOfAnAllowedService) {
+    std::string Body = MultipartBody(cBoundary, {{"YRQ$UPLOADCONTENT", "x", "a.txt"}});
+    THandled r = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:" + std::to_string(Service.Port()) + "&upid=u7", Body,
+                      cFormType);
+    EXPECT_EQ(r.Body, "stored there");
+    auto Requests = Service.Requests();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Head.substr(0, Requests[0].Head.find("\r\n")), "POST /upload.html?cls=upl&upid=u7 HTTP/1.1");
+    EXPECT_TRUE(Requests[0].HasHeaderLine("Content-Type: " + cFormType));
+    EXPECT_EQ(Requests[0].Body, Body);
+
+    // A service the application does not list gets nothing.
+    THandled Refused = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:9&cbf=parent.uploaded&upid=u7", Body, cFormType);
+    EXPECT_NE(Refused.Body.find("parent.uploaded(\"u7\",false,"), std::string::npos) << Refused.Body;
+    EXPECT_EQ(Service.Requests().size(), 1u);
+    EXPECT_FALSE(fs::exists(Uploads()));
+}
+
+} // namespace
+} // namespace ombrel
