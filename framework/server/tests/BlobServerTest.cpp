@@ -18,7 +18,7 @@ using BlobHandler = DataHandlers;
 
 TEST_F(BlobHandler, ServesTheColumnWithItsImageTypeThroughTheCataloguesNames) {
     // Names are found without regard to case; the catalogue's own spelling goes into the SQL.
-    THandled r = Send("GET", "cls=blob&DS=parts&CN=photo&KN=part_id&KV=P1");
+    TServed r = Send("GET", "cls=blob&DS=parts&CN=photo&KN=part_id&KV=P1");
     EXPECT_EQ(r.Status, "200 OK");
     EXPECT_EQ(r.Body, cPngBytes);
     EXPECT_EQ(r.Header("Content-Type"), "image/png");
@@ -30,23 +30,23 @@ TEST_F(BlobHandler, ServesTheColumnWithItsImageTypeThroughTheCataloguesNames) {
     EXPECT_EQ(Statements[0].Params, (std::vector<std::pair<std::string, std::string>>{{"PART_ID", "String:P1"}}));
 
     // Bytes of no known image kind get no content type; "download" in any case forces a download.
-    THandled Text = Send("GET", "cls=blob&DS=PARTS&CN=NOTES&KN=PART_ID&KV=P1");
+    TServed Text = Send("GET", "cls=blob&DS=PARTS&CN=NOTES&KN=PART_ID&KV=P1");
     EXPECT_EQ(Text.Body, "plain");
     EXPECT_EQ(Text.Header("Content-Type"), "<none>");
-    THandled Download = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1&download=TRUE");
+    TServed Download = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1&download=TRUE");
     EXPECT_EQ(Download.Body, cPngBytes);
     EXPECT_EQ(Download.Header("Content-Disposition"), "attachment; filename=\"upload.html\"");
     EXPECT_EQ(Download.Header("Content-Type"), "application/octet-stream");
 }
 
 TEST_F(BlobHandler, KeyIsBoundByTheKeyColumnsType) {
-    THandled r = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=NUM&KV=7");
+    TServed r = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=NUM&KV=7");
     EXPECT_EQ(r.Body, cPngBytes);
     ASSERT_EQ(Connector().Statements().size(), 1u);
     EXPECT_EQ(Connector().Statements()[0].Params[0].second, "Integer:7");
 
     // A number key that is not a number ends the request with 500 before anything runs.
-    THandled Bad = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=NUM&KV=seven");
+    TServed Bad = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=NUM&KV=seven");
     EXPECT_EQ(Bad.Status, "500 Internal Server Error");
     EXPECT_EQ(Bad.Body, "");
     EXPECT_EQ(Connector().Statements().size(), 1u);
@@ -55,7 +55,7 @@ TEST_F(BlobHandler, KeyIsBoundByTheKeyColumnsType) {
 TEST_F(BlobHandler, WithoutACataloguedTableNothingIsAnswered) {
     for (const char* Query : {"cls=blob", "cls=blob&DS=NOPE&CN=PHOTO&KN=PART_ID&KV=P1",
                               "cls=blob&DS=PARTS%22%3B--&CN=PHOTO&KN=PART_ID&KV=P1"}) {
-        THandled r = Send("GET", Query);
+        TServed r = Send("GET", Query);
         EXPECT_EQ(r.Status, "200 OK") << Query;
         EXPECT_EQ(r.Body, "") << Query;
     }
@@ -65,7 +65,7 @@ TEST_F(BlobHandler, WithoutACataloguedTableNothingIsAnswered) {
 TEST_F(BlobHandler, ColumnsTheCatalogueDoesNotKnowAreRefused) {
     for (std::string Query : std::vector<std::string>{"CN=NOPE&KN=PART_ID", "CN=PHOTO&KN=NOPE", "CN=" + encodeURIComponent("PHOTO\", \"NOTES") + "&KN=PART_ID",
                               "CN=PHOTO&KN=" + encodeURIComponent("PART_ID\"=\"PART_ID\" OR \"1"), "KN=PART_ID"}) {
-        THandled r = Send("GET", "cls=blob&DS=PARTS&KV=P1&" + Query);
+        TServed r = Send("GET", "cls=blob&DS=PARTS&KV=P1&" + Query);
         EXPECT_EQ(r.Status, "500 Internal Server Error") << Query;
         EXPECT_EQ(r.Body, "") << Query;
     }
@@ -75,7 +75,7 @@ TEST_F(BlobHandler, ColumnsTheCatalogueDoesNotKnowAreRefused) {
 
 TEST_F(BlobHandler, KeyValuesOnlyEverReachTheStatementAsAParameter) {
     std::string Key = "x' OR '1'='1\"/../../Ombrel.ini";
-    THandled r = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=" + encodeURIComponent(Key));
+    TServed r = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=" + encodeURIComponent(Key));
     EXPECT_EQ(r.Status, "200 OK");
     EXPECT_EQ(r.Body, "");
     EXPECT_EQ(r.Header("Content-Type"), "<none>");
@@ -86,25 +86,25 @@ TEST_F(BlobHandler, KeyValuesOnlyEverReachTheStatementAsAParameter) {
 }
 
 TEST_F(BlobHandler, DocumentColumnsServeTheirFileOnlyWhereTheConnectorLinksDocuments) {
-    THandled Raw = Send("GET", "cls=blob&DS=PARTS&CN=DOC&KN=PART_ID&KV=P1");
+    TServed Raw = Send("GET", "cls=blob&DS=PARTS&CN=DOC&KN=PART_ID&KV=P1");
     // Served raw: the container's bytes, its header included.
     EXPECT_EQ(Raw.Body.size(), ContainerBytes("manual.pdf", "%PDF-1.4 text").size());
     EXPECT_EQ(Raw.Body.substr(0, 15), std::string("\x01\x0a\0\0\0manual.pdf", 15));
 
     Connector().SetCapabilities(Connector().Capabilities() | CapabilityBit(dcSupportLinkedDocuments));
-    THandled File = Send("GET", "cls=blob&DS=PARTS&CN=DOC&KN=PART_ID&KV=P1");
+    TServed File = Send("GET", "cls=blob&DS=PARTS&CN=DOC&KN=PART_ID&KV=P1");
     EXPECT_EQ(File.Body, "%PDF-1.4 text");
     EXPECT_EQ(File.Header("Content-Type"), "application/pdf");
 
     // An empty column is an empty container: an empty answer without a type.
-    THandled Empty = Send("GET", "cls=blob&DS=PARTS&CN=LINKED&KN=PART_ID&KV=P1");
+    TServed Empty = Send("GET", "cls=blob&DS=PARTS&CN=LINKED&KN=PART_ID&KV=P1");
     EXPECT_EQ(Empty.Status, "200 OK");
     EXPECT_EQ(Empty.Body, "");
 }
 
 TEST_F(BlobHandler, ConnectorsWithoutRecordSetsAnswerNothing) {
     Connector().SetCapabilities(CapabilityBit(dcSupportsSQL));
-    THandled r = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1");
+    TServed r = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1");
     EXPECT_EQ(r.Status, "200 OK");
     EXPECT_EQ(r.Body, "");
     EXPECT_TRUE(Connector().Statements().empty());
@@ -113,7 +113,7 @@ TEST_F(BlobHandler, ConnectorsWithoutRecordSetsAnswerNothing) {
 TEST_F(BlobHandler, ServerCacheFilesAreNamedByAHashOfTheRequest) {
     std::string Key = "P1/../../../Ombrel";
     for (int i = 0; i < 2; ++i) {
-        THandled r = Send("GET", "cls=blob&DS=PARTS&CN=THUMB&KN=PART_ID&KV=" + encodeURIComponent(Key));
+        TServed r = Send("GET", "cls=blob&DS=PARTS&CN=THUMB&KN=PART_ID&KV=" + encodeURIComponent(Key));
         EXPECT_EQ(r.Status, "200 OK");
     }
     std::vector<std::string> Files;

@@ -61,17 +61,6 @@ inline std::string ContainerBytes(const std::string& Name, const std::string& By
     return Stream;
 }
 
-struct THandled {
-    std::string Status, Headers, Body;
-    std::string Header(const std::string& Name) const {
-        auto At = Headers.find(Name + ": ");
-        if (At == std::string::npos)
-            return "<none>";
-        At += Name.size() + 2;
-        return Headers.substr(At, Headers.find("\r\n", At) - At);
-    }
-};
-
 struct DataHandlers : ::testing::Test {
     TTestRoot Root;
 
@@ -114,7 +103,7 @@ struct DataHandlers : ::testing::Test {
     virtual std::string IniText() const { return "[General]\n"; }
     static TRecordingServiceConnector& Connector() { return *RecordingConnector(); }
 
-    THandled Send(const std::string& Method, const std::string& Query, const std::string& Body = "",
+    TServed Send(const std::string& Method, const std::string& Query, const std::string& Body = "",
                   const std::string& ContentType = "") {
         TFakeEcb f;
         f.Method = Method;

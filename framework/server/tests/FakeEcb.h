@@ -85,4 +85,17 @@ struct TFakeEcb {
     }
 };
 
+// What one request through the fake block answered, with header lookup by name.
+struct TServed {
+    std::string Status, Headers, Body;
+    // The value of the first header of that name, or "<none>".
+    std::string Header(const std::string& Name) const {
+        auto At = Headers.find(Name + ": ");
+        if (At == std::string::npos)
+            return "<none>";
+        At += Name.size() + 2;
+        return Headers.substr(At, Headers.find("\r\n", At) - At);
+    }
+};
+
 } // namespace ombrel::testing

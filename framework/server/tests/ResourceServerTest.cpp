@@ -18,17 +18,6 @@ using namespace ombrel::testing;
 const std::string cScript = "AAAA/*consts*/BBBB";
 const std::string cPng = std::string("\x89PNG", 4) + std::string(100, 'p');
 
-struct Served {
-    std::string Status, Headers, Body;
-    std::string Header(const std::string& Name) const {
-        auto At = Headers.find(Name + ": ");
-        if (At == std::string::npos)
-            return "<none>";
-        At += Name.size() + 2;
-        return Headers.substr(At, Headers.find("\r\n", At) - At);
-    }
-};
-
 struct ResourceHandlers : ::testing::Test {
     TTestRoot Root;
     void SetUp() override {
@@ -58,7 +47,7 @@ struct ResourceHandlers : ::testing::Test {
         RegisterServerCore();
     }
 
-    Served Get(const std::string& Path, const std::string& Query, std::map<std::string, std::string> Variables = {}) {
+    TServed Get(const std::string& Path, const std::string& Query, std::map<std::string, std::string> Variables = {}) {
         TFakeEcb f;
         f.Path = Path;
         f.Query = Query;
@@ -70,7 +59,7 @@ struct ResourceHandlers : ::testing::Test {
 };
 
 TEST_F(ResourceHandlers, ArchiveResourcesWithTheirETagsAndBrowserCaching) {
-    Served r = Get("/css/Site.css", "cls=res");
+    TServed r = Get("/css/Site.css", "cls=res");
     EXPECT_EQ(r.Status, "200 OK");
     EXPECT_EQ(r.Body, "body{}");
     EXPECT_EQ(r.Header("Content-Type"), "text/css");
@@ -86,7 +75,7 @@ TEST_F(ResourceHandlers, ArchiveResourcesWithTheirETagsAndBrowserCaching) {
                  {LowerCase(ComputeETag("body{}")), "200 OK"},
                  {"other", "200 OK"}};
     for (const auto& c : Cases) {
-        Served m = Get("/css/Site.css", "cls=res", {{"HTTP_IF_NONE_MATCH", c.IfNoneMatch}});
+        TServed m = Get("/css/Site.css", "cls=res", {{"HTTP_IF_NONE_MATCH", c.IfNoneMatch}});
         EXPECT_EQ(m.Status, c.Status) << c.IfNoneMatch;
         EXPECT_EQ(m.Header("Content-Type"), "text/css") << c.IfNoneMatch;
         EXPECT_EQ(m.Body, c.Status == "200 OK" ? "body{}" : "") << c.IfNoneMatch;
@@ -94,17 +83,17 @@ TEST_F(ResourceHandlers, ArchiveResourcesWithTheirETagsAndBrowserCaching) {
 }
 
 TEST_F(ResourceHandlers, LargeResourcesImagesAndMissingOnes) {
-    Served Big = Get("/big.bin", "cls=res", {{"HTTP_IF_NONE_MATCH", ""}});
+    TServed Big = Get("/big.bin", "cls=res", {{"HTTP_IF_NONE_MATCH", ""}});
     EXPECT_EQ(Big.Status, "200 OK");
     EXPECT_EQ(Big.Header("ETag"), "<none>");
     EXPECT_EQ(Big.Body.size(), cETagSizeLimit);
 
     // Without extension the ".gif" is found before the ".jpg"; no MIME type for no extension.
-    Served Mark = Get("/img/mark", "cls=res");
+    TServed Mark = Get("/img/mark", "cls=res");
     EXPECT_EQ(Mark.Body, "gif bytes");
     EXPECT_EQ(Mark.Header("Content-Type"), "<none>");
 
-    Served Png = Get("/img/logo.png", "cls=res", {{"HTTP_ACCEPT_ENCODING", "gzip, deflate"}});
+    TServed Png = Get("/img/logo.png", "cls=res", {{"HTTP_ACCEPT_ENCODING", "gzip, deflate"}});
     EXPECT_EQ(Png.Body, cPng);
     EXPECT_EQ(Png.Header("Content-Encoding"), "<none>");
 
@@ -115,19 +104,19 @@ TEST_F(ResourceHandlers, LargeResourcesImagesAndMissingOnes) {
 TEST_F(ResourceHandlers, ArchiveBytesCompressedWholeWhenTheClientAcceptsIt) {
     Catalog().UseCompression = true;
     for (const char* Encoding : {"gzip", "deflate"}) {
-        Served Big = Get("/big.bin", "cls=res", {{"HTTP_ACCEPT_ENCODING", Encoding}});
+        TServed Big = Get("/big.bin", "cls=res", {{"HTTP_ACCEPT_ENCODING", Encoding}});
         ASSERT_EQ(Big.Header("Content-Encoding"), Encoding);
         EXPECT_EQ(Big.Header("Content-Length"), std::to_string(Big.Body.size()));
         std::string Plain = std::string(Encoding) == "gzip" ? GZipDecompress(Big.Body) : ZDecompressHTTPReply(Big.Body);
         EXPECT_EQ(Plain, std::string(cETagSizeLimit, 'x')) << Encoding;
     }
-    Served Plain = Get("/big.bin", "cls=res");
+    TServed Plain = Get("/big.bin", "cls=res");
     EXPECT_EQ(Plain.Header("Content-Length"), std::to_string(cETagSizeLimit));
     EXPECT_EQ(Plain.Body, std::string(cETagSizeLimit, 'x'));
 }
 
 TEST_F(ResourceHandlers, FilesOfTheResourceFolderOnlyWhenListed) {
-    Served Font = Get("/fonts/face.woff", "cls=res");
+    TServed Font = Get("/fonts/face.woff", "cls=res");
     EXPECT_EQ(Font.Status, "200 OK");
     EXPECT_EQ(Font.Body, "woff bytes");
     EXPECT_EQ(Font.Header("ETag"), ComputeETag("woff bytes"));
@@ -140,7 +129,7 @@ TEST_F(ResourceHandlers, FilesOfTheResourceFolderOnlyWhenListed) {
 }
 
 TEST_F(ResourceHandlers, ScriptsWithConstantsAndStatements) {
-    Served s = Get("/app.js", "cls=code&lng=de&cbf=app.loaded");
+    TServed s = Get("/app.js", "cls=code&lng=de&cbf=app.loaded");
     EXPECT_EQ(s.Status, "200 OK");
     EXPECT_EQ(s.Body, "$gv_.currentprovider=\"\";AAAAvar a=\"Te\\\"xt\",c=\"H\";\r\nBBBB"
                       "window.setTimeout(\"app.loaded\",1);\r\n$gv_.serverexception=\"\";\r\n");
@@ -148,10 +137,10 @@ TEST_F(ResourceHandlers, ScriptsWithConstantsAndStatements) {
     EXPECT_EQ(s.Header("ETag"), ComputeETag(cScript));
 
     // No loaded language: the script as it is; a callback that is not an identifier path is left out.
-    Served Plain = Get("/app.js", "cls=code&lng=xx&cbf=x%22%2C1)%3Balert(1)%3B%2F%2F");
+    TServed Plain = Get("/app.js", "cls=code&lng=xx&cbf=x%22%2C1)%3Balert(1)%3B%2F%2F");
     EXPECT_EQ(Plain.Body, "$gv_.currentprovider=\"\";" + cScript + "$gv_.serverexception=\"\";\r\n");
 
-    Served Ext = Get("/app.js", "cls=xcode", {{"HTTP_HOST", "parts.test:8080"}});
+    TServed Ext = Get("/app.js", "cls=xcode", {{"HTTP_HOST", "parts.test:8080"}});
     EXPECT_EQ(Ext.Body.substr(0, 37), "$gv_.currentprovider=\"parts.test\";AAA");
 
     EXPECT_EQ(Get("/app.js", "cls=code&dbg=TRUE").Body,
@@ -161,7 +150,7 @@ TEST_F(ResourceHandlers, ScriptsWithConstantsAndStatements) {
 }
 
 TEST_F(ResourceHandlers, AMissingScriptAnswersWithTheExceptionStatement) {
-    Served s = Get("/nope.js", "cls=code&cbf=app.failed");
+    TServed s = Get("/nope.js", "cls=code&cbf=app.failed");
     EXPECT_EQ(s.Status, "200 OK");
     EXPECT_EQ(s.Body, "$gv_.serverexception=\"Resource File 'nope.js' does not exist!\";"
                       "window.setTimeout(\"app.failed\",1);");
@@ -170,7 +159,7 @@ TEST_F(ResourceHandlers, AMissingScriptAnswersWithTheExceptionStatement) {
 }
 
 TEST_F(ResourceHandlers, FilesBelowTheRootAndNothingElse) {
-    Served Guide = Get("/docs/guide.txt", "cls=file");
+    TServed Guide = Get("/docs/guide.txt", "cls=file");
     EXPECT_EQ(Guide.Status, "200 OK");
     EXPECT_EQ(Guide.Body, "guide");
     EXPECT_EQ(Guide.Header("Content-Type"), "<none>");
@@ -178,7 +167,7 @@ TEST_F(ResourceHandlers, FilesBelowTheRootAndNothingElse) {
     for (const char* Path : {"/docs/none.txt", "/Ombrel.ini", "/Ombrel.Ypk", "/Log/today.log", "/_OmbrelCache/key.pem",
                              "/../etc/passwd", "/..\\..\\etc\\passwd", "//etc/passwd", "/docs/../../etc/passwd",
                              "/docs", "/"}) {
-        Served r = Get(Path, "cls=file");
+        TServed r = Get(Path, "cls=file");
         EXPECT_EQ(r.Status, "404 Not Found") << Path;
         EXPECT_EQ(r.Body.find("secret"), std::string::npos) << Path;
     }

@@ -44,7 +44,7 @@ std::string Read(const fs::path& Path) {
 struct UploadHandler : DataHandlers {
     fs::path Uploads() const { return Root.Dir / "_OmbrelUploads"; }
 
-    THandled Upload(const std::vector<TFormPart>& Parts, const std::string& Query = cUpload) {
+    TServed Upload(const std::vector<TFormPart>& Parts, const std::string& Query = cUpload) {
         return Send("POST", Query, MultipartBody(cBoundary, Parts), cFormType);
     }
     // The files the request added, apart from the cache and the log.
@@ -74,7 +74,7 @@ struct UploadHandler : DataHandlers {
 
 TEST_F(UploadHandler, FileIsStoredInTheUploadFolderUnderItsLastNameComponent) {
     auto Before = FilesBelow(Root.Dir);
-    THandled r = Upload({{"YRQ$UPLOADCONTENT", "first", "C:\\Users\\me\\photo.png"}});
+    TServed r = Upload({{"YRQ$UPLOADCONTENT", "first", "C:\\Users\\me\\photo.png"}});
     EXPECT_EQ(r.Status, "200 OK");
     EXPECT_EQ(r.Body, Reply(true, ""));
     EXPECT_EQ(Read(Uploads() / "photo.png"), "first");
@@ -96,7 +96,7 @@ TEST_F(UploadHandler, RefusedFileNamesWriteNothing) {
     Before = FilesBelow(Root.Dir);
     for (std::string Name : std::vector<std::string>{"..", "a/..", ".", ".htaccess", "dir/", "a\x01" "b.png", std::string("tab\t.png"),
                              std::string("del\x7F.png")}) {
-        THandled r = Upload({{"YRQ$UPLOADCONTENT", "x", Name}});
+        TServed r = Upload({{"YRQ$UPLOADCONTENT", "x", Name}});
         EXPECT_EQ(r.Body, Reply(false, "The file name is not accepted")) << Name;
     }
     EXPECT_TRUE(Added(Before).empty());
@@ -119,7 +119,7 @@ TEST_F(UploadHandler, BodiesThatAreNotWellFormed) {
         {"no boundary", Good, "multipart/form-data", cScriptStart + "</script>\r\n"},
     };
     for (const auto& c : Cases) {
-        THandled r = Send("POST", cUpload, c.Body, c.ContentType);
+        TServed r = Send("POST", cUpload, c.Body, c.ContentType);
         EXPECT_EQ(r.Status, "200 OK") << c.Case;
         EXPECT_EQ(r.Body, c.Answer) << c.Case;
     }
@@ -127,10 +127,10 @@ TEST_F(UploadHandler, BodiesThatAreNotWellFormed) {
 }
 
 TEST_F(UploadHandler, CallbackMustBeAnIdentifierPathAndTextsAreEscaped) {
-    THandled r = Upload({{"YRQ$UPLOADCONTENT", "x", "a.png"}},
+    TServed r = Upload({{"YRQ$UPLOADCONTENT", "x", "a.png"}},
                         "cls=upl&cbf=" + encodeURIComponent("alert(1)//") + "&upid=u7");
     EXPECT_EQ(r.Body, cScriptStart + "</script>\r\n");
-    THandled Id = Upload({{"YRQ$UPLOADCONTENT", "x", "b.png"}},
+    TServed Id = Upload({{"YRQ$UPLOADCONTENT", "x", "b.png"}},
                          "cls=upl&cbf=parent.uploaded&upid=" + encodeURIComponent("\");</script><script>x(\""));
     EXPECT_EQ(Id.Body.find("</script><script>"), std::string::npos) << Id.Body;
     EXPECT_NE(Id.Body.find("parent.uploaded(\"\\\");\\u003C\\/script\\u003E\\u003Cscript\\u003Ex(\\\"\",true,\"\");"),
@@ -140,7 +140,7 @@ TEST_F(UploadHandler, CallbackMustBeAnIdentifierPathAndTextsAreEscaped) {
 
 TEST_F(UploadHandler, FileIsStoredIntoTheCataloguedBlobColumn) {
     auto Before = FilesBelow(Root.Dir);
-    THandled r = Upload(ColumnForm("parts", "photo", "part_id", "P1"));
+    TServed r = Upload(ColumnForm("parts", "photo", "part_id", "P1"));
     EXPECT_EQ(r.Body, Reply(true, ""));
     auto Statements = Connector().Statements();
     ASSERT_EQ(Statements.size(), 2u);
@@ -171,7 +171,7 @@ TEST_F(UploadHandler, TablesColumnsAndKeysTheCatalogueDoesNotKnowAreRefused) {
         {"PartsView", "Nope", "PART_ID", "Table \\\"\\\" is not catalogued"},
     };
     for (const auto& c : Cases) {
-        THandled r = Upload(ColumnForm(c.Table, c.Field, c.Key, "P1"));
+        TServed r = Upload(ColumnForm(c.Table, c.Field, c.Key, "P1"));
         EXPECT_EQ(r.Body, Reply(false, c.Message)) << c.Table << "." << c.Field;
     }
     // A column that cannot hold a file is not written either.
@@ -183,7 +183,7 @@ TEST_F(UploadHandler, TablesColumnsAndKeysTheCatalogueDoesNotKnowAreRefused) {
 
 TEST_F(UploadHandler, KeyValuesOnlyEverReachTheStatementAsAParameter) {
     std::string Key = "P1' OR '1'='1\"/../../Ombrel.ini";
-    THandled r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", Key));
+    TServed r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", Key));
     EXPECT_EQ(r.Body, Reply(false, "The file could not be stored"));
     auto Statements = Connector().Statements();
     ASSERT_EQ(Statements.size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(UploadHandler, TheApplicationsEventCanTakeOver) {
         DoProceed = false;
     };
     auto Before = FilesBelow(Root.Dir);
-    THandled r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1", "kept.png"));
+    TServed r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1", "kept.png"));
     XApp().OnBeforeUploadFinalize = nullptr;
     EXPECT_EQ(r.Body, cScriptStart + "/*kept.png*/\r\n" +
                           "window.top.window.parent.uploaded(\"u7\",false,\"held \\\"\\u003C\\/script\\u003E\");\r\n</script>\r\n");
@@ -224,7 +224,7 @@ TEST_F(UploadHandler, TheApplicationsEventCanTakeOver) {
 }
 
 TEST_F(UploadHandler, TheS3KindStoresNothing) {
-    THandled r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1"), "cls=upls3");
+    TServed r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1"), "cls=upls3");
     EXPECT_EQ(r.Status, "200 OK");
     EXPECT_EQ(r.Body, "\r\n");
     EXPECT_TRUE(Connector().Statements().empty());
@@ -239,7 +239,7 @@ TEST_F(LimitedUploads, ConfiguredFolderAndPostLimit) {
     EXPECT_EQ(Read(Root.Dir / "incoming" / "files" / "a.txt"), "small");
 
     auto Before = FilesBelow(Root.Dir);
-    THandled Big = Upload({{"YRQ$UPLOADCONTENT", std::string(1000, 'x'), "big.txt"}});
+    TServed Big = Upload({{"YRQ$UPLOADCONTENT", std::string(1000, 'x'), "big.txt"}});
     EXPECT_EQ(Big.Body, Reply(false, "Http Error 413 - Request too large"));
     EXPECT_TRUE(Added(Before).empty());
 }
@@ -261,7 +261,7 @@ struct ProxiedUploads : UploadHandler {
 
 TEST_F(ProxiedUploads, BodyIsForwardedToTheUploadOfAnAllowedService) {
     std::string Body = MultipartBody(cBoundary, {{"YRQ$UPLOADCONTENT", "x", "a.txt"}});
-    THandled r = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:" + std::to_string(Service.Port()) + "&upid=u7", Body,
+    TServed r = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:" + std::to_string(Service.Port()) + "&upid=u7", Body,
                       cFormType);
     EXPECT_EQ(r.Body, "stored there");
     auto Requests = Service.Requests();
@@ -271,7 +271,7 @@ TEST_F(ProxiedUploads, BodyIsForwardedToTheUploadOfAnAllowedService) {
     EXPECT_EQ(Requests[0].Body, Body);
 
     // A service the application does not list gets nothing.
-    THandled Refused = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:9&cbf=parent.uploaded&upid=u7", Body, cFormType);
+    TServed Refused = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:9&cbf=parent.uploaded&upid=u7", Body, cFormType);
     EXPECT_NE(Refused.Body.find("parent.uploaded(\"u7\",false,"), std::string::npos) << Refused.Body;
     EXPECT_EQ(Service.Requests().size(), 1u);
     EXPECT_FALSE(fs::exists(Uploads()));
