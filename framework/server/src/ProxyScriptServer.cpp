@@ -3,8 +3,8 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
-#include <ombrel/Languages.h>
 #include <ombrel/ProxyHttpRequest.h>
+#include <ombrel/ScriptCallback.h>
 
 namespace ombrel {
 
@@ -18,13 +18,14 @@ void TProxyScriptServer::Execute() {
     // a refused "ServiceURL" never reaches the answer.
     std::size_t ScriptStart = Out.size();
     TProxyHttpRequest::Run(*this, "", "GET", "");
-    Out.insert(ScriptStart, "$gv_.currentprovider=\"" + Request.GetURLParameterValue("ServiceURL") + "\";\r\n");
-    // The name comes from the URL: escaped for the double-quoted script string.
-    std::string Name = EscapeLanguageValue(Request.UrlDocumentName());
-    Out += "if ($gv_.loadedscripts[\"" + Name + "\"]==null) {\r\n";
-    Out += "   $gv_.loadedscripts[\"" + Name + "\"]=[];\r\n";
+    // The service and the script name come from the URL: both stay script strings.
+    Out.insert(ScriptStart, "$gv_.currentprovider=" + ScriptStringLiteral(Request.GetURLParameterValue("ServiceURL")) +
+                                ";\r\n");
+    std::string Name = ScriptStringLiteral(Request.UrlDocumentName());
+    Out += "if ($gv_.loadedscripts[" + Name + "]==null) {\r\n";
+    Out += "   $gv_.loadedscripts[" + Name + "]=[];\r\n";
     Out += "}\r\n";
-    Out += "$gv_.loadedscripts[\"" + Name + "\"].push($gv_.currentprovider);\r\n";
+    Out += "$gv_.loadedscripts[" + Name + "].push($gv_.currentprovider);\r\n";
     if (std::string Callback = CallbackStatement(); !Callback.empty())
         Out += Callback + "\r\n";
     Out += "$gv_.serverexception=\"\";\r\n";

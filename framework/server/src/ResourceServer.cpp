@@ -193,12 +193,18 @@ void TScriptServer::Execute() {
     if (std::string Callback = CallbackStatement(); !Callback.empty())
         Out += Callback + "\r\n";
     Out += "$gv_.serverexception=\"\";\r\n";
+    SetScriptContentType();
+}
+
+void TScriptServer::SetScriptContentType() {
     Response.ContentType = "application/x-javascript; charset=\"" + Catalog().XAppBrowserCharSet + "\"";
 }
 
 void TScriptServer::HandleException(const std::exception& E) {
+    // The message may repeat the request's text: it stays a script string, served as script.
     std::string Text = ReplaceString(FormatErrorTextForClient(E), "\"", "'");
-    Response.Content += "$gv_.serverexception=\"" + Text + "\";" + CallbackStatement();
+    Response.Content += "$gv_.serverexception=" + ScriptStringLiteral(Text) + ";" + CallbackStatement();
+    SetScriptContentType();
 }
 
 } // namespace ombrel

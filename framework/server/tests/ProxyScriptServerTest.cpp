@@ -85,6 +85,10 @@ TEST_F(ScriptProxy, ServiceOutsideTheAllowListIsNeverAsked) {
 TEST_F(ScriptProxy, UnsafeScriptNameIsEscaped) {
     TFakeEcb f = Get("/lib/a\"];x[\"b.js", "cls=cpxy&Generic=true&ServiceURL=" + Host);
     EXPECT_NE(f.Output.find("$gv_.loadedscripts[\"lib/a\\\"];x[\\\"b\"].push"), std::string::npos) << f.Output;
+
+    // An allowed service followed by text that would end the provider's string.
+    TFakeEcb g = Get("/lib/tools.js", "cls=cpxy&Generic=true&ServiceURL=" + Host + "/p%22;alert(1);//");
+    EXPECT_EQ(g.Output.rfind("$gv_.currentprovider=\"" + Host + "/p\\\";alert(1);//\";\r\n", 0), 0u) << g.Output;
 }
 
 } // namespace

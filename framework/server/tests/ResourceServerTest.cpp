@@ -156,6 +156,13 @@ TEST_F(ResourceHandlers, AMissingScriptAnswersWithTheExceptionStatement) {
                       "window.setTimeout(\"app.failed\",1);");
     EXPECT_EQ(Get("/nope.js", "cls=code&cbf=bad()").Body,
               "$gv_.serverexception=\"Resource File 'nope.js' does not exist!\";");
+    EXPECT_EQ(s.Header("Content-Type"), "application/x-javascript; charset=\"utf-8\"");
+
+    // A name that would close the string or the page stays inside one script string.
+    TServed Hostile = Get("/x\\</script><script>alert(1)</script>.js", "cls=code");
+    EXPECT_EQ(Hostile.Body, "$gv_.serverexception=\"Resource File 'x\\\\\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)"
+                            "\\u003C/script\\u003E.js' does not exist!\";");
+    EXPECT_EQ(Hostile.Header("Content-Type"), "application/x-javascript; charset=\"utf-8\"");
 }
 
 TEST_F(ResourceHandlers, FilesBelowTheRootAndNothingElse) {

@@ -71,11 +71,25 @@ TEST(ServedFilesOutsideTheRoot, ProtectedFoldersElsewhereAndAnEmptyRoot) {
 }
 
 TEST(ScriptCallback, OnlyIdentifierPaths) {
-    for (const char* Good : {"f", "_f", "$gv_.onLoaded", "app.forms.f1", "A9.b$"})
+    for (const char* Good : {"f", "_f", "_", "$gv_.onLoaded", "app.forms.f1", "A9.b$", "$x._y1.z"})
         EXPECT_TRUE(IsJavaScriptIdentifierPath(Good)) << Good;
     for (const char* Bad : {"", ".", "a.", ".a", "a..b", "9a", "a.9b", "f()", "a\",1);alert(1);//", "a b",
-                            "a\nb", "a-b", "a[0]", "\xC3\xA9t\xC3\xA9", "a;b"})
+                            "a\nb", "a-b", "a[0]", "\xC3\xA9t\xC3\xA9", "a;b", "alert(1)//", "a\""})
         EXPECT_FALSE(IsJavaScriptIdentifierPath(Bad)) << Bad;
+}
+
+TEST(ScriptCallback, StringLiteralsCannotEndTheStringOrTheScript) {
+    struct {
+        std::string Text, Literal;
+    } Cases[] = {{"", "\"\""},
+                 {"plain/text: 1.5 \xC3\xA9", "\"plain/text: 1.5 \xC3\xA9\""},
+                 {"a\"b\\c", "\"a\\\"b\\\\c\""},
+                 {"</script>", "\"\\u003C/script\\u003E\""},
+                 {"l1\r\nl2\t\x7F", "\"l1\\u000D\\u000Al2\\u0009\\u007F\""},
+                 {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
+                 {"\xE2\x80", "\"\xE2\x80\""}};
+    for (const auto& c : Cases)
+        EXPECT_EQ(ScriptStringLiteral(c.Text), c.Literal) << c.Text;
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST_F(UploadHandler, CallbackMustBeAnIdentifierPathAndTextsAreEscaped) {
     TServed Id = Upload({{"YRQ$UPLOADCONTENT", "x", "b.png"}},
                          "cls=upl&cbf=parent.uploaded&upid=" + encodeURIComponent("\");</script><script>x(\""));
     EXPECT_EQ(Id.Body.find("</script><script>"), std::string::npos) << Id.Body;
-    EXPECT_NE(Id.Body.find("parent.uploaded(\"\\\");\\u003C\\/script\\u003E\\u003Cscript\\u003Ex(\\\"\",true,\"\");"),
+    EXPECT_NE(Id.Body.find("parent.uploaded(\"\\\");\\u003C/script\\u003E\\u003Cscript\\u003Ex(\\\"\",true,\"\");"),
               std::string::npos)
         << Id.Body;
 }
@@ -218,7 +218,7 @@ TEST_F(UploadHandler, TheApplicationsEventCanTakeOver) {
     TServed r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1", "kept.png"));
     XApp().OnBeforeUploadFinalize = nullptr;
     EXPECT_EQ(r.Body, cScriptStart + "/*kept.png*/\r\n" +
-                          "window.top.window.parent.uploaded(\"u7\",false,\"held \\\"\\u003C\\/script\\u003E\");\r\n</script>\r\n");
+                          "window.top.window.parent.uploaded(\"u7\",false,\"held \\\"\\u003C/script\\u003E\");\r\n</script>\r\n");
     EXPECT_TRUE(Connector().Statements().empty());
     EXPECT_TRUE(Added(Before).empty());
 }

@@ -78,6 +78,8 @@ protected:
     // The callback statement when the request names a callback ("cbf") that is an identifier
     // path; empty otherwise.
     std::string CallbackStatement() const;
+    // "application/x-javascript" with the catalogue's browser character set.
+    void SetScriptContentType();
 
 private:
     void WriteConstantsDeclaration(std::string_view ScriptName);

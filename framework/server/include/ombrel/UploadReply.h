@@ -7,9 +7,6 @@
 
 namespace ombrel {
 
-// A JavaScript identifier path such as "parent.onUploaded" (ASCII identifiers joined by ".").
-bool IsCallbackName(std::string_view Name);
-
 // window.top.window.<Callback>("<UploadID>",true|false,"<Message>"); with the identifier and
 // message escaped as script strings. Empty when Callback is not an identifier path.
 std::string UploadCallbackLine(std::string_view Callback, std::string_view UploadID, bool Success,
