@@ -49,3 +49,15 @@ function(ombrel_supplier_plugin target)
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY "${OMBREL_SUPPLIER_DIR}")
 endfunction()
+
+# Adds every subfolder of the calling folder that has a CMakeLists.txt, in name order, so a new
+# plug-in, host or tool needs no line anywhere else.
+function(ombrel_add_subfolders)
+  file(GLOB subdirs LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT subdirs)
+  foreach(dir IN LISTS subdirs)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
