@@ -1,10 +1,9 @@
 // Resources, scripts and files end to end through ombrel-host, over an archive made by ypkpack.
-#include "HostProcess.h"
+#include "HostedSuite.h"
+#include "PackedRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +11,7 @@ namespace ombrel {
 namespace {
 
 using namespace ombrel::host::testing;
+using namespace ombrel::testing;
 namespace fs = std::filesystem;
 
 void Write(const fs::path& Path, const std::string& Text) {
@@ -20,38 +20,29 @@ void Write(const fs::path& Path, const std::string& Text) {
 }
 
 struct HostedContent : ::testing::Test {
-    static inline fs::path Root = fs::temp_directory_path() / ("ombrel-content-" + std::to_string(getpid()));
+    static inline std::unique_ptr<THostedSuite> Suite;
     static inline int Port = 0;
-    static inline std::unique_ptr<THostProcess> Host;
 
     static void SetUpTestSuite() {
-        fs::remove_all(Root);
-        Write(Root / "description.txt", "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
-                                        "MIME=text/css|css\nMIME=text/plain|txt\n"
-                                        "[Script]\nGroup=1\nName=app\nModule=appmod\n"
-                                        "[LocalConstsBrowser]\nRelease=true\nScriptName=app.js\nStart=4\nLength=10\n"
-                                        "OriginalName=Title\nUsedName=a\n");
+        Suite = std::make_unique<THostedSuite>("content");
+        Port = Suite->Port;
+        const fs::path& Root = Suite->Dir;
         Write(Root / "packed" / "css" / "site.css", "body{}");
         Write(Root / "packed" / "app.js", "AAAA/*consts*/BBBB");
-        std::string Pack = std::string(YPKPACK_PROGRAM) + " pack --description " + (Root / "description.txt").string() +
-                           " --resources " + (Root / "packed").string() + " --output " + (Root / "Ombrel.Ypk").string();
-        ASSERT_EQ(std::system(Pack.c_str()), 0);
+        ASSERT_TRUE(PackRoot(Root,
+                             "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
+                             "MIME=text/css|css\nMIME=text/plain|txt\n"
+                             "[Script]\nGroup=1\nName=app\nModule=appmod\n"
+                             "[LocalConstsBrowser]\nRelease=true\nScriptName=app.js\nStart=4\nLength=10\n"
+                             "OriginalName=Title\nUsedName=a\n",
+                             Root / "packed"));
         fs::remove_all(Root / "packed");
         Write(Root / "_OmbrelLanguages" / "de_app.txt", "#bcappmod.Title = \"Titel\"\n");
         Write(Root / "docs" / "guide.txt", "guide");
         Write(Root / "Ombrel.ini", "[General]\n; secret\n");
-        Port = FreePort();
-        Host = std::make_unique<THostProcess>(std::vector<std::string>{
-            "--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_LIBRARY});
-        ASSERT_TRUE(Host->WaitServing()) << Host->Output();
+        ASSERT_TRUE(Suite->Start(Root, OMBREL_LIBRARY));
     }
-    static void TearDownTestSuite() {
-        if (Host) {
-            EXPECT_EQ(Host->Stop(SIGTERM), 0) << Host->Output();
-        }
-        Host.reset();
-        fs::remove_all(Root);
-    }
+    static void TearDownTestSuite() { Suite.reset(); }
     static THttpReply Get(const std::string& Target, const std::string& Headers = "") {
         return HttpRequest(Port, "GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + Headers +
                                      "\r\n");

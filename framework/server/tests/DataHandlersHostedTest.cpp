@@ -1,12 +1,11 @@
 // Blob and upload requests end to end through ombrel-host, over an archive made by ypkpack and
 // a library whose catalogue has a recording connector with one row of the table "Parts".
-#include "HostProcess.h"
+#include "HostedSuite.h"
 #include "MultipartBody.h"
 #include "PackedRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -34,14 +33,15 @@ std::string Callback(bool Success, const std::string& Message) {
 }
 
 struct HostedDataHandlers : ::testing::Test {
-    static inline fs::path Dir = fs::temp_directory_path() / ("ombrel-data-" + std::to_string(getpid()));
-    static inline fs::path Root = Dir / "root";
-    static inline fs::path Journal = Dir / "statements.txt";
+    static inline std::unique_ptr<THostedSuite> Suite;
+    static inline fs::path Root, Journal;
     static inline int Port = 0;
-    static inline std::unique_ptr<THostProcess> Host;
 
     static void SetUpTestSuite() {
-        fs::remove_all(Dir);
+        Suite = std::make_unique<THostedSuite>("data");
+        Root = Suite->Dir / "root";
+        Journal = Suite->Dir / "statements.txt";
+        Port = Suite->Port;
         fs::create_directories(Root);
         ASSERT_TRUE(PackRoot(Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
                                    "MIME=image/png|png\n"
@@ -51,20 +51,9 @@ struct HostedDataHandlers : ::testing::Test {
                                    "[Field]\nName=PHOTO\nSysName=PHOTO\nDataType=gdtBlob\nBlobIsEmbedded=true\n"
                                    "[Field]\nName=NOTES\nSysName=NOTES\nDataType=gdtText\n"));
         std::ofstream(Root / "Ombrel.ini") << "[PostLimits]\nupl=4096\n";
-        Port = FreePort();
-        Host = std::make_unique<THostProcess>(
-            std::vector<std::string>{"--root", Root.string(), "--port", std::to_string(Port), "--library",
-                                     OMBREL_DATA_LIBRARY},
-            std::vector<std::string>{"OMBREL_TEST_SQL_JOURNAL=" + Journal.string()});
-        ASSERT_TRUE(Host->WaitServing()) << Host->Output();
+        ASSERT_TRUE(Suite->Start(Root, OMBREL_DATA_LIBRARY, {"OMBREL_TEST_SQL_JOURNAL=" + Journal.string()}));
     }
-    static void TearDownTestSuite() {
-        if (Host) {
-            EXPECT_EQ(Host->Stop(SIGTERM), 0) << Host->Output();
-        }
-        Host.reset();
-        fs::remove_all(Dir);
-    }
+    static void TearDownTestSuite() { Suite.reset(); }
 
     static THttpReply Get(const std::string& Target) {
         return HttpRequest(Port, "GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");

@@ -8,11 +8,14 @@
 
 namespace ombrel::testing {
 
-// Writes Description to Root/description.txt and packs Root/Ombrel.Ypk from it; true on success.
-inline bool PackRoot(const std::filesystem::path& Root, const std::string& Description) {
+// Writes Description to Root/description.txt and packs Root/Ombrel.Ypk from it, with the files
+// below Resources when given; true on success.
+inline bool PackRoot(const std::filesystem::path& Root, const std::string& Description,
+                     const std::filesystem::path& Resources = {}) {
     std::ofstream(Root / "description.txt") << Description;
-    std::string Command = std::string(YPKPACK_PROGRAM) + " pack --description " +
-                          (Root / "description.txt").string() + " --output " + (Root / "Ombrel.Ypk").string();
+    std::string Command = std::string(YPKPACK_PROGRAM) + " pack --description " + (Root / "description.txt").string() +
+                          (Resources.empty() ? "" : " --resources " + Resources.string()) + " --output " +
+                          (Root / "Ombrel.Ypk").string();
     return std::system(Command.c_str()) == 0;
 }
 

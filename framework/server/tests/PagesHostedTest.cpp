@@ -1,30 +1,25 @@
 // Pages by clean URL end to end: ombrel-host serving the echo library over an archive packed
 // by ypkpack; the echo page handler reports the page name and parameters it was given.
-#include "HostProcess.h"
+#include "HostedSuite.h"
 #include "PackedRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 
 namespace ombrel {
 namespace {
 
 using namespace ombrel::host::testing;
-namespace fs = std::filesystem;
+using namespace ombrel::testing;
 
 TEST(HostedPages, CleanURLsAndTheDefaultPage) {
-    fs::path Root = fs::temp_directory_path() / ("ombrel-pages-" + std::to_string(getpid()));
-    fs::remove_all(Root);
-    fs::create_directories(Root);
-    ASSERT_TRUE(ombrel::testing::PackRoot(Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
-                                                "DefaultPage=Home\n"
-                                                "[Page]\nName=Product\nParams=Code`Lang\n"
-                                                "[Page]\nName=Sale\nURL=shop/sale\n"));
-    int Port = FreePort();
-    THostProcess Host({"--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_ECHO_LIBRARY});
-    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    THostedSuite Hosted("pages");
+    ASSERT_TRUE(PackRoot(Hosted.Dir, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
+                                     "DefaultPage=Home\n"
+                                     "[Page]\nName=Product\nParams=Code`Lang\n"
+                                     "[Page]\nName=Sale\nURL=shop/sale\n"));
+    ASSERT_TRUE(Hosted.Start(Hosted.Dir, OMBREL_ECHO_LIBRARY));
     struct {
         std::string Target, Page, Parameters;
     } Cases[] = {{"/", "Home", ""},
@@ -33,13 +28,11 @@ TEST(HostedPages, CleanURLsAndTheDefaultPage) {
                  {"/shop/sale/more", "shop/sale/more", ""},
                  {"/no/such/page?q=2", "no/such/page", "q=2"}};
     for (const auto& c : Cases) {
-        auto Reply = HttpGet(Port, c.Target);
+        auto Reply = HttpGet(Hosted.Port, c.Target);
         EXPECT_EQ(Reply.Status, 200) << c.Target;
         EXPECT_EQ(Reply.Header("X-Page"), "[" + c.Page + "]") << c.Target;
         EXPECT_EQ(Reply.Header("X-Parameters"), "[" + c.Parameters + "]") << c.Target;
     }
-    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
-    fs::remove_all(Root);
 }
 
 } // namespace

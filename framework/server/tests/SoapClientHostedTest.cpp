@@ -1,7 +1,7 @@
 // The SOAP client calling a second application served by ombrel-host: the framework's test
 // method, a fault read into the client, a compressed reply; and the SOAP and JSON proxy
 // handlers of that application forwarding to itself, and refusing targets not listed.
-#include "HostProcess.h"
+#include "HostedSuite.h"
 #include "PackedRoot.h"
 
 #include <ombrel/Format.h>
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -23,28 +22,19 @@ using ombrel::host::testing::THostProcess;
 
 // A root with compression on, served by ombrel-host for the whole suite.
 struct HostedSoapPeer : ::testing::Test {
-    static inline fs::path Root = fs::temp_directory_path() / ("ombrel-soap-peer-" + std::to_string(getpid()));
+    static inline std::unique_ptr<ombrel::testing::THostedSuite> Suite;
     static inline int Port = 0;
-    static inline std::unique_ptr<THostProcess> Host;
 
     static void SetUpTestSuite() {
-        fs::remove_all(Root);
-        fs::create_directories(Root);
+        Suite = std::make_unique<ombrel::testing::THostedSuite>("soap-peer");
+        Port = Suite->Port;
+        const fs::path& Root = Suite->Dir;
         ASSERT_TRUE(ombrel::testing::PackRoot(
             Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n"));
-        Port = FreePort();
         std::ofstream(Root / "Ombrel.ini") << "[ProxyTargets]\nSelf=http://127.0.0.1:" << Port << "/\n";
-        Host = std::make_unique<THostProcess>(std::vector<std::string>{
-            "--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_LIBRARY});
-        ASSERT_TRUE(Host->WaitServing()) << Host->Output();
+        ASSERT_TRUE(Suite->Start(Root, OMBREL_LIBRARY));
     }
-    static void TearDownTestSuite() {
-        if (Host) {
-            EXPECT_EQ(Host->Stop(SIGTERM), 0) << Host->Output();
-        }
-        Host.reset();
-        fs::remove_all(Root);
-    }
+    static void TearDownTestSuite() { Suite.reset(); }
     static std::string Url() { return "http://127.0.0.1:" + std::to_string(Port) + "/?cls=soap"; }
 };
 

@@ -1,11 +1,10 @@
 // Web methods end to end through ombrel-host: curl for JSON, compression and caching headers,
 // SOAP::Lite as an outside SOAP peer, and the size limits on real connections.
-#include "HostProcess.h"
+#include "HostedSuite.h"
 #include "PackedRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,27 +30,17 @@ std::string Shell(const std::string& Command) {
 
 // A root with compression on, served with the library that adds the bulk JSON method.
 struct HostedWebMethods : ::testing::Test {
-    static inline fs::path Root = fs::temp_directory_path() / ("ombrel-webmethods-" + std::to_string(getpid()));
+    static inline std::unique_ptr<ombrel::testing::THostedSuite> Suite;
     static inline int Port = 0;
-    static inline std::unique_ptr<THostProcess> Host;
 
     static void SetUpTestSuite() {
-        fs::remove_all(Root);
-        fs::create_directories(Root);
+        Suite = std::make_unique<ombrel::testing::THostedSuite>("webmethods");
+        Port = Suite->Port;
         ASSERT_TRUE(ombrel::testing::PackRoot(
-            Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n"));
-        Port = FreePort();
-        Host = std::make_unique<THostProcess>(std::vector<std::string>{
-            "--root", Root.string(), "--port", std::to_string(Port), "--library", OMBREL_BULK_LIBRARY});
-        ASSERT_TRUE(Host->WaitServing()) << Host->Output();
+            Suite->Dir, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n"));
+        ASSERT_TRUE(Suite->Start(Suite->Dir, OMBREL_BULK_LIBRARY));
     }
-    static void TearDownTestSuite() {
-        if (Host) {
-            EXPECT_EQ(Host->Stop(SIGTERM), 0) << Host->Output();
-        }
-        Host.reset();
-        fs::remove_all(Root);
-    }
+    static void TearDownTestSuite() { Suite.reset(); }
 
     std::string Url(const std::string& Query) const { return "'http://127.0.0.1:" + std::to_string(Port) + "/?" + Query + "'"; }
     std::string Curl(const std::string& Options, const std::string& Query) const {
