@@ -3,6 +3,7 @@
 #include <ombrel/Catalog.h>
 #include <ombrel/XAppPlugins.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -36,16 +37,20 @@ std::string THttpServerImplementation::GetStatusString(std::string_view Ext) con
     return Status;
 }
 
-std::string THttpServerImplementation::GetAsText() {
+std::string THttpServerImplementation::GetBody() {
     const uint8_t* Buffer = GetProperty_Buffer();
     if (!Buffer)
         return {};
-    const auto* Begin = reinterpret_cast<const char*>(Buffer);
     std::size_t Size = GetProperty_BufferSize();
     if (BodyLimit >= 0 && static_cast<int64_t>(Size) >= BodyLimit)
         throw ERequestTooLarge();
-    const void* Nul = std::memchr(Begin, 0, Size);
-    return std::string(Begin, Nul ? static_cast<const char*>(Nul) - Begin : Size);
+    return std::string(reinterpret_cast<const char*>(Buffer), Size);
+}
+
+std::string THttpServerImplementation::GetAsText() {
+    std::string Text = GetBody();
+    Text.resize(std::min(Text.size(), Text.find('\0')));
+    return Text;
 }
 
 void TISAPIServerImplementation::SetProperty_LogData(std::string_view Value) {

@@ -40,19 +40,6 @@ bool HasCapabilities(TDatabaseServiceConnector* Connector, std::initializer_list
     return true;
 }
 
-// The whole body: the ISAPI binding reads what the host did not hand over with the request;
-// the other bindings hold all of it in their buffer (bytes, NULs included).
-std::string FetchData(THttpRequest& Request) {
-    THttpServerImplementation& Binding = Request.ServerImplementation;
-    if (dynamic_cast<TISAPIServerImplementation*>(&Binding))
-        return Binding.GetAsText();
-    const uint8_t* Buffer = Binding.GetProperty_Buffer();
-    std::size_t Size = Binding.GetProperty_BufferSize();
-    if (Binding.BodyLimit >= 0 && static_cast<int64_t>(Size) >= Binding.BodyLimit)
-        throw ERequestTooLarge();
-    return Buffer ? std::string(reinterpret_cast<const char*>(Buffer), Size) : std::string();
-}
-
 } // namespace
 
 std::filesystem::path ApplicationUploadFolder() {
@@ -97,7 +84,7 @@ bool TAbstractUploadServer::CallBeforeUploadFinalize(bool& Proceed) {
 }
 
 void TAbstractUploadServer::ReadForm(bool NameContains) {
-    std::string Body = FetchData(Request);
+    std::string Body = Request.GetBody();
     int64_t Limit = Catalog().PostLimits.Limit(Request.GetURLParameterValue("cls"));
     std::size_t PartLimit = Limit < 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(Limit);
     ReadUploadForm(ParseMultipartForm(Body, Request.GetProperty_BoundaryString(), PartLimit), NameContains,
@@ -342,7 +329,7 @@ void TFileUploaderServer::PrepareData() { ReadForm(true); }
 // ---------------------------------------------------------------- TFileUploaderProxyServer
 
 void TFileUploaderProxyServer::Execute() {
-    TProxyHttpRequest::Run(*this, "upl", "POST", FetchData(Request), Request.GetFieldByName("CONTENT_TYPE"));
+    TProxyHttpRequest::Run(*this, "upl", "POST", Request.GetBody(), Request.GetFieldByName("CONTENT_TYPE"));
 }
 
 } // namespace ombrel

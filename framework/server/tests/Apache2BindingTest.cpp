@@ -134,6 +134,7 @@ TEST(Apache2Binding, BodyIsReadDechunkedOnce) {
         EXPECT_EQ(b.GetProperty_Buffer()[Body.size()], 0); // NUL after the body
         int Calls = FakeApache().ReadCalls;
         EXPECT_EQ(b.GetAsText(), Body.substr(0, Body.find('\0')));
+        EXPECT_EQ(b.GetBody(), Body);
         EXPECT_EQ(FakeApache().ReadCalls, Calls);
     }
 }

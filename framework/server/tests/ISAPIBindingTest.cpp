@@ -69,12 +69,13 @@ TEST(ISAPIBinding, BodyIsReadOnceAcrossReadClientCalls) {
     }
 }
 
-TEST(ISAPIBinding, BaseGetAsTextStopsAtTheFirstNul) {
+TEST(ISAPIBinding, BaseGetAsTextStopsAtTheFirstNulAndGetBodyKeepsEveryByte) {
     TFakeEcb f;
     f.Body = std::string("ab\0cd", 5);
     f.Preload = 5;
     TISAPIServerImplementation b(f.Refresh());
     EXPECT_EQ(b.THttpServerImplementation::GetAsText(), "ab");
+    EXPECT_EQ(b.THttpServerImplementation::GetBody(), f.Body);
 }
 
 TEST(ISAPIBinding, HeadersDataAndResults) {

@@ -58,6 +58,7 @@ public:
     std::string CookieByName(std::string_view Name);
     std::string GetFieldByName(std::string_view Name) { return ServerImplementation.GetFieldByName(Name); }
     std::string GetAsText() { return ServerImplementation.GetAsText(); }
+    std::string GetBody() { return ServerImplementation.GetBody(); }
     std::string GetProperty_Url() const { return ServerImplementation.GetProperty_URL(); }
     std::string GetProperty_RequestMethod() const { return ServerImplementation.GetProperty_RequestMethod(); }
 

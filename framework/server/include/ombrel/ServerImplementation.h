@@ -54,6 +54,8 @@ public:
     // The whole request body as one text: the available bytes up to the first NUL. Raises
     // ERequestTooLarge when the body reaches BodyLimit.
     virtual std::string GetAsText();
+    // The whole request body as bytes, NULs included (uploaded files); the same limit.
+    virtual std::string GetBody();
 
     // The status line text of the status code ("404 Not Found"), with " " + Ext when Ext is set;
     // a code outside the table gives "200 OK".
@@ -87,6 +89,8 @@ public:
     bool WantRedirects() const override;
     void DisableBuffering() override;
     std::string GetAsText() override;
+    // What the host handed over and what is read from the client after it, as GetAsText.
+    std::string GetBody() override { return GetAsText(); }
 
 private:
     static std::string Text(const char* p) { return p ? p : ""; }
