@@ -5,10 +5,10 @@
 
 #include "FakeEcb.h"
 #include "MultipartBody.h"
+#include "RecordingConnector.h"
 #include "ServerTestSupport.h"
 
 #include <ombrel/DBFileBlob.h>
-#include <ombrel/RecordingConnector.h>
 #include <ombrel/ServerCore.h>
 
 #include <gtest/gtest.h>

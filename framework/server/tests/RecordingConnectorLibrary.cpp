@@ -1,7 +1,7 @@
 // The recording connector for the end-to-end tests of the blob and upload handlers, registered
 // with the catalogue before the library starts: the table "Parts" has the row "P1", and every
 // statement is appended to the file named by OMBREL_TEST_SQL_JOURNAL.
-#include <ombrel/RecordingConnector.h>
+#include "RecordingConnector.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include <ombrel/RecordingConnector.h>
+#include "RecordingConnector.h"
 
 #include <ombrel/Facade.h>
 #include <ombrel/SystemExceptions.h>
