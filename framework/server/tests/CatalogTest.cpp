@@ -1,8 +1,8 @@
+#include "MemoryConnector.h"
 #include "SampleRecords.h"
 #include "ServerTestSupport.h"
 
 #include <ombrel/DocumentServices.h>
-#include <ombrel/MemoryConnector.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The database connector model the catalogue and the handlers use: connector types, connectors
 // (a database connector carries its connection settings), connections made from them and the
 // recordsets, fields and parameters of those connections. The data layer supplies the real
-// connectors; TMemoryServiceConnector (MemoryConnector.h) stands in for tests.
+// connectors; the tests have connectors of their own.
 #pragma once
 
 #include <cstdint>

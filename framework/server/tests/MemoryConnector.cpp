@@ -1,4 +1,4 @@
-#include <ombrel/MemoryConnector.h>
+#include "MemoryConnector.h"
 
 #include <ombrel/SystemExceptions.h>
 
