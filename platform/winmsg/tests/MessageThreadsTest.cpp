@@ -6,7 +6,7 @@
 #include <latch>
 #include <thread>
 
-#include "recording_window.h"
+#include "RecordingWindow.h"
 #include "winmsg/winmsg.h"
 
 namespace winmsg {

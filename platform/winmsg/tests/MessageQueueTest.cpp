@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "recording_window.h"
+#include "RecordingWindow.h"
 #include "winmsg/winmsg.h"
 
 namespace winmsg {
