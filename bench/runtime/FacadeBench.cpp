@@ -18,7 +18,8 @@ const double Values[] = {0.1, 1234.5678, -1.17E38, 3.14159265358979, 1e-7, 42.0,
 
 void BM_FloatToStr(benchmark::State& State) {
     std::size_t I = 0;
-    for (auto _ : State) benchmark::DoNotOptimize(FloatToStr(Values[I++ % 8]));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(FloatToStr(Values[I++ % 8]));
 }
 BENCHMARK(BM_FloatToStr);
 
@@ -63,32 +64,37 @@ BENCHMARK(BM_Snprintf_Format);
 
 void BM_IntToStr(benchmark::State& State) {
     std::int64_t I = 123456;
-    for (auto _ : State) benchmark::DoNotOptimize(IntToStr(I++));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(IntToStr(I++));
 }
 BENCHMARK(BM_IntToStr);
 
 void BM_StdToString(benchmark::State& State) {
     std::int64_t I = 123456;
-    for (auto _ : State) benchmark::DoNotOptimize(std::to_string(I++));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(std::to_string(I++));
 }
 BENCHMARK(BM_StdToString);
 
 std::u16string SampleWide() {
     std::u16string S;
-    for (int I = 0; I < 40; ++I) S += u"Part 10 k\u03A9 r\u00E9sistance \U0001F600 ";
+    for (int I = 0; I < 40; ++I)
+        S += u"Part 10 k\u03A9 r\u00E9sistance \U0001F600 ";
     return S;
 }
 
 void BM_WideStringToUtf8(benchmark::State& State) {
     const std::u16string S = SampleWide();
-    for (auto _ : State) benchmark::DoNotOptimize(WideStringToUtf8(S));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(WideStringToUtf8(S));
     State.SetBytesProcessed(State.iterations() * S.size() * 2);
 }
 BENCHMARK(BM_WideStringToUtf8);
 
 void BM_Utf8ToWideString(benchmark::State& State) {
     const std::string S = WideStringToUtf8(SampleWide());
-    for (auto _ : State) benchmark::DoNotOptimize(Utf8ToWideString(S));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Utf8ToWideString(S));
     State.SetBytesProcessed(State.iterations() * S.size());
 }
 BENCHMARK(BM_Utf8ToWideString);
@@ -99,7 +105,8 @@ BENCHMARK(BM_Utf8ToWideString);
 void BM_Codecvt_ToUtf8(benchmark::State& State) {
     const std::u16string S = SampleWide();
     std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t> Cv;
-    for (auto _ : State) benchmark::DoNotOptimize(Cv.to_bytes(S));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Cv.to_bytes(S));
     State.SetBytesProcessed(State.iterations() * S.size() * 2);
 }
 BENCHMARK(BM_Codecvt_ToUtf8);
@@ -107,7 +114,8 @@ BENCHMARK(BM_Codecvt_ToUtf8);
 void BM_Codecvt_FromUtf8(benchmark::State& State) {
     std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t> Cv;
     const std::string S = Cv.to_bytes(SampleWide());
-    for (auto _ : State) benchmark::DoNotOptimize(Cv.from_bytes(S));
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Cv.from_bytes(S));
     State.SetBytesProcessed(State.iterations() * S.size());
 }
 BENCHMARK(BM_Codecvt_FromUtf8);

@@ -60,7 +60,8 @@ void SpdlogFile(benchmark::State& State, bool FlushEachLine) {
     std::string Folder = MakeFolder();
     auto Sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(Folder + "Bench.log");
     auto Log = std::make_shared<spdlog::logger>("bench", Sink);
-    Log->set_formatter(std::make_unique<spdlog::pattern_formatter>("%T: %-5!l %v  ", spdlog::pattern_time_type::local, "\r\n"));
+    Log->set_formatter(
+        std::make_unique<spdlog::pattern_formatter>("%T: %-5!l %v  ", spdlog::pattern_time_type::local, "\r\n"));
     if (FlushEachLine)
         Log->flush_on(spdlog::level::info);
     for (auto _ : State)

@@ -29,14 +29,10 @@ public:
     std::int32_t Stock = NilInteger;
     TDateTime Changed = 0;
 };
-OMBREL_DEFINE_CLASS(TBenchRecord,
-    Field<&TBenchRecord::ID>("ID"),
-    Field<&TBenchRecord::PartNumber>("PartNumber"),
-    Field<&TBenchRecord::Description>("Description"),
-    Field<&TBenchRecord::RoHS>("RoHS"),
-    Field<&TBenchRecord::Price>("Price"),
-    Field<&TBenchRecord::Stock>("Stock"),
-    DateTimeField<&TBenchRecord::Changed>("Changed"))
+OMBREL_DEFINE_CLASS(TBenchRecord, Field<&TBenchRecord::ID>("ID"), Field<&TBenchRecord::PartNumber>("PartNumber"),
+                    Field<&TBenchRecord::Description>("Description"), Field<&TBenchRecord::RoHS>("RoHS"),
+                    Field<&TBenchRecord::Price>("Price"), Field<&TBenchRecord::Stock>("Stock"),
+                    DateTimeField<&TBenchRecord::Changed>("Changed"))
 
 OMBREL_TYPED_LIST(_TBenchRecordList, TBenchRecord*, "TBenchRecord");
 
@@ -84,7 +80,8 @@ std::vector<PlainRecord> MakePlain() {
     std::vector<PlainRecord> V;
     for (int i = 0; i < RecordCount; ++i)
         V.push_back({i, i * 37, i % 2, "GRM188R71H" + std::to_string(100000 + i),
-                     "Capacitor 100nF 50V X7R 0603, lot " + std::to_string(i), DateTimeToXML(Changed), 0.0125 * (i + 1)});
+                     "Capacitor 100nF 50V X7R 0603, lot " + std::to_string(i), DateTimeToXML(Changed),
+                     0.0125 * (i + 1)});
     return V;
 }
 

@@ -26,12 +26,15 @@ struct THeapMeter {
     bool On = false;
 
     void Add(void* P) {
-        if (!On || !P) return;
+        if (!On || !P)
+            return;
         Current += malloc_usable_size(P);
-        if (Current > Peak) Peak = Current;
+        if (Current > Peak)
+            Peak = Current;
     }
     void Remove(void* P) {
-        if (!On || !P) return;
+        if (!On || !P)
+            return;
         std::size_t Size = malloc_usable_size(P);
         Current = Size > Current ? 0 : Current - Size;
     }
@@ -65,7 +68,8 @@ void* MeteredRealloc(void* P, std::size_t Size) {
 char* MeteredStrdup(const char* S) {
     std::size_t Size = std::strlen(S) + 1;
     auto* P = static_cast<char*>(MeteredMalloc(Size));
-    if (P) std::memcpy(P, S, Size);
+    if (P)
+        std::memcpy(P, S, Size);
     return P;
 }
 
@@ -138,7 +142,8 @@ void Measure(benchmark::State& State, Fn F) {
     Meter.Start();
     F();
     std::size_t Peak = Meter.Stop();
-    for (auto _ : State) F();
+    for (auto _ : State)
+        F();
     Finish(State, Peak);
 }
 
@@ -164,7 +169,8 @@ void BM_Pugixml_Parse(benchmark::State& State) {
     Measure(State, [] {
         pugi::xml_document Doc;
         pugi::xml_parse_result R = Doc.load_buffer(Envelope().data(), Envelope().size());
-        if (!R) std::abort();
+        if (!R)
+            std::abort();
         benchmark::DoNotOptimize(Doc.first_child());
     });
 }
@@ -178,7 +184,8 @@ struct TStringWriter : pugi::xml_writer {
 void BM_Pugixml_ParseWrite(benchmark::State& State) {
     Measure(State, [] {
         pugi::xml_document Doc;
-        if (!Doc.load_buffer(Envelope().data(), Envelope().size())) std::abort();
+        if (!Doc.load_buffer(Envelope().data(), Envelope().size()))
+            std::abort();
         TStringWriter W;
         Doc.save(W, "    ", pugi::format_default, pugi::encoding_utf8);
         benchmark::DoNotOptimize(W.Text);
@@ -188,9 +195,10 @@ BENCHMARK(BM_Pugixml_ParseWrite)->Unit(benchmark::kMillisecond);
 
 void BM_Libxml2_Parse(benchmark::State& State) {
     Measure(State, [] {
-        xmlDocPtr Doc = xmlReadMemory(Envelope().data(), static_cast<int>(Envelope().size()), "envelope.xml",
-                                      nullptr, XML_PARSE_NONET);
-        if (!Doc) std::abort();
+        xmlDocPtr Doc = xmlReadMemory(Envelope().data(), static_cast<int>(Envelope().size()), "envelope.xml", nullptr,
+                                      XML_PARSE_NONET);
+        if (!Doc)
+            std::abort();
         xmlFreeDoc(Doc);
     });
 }
@@ -198,9 +206,10 @@ BENCHMARK(BM_Libxml2_Parse)->Unit(benchmark::kMillisecond);
 
 void BM_Libxml2_ParseWrite(benchmark::State& State) {
     Measure(State, [] {
-        xmlDocPtr Doc = xmlReadMemory(Envelope().data(), static_cast<int>(Envelope().size()), "envelope.xml",
-                                      nullptr, XML_PARSE_NONET);
-        if (!Doc) std::abort();
+        xmlDocPtr Doc = xmlReadMemory(Envelope().data(), static_cast<int>(Envelope().size()), "envelope.xml", nullptr,
+                                      XML_PARSE_NONET);
+        if (!Doc)
+            std::abort();
         xmlChar* Text = nullptr;
         int Size = 0;
         xmlDocDumpMemory(Doc, &Text, &Size);
@@ -222,7 +231,8 @@ const bool AllocatorsMetered = [] {
 } // namespace
 
 void* operator new(std::size_t Size) {
-    if (void* P = MeteredMalloc(Size ? Size : 1)) return P;
+    if (void* P = MeteredMalloc(Size ? Size : 1))
+        return P;
     throw std::bad_alloc();
 }
 void operator delete(void* P) noexcept { MeteredFree(P); }

@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string Ports = std::string("127.0.0.1:") + argv[2];
-    const char* Options[] = {"document_root", argv[1], "listening_ports", Ports.c_str(), "num_threads", "16",
-                             "enable_keep_alive", "no", nullptr};
+    const char* Options[] = {"document_root",     argv[1],       "listening_ports",
+                             Ports.c_str(),       "num_threads", "16",
+                             "enable_keep_alive", "no",          nullptr};
     mg_init_library(0);
     mg_callbacks Callbacks{};
     mg_context* Context = mg_start(&Callbacks, nullptr, Options);

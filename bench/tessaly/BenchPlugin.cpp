@@ -10,23 +10,23 @@
 namespace {
 
 std::u16string BrandName(int32_t index) {
-  std::string name = "Bench" + std::to_string(index + 1);
-  return std::u16string(name.begin(), name.end());
+    std::string name = "Bench" + std::to_string(index + 1);
+    return std::u16string(name.begin(), name.end());
 }
 
-}  // namespace
+} // namespace
 
 QZW_PLUGIN_EXPORT HRESULT SupplierBrandCount(int32_t* Count) {
-  return qzw::CatchAll([&] {
-    const char* brands = std::getenv("TESSALY_BENCH_BRANDS");
-    *Count = brands != nullptr ? std::atoi(brands) : 1;
-  });
+    return qzw::CatchAll([&] {
+        const char* brands = std::getenv("TESSALY_BENCH_BRANDS");
+        *Count = brands != nullptr ? std::atoi(brands) : 1;
+    });
 }
 
 QZW_PLUGIN_EXPORT HRESULT SupplierSource(int32_t BrandIndex, BSTR* Name) {
-  return qzw::CatchAll([&] { *Name = ole::AllocBstr(BrandName(BrandIndex)); });
+    return qzw::CatchAll([&] { *Name = ole::AllocBstr(BrandName(BrandIndex)); });
 }
 
 QZW_PLUGIN_EXPORT HRESULT SupplierFactory(int32_t BrandIndex, qzw::TSupplierCarrier* Supplier) {
-  return qzw::CatchAll([&] { Supplier->Dispatch = stub::NewStubSupplier(BrandName(BrandIndex)).Detach(); });
+    return qzw::CatchAll([&] { Supplier->Dispatch = stub::NewStubSupplier(BrandName(BrandIndex)).Detach(); });
 }

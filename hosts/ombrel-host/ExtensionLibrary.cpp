@@ -6,7 +6,10 @@ namespace ombrel::host {
 
 namespace {
 
-template <class F> F Lookup(void* Handle, const char* Name) { return reinterpret_cast<F>(dlsym(Handle, Name)); }
+template <class F>
+F Lookup(void* Handle, const char* Name) {
+    return reinterpret_cast<F>(dlsym(Handle, Name));
+}
 
 } // namespace
 

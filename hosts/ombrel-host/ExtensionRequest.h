@@ -74,10 +74,10 @@ private:
     TRequestInfo FInfo;
     IClientConnection& FConnection;
     EXTENSION_CONTROL_BLOCK FEcb{};
-    std::vector<uint8_t> FBody;        // preloaded bytes, or the whole chunked body
-    std::size_t FBodyServed = 0;       // bytes of FBody handed out (block plus ReadClient)
-    uint64_t FBodyFromClient = 0;      // bytes taken from the connection so far
-    bool FBodyWhole = false;           // FBody holds the entire body
+    std::vector<uint8_t> FBody;   // preloaded bytes, or the whole chunked body
+    std::size_t FBodyServed = 0;  // bytes of FBody handed out (block plus ReadClient)
+    uint64_t FBodyFromClient = 0; // bytes taken from the connection so far
+    bool FBodyWhole = false;      // FBody holds the entire body
     std::string FStatus = "200 OK";
     std::vector<std::string> FHeaderLines;
     bool FHeadersGiven = false;

@@ -98,8 +98,8 @@ int Run(const THostOptions& Options) {
     mg_init_library(0);
     THostState State{&Library, Options.Address};
     std::string Ports = ListeningPort(Options.Address, Options.Port);
-    const char* CivetOptions[] = {"listening_ports", Ports.c_str(), "num_threads", cWorkerThreads,
-                                  "enable_keep_alive", "no", nullptr};
+    const char* CivetOptions[] = {"listening_ports",   Ports.c_str(), "num_threads", cWorkerThreads,
+                                  "enable_keep_alive", "no",          nullptr};
     mg_callbacks Callbacks{};
     Callbacks.begin_request = BeginRequest;
     mg_context* Context = mg_start(&Callbacks, &State, CivetOptions);

@@ -18,59 +18,59 @@ class IniText;
 bool IsSystemParameter(std::string_view name);
 
 struct TFieldMapping {
-  std::string ParamName;
-  std::string FieldName;
-  bool IsSystem = false;
+    std::string ParamName;
+    std::string FieldName;
+    bool IsSystem = false;
 };
 
 // The mappings of one table, in the order of their FIELDMAP sections, and its manufacturer pairs.
 class TFieldsMapping {
- public:
-  void FromIni(const IniText& ini, std::string_view tableName);
+public:
+    void FromIni(const IniText& ini, std::string_view tableName);
 
-  const std::vector<TFieldMapping>& Items() const { return items_; }
-  int ParamIndex(std::string_view paramName) const;
-  // The column of the first mapping of this parameter, or "".
-  std::string FieldNameOf(std::string_view paramName) const;
-  int ManufacturerCount() const { return static_cast<int>(manufacturers_.size()); }
-  const std::string& ManufacturerNameField(int index) const { return manufacturers_.at(index).first; }
-  const std::string& ManufacturerPartField(int index) const { return manufacturers_.at(index).second; }
+    const std::vector<TFieldMapping>& Items() const { return items_; }
+    int ParamIndex(std::string_view paramName) const;
+    // The column of the first mapping of this parameter, or "".
+    std::string FieldNameOf(std::string_view paramName) const;
+    int ManufacturerCount() const { return static_cast<int>(manufacturers_.size()); }
+    const std::string& ManufacturerNameField(int index) const { return manufacturers_.at(index).first; }
+    const std::string& ManufacturerPartField(int index) const { return manufacturers_.at(index).second; }
 
- private:
-  std::vector<TFieldMapping> items_;
-  std::vector<std::pair<std::string, std::string>> manufacturers_;  // name column, part column
+private:
+    std::vector<TFieldMapping> items_;
+    std::vector<std::pair<std::string, std::string>> manufacturers_; // name column, part column
 };
 
 struct TODBCTable {
-  std::string TableName;
-  TFieldsMapping FieldsMapping;
-  // The column of the first mapping of this parameter (without regard to case), or "".
-  std::string GetFieldNameByParamName(std::string_view paramName) const;
+    std::string TableName;
+    TFieldsMapping FieldsMapping;
+    // The column of the first mapping of this parameter (without regard to case), or "".
+    std::string GetFieldNameByParamName(std::string_view paramName) const;
 };
 
 struct TODBCConnectObject {
-  std::string FConnectString;
-  std::string FQuoteLeft;
-  std::string FQuoteRight;
+    std::string FConnectString;
+    std::string FQuoteLeft;
+    std::string FQuoteRight;
 };
 
 // One loaded configuration; never changed once made.
 struct TODBCSettings {
-  TODBCConnectObject ConnectObject;
-  std::vector<TODBCTable> Tables;
+    TODBCConnectObject ConnectObject;
+    std::vector<TODBCTable> Tables;
 };
 
 class TODBCPreferences {
- public:
-  TODBCPreferences();
-  // Reconfigures from an options text; an empty text gives no connection and no tables.
-  void LoadPreferences(std::string_view options);
-  // The configuration in force; a search keeps it for its whole run.
-  std::shared_ptr<const TODBCSettings> Snapshot() const;
+public:
+    TODBCPreferences();
+    // Reconfigures from an options text; an empty text gives no connection and no tables.
+    void LoadPreferences(std::string_view options);
+    // The configuration in force; a search keeps it for its whole run.
+    std::shared_ptr<const TODBCSettings> Snapshot() const;
 
- private:
-  mutable std::mutex fPrefLock;
-  std::shared_ptr<const TODBCSettings> current_;
+private:
+    mutable std::mutex fPrefLock;
+    std::shared_ptr<const TODBCSettings> current_;
 };
 
-}  // namespace quillon
+} // namespace quillon

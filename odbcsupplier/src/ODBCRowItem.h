@@ -14,25 +14,25 @@ namespace quillon {
 class OdbcQuery;
 
 struct ODBCItemData {
-  struct PriceBreak {
-    std::string price;
-    int32_t quantity = 0;
-  };
-  struct Availability {
-    std::string leadTime;
-    int32_t quantity = 0;
-  };
-  std::string SupplierName;
-  std::string SupplierPartNumber;
-  std::string ManufacturerName;
-  std::string ManufacturerPartNumber;
-  std::string Description;
-  std::string ProductPhotoURL = "about:blank";
-  std::string Currency;
-  int32_t QuantityOnHand = 0;
-  std::vector<PriceBreak> Pricing;
-  std::vector<std::string> Parameters;  // name "=" value, "Source Table" first
-  std::vector<Availability> Availability;
+    struct PriceBreak {
+        std::string price;
+        int32_t quantity = 0;
+    };
+    struct Availability {
+        std::string leadTime;
+        int32_t quantity = 0;
+    };
+    std::string SupplierName;
+    std::string SupplierPartNumber;
+    std::string ManufacturerName;
+    std::string ManufacturerPartNumber;
+    std::string Description;
+    std::string ProductPhotoURL = "about:blank";
+    std::string Currency;
+    int32_t QuantityOnHand = 0;
+    std::vector<PriceBreak> Pricing;
+    std::vector<std::string> Parameters; // name "=" value, "Source Table" first
+    std::vector<Availability> Availability;
 };
 
 // The item of the query's current row for one manufacturer pair, or nothing when the row gives no
@@ -40,4 +40,4 @@ struct ODBCItemData {
 std::optional<ODBCItemData> ItemFromRow(const TODBCTable& table, const OdbcQuery& row, const std::string& manNameField,
                                         const std::string& manPartField);
 
-}  // namespace quillon
+} // namespace quillon

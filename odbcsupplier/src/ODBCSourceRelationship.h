@@ -11,15 +11,15 @@
 namespace quillon {
 
 class TODBCSourceRelationship : public qzw::TSupplierSourceRelationship {
- public:
-  // Takes over what a row gave.
-  explicit TODBCSourceRelationship(const ODBCItemData& data);
+public:
+    // Takes over what a row gave.
+    explicit TODBCSourceRelationship(const ODBCItemData& data);
 
-  std::u16string GetState_SupplierName() override { return FSupplierName; }
-  std::u16string GetState_SupplierSource() override { return u"ODBC"; }
+    std::u16string GetState_SupplierName() override { return FSupplierName; }
+    std::u16string GetState_SupplierSource() override { return u"ODBC"; }
 
- private:
-  std::u16string FSupplierName;
+private:
+    std::u16string FSupplierName;
 };
 
-}  // namespace quillon
+} // namespace quillon

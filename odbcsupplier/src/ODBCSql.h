@@ -14,21 +14,21 @@ namespace quillon {
 
 // A table or column name that cannot be put into SQL as configured.
 class SqlNameError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 struct SqlParameter {
-  std::string text;
-  bool likePrefix = false;  // compared with LIKE: the text is a prefix
+    std::string text;
+    bool likePrefix = false; // compared with LIKE: the text is a prefix
 };
 
 struct SqlStatement {
-  std::string sql;
-  std::vector<SqlParameter> params;
-  // The values to bind: a LIKE prefix gets "%" appended, its backslashes doubled where the
-  // database's LIKE takes backslash as its escape, so a backslash matches itself everywhere.
-  std::vector<std::string> BoundValues(bool likeEscapesBackslash) const;
+    std::string sql;
+    std::vector<SqlParameter> params;
+    // The values to bind: a LIKE prefix gets "%" appended, its backslashes doubled where the
+    // database's LIKE takes backslash as its escape, so a backslash matches itself everywhere.
+    std::vector<std::string> BoundValues(bool likeEscapesBackslash) const;
 };
 
 // LeftQuote + name + RightQuote, with every RightQuote inside the name doubled. Without a
@@ -51,4 +51,4 @@ SqlStatement ManufacturerStatement(const TODBCConnectObject& connect, const TODB
 std::optional<SqlStatement> SupplierPartStatement(const TODBCConnectObject& connect, const TODBCTable& table,
                                                   std::string_view supplierPartNumber);
 
-}  // namespace quillon
+} // namespace quillon

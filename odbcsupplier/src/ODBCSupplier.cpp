@@ -9,9 +9,9 @@ namespace quillon {
 TODBCSupplier::TODBCSupplier(int32_t brandIndex) : qzw::TSupplier(brandIndex) { FSourceName = u"ODBC"; }
 
 std::unique_ptr<qzw::TSupplierSearchHandler> TODBCSupplier::CreateSearchHandler() {
-  return std::make_unique<TODBCSearchHandlerCatalog>(false, FSourceName, fPrefs.Snapshot());
+    return std::make_unique<TODBCSearchHandlerCatalog>(false, FSourceName, fPrefs.Snapshot());
 }
 
 void TODBCSupplier::ApplyOptions(const std::u16string& options) { fPrefs.LoadPreferences(ole::Utf16ToUtf8(options)); }
 
-}  // namespace quillon
+} // namespace quillon

@@ -12,16 +12,16 @@
 namespace quillon {
 
 class TODBCSupplier : public qzw::TSupplier {
- public:
-  explicit TODBCSupplier(int32_t brandIndex);
+public:
+    explicit TODBCSupplier(int32_t brandIndex);
 
- protected:
-  // A handler reading the configuration in force when the search starts.
-  std::unique_ptr<qzw::TSupplierSearchHandler> CreateSearchHandler() override;
-  void ApplyOptions(const std::u16string& options) override;
+protected:
+    // A handler reading the configuration in force when the search starts.
+    std::unique_ptr<qzw::TSupplierSearchHandler> CreateSearchHandler() override;
+    void ApplyOptions(const std::u16string& options) override;
 
- private:
-  TODBCPreferences fPrefs;
+private:
+    TODBCPreferences fPrefs;
 };
 
-}  // namespace quillon
+} // namespace quillon

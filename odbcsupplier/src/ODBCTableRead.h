@@ -14,8 +14,8 @@
 namespace quillon {
 
 struct TableReadCounts {
-  int64_t rows = 0;     // rows of the limited result
-  int32_t skipped = 0;  // items dropped for an empty supplier part number or manufacturer name
+    int64_t rows = 0;    // rows of the limited result
+    int32_t skipped = 0; // items dropped for an empty supplier part number or manufacturer name
 };
 
 // Reads rows StartRecord, StartRecord+1, ... (the query is limited to StartRecord-1+max(RecordCount,1)
@@ -29,4 +29,4 @@ TableReadCounts ReadTableItems(const TODBCConnectObject& connect, const TODBCTab
 std::optional<ODBCItemData> ReadFirstItem(const TODBCConnectObject& connect, const TODBCTable& table,
                                           const SqlStatement& statement, OdbcTimeouts timeouts = {});
 
-}  // namespace quillon
+} // namespace quillon

@@ -13,197 +13,219 @@ namespace quillon {
 namespace {
 
 struct Attribute {
-  std::string key;
-  std::string value;
+    std::string key;
+    std::string value;
 };
 
 // Reads a value that starts at text[pos]: quoted ("..." or '...', the quote doubled inside),
 // braced ({...}, "}}" inside) or plain up to the next ";".
 std::string ReadValue(std::string_view text, size_t& pos) {
-  std::string value;
-  char open = pos < text.size() ? text[pos] : '\0';
-  if (open == '"' || open == '\'' || open == '{') {
-    char close = open == '{' ? '}' : open;
-    for (++pos; pos < text.size(); ++pos) {
-      if (text[pos] == close) {
-        if (pos + 1 < text.size() && text[pos + 1] == close) {
-          value += close;
-          ++pos;
-          continue;
+    std::string value;
+    char open = pos < text.size() ? text[pos] : '\0';
+    if (open == '"' || open == '\'' || open == '{') {
+        char close = open == '{' ? '}' : open;
+        for (++pos; pos < text.size(); ++pos) {
+            if (text[pos] == close) {
+                if (pos + 1 < text.size() && text[pos + 1] == close) {
+                    value += close;
+                    ++pos;
+                    continue;
+                }
+                ++pos;
+                break;
+            }
+            value += text[pos];
         }
-        ++pos;
-        break;
-      }
-      value += text[pos];
+        while (pos < text.size() && text[pos] != ';')
+            ++pos;
+        return value;
     }
-    while (pos < text.size() && text[pos] != ';') ++pos;
+    size_t end = text.find(';', pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    value = Trim(text.substr(pos, end - pos));
+    pos = end;
     return value;
-  }
-  size_t end = text.find(';', pos);
-  if (end == std::string_view::npos) end = text.size();
-  value = Trim(text.substr(pos, end - pos));
-  pos = end;
-  return value;
 }
 
 std::vector<Attribute> ParseAttributes(std::string_view text) {
-  std::vector<Attribute> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t eq = text.find('=', pos);
-    size_t semi = text.find(';', pos);
-    if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
-      if (semi == std::string_view::npos) break;
-      pos = semi + 1;  // a part without "=" carries nothing
-      continue;
+    std::vector<Attribute> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eq = text.find('=', pos);
+        size_t semi = text.find(';', pos);
+        if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
+            if (semi == std::string_view::npos)
+                break;
+            pos = semi + 1; // a part without "=" carries nothing
+            continue;
+        }
+        Attribute a{Trim(text.substr(pos, eq - pos)), {}};
+        pos = eq + 1;
+        while (pos < text.size() && text[pos] == ' ')
+            ++pos;
+        a.value = ReadValue(text, pos);
+        if (pos < text.size())
+            ++pos; // the ";"
+        if (!a.key.empty())
+            out.push_back(std::move(a));
     }
-    Attribute a{Trim(text.substr(pos, eq - pos)), {}};
-    pos = eq + 1;
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    a.value = ReadValue(text, pos);
-    if (pos < text.size()) ++pos;  // the ";"
-    if (!a.key.empty()) out.push_back(std::move(a));
-  }
-  return out;
+    return out;
 }
 
 // An ODBC attribute value, in braces when it holds characters that end or open one.
 std::string OdbcValue(const std::string& value) {
-  bool plain = value.find_first_of(";{}") == std::string::npos &&
-               (value.empty() || (value.front() != ' ' && value.back() != ' '));
-  if (plain) return value;
-  std::string out = "{";
-  for (char c : value) {
-    out += c;
-    if (c == '}') out += '}';
-  }
-  return out + "}";
+    bool plain = value.find_first_of(";{}") == std::string::npos &&
+                 (value.empty() || (value.front() != ' ' && value.back() != ' '));
+    if (plain)
+        return value;
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}')
+            out += '}';
+    }
+    return out + "}";
 }
 
 std::string MappedKey(const std::string& adoKey) {
-  static const std::pair<const char*, const char*> kKeys[] = {
-      {"data source", "DSN"}, {"user id", "UID"}, {"password", "PWD"}, {"initial catalog", "DATABASE"}};
-  for (const auto& [ado, odbc] : kKeys) {
-    if (EqualsNoCase(adoKey, ado)) return odbc;
-  }
-  return adoKey;
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"data source", "DSN"}, {"user id", "UID"}, {"password", "PWD"}, {"initial catalog", "DATABASE"}};
+    for (const auto& [ado, odbc] : kKeys) {
+        if (EqualsNoCase(adoKey, ado))
+            return odbc;
+    }
+    return adoKey;
 }
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-}  // namespace
+} // namespace
 
 std::string OdbcConnectionString(std::string_view connectionString) {
-  std::vector<Attribute> attributes = ParseAttributes(connectionString);
-  const Attribute* provider = nullptr;
-  for (const Attribute& a : attributes) {
-    if (EqualsNoCase(a.key, "provider")) provider = &a;
-  }
-  if (provider == nullptr) return std::string(connectionString);
-  if (!StartsWithNoCase(provider->value, "msdasql")) {
-    throw OdbcError("The provider \"" + MaskSecrets(provider->value) +
-                    "\" is not available; give an ODBC connection string");
-  }
-  std::string out;
-  auto append = [&out](std::string_view part) {
-    if (part.empty()) return;
-    if (!out.empty() && out.back() != ';') out += ';';
-    out += part;
-  };
-  for (const Attribute& a : attributes) {
-    if (&a == provider || EqualsNoCase(a.key, "persist security info")) continue;
-    if (EqualsNoCase(a.key, "extended properties")) {
-      append(a.value);  // already ODBC keys
-    } else {
-      append(MappedKey(a.key) + "=" + OdbcValue(a.value));
+    std::vector<Attribute> attributes = ParseAttributes(connectionString);
+    const Attribute* provider = nullptr;
+    for (const Attribute& a : attributes) {
+        if (EqualsNoCase(a.key, "provider"))
+            provider = &a;
     }
-  }
-  return out;
+    if (provider == nullptr)
+        return std::string(connectionString);
+    if (!StartsWithNoCase(provider->value, "msdasql")) {
+        throw OdbcError("The provider \"" + MaskSecrets(provider->value) +
+                        "\" is not available; give an ODBC connection string");
+    }
+    std::string out;
+    auto append = [&out](std::string_view part) {
+        if (part.empty())
+            return;
+        if (!out.empty() && out.back() != ';')
+            out += ';';
+        out += part;
+    };
+    for (const Attribute& a : attributes) {
+        if (&a == provider || EqualsNoCase(a.key, "persist security info"))
+            continue;
+        if (EqualsNoCase(a.key, "extended properties")) {
+            append(a.value); // already ODBC keys
+        } else {
+            append(MappedKey(a.key) + "=" + OdbcValue(a.value));
+        }
+    }
+    return out;
 }
 
 std::string MaskSecrets(std::string_view text) {
-  static const std::string_view kKeys[] = {"password", "pwd"};
-  std::string out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t keyEnd = std::string_view::npos;
-    if (pos == 0 || !IsWordChar(text[pos - 1])) {
-      for (std::string_view key : kKeys) {
-        if (StartsWithNoCase(text.substr(pos), key) &&
-            (pos + key.size() == text.size() || !IsWordChar(text[pos + key.size()]))) {
-          keyEnd = pos + key.size();
-          break;
+    static const std::string_view kKeys[] = {"password", "pwd"};
+    std::string out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t keyEnd = std::string_view::npos;
+        if (pos == 0 || !IsWordChar(text[pos - 1])) {
+            for (std::string_view key : kKeys) {
+                if (StartsWithNoCase(text.substr(pos), key) &&
+                    (pos + key.size() == text.size() || !IsWordChar(text[pos + key.size()]))) {
+                    keyEnd = pos + key.size();
+                    break;
+                }
+            }
         }
-      }
+        if (keyEnd == std::string_view::npos) {
+            out += text[pos++];
+            continue;
+        }
+        size_t p = keyEnd;
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        if (p >= text.size() || text[p] != '=') {
+            out.append(text.substr(pos, keyEnd - pos));
+            pos = keyEnd;
+            continue;
+        }
+        ++p;
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        out.append(text.substr(pos, p - pos));
+        ReadValue(text, p);
+        out += "***";
+        pos = p;
     }
-    if (keyEnd == std::string_view::npos) {
-      out += text[pos++];
-      continue;
-    }
-    size_t p = keyEnd;
-    while (p < text.size() && text[p] == ' ') ++p;
-    if (p >= text.size() || text[p] != '=') {
-      out.append(text.substr(pos, keyEnd - pos));
-      pos = keyEnd;
-      continue;
-    }
-    ++p;
-    while (p < text.size() && text[p] == ' ') ++p;
-    out.append(text.substr(pos, p - pos));
-    ReadValue(text, p);
-    out += "***";
-    pos = p;
-  }
-  return out;
+    return out;
 }
 
 std::string WithDriverTimeouts(const std::string& odbcConnectionString, const std::string& dsnDriver,
                                OdbcTimeouts timeouts) {
-  std::string driver = dsnDriver;
-  bool hasTimeout = false;
-  for (const Attribute& a : ParseAttributes(odbcConnectionString)) {
-    if (EqualsNoCase(a.key, "driver")) driver = a.value;
-    if (EqualsNoCase(a.key, "conn_timeout") || EqualsNoCase(a.key, "read_timeout")) hasTimeout = true;
-  }
-  std::string upper = UpperAscii(driver);
-  bool mariaDb = upper.find("MAODBC") != std::string::npos || upper.find("MARIADB") != std::string::npos ||
-                 upper.find("MYODBC") != std::string::npos || upper.find("MYSQL") != std::string::npos;
-  if (!mariaDb || hasTimeout) return odbcConnectionString;
-  std::string out = odbcConnectionString;
-  if (!out.empty() && out.back() != ';') out += ';';
-  out += "CONN_TIMEOUT=" + std::to_string(timeouts.loginSeconds) +
-         ";READ_TIMEOUT=" + std::to_string(timeouts.querySeconds) +
-         ";WRITE_TIMEOUT=" + std::to_string(timeouts.querySeconds);
-  return out;
+    std::string driver = dsnDriver;
+    bool hasTimeout = false;
+    for (const Attribute& a : ParseAttributes(odbcConnectionString)) {
+        if (EqualsNoCase(a.key, "driver"))
+            driver = a.value;
+        if (EqualsNoCase(a.key, "conn_timeout") || EqualsNoCase(a.key, "read_timeout"))
+            hasTimeout = true;
+    }
+    std::string upper = UpperAscii(driver);
+    bool mariaDb = upper.find("MAODBC") != std::string::npos || upper.find("MARIADB") != std::string::npos ||
+                   upper.find("MYODBC") != std::string::npos || upper.find("MYSQL") != std::string::npos;
+    if (!mariaDb || hasTimeout)
+        return odbcConnectionString;
+    std::string out = odbcConnectionString;
+    if (!out.empty() && out.back() != ';')
+        out += ';';
+    out += "CONN_TIMEOUT=" + std::to_string(timeouts.loginSeconds) +
+           ";READ_TIMEOUT=" + std::to_string(timeouts.querySeconds) +
+           ";WRITE_TIMEOUT=" + std::to_string(timeouts.querySeconds);
+    return out;
 }
 
 std::string DsnName(std::string_view odbcConnectionString) {
-  for (const Attribute& a : ParseAttributes(odbcConnectionString)) {
-    if (EqualsNoCase(a.key, "dsn")) return a.value;
-  }
-  return {};
+    for (const Attribute& a : ParseAttributes(odbcConnectionString)) {
+        if (EqualsNoCase(a.key, "dsn"))
+            return a.value;
+    }
+    return {};
 }
 
 std::vector<std::string> PasswordValues(std::string_view connectionString) {
-  std::vector<std::string> out;
-  for (const Attribute& a : ParseAttributes(connectionString)) {
-    if ((EqualsNoCase(a.key, "pwd") || EqualsNoCase(a.key, "password")) && !a.value.empty()) {
-      out.push_back(a.value);
-    } else if (EqualsNoCase(a.key, "extended properties")) {
-      for (std::string& inner : PasswordValues(a.value)) out.push_back(std::move(inner));
+    std::vector<std::string> out;
+    for (const Attribute& a : ParseAttributes(connectionString)) {
+        if ((EqualsNoCase(a.key, "pwd") || EqualsNoCase(a.key, "password")) && !a.value.empty()) {
+            out.push_back(a.value);
+        } else if (EqualsNoCase(a.key, "extended properties")) {
+            for (std::string& inner : PasswordValues(a.value))
+                out.push_back(std::move(inner));
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 std::string Scrub(std::string_view text, const std::vector<std::string>& secrets) {
-  std::string out = MaskSecrets(text);
-  for (const std::string& secret : secrets) {
-    for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3)) {
-      out.replace(at, secret.size(), "***");
+    std::string out = MaskSecrets(text);
+    for (const std::string& secret : secrets) {
+        for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3)) {
+            out.replace(at, secret.size(), "***");
+        }
     }
-  }
-  return out;
+    return out;
 }
 
-}  // namespace quillon
+} // namespace quillon

@@ -15,4 +15,4 @@ std::string NormalizeNumberText(std::string_view text);
 // text holds no number or one outside 32 bits.
 std::optional<int32_t> ParseInteger32(std::string_view text);
 
-}  // namespace quillon
+} // namespace quillon

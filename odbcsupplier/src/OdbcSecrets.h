@@ -23,4 +23,4 @@ std::string WithDriverTimeouts(const std::string& odbcConnectionString, const st
 // The value of "DSN" in an ODBC connection string, or "".
 std::string DsnName(std::string_view odbcConnectionString);
 
-}  // namespace quillon
+} // namespace quillon

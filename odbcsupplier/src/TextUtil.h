@@ -11,4 +11,4 @@ std::string UpperAscii(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
-}  // namespace quillon
+} // namespace quillon

@@ -7,56 +7,56 @@ namespace quillon {
 namespace {
 
 struct MappingCase {
-  const char* given;
-  const char* expected;
+    const char* given;
+    const char* expected;
 };
 
 TEST(OdbcConnectionString, MapsTheAdoFormAndPassesOdbcUnchanged) {
-  const MappingCase cases[] = {
-      {"DRIVER={SQLite3};Database=/tmp/a.db", "DRIVER={SQLite3};Database=/tmp/a.db"},
-      {"DSN=parts;UID=joe;PWD=x", "DSN=parts;UID=joe;PWD=x"},
-      {"Provider=MSDASQL;Data Source=parts;User ID=joe;Password=pw", "DSN=parts;UID=joe;PWD=pw"},
-      {"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DRIVER={MariaDB};SERVER=h;DATABASE=d\"",
-       "DRIVER={MariaDB};SERVER=h;DATABASE=d"},
-      {"Provider=MSDASQL;Data Source=parts;Initial Catalog=stock;Extended Properties='PORT=3306'",
-       "DSN=parts;DATABASE=stock;PORT=3306"},
-      {"provider=msdasql;password=\"a;b\"\"c\"", "PWD={a;b\"c}"},
-  };
-  for (const MappingCase& c : cases) {
-    EXPECT_EQ(OdbcConnectionString(c.given), c.expected) << c.given;
-  }
+    const MappingCase cases[] = {
+        {"DRIVER={SQLite3};Database=/tmp/a.db", "DRIVER={SQLite3};Database=/tmp/a.db"},
+        {"DSN=parts;UID=joe;PWD=x", "DSN=parts;UID=joe;PWD=x"},
+        {"Provider=MSDASQL;Data Source=parts;User ID=joe;Password=pw", "DSN=parts;UID=joe;PWD=pw"},
+        {"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DRIVER={MariaDB};SERVER=h;DATABASE=d\"",
+         "DRIVER={MariaDB};SERVER=h;DATABASE=d"},
+        {"Provider=MSDASQL;Data Source=parts;Initial Catalog=stock;Extended Properties='PORT=3306'",
+         "DSN=parts;DATABASE=stock;PORT=3306"},
+        {"provider=msdasql;password=\"a;b\"\"c\"", "PWD={a;b\"c}"},
+    };
+    for (const MappingCase& c : cases) {
+        EXPECT_EQ(OdbcConnectionString(c.given), c.expected) << c.given;
+    }
 }
 
 TEST(OdbcConnectionString, RefusesOtherProvidersWithoutShowingThePassword) {
-  try {
-    OdbcConnectionString("Provider=SQLOLEDB;Data Source=x;Password=hunter2");
-    FAIL() << "no error";
-  } catch (const OdbcError& e) {
-    EXPECT_NE(std::string(e.what()).find("SQLOLEDB"), std::string::npos);
-    EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos);
-  }
+    try {
+        OdbcConnectionString("Provider=SQLOLEDB;Data Source=x;Password=hunter2");
+        FAIL() << "no error";
+    } catch (const OdbcError& e) {
+        EXPECT_NE(std::string(e.what()).find("SQLOLEDB"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos);
+    }
 }
 
 TEST(MaskSecrets, HidesPasswordValuesInAnyText) {
-  const MappingCase cases[] = {
-      {"DSN=a;PWD=secret;UID=b", "DSN=a;PWD=***;UID=b"},
-      {"Password = secret", "Password = ***"},
-      {"pwd={se;cret};x=1", "pwd=***;x=1"},
-      {"Password=\"se;cret\"", "Password=***"},
-      {"PWD=", "PWD=***"},
-      {"NewPWD=1;MyPassword=2", "NewPWD=1;MyPassword=2"},
-      {"no secrets here; password is long", "no secrets here; password is long"},
-  };
-  for (const MappingCase& c : cases) {
-    EXPECT_EQ(MaskSecrets(c.given), c.expected) << c.given;
-  }
+    const MappingCase cases[] = {
+        {"DSN=a;PWD=secret;UID=b", "DSN=a;PWD=***;UID=b"},
+        {"Password = secret", "Password = ***"},
+        {"pwd={se;cret};x=1", "pwd=***;x=1"},
+        {"Password=\"se;cret\"", "Password=***"},
+        {"PWD=", "PWD=***"},
+        {"NewPWD=1;MyPassword=2", "NewPWD=1;MyPassword=2"},
+        {"no secrets here; password is long", "no secrets here; password is long"},
+    };
+    for (const MappingCase& c : cases) {
+        EXPECT_EQ(MaskSecrets(c.given), c.expected) << c.given;
+    }
 }
 
 TEST(Scrub, RemovesPasswordValuesWhereverTheyAppear) {
-  auto secrets = PasswordValues("Provider=MSDASQL;Password=s3cr3t;Extended Properties=\"PWD=inner\"");
-  ASSERT_EQ(secrets, (std::vector<std::string>{"s3cr3t", "inner"}));
-  EXPECT_EQ(Scrub("login failed for s3cr3t and inner", secrets), "login failed for *** and ***");
+    auto secrets = PasswordValues("Provider=MSDASQL;Password=s3cr3t;Extended Properties=\"PWD=inner\"");
+    ASSERT_EQ(secrets, (std::vector<std::string>{"s3cr3t", "inner"}));
+    EXPECT_EQ(Scrub("login failed for s3cr3t and inner", secrets), "login failed for *** and ***");
 }
 
-}  // namespace
-}  // namespace quillon
+} // namespace
+} // namespace quillon

@@ -14,30 +14,31 @@
 namespace quillon::test {
 
 struct DatabaseKind {
-  std::string name;
-  std::function<std::unique_ptr<TestDatabase>(std::string* why)> create;
+    std::string name;
+    std::function<std::unique_ptr<TestDatabase>(std::string* why)> create;
 };
 
 inline void PrintTo(const DatabaseKind& kind, std::ostream* out) { *out << kind.name; }
 
 inline DatabaseKind SqliteKind() {
-  return {"SQLite", [](std::string*) -> std::unique_ptr<TestDatabase> { return std::make_unique<SqliteDatabase>(); }};
+    return {"SQLite", [](std::string*) -> std::unique_ptr<TestDatabase> { return std::make_unique<SqliteDatabase>(); }};
 }
 
 inline DatabaseKind MariaDbKind() {
-  return {"MariaDB", [](std::string* why) -> std::unique_ptr<TestDatabase> { return MariaDbDatabase::Create(why); }};
+    return {"MariaDB", [](std::string* why) -> std::unique_ptr<TestDatabase> { return MariaDbDatabase::Create(why); }};
 }
 
 inline std::string KindName(const testing::TestParamInfo<DatabaseKind>& info) { return info.param.name; }
 
 class DatabaseTest : public testing::TestWithParam<DatabaseKind> {
- protected:
-  void SetUp() override {
-    std::string why;
-    db_ = GetParam().create(&why);
-    if (!db_) GTEST_SKIP() << why;
-  }
-  std::unique_ptr<TestDatabase> db_;
+protected:
+    void SetUp() override {
+        std::string why;
+        db_ = GetParam().create(&why);
+        if (!db_)
+            GTEST_SKIP() << why;
+    }
+    std::unique_ptr<TestDatabase> db_;
 };
 
-}  // namespace quillon::test
+} // namespace quillon::test

@@ -11,32 +11,35 @@ namespace quillon::test {
 namespace {
 
 TEST(ODBCOptionsSwap, SearchesSeeOneWholeConfigurationWhileOptionsChange) {
-  SampleParts parts;
-  PluginLibrary plugin;
-  auto supplier = plugin.NewSupplier();
-  const std::string withParts = parts.Options();
-  const std::string withoutTables = OptionsText(SqliteDatabase().ConnectionString()).Text();
-  SetOptions(supplier.Get(), withParts);
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    for (int i = 0; !stop; ++i) SetOptions(supplier.Get(), i % 2 ? withParts : withoutTables);
-  });
-  std::vector<std::thread> searchers;
-  std::atomic<int> badCounts{0};
-  for (int t = 0; t < 3; ++t) {
-    searchers.emplace_back([&] {
-      for (int i = 0; i < 20; ++i) {
-        auto results = SearchByKeyword(supplier.Get(), "Resistor");
-        size_t count = results ? ReadResults(results.Get()).size() : 0;
-        if (count != 0 && count != 2) ++badCounts;
-      }
+    SampleParts parts;
+    PluginLibrary plugin;
+    auto supplier = plugin.NewSupplier();
+    const std::string withParts = parts.Options();
+    const std::string withoutTables = OptionsText(SqliteDatabase().ConnectionString()).Text();
+    SetOptions(supplier.Get(), withParts);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i)
+            SetOptions(supplier.Get(), i % 2 ? withParts : withoutTables);
     });
-  }
-  for (auto& s : searchers) s.join();
-  stop = true;
-  writer.join();
-  EXPECT_EQ(badCounts, 0);
+    std::vector<std::thread> searchers;
+    std::atomic<int> badCounts{0};
+    for (int t = 0; t < 3; ++t) {
+        searchers.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                auto results = SearchByKeyword(supplier.Get(), "Resistor");
+                size_t count = results ? ReadResults(results.Get()).size() : 0;
+                if (count != 0 && count != 2)
+                    ++badCounts;
+            }
+        });
+    }
+    for (auto& s : searchers)
+        s.join();
+    stop = true;
+    writer.join();
+    EXPECT_EQ(badCounts, 0);
 }
 
-}  // namespace
-}  // namespace quillon::test
+} // namespace
+} // namespace quillon::test

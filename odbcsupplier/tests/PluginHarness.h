@@ -14,29 +14,29 @@
 namespace quillon::test {
 
 class PluginLibrary {
- public:
-  PluginLibrary();
-  ~PluginLibrary();
-  HRESULT BrandCount(int32_t* count) const;
-  HRESULT Source(int32_t brandIndex, BSTR* name) const;
-  // A new supplier (the carrier's spare integer is checked to stay unwritten).
-  ole::ComPtr<IDispatch> NewSupplier() const;
+public:
+    PluginLibrary();
+    ~PluginLibrary();
+    HRESULT BrandCount(int32_t* count) const;
+    HRESULT Source(int32_t brandIndex, BSTR* name) const;
+    // A new supplier (the carrier's spare integer is checked to stay unwritten).
+    ole::ComPtr<IDispatch> NewSupplier() const;
 
- private:
-  void* handle_;
-  HRESULT (*brandCount_)(int32_t*);
-  HRESULT (*source_)(int32_t, BSTR*);
-  HRESULT (*factory_)(int32_t, void*);
+private:
+    void* handle_;
+    HRESULT (*brandCount_)(int32_t*);
+    HRESULT (*source_)(int32_t, BSTR*);
+    HRESULT (*factory_)(int32_t, void*);
 };
 
 // What a result item answers, in UTF-8.
 struct ItemView {
-  std::string supplierName, supplierSource, supplierPartNumber, manufacturerName, manufacturerPartNumber, description,
-      currency, photoUrl;
-  int32_t quantity = 0;
-  std::vector<std::pair<std::string, int32_t>> prices;
-  std::vector<std::string> parameters;  // "name=value"
-  std::vector<std::pair<std::string, int32_t>> availability;
+    std::string supplierName, supplierSource, supplierPartNumber, manufacturerName, manufacturerPartNumber, description,
+        currency, photoUrl;
+    int32_t quantity = 0;
+    std::vector<std::pair<std::string, int32_t>> prices;
+    std::vector<std::string> parameters; // "name=value"
+    std::vector<std::pair<std::string, int32_t>> availability;
 };
 
 std::string DispUtf8(IDispatch* object, DISPID id);
@@ -50,4 +50,4 @@ ole::ComPtr<IDispatch> SearchByKeyword(IDispatch* supplier, const std::string& k
 ole::ComPtr<IDispatch> SearchByManufacturerPartNumber(IDispatch* supplier, const std::string& mpn);
 ole::ComPtr<IDispatch> SearchBySupplierPartNumber(IDispatch* supplier, const std::string& spn);
 
-}  // namespace quillon::test
+} // namespace quillon::test

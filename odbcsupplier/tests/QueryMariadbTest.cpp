@@ -6,20 +6,21 @@ namespace quillon::test {
 namespace {
 
 TEST(MariaDbConnectionTest, LikeTakesBackslashAsEscapeAndWrongPasswordsStayHidden) {
-  std::string why;
-  auto db = MariaDbDatabase::Create(&why);
-  if (!db) GTEST_SKIP() << why;
-  OdbcConnection connection(db->ConnectionString());
-  EXPECT_TRUE(connection.LikeEscapesBackslash()) << connection.DbmsName();
-  std::string bad = db->ConnectionString();
-  bad.replace(bad.find("PWD=") + 4, db->Password().size(), "wrong-" + db->Password());
-  try {
-    OdbcConnection refused(bad);
-    FAIL() << "connected with a wrong password";
-  } catch (const OdbcError& e) {
-    EXPECT_EQ(std::string(e.what()).find(db->Password()), std::string::npos) << e.what();
-  }
+    std::string why;
+    auto db = MariaDbDatabase::Create(&why);
+    if (!db)
+        GTEST_SKIP() << why;
+    OdbcConnection connection(db->ConnectionString());
+    EXPECT_TRUE(connection.LikeEscapesBackslash()) << connection.DbmsName();
+    std::string bad = db->ConnectionString();
+    bad.replace(bad.find("PWD=") + 4, db->Password().size(), "wrong-" + db->Password());
+    try {
+        OdbcConnection refused(bad);
+        FAIL() << "connected with a wrong password";
+    } catch (const OdbcError& e) {
+        EXPECT_EQ(std::string(e.what()).find(db->Password()), std::string::npos) << e.what();
+    }
 }
 
-}  // namespace
-}  // namespace quillon::test
+} // namespace
+} // namespace quillon::test

@@ -17,34 +17,34 @@ inline const char* const kPartsScript =
 
 // Adds the Parts table and its mappings to an options text.
 inline OptionsText& MapParts(OptionsText& text) {
-  return text.Table("Parts")
-      .Map("Parts", "Maker", "Manufacturer Name 1")
-      .Map("Parts", "MPN", "Manufacturer Part Num 1")
-      .Map("Parts", "SPN", "Supplier Part Num")
-      .Map("Parts", "Descr", "Description")
-      .Map("Parts", "Price", "Price")
-      .Map("Parts", "Qty", "Quantity")
-      .Map("Parts", "Loc", "Stock Location");
+    return text.Table("Parts")
+        .Map("Parts", "Maker", "Manufacturer Name 1")
+        .Map("Parts", "MPN", "Manufacturer Part Num 1")
+        .Map("Parts", "SPN", "Supplier Part Num")
+        .Map("Parts", "Descr", "Description")
+        .Map("Parts", "Price", "Price")
+        .Map("Parts", "Qty", "Quantity")
+        .Map("Parts", "Loc", "Stock Location");
 }
 
 class SampleParts {
- public:
-  SampleParts() { db_.Run(kPartsScript); }
-  // The options text; extraTable names a table mapped to a column it lacks (its query fails).
-  std::string Options(const std::string& password = "", const std::string& extraTable = "") const {
-    std::string connection = db_.ConnectionString() + (password.empty() ? "" : ";PWD=" + password);
-    OptionsText text(connection);
-    MapParts(text);
-    if (!extraTable.empty()) {
-      text.Table(extraTable)
-          .Map(extraTable, "Maker", "Manufacturer Name 1")
-          .Map(extraTable, "MPN", "Manufacturer Part Num 1");
+public:
+    SampleParts() { db_.Run(kPartsScript); }
+    // The options text; extraTable names a table mapped to a column it lacks (its query fails).
+    std::string Options(const std::string& password = "", const std::string& extraTable = "") const {
+        std::string connection = db_.ConnectionString() + (password.empty() ? "" : ";PWD=" + password);
+        OptionsText text(connection);
+        MapParts(text);
+        if (!extraTable.empty()) {
+            text.Table(extraTable)
+                .Map(extraTable, "Maker", "Manufacturer Name 1")
+                .Map(extraTable, "MPN", "Manufacturer Part Num 1");
+        }
+        return text.Text();
     }
-    return text.Text();
-  }
 
- private:
-  SqliteDatabase db_;
+private:
+    SqliteDatabase db_;
 };
 
-}  // namespace quillon::test
+} // namespace quillon::test

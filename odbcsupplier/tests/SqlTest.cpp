@@ -7,86 +7,86 @@ namespace quillon {
 namespace {
 
 TODBCTable TableOf(const test::OptionsText& text) {
-  TODBCPreferences prefs;
-  prefs.LoadPreferences(text.Text());
-  return prefs.Snapshot()->Tables.at(0);
+    TODBCPreferences prefs;
+    prefs.LoadPreferences(text.Text());
+    return prefs.Snapshot()->Tables.at(0);
 }
 
 TEST(ODBCSql, KeywordStatementBindsThePrefixAndLeavesOutPriceQuantitySupplier) {
-  test::OptionsText text("DSN=x", "[", "]");
-  text.Table("Parts")
-      .Map("Parts", "Descr", "Description")
-      .Map("Parts", "Cost", "price")
-      .Map("Parts", "Qty", "QUANTITY")
-      .Map("Parts", "Vendor", "Supplier")
-      .Map("Parts", "Loc", "Stock Location")
-      .Map("Parts", "", "Empty");
-  TODBCTable table = TableOf(text);
-  auto statement = KeywordStatement({"DSN=x", "[", "]"}, table, "O'Neil");
-  ASSERT_TRUE(statement);
-  EXPECT_EQ(statement->sql, "SELECT * FROM [Parts] WHERE ([Descr] LIKE ?) OR ([Loc] LIKE ?)");
-  EXPECT_EQ(statement->BoundValues(false), (std::vector<std::string>{"O'Neil%", "O'Neil%"}));
+    test::OptionsText text("DSN=x", "[", "]");
+    text.Table("Parts")
+        .Map("Parts", "Descr", "Description")
+        .Map("Parts", "Cost", "price")
+        .Map("Parts", "Qty", "QUANTITY")
+        .Map("Parts", "Vendor", "Supplier")
+        .Map("Parts", "Loc", "Stock Location")
+        .Map("Parts", "", "Empty");
+    TODBCTable table = TableOf(text);
+    auto statement = KeywordStatement({"DSN=x", "[", "]"}, table, "O'Neil");
+    ASSERT_TRUE(statement);
+    EXPECT_EQ(statement->sql, "SELECT * FROM [Parts] WHERE ([Descr] LIKE ?) OR ([Loc] LIKE ?)");
+    EXPECT_EQ(statement->BoundValues(false), (std::vector<std::string>{"O'Neil%", "O'Neil%"}));
 
-  test::OptionsText onlyPrice("DSN=x");
-  onlyPrice.Table("T").Map("T", "Price", "Price");
-  EXPECT_FALSE(KeywordStatement({}, TableOf(onlyPrice), "x"));
+    test::OptionsText onlyPrice("DSN=x");
+    onlyPrice.Table("T").Map("T", "Price", "Price");
+    EXPECT_FALSE(KeywordStatement({}, TableOf(onlyPrice), "x"));
 }
 
 TEST(ODBCSql, ManufacturerAndSupplierPartStatements) {
-  test::OptionsText text("DSN=x");
-  text.Table("T")
-      .Map("T", "N1", "Manufacturer Name 1")
-      .Map("T", "MPN1", "Manufacturer Part Num 1")
-      .Map("T", "N2", "Manufacturer Name 2")
-      .Map("T", "MPN2", "Manufacturer Part Num 2")
-      .Map("T", "SPN", "Supplier Part Num");
-  TODBCTable table = TableOf(text);
-  SqlStatement m = ManufacturerStatement({}, table, "X");
-  EXPECT_EQ(m.sql, "SELECT * FROM T WHERE MPN1 like ? OR MPN2 like ?");
-  EXPECT_EQ(m.BoundValues(true), (std::vector<std::string>{"X%", "X%"}));
-  auto s = SupplierPartStatement({}, table, "A\\1'");
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->sql, "SELECT * FROM T WHERE SPN=?");
-  EXPECT_EQ(s->BoundValues(true), (std::vector<std::string>{"A\\1'"}));
+    test::OptionsText text("DSN=x");
+    text.Table("T")
+        .Map("T", "N1", "Manufacturer Name 1")
+        .Map("T", "MPN1", "Manufacturer Part Num 1")
+        .Map("T", "N2", "Manufacturer Name 2")
+        .Map("T", "MPN2", "Manufacturer Part Num 2")
+        .Map("T", "SPN", "Supplier Part Num");
+    TODBCTable table = TableOf(text);
+    SqlStatement m = ManufacturerStatement({}, table, "X");
+    EXPECT_EQ(m.sql, "SELECT * FROM T WHERE MPN1 like ? OR MPN2 like ?");
+    EXPECT_EQ(m.BoundValues(true), (std::vector<std::string>{"X%", "X%"}));
+    auto s = SupplierPartStatement({}, table, "A\\1'");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->sql, "SELECT * FROM T WHERE SPN=?");
+    EXPECT_EQ(s->BoundValues(true), (std::vector<std::string>{"A\\1'"}));
 
-  test::OptionsText noSupplierPart("DSN=x");
-  noSupplierPart.Table("T").Map("T", "N1", "Manufacturer Name 1");
-  EXPECT_FALSE(SupplierPartStatement({}, TableOf(noSupplierPart), "x"));
+    test::OptionsText noSupplierPart("DSN=x");
+    noSupplierPart.Table("T").Map("T", "N1", "Manufacturer Name 1");
+    EXPECT_FALSE(SupplierPartStatement({}, TableOf(noSupplierPart), "x"));
 }
 
 TEST(ODBCSql, LikePrefixesKeepWildcardsAndMatchBackslashesLiterally) {
-  SqlStatement s{"", {{"a\\b%_", true}, {"c\\", false}}};
-  EXPECT_EQ(s.BoundValues(false), (std::vector<std::string>{"a\\b%_%", "c\\"}));
-  EXPECT_EQ(s.BoundValues(true), (std::vector<std::string>{"a\\\\b%_%", "c\\"}));
+    SqlStatement s{"", {{"a\\b%_", true}, {"c\\", false}}};
+    EXPECT_EQ(s.BoundValues(false), (std::vector<std::string>{"a\\b%_%", "c\\"}));
+    EXPECT_EQ(s.BoundValues(true), (std::vector<std::string>{"a\\\\b%_%", "c\\"}));
 }
 
 TEST(ODBCSql, QuotesNamesOrRefusesWhatCannotStandUnquoted) {
-  struct Case {
-    const char* name;
-    const char* left;
-    const char* right;
-    const char* expected;  // nullptr: refused
-  };
-  const Case cases[] = {
-      {"Parts", "[", "]", "[Parts]"},
-      {"a]b", "[", "]", "[a]]b]"},
-      {"x\"; DROP TABLE t; --", "\"", "\"", "\"x\"\"; DROP TABLE t; --\""},
-      {"we``ird", "``", "``", "``we````ird``"},
-      {"dbo.Parts_2$#", "", "", "dbo.Parts_2$#"},
-      {"Parts; DROP TABLE x", "", "", nullptr},
-      {"a b", "", "", nullptr},
-      {"a'b", "", "", nullptr},
-      {"naïve", "", "", nullptr},
-  };
-  for (const Case& c : cases) {
-    TODBCConnectObject connect{"", c.left, c.right};
-    if (c.expected == nullptr) {
-      EXPECT_THROW(QuoteIdentifier(c.name, connect), SqlNameError) << c.name;
-    } else {
-      EXPECT_EQ(QuoteIdentifier(c.name, connect), c.expected);
+    struct Case {
+        const char* name;
+        const char* left;
+        const char* right;
+        const char* expected; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"Parts", "[", "]", "[Parts]"},
+        {"a]b", "[", "]", "[a]]b]"},
+        {"x\"; DROP TABLE t; --", "\"", "\"", "\"x\"\"; DROP TABLE t; --\""},
+        {"we``ird", "``", "``", "``we````ird``"},
+        {"dbo.Parts_2$#", "", "", "dbo.Parts_2$#"},
+        {"Parts; DROP TABLE x", "", "", nullptr},
+        {"a b", "", "", nullptr},
+        {"a'b", "", "", nullptr},
+        {"naïve", "", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        TODBCConnectObject connect{"", c.left, c.right};
+        if (c.expected == nullptr) {
+            EXPECT_THROW(QuoteIdentifier(c.name, connect), SqlNameError) << c.name;
+        } else {
+            EXPECT_EQ(QuoteIdentifier(c.name, connect), c.expected);
+        }
     }
-  }
 }
 
-}  // namespace
-}  // namespace quillon
+} // namespace
+} // namespace quillon

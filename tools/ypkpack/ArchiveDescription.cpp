@@ -175,12 +175,15 @@ TGlobalCatalogRecord ReadGlobal(TKeys& k) {
     k.Int("AppType", r.AppType);
     k.Text("DBName", r.DBName);
     bool Details = false;
-    for (auto [Key, Value] : {std::pair{"DBDriverID", &r.DBDriverID}, {"DBUserID", &r.DBUserID},
-                              {"DBPassword", &r.DBPassword}, {"DBConnectionString", &r.DBConnectionString},
+    for (auto [Key, Value] : {std::pair{"DBDriverID", &r.DBDriverID},
+                              {"DBUserID", &r.DBUserID},
+                              {"DBPassword", &r.DBPassword},
+                              {"DBConnectionString", &r.DBConnectionString},
                               {"DBIdentifierLeftQuote", &r.DBIdentifierLeftQuote},
                               {"DBIdentifierRightQuote", &r.DBIdentifierRightQuote},
                               {"DBParameterLeftQuote", &r.DBParameterLeftQuote},
-                              {"DBParameterRightQuote", &r.DBParameterRightQuote}, {"DBCharSet", &r.DBCharSet}})
+                              {"DBParameterRightQuote", &r.DBParameterRightQuote},
+                              {"DBCharSet", &r.DBCharSet}})
         Details |= k.Text(Key, *Value);
     Details |= k.Bool("DBNeedToSetDir", r.DBNeedToSetDir);
     r.HasDBDetails = Details;
@@ -282,7 +285,7 @@ TDocumentRecord ReadDocument(TKeys& k) {
         int32_t Level = ParseInt(*e, Parts[0]);
         if (Level < 0 || Level >= static_cast<int32_t>(cDocumentGroupLevels))
             Fail(e->Line, "group level must be 0 to 9");
-        d.Groups[Level] = {true, Parts[1], ParseInt(*e, Parts[2]), ParseBool(*e, Parts[3]), ParseInt(*e, Parts[4]),
+        d.Groups[Level] = {true,    Parts[1], ParseInt(*e, Parts[2]), ParseBool(*e, Parts[3]), ParseInt(*e, Parts[4]),
                            Parts[5]};
     }
     k.Texts("AggregateCtrl", d.AggregateCtrls);

@@ -10,11 +10,10 @@
 
 namespace {
 
-constexpr const char* cUsage =
-    "usage: ypkpack pack --description FILE [--resources DIR] --output ARCHIVE\n"
-    "       ypkpack list ARCHIVE\n"
-    "The description's format is given at the top of tools/ypkpack/ArchiveDescription.h.\n"
-    "Files below DIR/@debug become browser debug modules.\n";
+constexpr const char* cUsage = "usage: ypkpack pack --description FILE [--resources DIR] --output ARCHIVE\n"
+                               "       ypkpack list ARCHIVE\n"
+                               "The description's format is given at the top of tools/ypkpack/ArchiveDescription.h.\n"
+                               "Files below DIR/@debug become browser debug modules.\n";
 
 int Usage() {
     std::cerr << cUsage;
@@ -45,8 +44,8 @@ int Pack(int argc, char** argv) {
     }
     if (Description.empty() || Output.empty())
         return Usage();
-    std::string Bytes = ombrel::ypkpack::BuildArchive(ombrel::ypkpack::ParseArchiveDescription(ReadFile(Description)),
-                                                     Resources);
+    std::string Bytes =
+        ombrel::ypkpack::BuildArchive(ombrel::ypkpack::ParseArchiveDescription(ReadFile(Description)), Resources);
     std::string Temporary = Output + ".tmp";
     {
         std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);

@@ -25,7 +25,8 @@ TDateTime DateArg(const std::string& S) {
 
 std::string Hex(std::string_view Bytes) {
     std::string Out;
-    for (unsigned char B : Bytes) Out += IntToHex(std::int32_t(B), 2) + " ";
+    for (unsigned char B : Bytes)
+        Out += IntToHex(std::int32_t(B), 2) + " ";
     return Out;
 }
 
@@ -37,7 +38,8 @@ std::string FormatWith(const Args& A) {
         std::int64_t N;
         double F;
         if (TryStrToInt64(S, N))
-            Values.emplace_back(N >= INT32_MIN && N <= INT32_MAX ? FormatArg(static_cast<std::int32_t>(N)) : FormatArg(N));
+            Values.emplace_back(N >= INT32_MIN && N <= INT32_MAX ? FormatArg(static_cast<std::int32_t>(N))
+                                                                 : FormatArg(N));
         else if (TryStrToFloat(S, F))
             Values.emplace_back(F);
         else if (S.rfind("c:", 0) == 0)
@@ -76,9 +78,11 @@ const Command Commands[] = {
     {"utf16", 1, "TEXT",
      [](const Args& A) {
          std::u16string W = Utf8ToWideString(A[0]);
-         if (W.empty() && !A[0].empty()) return std::string("not valid UTF-8");
+         if (W.empty() && !A[0].empty())
+             return std::string("not valid UTF-8");
          std::string Out;
-         for (char16_t U : W) Out += IntToHex(std::int32_t(U), 4) + " ";
+         for (char16_t U : W)
+             Out += IntToHex(std::int32_t(U), 4) + " ";
          return Out;
      }},
     {"codepage", 1, "CHARSET", [](const Args& A) { return IntToStr(GetCharsetCodepage(A[0])); }},
@@ -87,19 +91,23 @@ const Command Commands[] = {
 
 int Usage() {
     std::fprintf(stderr, "usage: yrqrt COMMAND ARG...\n");
-    for (const auto& C : Commands) std::fprintf(stderr, "  yrqrt %s %s\n", C.Name, C.Usage);
+    for (const auto& C : Commands)
+        std::fprintf(stderr, "  yrqrt %s %s\n", C.Name, C.Usage);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (argc < 2)
+        return Usage();
     const std::string Name = argv[1];
     const Args A(argv + 2, argv + argc);
     for (const auto& C : Commands) {
-        if (Name != C.Name) continue;
-        if (A.size() < C.MinArgs) return Usage();
+        if (Name != C.Name)
+            continue;
+        if (A.size() < C.MinArgs)
+            return Usage();
         try {
             std::printf("%s\n", C.Run(A).c_str());
             return 0;

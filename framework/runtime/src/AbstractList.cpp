@@ -4,13 +4,9 @@ namespace ombrel {
 
 OMBREL_DEFINE_CLASS(TAbstractList)
 
-TObject* TAbstractList::GetObjectItem(std::int32_t) {
-    throw EInvalidCast();
-}
+TObject* TAbstractList::GetObjectItem(std::int32_t) { throw EInvalidCast(); }
 
-std::int32_t TAbstractList::AddObjectItem(TObject*) {
-    throw EInvalidCast();
-}
+std::int32_t TAbstractList::AddObjectItem(TObject*) { throw EInvalidCast(); }
 
 void TAbstractList::FreeAll() {
     const bool Saved = FreeOnClear;

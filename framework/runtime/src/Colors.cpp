@@ -15,27 +15,35 @@ using detail::RGB;
 using detail::SystemColors;
 
 double HueToChannel(double P, double Q, double H) {
-    if (H < 0) H += 1;
-    if (H > 1) H -= 1;
-    if (H < 1.0 / 6) return P + (Q - P) * 6 * H;
-    if (H < 1.0 / 2) return Q;
-    if (H < 2.0 / 3) return P + (Q - P) * (2.0 / 3 - H) * 6;
+    if (H < 0)
+        H += 1;
+    if (H > 1)
+        H -= 1;
+    if (H < 1.0 / 6)
+        return P + (Q - P) * 6 * H;
+    if (H < 1.0 / 2)
+        return Q;
+    if (H < 2.0 / 3)
+        return P + (Q - P) * (2.0 / 3 - H) * 6;
     return P;
 }
 
 } // namespace
 
 TColor SystemColor(int Index) {
-    if (Index < 0 || Index >= static_cast<int>(std::size(SystemColors))) return clBlack;
+    if (Index < 0 || Index >= static_cast<int>(std::size(SystemColors)))
+        return clBlack;
     return SystemColors[Index];
 }
 
 TColor ColorToRGB(TColor Color) { return Color < 0 ? SystemColor(Color & 0xFF) : Color; }
 
 std::string ColorToHtmlHex(TColor C) {
-    if (C == clNone) return {};
+    if (C == clNone)
+        return {};
     std::string Out = "#";
-    for (int Shift : {0, 8, 16}) detail::AppendPadded(Out, (static_cast<std::uint32_t>(C) >> Shift) & 0xFF, 2, 16);
+    for (int Shift : {0, 8, 16})
+        detail::AppendPadded(Out, (static_cast<std::uint32_t>(C) >> Shift) & 0xFF, 2, 16);
     return Out;
 }
 

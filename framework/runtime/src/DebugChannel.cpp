@@ -28,8 +28,7 @@ namespace {
 // A folder that only our user can enter: ours, a real folder, closed to group and others.
 bool IsPrivateFolder(const std::string& Path) {
     struct stat St {};
-    return lstat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode) && St.st_uid == getuid() &&
-           (St.st_mode & 077) == 0;
+    return lstat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode) && St.st_uid == getuid() && (St.st_mode & 077) == 0;
 }
 
 std::string FolderFor(const char* RuntimeDir) {
@@ -58,7 +57,7 @@ bool SendAll(int Socket, const std::string& Data) {
         if (errno != EAGAIN)
             return false;
         auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
-        pollfd P {Socket, POLLOUT, 0};
+        pollfd P{Socket, POLLOUT, 0};
         if (Left.count() <= 0 || poll(&P, 1, static_cast<int>(Left.count())) <= 0)
             return false;
     }
@@ -128,7 +127,7 @@ public:
     int Get() {
         if (FFd < 0) {
             FFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            timeval Timeout {0, cDebugSendTimeoutMs * 1000};
+            timeval Timeout{0, cDebugSendTimeoutMs * 1000};
             if (FFd >= 0)
                 setsockopt(FFd, SOL_SOCKET, SO_SNDTIMEO, &Timeout, sizeof Timeout);
         }
@@ -149,7 +148,7 @@ private:
 void SendIPCMessage(std::uint32_t ID, std::string_view S) {
     // The folder is checked once.
     static const std::string SocketName = DebugHostSocketName();
-    sockaddr_un Address {};
+    sockaddr_un Address{};
     if (SocketName.empty() || SocketName.size() >= sizeof Address.sun_path)
         return;
     Address.sun_family = AF_UNIX;
@@ -165,7 +164,7 @@ void SendIPCMessage(std::uint32_t ID, std::string_view S) {
             Host.Release();
         return;
     }
-    ucred Peer {};
+    ucred Peer{};
     socklen_t Length = sizeof Peer;
     if (getsockopt(Socket, SOL_SOCKET, SO_PEERCRED, &Peer, &Length) == 0 && Peer.uid == getuid()) {
         std::string Record;
@@ -228,7 +227,7 @@ void TDebugEvent::Signal() {
 bool TDebugEvent::WaitFor(int Milliseconds) {
     if (FHandle < 0)
         return false;
-    pollfd P {FHandle, POLLIN, 0};
+    pollfd P{FHandle, POLLIN, 0};
     int N;
     while ((N = poll(&P, 1, Milliseconds)) < 0 && errno == EINTR) {
     }

@@ -12,8 +12,10 @@ inline void AppendPadded(std::string& Out, std::uint64_t Value, int MinDigits, i
     char Buf[24];
     auto Res = std::to_chars(Buf, Buf + sizeof Buf, Value, Base);
     const int Len = static_cast<int>(Res.ptr - Buf);
-    if (MinDigits > Len) Out.append(static_cast<std::size_t>(MinDigits - Len), '0');
-    for (const char* P = Buf; P < Res.ptr; ++P) Out += (*P >= 'a') ? static_cast<char>(*P - 'a' + 'A') : *P;
+    if (MinDigits > Len)
+        Out.append(static_cast<std::size_t>(MinDigits - Len), '0');
+    for (const char* P = Buf; P < Res.ptr; ++P)
+        Out += (*P >= 'a') ? static_cast<char>(*P - 'a' + 'A') : *P;
 }
 
 } // namespace ombrel::detail

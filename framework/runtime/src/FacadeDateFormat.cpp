@@ -13,12 +13,16 @@ namespace ombrel {
 namespace {
 
 bool StartsWithNoCase(std::string_view S, std::string_view Prefix) {
-    if (S.size() < Prefix.size()) return false;
+    if (S.size() < Prefix.size())
+        return false;
     for (std::size_t I = 0; I < Prefix.size(); ++I) {
         char A = S[I], B = Prefix[I];
-        if (A >= 'a' && A <= 'z') A = static_cast<char>(A - 32);
-        if (B >= 'a' && B <= 'z') B = static_cast<char>(B - 32);
-        if (A != B) return false;
+        if (A >= 'a' && A <= 'z')
+            A = static_cast<char>(A - 32);
+        if (B >= 'a' && B <= 'z')
+            B = static_cast<char>(B - 32);
+        if (A != B)
+            return false;
     }
     return true;
 }
@@ -34,7 +38,8 @@ public:
 
 private:
     const detail::DateTimeParts& Parts() {
-        if (!FParts) FParts = detail::DecodeParts(FValue);
+        if (!FParts)
+            FParts = detail::DecodeParts(FValue);
         return *FParts;
     }
 
@@ -58,7 +63,8 @@ private:
     }
 
     void Append(std::string_view F, int Depth) {
-        if (Depth > 2) return;
+        if (Depth > 2)
+            return;
         const auto& FS = FormatSettings;
         char LastToken = ' ';
         std::size_t I = 0;
@@ -66,13 +72,15 @@ private:
             const char Starter = F[I];
             char Token = (Starter >= 'a' && Starter <= 'z') ? static_cast<char>(Starter - 32) : Starter;
             if (Token >= 'A' && Token <= 'Z') {
-                if (Token == 'M' && LastToken == 'H') Token = 'N';
+                if (Token == 'M' && LastToken == 'H')
+                    Token = 'N';
                 LastToken = Token;
             }
             ++I;
             auto Count = [&] {
                 int N = 1;
-                while (I < F.size() && F[I] == Starter) ++I, ++N;
+                while (I < F.size() && F[I] == Starter)
+                    ++I, ++N;
                 return N;
             };
             switch (Token) {
@@ -106,7 +114,8 @@ private:
             }
             case 'H': {
                 int N = Count();
-                if (!FUse12Hour && AmPmFollows(F.substr(I))) FUse12Hour = true;
+                if (!FUse12Hour && AmPmFollows(F.substr(I)))
+                    FUse12Hour = true;
                 int H = Parts().Hour;
                 if (FUse12Hour) {
                     if (H == 0)
@@ -159,7 +168,8 @@ private:
             case '\'':
             case '"': {
                 std::size_t End = F.find(Starter, I);
-                if (End == std::string_view::npos) End = F.size();
+                if (End == std::string_view::npos)
+                    End = F.size();
                 FOut.append(F.substr(I, End - I));
                 I = End < F.size() ? End + 1 : End;
                 break;
@@ -214,7 +224,9 @@ void DateTimeToString(std::string& Result, std::string_view Format, TDateTime Da
     Result = FormatDateTime(Format, DateTime, TimeZoneOffset);
 }
 
-std::string DateTimeToStr(TDateTime DateTime, int TimeZoneOffset) { return FormatDateTime("c", DateTime, TimeZoneOffset); }
+std::string DateTimeToStr(TDateTime DateTime, int TimeZoneOffset) {
+    return FormatDateTime("c", DateTime, TimeZoneOffset);
+}
 std::string TimeToStr(TDateTime Time, int TimeZoneOffset) { return FormatDateTime("tt", Time, TimeZoneOffset); }
 std::string DateToStr(TDateTime Date) { return FormatDateTime("ddddd", Date, 0); }
 

@@ -21,7 +21,8 @@ public:
 
     void Reset() { FPos = 0; }
     void Blanks() {
-        while (FPos < FS.size() && FS[FPos] == ' ') ++FPos;
+        while (FPos < FS.size() && FS[FPos] == ' ')
+            ++FPos;
     }
     bool AtEnd() {
         Blanks();
@@ -33,7 +34,8 @@ public:
         std::size_t Start = FPos;
         int N = 0;
         while (FPos < FS.size() && FS[FPos] >= '0' && FS[FPos] <= '9') {
-            if (FPos - Start >= MaxFieldDigits) return false;
+            if (FPos - Start >= MaxFieldDigits)
+                return false;
             N = N * 10 + (FS[FPos++] - '0');
         }
         Digits = static_cast<int>(FPos - Start);
@@ -77,10 +79,12 @@ int CurrentYear() {
 bool ScanDate(Scanner& Sc, TDateTime& Value) {
     const char Sep = FormatSettings.DateSeparator;
     int N1, N2, N3 = 0, L1, L2, L3 = 0;
-    if (!(Sc.Number(N1, L1) && Sc.Char(Sep) && Sc.Number(N2, L2))) return false;
+    if (!(Sc.Number(N1, L1) && Sc.Char(Sep) && Sc.Number(N2, L2)))
+        return false;
     int Y, M, D, YearDigits;
     if (Sc.Char(Sep)) {
-        if (!Sc.Number(N3, L3)) return false;
+        if (!Sc.Number(N3, L3))
+            return false;
         if (L1 > 2) { // year first
             Y = N1, M = N2, D = N3, YearDigits = L1;
         } else {
@@ -117,19 +121,26 @@ bool ScanTime(Scanner& Sc, TDateTime& Value) {
     int BaseHour = -1;
     ScanAmPm(Sc, BaseHour);
     int H, M = 0, S = 0, Ms = 0;
-    if (!Sc.Number(H)) return false;
+    if (!Sc.Number(H))
+        return false;
     bool HaveMinutes = Sc.Char(Sep);
     if (HaveMinutes) {
-        if (!Sc.Number(M)) return false;
+        if (!Sc.Number(M))
+            return false;
         if (Sc.Char(Sep)) {
-            if (!Sc.Number(S)) return false;
-            if (Sc.Char(FormatSettings.DecimalSeparator) && !Sc.Number(Ms)) return false;
+            if (!Sc.Number(S))
+                return false;
+            if (Sc.Char(FormatSettings.DecimalSeparator) && !Sc.Number(Ms))
+                return false;
         }
     }
-    if (BaseHour < 0) ScanAmPm(Sc, BaseHour);
+    if (BaseHour < 0)
+        ScanAmPm(Sc, BaseHour);
     if (BaseHour >= 0) {
-        if (H == 0 || H > 12) return false;
-        if (H == 12) H = 0;
+        if (H == 0 || H > 12)
+            return false;
+        if (H == 12)
+            H = 0;
         H += BaseHour;
     } else if (!HaveMinutes) {
         return false;
@@ -141,14 +152,16 @@ bool ScanTime(Scanner& Sc, TDateTime& Value) {
 
 int GetMonthNumber(std::string_view S) {
     for (std::size_t I = 0; I < cMonthNames.size(); ++I)
-        if (StringsEqual(S, cMonthNames[I])) return static_cast<int>(I) + 1;
+        if (StringsEqual(S, cMonthNames[I]))
+            return static_cast<int>(I) + 1;
     return 0;
 }
 
 TDateTime StrToTime(std::string_view S, int TimeZoneOffset) {
     Scanner Sc(S);
     TDateTime T;
-    if (!ScanTime(Sc, T) || !Sc.AtEnd()) throw EConvertError("'" + std::string(S) + "' is not a valid time");
+    if (!ScanTime(Sc, T) || !Sc.AtEnd())
+        throw EConvertError("'" + std::string(S) + "' is not a valid time");
     return T + TimeZoneOffset / 1440.0;
 }
 
@@ -182,9 +195,11 @@ std::string_view TakeWord(std::string_view& S) {
 
 TDateTime RFC822StrToDateTime(std::string_view S) {
     std::size_t Gmt = S.find("GMT");
-    if (Gmt != std::string_view::npos) S = S.substr(0, Gmt);
+    if (Gmt != std::string_view::npos)
+        S = S.substr(0, Gmt);
     std::size_t Comma = S.find(',');
-    if (Comma != std::string_view::npos) S = S.substr(Comma + 1);
+    if (Comma != std::string_view::npos)
+        S = S.substr(Comma + 1);
     std::string Text = Trim(S);
     std::string_view Rest = Text;
     int Day = StrToInt(TakeWord(Rest));

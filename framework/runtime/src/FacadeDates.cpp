@@ -32,8 +32,10 @@ DateTimeParts DecodeParts(TDateTime Value) {
     std::int64_t Ms = std::llround(Value * MSecsPerDay);
     std::int64_t Days = Ms / MSecsPerDay;
     std::int64_t Time = Ms % MSecsPerDay;
-    if (Time < 0) Time = -Time;
-    if (Days < MinDateTime || Days >= MaxDateTimeLimit) throw EConvertError("Invalid argument to date decode");
+    if (Time < 0)
+        Time = -Time;
+    if (Days < MinDateTime || Days >= MaxDateTimeLimit)
+        throw EConvertError("Invalid argument to date decode");
     sys_days Sys = DaysToSys(Days);
     year_month_day Ymd{Sys};
     DateTimeParts P;
@@ -51,9 +53,11 @@ DateTimeParts DecodeParts(TDateTime Value) {
 } // namespace detail
 
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Value) {
-    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > 31) return false;
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > 31)
+        return false;
     year_month_day Ymd{year{Year}, month{static_cast<unsigned>(Month)}, day{static_cast<unsigned>(Day)}};
-    if (!Ymd.ok()) return false;
+    if (!Ymd.ok())
+        return false;
     Value = static_cast<double>(sys_days{Ymd}.time_since_epoch().count() + EpochShift);
     return true;
 }
@@ -67,13 +71,15 @@ bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Value) {
 
 TDateTime EncodeDate(int Year, int Month, int Day) {
     TDateTime V;
-    if (!TryEncodeDate(Year, Month, Day, V)) throw EConvertError("Invalid argument to date encode");
+    if (!TryEncodeDate(Year, Month, Day, V))
+        throw EConvertError("Invalid argument to date encode");
     return V;
 }
 
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
     TDateTime V;
-    if (!TryEncodeTime(Hour, Min, Sec, MSec, V)) throw EConvertError("Invalid argument to time encode");
+    if (!TryEncodeTime(Hour, Min, Sec, MSec, V))
+        throw EConvertError("Invalid argument to time encode");
     return V;
 }
 
@@ -100,9 +106,7 @@ TDateTime FromUnixMs(std::int64_t Ms) {
     return static_cast<double>(Days + EpochShift) + static_cast<double>(Rest) / detail::MSecsPerDay;
 }
 
-std::int64_t UnixMsNow() {
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+std::int64_t UnixMsNow() { return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count(); }
 
 int BiasAt(std::time_t T) {
     std::tm Local{};

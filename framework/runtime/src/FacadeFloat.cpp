@@ -13,7 +13,8 @@ namespace ombrel::detail {
 namespace {
 
 void StripTrailingZeros(Decimal& D) {
-    while (D.Count > 0 && D.Digits[D.Count - 1] == '0') --D.Count;
+    while (D.Count > 0 && D.Digits[D.Count - 1] == '0')
+        --D.Count;
     if (D.Count == 0) {
         D.Exponent = 0;
         D.Negative = false;
@@ -34,16 +35,19 @@ Decimal DecimalOf(double Value) {
         return D;
     }
     char Buf[40];
-    auto Res = std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific,
-                             MaxFloatPrecision - 1);
+    auto Res =
+        std::to_chars(Buf, Buf + sizeof Buf, std::fabs(Value), std::chars_format::scientific, MaxFloatPrecision - 1);
     const char* P = Buf;
     D.Digits[D.Count++] = *P++;
-    if (*P == '.') ++P;
-    while (P < Res.ptr && *P != 'e') D.Digits[D.Count++] = *P++;
+    if (*P == '.')
+        ++P;
+    while (P < Res.ptr && *P != 'e')
+        D.Digits[D.Count++] = *P++;
     int Exp = 0;
     if (P < Res.ptr) {
         ++P;
-        if (*P == '+') ++P;
+        if (*P == '+')
+            ++P;
         std::from_chars(P, Res.ptr, Exp);
     }
     D.Exponent = Exp + 1;
@@ -54,8 +58,8 @@ Decimal DecimalOf(double Value) {
 Decimal DecimalOf(Currency Value) {
     Decimal D;
     D.Negative = Value.Scaled < 0;
-    std::uint64_t Magnitude = D.Negative ? 0 - static_cast<std::uint64_t>(Value.Scaled)
-                                         : static_cast<std::uint64_t>(Value.Scaled);
+    std::uint64_t Magnitude =
+        D.Negative ? 0 - static_cast<std::uint64_t>(Value.Scaled) : static_cast<std::uint64_t>(Value.Scaled);
     auto Res = std::to_chars(D.Digits, D.Digits + sizeof D.Digits, Magnitude);
     D.Count = static_cast<int>(Res.ptr - D.Digits);
     D.Exponent = D.Count - 4;
@@ -64,9 +68,11 @@ Decimal DecimalOf(Currency Value) {
 }
 
 void Round(Decimal& D, int Precision, int Decimals) {
-    if (D.NaN || D.Infinite || D.Count == 0) return;
+    if (D.NaN || D.Infinite || D.Count == 0)
+        return;
     int Keep = std::min(Precision, D.Exponent + Decimals);
-    if (Keep >= D.Count) return;
+    if (Keep >= D.Count)
+        return;
     if (Keep < 0) {
         D.Count = 0;
         StripTrailingZeros(D);
@@ -76,7 +82,8 @@ void Round(Decimal& D, int Precision, int Decimals) {
     D.Count = Keep;
     if (Up) {
         int I = Keep - 1;
-        while (I >= 0 && D.Digits[I] == '9') --I;
+        while (I >= 0 && D.Digits[I] == '9')
+            --I;
         if (I < 0) {
             D.Digits[0] = '1';
             D.Count = 1;
@@ -118,12 +125,14 @@ void AppendExponent(std::string& Out, int Exp, bool ForcePlus, int MinDigits) {
 
 void AppendGeneral(std::string& Out, Decimal D, int Precision, int ExpDigits) {
     Round(D, Precision, NoDecimalLimit);
-    if (AppendSpecial(Out, D)) return;
+    if (AppendSpecial(Out, D))
+        return;
     if (D.Count == 0) {
         Out += '0';
         return;
     }
-    if (D.Negative) Out += '-';
+    if (D.Negative)
+        Out += '-';
     if (D.Exponent > Precision || D.Exponent < -3) {
         Out += D.Digits[0];
         if (D.Count > 1) {
@@ -140,7 +149,8 @@ void AppendGeneral(std::string& Out, Decimal D, int Precision, int ExpDigits) {
         Out.append(D.Digits, D.Count);
         return;
     }
-    for (int I = 0; I < D.Exponent; ++I) Out += DigitAt(D, I);
+    for (int I = 0; I < D.Exponent; ++I)
+        Out += DigitAt(D, I);
     if (D.Count > D.Exponent) {
         Out += FormatSettings.DecimalSeparator;
         Out.append(D.Digits + D.Exponent, D.Count - D.Exponent);
@@ -149,12 +159,15 @@ void AppendGeneral(std::string& Out, Decimal D, int Precision, int ExpDigits) {
 
 void AppendScientific(std::string& Out, Decimal D, int Precision, int ExpDigits) {
     Round(D, Precision, NoDecimalLimit);
-    if (AppendSpecial(Out, D)) return;
-    if (D.Negative) Out += '-';
+    if (AppendSpecial(Out, D))
+        return;
+    if (D.Negative)
+        Out += '-';
     Out += DigitAt(D, 0);
     if (Precision > 1) {
         Out += FormatSettings.DecimalSeparator;
-        for (int I = 1; I < Precision; ++I) Out += DigitAt(D, I);
+        for (int I = 1; I < Precision; ++I)
+            Out += DigitAt(D, I);
     }
     AppendExponent(Out, D.Count == 0 ? 0 : D.Exponent - 1, true, ExpDigits);
 }
@@ -165,13 +178,15 @@ void AppendFixedDigits(std::string& Out, const Decimal& D, int Decimals, bool Th
         Out += '0';
     } else {
         for (int I = 0; I < D.Exponent; ++I) {
-            if (Thousands && I > 0 && (D.Exponent - I) % 3 == 0) Out += FormatSettings.ThousandSeparator;
+            if (Thousands && I > 0 && (D.Exponent - I) % 3 == 0)
+                Out += FormatSettings.ThousandSeparator;
             Out += DigitAt(D, I);
         }
     }
     if (Decimals > 0) {
         Out += FormatSettings.DecimalSeparator;
-        for (int I = 0; I < Decimals; ++I) Out += DigitAt(D, D.Exponent + I);
+        for (int I = 0; I < Decimals; ++I)
+            Out += DigitAt(D, D.Exponent + I);
     }
 }
 
@@ -189,22 +204,26 @@ void AppendText(std::string& Out, Decimal D, TFloatFormat Format, int Precision,
         break;
     }
     Round(D, Precision, Digits);
-    if (AppendSpecial(Out, D)) return;
+    if (AppendSpecial(Out, D))
+        return;
     if (D.Exponent > Precision) {
         AppendGeneral(Out, D, Precision, 0);
         return;
     }
     bool Thousands = Format != TFloatFormat::ffFixed;
     if (Format != TFloatFormat::ffCurrency) {
-        if (D.Negative) Out += '-';
+        if (D.Negative)
+            Out += '-';
         AppendFixedDigits(Out, D, Digits, Thousands);
         return;
     }
     // Currency format 0 ("$1") and negative currency format 0 ("($1)").
-    if (D.Negative) Out += '(';
+    if (D.Negative)
+        Out += '(';
     Out += FormatSettings.CurrencyString;
     AppendFixedDigits(Out, D, Digits, Thousands);
-    if (D.Negative) Out += ')';
+    if (D.Negative)
+        Out += ')';
 }
 
 int Clamp(int V, int Lo, int Hi) { return V < Lo ? Lo : V > Hi ? Hi : V; }

@@ -23,13 +23,15 @@ std::array<std::string_view, 3> SplitSections(std::string_view Format, int& Coun
     for (std::size_t I = 0; I <= Format.size(); ++I) {
         char C = I < Format.size() ? Format[I] : ';';
         if (Quote) {
-            if (C == Quote) Quote = 0;
+            if (C == Quote)
+                Quote = 0;
         } else if (C == '"' || C == '\'') {
             Quote = C;
         } else if (C == ';' || I == Format.size()) {
             Sections[Count++] = Format.substr(Start, I - Start);
             Start = I + 1;
-            if (Count == 3) break;
+            if (Count == 3)
+                break;
         }
     }
     return Sections;
@@ -61,24 +63,29 @@ Mask Analyse(std::string_view S) {
         } else if (C == '0' || C == '#') {
             if (AfterPoint) {
                 ++M.FracTotal;
-                if (C == '0') M.FracZeros = M.FracTotal;
+                if (C == '0')
+                    M.FracZeros = M.FracTotal;
             } else {
-                if (C == '0' && FirstZero < 0) FirstZero = M.IntPlaceholders;
+                if (C == '0' && FirstZero < 0)
+                    FirstZero = M.IntPlaceholders;
                 ++M.IntPlaceholders;
             }
         } else if (C == '.') {
             AfterPoint = true;
         } else if (C == ',') {
-            if (!AfterPoint) M.Thousands = true;
+            if (!AfterPoint)
+                M.Thousands = true;
         } else if (!M.Scientific && IsExponentAt(S, I)) {
             M.Scientific = true;
             I += 2;
-            while (I < S.size() && S[I] == '0') ++I, ++M.ExpDigits;
+            while (I < S.size() && S[I] == '0')
+                ++I, ++M.ExpDigits;
             --I;
             AfterPoint = true; // placeholders after the exponent are not the number's
         }
     }
-    if (FirstZero >= 0) M.IntZeros = M.IntPlaceholders - FirstZero;
+    if (FirstZero >= 0)
+        M.IntZeros = M.IntPlaceholders - FirstZero;
     return M;
 }
 
@@ -90,16 +97,22 @@ public:
         if (M.Scientific) {
             int IntDigits = M.IntPlaceholders > 0 ? M.IntPlaceholders : 1;
             detail::Round(D, std::min(IntDigits + M.FracTotal, Precision), detail::NoDecimalLimit);
-            for (int I = 0; I < IntDigits; ++I) FInt += detail::DigitAt(D, I);
-            for (int I = 0; I < M.FracTotal; ++I) FFrac += detail::DigitAt(D, IntDigits + I);
+            for (int I = 0; I < IntDigits; ++I)
+                FInt += detail::DigitAt(D, I);
+            for (int I = 0; I < M.FracTotal; ++I)
+                FFrac += detail::DigitAt(D, IntDigits + I);
             Exp = D.Count == 0 ? 0 : D.Exponent - IntDigits;
         } else {
             detail::Round(D, Precision, M.FracTotal);
-            for (int I = 0; I < D.Exponent; ++I) FInt += detail::DigitAt(D, I);
-            if (static_cast<int>(FInt.size()) < M.IntZeros) FInt.insert(0, M.IntZeros - FInt.size(), '0');
-            for (int I = 0; I < M.FracTotal; ++I) FFrac += detail::DigitAt(D, D.Exponent + I);
+            for (int I = 0; I < D.Exponent; ++I)
+                FInt += detail::DigitAt(D, I);
+            if (static_cast<int>(FInt.size()) < M.IntZeros)
+                FInt.insert(0, M.IntZeros - FInt.size(), '0');
+            for (int I = 0; I < M.FracTotal; ++I)
+                FFrac += detail::DigitAt(D, D.Exponent + I);
         }
-        while (static_cast<int>(FFrac.size()) > M.FracZeros && FFrac.back() == '0') FFrac.pop_back();
+        while (static_cast<int>(FFrac.size()) > M.FracZeros && FFrac.back() == '0')
+            FFrac.pop_back();
         FZero = D.Count == 0;
         FExponent = Exp;
         FWriteSign = WriteSign && D.Negative && !FZero;
@@ -109,7 +122,8 @@ public:
 
     std::string Run() {
         std::string Out;
-        if (FWriteSign) Out += '-';
+        if (FWriteSign)
+            Out += '-';
         bool AfterPoint = false;
         int Placeholder = 0;
         std::size_t FracIndex = 0;
@@ -118,18 +132,21 @@ public:
             char C = S[I];
             if (C == '"' || C == '\'') {
                 std::size_t End = S.find(C, I + 1);
-                if (End == std::string_view::npos) End = S.size();
+                if (End == std::string_view::npos)
+                    End = S.size();
                 Out.append(S.substr(I + 1, End - I - 1));
                 I = End;
             } else if ((C == '0' || C == '#') && !AfterPoint) {
                 AppendIntDigits(Out, Placeholder++);
             } else if ((C == '0' || C == '#') && !FPastExponent) {
                 AppendAllInt(Out);
-                if (FracIndex < FFrac.size()) Out += FFrac[FracIndex++];
+                if (FracIndex < FFrac.size())
+                    Out += FFrac[FracIndex++];
             } else if (C == '.' && !AfterPoint) {
                 AfterPoint = true;
                 AppendAllInt(Out);
-                if (!FFrac.empty()) Out += FormatSettings.DecimalSeparator;
+                if (!FFrac.empty())
+                    Out += FormatSettings.DecimalSeparator;
             } else if (C == ',' && !AfterPoint) {
                 // thousands separators are placed with the digits
             } else if (FMask.Scientific && !FPastExponent && IsExponentAt(S, I)) {
@@ -138,7 +155,8 @@ public:
                 FPastExponent = true;
                 AppendExponent(Out, C, S[I + 1] == '+');
                 I += 2;
-                while (I < S.size() && S[I] == '0') ++I;
+                while (I < S.size() && S[I] == '0')
+                    ++I;
                 --I;
             } else {
                 Out += C;
@@ -153,20 +171,24 @@ private:
     void AppendIntDigits(std::string& Out, int P) {
         const int L = static_cast<int>(FInt.size());
         const int Index = L - FMask.IntPlaceholders + P;
-        if (Index < 0) return;
-        for (int J = FIntEmitted; J <= Index; ++J) AppendIntDigit(Out, J);
+        if (Index < 0)
+            return;
+        for (int J = FIntEmitted; J <= Index; ++J)
+            AppendIntDigit(Out, J);
         FIntEmitted = Index + 1;
     }
 
     void AppendAllInt(std::string& Out) {
-        for (int J = FIntEmitted; J < static_cast<int>(FInt.size()); ++J) AppendIntDigit(Out, J);
+        for (int J = FIntEmitted; J < static_cast<int>(FInt.size()); ++J)
+            AppendIntDigit(Out, J);
         FIntEmitted = static_cast<int>(FInt.size());
     }
 
     void AppendIntDigit(std::string& Out, int J) {
         Out += FInt[J];
         int Remaining = static_cast<int>(FInt.size()) - J - 1;
-        if (FMask.Thousands && Remaining > 0 && Remaining % 3 == 0) Out += FormatSettings.ThousandSeparator;
+        if (FMask.Thousands && Remaining > 0 && Remaining % 3 == 0)
+            Out += FormatSettings.ThousandSeparator;
     }
 
     void AppendExponent(std::string& Out, char E, bool ForcePlus) {
@@ -194,11 +216,13 @@ private:
 
 std::string FormatDecimal(std::string_view Format, const Decimal& D, int Precision) {
     std::string Special;
-    if (detail::AppendSpecial(Special, D)) return Special;
+    if (detail::AppendSpecial(Special, D))
+        return Special;
     int Count;
     auto Sections = SplitSections(Format, Count);
     int Chosen = 0;
-    if (D.Negative && Count >= 2 && !Sections[1].empty()) Chosen = 1;
+    if (D.Negative && Count >= 2 && !Sections[1].empty())
+        Chosen = 1;
     MaskWriter Writer(Sections[Chosen], Analyse(Sections[Chosen]), D, Precision, Chosen == 0);
     if (Writer.IsZero() && Count >= 3 && !Sections[2].empty())
         return MaskWriter(Sections[2], Analyse(Sections[2]), D, Precision, false).Run();
@@ -208,12 +232,14 @@ std::string FormatDecimal(std::string_view Format, const Decimal& D, int Precisi
 } // namespace
 
 std::string FormatFloat(std::string_view Format, double Value) {
-    if (Format.empty()) return FloatToStr(Value);
+    if (Format.empty())
+        return FloatToStr(Value);
     return FormatDecimal(Format, detail::DecimalOf(Value), detail::MaxFloatPrecision);
 }
 
 std::string FormatCurr(std::string_view Format, Currency Value) {
-    if (Format.empty()) return CurrToStr(Value);
+    if (Format.empty())
+        return CurrToStr(Value);
     return FormatDecimal(Format, detail::DecimalOf(Value), detail::CurrencyPrecision);
 }
 

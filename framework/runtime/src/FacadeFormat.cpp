@@ -45,14 +45,13 @@ private:
     [[noreturn]] void Invalid() const {
         throw EConvertError("Format '" + std::string(FFmt) + "' invalid or incompatible with argument");
     }
-    [[noreturn]] void Missing() const {
-        throw EConvertError("No argument for format '" + std::string(FFmt) + "'");
-    }
+    [[noreturn]] void Missing() const { throw EConvertError("No argument for format '" + std::string(FFmt) + "'"); }
 
     char Peek() const { return FPos < FFmt.size() ? FFmt[FPos] : '\0'; }
 
     const FormatArg& NextArg() {
-        if (FArgIndex >= FArgs.size()) Missing();
+        if (FArgIndex >= FArgs.size())
+            Missing();
         return FArgs[FArgIndex++];
     }
 
@@ -62,8 +61,8 @@ private:
             ++FPos;
             const FormatArg& Arg = NextArg();
             auto Kind = Arg.GetKind();
-            if ((Kind != FormatArg::Kind::Integer && Kind != FormatArg::Kind::Int64) ||
-                Arg.AsInt() < INT32_MIN || Arg.AsInt() > INT32_MAX)
+            if ((Kind != FormatArg::Kind::Integer && Kind != FormatArg::Kind::Int64) || Arg.AsInt() < INT32_MIN ||
+                Arg.AsInt() > INT32_MAX)
                 Invalid();
             Value = static_cast<int>(Arg.AsInt());
             return true;
@@ -72,9 +71,11 @@ private:
         std::int64_t N = 0;
         while (Peek() >= '0' && Peek() <= '9') {
             N = N * 10 + (FFmt[FPos++] - '0');
-            if (N > INT32_MAX) Invalid();
+            if (N > INT32_MAX)
+                Invalid();
         }
-        if (FPos == Start) return false;
+        if (FPos == Start)
+            return false;
         Value = static_cast<int>(N);
         return true;
     }
@@ -87,7 +88,8 @@ private:
         bool HaveFirst = ReadNumber(First);
         if (HaveFirst && Peek() == ':') {
             ++FPos;
-            if (First < 0) Invalid();
+            if (First < 0)
+                Invalid();
             FArgIndex = static_cast<std::size_t>(First);
             HaveFirst = false;
         }
@@ -102,18 +104,22 @@ private:
         }
         if (Peek() == '.') {
             ++FPos;
-            if (!ReadNumber(Precision)) Precision = 0;
+            if (!ReadNumber(Precision))
+                Precision = 0;
         }
-        if (FPos >= FFmt.size()) Invalid();
+        if (FPos >= FFmt.size())
+            Invalid();
         char Type = FFmt[FPos++];
-        if (Type >= 'a' && Type <= 'z') Type = static_cast<char>(Type - 'a' + 'A');
+        if (Type >= 'a' && Type <= 'z')
+            Type = static_cast<char>(Type - 'a' + 'A');
 
         std::size_t Start = Out.size();
         AppendValue(Out, Type, Precision, NextArg());
         if (Width > 0) {
             std::size_t Chars = 0;
             for (std::size_t I = Start; I < Out.size(); ++I)
-                if ((static_cast<unsigned char>(Out[I]) & 0xC0) != 0x80) ++Chars;
+                if ((static_cast<unsigned char>(Out[I]) & 0xC0) != 0x80)
+                    ++Chars;
             if (Chars < static_cast<std::size_t>(Width)) {
                 std::size_t Pad = static_cast<std::size_t>(Width) - Chars;
                 if (Left)
@@ -131,7 +137,8 @@ private:
         const bool IsFloat = Kind == K::Extended || Kind == K::Currency;
         switch (Type) {
         case 'D': {
-            if (!IsInt) Invalid();
+            if (!IsInt)
+                Invalid();
             std::int64_t V = Arg.AsInt();
             if (Kind != K::UInt64 && V < 0) {
                 Out += '-';
@@ -143,14 +150,16 @@ private:
         }
         case 'U':
         case 'X': {
-            if (!IsInt) Invalid();
-            std::uint64_t V = Kind == K::Integer ? static_cast<std::uint32_t>(Arg.AsInt())
-                                                 : static_cast<std::uint64_t>(Arg.AsInt());
+            if (!IsInt)
+                Invalid();
+            std::uint64_t V =
+                Kind == K::Integer ? static_cast<std::uint32_t>(Arg.AsInt()) : static_cast<std::uint64_t>(Arg.AsInt());
             detail::AppendPadded(Out, V, Precision, Type == 'U' ? 10 : 16);
             return;
         }
         case 'P':
-            if (Kind != K::Pointer) Invalid();
+            if (Kind != K::Pointer)
+                Invalid();
             detail::AppendPadded(Out, reinterpret_cast<std::uintptr_t>(Arg.AsPointer()), 16, 16);
             return;
         case 'E':
@@ -158,7 +167,8 @@ private:
         case 'G':
         case 'N':
         case 'M':
-            if (!IsFloat) Invalid();
+            if (!IsFloat)
+                Invalid();
             AppendFloat(Out, Type, Precision, Arg);
             return;
         case 'S':

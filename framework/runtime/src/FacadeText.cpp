@@ -23,7 +23,8 @@ locale_t Utf8Locale() {
     return Locale;
 }
 
-template <class Map> std::string MapCase(std::string_view S, char (*Ascii)(char), Map Unicode) {
+template <class Map>
+std::string MapCase(std::string_view S, char (*Ascii)(char), Map Unicode) {
     std::string Out;
     Out.reserve(S.size());
     locale_t Locale = Utf8Locale();
@@ -49,13 +50,15 @@ template <class Map> std::string MapCase(std::string_view S, char (*Ascii)(char)
 char32_t OrderKey(std::string_view S, std::size_t& I) {
     std::size_t Start = I;
     char32_t C = detail::ReadUtf8(S, I);
-    if (C == detail::BadSequence) return 0x110000 + static_cast<unsigned char>(S[Start]);
+    if (C == detail::BadSequence)
+        return 0x110000 + static_cast<unsigned char>(S[Start]);
     return C;
 }
 
 bool AsciiEqualNoCase(std::string_view A, std::string_view B) {
     for (std::size_t I = 0; I < A.size(); ++I)
-        if (AsciiUpper(A[I]) != AsciiUpper(B[I])) return false;
+        if (AsciiUpper(A[I]) != AsciiUpper(B[I]))
+            return false;
     return true;
 }
 
@@ -67,13 +70,15 @@ bool StringsEqual(std::string_view S1, std::string_view S2) {
 
 std::string UpperCase(std::string_view S) {
     std::string Out(S);
-    for (char& C : Out) C = AsciiUpper(C);
+    for (char& C : Out)
+        C = AsciiUpper(C);
     return Out;
 }
 
 std::string LowerCase(std::string_view S) {
     std::string Out(S);
-    for (char& C : Out) C = AsciiLower(C);
+    for (char& C : Out)
+        C = AsciiLower(C);
     return Out;
 }
 
@@ -83,17 +88,22 @@ std::string AnsiLowerCase(std::string_view S) { return MapCase(S, AsciiLower, to
 int AnsiCompareText(std::string_view S1, std::string_view S2) {
     locale_t Locale = Utf8Locale();
     auto Fold = [Locale](char32_t C) -> char32_t {
-        if (C < 0x80) return static_cast<unsigned char>(AsciiUpper(static_cast<char>(C)));
-        if (C < 0x110000 && Locale) return static_cast<char32_t>(towupper_l(static_cast<wint_t>(C), Locale));
+        if (C < 0x80)
+            return static_cast<unsigned char>(AsciiUpper(static_cast<char>(C)));
+        if (C < 0x110000 && Locale)
+            return static_cast<char32_t>(towupper_l(static_cast<wint_t>(C), Locale));
         return C;
     };
     std::size_t I = 0, J = 0;
     while (I < S1.size() && J < S2.size()) {
         char32_t A = Fold(OrderKey(S1, I)), B = Fold(OrderKey(S2, J));
-        if (A != B) return A < B ? -1 : 1;
+        if (A != B)
+            return A < B ? -1 : 1;
     }
-    if (I < S1.size()) return 1;
-    if (J < S2.size()) return -1;
+    if (I < S1.size())
+        return 1;
+    if (J < S2.size())
+        return -1;
     return 0;
 }
 
@@ -104,20 +114,24 @@ int AnsiCompareStr(std::string_view S1, std::string_view S2) {
 
 std::string Trim(std::string_view S) {
     std::size_t B = 0, E = S.size();
-    while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
-    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    while (B < E && static_cast<unsigned char>(S[B]) <= ' ')
+        ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ')
+        --E;
     return std::string(S.substr(B, E - B));
 }
 
 std::string TrimLeft(std::string_view S) {
     std::size_t B = 0;
-    while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+    while (B < S.size() && static_cast<unsigned char>(S[B]) <= ' ')
+        ++B;
     return std::string(S.substr(B));
 }
 
 std::string TrimRight(std::string_view S) {
     std::size_t E = S.size();
-    while (E > 0 && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+    while (E > 0 && static_cast<unsigned char>(S[E - 1]) <= ' ')
+        --E;
     return std::string(S.substr(0, E));
 }
 
@@ -127,12 +141,15 @@ std::string ReplaceString(std::string_view Str, std::string_view OldSub, std::st
 
 std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern,
                           TReplaceFlags Flags) {
-    if (OldPattern.empty()) return std::string(S);
+    if (OldPattern.empty())
+        return std::string(S);
     const bool IgnoreCase = Flags & rfIgnoreCase;
     auto Find = [&](std::size_t From) {
-        if (!IgnoreCase) return S.find(OldPattern, From);
+        if (!IgnoreCase)
+            return S.find(OldPattern, From);
         for (std::size_t I = From; I + OldPattern.size() <= S.size(); ++I)
-            if (AsciiEqualNoCase(S.substr(I, OldPattern.size()), OldPattern)) return I;
+            if (AsciiEqualNoCase(S.substr(I, OldPattern.size()), OldPattern))
+                return I;
         return std::string_view::npos;
     };
     std::string Out;
@@ -140,18 +157,21 @@ std::string StringReplace(std::string_view S, std::string_view OldPattern, std::
     std::size_t Pos = 0;
     while (true) {
         std::size_t Hit = Find(Pos);
-        if (Hit == std::string_view::npos) break;
+        if (Hit == std::string_view::npos)
+            break;
         Out.append(S.substr(Pos, Hit - Pos));
         Out.append(NewPattern);
         Pos = Hit + OldPattern.size();
-        if (!(Flags & rfReplaceAll)) break;
+        if (!(Flags & rfReplaceAll))
+            break;
     }
     Out.append(S.substr(Pos));
     return Out;
 }
 
 std::size_t PosEx(std::string_view SubStr, std::string_view S, std::size_t Offset) {
-    if (SubStr.empty() || Offset < 1 || Offset > S.size()) return 0;
+    if (SubStr.empty() || Offset < 1 || Offset > S.size())
+        return 0;
     std::size_t Hit = S.find(SubStr, Offset - 1);
     return Hit == std::string_view::npos ? 0 : Hit + 1;
 }
@@ -164,7 +184,8 @@ std::string AdjustLineBreaks(std::string_view S) {
     for (std::size_t I = 0; I < S.size(); ++I) {
         char C = S[I];
         if (C == '\r') {
-            if (I + 1 < S.size() && S[I + 1] == '\n') ++I;
+            if (I + 1 < S.size() && S[I + 1] == '\n')
+                ++I;
             Out += "\r\n";
         } else if (C == '\n') {
             Out += "\r\n";
@@ -178,15 +199,18 @@ std::string AdjustLineBreaks(std::string_view S) {
 std::string ConvertToYarquenIdentifier(std::string_view ID) {
     std::string Out(ID);
     for (char& C : Out)
-        if (C == ' ' || C == '$' || C == '.' || C == '~') C = '_';
+        if (C == ' ' || C == '$' || C == '.' || C == '~')
+            C = '_';
     return Out;
 }
 
 bool IsValidIdent(std::string_view Ident) {
     auto Alpha = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
-    if (Ident.empty() || !Alpha(Ident[0])) return false;
+    if (Ident.empty() || !Alpha(Ident[0]))
+        return false;
     for (char C : Ident.substr(1))
-        if (!Alpha(C) && !(C >= '0' && C <= '9')) return false;
+        if (!Alpha(C) && !(C >= '0' && C <= '9'))
+            return false;
     return true;
 }
 

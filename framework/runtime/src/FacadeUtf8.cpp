@@ -18,7 +18,8 @@ constexpr char32_t Replacement = 0xFFFD;
 // The character starting at S[I] (a lone surrogate gives U+FFFD); advances I.
 char32_t ReadUtf16(std::u16string_view S, std::size_t& I) {
     char32_t C = S[I++];
-    if (!detail::IsSurrogate(C)) return C;
+    if (!detail::IsSurrogate(C))
+        return C;
     if (C <= 0xDBFF && I < S.size() && S[I] >= 0xDC00 && S[I] <= 0xDFFF)
         return 0x10000 + ((C - 0xD800) << 10) + (S[I++] - 0xDC00);
     return Replacement;
@@ -56,7 +57,8 @@ bool DecodeUtf8(std::string_view S, std::u16string& Out) {
             continue;
         }
         char32_t C = detail::ReadUtf8Char(S, I);
-        if (C == detail::BadSequence) return false;
+        if (C == detail::BadSequence)
+            return false;
         if (C < 0x10000) {
             *Dst++ = static_cast<char16_t>(C);
         } else {
@@ -72,16 +74,20 @@ bool DecodeUtf8(std::string_view S, std::u16string& Out) {
 } // namespace
 
 std::size_t UnicodeToUtf8(char* Dest, std::size_t MaxDestBytes, const char16_t* Source, std::size_t SourceChars) {
-    if (!Source) return 0;
+    if (!Source)
+        return 0;
     std::u16string_view Src(Source, SourceChars);
     std::size_t Bytes = 0;
     std::size_t I = 0;
-    if (!Dest) return Utf8Size(Src) + 1;
-    if (MaxDestBytes == 0) return 0;
+    if (!Dest)
+        return Utf8Size(Src) + 1;
+    if (MaxDestBytes == 0)
+        return 0;
     char Char[4];
     while (I < Src.size()) {
         std::size_t Len = static_cast<std::size_t>(detail::PutUtf8(Char, ReadUtf16(Src, I)) - Char);
-        if (Bytes + Len > MaxDestBytes - 1) break;
+        if (Bytes + Len > MaxDestBytes - 1)
+            break;
         std::memcpy(Dest + Bytes, Char, Len);
         Bytes += Len;
     }
@@ -90,21 +96,27 @@ std::size_t UnicodeToUtf8(char* Dest, std::size_t MaxDestBytes, const char16_t* 
 }
 
 std::ptrdiff_t Utf8ToUnicode(char16_t* Dest, std::size_t MaxDestChars, const char* Source, std::size_t SourceBytes) {
-    if (!Source) return 0;
+    if (!Source)
+        return 0;
     std::u16string Wide;
-    if (!DecodeUtf8(std::string_view(Source, SourceBytes), Wide)) return -1;
-    if (!Dest) return static_cast<std::ptrdiff_t>(Wide.size() + 1);
-    if (MaxDestChars == 0) return 0;
+    if (!DecodeUtf8(std::string_view(Source, SourceBytes), Wide))
+        return -1;
+    if (!Dest)
+        return static_cast<std::ptrdiff_t>(Wide.size() + 1);
+    if (MaxDestChars == 0)
+        return 0;
     std::size_t Count = std::min(Wide.size(), MaxDestChars - 1);
     // Never split a surrogate pair.
-    if (Count > 0 && Count < Wide.size() && Wide[Count - 1] >= 0xD800 && Wide[Count - 1] <= 0xDBFF) --Count;
+    if (Count > 0 && Count < Wide.size() && Wide[Count - 1] >= 0xD800 && Wide[Count - 1] <= 0xDBFF)
+        --Count;
     Wide.copy(Dest, Count);
     Dest[Count] = u'\0';
     return static_cast<std::ptrdiff_t>(Count + 1);
 }
 
 std::string WideStringToUtf8(std::u16string_view WS) {
-    if (WS == WideNil) return std::string(NilString);
+    if (WS == WideNil)
+        return std::string(NilString);
     std::string Out(Utf8Size(WS), '\0');
     char* Dst = Out.data();
     std::size_t I = 0;
@@ -122,16 +134,19 @@ std::string WideStringToUtf8(std::u16string_view WS) {
 }
 
 std::u16string Utf8ToWideString(std::string_view S) {
-    if (S == NilString) return std::u16string(WideNil);
+    if (S == NilString)
+        return std::u16string(WideNil);
     std::u16string Out;
-    if (!DecodeUtf8(S, Out)) return {};
+    if (!DecodeUtf8(S, Out))
+        return {};
     return Out;
 }
 
 bool IsValidUtf8(std::string_view S) {
     std::size_t I = 0;
     while (I < S.size())
-        if (detail::ReadUtf8Char(S, I) == detail::BadSequence) return false;
+        if (detail::ReadUtf8Char(S, I) == detail::BadSequence)
+            return false;
     return true;
 }
 
@@ -139,10 +154,12 @@ std::string NilStringToUtf8(std::string S) { return S == NilString ? std::string
 std::string Utf8ToNilString(std::string S) { return S == Utf8Nil ? std::string(NilString) : S; }
 
 std::string Utf8Truncate(std::string_view S, std::size_t MaxBytes) {
-    if (S.size() <= MaxBytes) return std::string(S);
+    if (S.size() <= MaxBytes)
+        return std::string(S);
     std::size_t Cut = MaxBytes;
     // A character is at most four bytes; longer runs of continuation bytes are not text.
-    for (int Back = 0; Back < 3 && Cut > 0 && (static_cast<unsigned char>(S[Cut]) & 0xC0) == 0x80; ++Back) --Cut;
+    for (int Back = 0; Back < 3 && Cut > 0 && (static_cast<unsigned char>(S[Cut]) & 0xC0) == 0x80; ++Back)
+        --Cut;
     return std::string(S.substr(0, Cut));
 }
 

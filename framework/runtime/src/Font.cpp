@@ -7,7 +7,8 @@
 namespace ombrel {
 
 std::int32_t TFont::GetProperty_Size() const {
-    if (fHeight == HeightNotSet) return 8;
+    if (fHeight == HeightNotSet)
+        return 8;
     return static_cast<std::int32_t>(std::lround(fHeight * -72.0 / 96.0));
 }
 
@@ -17,10 +18,14 @@ void TFont::SetProperty_Size(std::int32_t Value) {
 
 TFontStyles GetStyleFromStr(std::string_view Style) {
     TFontStyles Result = 0;
-    if (Style.find('B') != std::string_view::npos) Result |= fsBold;
-    if (Style.find('I') != std::string_view::npos) Result |= fsItalic;
-    if (Style.find('U') != std::string_view::npos) Result |= fsUnderline;
-    if (Style.find('S') != std::string_view::npos) Result |= fsStrikeOut;
+    if (Style.find('B') != std::string_view::npos)
+        Result |= fsBold;
+    if (Style.find('I') != std::string_view::npos)
+        Result |= fsItalic;
+    if (Style.find('U') != std::string_view::npos)
+        Result |= fsUnderline;
+    if (Style.find('S') != std::string_view::npos)
+        Result |= fsStrikeOut;
     return Result;
 }
 

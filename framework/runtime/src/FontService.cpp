@@ -75,8 +75,7 @@ struct TSizedFont::Impl {
 
     Impl(TFontService::Impl& AService, FaceKey AKey, FT_Face AFace, std::string AFamilyName,
          const TFontMetrics& AMetrics)
-        : Service(AService), Key(std::move(AKey)), Face(AFace), FamilyName(std::move(AFamilyName)),
-          Metrics(AMetrics) {}
+        : Service(AService), Key(std::move(AKey)), Face(AFace), FamilyName(std::move(AFamilyName)), Metrics(AMetrics) {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     // Runs with the service's lock held.
@@ -84,7 +83,8 @@ struct TSizedFont::Impl {
 
     std::int32_t Advance(char32_t C) {
         auto It = Advances.find(C);
-        if (It != Advances.end()) return It->second;
+        if (It != Advances.end())
+            return It->second;
         std::int32_t Width = 0;
         if (FT_Load_Char(Face, C, FT_LOAD_DEFAULT) == 0)
             Width = static_cast<std::int32_t>((Face->glyph->advance.x + 32) >> 6);
@@ -111,8 +111,10 @@ std::int32_t TSizedFont::TextWidth(std::string_view Utf8) {
 TFontService::Impl::~Impl() {
     std::lock_guard Guard(Lock);
     Idle.clear();
-    if (Config) FcConfigDestroy(Config);
-    if (Library) FT_Done_FreeType(Library);
+    if (Config)
+        FcConfigDestroy(Config);
+    if (Library)
+        FT_Done_FreeType(Library);
 }
 
 bool TFontService::Impl::Match(const TFontSpec& Spec, FaceFile& File) {
@@ -122,7 +124,8 @@ bool TFontService::Impl::Match(const TFontSpec& Spec, FaceFile& File) {
         return true;
     }
     FcPattern* Pattern = FcPatternCreate();
-    if (!Pattern) return false;
+    if (!Pattern)
+        return false;
     FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Spec.Family.c_str()));
     FcPatternAddInteger(Pattern, FC_WEIGHT, Spec.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(Pattern, FC_SLANT, Spec.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -132,14 +135,16 @@ bool TFontService::Impl::Match(const TFontSpec& Spec, FaceFile& File) {
     FcResult Result = FcResultNoMatch;
     FcPattern* Found = FcFontMatch(Config, Pattern, &Result);
     FcPatternDestroy(Pattern);
-    if (!Found) return false;
+    if (!Found)
+        return false;
     FcChar8* Path = nullptr;
     FcChar8* Family = nullptr;
     int Index = 0;
     const bool Ok = FcPatternGetString(Found, FC_FILE, 0, &Path) == FcResultMatch;
     if (Ok) {
         File.Path = reinterpret_cast<const char*>(Path);
-        if (FcPatternGetInteger(Found, FC_INDEX, 0, &Index) == FcResultMatch) File.Index = Index;
+        if (FcPatternGetInteger(Found, FC_INDEX, 0, &Index) == FcResultMatch)
+            File.Index = Index;
         if (FcPatternGetString(Found, FC_FAMILY, 0, &Family) == FcResultMatch)
             File.Family = reinterpret_cast<const char*>(Family);
         Matches.emplace(Key, File);
@@ -150,7 +155,8 @@ bool TFontService::Impl::Match(const TFontSpec& Spec, FaceFile& File) {
 
 std::unique_ptr<TSizedFont::Impl> TFontService::Impl::NewFace(const FaceFile& File, std::int32_t Height) {
     FT_Face Face = nullptr;
-    if (FT_New_Face(Library, File.Path.c_str(), File.Index, &Face) != 0) return nullptr;
+    if (FT_New_Face(Library, File.Path.c_str(), File.Index, &Face) != 0)
+        return nullptr;
     double Ascent = 0, Descent = 0;
     DesignExtent(Face, Ascent, Descent);
     const double Units = Face->units_per_EM > 0 ? Face->units_per_EM : 2048;
@@ -185,7 +191,8 @@ void TFontService::Impl::Release(std::unique_ptr<TSizedFont::Impl> Face) {
 }
 
 TFontService::TFontService() : FImpl(std::make_unique<Impl>()) {
-    if (FT_Init_FreeType(&FImpl->Library) != 0) FImpl->Library = nullptr;
+    if (FT_Init_FreeType(&FImpl->Library) != 0)
+        FImpl->Library = nullptr;
     FImpl->Config = FcInitLoadConfigAndFonts();
 }
 
@@ -193,9 +200,11 @@ TFontService::~TFontService() = default;
 
 std::unique_ptr<TSizedFont> TFontService::Open(const TFontSpec& Spec) {
     std::lock_guard Guard(FImpl->Lock);
-    if (!FImpl->Library || !FImpl->Config) return nullptr;
+    if (!FImpl->Library || !FImpl->Config)
+        return nullptr;
     FaceFile File;
-    if (!FImpl->Match(Spec, File)) return nullptr;
+    if (!FImpl->Match(Spec, File))
+        return nullptr;
     auto It = FImpl->Idle.find(FaceKey{File.Path, File.Index, Spec.Height});
     if (It != FImpl->Idle.end() && !It->second.empty()) {
         auto Face = std::move(It->second.back());

@@ -23,7 +23,9 @@ std::string CallHook(const std::atomic<TextHook>& Hook) {
     return Fn ? Fn() : std::string();
 }
 
-void Append(std::string& Out, int Value, int Digits) { detail::AppendPadded(Out, static_cast<std::uint64_t>(Value), Digits); }
+void Append(std::string& Out, int Value, int Digits) {
+    detail::AppendPadded(Out, static_cast<std::uint64_t>(Value), Digits);
+}
 
 void AppendDate(std::string& Out, const detail::DateTimeParts& P) {
     Append(Out, P.Year, 4);
@@ -63,7 +65,8 @@ std::string ParseCh2(std::string& S, char Delim1, char Delim2) {
 }
 
 std::string DateTimeToXML(TDateTime dt) {
-    if (dt == 0) return {};
+    if (dt == 0)
+        return {};
     auto P = detail::DecodeParts(dt);
     std::string Out;
     Out.reserve(24);
@@ -73,7 +76,8 @@ std::string DateTimeToXML(TDateTime dt) {
 }
 
 std::string DateToXML(TDateTime dt) {
-    if (dt == 0) return {};
+    if (dt == 0)
+        return {};
     std::string Out;
     AppendDate(Out, detail::DecodeParts(dt));
     return Out;
@@ -87,7 +91,8 @@ std::string TimeToXML(TDateTime dt) {
 
 TDateTime XMLToDate(std::string_view xml) {
     std::string Rest(xml.substr(0, xml.find('T')));
-    if (Rest.empty()) return Now();
+    if (Rest.empty())
+        return Now();
     int Year = StrToInt(ParseCh(Rest, '-'));
     int Month = StrToInt(ParseCh(Rest, '-'));
     int Day = StrToInt(Rest);
@@ -96,13 +101,15 @@ TDateTime XMLToDate(std::string_view xml) {
 }
 
 TDateTime XMLToTime(std::string_view xml) {
-    if (xml.empty()) return 0;
+    if (xml.empty())
+        return 0;
     std::string Rest(xml);
     int Hour = StrToInt(ParseCh(Rest, ':'));
     int Min = StrToInt(ParseCh(Rest, ':'));
     int Sec = StrToInt(ParseCh2(Rest, '.', 'Z'));
     std::size_t Digits = 0;
-    while (Digits < Rest.size() && Rest[Digits] >= '0' && Rest[Digits] <= '9') ++Digits;
+    while (Digits < Rest.size() && Rest[Digits] >= '0' && Rest[Digits] <= '9')
+        ++Digits;
     int MSec = 0;
     if (Digits > 0) {
         std::string Fraction = Rest.substr(0, std::min<std::size_t>(Digits, 3));
@@ -116,8 +123,10 @@ TDateTime XMLToDateTime(std::string_view xml) {
     std::size_t T = xml.find('T');
     std::string_view DatePart = xml.substr(0, T);
     std::string_view Rest = T == std::string_view::npos ? std::string_view() : xml.substr(T + 1);
-    if (DatePart.find('-') == std::string_view::npos) return XMLToTime(DatePart);
-    if (Rest.empty()) return XMLToDate(DatePart);
+    if (DatePart.find('-') == std::string_view::npos)
+        return XMLToTime(DatePart);
+    if (Rest.empty())
+        return XMLToDate(DatePart);
     return XMLToDate(DatePart) + XMLToTime(Rest);
 }
 
@@ -132,14 +141,17 @@ std::string ReplaceLineBreaksWithBR(std::string_view AString) {
 bool IsURLAbsolute(std::string_view HyperLink) {
     std::string S = Trim(HyperLink);
     for (std::string_view Scheme : {"http://", "https://", "ftp://", "mailto:"})
-        if (String_StartsWith(S, Scheme)) return true;
+        if (String_StartsWith(S, Scheme))
+            return true;
     return false;
 }
 
 std::string PrependURLWithBaseURL(std::string_view URL) {
     std::string S = Trim(URL);
-    if (S.empty() || IsURLAbsolute(S)) return S;
-    if (S.front() == '/') S.erase(0, 1);
+    if (S.empty() || IsURLAbsolute(S))
+        return S;
+    if (S.front() == '/')
+        S.erase(0, 1);
     return HookedBaseURL() + S;
 }
 
@@ -150,7 +162,8 @@ std::string BrowserCharSetToDatabaseCharSet(std::string_view BrowserCharSet) {
     static constexpr Row Rows[] = {
         {"utf-8", "UTF8"}, {"iso-8859-1", "ISO8859_1"}, {"windows-1251", "WIN1251"}, {"windows-1252", "WIN1252"}};
     for (const auto& R : Rows)
-        if (StringsEqual(BrowserCharSet, R.Browser)) return std::string(R.Database);
+        if (StringsEqual(BrowserCharSet, R.Browser))
+            return std::string(R.Database);
     return {};
 }
 

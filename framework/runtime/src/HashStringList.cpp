@@ -6,9 +6,7 @@ namespace ombrel {
 
 namespace {
 // An integer value travels in the object reference.
-TObject* IntegerAsObject(std::int32_t Value) {
-    return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Value));
-}
+TObject* IntegerAsObject(std::int32_t Value) { return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Value)); }
 } // namespace
 
 THashStringList::THashStringList(bool AIsCaseSensitive) : FCaseSensitive(AIsCaseSensitive) {
@@ -31,17 +29,11 @@ std::uint8_t THashStringList::StringHash(std::string_view S) const {
     return static_cast<std::uint8_t>(H & 0xFF);
 }
 
-void THashStringList::AddValue(std::string_view Key, TObject* Value) {
-    Bucket(Key).AddObject(Key, Value);
-}
+void THashStringList::AddValue(std::string_view Key, TObject* Value) { Bucket(Key).AddObject(Key, Value); }
 
-void THashStringList::AddValue(std::string_view Key, std::int32_t Value) {
-    AddValue(Key, IntegerAsObject(Value));
-}
+void THashStringList::AddValue(std::string_view Key, std::int32_t Value) { AddValue(Key, IntegerAsObject(Value)); }
 
-bool THashStringList::GetValue(std::string_view Key, TObject*& Value) {
-    return RetrieveValue(Key, Value, false);
-}
+bool THashStringList::GetValue(std::string_view Key, TObject*& Value) { return RetrieveValue(Key, Value, false); }
 
 bool THashStringList::GetValue(std::string_view Key, std::int32_t& Value) {
     TObject* O = nullptr;

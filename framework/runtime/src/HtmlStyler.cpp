@@ -9,19 +9,23 @@
 namespace ombrel {
 
 void THtmlStyler::AddString(std::string_view N, std::string_view V) {
-    if (!Content.empty()) Content += ';';
+    if (!Content.empty())
+        Content += ';';
     Content.append(N).append(":").append(V);
 }
 
 void THtmlStyler::AddColor(std::string_view N, TColor C) {
-    if (C != clNone) AddString(N, ColorToHtmlHex(C));
+    if (C != clNone)
+        AddString(N, ColorToHtmlHex(C));
 }
 
 void THtmlStyler::SetBackground(std::string_view aImage, std::string_view aRepeat, std::string_view aPosition) {
-    if (aImage.empty()) return;
+    if (aImage.empty())
+        return;
     AddString("background-image", "url('" + std::string(aImage) + "')");
     AddString("background-repeat", aRepeat.empty() ? std::string_view("no-repeat") : aRepeat);
-    if (!aPosition.empty()) AddString("background-position", aPosition);
+    if (!aPosition.empty())
+        AddString("background-position", aPosition);
 }
 
 void THtmlStyler::SetFont(const TFont& Font) {
@@ -31,7 +35,8 @@ void THtmlStyler::SetFont(const TFont& Font) {
 void THtmlStyler::SetFontExt(std::string_view Name, std::int32_t Height, TFontStyles Style, TColor Color) {
     AddString("font-family", "'" + std::string(Name) + "'");
     AddColor("color", Color);
-    if (Height != -1) AddString("font-size", IntToStr(Height) + "pt");
+    if (Height != -1)
+        AddString("font-size", IntToStr(Height) + "pt");
     AddString("font-style", detail::CssFontStyle(Style));
     AddString("font-weight", detail::CssFontWeight(Style));
     AddString("text-decoration", detail::CssTextDecoration(Style));
@@ -46,10 +51,17 @@ void THtmlStyler::SetBorder(TColor Color, double Width, TBorderStyle BorderStyle
 
     const char* StyleWord = nullptr;
     switch (BorderStyle) {
-    case TBorderStyle::bsSingle: StyleWord = "solid"; break;
-    case TBorderStyle::bsDotted: StyleWord = "dotted"; break;
-    case TBorderStyle::bsDashed: StyleWord = "dashed"; break;
-    default: break;
+    case TBorderStyle::bsSingle:
+        StyleWord = "solid";
+        break;
+    case TBorderStyle::bsDotted:
+        StyleWord = "dotted";
+        break;
+    case TBorderStyle::bsDashed:
+        StyleWord = "dashed";
+        break;
+    default:
+        break;
     }
     if (StyleWord && (Sides & AllBorderSides) == AllBorderSides) {
         AddString("border", ColorText + " " + WidthText + " " + StyleWord);
@@ -68,7 +80,8 @@ void THtmlStyler::SetBorder(TColor Color, double Width, TBorderStyle BorderStyle
         {THTMLBorderSide::bsTop, "border-top", true},
     };
     for (const auto& S : Order) {
-        if (!(Sides & BorderSideBit(S.Which))) continue;
+        if (!(Sides & BorderSideBit(S.Which)))
+            continue;
         switch (BorderStyle) {
         case TBorderStyle::bsNone:
             AddString("border-style", "none");
@@ -93,9 +106,12 @@ std::string THtmlStyler::Get() const { return "style=\"" + Content + "\""; }
 
 std::string GetHTMLAlignment(TAlignment Alignment) {
     switch (Alignment) {
-    case TAlignment::taRightJustify: return "right";
-    case TAlignment::taCenter: return "center";
-    default: return "left";
+    case TAlignment::taRightJustify:
+        return "right";
+    case TAlignment::taCenter:
+        return "center";
+    default:
+        return "left";
     }
 }
 

@@ -20,9 +20,7 @@ namespace {
 }
 } // namespace
 
-THttpStream::~THttpStream() {
-    Clear();
-}
+THttpStream::~THttpStream() { Clear(); }
 
 void THttpStream::Clear() {
     std::free(FBuffer);
@@ -122,17 +120,29 @@ void* CompressBytes(TEncoding Encoding, const void* In, std::size_t InLength, st
     libdeflate_compressor* C = DefaultCompressor();
     std::size_t Bound = 0;
     switch (Encoding) {
-    case TEncoding::Raw: Bound = libdeflate_deflate_compress_bound(C, InLength); break;
-    case TEncoding::Zlib: Bound = libdeflate_zlib_compress_bound(C, InLength); break;
-    case TEncoding::Gzip: Bound = libdeflate_gzip_compress_bound(C, InLength); break;
+    case TEncoding::Raw:
+        Bound = libdeflate_deflate_compress_bound(C, InLength);
+        break;
+    case TEncoding::Zlib:
+        Bound = libdeflate_zlib_compress_bound(C, InLength);
+        break;
+    case TEncoding::Gzip:
+        Bound = libdeflate_gzip_compress_bound(C, InLength);
+        break;
     }
     void* Out = std::malloc(Bound);
     if (!Out)
         throw EOutOfMemory("Out of memory");
     switch (Encoding) {
-    case TEncoding::Raw: Length = libdeflate_deflate_compress(C, In, InLength, Out, Bound); break;
-    case TEncoding::Zlib: Length = libdeflate_zlib_compress(C, In, InLength, Out, Bound); break;
-    case TEncoding::Gzip: Length = libdeflate_gzip_compress(C, In, InLength, Out, Bound); break;
+    case TEncoding::Raw:
+        Length = libdeflate_deflate_compress(C, In, InLength, Out, Bound);
+        break;
+    case TEncoding::Zlib:
+        Length = libdeflate_zlib_compress(C, In, InLength, Out, Bound);
+        break;
+    case TEncoding::Gzip:
+        Length = libdeflate_gzip_compress(C, In, InLength, Out, Bound);
+        break;
     }
     if (Length == 0) {
         std::free(Out);

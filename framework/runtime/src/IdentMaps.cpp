@@ -15,58 +15,94 @@ namespace {
 using detail::SystemColors;
 
 constexpr TIdentMapEntry ColorMap[] = {
-    {8421376, "clteal"}, {8388736, "clpurple"}, {8388608, "clnavy"}, {32896, "clolive"}, {32768, "clgreen"},
-    {128, "clmaroon"}, {0, "clblack"}, {16711935, "clfuchsia"}, {65280, "cllime"}, {16711680, "clblue"},
-    {255, "clred"}, {65535, "clyellow"}, {12632256, "clsilver"}, {8421504, "clgray"}, {8421504, "cldkgray"},
-    {16777215, "clwhite"}, {12632256, "clltgray"}, {16776960, "claqua"}, {12639424, "clmoneygreen"},
-    {15780518, "clskyblue"}, {15793151, "clcream"}, {10789024, "clmedgray"}, {536870911, "clNone"},
+    {8421376, "clteal"},
+    {8388736, "clpurple"},
+    {8388608, "clnavy"},
+    {32896, "clolive"},
+    {32768, "clgreen"},
+    {128, "clmaroon"},
+    {0, "clblack"},
+    {16711935, "clfuchsia"},
+    {65280, "cllime"},
+    {16711680, "clblue"},
+    {255, "clred"},
+    {65535, "clyellow"},
+    {12632256, "clsilver"},
+    {8421504, "clgray"},
+    {8421504, "cldkgray"},
+    {16777215, "clwhite"},
+    {12632256, "clltgray"},
+    {16776960, "claqua"},
+    {12639424, "clmoneygreen"},
+    {15780518, "clskyblue"},
+    {15793151, "clcream"},
+    {10789024, "clmedgray"},
+    {536870911, "clNone"},
     {16777215, "clDefault"},
-    {SystemColors[15], "clbtnface"}, {SystemColors[0], "clscrollbar"}, {SystemColors[6], "clwindowframe"},
-    {SystemColors[13], "clhighlight"}, {SystemColors[12], "clappworkspace"},
-    {SystemColors[11], "clinactiveborder"}, {SystemColors[10], "clactiveborder"},
-    {SystemColors[9], "clcaptiontext"}, {SystemColors[7], "clmenutext"}, {SystemColors[14], "clhighlighttext"},
-    {SystemColors[5], "clwindow"}, {SystemColors[4], "clmenu"}, {SystemColors[8], "clwindowtext"},
-    {SystemColors[3], "clinactivecaption"}, {SystemColors[2], "clactivecaption"},
-    {SystemColors[1], "clbackground"}, {SystemColors[24], "clinfobk"}, {SystemColors[23], "clinfotext"},
-    {SystemColors[20], "clbtnhighlight"}, {SystemColors[22], "cl3dlight"}, {SystemColors[21], "cl3ddkshadow"},
-    {SystemColors[19], "clinactivecaptiontext"}, {SystemColors[18], "clbtntext"},
-    {SystemColors[17], "clgraytext"}, {SystemColors[16], "clbtnshadow"},
-    {SystemColors[27], "clGradientActiveCaption"}, {SystemColors[28], "clGradientInactiveCaption"},
-    {SystemColors[26], "clHotLight"}, {SystemColors[30], "clMenuBar"}, {SystemColors[29], "clMenuHighlight"},
+    {SystemColors[15], "clbtnface"},
+    {SystemColors[0], "clscrollbar"},
+    {SystemColors[6], "clwindowframe"},
+    {SystemColors[13], "clhighlight"},
+    {SystemColors[12], "clappworkspace"},
+    {SystemColors[11], "clinactiveborder"},
+    {SystemColors[10], "clactiveborder"},
+    {SystemColors[9], "clcaptiontext"},
+    {SystemColors[7], "clmenutext"},
+    {SystemColors[14], "clhighlighttext"},
+    {SystemColors[5], "clwindow"},
+    {SystemColors[4], "clmenu"},
+    {SystemColors[8], "clwindowtext"},
+    {SystemColors[3], "clinactivecaption"},
+    {SystemColors[2], "clactivecaption"},
+    {SystemColors[1], "clbackground"},
+    {SystemColors[24], "clinfobk"},
+    {SystemColors[23], "clinfotext"},
+    {SystemColors[20], "clbtnhighlight"},
+    {SystemColors[22], "cl3dlight"},
+    {SystemColors[21], "cl3ddkshadow"},
+    {SystemColors[19], "clinactivecaptiontext"},
+    {SystemColors[18], "clbtntext"},
+    {SystemColors[17], "clgraytext"},
+    {SystemColors[16], "clbtnshadow"},
+    {SystemColors[27], "clGradientActiveCaption"},
+    {SystemColors[28], "clGradientInactiveCaption"},
+    {SystemColors[26], "clHotLight"},
+    {SystemColors[30], "clMenuBar"},
+    {SystemColors[29], "clMenuHighlight"},
 };
 static_assert(std::size(ColorMap) == 54);
 
 constexpr TIdentMapEntry CursorMap[] = {
-    {0, "crDefault"},    {-2, "crArrow"},      {-3, "crCross"},     {-4, "crIBeam"},     {-6, "crSizeNESW"},
-    {-7, "crSizeNS"},    {-8, "crSizeNWSE"},   {-9, "crSizeWE"},    {-10, "crUpArrow"},  {-11, "crHourGlass"},
-    {-12, "crDrag"},     {-13, "crNoDrop"},    {-14, "crHSplit"},   {-15, "crVSplit"},   {-16, "crMultiDrag"},
-    {-17, "crSQLWait"},  {-18, "crNo"},        {-19, "crAppStart"}, {-20, "crHelp"},     {-21, "crHandPoint"},
-    {-22, "crSizeAll"},  {-22, "crSize"},
+    {0, "crDefault"},   {-2, "crArrow"},    {-3, "crCross"},     {-4, "crIBeam"},    {-6, "crSizeNESW"},
+    {-7, "crSizeNS"},   {-8, "crSizeNWSE"}, {-9, "crSizeWE"},    {-10, "crUpArrow"}, {-11, "crHourGlass"},
+    {-12, "crDrag"},    {-13, "crNoDrop"},  {-14, "crHSplit"},   {-15, "crVSplit"},  {-16, "crMultiDrag"},
+    {-17, "crSQLWait"}, {-18, "crNo"},      {-19, "crAppStart"}, {-20, "crHelp"},    {-21, "crHandPoint"},
+    {-22, "crSizeAll"}, {-22, "crSize"},
 };
 static_assert(std::size(CursorMap) == 22);
 
 constexpr TIdentMapEntry WebCursorMap[] = {
-    {0, "default"},      {-1, "auto"},       {-2, "default"},   {-3, "crosshair"},  {-4, "text"},
-    {-6, "sw-resize"},   {-7, "s-resize"},   {-8, "nw-resize"}, {-9, "w-resize"},   {-10, "n-resize"},
-    {-11, "wait"},       {-12, "move"},      {-13, "no-drop"},  {-14, "col-resize"}, {-15, "row-resize"},
-    {-16, "move"},       {-17, "wait"},      {-18, "not-allowed"}, {-19, "progress"}, {-20, "help"},
-    {-21, "pointer"},    {-22, "all-scroll"}, {-22, "all-scroll"},
+    {0, "default"},    {-1, "auto"},        {-2, "default"},      {-3, "crosshair"},   {-4, "text"},
+    {-6, "sw-resize"}, {-7, "s-resize"},    {-8, "nw-resize"},    {-9, "w-resize"},    {-10, "n-resize"},
+    {-11, "wait"},     {-12, "move"},       {-13, "no-drop"},     {-14, "col-resize"}, {-15, "row-resize"},
+    {-16, "move"},     {-17, "wait"},       {-18, "not-allowed"}, {-19, "progress"},   {-20, "help"},
+    {-21, "pointer"},  {-22, "all-scroll"}, {-22, "all-scroll"},
 };
 static_assert(std::size(WebCursorMap) == 23);
 
 constexpr TIdentMapEntry BandTypeMap[] = {
-    {0, "DocumentHeader"}, {0, "ReportHeader"}, {1, "PageHeader"}, {2, "GHeader9"},  {3, "GHeader8"},
-    {4, "GHeader7"},       {5, "GHeader6"},     {6, "GHeader5"},   {7, "GHeader4"},  {8, "GHeader3"},
-    {9, "GHeader2"},       {10, "GHeader1"},    {11, "GHeader0"},  {12, "Detail"},   {13, "DetailEditable"},
-    {14, "GFooter0"},      {15, "GFooter1"},    {16, "GFooter2"},  {17, "GFooter3"}, {18, "GFooter4"},
-    {19, "GFooter5"},      {20, "GFooter6"},    {21, "GFooter7"},  {22, "GFooter8"}, {23, "GFooter9"},
+    {0, "DocumentHeader"}, {0, "ReportHeader"},    {1, "PageHeader"},    {2, "GHeader9"},  {3, "GHeader8"},
+    {4, "GHeader7"},       {5, "GHeader6"},        {6, "GHeader5"},      {7, "GHeader4"},  {8, "GHeader3"},
+    {9, "GHeader2"},       {10, "GHeader1"},       {11, "GHeader0"},     {12, "Detail"},   {13, "DetailEditable"},
+    {14, "GFooter0"},      {15, "GFooter1"},       {16, "GFooter2"},     {17, "GFooter3"}, {18, "GFooter4"},
+    {19, "GFooter5"},      {20, "GFooter6"},       {21, "GFooter7"},     {22, "GFooter8"}, {23, "GFooter9"},
     {24, "PageFooter"},    {25, "DocumentFooter"}, {25, "ReportFooter"},
 };
 static_assert(std::size(BandTypeMap) == 28);
 
 constexpr TIdentMapEntry BorderStyleMap[] = {
-    {0, "bsNone"}, {4, "bsDotted"}, {5, "bsDashed"}, {1, "bsSingle"}, {2, "bsInSet"},
-    {3, "bsOutSet"}, {3, "bbs3D"}, {1, "bbsFlat"}, {0, "bbsNone"},
+    {0, "bsNone"},   {4, "bsDotted"}, {5, "bsDashed"}, {1, "bsSingle"}, {2, "bsInSet"},
+    {3, "bsOutSet"}, {3, "bbs3D"},    {1, "bbsFlat"},  {0, "bbsNone"},
 };
 static_assert(std::size(BorderStyleMap) == 9);
 
@@ -82,7 +118,8 @@ TIdentMap BorderStyles() { return BorderStyleMap; }
 
 bool IntToIdent(std::int32_t Value, TIdentMap Map, std::string& Ident) {
     for (const auto& E : Map) {
-        if (E.Value != Value) continue;
+        if (E.Value != Value)
+            continue;
         Ident = std::string(E.Name);
         return true;
     }
@@ -91,7 +128,8 @@ bool IntToIdent(std::int32_t Value, TIdentMap Map, std::string& Ident) {
 
 bool IdentToInt(std::string_view Value, TIdentMap Map, std::int32_t& Int) {
     for (const auto& E : Map) {
-        if (AnsiCompareText(E.Name, Value) != 0) continue;
+        if (AnsiCompareText(E.Name, Value) != 0)
+            continue;
         Int = E.Value;
         return true;
     }
@@ -107,8 +145,10 @@ bool BorderStyleToInt(std::string_view Ident, std::int32_t& Int) {
 }
 
 bool BooleanToInt(std::string_view Ident, std::int32_t& Int) {
-    if (AnsiCompareText(Ident, "True") == 0) return Int = 1, true;
-    if (AnsiCompareText(Ident, "False") == 0) return Int = 0, true;
+    if (AnsiCompareText(Ident, "True") == 0)
+        return Int = 1, true;
+    if (AnsiCompareText(Ident, "False") == 0)
+        return Int = 0, true;
     return false;
 }
 

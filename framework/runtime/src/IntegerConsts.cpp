@@ -36,7 +36,8 @@ bool IdentToInt(std::string_view AIntegerType, std::string_view Ident, std::int3
     Registry& R = IntConsts();
     std::lock_guard Guard(R.Lock);
     for (const auto& E : R.Entries)
-        if (E.IntegerType == AIntegerType && E.IdentToIntFn(Ident, Int)) return true;
+        if (E.IntegerType == AIntegerType && E.IdentToIntFn(Ident, Int))
+            return true;
     return false;
 }
 

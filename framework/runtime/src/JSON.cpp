@@ -29,14 +29,30 @@ public:
 
     void Value(const TJSONValue& V) {
         switch (V.kind()) {
-        case boost::json::kind::null: FOut += "null"; break;
-        case boost::json::kind::bool_: FOut += V.get_bool() ? "true" : "false"; break;
-        case boost::json::kind::int64: FOut += IntToStr(V.get_int64()); break;
-        case boost::json::kind::uint64: FOut += std::to_string(V.get_uint64()); break;
-        case boost::json::kind::double_: Double(V.get_double()); break;
-        case boost::json::kind::string: String(V.get_string()); break;
-        case boost::json::kind::array: Array(V.get_array()); break;
-        case boost::json::kind::object: Object(V.get_object()); break;
+        case boost::json::kind::null:
+            FOut += "null";
+            break;
+        case boost::json::kind::bool_:
+            FOut += V.get_bool() ? "true" : "false";
+            break;
+        case boost::json::kind::int64:
+            FOut += IntToStr(V.get_int64());
+            break;
+        case boost::json::kind::uint64:
+            FOut += std::to_string(V.get_uint64());
+            break;
+        case boost::json::kind::double_:
+            Double(V.get_double());
+            break;
+        case boost::json::kind::string:
+            String(V.get_string());
+            break;
+        case boost::json::kind::array:
+            Array(V.get_array());
+            break;
+        case boost::json::kind::object:
+            Object(V.get_object());
+            break;
         }
     }
 
@@ -93,14 +109,30 @@ private:
             FOut.append(S.substr(Run, i - Run));
             Run = i + 1;
             switch (C) {
-            case '\b': FOut += "\\b"; break;
-            case '\t': FOut += "\\t"; break;
-            case '\n': FOut += "\\n"; break;
-            case '\f': FOut += "\\f"; break;
-            case '\r': FOut += "\\r"; break;
-            case '"': FOut += "\\\""; break;
-            case '\\': FOut += "\\\\"; break;
-            case '/': FOut += "\\/"; break;
+            case '\b':
+                FOut += "\\b";
+                break;
+            case '\t':
+                FOut += "\\t";
+                break;
+            case '\n':
+                FOut += "\\n";
+                break;
+            case '\f':
+                FOut += "\\f";
+                break;
+            case '\r':
+                FOut += "\\r";
+                break;
+            case '"':
+                FOut += "\\\"";
+                break;
+            case '\\':
+                FOut += "\\\\";
+                break;
+            case '/':
+                FOut += "\\/";
+                break;
             default:
                 FOut += "\\u00";
                 FOut += Hex[C >> 4];

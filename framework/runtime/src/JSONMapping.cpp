@@ -16,9 +16,7 @@ namespace ombrel {
 
 namespace {
 
-bool IsNullOrEmpty(const TJSONValue& V) {
-    return V.is_null() || VarIsEmptyString(V);
-}
+bool IsNullOrEmpty(const TJSONValue& V) { return V.is_null() || VarIsEmptyString(V); }
 
 [[noreturn]] void CannotConvert(std::string_view To) {
     throw EConvertError("Could not convert variant of type (String) into type (" + std::string(To) + ")");
@@ -51,13 +49,16 @@ std::int64_t RoundToInt64(double D, std::string_view To) {
 
 std::int64_t JSONValueToInt64(const TJSONValue& V, std::string_view To) {
     switch (V.kind()) {
-    case boost::json::kind::bool_: return V.get_bool() ? 1 : 0;
-    case boost::json::kind::int64: return V.get_int64();
+    case boost::json::kind::bool_:
+        return V.get_bool() ? 1 : 0;
+    case boost::json::kind::int64:
+        return V.get_int64();
     case boost::json::kind::uint64:
         if (V.get_uint64() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             CannotConvert(To);
         return static_cast<std::int64_t>(V.get_uint64());
-    case boost::json::kind::double_: return RoundToInt64(V.get_double(), To);
+    case boost::json::kind::double_:
+        return RoundToInt64(V.get_double(), To);
     case boost::json::kind::string: {
         std::int64_t I = 0;
         if (TryStrToInt64(Text(V), I))
@@ -67,19 +68,16 @@ std::int64_t JSONValueToInt64(const TJSONValue& V, std::string_view To) {
             return RoundToInt64(D, To);
         CannotConvert(To);
     }
-    default: CannotConvert(To);
+    default:
+        CannotConvert(To);
     }
 }
 
 } // namespace
 
-bool VarIsEmptyString(const TJSONValue& V) {
-    return V.is_string() && V.get_string().empty();
-}
+bool VarIsEmptyString(const TJSONValue& V) { return V.is_string() && V.get_string().empty(); }
 
-std::string DateTimeToJSONString(TDateTime Dt) {
-    return DateTimeToXML(Dt);
-}
+std::string DateTimeToJSONString(TDateTime Dt) { return DateTimeToXML(Dt); }
 
 TDateTime JSONStringToDateTime(const TJSONValue& JSONValue) {
     if (IsNullOrEmpty(JSONValue))
@@ -89,13 +87,20 @@ TDateTime JSONStringToDateTime(const TJSONValue& JSONValue) {
 
 std::string JSONValueToString(const TJSONValue& JSONValue) {
     switch (JSONValue.kind()) {
-    case boost::json::kind::null: return std::string(NilString);
-    case boost::json::kind::bool_: return BoolToStr(JSONValue.get_bool());
-    case boost::json::kind::int64: return IntToStr(JSONValue.get_int64());
-    case boost::json::kind::uint64: return std::to_string(JSONValue.get_uint64());
-    case boost::json::kind::double_: return FloatToStr(JSONValue.get_double());
-    case boost::json::kind::string: return Utf8ToNilString(std::string(Text(JSONValue)));
-    default: return JSON::Stringify(JSONValue);
+    case boost::json::kind::null:
+        return std::string(NilString);
+    case boost::json::kind::bool_:
+        return BoolToStr(JSONValue.get_bool());
+    case boost::json::kind::int64:
+        return IntToStr(JSONValue.get_int64());
+    case boost::json::kind::uint64:
+        return std::to_string(JSONValue.get_uint64());
+    case boost::json::kind::double_:
+        return FloatToStr(JSONValue.get_double());
+    case boost::json::kind::string:
+        return Utf8ToNilString(std::string(Text(JSONValue)));
+    default:
+        return JSON::Stringify(JSONValue);
     }
 }
 
@@ -107,11 +112,16 @@ std::uint8_t JSONValueToBoolean(const TJSONValue& JSONValue) {
         const std::string_view S = Text(JSONValue);
         return String_Equals(S, "1") || String_Equals(S, "True") ? 1 : 0;
     }
-    case boost::json::kind::bool_: return JSONValue.get_bool() ? 1 : 0;
-    case boost::json::kind::int64: return JSONValue.get_int64() != 0 ? 1 : 0;
-    case boost::json::kind::uint64: return JSONValue.get_uint64() != 0 ? 1 : 0;
-    case boost::json::kind::double_: return JSONValue.get_double() != 0 ? 1 : 0;
-    default: throw EInvalidCast();
+    case boost::json::kind::bool_:
+        return JSONValue.get_bool() ? 1 : 0;
+    case boost::json::kind::int64:
+        return JSONValue.get_int64() != 0 ? 1 : 0;
+    case boost::json::kind::uint64:
+        return JSONValue.get_uint64() != 0 ? 1 : 0;
+    case boost::json::kind::double_:
+        return JSONValue.get_double() != 0 ? 1 : 0;
+    default:
+        throw EInvalidCast();
     }
 }
 
@@ -125,11 +135,16 @@ double JSONValueToDouble(const TJSONValue& JSONValue) {
             CannotConvert("Double");
         return D;
     }
-    case boost::json::kind::bool_: return JSONValue.get_bool() ? 1 : 0;
-    case boost::json::kind::int64: return static_cast<double>(JSONValue.get_int64());
-    case boost::json::kind::uint64: return static_cast<double>(JSONValue.get_uint64());
-    case boost::json::kind::double_: return JSONValue.get_double();
-    default: throw EInvalidCast();
+    case boost::json::kind::bool_:
+        return JSONValue.get_bool() ? 1 : 0;
+    case boost::json::kind::int64:
+        return static_cast<double>(JSONValue.get_int64());
+    case boost::json::kind::uint64:
+        return static_cast<double>(JSONValue.get_uint64());
+    case boost::json::kind::double_:
+        return JSONValue.get_double();
+    default:
+        throw EInvalidCast();
     }
 }
 
@@ -144,9 +159,7 @@ std::int32_t JSONValueToInteger(const TJSONValue& JSONValue) {
     return static_cast<std::int32_t>(I);
 }
 
-TDateTime JSONObjectToDateTime(const TJSONValue* JSONObj) {
-    return JSONObj ? JSONStringToDateTime(*JSONObj) : 0;
-}
+TDateTime JSONObjectToDateTime(const TJSONValue* JSONObj) { return JSONObj ? JSONStringToDateTime(*JSONObj) : 0; }
 
 std::string JSONObjectToString(const TJSONValue* JSONObj) {
     return JSONObj ? JSONValueToString(*JSONObj) : std::string(NilString);
@@ -156,9 +169,7 @@ std::uint8_t JSONObjectToBoolean(const TJSONValue* JSONObj) {
     return JSONObj ? JSONValueToBoolean(*JSONObj) : NilBoolean;
 }
 
-double JSONObjectToDouble(const TJSONValue* JSONObj) {
-    return JSONObj ? JSONValueToDouble(*JSONObj) : NilReal;
-}
+double JSONObjectToDouble(const TJSONValue* JSONObj) { return JSONObj ? JSONValueToDouble(*JSONObj) : NilReal; }
 
 std::int32_t JSONObjectToInteger(const TJSONValue* JSONObj) {
     return JSONObj ? JSONValueToInteger(*JSONObj) : NilInteger;
@@ -221,40 +232,28 @@ void ReadStringsInto(const TJSONList& JSONList, List* Strings) {
 }
 } // namespace
 
-void ReadJSONStrings(const TJSONList& JSONList, _StringList* Strings) {
-    ReadStringsInto(JSONList, Strings);
-}
+void ReadJSONStrings(const TJSONList& JSONList, _StringList* Strings) { ReadStringsInto(JSONList, Strings); }
 
-void ReadJSONStrings(const TJSONList& JSONList, TStringList* Strings) {
-    ReadStringsInto(JSONList, Strings);
-}
+void ReadJSONStrings(const TJSONList& JSONList, TStringList* Strings) { ReadStringsInto(JSONList, Strings); }
 
 namespace TypedListSupport {
 
-void AppendObject(TJSONList& JSONList, TObject* Item) {
-    JSONList.emplace_back(CreateJSONObject(Item));
-}
+void AppendObject(TJSONList& JSONList, TObject* Item) { JSONList.emplace_back(CreateJSONObject(Item)); }
 
 void AppendString(TJSONList& JSONList, std::string_view Item) {
     JSONList.emplace_back(boost::json::string_view(Item.data(), Item.size()));
 }
 
-void AppendInteger(TJSONList& JSONList, std::int32_t Item) {
-    JSONList.emplace_back(static_cast<std::int64_t>(Item));
-}
+void AppendInteger(TJSONList& JSONList, std::int32_t Item) { JSONList.emplace_back(static_cast<std::int64_t>(Item)); }
 
 void ReadObject(const TJSONValue* JSONValue, TObject* Item) {
     if (JSONValue && JSONValue->is_object())
         ReadJSONObject(JSONValue->get_object(), Item);
 }
 
-std::string ReadString(const TJSONValue* JSONValue) {
-    return JSONObjectToString(JSONValue);
-}
+std::string ReadString(const TJSONValue* JSONValue) { return JSONObjectToString(JSONValue); }
 
-std::int32_t ReadInteger(const TJSONValue* JSONValue) {
-    return JSONObjectToInteger(JSONValue);
-}
+std::int32_t ReadInteger(const TJSONValue* JSONValue) { return JSONObjectToInteger(JSONValue); }
 
 } // namespace TypedListSupport
 
@@ -268,20 +267,40 @@ void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
         J[Key] = boost::json::string_view(S.data(), S.size());
         break;
     }
-    case TFieldKind::fkInteger: J[Key] = static_cast<std::int64_t>(F.Ref<std::int32_t>(O)); break;
+    case TFieldKind::fkInteger:
+        J[Key] = static_cast<std::int64_t>(F.Ref<std::int32_t>(O));
+        break;
     case TFieldKind::fkBoolean:
-    case TFieldKind::fkEnum: J[Key] = static_cast<std::int64_t>(F.Ref<std::uint8_t>(O)); break;
-    case TFieldKind::fkFloat: J[Key] = static_cast<double>(F.Ref<float>(O)); break;
-    case TFieldKind::fkDouble: J[Key] = F.Ref<double>(O); break;
+    case TFieldKind::fkEnum:
+        J[Key] = static_cast<std::int64_t>(F.Ref<std::uint8_t>(O));
+        break;
+    case TFieldKind::fkFloat:
+        J[Key] = static_cast<double>(F.Ref<float>(O));
+        break;
+    case TFieldKind::fkDouble:
+        J[Key] = F.Ref<double>(O);
+        break;
     case TFieldKind::fkDateTime:
     case TFieldKind::fkDate:
-    case TFieldKind::fkTime: J[Key] = DateTimeToJSONString(F.Ref<TDateTime>(O)); break;
-    case TFieldKind::fkInt64: J[Key] = F.Ref<std::int64_t>(O); break;
-    case TFieldKind::fkCurrency: J[Key] = F.Ref<Currency>(O).ToDouble(); break;
+    case TFieldKind::fkTime:
+        J[Key] = DateTimeToJSONString(F.Ref<TDateTime>(O));
+        break;
+    case TFieldKind::fkInt64:
+        J[Key] = F.Ref<std::int64_t>(O);
+        break;
+    case TFieldKind::fkCurrency:
+        J[Key] = F.Ref<Currency>(O).ToDouble();
+        break;
     case TFieldKind::fkObject:
-    case TFieldKind::fkPolyObject: J[Key] = CreateJSONObject(F.GetObject(O)); break;
-    case TFieldKind::fkList: J[Key] = CreateJSONList(F.GetList(O)); break;
-    case TFieldKind::fkStrings: J[Key] = CreateJSONStrings(F.GetStrings(O)); break;
+    case TFieldKind::fkPolyObject:
+        J[Key] = CreateJSONObject(F.GetObject(O));
+        break;
+    case TFieldKind::fkList:
+        J[Key] = CreateJSONList(F.GetList(O));
+        break;
+    case TFieldKind::fkStrings:
+        J[Key] = CreateJSONStrings(F.GetStrings(O));
+        break;
     }
 }
 
@@ -290,15 +309,29 @@ void ReadFieldJSON(TSerializable& O, const TFieldInfo& F, const TJSONObject& J) 
     if (!V && F.JSONReadWhenPresent())
         return;
     switch (F.Kind) {
-    case TFieldKind::fkString: F.Ref<std::string>(O) = JSONObjectToString(V); break;
-    case TFieldKind::fkInteger: F.Ref<std::int32_t>(O) = JSONObjectToInteger(V); break;
-    case TFieldKind::fkBoolean: F.Ref<std::uint8_t>(O) = JSONObjectToBoolean(V); break;
-    case TFieldKind::fkFloat: F.Ref<float>(O) = static_cast<float>(JSONObjectToDouble(V)); break;
-    case TFieldKind::fkDouble: F.Ref<double>(O) = JSONObjectToDouble(V); break;
+    case TFieldKind::fkString:
+        F.Ref<std::string>(O) = JSONObjectToString(V);
+        break;
+    case TFieldKind::fkInteger:
+        F.Ref<std::int32_t>(O) = JSONObjectToInteger(V);
+        break;
+    case TFieldKind::fkBoolean:
+        F.Ref<std::uint8_t>(O) = JSONObjectToBoolean(V);
+        break;
+    case TFieldKind::fkFloat:
+        F.Ref<float>(O) = static_cast<float>(JSONObjectToDouble(V));
+        break;
+    case TFieldKind::fkDouble:
+        F.Ref<double>(O) = JSONObjectToDouble(V);
+        break;
     case TFieldKind::fkDateTime:
     case TFieldKind::fkDate:
-    case TFieldKind::fkTime: F.Ref<TDateTime>(O) = JSONObjectToDateTime(V); break;
-    case TFieldKind::fkEnum: F.Ref<std::uint8_t>(O) = static_cast<std::uint8_t>(JSONValueToInteger(*V)); break;
+    case TFieldKind::fkTime:
+        F.Ref<TDateTime>(O) = JSONObjectToDateTime(V);
+        break;
+    case TFieldKind::fkEnum:
+        F.Ref<std::uint8_t>(O) = static_cast<std::uint8_t>(JSONValueToInteger(*V));
+        break;
     case TFieldKind::fkInt64:
         if (!V->is_null())
             F.Ref<std::int64_t>(O) = JSONValueToInt64(*V, "Int64");

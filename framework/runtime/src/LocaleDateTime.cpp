@@ -15,7 +15,8 @@ std::vector<std::string> SplitLocaleList(std::string_view Text) {
     std::vector<std::string> Items;
     std::size_t Start = 0;
     for (std::size_t I = 0; I <= Text.size(); ++I) {
-        if (I < Text.size() && (Text[I] != ',' || (I > 0 && Text[I - 1] == '\\'))) continue;
+        if (I < Text.size() && (Text[I] != ',' || (I > 0 && Text[I - 1] == '\\')))
+            continue;
         Items.push_back(Trim(ReplaceString(Text.substr(Start, I - Start), "\\\\,", ",")));
         Start = I + 1;
     }
@@ -61,8 +62,10 @@ std::string TDateTimeLocale::GetDateTimeFormat(std::string_view Format, std::int
         Width = 3;
     else
         return std::string(Format);
-    if (Mode == 1) return FDateFormats[Width];
-    if (Mode == 2) return FTimeFormats[Width];
+    if (Mode == 1)
+        return FDateFormats[Width];
+    if (Mode == 2)
+        return FTimeFormats[Width];
     return FDateFormats[Width] + " " + FTimeFormats[Width];
 }
 
@@ -79,7 +82,8 @@ TDateTimePatternList TDateTimeLocale::CreatePattern(std::string_view Format) {
     TDateTimePatternList Pieces;
     std::string Buffer;
     auto Flush = [&] {
-        if (!Buffer.empty()) Pieces.push_back({std::move(Buffer), 0, false});
+        if (!Buffer.empty())
+            Pieces.push_back({std::move(Buffer), 0, false});
         Buffer.clear();
     };
     bool InQuote = false;
@@ -90,7 +94,8 @@ TDateTimePatternList TDateTimeLocale::CreatePattern(std::string_view Format) {
         if (C == ' ') {
             Flush();
             Pieces.push_back({" ", 0, false});
-            while (I < Format.size() && Format[I] == ' ') ++I;
+            while (I < Format.size() && Format[I] == ' ')
+                ++I;
         } else if (InQuote) {
             if (QuotePair) {
                 Buffer += '\'';
@@ -118,7 +123,8 @@ TDateTimePatternList TDateTimeLocale::CreatePattern(std::string_view Format) {
         } else {
             Flush();
             std::size_t Run = I;
-            while (Run < Format.size() && Format[Run] == C) ++Run;
+            while (Run < Format.size() && Format[Run] == C)
+                ++Run;
             Pieces.push_back({std::string(Format.substr(I, Run - I)), static_cast<std::int32_t>(Run - I), true});
             I = Run;
         }
@@ -135,8 +141,10 @@ void AppendNumber(std::string& Out, int Value, int Digits) {
 
 // "-0100" for 60 (UTC minus local), "+0530" for -330; "GMT" before it for the long form.
 void AppendZone(std::string& Out, std::int32_t Offset, bool Long) {
-    if (Long) Out += "GMT";
-    if (Offset == 0) return;
+    if (Long)
+        Out += "GMT";
+    if (Offset == 0)
+        return;
     Out += Offset > 0 ? '-' : '+';
     const int Minutes = std::abs(Offset);
     AppendNumber(Out, Minutes / 60, 2);

@@ -39,7 +39,7 @@ TFieldInfo PartField(std::string_view Name) {
 
 } // namespace
 
-#define OMBREL_LOCALE_LIST(Name)                                                                   \
+#define OMBREL_LOCALE_LIST(Name)                                                                                       \
     TextField(#Name, [](TSerializable& O) -> void* { return &static_cast<TDateTimeLocale&>(O).F##Name.TextField(); })
 
 OMBREL_DEFINE_CLASS(TDateTimeLocale, OMBREL_LOCALE_LIST(EraNames), OMBREL_LOCALE_LIST(ShortEraNames),

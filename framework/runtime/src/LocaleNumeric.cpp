@@ -15,8 +15,8 @@ namespace ombrel {
 TNumericLocale::TNumericLocale()
     : Percent("%"), PerMill("\xE2\x80\xB0"), PlusSign("+"), MinusSign("-"), ZeroDigit("0"), ExponentialSymbol("E"),
       CurrencyCode("USD"), DecimalSeparator("."), GroupingSeparator(","), MonetarySeparator("."),
-      MonetaryGroupingSeparator(","), DecimalFormat("#,##0.###"), ScientificFormat("0.000E0"),
-      PercentFormat("#,##0%"), CurrencyFormat("\xC2\xA4#,##0.00;(\xC2\xA4#,##0.00)"), GeneralFormat("0.#######") {
+      MonetaryGroupingSeparator(","), DecimalFormat("#,##0.###"), ScientificFormat("0.000E0"), PercentFormat("#,##0%"),
+      CurrencyFormat("\xC2\xA4#,##0.00;(\xC2\xA4#,##0.00)"), GeneralFormat("0.#######") {
     InitDigits();
 }
 
@@ -43,7 +43,8 @@ void TNumericLocale::InitDigits() {
     if (ZeroDigit != "0") {
         std::size_t I = 0;
         const char32_t C = ZeroDigit.empty() ? detail::BadSequence : detail::ReadUtf8Char(ZeroDigit, I);
-        if (C != detail::BadSequence && C + 9 <= 0x10FFFF) Zero = C;
+        if (C != detail::BadSequence && C + 9 <= 0x10FFFF)
+            Zero = C;
     }
     for (int D = 0; D < 10; ++D) {
         auto& Digit = FDigits[static_cast<std::size_t>(D)];
@@ -53,10 +54,14 @@ void TNumericLocale::InitDigits() {
 }
 
 std::string TNumericLocale::GetNumericFormat(std::string_view Format) const {
-    if (Format == "c" || Format == "C") return CurrencyFormat;
-    if (Format == "d" || Format == "D") return DecimalFormat;
-    if (Format == "e" || Format == "E") return ScientificFormat;
-    if (Format == "g" || Format == "G") return GeneralFormat;
+    if (Format == "c" || Format == "C")
+        return CurrencyFormat;
+    if (Format == "d" || Format == "D")
+        return DecimalFormat;
+    if (Format == "e" || Format == "E")
+        return ScientificFormat;
+    if (Format == "g" || Format == "G")
+        return GeneralFormat;
     return std::string(Format);
 }
 
@@ -91,8 +96,10 @@ private:
     bool At(std::string_view S) const { return F.substr(P).starts_with(S); }
 
     void SetMultiplier(bool Negative, std::int32_t Value) {
-        if (Negative) return;
-        if (R.Multiplier != 1) FOk = false;
+        if (Negative)
+            return;
+        if (R.Multiplier != 1)
+            FOk = false;
         R.Multiplier = Value;
     }
 
@@ -101,7 +108,8 @@ private:
         bool InQuote = false;
         while (P < F.size()) {
             const char C = F[P];
-            if (!InQuote && std::string_view("#,.0;").find(C) != std::string_view::npos) break;
+            if (!InQuote && std::string_view("#,.0;").find(C) != std::string_view::npos)
+                break;
             if (C == '\'') {
                 if (At("''")) {
                     Out += '\'';
@@ -140,7 +148,7 @@ private:
 
     void Number(bool Negative) {
         int DigitLeft = 0, Zeros = 0, DigitRight = 0;
-        int Grouping = -1; // -1 until a ","
+        int Grouping = -1;   // -1 until a ","
         int DecimalPos = -1; // -1 without a decimal point
         bool Done = false;
         while (P < F.size() && !Done) {
@@ -148,14 +156,16 @@ private:
             case '#':
             case '0':
                 if (F[P] == '0') {
-                    if (DigitRight > 0) FOk = false;
+                    if (DigitRight > 0)
+                        FOk = false;
                     ++Zeros;
                 } else if (Zeros == 0) {
                     ++DigitLeft;
                 } else {
                     ++DigitRight;
                 }
-                if (Grouping >= 0 && DecimalPos < 0) ++Grouping;
+                if (Grouping >= 0 && DecimalPos < 0)
+                    ++Grouping;
                 ++P;
                 break;
             case ',':
@@ -163,7 +173,8 @@ private:
                 ++P;
                 break;
             case '.':
-                if (DecimalPos >= 0) FOk = false;
+                if (DecimalPos >= 0)
+                    FOk = false;
                 DecimalPos = DigitLeft + Zeros + DigitRight;
                 ++P;
                 break;
@@ -184,7 +195,8 @@ private:
         if ((DecimalPos < 0 && DigitRight > 0) || Grouping == 0 ||
             (DecimalPos >= 0 && (DecimalPos < DigitLeft || DecimalPos > DigitLeft + Zeros)))
             FOk = false;
-        if (Negative) return;
+        if (Negative)
+            return;
         const int Total = DigitLeft + Zeros + DigitRight;
         if (DecimalPos < 0) {
             R.MaxFractionDigits = 0;
@@ -195,7 +207,8 @@ private:
         R.MinIntegerDigits = (DecimalPos >= 0 ? DecimalPos : Total) - DigitLeft;
         if (R.Exponential) {
             R.MaxIntegerDigits = DigitLeft + R.MinIntegerDigits;
-            if (R.MaxFractionDigits == 0 && R.MinIntegerDigits == 0) R.MinIntegerDigits = 1;
+            if (R.MaxFractionDigits == 0 && R.MinIntegerDigits == 0)
+                R.MinIntegerDigits = 1;
         }
         R.GroupingSize = Grouping > 0 ? Grouping : 0;
         R.DecimalVisible = DecimalPos == 0 || DecimalPos == Total;
@@ -204,7 +217,8 @@ private:
     // At "E": the exponent digits end the number part, and nothing after them is read.
     void Exponent(bool Negative, int DigitsBefore) {
         if (!Negative) {
-            if (R.Exponential) FOk = false;
+            if (R.Exponential)
+                FOk = false;
             R.Exponential = true;
             R.ExponentDigits = 0;
         }
@@ -216,7 +230,8 @@ private:
         }
         if (!Negative) {
             R.ExponentDigits = Digits;
-            if (DigitsBefore == 0 || Digits == 0) FOk = false;
+            if (DigitsBefore == 0 || Digits == 0)
+                FOk = false;
         }
         P = F.size();
     }
@@ -259,7 +274,8 @@ FixedDigits ExactFixed(double V, int Fraction) {
     const std::size_t Point = Text.find('.');
     FixedDigits D;
     D.Integer = Text.substr(0, Point);
-    if (Point != std::string::npos) D.Fraction = Text.substr(Point + 1);
+    if (Point != std::string::npos)
+        D.Fraction = Text.substr(Point + 1);
     const auto Keep = static_cast<std::size_t>(Fraction);
     const bool Up = D.Fraction.size() > Keep && D.Fraction[Keep] >= '5';
     D.Fraction.resize(Keep, '0');
@@ -267,7 +283,8 @@ FixedDigits ExactFixed(double V, int Fraction) {
         // Carry through the kept fraction digits into the integer part.
         std::string All = D.Integer + D.Fraction;
         std::size_t I = All.size();
-        while (I > 0 && All[I - 1] == '9') All[--I] = '0';
+        while (I > 0 && All[I - 1] == '9')
+            All[--I] = '0';
         if (I == 0)
             All.insert(All.begin(), '1');
         else
@@ -299,15 +316,20 @@ public:
         // With no integer digit required, the integer digits are written only when not zero.
         const std::string Integer = D.Integer.empty() && MinInteger >= 1 ? "0" : D.Integer;
         const auto Len = static_cast<int>(Integer.size());
-        for (int K = Len; K < MinInteger; ++K) FOut += FLocale.ZeroDigit;
+        for (int K = Len; K < MinInteger; ++K)
+            FOut += FLocale.ZeroDigit;
         for (int K = 0; K < Len; ++K) {
             Digits(Integer[static_cast<std::size_t>(K)]);
             const int Rest = Len - K - 1;
-            if (R.GroupingSize > 0 && Rest > 0 && Rest % R.GroupingSize == 0) FOut += Grouping;
+            if (R.GroupingSize > 0 && Rest > 0 && Rest % R.GroupingSize == 0)
+                FOut += Grouping;
         }
-        if (MinInteger < 1 && Integer.empty() && !HasFraction) FOut += FLocale.ZeroDigit;
-        if (HasFraction || R.DecimalVisible) FOut += Decimal;
-        for (std::size_t K = 0; K < Shown; ++K) Digits(D.Fraction[K]);
+        if (MinInteger < 1 && Integer.empty() && !HasFraction)
+            FOut += FLocale.ZeroDigit;
+        if (HasFraction || R.DecimalVisible)
+            FOut += Decimal;
+        for (std::size_t K = 0; K < Shown; ++K)
+            Digits(D.Fraction[K]);
     }
 
     void Exponential(double V) {
@@ -344,11 +366,14 @@ public:
         }
         Fixed(V, IntegerDigits);
         FOut += FLocale.ExponentialSymbol;
-        if (E < 0) FOut += FLocale.MinusSign;
+        if (E < 0)
+            FOut += FLocale.MinusSign;
         char Buf[16];
         auto Res = std::to_chars(Buf, Buf + sizeof Buf, std::abs(E));
-        for (auto K = static_cast<int>(Res.ptr - Buf); K < R.ExponentDigits; ++K) FOut += FLocale.ZeroDigit;
-        for (const char* C = Buf; C < Res.ptr; ++C) Digits(*C);
+        for (auto K = static_cast<int>(Res.ptr - Buf); K < R.ExponentDigits; ++K)
+            FOut += FLocale.ZeroDigit;
+        for (const char* C = Buf; C < Res.ptr; ++C)
+            Digits(*C);
     }
 
 private:
@@ -363,10 +388,12 @@ private:
 
 std::string TNumericLocale::ToString(std::string_view Format, std::string_view CurrCode, double Value) const {
     TNumericRec Rec;
-    if (!CreatePattern(Format, CurrCode.empty() ? std::string_view(CurrencyCode) : CurrCode, Rec)) return {};
+    if (!CreatePattern(Format, CurrCode.empty() ? std::string_view(CurrencyCode) : CurrCode, Rec))
+        return {};
     const bool Negative = Value < 0;
     const double V = std::fabs(Value) * Rec.Multiplier;
-    if (!std::isfinite(V)) return FloatToStr(Negative ? -V : V);
+    if (!std::isfinite(V))
+        return FloatToStr(Negative ? -V : V);
     std::string Out = Negative ? Rec.NegativePrefix : Rec.PositivePrefix;
     NumberWriter Writer(*this, Rec, Out);
     if (Rec.Exponential)

@@ -19,19 +19,22 @@ std::string NumberToLocaleString(double Value, std::string_view Format, std::str
 
 std::string Extended_ToLocaleString(double Self, std::string_view Format, const TLocaleInfo* Locale,
                                     std::string_view CurrCode) {
-    if (!Locale) return Extended_ToLocaleString(Self, Format);
+    if (!Locale)
+        return Extended_ToLocaleString(Self, Format);
     return NumberToLocaleString(Self, Format, "g", *Locale, CurrCode);
 }
 
 std::string Currency_ToLocaleString(Currency Self, std::string_view Format, const TLocaleInfo* Locale,
                                     std::string_view CurrCode) {
-    if (!Locale) return Currency_ToLocaleString(Self, Format);
+    if (!Locale)
+        return Currency_ToLocaleString(Self, Format);
     return NumberToLocaleString(Self.ToDouble(), Format, "c", *Locale, CurrCode);
 }
 
 std::string TDateTime_ToLocaleString(TDateTime Self, std::string_view Format, std::int32_t TimeZoneOffset,
                                      std::int32_t Mode, const TLocaleInfo* Locale) {
-    if (!Locale) return TDateTime_ToLocaleString(Self, Format, TimeZoneOffset, Mode);
+    if (!Locale)
+        return TDateTime_ToLocaleString(Self, Format, TimeZoneOffset, Mode);
     const auto& DateTime = Locale->DateTimeLocale();
     const std::string Pattern = DateTime.GetDateTimeFormat(Format.empty() ? "G" : Format, Mode);
     return ConvertLocaleResult(DateTime.ToString(Pattern, TimeZoneOffset, Self - TimeZoneOffset / 1440.0));

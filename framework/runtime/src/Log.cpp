@@ -36,9 +36,9 @@ namespace {
 
 // Placeholders in the order they are replaced, each by a format with a fixed argument index.
 constexpr std::pair<std::string_view, std::string_view> cPlaceholders[] = {
-    {"{date}", "%0:s"},      {"{time}", "%1:s"},        {"{level}", "%2:s"},  {"{process}", "%3:10d"},
-    {"{thread}", "%4:10d"},  {"{message}", "%5:s"},     {"{exception}", "%6:s"},
-    {"{application}", "%7:s"}, {"{class}", "%8:s"},     {"{ldate}", "%9:s"},  {"{ltime}", "%10:s"},
+    {"{date}", "%0:s"},     {"{time}", "%1:s"},    {"{level}", "%2:s"},     {"{process}", "%3:10d"},
+    {"{thread}", "%4:10d"}, {"{message}", "%5:s"}, {"{exception}", "%6:s"}, {"{application}", "%7:s"},
+    {"{class}", "%8:s"},    {"{ldate}", "%9:s"},   {"{ltime}", "%10:s"},
 };
 
 } // namespace
@@ -70,17 +70,12 @@ std::string TLogAppenderPattern::GetEventString(const TLogEvent& AEvent) const {
     std::string ExceptionText;
     if (FUses[6])
         ExceptionText = AEvent.Exception.ExceptionClass + " " + AEvent.Exception.ExceptionMessage;
-    return Format(FFormatString, {DateText(0, "yyyy-mm-dd", AEvent.StartTime()),
-                                  DateText(1, "hh:nn:ss", AEvent.StartTime()),
-                                  cLogLevelNames[AEvent.Level & 7],
-                                  static_cast<std::int32_t>(GetCurrentProcessId()),
-                                  static_cast<std::int32_t>(GetCurrentThreadId()),
-                                  AEvent.Message,
-                                  ExceptionText,
-                                  FApplicationName,
-                                  AEvent.EventClass,
-                                  DateText(9, "yyyy-mm-dd", AEvent.StartTimeLocal()),
-                                  DateText(10, "hh:nn:ss", AEvent.StartTimeLocal())});
+    return Format(FFormatString,
+                  {DateText(0, "yyyy-mm-dd", AEvent.StartTime()), DateText(1, "hh:nn:ss", AEvent.StartTime()),
+                   cLogLevelNames[AEvent.Level & 7], static_cast<std::int32_t>(GetCurrentProcessId()),
+                   static_cast<std::int32_t>(GetCurrentThreadId()), AEvent.Message, ExceptionText, FApplicationName,
+                   AEvent.EventClass, DateText(9, "yyyy-mm-dd", AEvent.StartTimeLocal()),
+                   DateText(10, "hh:nn:ss", AEvent.StartTimeLocal())});
 }
 
 void TLogAppenderManager::RegisterAppender(std::shared_ptr<TLogAppender> AAppender) {

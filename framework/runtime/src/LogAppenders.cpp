@@ -97,8 +97,8 @@ void RemoveOldLogFiles(std::chrono::system_clock::time_point Now) {
         struct stat St {};
         if (lstat(Path.c_str(), &St) != 0 || S_ISDIR(St.st_mode))
             continue;
-        auto Written = std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        auto Written =
+            std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
                 std::chrono::seconds(St.st_mtim.tv_sec) + std::chrono::nanoseconds(St.st_mtim.tv_nsec)));
         if (Now - Written > cLogFileMaxAge)
             unlink(Path.c_str());

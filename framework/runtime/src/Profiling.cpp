@@ -8,7 +8,9 @@
 
 namespace ombrel {
 
-std::int64_t PerformanceFrequency() { return std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num; }
+std::int64_t PerformanceFrequency() {
+    return std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
+}
 
 std::int64_t PerformanceCounter() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
@@ -24,10 +26,12 @@ void TTimer::Start() {
 }
 
 void TTimer::Stop() {
-    if (RefCount-- != 1) return;
+    if (RefCount-- != 1)
+        return;
     Active = false;
     std::int64_t Now = PerformanceCounter();
-    if (Now > StartCount) TotalCount += Now - StartCount;
+    if (Now > StartCount)
+        TotalCount += Now - StartCount;
 }
 
 void TTimer::ResetTimer() {

@@ -43,11 +43,14 @@ struct ParagraphAttrs {
 std::u16string Widen(std::string_view S) { return AnsiStringToWideString(S, "UTF-8", false); }
 
 std::optional<FormatItem> ReadItem(std::string_view Item) {
-    if (Item.empty()) return std::nullopt;
+    if (Item.empty())
+        return std::nullopt;
     char Kind = Item.front();
-    if (Kind >= 'a' && Kind <= 'z') Kind = static_cast<char>(Kind - 'a' + 'A');
+    if (Kind >= 'a' && Kind <= 'z')
+        Kind = static_cast<char>(Kind - 'a' + 'A');
     const std::size_t Open = Item.find('(');
-    if (Open == std::string_view::npos) return FormatItem{Kind, 0, 0, {}};
+    if (Open == std::string_view::npos)
+        return FormatItem{Kind, 0, 0, {}};
     const std::size_t Close = Item.rfind(')');
     std::string Inner(Item.substr(Open + 1, Close == std::string_view::npos || Close < Open ? std::string_view::npos
                                                                                             : Close - Open - 1));
@@ -67,17 +70,22 @@ Hyperlink ReadLink(const FormatItem& Item) {
 }
 
 std::string LinkTarget(std::string_view Target) {
-    if (Target == "Self:_") return "_blank";
-    if (Target == "Top:_") return "_top";
+    if (Target == "Self:_")
+        return "_blank";
+    if (Target == "Top:_")
+        return "_top";
     return "_Self";
 }
 
 // The declarations of a run whose attributes differ from the defaults.
 std::string RunStyle(const RunAttrs& A, const TRichTextDefaultAttrs& D) {
     std::string Style;
-    if (AnsiCompareText(A.FontName, D.FontName) != 0) Style += "font-family:'" + A.FontName + "';";
-    if (A.FontSize != D.FontSize) Style += "font-size:" + IntToStr(A.FontSize) + "pt;";
-    if (A.FontColor != D.FontColor) Style += "color:" + ColorToHtmlHex(A.FontColor) + ";";
+    if (AnsiCompareText(A.FontName, D.FontName) != 0)
+        Style += "font-family:'" + A.FontName + "';";
+    if (A.FontSize != D.FontSize)
+        Style += "font-size:" + IntToStr(A.FontSize) + "pt;";
+    if (A.FontColor != D.FontColor)
+        Style += "color:" + ColorToHtmlHex(A.FontColor) + ";";
     if (A.FontStyle != D.FontStyle) {
         const auto Decoration = detail::CssTextDecoration(A.FontStyle);
         Style += "font-style:" + std::string(detail::CssFontStyle(A.FontStyle)) + ";";
@@ -91,8 +99,8 @@ std::string RunStyle(const RunAttrs& A, const TRichTextDefaultAttrs& D) {
 class RichTextWriter {
 public:
     RichTextWriter(std::u16string_view Text, const TRichTextDefaultAttrs& Defaults)
-        : FText(Text), FDefaults(Defaults),
-          FLastRun{Defaults.FontName, Defaults.FontSize, Defaults.FontColor, Defaults.FontStyle},
+        : FText(Text),
+          FDefaults(Defaults), FLastRun{Defaults.FontName, Defaults.FontSize, Defaults.FontColor, Defaults.FontStyle},
           FLastParagraph{static_cast<std::int32_t>(Defaults.Alignment), 0, 0} {}
 
     void AddLink(Hyperlink Link) { FLinks.push_back(std::move(Link)); }
@@ -117,7 +125,8 @@ public:
                 A.FontStyle = Value.empty() ? FLastRun.FontStyle : GetStyleFromStr(Value);
         }
 
-        const auto Starts = std::find_if(FLinks.begin(), FLinks.end(), [&](const Hyperlink& L) { return L.X == Item.X; });
+        const auto Starts =
+            std::find_if(FLinks.begin(), FLinks.end(), [&](const Hyperlink& L) { return L.X == Item.X; });
         if (Starts != FLinks.end())
             Out += Widen("<a target=\"" + LinkTarget(Starts->Target) + "\" href=\"" + Starts->URL + "\">");
         const std::string Style = RunStyle(A, FDefaults);
@@ -125,7 +134,8 @@ public:
             Out += Widen("<span style=\"" + Style + "\">") + Run + u"</span>";
         else
             Out += Run;
-        if (std::any_of(FLinks.begin(), FLinks.end(), [&](const Hyperlink& L) { return L.Y == Item.Y; })) Out += u"</a>";
+        if (std::any_of(FLinks.begin(), FLinks.end(), [&](const Hyperlink& L) { return L.Y == Item.Y; }))
+            Out += u"</a>";
         FLastRun = std::move(A);
         FParagraph += Out;
     }
@@ -197,21 +207,26 @@ std::u16string ReplaceBreaks(std::u16string S) {
 
 } // namespace
 
-std::u16string MakeRichText(std::u16string_view Text, std::string_view Format, const TRichTextDefaultAttrs& DefaultAttrs,
-                            std::string_view FormatType) {
-    if (Text.empty()) return {};
-    if (FormatType != "HTML") return std::u16string(Text);
+std::u16string MakeRichText(std::u16string_view Text, std::string_view Format,
+                            const TRichTextDefaultAttrs& DefaultAttrs, std::string_view FormatType) {
+    if (Text.empty())
+        return {};
+    if (FormatType != "HTML")
+        return std::u16string(Text);
     std::vector<std::string> Items;
     SetDelimitedText(Items, Format, ',');
-    if (Items.empty()) return std::u16string(Text);
+    if (Items.empty())
+        return std::u16string(Text);
 
     std::vector<FormatItem> Parsed;
     for (const auto& I : Items)
-        if (auto Item = ReadItem(I)) Parsed.push_back(std::move(*Item));
+        if (auto Item = ReadItem(I))
+            Parsed.push_back(std::move(*Item));
 
     RichTextWriter Writer(Text, DefaultAttrs);
     for (const auto& Item : Parsed)
-        if (Item.Kind == 'H') Writer.AddLink(ReadLink(Item));
+        if (Item.Kind == 'H')
+            Writer.AddLink(ReadLink(Item));
     for (const auto& Item : Parsed) {
         if (Item.Kind == 'S')
             Writer.StyleRun(Item);

@@ -11,25 +11,15 @@ TSerializable::~TSerializable() {
         OnDestroy(this);
 }
 
-void TSerializable::Serialize(TSerializer& Serializer) {
-    SerializeFields(*this, Serializer);
-}
+void TSerializable::Serialize(TSerializer& Serializer) { SerializeFields(*this, Serializer); }
 
-void TSerializable::DeSerialize(TSerializer& Serializer) {
-    DeSerializeFields(*this, Serializer);
-}
+void TSerializable::DeSerialize(TSerializer& Serializer) { DeSerializeFields(*this, Serializer); }
 
-void TSerializable::SerializeJSON(TJSONObject& JSONObject) {
-    SerializeFieldsJSON(*this, JSONObject);
-}
+void TSerializable::SerializeJSON(TJSONObject& JSONObject) { SerializeFieldsJSON(*this, JSONObject); }
 
-void TSerializable::DeSerializeJSON(const TJSONObject& JSONObject) {
-    DeSerializeFieldsJSON(*this, JSONObject);
-}
+void TSerializable::DeSerializeJSON(const TJSONObject& JSONObject) { DeSerializeFieldsJSON(*this, JSONObject); }
 
-std::string TSerializable::TagName() const {
-    return "XML" + std::string(ClassName());
-}
+std::string TSerializable::TagName() const { return "XML" + std::string(ClassName()); }
 
 std::vector<const TFieldInfo*> PublishedFields(TClass Class) {
     std::vector<const TFieldInfo*> Result;
@@ -49,24 +39,56 @@ namespace {
 
 void WriteField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
     switch (F.Kind) {
-    case TFieldKind::fkString: S.WriteString(F.Name, F.Ref<std::string>(O)); break;
-    case TFieldKind::fkInteger: S.WriteInteger(F.Name, F.Ref<std::int32_t>(O)); break;
-    case TFieldKind::fkBoolean: S.WriteBoolean(F.Name, F.Ref<std::uint8_t>(O)); break;
-    case TFieldKind::fkFloat: S.WriteFloat(F.Name, F.Ref<float>(O)); break;
-    case TFieldKind::fkDouble: S.WriteDouble(F.Name, F.Ref<double>(O)); break;
-    case TFieldKind::fkDateTime: S.WriteDateTime(F.Name, F.Ref<TDateTime>(O)); break;
-    case TFieldKind::fkDate: S.WriteDate(F.Name, F.Ref<TDateTime>(O)); break;
-    case TFieldKind::fkTime: S.WriteTime(F.Name, F.Ref<TDateTime>(O)); break;
-    case TFieldKind::fkEnum: S.WriteEnum(F.Name, F.Ref<std::uint8_t>(O), F.EnumValues); break;
-    case TFieldKind::fkInt64: S.WriteInt64(F.Name, F.Ref<std::int64_t>(O)); break;
-    case TFieldKind::fkCurrency: S.WriteCurrency(F.Name, F.Ref<Currency>(O)); break;
-    case TFieldKind::fkObject: S.WriteObject(F.Name, F.GetObject(O)); break;
-    case TFieldKind::fkPolyObject: S.WritePolyObject(F.Name, F.GetObject(O)); break;
+    case TFieldKind::fkString:
+        S.WriteString(F.Name, F.Ref<std::string>(O));
+        break;
+    case TFieldKind::fkInteger:
+        S.WriteInteger(F.Name, F.Ref<std::int32_t>(O));
+        break;
+    case TFieldKind::fkBoolean:
+        S.WriteBoolean(F.Name, F.Ref<std::uint8_t>(O));
+        break;
+    case TFieldKind::fkFloat:
+        S.WriteFloat(F.Name, F.Ref<float>(O));
+        break;
+    case TFieldKind::fkDouble:
+        S.WriteDouble(F.Name, F.Ref<double>(O));
+        break;
+    case TFieldKind::fkDateTime:
+        S.WriteDateTime(F.Name, F.Ref<TDateTime>(O));
+        break;
+    case TFieldKind::fkDate:
+        S.WriteDate(F.Name, F.Ref<TDateTime>(O));
+        break;
+    case TFieldKind::fkTime:
+        S.WriteTime(F.Name, F.Ref<TDateTime>(O));
+        break;
+    case TFieldKind::fkEnum:
+        S.WriteEnum(F.Name, F.Ref<std::uint8_t>(O), F.EnumValues);
+        break;
+    case TFieldKind::fkInt64:
+        S.WriteInt64(F.Name, F.Ref<std::int64_t>(O));
+        break;
+    case TFieldKind::fkCurrency:
+        S.WriteCurrency(F.Name, F.Ref<Currency>(O));
+        break;
+    case TFieldKind::fkObject:
+        S.WriteObject(F.Name, F.GetObject(O));
+        break;
+    case TFieldKind::fkPolyObject:
+        S.WritePolyObject(F.Name, F.GetObject(O));
+        break;
     case TFieldKind::fkList:
         switch (F.ListForm) {
-        case TListForm::lfPlain: S.WriteList(F.Name, F.GetList(O)); break;
-        case TListForm::lfPoly: S.WritePolyList(F.Name, F.GetList(O)); break;
-        case TListForm::lfEncoded: S.WriteEncodedArray(F.Name, F.GetList(O)); break;
+        case TListForm::lfPlain:
+            S.WriteList(F.Name, F.GetList(O));
+            break;
+        case TListForm::lfPoly:
+            S.WritePolyList(F.Name, F.GetList(O));
+            break;
+        case TListForm::lfEncoded:
+            S.WriteEncodedArray(F.Name, F.GetList(O));
+            break;
         }
         break;
     case TFieldKind::fkStrings:
@@ -82,24 +104,56 @@ void WriteField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
 
 void ReadPublishedField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
     switch (F.Kind) {
-    case TFieldKind::fkString: S.ReadString(F.Name, F.Ref<std::string>(O)); break;
-    case TFieldKind::fkInteger: S.ReadInteger(F.Name, F.Ref<std::int32_t>(O)); break;
-    case TFieldKind::fkBoolean: S.ReadBoolean(F.Name, F.Ref<std::uint8_t>(O)); break;
-    case TFieldKind::fkFloat: S.ReadFloat(F.Name, F.Ref<float>(O)); break;
-    case TFieldKind::fkDouble: S.ReadDouble(F.Name, F.Ref<double>(O)); break;
-    case TFieldKind::fkDateTime: S.ReadDateTime(F.Name, F.Ref<TDateTime>(O)); break;
-    case TFieldKind::fkDate: S.ReadDate(F.Name, F.Ref<TDateTime>(O)); break;
-    case TFieldKind::fkTime: S.ReadTime(F.Name, F.Ref<TDateTime>(O)); break;
-    case TFieldKind::fkEnum: S.ReadEnum(F.Name, F.Ref<std::uint8_t>(O), F.EnumValues); break;
-    case TFieldKind::fkInt64: S.ReadInt64(F.Name, F.Ref<std::int64_t>(O)); break;
-    case TFieldKind::fkCurrency: S.ReadCurrency(F.Name, F.Ref<Currency>(O)); break;
-    case TFieldKind::fkObject: S.ReadObject(F.Name, F.GetObject(O)); break;
-    case TFieldKind::fkPolyObject: F.SetObject(O, S.ReadPolyObject(F.Name, F.ObjectClass())); break;
+    case TFieldKind::fkString:
+        S.ReadString(F.Name, F.Ref<std::string>(O));
+        break;
+    case TFieldKind::fkInteger:
+        S.ReadInteger(F.Name, F.Ref<std::int32_t>(O));
+        break;
+    case TFieldKind::fkBoolean:
+        S.ReadBoolean(F.Name, F.Ref<std::uint8_t>(O));
+        break;
+    case TFieldKind::fkFloat:
+        S.ReadFloat(F.Name, F.Ref<float>(O));
+        break;
+    case TFieldKind::fkDouble:
+        S.ReadDouble(F.Name, F.Ref<double>(O));
+        break;
+    case TFieldKind::fkDateTime:
+        S.ReadDateTime(F.Name, F.Ref<TDateTime>(O));
+        break;
+    case TFieldKind::fkDate:
+        S.ReadDate(F.Name, F.Ref<TDateTime>(O));
+        break;
+    case TFieldKind::fkTime:
+        S.ReadTime(F.Name, F.Ref<TDateTime>(O));
+        break;
+    case TFieldKind::fkEnum:
+        S.ReadEnum(F.Name, F.Ref<std::uint8_t>(O), F.EnumValues);
+        break;
+    case TFieldKind::fkInt64:
+        S.ReadInt64(F.Name, F.Ref<std::int64_t>(O));
+        break;
+    case TFieldKind::fkCurrency:
+        S.ReadCurrency(F.Name, F.Ref<Currency>(O));
+        break;
+    case TFieldKind::fkObject:
+        S.ReadObject(F.Name, F.GetObject(O));
+        break;
+    case TFieldKind::fkPolyObject:
+        F.SetObject(O, S.ReadPolyObject(F.Name, F.ObjectClass()));
+        break;
     case TFieldKind::fkList:
         switch (F.ListForm) {
-        case TListForm::lfPlain: S.ReadList(F.Name, F.GetList(O)); break;
-        case TListForm::lfPoly: S.ReadPolyList(F.Name, F.GetList(O)); break;
-        case TListForm::lfEncoded: S.ReadEncodedArray(F.Name, F.GetList(O)); break;
+        case TListForm::lfPlain:
+            S.ReadList(F.Name, F.GetList(O));
+            break;
+        case TListForm::lfPoly:
+            S.ReadPolyList(F.Name, F.GetList(O));
+            break;
+        case TListForm::lfEncoded:
+            S.ReadEncodedArray(F.Name, F.GetList(O));
+            break;
         }
         break;
     case TFieldKind::fkStrings:

@@ -11,9 +11,7 @@ std::vector<TSerializableRegistration>& Registry() {
 }
 } // namespace
 
-const std::vector<TSerializableRegistration>& SerializableClasses() {
-    return Registry();
-}
+const std::vector<TSerializableRegistration>& SerializableClasses() { return Registry(); }
 
 void RegisterSerializable(std::string_view ExternalName, TClass aClass) {
     Registry().push_back({std::string(ExternalName), aClass});

@@ -35,9 +35,12 @@ std::string TSerializer::DTtoStr(TDateTimeFormat Format, TDateTime DT) {
         return std::string(NilString);
     if (XMLDateTimeFormat) {
         switch (Format) {
-        case TDateTimeFormat::dtf_datetime: return DateTimeToXML(DT);
-        case TDateTimeFormat::dtf_date: return DateToXML(DT);
-        case TDateTimeFormat::dtf_time: return TimeToXML(DT);
+        case TDateTimeFormat::dtf_datetime:
+            return DateTimeToXML(DT);
+        case TDateTimeFormat::dtf_date:
+            return DateToXML(DT);
+        case TDateTimeFormat::dtf_time:
+            return TimeToXML(DT);
         }
     }
     if (Format == TDateTimeFormat::dtf_time)
@@ -51,9 +54,12 @@ TDateTime TSerializer::StrtoDT(std::string_view S, TDateTimeFormat Format) {
     try {
         if (XMLDateTimeFormat) {
             switch (Format) {
-            case TDateTimeFormat::dtf_datetime: return XMLToDateTime(S);
-            case TDateTimeFormat::dtf_date: return XMLToDate(S);
-            case TDateTimeFormat::dtf_time: return XMLToTime(S);
+            case TDateTimeFormat::dtf_datetime:
+                return XMLToDateTime(S);
+            case TDateTimeFormat::dtf_date:
+                return XMLToDate(S);
+            case TDateTimeFormat::dtf_time:
+                return XMLToTime(S);
             }
         }
         return Format == TDateTimeFormat::dtf_time ? StrToTime(S) : StrToDateTime(S);
@@ -183,9 +189,7 @@ void TSerializer::ReadInt64(std::string_view Name, std::int64_t& I) {
         I = 0;
 }
 
-void TSerializer::WriteInt64(std::string_view Name, std::int64_t I) {
-    WriteString(Name, IntToStr(I));
-}
+void TSerializer::WriteInt64(std::string_view Name, std::int64_t I) { WriteString(Name, IntToStr(I)); }
 
 void TSerializer::ReadCurrency(std::string_view Name, Currency& C) {
     std::string S;
@@ -196,9 +200,7 @@ void TSerializer::ReadCurrency(std::string_view Name, Currency& C) {
         C = Currency{};
 }
 
-void TSerializer::WriteCurrency(std::string_view Name, Currency C) {
-    WriteString(Name, CurrToStr(C));
-}
+void TSerializer::WriteCurrency(std::string_view Name, Currency C) { WriteString(Name, CurrToStr(C)); }
 
 void TSerializer::ReadObject(std::string_view, TSerializable*) {}
 void TSerializer::WriteObject(std::string_view, TSerializable*) {}
@@ -217,16 +219,10 @@ void TSerializer::ReadEncodedStrings(std::string_view, TStringList*) {}
 void TSerializer::ReadNames(TStringList*) {}
 void TSerializer::ReadNamesAndValues(TStringList*) {}
 
-std::string TSerializer::GetIndent() const {
-    return Blanks(IndentSize * Indent);
-}
+std::string TSerializer::GetIndent() const { return Blanks(IndentSize * Indent); }
 
-std::string TSerializer::StartTag(std::string_view Name) const {
-    return ShortXMLTag ? Head(Name) : std::string(Name);
-}
+std::string TSerializer::StartTag(std::string_view Name) const { return ShortXMLTag ? Head(Name) : std::string(Name); }
 
-std::string TSerializer::EndTag(std::string_view Name) const {
-    return Head(Name);
-}
+std::string TSerializer::EndTag(std::string_view Name) const { return Head(Name); }
 
 } // namespace ombrel

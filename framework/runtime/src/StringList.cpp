@@ -7,9 +7,7 @@
 namespace ombrel {
 
 namespace {
-unsigned char FoldAscii(unsigned char C) {
-    return C >= 'a' && C <= 'z' ? static_cast<unsigned char>(C - 32) : C;
-}
+unsigned char FoldAscii(unsigned char C) { return C >= 'a' && C <= 'z' ? static_cast<unsigned char>(C - 32) : C; }
 } // namespace
 
 int TStringList::Compare(std::string_view S1, std::string_view S2) const {
@@ -45,9 +43,7 @@ void TStringList::SetObjects(std::int32_t Index, TObject* Object) {
     FItems[static_cast<std::size_t>(Index)].Object = Object;
 }
 
-std::int32_t TStringList::Add(std::string_view S) {
-    return AddObject(S, nullptr);
-}
+std::int32_t TStringList::Add(std::string_view S) { return AddObject(S, nullptr); }
 
 std::int32_t TStringList::AddObject(std::string_view S, TObject* Object) {
     std::int32_t Index = Count();
@@ -66,9 +62,7 @@ void TStringList::Delete(std::int32_t Index) {
     FItems.erase(FItems.begin() + Index);
 }
 
-void TStringList::Clear() {
-    FItems.clear();
-}
+void TStringList::Clear() { FItems.clear(); }
 
 std::int32_t TStringList::IndexOf(std::string_view S) const {
     if (FSorted) {

@@ -15,18 +15,15 @@ namespace {
 
 std::string Demangle(const char* Name) {
     int Status = 0;
-    std::unique_ptr<char, void (*)(void*)> Text(abi::__cxa_demangle(Name, nullptr, nullptr, &Status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> Text(abi::__cxa_demangle(Name, nullptr, nullptr, &Status), std::free);
     return Status == 0 && Text ? std::string(Text.get()) : std::string(Name);
 }
 
 } // namespace
 
-EYRQException::EYRQException(std::string Msg, std::string AUserMessage, std::int32_t AErrorCode,
-                             TLogLevel ALogLevel)
-    : EExceptionWithCode(Msg.empty() ? AUserMessage : std::move(Msg), AErrorCode),
-      FContext(ContextStack().AsString()), FUserMessage(std::move(AUserMessage)),
-      FLogLevel(ALogLevel) {}
+EYRQException::EYRQException(std::string Msg, std::string AUserMessage, std::int32_t AErrorCode, TLogLevel ALogLevel)
+    : EExceptionWithCode(Msg.empty() ? AUserMessage : std::move(Msg), AErrorCode), FContext(ContextStack().AsString()),
+      FUserMessage(std::move(AUserMessage)), FLogLevel(ALogLevel) {}
 
 std::string ExceptionClassName(const std::exception& E) {
     if (const auto* Own = dynamic_cast<const Exception*>(&E))
@@ -53,28 +50,25 @@ void RaiseError(std::string_view Msg, std::initializer_list<FormatArg> Args, std
     RaiseError(Msg, FormatArgs(Args.begin(), Args.size()), ErrorCode, LogLevel);
 }
 
-void RaiseError(std::string_view UserMessage, std::string_view Msg, FormatArgs Args,
-                std::int32_t ErrorCode, TLogLevel LogLevel) {
+void RaiseError(std::string_view UserMessage, std::string_view Msg, FormatArgs Args, std::int32_t ErrorCode,
+                TLogLevel LogLevel) {
     throw EYRQException(Format(Msg, Args), std::string(UserMessage), ErrorCode, LogLevel);
 }
 
-void RaiseError(std::string_view UserMessage, std::string_view Msg,
-                std::initializer_list<FormatArg> Args, std::int32_t ErrorCode, TLogLevel LogLevel) {
+void RaiseError(std::string_view UserMessage, std::string_view Msg, std::initializer_list<FormatArg> Args,
+                std::int32_t ErrorCode, TLogLevel LogLevel) {
     RaiseError(UserMessage, Msg, FormatArgs(Args.begin(), Args.size()), ErrorCode, LogLevel);
 }
 
-void RaiseError(std::string_view UserMessage, std::string_view Msg, std::int32_t ErrorCode,
-                TLogLevel LogLevel) {
+void RaiseError(std::string_view UserMessage, std::string_view Msg, std::int32_t ErrorCode, TLogLevel LogLevel) {
     throw EYRQException(std::string(Msg), std::string(UserMessage), ErrorCode, LogLevel);
 }
 
-void RaiseError(std::string_view UserMessage, const std::exception& E, std::int32_t ErrorCode,
-                TLogLevel LogLevel) {
+void RaiseError(std::string_view UserMessage, const std::exception& E, std::int32_t ErrorCode, TLogLevel LogLevel) {
     if (const auto* Inner = dynamic_cast<const EYRQException*>(&E))
-        throw EYRQException(Inner->Message(), std::string(UserMessage) + Inner->UserMessage(),
-                            ErrorCode, LogLevel);
-    throw EYRQException(Format("%s - %s", {ExceptionClassName(E), ExceptionMessage(E)}),
-                        std::string(UserMessage), ErrorCode, LogLevel);
+        throw EYRQException(Inner->Message(), std::string(UserMessage) + Inner->UserMessage(), ErrorCode, LogLevel);
+    throw EYRQException(Format("%s - %s", {ExceptionClassName(E), ExceptionMessage(E)}), std::string(UserMessage),
+                        ErrorCode, LogLevel);
 }
 
 void RaiseError(const std::exception& E, std::int32_t ErrorCode, TLogLevel LogLevel) {

@@ -170,8 +170,7 @@ TDateTime GetFileModificationTimestamp(std::string_view FileName) {
     return UnixEpochDays + Ms / 86400000.0;
 }
 
-void MapFileIntoMemory(std::string_view FileName, int& FileHandle, std::size_t& MappedSize,
-                       const void*& FileBuf) {
+void MapFileIntoMemory(std::string_view FileName, int& FileHandle, std::size_t& MappedSize, const void*& FileBuf) {
     MappedSize = 0;
     FileBuf = nullptr;
     FileHandle = open(std::string(FileName).c_str(), O_RDONLY | O_CLOEXEC);

@@ -11,8 +11,10 @@ namespace ombrel {
 
 std::string RemoveQuoteMark(std::string_view S) {
     auto IsQuote = [](char C) { return C == '"' || C == '\''; };
-    if (!S.empty() && IsQuote(S.front())) S.remove_prefix(1);
-    if (!S.empty() && IsQuote(S.back())) S.remove_suffix(1);
+    if (!S.empty() && IsQuote(S.front()))
+        S.remove_prefix(1);
+    if (!S.empty() && IsQuote(S.back()))
+        S.remove_suffix(1);
     return std::string(S);
 }
 
@@ -40,7 +42,8 @@ std::int32_t GetNextAttrAsInteger(std::string& S) { return StrToInt(GetNextAttr(
 std::string ReplaceChar(std::string_view S, char FromC, char ToC) {
     std::string Out(S);
     const std::size_t At = Out.find(FromC);
-    if (At != std::string::npos) Out[At] = ToC;
+    if (At != std::string::npos)
+        Out[At] = ToC;
     return Out;
 }
 
@@ -78,7 +81,8 @@ std::string ExtractQuotedStr(std::string_view& P) {
 void SetDelimitedText(std::vector<std::string>& Strings, std::string_view Value, char Separator) {
     Strings.clear();
     auto SkipBlanks = [&] {
-        while (!Value.empty() && Value.front() == ' ') Value.remove_prefix(1);
+        while (!Value.empty() && Value.front() == ' ')
+            Value.remove_prefix(1);
     };
     SkipBlanks();
     while (!Value.empty()) {
@@ -90,7 +94,8 @@ void SetDelimitedText(std::vector<std::string>& Strings, std::string_view Value,
             Value.remove_prefix(End);
         }
         if (!Value.empty() && Value.front() == Separator) {
-            if (Value.size() == 1) Strings.emplace_back();
+            if (Value.size() == 1)
+                Strings.emplace_back();
             Value.remove_prefix(1);
             SkipBlanks();
         }

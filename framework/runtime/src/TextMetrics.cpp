@@ -14,7 +14,7 @@ namespace {
 std::int32_t WrappedLines(TSizedFont& Font, std::string_view Paragraph, std::int32_t MaxWidth) {
     const std::int32_t Blank = Font.TextWidth(" ");
     std::int32_t Lines = 1;
-    std::int32_t LineWidth = 0;  // of the words on the line and the blanks between them
+    std::int32_t LineWidth = 0; // of the words on the line and the blanks between them
     std::int32_t PendingBlanks = 0;
     bool LineHasWord = false;
     std::size_t I = 0;
@@ -25,7 +25,8 @@ std::int32_t WrappedLines(TSizedFont& Font, std::string_view Paragraph, std::int
             continue;
         }
         std::size_t End = Paragraph.find(' ', I);
-        if (End == std::string_view::npos) End = Paragraph.size();
+        if (End == std::string_view::npos)
+            End = Paragraph.size();
         const std::int32_t Word = Font.TextWidth(Paragraph.substr(I, End - I));
         const std::int32_t Needed = LineWidth + PendingBlanks * Blank + Word;
         if (LineHasWord && Needed > MaxWidth) {
@@ -46,9 +47,11 @@ std::int32_t WrappedLines(TSizedFont& Font, std::string_view Paragraph, std::int
 std::int32_t GetMultLineTextHeight(std::string_view S, std::int32_t MaxWidth, std::string_view FontFamily,
                                    std::int32_t FontSize, bool b, bool i, bool /*u*/, bool /*st*/, bool Wordwrap) {
     auto Font = FontService().Open({std::string(FontFamily), FontSize, b, i});
-    if (!Font) return 0;
+    if (!Font)
+        return 0;
     const std::int32_t LineHeight = Font->Metrics().Height;
-    if (!Wordwrap) return LineHeight;
+    if (!Wordwrap)
+        return LineHeight;
 
     std::int64_t Lines = 0;
     std::size_t Start = 0;
@@ -56,9 +59,11 @@ std::int32_t GetMultLineTextHeight(std::string_view S, std::int32_t MaxWidth, st
         const std::size_t Break = S.find_first_of("\r\n", Start);
         const std::size_t End = Break == std::string_view::npos ? S.size() : Break;
         Lines += WrappedLines(*Font, S.substr(Start, End - Start), MaxWidth);
-        if (Break == std::string_view::npos) break;
+        if (Break == std::string_view::npos)
+            break;
         Start = Break + 1;
-        if (S[Break] == '\r' && Start < S.size() && S[Start] == '\n') ++Start;
+        if (S[Break] == '\r' && Start < S.size() && S[Start] == '\n')
+            ++Start;
     }
     return static_cast<std::int32_t>(std::min<std::int64_t>(Lines * LineHeight, INT32_MAX));
 }

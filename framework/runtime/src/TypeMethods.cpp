@@ -15,31 +15,37 @@ std::int32_t String_Length(std::string_view Self) { return static_cast<std::int3
 
 std::string String_SubString(std::string_view Self, std::int32_t aStartIndex, std::int32_t aLength) {
     std::size_t Start = aStartIndex < 1 ? 0 : static_cast<std::size_t>(aStartIndex) - 1;
-    if (Start >= Self.size() || aLength <= 0) return {};
+    if (Start >= Self.size() || aLength <= 0)
+        return {};
     return std::string(Self.substr(Start, static_cast<std::size_t>(aLength)));
 }
 
 bool String_StartsWith(std::string_view Self, std::string_view aString, std::int32_t Pos) {
     std::size_t Start = Pos < 1 ? 0 : static_cast<std::size_t>(Pos) - 1;
-    if (Self.size() < Start + aString.size()) return false;
+    if (Self.size() < Start + aString.size())
+        return false;
     return StringsEqual(Self.substr(Start, aString.size()), aString);
 }
 
 bool String_StartsWith(std::string_view Self, std::string_view aString) { return String_StartsWith(Self, aString, 1); }
 
 bool String_EndsWith(std::string_view Self, std::string_view aString) {
-    if (Self.size() < aString.size()) return false;
+    if (Self.size() < aString.size())
+        return false;
     return StringsEqual(Self.substr(Self.size() - aString.size()), aString);
 }
 
 bool String_IsEmpty(std::string_view Self) { return Self.empty(); }
 
 std::int32_t String_IndexOf(std::string_view Self, std::string_view aString, std::int32_t aStartIndex) {
-    if (aStartIndex < 1) return 0;
+    if (aStartIndex < 1)
+        return 0;
     return static_cast<std::int32_t>(PosEx(aString, Self, static_cast<std::size_t>(aStartIndex)));
 }
 
-std::int32_t String_IndexOf(std::string_view Self, std::string_view aString) { return String_IndexOf(Self, aString, 1); }
+std::int32_t String_IndexOf(std::string_view Self, std::string_view aString) {
+    return String_IndexOf(Self, aString, 1);
+}
 std::int32_t String_ToInteger(std::string_view Self) { return Integer_FromString(Self); }
 std::string String_Trim(std::string_view Self) { return Trim(Self); }
 
@@ -49,7 +55,8 @@ bool Integer_TryParse(std::string_view aString, std::int32_t& aResult) { return 
 
 std::int32_t Integer_FromString(std::string_view aString) {
     std::int32_t Value;
-    if (!TryStrToInt_(aString, Value)) throw EConvertError(Format("%s is not a valid Integer value.", {aString}));
+    if (!TryStrToInt_(aString, Value))
+        throw EConvertError(Format("%s is not a valid Integer value.", {aString}));
     return Value;
 }
 
@@ -69,7 +76,8 @@ std::string TDateTime_ToLocaleString(TDateTime Self, std::string_view Format, st
     };
     std::string Pattern(Format);
     for (const auto& P : Pairs) {
-        if (Format != P.Name) continue;
+        if (Format != P.Name)
+            continue;
         if (Mode == 1)
             Pattern = P.Date;
         else if (Mode == 2)

@@ -24,20 +24,23 @@ inline char32_t ReadUtf8(std::string_view S, std::size_t& I) {
         return B0;
     }
     if (B0 >= 0xC2 && B0 < 0xE0) {
-        if (!Cont(1)) return ++I, BadSequence;
+        if (!Cont(1))
+            return ++I, BadSequence;
         I += 2;
         return ((B0 & 0x1F) << 6) | (P[1] & 0x3F);
     }
     if (B0 >= 0xE0 && B0 < 0xF0) {
         unsigned Lo = B0 == 0xE0 ? 0xA0 : 0x80;
-        if (!Cont(1, Lo) || !Cont(2)) return ++I, BadSequence;
+        if (!Cont(1, Lo) || !Cont(2))
+            return ++I, BadSequence;
         I += 3;
         return ((B0 & 0x0F) << 12) | ((P[1] & 0x3F) << 6) | (P[2] & 0x3F);
     }
     if (B0 >= 0xF0 && B0 < 0xF5) {
         unsigned Lo = B0 == 0xF0 ? 0x90 : 0x80;
         unsigned Hi = B0 == 0xF4 ? 0x8F : 0xBF;
-        if (!Cont(1, Lo, Hi) || !Cont(2) || !Cont(3)) return ++I, BadSequence;
+        if (!Cont(1, Lo, Hi) || !Cont(2) || !Cont(3))
+            return ++I, BadSequence;
         I += 4;
         return ((B0 & 0x07) << 18) | ((P[1] & 0x3F) << 12) | ((P[2] & 0x3F) << 6) | (P[3] & 0x3F);
     }
@@ -52,7 +55,8 @@ inline bool IsSurrogate(char32_t C) { return C >= 0xD800 && C <= 0xDFFF; }
 inline char32_t ReadUtf8Char(std::string_view S, std::size_t& I) {
     std::size_t Start = I;
     char32_t C = ReadUtf8(S, I);
-    if (C == BadSequence || !IsSurrogate(C)) return C;
+    if (C == BadSequence || !IsSurrogate(C))
+        return C;
     if (C <= 0xDBFF && I < S.size()) {
         std::size_t J = I;
         char32_t Low = ReadUtf8(S, J);

@@ -41,14 +41,14 @@ std::uint32_t GetCurrentThreadId() {
 }
 
 std::uint32_t GetTickCount() {
-    timespec Now {};
+    timespec Now{};
     clock_gettime(CLOCK_MONOTONIC, &Now);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000);
 }
 
 bool QueryPerformanceCounter(std::int64_t& Count) {
-    Count = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::steady_clock::now().time_since_epoch()).count();
+    Count = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
     return true;
 }
 
@@ -84,7 +84,8 @@ std::string GUIDToString(const GUID& Guid) { return ole::FormatGuid(Guid); }
 
 GUID StringToGUID(std::string_view Text) {
     auto Parsed = ole::ParseGuid(Text);
-    if (!Parsed) throw EConvertError("'" + std::string(Text) + "' is not a valid GUID value");
+    if (!Parsed)
+        throw EConvertError("'" + std::string(Text) + "' is not a valid GUID value");
     return *Parsed;
 }
 

@@ -7,7 +7,8 @@
 namespace ombrel {
 
 void DumpXML(TSerializable* o) {
-    if (!o) return;
+    if (!o)
+        return;
     TXMLDebug Debug;
     o->Serialize(Debug);
 }

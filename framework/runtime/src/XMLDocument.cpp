@@ -69,11 +69,13 @@ void TXMLAttributes::Setproperty_Value(std::string_view NewValue) {
         std::size_t Blank = NewValue.find(' ');
         std::string_view Part = NewValue.substr(0, Blank);
         NewValue = Blank == std::string_view::npos ? std::string_view{} : NewValue.substr(Blank + 1);
-        if (Part.empty()) continue;
+        if (Part.empty())
+            continue;
         std::size_t Equal = Part.find('=');
         std::string_view Name = Part.substr(0, Equal);
         std::string_view Data = Equal == std::string_view::npos ? std::string_view{} : Part.substr(Equal + 1);
-        if (Data.size() >= 2 && Data.front() == '"' && Data.back() == '"') Data = Data.substr(1, Data.size() - 2);
+        if (Data.size() >= 2 && Data.front() == '"' && Data.back() == '"')
+            Data = Data.substr(1, Data.size() - 2);
         Items.push_back({std::string(Name), std::string(Data)});
     }
 }
@@ -81,12 +83,14 @@ void TXMLAttributes::Setproperty_Value(std::string_view NewValue) {
 void TXMLAttributes::Serialize(TSerializer& S) {
     std::size_t Needed = 0;
     for (const TXMLAttribute& A : Items)
-        if (S.Encoded || !A.IsEncodingAttr()) Needed += A.AttributeName.size() + A.AttributeData.size() + 4;
+        if (S.Encoded || !A.IsEncodingAttr())
+            Needed += A.AttributeName.size() + A.AttributeData.size() + 4;
     bool Split = Needed > 80;
     std::string Text;
     for (std::size_t I = 0; I < Items.size(); ++I) {
         const TXMLAttribute& A = Items[I];
-        if (!S.Encoded && A.IsEncodingAttr()) continue;
+        if (!S.Encoded && A.IsEncodingAttr())
+            continue;
         if (Split && I > 0) {
             S.PutLn({});
             Text = S.GetIndent();
@@ -107,7 +111,8 @@ TXMLElement::TXMLElement(std::string_view NameAndAttributes, TXMLElement* aParen
     : Parent(aParent), fElementData(Data) {
     std::size_t Blank = NameAndAttributes.find(' ');
     ElementName.assign(NameAndAttributes.substr(0, Blank));
-    if (Blank != std::string_view::npos) SetProperty_Attributes(NameAndAttributes.substr(Blank + 1));
+    if (Blank != std::string_view::npos)
+        SetProperty_Attributes(NameAndAttributes.substr(Blank + 1));
 }
 
 TXMLElement::~TXMLElement() { TXMLElement::Clear(); }
@@ -143,35 +148,43 @@ std::string_view TXMLElement::ShortName() const {
 
 TXMLElement* TXMLElement::GetProperty_Children(std::string_view Name) const {
     TNameMatch Match(Name);
-    if (Match.Empty()) return nullptr;
+    if (Match.Empty())
+        return nullptr;
     for (const auto& Child : fChildren)
-        if (Match(*Child)) return Child.get();
+        if (Match(*Child))
+            return Child.get();
     return nullptr;
 }
 
 TXMLElement* TXMLElement::GetProperty_ChildIndexed(std::string_view Name, std::int32_t Index) const {
     TNameMatch Match(Name);
-    if (Match.Empty() || Index < 0) return nullptr;
+    if (Match.Empty() || Index < 0)
+        return nullptr;
     for (const auto& Child : fChildren)
-        if (Match(*Child) && Index-- == 0) return Child.get();
+        if (Match(*Child) && Index-- == 0)
+            return Child.get();
     return nullptr;
 }
 
 std::int32_t TXMLElement::ChildCountByName(std::string_view Name) const {
     TNameMatch Match(Name);
-    if (Match.Empty()) return 0;
+    if (Match.Empty())
+        return 0;
     std::int32_t Count = 0;
     for (const auto& Child : fChildren)
-        if (Match(*Child)) ++Count;
+        if (Match(*Child))
+            ++Count;
     return Count;
 }
 
 std::vector<TXMLElement*> TXMLElement::MatchingChildren(std::string_view Name) const {
     std::vector<TXMLElement*> Result;
     TNameMatch Match(Name);
-    if (Match.Empty()) return Result;
+    if (Match.Empty())
+        return Result;
     for (const auto& Child : fChildren)
-        if (Match(*Child)) Result.push_back(Child.get());
+        if (Match(*Child))
+            Result.push_back(Child.get());
     return Result;
 }
 
@@ -180,19 +193,23 @@ std::int32_t TXMLElement::AttributesCount() const {
 }
 
 TXMLElement* TXMLElement::GetProperty_ChildrenByIndex(std::int32_t Index) const {
-    if (Index < 0 || Index >= ChildCount()) return nullptr;
+    if (Index < 0 || Index >= ChildCount())
+        return nullptr;
     return fChildren[static_cast<std::size_t>(Index)].get();
 }
 
 TXMLAttribute* TXMLElement::GetProperty_AttributeByIndex(std::int32_t Index) const {
-    if (Index < 0 || Index >= AttributesCount()) return nullptr;
+    if (Index < 0 || Index >= AttributesCount())
+        return nullptr;
     return &fAttributes->Items[static_cast<std::size_t>(Index)];
 }
 
 TXMLAttribute* TXMLElement::GetProperty_AttributeByName(std::string_view Name) const {
-    if (!fAttributes) return nullptr;
+    if (!fAttributes)
+        return nullptr;
     for (TXMLAttribute& A : fAttributes->Items)
-        if (A.AttributeName == Name) return &A;
+        if (A.AttributeName == Name)
+            return &A;
     return nullptr;
 }
 
@@ -239,13 +256,16 @@ void TXMLElement::SetProperty_Attribute(std::string_view Name, std::string_view 
         A->AttributeData.assign(Data);
         return;
     }
-    if (!fAttributes) fAttributes = MakeOwned<TXMLAttributes>();
+    if (!fAttributes)
+        fAttributes = MakeOwned<TXMLAttributes>();
     fAttributes->Items.push_back({std::string(Name), std::string(Data)});
 }
 
 void TXMLElement::SetProperty_Attributes(std::string_view Data) {
-    if (Data.empty()) return;
-    if (!fAttributes) fAttributes = MakeOwned<TXMLAttributes>();
+    if (Data.empty())
+        return;
+    if (!fAttributes)
+        fAttributes = MakeOwned<TXMLAttributes>();
     fAttributes->Setproperty_Value(Data);
 }
 
@@ -273,7 +293,8 @@ void TXMLElement::SerializeElement(TSerializer& S) {
         PutEnQuoted(S, fElementData);
         S.PutLn({});
         S.Indent = Level + 1;
-        for (const auto& Child : fChildren) Child->Serialize(S);
+        for (const auto& Child : fChildren)
+            Child->Serialize(S);
         S.Indent = Level;
         S.Put(Pad);
         S.Put("</");
@@ -301,7 +322,8 @@ void TXMLCDataSection::Serialize(TSerializer& S) {
 void TXmlCommentSection::Serialize(TSerializer& S) {
     const std::string Pad = S.GetIndent();
     S.PutLn(Pad + "<!--");
-    for (std::string_view Line : SplitXmlLines(fElementData)) S.PutLn(Pad + std::string(Line));
+    for (std::string_view Line : SplitXmlLines(fElementData))
+        S.PutLn(Pad + std::string(Line));
     S.PutLn(Pad + "-->");
 }
 
@@ -310,7 +332,8 @@ void TXMLDocument::Serialize(TSerializer& S) {
     {
         TSerializerState Saved{S};
         S.Indent = 0;
-        for (const auto& Comment : FComments) Comment->Serialize(S);
+        for (const auto& Comment : FComments)
+            Comment->Serialize(S);
     }
     SerializeElement(S);
 }
@@ -323,7 +346,8 @@ std::string TXMLElement::Getproperty_Value() {
 }
 
 void TXMLElement::Setproperty_Value(std::string_view Text) {
-    if (GetUnicodeHeaderLength(Text) == 3) Text.remove_prefix(3);
+    if (GetUnicodeHeaderLength(Text) == 3)
+        Text.remove_prefix(3);
     TXMLStringSerializer S;
     S.SetBuffer(std::string(Text));
     DeSerialize(S);

@@ -29,7 +29,8 @@ public:
     std::string_view Token() const { return FToken; }
     void Next() {
         FS.Get(FToken);
-        if (FToken.empty()) FToken.assign(EndOfFile);
+        if (FToken.empty())
+            FToken.assign(EndOfFile);
     }
     void Error(std::string_view Msg) { FS.ParseError(Msg); }
 
@@ -66,11 +67,13 @@ public:
             while (!Is(FS.Token(), "?>") && !IsEnd(FS.Token())) {
                 if (Is(FS.Token(), "encoding")) {
                     FS.Next();
-                    if (!Is(FS.Token(), "=")) continue;
+                    if (!Is(FS.Token(), "="))
+                        continue;
                     FS.Next();
                     D.FCharset.assign(RemoveQuotes(FS.Token()));
                 }
-                if (!Is(FS.Token(), "?>") && !IsEnd(FS.Token())) FS.Next();
+                if (!Is(FS.Token(), "?>") && !IsEnd(FS.Token()))
+                    FS.Next();
             }
             FS.Next();
         }
@@ -84,12 +87,15 @@ public:
     }
 
     void ReadElement(TXMLElement& E, int Depth) {
-        if (FS.Token().empty()) FS.Next();
+        if (FS.Token().empty())
+            FS.Next();
         SkipInstructions();
         Expect("<");
         std::string_view Name = FS.Token();
-        if (E.ElementName.empty() && !IsIdent(Name)) FS.Error("Identifier expected.");
-        if (E.ElementName != Name) E.ElementName.assign(Name);
+        if (E.ElementName.empty() && !IsIdent(Name))
+            FS.Error("Identifier expected.");
+        if (E.ElementName != Name)
+            E.ElementName.assign(Name);
         FS.Next();
         if (!Is(FS.Token(), ">") && !Is(FS.Token(), "/>")) {
             E.fAttributes = MakeOwned<TXMLAttributes>();
@@ -131,7 +137,8 @@ public:
         while (!Is(FS.Token(), ">") && !Is(FS.Token(), "/>") && !IsEnd(FS.Token())) {
             TXMLAttribute Attr;
             Attr.AttributeName.assign(FS.Token());
-            if (!IsIdent(Attr.AttributeName)) FS.Error("identifier expected.");
+            if (!IsIdent(Attr.AttributeName))
+                FS.Error("identifier expected.");
             FS.Next();
             if (!Is(FS.Token(), "="))
                 FS.Error("expected " + Quoted("="));
@@ -149,7 +156,8 @@ public:
 private:
     void SkipInstructions() {
         while (Is(FS.Token(), "<?")) {
-            while (!Is(FS.Token(), "?>") && !IsEnd(FS.Token())) FS.Next();
+            while (!Is(FS.Token(), "?>") && !IsEnd(FS.Token()))
+                FS.Next();
             FS.Next();
         }
     }
@@ -196,8 +204,6 @@ void TXMLAttributes::DeSerialize(TSerializer& Serializer) {
 
 void TXMLCDataSection::DeSerialize(TSerializer& Serializer) { fElementData = RemoveCData(Serializer.GetToken()); }
 
-void TXmlCommentSection::DeSerialize(TSerializer& Serializer) {
-    fElementData = RemoveComment(Serializer.GetToken());
-}
+void TXmlCommentSection::DeSerialize(TSerializer& Serializer) { fElementData = RemoveComment(Serializer.GetToken()); }
 
 } // namespace ombrel

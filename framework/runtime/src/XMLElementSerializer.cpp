@@ -19,7 +19,8 @@ bool IsStringList(const TAbstractList& List) { return String_Equals(List.MemberT
 
 // A new instance of Class as a serialisable object (null when Class is null).
 TOwned<TSerializable> CreateSerializable(TClass Class) {
-    if (!Class) return nullptr;
+    if (!Class)
+        return nullptr;
     return CreateAs<TSerializable>(Class);
 }
 
@@ -38,7 +39,8 @@ void TXMLElement::ReadString(std::string_view Name, std::string& S) {
 }
 
 void TXMLElement::WriteString(std::string_view Name, std::string_view S) {
-    if (S == NilString) return;
+    if (S == NilString)
+        return;
     if (Name == ListItem)
         fElementData.assign(S);
     else
@@ -46,14 +48,18 @@ void TXMLElement::WriteString(std::string_view Name, std::string_view S) {
 }
 
 void TXMLElement::ReadObject(std::string_view Name, TSerializable* O) {
-    if (!O) return;
-    if (TXMLElement* Child = GetProperty_Children(Name)) O->DeSerialize(*Child);
+    if (!O)
+        return;
+    if (TXMLElement* Child = GetProperty_Children(Name))
+        O->DeSerialize(*Child);
 }
 
 void TXMLElement::WriteObject(std::string_view Name, TSerializable* O) {
-    if (!O) return;
+    if (!O)
+        return;
     TXMLElement* Child = GetProperty_Children(Name);
-    if (!Child) Child = AddChild(Name);
+    if (!Child)
+        Child = AddChild(Name);
     O->Serialize(*Child);
 }
 
@@ -64,15 +70,18 @@ TOwned<TSerializable> TXMLElement::ReadPolyObject(std::string_view Name, TClass 
 }
 
 void TXMLElement::WritePolyObject(std::string_view Name, TSerializable* O) {
-    if (!O) return;
+    if (!O)
+        return;
     TXMLElement* Child = GetProperty_Children(Name);
-    if (!Child) Child = AddChild(GetInstanceName(Name, O));
+    if (!Child)
+        Child = AddChild(GetInstanceName(Name, O));
     Child->IsPolymorphic = true;
     O->Serialize(*Child);
 }
 
 void TXMLElement::ReadList(std::string_view Name, TAbstractList* List) {
-    if (!List) return;
+    if (!List)
+        return;
     if (IsStringList(*List)) {
         ReadListOfString(Name, List);
         return;
@@ -80,14 +89,16 @@ void TXMLElement::ReadList(std::string_view Name, TAbstractList* List) {
     List->FreeAll();
     for (TXMLElement* Child : MatchingChildren(Name)) {
         TOwned<TSerializable> Item = CreateSerializable(List->MemberClass);
-        if (!Item) continue;
+        if (!Item)
+            continue;
         Item->DeSerialize(*Child);
         AppendOwned(*List, std::move(Item));
     }
 }
 
 void TXMLElement::WriteList(std::string_view Name, TAbstractList* List) {
-    if (!List) return;
+    if (!List)
+        return;
     if (IsStringList(*List)) {
         WriteListOfString(Name, List);
         return;
@@ -95,30 +106,35 @@ void TXMLElement::WriteList(std::string_view Name, TAbstractList* List) {
     std::vector<TXMLElement*> Children = MatchingChildren(Name);
     for (std::int32_t I = 0; I < List->Count(); ++I) {
         TXMLElement* Child = static_cast<std::size_t>(I) < Children.size() ? Children[I] : AddChild(Name);
-        if (auto* Item = dynamic_cast<TSerializable*>(List->GetObjectItem(I))) Item->Serialize(*Child);
+        if (auto* Item = dynamic_cast<TSerializable*>(List->GetObjectItem(I)))
+            Item->Serialize(*Child);
     }
 }
 
 void TXMLElement::ReadPolyList(std::string_view Name, TAbstractList* List) {
-    if (!List) return;
+    if (!List)
+        return;
     List->FreeAll();
     for (TXMLElement* Child : MatchingChildren(Name)) {
         TOwned<TSerializable> Item = CreateSerializable(Child->GetObjectClass(List->MemberClass));
-        if (!Item) continue;
+        if (!Item)
+            continue;
         Item->DeSerialize(*Child);
         AppendOwned(*List, std::move(Item));
     }
 }
 
 void TXMLElement::WritePolyList(std::string_view Name, TAbstractList* List) {
-    if (!List) return;
+    if (!List)
+        return;
     std::vector<TXMLElement*> Children = MatchingChildren(Name);
     for (std::int32_t I = 0; I < List->Count(); ++I) {
         auto* Item = dynamic_cast<TSerializable*>(List->GetObjectItem(I));
         TXMLElement* Child =
             static_cast<std::size_t>(I) < Children.size() ? Children[I] : AddChild(GetInstanceName(Name, Item));
         Child->IsPolymorphic = true;
-        if (Item) Item->Serialize(*Child);
+        if (Item)
+            Item->Serialize(*Child);
     }
 }
 
@@ -139,13 +155,16 @@ void TXMLElement::WriteListOfString(std::string_view Name, TAbstractList* List) 
 }
 
 void TXMLElement::ReadStrings(std::string_view Name, TStringList* S) {
-    if (!S) return;
+    if (!S)
+        return;
     S->Clear();
-    for (TXMLElement* Child : MatchingChildren(Name)) S->Add(Child->fElementData);
+    for (TXMLElement* Child : MatchingChildren(Name))
+        S->Add(Child->fElementData);
 }
 
 void TXMLElement::WriteStrings(std::string_view Name, TStringList* S) {
-    if (!S) return;
+    if (!S)
+        return;
     std::vector<TXMLElement*> Children = MatchingChildren(Name);
     for (std::int32_t I = 0; I < S->Count(); ++I) {
         if (static_cast<std::size_t>(I) < Children.size())
@@ -156,10 +175,12 @@ void TXMLElement::WriteStrings(std::string_view Name, TStringList* S) {
 }
 
 void TXMLElement::ReadEncodedArray(std::string_view Name, TAbstractList* List) {
-    if (!List) return;
+    if (!List)
+        return;
     List->Clear();
     TXMLElement* Wrapper = GetProperty_Children(Name);
-    if (!Wrapper) return;
+    if (!Wrapper)
+        return;
     for (const auto& Child : Wrapper->fChildren) {
         List->AddNewItem();
         List->DeSerializeItem(ListItem, List->Count() - 1, *Child);
@@ -167,52 +188,67 @@ void TXMLElement::ReadEncodedArray(std::string_view Name, TAbstractList* List) {
 }
 
 void TXMLElement::WriteEncodedArray(std::string_view Name, TAbstractList* List) {
-    if (!List) return;
+    if (!List)
+        return;
     TXMLElement* Wrapper = GetProperty_Children(Name);
-    if (!Wrapper) Wrapper = AddChild(Name);
+    if (!Wrapper)
+        Wrapper = AddChild(Name);
     Wrapper->Clear();
-    for (std::int32_t I = 0; I < List->Count(); ++I) List->SerializeItem(ListItem, I, *Wrapper->AddChild("item"));
+    for (std::int32_t I = 0; I < List->Count(); ++I)
+        List->SerializeItem(ListItem, I, *Wrapper->AddChild("item"));
 }
 
 void TXMLElement::ReadEncodedStrings(std::string_view Name, TStringList* S) {
-    if (!S) return;
+    if (!S)
+        return;
     S->Clear();
     if (TXMLElement* Wrapper = GetProperty_Children(Name))
-        for (const auto& Child : Wrapper->fChildren) S->Add(Child->fElementData);
+        for (const auto& Child : Wrapper->fChildren)
+            S->Add(Child->fElementData);
 }
 
 void TXMLElement::WriteEncodedStrings(std::string_view Name, TStringList* S) {
-    if (!S) return;
+    if (!S)
+        return;
     TXMLElement* Wrapper = GetProperty_Children(Name);
-    if (!Wrapper) Wrapper = AddChild(Name);
+    if (!Wrapper)
+        Wrapper = AddChild(Name);
     Wrapper->Clear();
-    for (std::int32_t I = 0; I < S->Count(); ++I) Wrapper->AddChild("item", S->Strings(I));
+    for (std::int32_t I = 0; I < S->Count(); ++I)
+        Wrapper->AddChild("item", S->Strings(I));
 }
 
 void TXMLElement::ReadNames(TStringList* Names) {
-    if (!Names) return;
+    if (!Names)
+        return;
     Names->Clear();
-    for (const auto& Child : fChildren) Names->Add(Child->ElementName);
+    for (const auto& Child : fChildren)
+        Names->Add(Child->ElementName);
 }
 
 void TXMLElement::ReadNamesAndValues(TStringList* Strings) {
-    if (!Strings) return;
+    if (!Strings)
+        return;
     Strings->Clear();
-    for (const auto& Child : fChildren) Strings->Add(Child->ElementName + "=" + Child->fElementData);
+    for (const auto& Child : fChildren)
+        Strings->Add(Child->ElementName + "=" + Child->fElementData);
 }
 
 std::string TXMLElement::GetInstanceName(std::string_view Name, const TSerializable* O) const {
     std::string TypeName = FindRegisteredExternalName(O);
-    if (TypeName.empty()) return std::string(Name);
+    if (TypeName.empty())
+        return std::string(Name);
     return Head(Name) + " xsi:type=\"" + TypeName + "\"";
 }
 
 TClass TXMLElement::GetObjectClass(TClass BaseClass) const {
     std::string TypeName = GetShortName(GetProperty_Attribute("xsi:type"));
-    if (TypeName.empty()) return BaseClass;
+    if (TypeName.empty())
+        return BaseClass;
     TClass Class = FindRegisteredSerializable(TypeName, BaseClass);
     // A registered class outside the expected hierarchy counts as an unregistered name.
-    if (!Class || !BaseClass || !Class->InheritsFrom(BaseClass)) return BaseClass;
+    if (!Class || !BaseClass || !Class->InheritsFrom(BaseClass))
+        return BaseClass;
     return Class;
 }
 

@@ -57,7 +57,8 @@ void TXMLTextSerializer::PutLn(std::string_view S) {
 }
 
 void TXMLTextSerializer::Flush() {
-    if (OutBuf.empty()) return;
+    if (OutBuf.empty())
+        return;
     Write(OutBuf);
     OutBuf.clear();
 }
@@ -90,7 +91,8 @@ void TXMLTextSerializer::EndWriteObject(std::string_view Name) {
 }
 
 void TXMLTextSerializer::WriteObject(std::string_view Name, TSerializable* O) {
-    if (!O) return;
+    if (!O)
+        return;
     BeginWriteObject(Name);
     TFinally End{[&] { EndWriteObject(Name); }};
     O->Serialize(*this);
@@ -99,14 +101,17 @@ void TXMLTextSerializer::WriteObject(std::string_view Name, TSerializable* O) {
 void TXMLTextSerializer::WriteList(std::string_view Name, TAbstractList* List) {
     BeginWriteObject(Name);
     TFinally End{[&] { EndWriteObject(Name); }};
-    if (!List) return;
+    if (!List)
+        return;
     for (std::int32_t I = 0; I < List->Count(); ++I)
         WriteObject(Name, dynamic_cast<TSerializable*>(List->GetObjectItem(I)));
 }
 
 void TXMLTextSerializer::WriteStrings(std::string_view Name, TStringList* S) {
-    if (!S) return;
-    for (std::int32_t I = 0; I < S->Count(); ++I) WriteString(Name, S->Strings(I));
+    if (!S)
+        return;
+    for (std::int32_t I = 0; I < S->Count(); ++I)
+        WriteString(Name, S->Strings(I));
 }
 
 // Input ------------------------------------------------------------------------------------
@@ -123,7 +128,8 @@ void TXMLTextSerializer::NextToken() {
     int Pieces = 0;
     do {
         Kind = FParser.NextToken();
-        if (Pieces++ == 0) Start = FParser.GetTokenPos();
+        if (Pieces++ == 0)
+            Start = FParser.GetTokenPos();
     } while (!FParser.EndOfSource() && IsContinuationState(FParser.ParserState()));
     if (FParser.EndOfSource()) {
         FToken = EndOfFile;
@@ -154,12 +160,14 @@ void TXMLTextSerializer::ParseError(std::string_view Msg) {
 }
 
 void TXMLTextSerializer::CheckToken(std::string_view AToken) {
-    if (FToken != AToken) ParseError(std::string("Expected : ") + std::string(AToken));
+    if (FToken != AToken)
+        ParseError(std::string("Expected : ") + std::string(AToken));
     NextToken();
 }
 
 bool TXMLTextSerializer::IsToken(std::string_view AToken) {
-    if (FToken != AToken) return false;
+    if (FToken != AToken)
+        return false;
     NextToken();
     return true;
 }
@@ -167,7 +175,8 @@ bool TXMLTextSerializer::IsToken(std::string_view AToken) {
 void TXMLTextSerializer::SkipXMLExtraneous() {
     while (FToken == "<?" || IsCommentSection(FToken)) {
         if (FToken == "<?") {
-            while (FToken != "?>" && FToken != EndOfFile) NextToken();
+            while (FToken != "?>" && FToken != EndOfFile)
+                NextToken();
         }
         NextToken();
     }
@@ -176,17 +185,21 @@ void TXMLTextSerializer::SkipXMLExtraneous() {
 void TXMLTextSerializer::ReadString(std::string_view Name, std::string& S) {
     for (;;) {
         SkipXMLExtraneous();
-        if (FToken == EndOfFile) ParseError("Reached EOF - Unable to find string tag name " + Quoted(Name));
+        if (FToken == EndOfFile)
+            ParseError("Reached EOF - Unable to find string tag name " + Quoted(Name));
         CheckToken("<");
         bool Match = FToken == Name;
         NextToken();
         if (IsToken("/>")) {
-            if (Match) S.clear();
+            if (Match)
+                S.clear();
         } else {
             CheckToken(">");
-            if (Match) S.clear();
+            if (Match)
+                S.clear();
             while (FToken != "</" && FToken != "<" && FToken != EndOfFile) {
-                if (Match) AppendDeQuoted(S, FToken);
+                if (Match)
+                    AppendDeQuoted(S, FToken);
                 NextToken();
             }
             CheckToken("</");
@@ -206,12 +219,15 @@ void TXMLTextSerializer::ReadString(std::string_view Name, std::string& S) {
 void TXMLTextSerializer::BeginReadObject(std::string_view Name) {
     for (;;) {
         SkipXMLExtraneous();
-        if (FToken == EndOfFile) ParseError("Reached EOF - Unable to find object tag name " + Quoted(Name));
+        if (FToken == EndOfFile)
+            ParseError("Reached EOF - Unable to find object tag name " + Quoted(Name));
         CheckToken("<");
         bool Match = FToken == Name;
-        while (FToken != ">" && FToken != "/>" && FToken != EndOfFile) NextToken();
+        while (FToken != ">" && FToken != "/>" && FToken != EndOfFile)
+            NextToken();
         NextToken();
-        if (Match) return;
+        if (Match)
+            return;
     }
 }
 
@@ -224,7 +240,8 @@ void TXMLTextSerializer::EndReadObject(std::string_view Name) {
 
 void TXMLTextSerializer::ReadObject(std::string_view Name, TSerializable* O) {
     BeginReadObject(Name);
-    if (O) O->DeSerialize(*this);
+    if (O)
+        O->DeSerialize(*this);
     EndReadObject(Name);
 }
 
@@ -234,7 +251,8 @@ TXMLStringSerializer::~TXMLStringSerializer() { Flush(); }
 
 void TXMLStringSerializer::SetBuffer(std::string Value) {
     auto Input = std::make_unique<std::string>();
-    if (!XmlTextToUtf8(Value, *Input)) *Input = std::move(Value);
+    if (!XmlTextToUtf8(Value, *Input))
+        *Input = std::move(Value);
     FLines = SplitXmlLines(*Input);
     FInput = std::move(Input);
     FInputIsBuffer = true;
@@ -243,7 +261,8 @@ void TXMLStringSerializer::SetBuffer(std::string Value) {
 }
 
 void TXMLStringSerializer::TakeOverInput() {
-    if (!FInputIsBuffer) return;
+    if (!FInputIsBuffer)
+        return;
     FBuffer = *FInput;
     FInputIsBuffer = false;
 }
@@ -263,7 +282,8 @@ bool TXMLStringSerializer::Write(std::string_view S) {
 
 TXMLTextStreamReader::TXMLTextStreamReader(std::istream& Stream) {
     std::string Text{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
-    if (!XmlTextToUtf8(Text, FText)) FText = std::move(Text);
+    if (!XmlTextToUtf8(Text, FText))
+        FText = std::move(Text);
     FStrings = SplitXmlLines(FText);
     SetLines(&FStrings);
 }

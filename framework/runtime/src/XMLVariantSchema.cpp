@@ -23,7 +23,8 @@ void TXMLVariantSchema::BeforeDestruction() {
 }
 
 void TXMLVariantSchema::SetProperty_XMLString(std::string_view Value) {
-    if (Value == FXMLString) return;
+    if (Value == FXMLString)
+        return;
     FXMLString.assign(Value);
     DestroyElement();
 }
@@ -39,13 +40,15 @@ void TXMLVariantSchema::CreateXMLElement() {
 }
 
 TXMLElement* TXMLVariantSchema::GetProperty_XMLElement() {
-    if (!FXMLElement) CreateXMLElement();
+    if (!FXMLElement)
+        CreateXMLElement();
     return FXMLElement.get();
 }
 
 void TXMLVariantSchema::Serialize(TSerializer& Serializer) {
     TSerializable::Serialize(Serializer);
-    if (!FXMLString.empty()) GetProperty_XMLElement()->Serialize(Serializer);
+    if (!FXMLString.empty())
+        GetProperty_XMLElement()->Serialize(Serializer);
 }
 
 void TXMLVariantSchema::DeSerialize(TSerializer& Serializer) {

@@ -45,11 +45,12 @@ struct TCharRange {
     int Last;
 };
 
-constexpr void RegisterProc(TSyntax& Syntax, std::initializer_list<std::int32_t> ActiveInStates,
-                            THandler Proc, std::initializer_list<TCharRange> CharSet) {
+constexpr void RegisterProc(TSyntax& Syntax, std::initializer_list<std::int32_t> ActiveInStates, THandler Proc,
+                            std::initializer_list<TCharRange> CharSet) {
     for (std::int32_t State : ActiveInStates)
         for (TCharRange R : CharSet)
-            for (int C = R.First; C <= R.Last; ++C) Syntax[State][C] = Proc;
+            for (int C = R.First; C <= R.Last; ++C)
+                Syntax[State][C] = Proc;
 }
 
 constexpr TCharRange One(char C) { return {static_cast<unsigned char>(C), static_cast<unsigned char>(C)}; }
@@ -74,8 +75,8 @@ constexpr TSyntax InitXmlSyntax() {
     RegisterProc(S, {psXmlString}, hStrConstEnd, {{'!', 255}});
     RegisterProc(S, {psXmlString2}, hStrConst2End, {{'!', 255}});
     RegisterProc(S, {psXmlCDATA}, hCDataEnd, {One('\t'), One('\n'), One('\r'), {' ', 255}});
-    for (std::int32_t State : {psNormal, psXmlString, psXmlString2, psHtmlParam, psXmlComment, psXmlCDATA,
-                               psHtmlTag, psXmlSymbol}) {
+    for (std::int32_t State :
+         {psNormal, psXmlString, psXmlString2, psHtmlParam, psXmlComment, psXmlCDATA, psHtmlTag, psXmlSymbol}) {
         RegisterProc(S, {State}, hEol1310, {One('\r')});
         RegisterProc(S, {State}, hEol1013, {One('\n')});
     }
@@ -117,18 +118,22 @@ TXmlLines SplitXmlLines(std::string_view Text) {
     const char* NextCR = Next(P, '\r');
     const char* NextLF = Next(P, '\n');
     while (P < End) {
-        if (NextCR < P) NextCR = Next(P, '\r');
-        if (NextLF < P) NextLF = Next(P, '\n');
+        if (NextCR < P)
+            NextCR = Next(P, '\r');
+        if (NextLF < P)
+            NextLF = Next(P, '\n');
         const char* Q = std::min(NextCR, NextLF);
         Lines.emplace_back(P, static_cast<std::size_t>(Q - P));
-        if (Q < End && *Q == '\r' && Q + 1 < End && Q[1] == '\n') ++Q;
+        if (Q < End && *Q == '\r' && Q + 1 < End && Q[1] == '\n')
+            ++Q;
         P = Q < End ? Q + 1 : End;
     }
     return Lines;
 }
 
 void TXmlParser::RequireStrings() const {
-    if (!FStrings) RaiseError("Strings cannot be nil");
+    if (!FStrings)
+        RaiseError("Strings cannot be nil");
 }
 
 void TXmlParser::Reset() {
@@ -197,29 +202,47 @@ std::int32_t TXmlParser::SimpleNextToken() {
 
 std::int32_t TXmlParser::CallHandler(unsigned char Handler) {
     switch (Handler) {
-    case hXmlSymbol: return ParseXmlSymbol();
-    case hXmlTag: return ParseXmlTag();
-    case hWhiteChar: return ParseWhiteChar();
-    case hTagEnd: return ParseXMLTagEnd();
-    case hTagName: return ParseXMLTagName();
-    case hTagEqual: return ParseXMLTagEqual();
-    case hVersionEnd: return ParseXmlVersionEnd();
-    case hParamStrConst: return ParseUniStrConst('"', psXmlString);
-    case hParamStrConst2: return ParseUniStrConst('\'', psXmlString2);
-    case hParamValue: return ParseXMLParamValue();
+    case hXmlSymbol:
+        return ParseXmlSymbol();
+    case hXmlTag:
+        return ParseXmlTag();
+    case hWhiteChar:
+        return ParseWhiteChar();
+    case hTagEnd:
+        return ParseXMLTagEnd();
+    case hTagName:
+        return ParseXMLTagName();
+    case hTagEqual:
+        return ParseXMLTagEqual();
+    case hVersionEnd:
+        return ParseXmlVersionEnd();
+    case hParamStrConst:
+        return ParseUniStrConst('"', psXmlString);
+    case hParamStrConst2:
+        return ParseUniStrConst('\'', psXmlString2);
+    case hParamValue:
+        return ParseXMLParamValue();
     case hParamNumConst: {
         std::int32_t Kind = ParseNumConst();
         FParserState = psHtmlTag;
         return Kind;
     }
-    case hCommentEnd: return ParseXMLCommentEnd();
-    case hSymbolEnd: return ParseXMLSymbolEnd();
-    case hStrConstEnd: return ParseUniStrConstEnd('"');
-    case hStrConst2End: return ParseUniStrConstEnd('\'');
-    case hCDataEnd: return ParseXmlCDataEnd();
-    case hEol1310: return ParseEol('\n');
-    case hEol1013: return ParseEol('\r');
-    default: return tokNone;
+    case hCommentEnd:
+        return ParseXMLCommentEnd();
+    case hSymbolEnd:
+        return ParseXMLSymbolEnd();
+    case hStrConstEnd:
+        return ParseUniStrConstEnd('"');
+    case hStrConst2End:
+        return ParseUniStrConstEnd('\'');
+    case hCDataEnd:
+        return ParseXmlCDataEnd();
+    case hEol1310:
+        return ParseEol('\n');
+    case hEol1013:
+        return ParseEol('\r');
+    default:
+        return tokNone;
     }
 }
 
@@ -230,14 +253,16 @@ bool TXmlParser::LookingAt(std::string_view S) const {
 bool TXmlParser::SkipToChar(char Ch) {
     const char* P = FString.data() + FSourcePtr;
     const char* End = FString.data() + FString.size();
-    while (P < End && *P != Ch && !StopsSkip(*P)) ++P;
+    while (P < End && *P != Ch && !StopsSkip(*P))
+        ++P;
     FSourcePtr = static_cast<std::size_t>(P - FString.data());
     return P < End && *P == Ch;
 }
 
 bool TXmlParser::SkipToString(std::string_view S) {
     while (FSourcePtr < FString.size() && !StopsSkip(FString[FSourcePtr])) {
-        if (LookingAt(S)) return true;
+        if (LookingAt(S))
+            return true;
         ++FSourcePtr;
     }
     return false;
@@ -246,7 +271,8 @@ bool TXmlParser::SkipToString(std::string_view S) {
 std::int32_t TXmlParser::ParseXmlTag() {
     ++FSourcePtr;
     char Next = FSourcePtr < FString.size() ? FString[FSourcePtr] : '\0';
-    if (Next == '!' && LookingAt("![CDATA[")) return ParseXmlCData();
+    if (Next == '!' && LookingAt("![CDATA["))
+        return ParseXmlCData();
     if (Next == '!' && LookingAt("!--")) {
         ++FSourcePtr;
         return ParseXMLCommentEnd();
@@ -256,7 +282,8 @@ std::int32_t TXmlParser::ParseXmlTag() {
         FParserState = psHtmlTag;
         return tokXmlVersion;
     }
-    if (Next == '/') ++FSourcePtr;
+    if (Next == '/')
+        ++FSourcePtr;
     FParserState = psHtmlTag;
     return tokXmlTag;
 }
@@ -338,7 +365,8 @@ std::int32_t TXmlParser::ParseXMLTagName() {
 
 std::int32_t TXmlParser::ParseXMLIdentifier() {
     ++FSourcePtr;
-    while (FSourcePtr < FString.size() && IsIdentChar(FString[FSourcePtr])) ++FSourcePtr;
+    while (FSourcePtr < FString.size() && IsIdentChar(FString[FSourcePtr]))
+        ++FSourcePtr;
     return tokSymbol;
 }
 
@@ -375,13 +403,16 @@ std::int32_t TXmlParser::ParseXMLParamValue() {
 
 std::int32_t TXmlParser::ParseNumConst() {
     auto SkipDigits = [this] {
-        while (FSourcePtr < FString.size() && IsDigit(FString[FSourcePtr])) ++FSourcePtr;
+        while (FSourcePtr < FString.size() && IsDigit(FString[FSourcePtr]))
+            ++FSourcePtr;
     };
     auto At = [this](std::size_t P) { return P < FString.size() ? FString[P] : '\0'; };
     auto ParseScaleFactor = [&] {
-        if (At(FSourcePtr) != 'E' && At(FSourcePtr) != 'e') return;
+        if (At(FSourcePtr) != 'E' && At(FSourcePtr) != 'e')
+            return;
         ++FSourcePtr;
-        if (At(FSourcePtr) == '+' || At(FSourcePtr) == '-') ++FSourcePtr;
+        if (At(FSourcePtr) == '+' || At(FSourcePtr) == '-')
+            ++FSourcePtr;
         SkipDigits();
     };
     SkipDigits();
@@ -401,7 +432,8 @@ std::int32_t TXmlParser::ParseNumConst() {
 std::int32_t TXmlParser::ParseEol(char Other) {
     ++FIndex;
     ++FSourcePtr;
-    if (FSourcePtr < FString.size() && FString[FSourcePtr] == Other) ++FSourcePtr;
+    if (FSourcePtr < FString.size() && FString[FSourcePtr] == Other)
+        ++FSourcePtr;
     FLinePtr = FSourcePtr;
     return tokNone;
 }
@@ -417,15 +449,19 @@ std::string TXmlParser::GetTokenAt(TXmlPoint StartPt, TXmlPoint EndPt, std::int3
             AStart = static_cast<std::size_t>(StartPt.X);
         } else if (Token == tokCData) {
             std::size_t Blanks = Line.find_first_not_of(' ');
-            if (Blanks == std::string_view::npos) Blanks = Line.size();
-            if (Blanks >= static_cast<std::size_t>(StartPt.X)) AStart = static_cast<std::size_t>(StartPt.X);
+            if (Blanks == std::string_view::npos)
+                Blanks = Line.size();
+            if (Blanks >= static_cast<std::size_t>(StartPt.X))
+                AStart = static_cast<std::size_t>(StartPt.X);
         }
         std::size_t AEnd = Y == EndPt.Y ? static_cast<std::size_t>(EndPt.X) : Line.size();
         AEnd = std::min(AEnd, Line.size());
         AStart = std::min(AStart, AEnd);
-        if (Y != StartPt.Y) Result += "\r\n";
+        if (Y != StartPt.Y)
+            Result += "\r\n";
         for (char C : Line.substr(AStart, AEnd - AStart))
-            if (IsValidXmlChar(static_cast<unsigned char>(C))) Result += C;
+            if (IsValidXmlChar(static_cast<unsigned char>(C)))
+                Result += C;
     }
     return Result;
 }

@@ -35,9 +35,12 @@ void AppendUtf8(std::string& Dest, std::uint32_t Code) {
 }
 
 int DigitValue(char C, int Base) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (Base == 16 && C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (Base == 16 && C >= 'A' && C <= 'F') return C - 'A' + 10;
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (Base == 16 && C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (Base == 16 && C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
     return -1;
 }
 
@@ -54,12 +57,16 @@ std::size_t NumericReference(std::string_view S, std::uint32_t& Code) {
     std::uint32_t Value = 0;
     while (P < S.size()) {
         int D = DigitValue(S[P], Base);
-        if (D < 0) break;
-        if (Value <= 0x10FFFF) Value = Value * static_cast<std::uint32_t>(Base) + static_cast<std::uint32_t>(D);
+        if (D < 0)
+            break;
+        if (Value <= 0x10FFFF)
+            Value = Value * static_cast<std::uint32_t>(Base) + static_cast<std::uint32_t>(D);
         ++P;
     }
-    if (P == First || P >= S.size() || S[P] != ';') return 0;
-    if (Value == 0 || Value > 0x10FFFF || (Value >= 0xD800 && Value <= 0xDFFF)) return 0;
+    if (P == First || P >= S.size() || S[P] != ';')
+        return 0;
+    if (Value == 0 || Value > 0x10FFFF || (Value >= 0xD800 && Value <= 0xDFFF))
+        return 0;
     Code = Value;
     return P + 1;
 }
@@ -73,20 +80,28 @@ constexpr TNamedEscape NamedEscapes[] = {
 };
 
 std::string_view DeclaredEncoding(std::string_view S, std::size_t& ValueStart) {
-    if (S.substr(0, 5) != "<?xml") return {};
+    if (S.substr(0, 5) != "<?xml")
+        return {};
     std::size_t End = S.find("?>");
-    if (End == std::string_view::npos) return {};
+    if (End == std::string_view::npos)
+        return {};
     std::string_view Decl = S.substr(0, End);
     std::size_t P = Decl.find("encoding");
-    if (P == std::string_view::npos) return {};
+    if (P == std::string_view::npos)
+        return {};
     P += 8;
-    while (P < Decl.size() && Decl[P] == ' ') ++P;
-    if (P >= Decl.size() || Decl[P] != '=') return {};
+    while (P < Decl.size() && Decl[P] == ' ')
+        ++P;
+    if (P >= Decl.size() || Decl[P] != '=')
+        return {};
     ++P;
-    while (P < Decl.size() && Decl[P] == ' ') ++P;
-    if (P >= Decl.size() || (Decl[P] != '"' && Decl[P] != '\'')) return {};
+    while (P < Decl.size() && Decl[P] == ' ')
+        ++P;
+    if (P >= Decl.size() || (Decl[P] != '"' && Decl[P] != '\''))
+        return {};
     std::size_t Close = Decl.find(Decl[P], P + 1);
-    if (Close == std::string_view::npos) return {};
+    if (Close == std::string_view::npos)
+        return {};
     ValueStart = P + 1;
     return Decl.substr(P + 1, Close - P - 1);
 }
@@ -105,7 +120,8 @@ std::string Utf16ToUtf8(std::string_view Bytes, bool BigEndian) {
 std::string NameUtf8(std::string Text) {
     std::size_t ValueStart = 0;
     std::string_view Name = DeclaredEncoding(Text, ValueStart);
-    if (!Name.empty()) Text.replace(ValueStart, Name.size(), "utf-8");
+    if (!Name.empty())
+        Text.replace(ValueStart, Name.size(), "utf-8");
     return Text;
 }
 
@@ -116,10 +132,17 @@ std::string EnQuote(std::string_view S) {
     Result.reserve(S.size());
     for (char C : S) {
         switch (C) {
-        case '&': Result += "&amp;"; break;
-        case '<': Result += "&lt;"; break;
-        case '>': Result += "&gt;"; break;
-        default: Result += C;
+        case '&':
+            Result += "&amp;";
+            break;
+        case '<':
+            Result += "&lt;";
+            break;
+        case '>':
+            Result += "&gt;";
+            break;
+        default:
+            Result += C;
         }
     }
     return Result;
@@ -139,7 +162,8 @@ void AppendDeQuoted(std::string& Dest, std::string_view S) {
         if (S.size() > 1 && S[1] == '#') {
             std::uint32_t Code = 0;
             Used = NumericReference(S, Code);
-            if (Used) AppendUtf8(Dest, Code);
+            if (Used)
+                AppendUtf8(Dest, Code);
         } else {
             for (const TNamedEscape& E : NamedEscapes)
                 if (S.substr(0, E.Text.size()) == E.Text) {
@@ -164,7 +188,8 @@ std::string DeQuote(std::string_view S) {
 }
 
 bool IsIdent(std::string_view S) {
-    if (S.empty()) return false;
+    if (S.empty())
+        return false;
     char C = S[0];
     return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
 }
@@ -179,7 +204,8 @@ bool IsCommentSection(std::string_view Token) {
 
 std::string_view RemoveQuotes(std::string_view S) {
     auto IsQuote = [](char C) { return C == '"' || C == '\''; };
-    if (S.size() >= 2 && IsQuote(S.front()) && IsQuote(S.back())) return S.substr(1, S.size() - 2);
+    if (S.size() >= 2 && IsQuote(S.front()) && IsQuote(S.back()))
+        return S.substr(1, S.size() - 2);
     return S;
 }
 
@@ -188,8 +214,10 @@ namespace {
 std::string RemoveMarks(std::string_view Token, std::size_t OpenLength) {
     std::size_t Start = std::min(OpenLength, Token.size());
     std::size_t End = Token.size() >= Start + 3 ? Token.size() - 3 : Start;
-    while (Start < End && IsLineBreak(Token[Start])) ++Start;
-    for (int I = 0; I < 2 && End > Start && IsLineBreak(Token[End - 1]); ++I) --End;
+    while (Start < End && IsLineBreak(Token[Start]))
+        ++Start;
+    for (int I = 0; I < 2 && End > Start && IsLineBreak(Token[End - 1]); ++I)
+        --End;
     return std::string(Token.substr(Start, End - Start));
 }
 
@@ -200,8 +228,10 @@ std::string RemoveCData(std::string_view Token) { return RemoveMarks(Token, CDat
 std::string RemoveComment(std::string_view Token) { return RemoveMarks(Token, CommentOpen.size()); }
 
 std::size_t GetUnicodeHeaderLength(std::string_view S) {
-    if (S.size() >= 3 && S.substr(0, 3) == "\xEF\xBB\xBF") return 3;
-    if (S.size() >= 2 && (S.substr(0, 2) == "\xFF\xFE" || S.substr(0, 2) == "\xFE\xFF")) return 2;
+    if (S.size() >= 3 && S.substr(0, 3) == "\xEF\xBB\xBF")
+        return 3;
+    if (S.size() >= 2 && (S.substr(0, 2) == "\xFF\xFE" || S.substr(0, 2) == "\xFE\xFF"))
+        return 2;
     return 0;
 }
 
@@ -212,7 +242,8 @@ bool XmlTextToUtf8(std::string_view S, std::string& Out) {
     }
     std::size_t ValueStart = 0;
     std::string_view Name = DeclaredEncoding(S, ValueStart);
-    if (Name.empty() || GetCharsetCodepage(Name) == CP_UTF8) return false;
+    if (Name.empty() || GetCharsetCodepage(Name) == CP_UTF8)
+        return false;
     std::size_t ValueEnd = ValueStart + Name.size();
     Out.assign(S.substr(0, ValueStart));
     Out += "utf-8";

@@ -52,7 +52,7 @@ std::uint32_t ReadUInt32(const std::string& S, std::size_t At) {
 
 int ListenAt(const std::string& Path, int Backlog) {
     int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un A {};
+    sockaddr_un A{};
     A.sun_family = AF_UNIX;
     std::strncpy(A.sun_path, Path.c_str(), sizeof A.sun_path - 1);
     unlink(Path.c_str());
@@ -219,7 +219,7 @@ TEST(DebugChannel, AHostOfAnotherUserGetsNothing) {
     if (Child == 0) {
         // Bind in our private folder, then listen as nobody: the peer credentials are nobody's.
         int Fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un A {};
+        sockaddr_un A{};
         A.sun_family = AF_UNIX;
         std::strncpy(A.sun_path, SocketName.c_str(), sizeof A.sun_path - 1);
         unlink(A.sun_path);

@@ -34,7 +34,8 @@ TEST(DateValues, EncodeAndDecodeOnTheCalendar) {
 }
 
 TEST(DateValues, ImpossibleDatesRaise) {
-    for (auto [Y, M, D] : {std::array{2015, 2, 29}, {0, 1, 1}, {10000, 1, 1}, {2015, 13, 1}, {2015, 0, 1}, {2015, 4, 31}})
+    for (auto [Y, M, D] :
+         {std::array{2015, 2, 29}, {0, 1, 1}, {10000, 1, 1}, {2015, 13, 1}, {2015, 0, 1}, {2015, 4, 31}})
         EXPECT_THROW(EncodeDate(Y, M, D), EConvertError) << Y << "-" << M << "-" << D;
     EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
     EXPECT_THROW(EncodeTime(0, 60, 0, 0), EConvertError);
@@ -75,7 +76,8 @@ TEST(FormatDateTime, Letters) {
         {"", "07/12/2015 01:45:09 PM"},
         {"x", "x"},
     };
-    for (const auto& C : Cases) EXPECT_EQ(FormatDateTime(C.Fmt, T), C.Text) << C.Fmt;
+    for (const auto& C : Cases)
+        EXPECT_EQ(FormatDateTime(C.Fmt, T), C.Text) << C.Fmt;
     EXPECT_EQ(FormatDateTime("c", EncodeDate(2015, 12, 7)), "07/12/2015");
     EXPECT_EQ(FormatDateTime("hh AMPM", At(2015, 12, 7, 0, 5)), "12 AM");
     EXPECT_EQ(FormatDateTime("hh AMPM", At(2015, 12, 7, 12, 5)), "12 PM");
@@ -110,14 +112,16 @@ TEST(StrToDateTime, ReadsDayFirstDatesAndTimes) {
         {"10 PM", EncodeTime(22, 0, 0, 0)},
         {"Mon, 07 Dec 2015 10:00:00 GMT", At(2015, 12, 7, 10)},
     };
-    for (const auto& C : Cases) EXPECT_DOUBLE_EQ(StrToDateTime(C.Text, 0), C.Value) << C.Text;
+    for (const auto& C : Cases)
+        EXPECT_DOUBLE_EQ(StrToDateTime(C.Text, 0), C.Value) << C.Text;
     EXPECT_DOUBLE_EQ(StrToDateTime("07/12/2015 10:00", 60), At(2015, 12, 7, 11));
 }
 
 TEST(StrToDateTime, RejectsWhatIsNoDate) {
-    for (const char* Text : {"", "x", "31/02/2015", "07/12/2015 25:00", "07-12-2015", "07/12/2015 10:00 x",
-                             "13 PM", "1234567890123/1/1", "07/12", "0 AM"}) {
-        if (std::string_view(Text) == "07/12") continue; // day and month of the current year
+    for (const char* Text : {"", "x", "31/02/2015", "07/12/2015 25:00", "07-12-2015", "07/12/2015 10:00 x", "13 PM",
+                             "1234567890123/1/1", "07/12", "0 AM"}) {
+        if (std::string_view(Text) == "07/12")
+            continue; // day and month of the current year
         try {
             StrToDateTime(Text);
             ADD_FAILURE() << Text;

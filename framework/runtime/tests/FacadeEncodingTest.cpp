@@ -20,10 +20,12 @@ TEST(Utf8, RoundTripsEveryPlane) {
 }
 
 TEST(Utf8, LoneSurrogatesEncodeAsReplacement) {
-    EXPECT_EQ(WideStringToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(WideStringToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD"
+                                                                              "b");
     EXPECT_EQ(WideStringToUtf8(std::u16string{char16_t(0xDC00), char16_t(0xD800)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
     std::string Five;
-    for (int I = 0; I < 5; ++I) Five += "\xEF\xBF\xBD";
+    for (int I = 0; I < 5; ++I)
+        Five += "\xEF\xBF\xBD";
     EXPECT_EQ(WideStringToUtf8(std::u16string(5, char16_t(0xDC00))), Five);
     EXPECT_EQ(UnicodeToUtf8(nullptr, 0, std::u16string(5, char16_t(0xDC00)).data(), 5), 16u);
 }
@@ -36,18 +38,18 @@ TEST(Utf8, ReadsSurrogatePairsWrittenAsThreeByteForms) {
 
 TEST(Utf8, BadSequencesFailTheWholeText) {
     const char* Bad[] = {
-        "\x80\x80",             // stray continuation bytes
-        "\xC0\xAF",             // overlong "/"
-        "\xE0\x80\xAF",         // overlong three-byte form
-        "\xF0\x80\x80\xAF",     // overlong four-byte form
-        "ab\xE2\x82",           // cut three-byte form
-        "\xC3",                 // cut two-byte form
-        "\xED\xA0\xBD",         // lone high surrogate
-        "\xED\xB8\x80",         // lone low surrogate
+        "\x80\x80",                 // stray continuation bytes
+        "\xC0\xAF",                 // overlong "/"
+        "\xE0\x80\xAF",             // overlong three-byte form
+        "\xF0\x80\x80\xAF",         // overlong four-byte form
+        "ab\xE2\x82",               // cut three-byte form
+        "\xC3",                     // cut two-byte form
+        "\xED\xA0\xBD",             // lone high surrogate
+        "\xED\xB8\x80",             // lone low surrogate
         "\xED\xB8\x80\xED\xA0\xBD", // pair in the wrong order
-        "\xF4\x90\x80\x80",     // above U+10FFFF
-        "\xFF",                 // never in UTF-8
-        "\xC3\x28",             // lead byte without continuation
+        "\xF4\x90\x80\x80",         // above U+10FFFF
+        "\xFF",                     // never in UTF-8
+        "\xC3\x28",                 // lead byte without continuation
     };
     for (const char* S : Bad) {
         EXPECT_EQ(Utf8ToWideString(S), u"") << S;
@@ -89,7 +91,8 @@ TEST(Utf8, NilStringTravelsAsCharacters) {
 }
 
 TEST(Utf8, TruncateBacksOffToACharacter) {
-    const std::string S = "ab\xE2\x82\xAC" "c";
+    const std::string S = "ab\xE2\x82\xAC"
+                          "c";
     EXPECT_EQ(Utf8Truncate(S, 10), S);
     EXPECT_EQ(Utf8Truncate(S, 5), "ab\xE2\x82\xAC");
     EXPECT_EQ(Utf8Truncate(S, 4), "ab");
@@ -103,16 +106,19 @@ TEST(Charsets, CodePagesOfNames) {
         const char* Name;
         int CodePage;
     } Cases[] = {
-        {"utf-8", 65001},      {"UTF8", 65001},      {"", 65001},         {"iso-8859-1", 28591},
-        {"ISO8859_13", 28603}, {"win1258", 1258},    {"Windows-1251", 1251}, {"us-ascii", 20127},
-        {"1250", 1250},        {"12a", 65001},       {"99999999999", 65001},
+        {"utf-8", 65001},       {"UTF8", 65001},        {"", 65001},
+        {"iso-8859-1", 28591},  {"ISO8859_13", 28603},  {"win1258", 1258},
+        {"Windows-1251", 1251}, {"us-ascii", 20127},    {"1250", 1250},
+        {"12a", 65001},         {"99999999999", 65001},
     };
-    for (const auto& C : Cases) EXPECT_EQ(GetCharsetCodepage(C.Name), C.CodePage) << C.Name;
+    for (const auto& C : Cases)
+        EXPECT_EQ(GetCharsetCodepage(C.Name), C.CodePage) << C.Name;
 }
 
 TEST(Charsets, Windows1252ByOwnTable) {
     std::string All;
-    for (int B = 1; B < 256; ++B) All += static_cast<char>(B);
+    for (int B = 1; B < 256; ++B)
+        All += static_cast<char>(B);
     std::u16string Wide = AnsiToWideString(All, 1252);
     ASSERT_EQ(Wide.size(), 255u);
     EXPECT_EQ(Wide[0x80 - 1], u'\u20AC');

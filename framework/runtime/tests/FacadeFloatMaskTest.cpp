@@ -38,7 +38,8 @@ TEST(FormatFloat, Masks) {
         {"", 1.5, "1.5"},
         {"0.00", std::numeric_limits<double>::quiet_NaN(), "NAN"},
     };
-    for (const auto& C : Cases) EXPECT_EQ(FormatFloat(C.Mask, C.Value), C.Text) << C.Mask << " " << C.Value;
+    for (const auto& C : Cases)
+        EXPECT_EQ(FormatFloat(C.Mask, C.Value), C.Text) << C.Mask << " " << C.Value;
 }
 
 TEST(FormatFloat, CurrencyMasksUseExactDigits) {

@@ -18,12 +18,24 @@ TEST(IntegerText, ReadsDecimalAndHexOrGivesZero) {
         bool Ok;
         std::int32_t Value;
     } Cases[] = {
-        {"12", true, 12},         {"  -12", true, -12},     {"+7", true, 7},
-        {"$FF", true, 255},       {"0x1f", true, 31},       {"$FFFFFFFF", true, -1},
-        {"2147483647", true, INT32_MAX},                    {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0}, {"$1FFFFFFFF", false, 0}, {"", false, 0},
-        {"12a", false, 0},        {"12 ", false, 0},        {"-", false, 0},
-        {"$", false, 0},          {"x1A", true, 26},          {"1.5", false, 0},        {"99999999999999999999", false, 0},
+        {"12", true, 12},
+        {"  -12", true, -12},
+        {"+7", true, 7},
+        {"$FF", true, 255},
+        {"0x1f", true, 31},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"$1FFFFFFFF", false, 0},
+        {"", false, 0},
+        {"12a", false, 0},
+        {"12 ", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"x1A", true, 26},
+        {"1.5", false, 0},
+        {"99999999999999999999", false, 0},
     };
     for (const auto& C : Cases) {
         std::int32_t V = 99;
@@ -84,7 +96,8 @@ TEST(FloatText, GeneralFormWithFifteenDigits) {
         {std::numeric_limits<double>::infinity(), "INF"},
         {-std::numeric_limits<double>::infinity(), "-INF"},
     };
-    for (const auto& C : Cases) EXPECT_EQ(FloatToStr(C.Value), C.Text) << C.Text;
+    for (const auto& C : Cases)
+        EXPECT_EQ(FloatToStr(C.Value), C.Text) << C.Text;
 }
 
 TEST(FloatText, OtherFormsOfFloatToStrF) {
@@ -110,12 +123,24 @@ TEST(FloatText, ReadsNumbersAndGivesZeroForOthers) {
         bool Ok;
         double Value;
     } Cases[] = {
-        {"1.5", true, 1.5},       {" -2.25 ", true, -2.25}, {"+3", true, 3},
-        {".5", true, 0.5},        {"5.", true, 5},          {"1E20", true, 1e20},
-        {"-1.17E38", true, NilReal}, {"1e-400", true, 0},   {"1,5", false, 0},
-        {"", false, 0},           {".", false, 0},          {"1e", false, 0},
-        {"inf", false, 0},        {"nan", false, 0},        {"0x10", false, 0},
-        {"1e400", false, 0},      {"1 2", false, 0},        {"--1", false, 0},
+        {"1.5", true, 1.5},
+        {" -2.25 ", true, -2.25},
+        {"+3", true, 3},
+        {".5", true, 0.5},
+        {"5.", true, 5},
+        {"1E20", true, 1e20},
+        {"-1.17E38", true, NilReal},
+        {"1e-400", true, 0},
+        {"1,5", false, 0},
+        {"", false, 0},
+        {".", false, 0},
+        {"1e", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"0x10", false, 0},
+        {"1e400", false, 0},
+        {"1 2", false, 0},
+        {"--1", false, 0},
     };
     for (const auto& C : Cases) {
         double V = 99;
@@ -146,9 +171,15 @@ TEST(CurrencyText, ShortestGeneralFormAndBack) {
     struct Read {
         const char* Text;
         std::int64_t Scaled;
-    } Reads[] = {{"0.00005", 0}, {"0.00015", 2}, {"-0.00006", -1}, {"1e-10", 0}, {"1.5e3", 15000000},
-                 {" 12.34567 ", 123457}, {"-922337203685477.5808", INT64_MIN}};
-    for (const auto& R : Reads) EXPECT_EQ(StrToCurr(R.Text).Scaled, R.Scaled) << R.Text;
+    } Reads[] = {{"0.00005", 0},
+                 {"0.00015", 2},
+                 {"-0.00006", -1},
+                 {"1e-10", 0},
+                 {"1.5e3", 15000000},
+                 {" 12.34567 ", 123457},
+                 {"-922337203685477.5808", INT64_MIN}};
+    for (const auto& R : Reads)
+        EXPECT_EQ(StrToCurr(R.Text).Scaled, R.Scaled) << R.Text;
     EXPECT_EQ(CurrToStrF(Currency{-12345678}, TFloatFormat::ffCurrency, 2), "($1,234.57)");
     EXPECT_EQ(CurrToStrF(Currency{12345678}, TFloatFormat::ffFixed, 0), "1235");
 }

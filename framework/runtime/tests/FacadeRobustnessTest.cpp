@@ -15,11 +15,13 @@ std::string RandomText(std::mt19937& Rng) {
     static constexpr std::string_view Alphabet = "%0123456789.:-*/ ,;#E+eTZdmyhnsztaAPMcG\"'\xC3\xA9\x80\xFF\xED\xA0";
     std::uniform_int_distribution<std::size_t> Len(0, 24), Pick(0, Alphabet.size() - 1);
     std::string S;
-    for (std::size_t N = Len(Rng); N > 0; --N) S += Alphabet[Pick(Rng)];
+    for (std::size_t N = Len(Rng); N > 0; --N)
+        S += Alphabet[Pick(Rng)];
     return S;
 }
 
-template <class Fn> void Tolerate(Fn F) {
+template <class Fn>
+void Tolerate(Fn F) {
     try {
         F();
     } catch (const EConvertError&) {

@@ -18,7 +18,8 @@ TEST(FontService, SubstitutesMetricCompatibleFaces) {
     const struct {
         const char* Asked;
         const char* Used;
-    } Cases[] = {{"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
+    } Cases[] = {
+        {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
     for (const auto& C : Cases) {
         auto F = FontService().Open({C.Asked, -16, false, false});
         ASSERT_TRUE(F) << C.Asked;
@@ -63,7 +64,8 @@ TEST(FontService, OpensFromSeveralThreads) {
                 Widths[T] = F ? F->TextWidth("Thread text") : -1;
             }
         });
-    for (auto& T : Threads) T.join();
+    for (auto& T : Threads)
+        T.join();
     EXPECT_EQ(Widths[0], Widths[2]);
     EXPECT_EQ(Widths[1], Widths[3]);
     EXPECT_GT(Widths[0], 0);
@@ -97,7 +99,8 @@ TEST(TextHeight, WrapTable) {
         {"   ", 0, true, 1},
     };
     for (const auto& C : Cases)
-        EXPECT_EQ(GetMultLineTextHeight(C.Text, C.Width, "Arial", -16, false, false, true, true, C.Wrap), C.Lines * Line)
+        EXPECT_EQ(GetMultLineTextHeight(C.Text, C.Width, "Arial", -16, false, false, true, true, C.Wrap),
+                  C.Lines * Line)
             << C.Text << " " << C.Width;
 }
 

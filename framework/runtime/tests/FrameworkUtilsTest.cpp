@@ -50,13 +50,14 @@ TEST(XMLDates, Reading) {
         {"2015-12-07", At(2015, 12, 7)},
         {"13:45", EncodeTime(13, 45, 0, 0)},
         {"", 0},
-        {"2015-12-07T10:00:00+01:00", At(2015, 12, 7, 10)},  // the zone makes the seconds 0
+        {"2015-12-07T10:00:00+01:00", At(2015, 12, 7, 10)}, // the zone makes the seconds 0
         {"2015-12-07T10:00:15+01:00", At(2015, 12, 7, 10)},
-        {"2015-12-07T25:00:00Z", At(2015, 12, 7)},          // a bad time gives 0
-        {"2015-12-07Tab:cd", At(2015, 12, 7)},              // fields that are no numbers read 0
+        {"2015-12-07T25:00:00Z", At(2015, 12, 7)}, // a bad time gives 0
+        {"2015-12-07Tab:cd", At(2015, 12, 7)},     // fields that are no numbers read 0
         {"0001-01-01T00:00:00.000Z", EncodeDate(1, 1, 1)},
     };
-    for (const auto& C : Cases) EXPECT_DOUBLE_EQ(XMLToDateTime(C.Text), C.Value) << C.Text;
+    for (const auto& C : Cases)
+        EXPECT_DOUBLE_EQ(XMLToDateTime(C.Text), C.Value) << C.Text;
     EXPECT_DOUBLE_EQ(XMLToTime("10:00:00.123456"), EncodeTime(10, 0, 0, 123));
     EXPECT_DOUBLE_EQ(XMLToTime("99999999999:00"), 0);
 }
@@ -71,7 +72,8 @@ TEST(XMLDates, BadDatesGiveNow) {
 }
 
 TEST(XMLDates, RoundTrip) {
-    for (TDateTime T : {At(2015, 12, 7, 13, 45, 0, 250), At(1899, 12, 30, 0, 0, 0, 1), At(9999, 12, 31, 23, 59, 59, 999)})
+    for (TDateTime T :
+         {At(2015, 12, 7, 13, 45, 0, 250), At(1899, 12, 30, 0, 0, 0, 1), At(9999, 12, 31, 23, 59, 59, 999)})
         EXPECT_DOUBLE_EQ(XMLToDateTime(DateTimeToXML(T)), T);
 }
 

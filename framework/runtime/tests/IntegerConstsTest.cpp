@@ -10,16 +10,20 @@ namespace ombrel {
 namespace {
 
 bool Colours(std::string_view Ident, std::int32_t& Int) {
-    if (Ident == "clRed") return Int = 0xFF, true;
+    if (Ident == "clRed")
+        return Int = 0xFF, true;
     return false;
 }
 bool MoreColours(std::string_view Ident, std::int32_t& Int) {
-    if (Ident == "clRed") return Int = 1, true; // never reached: the first entry decides
-    if (Ident == "clBlue") return Int = 0xFF0000, true;
+    if (Ident == "clRed")
+        return Int = 1, true; // never reached: the first entry decides
+    if (Ident == "clBlue")
+        return Int = 0xFF0000, true;
     return false;
 }
 bool Cursors(std::string_view Ident, std::int32_t& Int) {
-    if (Ident == "crHand") return Int = -21, true;
+    if (Ident == "crHand")
+        return Int = -21, true;
     return false;
 }
 
@@ -46,12 +50,15 @@ TEST(IntegerConsts, LookupsWhileOthersRegister) {
     for (int T = 0; T < 4; ++T)
         Threads.emplace_back([&, T] {
             for (int I = 0; I < 200; ++I) {
-                if (T == 0) RegisterIntegerConst("TOther", Cursors);
+                if (T == 0)
+                    RegisterIntegerConst("TOther", Cursors);
                 std::int32_t V;
-                if (IdentToInt("TThreaded", "clRed", V) && V == 0xFF) ++Found;
+                if (IdentToInt("TThreaded", "clRed", V) && V == 0xFF)
+                    ++Found;
             }
         });
-    for (auto& T : Threads) T.join();
+    for (auto& T : Threads)
+        T.join();
     EXPECT_EQ(Found.load(), 800);
 }
 

@@ -278,10 +278,8 @@ public:
     double UnitPrice = NilReal;
     std::string CurrencyCode{NilString};
 };
-OMBREL_DEFINE_CLASS_INLINE(TPriceBreak,
-    Field<&TPriceBreak::BreakQuantity>("BreakQuantity"),
-    Field<&TPriceBreak::UnitPrice>("UnitPrice"),
-    Field<&TPriceBreak::CurrencyCode>("Currency"))
+OMBREL_DEFINE_CLASS_INLINE(TPriceBreak, Field<&TPriceBreak::BreakQuantity>("BreakQuantity"),
+                           Field<&TPriceBreak::UnitPrice>("UnitPrice"), Field<&TPriceBreak::CurrencyCode>("Currency"))
 
 OMBREL_TYPED_LIST(_TPriceBreakList, TPriceBreak*, "TPriceBreak");
 
@@ -314,14 +312,12 @@ public:
         Pricing.reset(new _TPriceBreakList(TPriceBreak::StaticClass(), true));
     }
 };
-OMBREL_DEFINE_CLASS_INLINE(TManufacturedItem,
-    Field<&TManufacturedItem::ID>("ID"),
+OMBREL_DEFINE_CLASS_INLINE(
+    TManufacturedItem, Field<&TManufacturedItem::ID>("ID"),
     Field<&TManufacturedItem::ManufacturerPartNumber>("ManufacturerPartNumber"),
-    Field<&TManufacturedItem::Description>("Description"),
-    Field<&TManufacturedItem::RoHS>("RoHS"),
+    Field<&TManufacturedItem::Description>("Description"), Field<&TManufacturedItem::RoHS>("RoHS"),
     EnumField<&TManufacturedItem::Lifecycle>("Lifecycle", "lcActive|lcNotRecommended|lcObsolete"),
-    Field<&TManufacturedItem::Weight>("Weight"),
-    DateTimeField<&TManufacturedItem::Created>("Created"),
+    Field<&TManufacturedItem::Weight>("Weight"), DateTimeField<&TManufacturedItem::Created>("Created"),
     DateTimeField<&TManufacturedItem::LastRefresh>("LastRefresh"),
     Field<&TManufacturedItem::Manufacturer>("Manufacturer"),
     ListField<&TManufacturedItem::Pricing>("Pricing", TListForm::lfPoly),
@@ -331,7 +327,8 @@ TEST(JSONRoundTrip, CatalogueRecordFieldForField) {
     TOwned<TManufacturedItem> Item = New<TManufacturedItem>();
     Item->ID = 1001;
     Item->ManufacturerPartNumber = "GRM188R71H104KA93D";
-    Item->Description = "Capacitor 100nF 50V X7R 0603 \xE2\x80\x94 \xC2\xB1" "10%";
+    Item->Description = "Capacitor 100nF 50V X7R 0603 \xE2\x80\x94 \xC2\xB1"
+                        "10%";
     Item->RoHS = 1;
     Item->Lifecycle = TLifecycle::lcObsolete;
     Item->Created = EncodeDate(2019, 6, 30) + EncodeTime(12, 0, 0, 5);
@@ -395,9 +392,15 @@ TEST(JSONArbitraryInput, DamagedBodiesGiveNilOrAClearError) {
         for (int Edits = 1 + static_cast<int>(Next() % 4); Edits > 0; --Edits) {
             const std::size_t At = Next() % S.size();
             switch (Next() % 3) {
-            case 0: S[At] = Alphabet[Next() % Alphabet.size()]; break;
-            case 1: S.erase(At, 1 + Next() % 8); break;
-            default: S.insert(At, 1, Alphabet[Next() % Alphabet.size()]); break;
+            case 0:
+                S[At] = Alphabet[Next() % Alphabet.size()];
+                break;
+            case 1:
+                S.erase(At, 1 + Next() % 8);
+                break;
+            default:
+                S.insert(At, 1, Alphabet[Next() % Alphabet.size()]);
+                break;
             }
             if (S.empty())
                 S = "{";

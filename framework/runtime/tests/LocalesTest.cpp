@@ -49,7 +49,8 @@ TEST(DateTimeLocale, FieldsOfTheInvariantLocale) {
         {"HH:mm'", 0, "13:05"},
     };
     TDateTimeLocale L;
-    for (const auto& C : Cases) EXPECT_EQ(L.ToString(C.Pattern, C.Offset, Sample()), C.Expected) << C.Pattern;
+    for (const auto& C : Cases)
+        EXPECT_EQ(L.ToString(C.Pattern, C.Offset, Sample()), C.Expected) << C.Pattern;
 }
 
 TEST(DateTimeLocale, TwelveHourTimesAndShortYears) {
@@ -169,7 +170,8 @@ TEST(NumericLocale, PatternsOfTheInvariantLocale) {
         {"0.000", -0.0001, "-0.000"},
     };
     TNumericLocale L;
-    for (const auto& C : Cases) EXPECT_EQ(L.ToString(C.Pattern, "", C.Value), C.Expected) << C.Pattern << " " << C.Value;
+    for (const auto& C : Cases)
+        EXPECT_EQ(L.ToString(C.Pattern, "", C.Value), C.Expected) << C.Pattern << " " << C.Value;
 }
 
 TEST(NumericLocale, LargeAmountsAndLongFractionsKeepTheirDigits) {
@@ -233,17 +235,25 @@ TEST(NumericLocale, CurrencySymbolsFromTheTable) {
         const char* Code;
         const char* Expected;
     } Cases[] = {
-        {"EUR", "\xE2\x82\xAC" "1,234.50"},
-        {"GBP", "\xC2\xA3" "1,234.50"},
-        {"NPR", "\xE2\x82\xA8" "1,234.50"},
-        {"RUB", "\xD1\x80\xD1\x83\xD0\xB1" "1,234.50"},
-        {"eur", "\xE2\x82\xAC" "1,234.50"},
+        {"EUR", "\xE2\x82\xAC"
+                "1,234.50"},
+        {"GBP", "\xC2\xA3"
+                "1,234.50"},
+        {"NPR", "\xE2\x82\xA8"
+                "1,234.50"},
+        {"RUB", "\xD1\x80\xD1\x83\xD0\xB1"
+                "1,234.50"},
+        {"eur", "\xE2\x82\xAC"
+                "1,234.50"},
         {"XXX", "1,234.50"},
     };
     TNumericLocale L;
-    for (const auto& C : Cases) EXPECT_EQ(L.ToString(L.CurrencyFormat, C.Code, 1234.5), C.Expected) << C.Code;
+    for (const auto& C : Cases)
+        EXPECT_EQ(L.ToString(L.CurrencyFormat, C.Code, 1234.5), C.Expected) << C.Code;
     L.CurrencyCode = "JPY";
-    EXPECT_EQ(L.ToString(L.CurrencyFormat, "", 2), "\xC2\xA5" "2.00") << "the locale's code when none is given";
+    EXPECT_EQ(L.ToString(L.CurrencyFormat, "", 2), "\xC2\xA5"
+                                                   "2.00")
+        << "the locale's code when none is given";
     TNumericRec R;
     L.CreatePattern("0", "", R);
     EXPECT_EQ(R.CurrencyCode, "USD") << "the pattern's own default is the default code";
@@ -262,7 +272,8 @@ TEST(NumericLocale, SeparatorsAndDigits) {
     L.MonetarySeparator = "'";
     L.MonetaryGroupingSeparator = " ";
     EXPECT_EQ(L.ToString("#,##0.00", "", 1234.5), "1.234,50");
-    EXPECT_EQ(L.ToString("\xC2\xA4#,##0.00", "EUR", 1234.5), "\xE2\x82\xAC" "1 234'50");
+    EXPECT_EQ(L.ToString("\xC2\xA4#,##0.00", "EUR", 1234.5), "\xE2\x82\xAC"
+                                                             "1 234'50");
 
     L.ZeroDigit = "\xD9\xA0"; // U+0660
     L.InitDigits();
@@ -309,10 +320,10 @@ TEST(LocaleInfo, PublishedFieldsCarryTheLocaleAndLoadedParsesTheLists) {
     std::vector<std::string> Names;
     for (const TFieldInfo* F : PublishedFields(TDateTimeLocale::StaticClass()))
         Names.emplace_back(F->Name);
-    EXPECT_EQ(Names, (std::vector<std::string>{"EraNames", "ShortEraNames", "DayNames", "ShortDayNames",
-                                               "AbbreviatedDayNames", "MonthNames", "ShortMonthNames",
-                                               "AbbreviatedMonthNames", "AMPMDesignators", "DateFormats",
-                                               "TimeFormats", "TodayName", "FirstDayOfTheWeek"}));
+    EXPECT_EQ(Names,
+              (std::vector<std::string>{"EraNames", "ShortEraNames", "DayNames", "ShortDayNames", "AbbreviatedDayNames",
+                                        "MonthNames", "ShortMonthNames", "AbbreviatedMonthNames", "AMPMDesignators",
+                                        "DateFormats", "TimeFormats", "TodayName", "FirstDayOfTheWeek"}));
     EXPECT_EQ(PublishedFields(TNumericLocale::StaticClass()).size(), 16u);
 
     TLocaleInfo Source;
@@ -349,7 +360,8 @@ TEST(LocaleToString, WithAndWithoutLocale) {
     EXPECT_EQ(Extended_ToLocaleString(1234.5, "", &Info, ""), "1234.5");
     EXPECT_EQ(Extended_ToLocaleString(1234.5, "d", &Info, ""), "1,234.5");
     EXPECT_EQ(Extended_ToLocaleString(1234.5, "0.00", nullptr, ""), "1234.50");
-    EXPECT_EQ(Currency_ToLocaleString(Currency{-12345000}, "", &Info, "EUR"), "(\xE2\x82\xAC" "1,234.50)");
+    EXPECT_EQ(Currency_ToLocaleString(Currency{-12345000}, "", &Info, "EUR"), "(\xE2\x82\xAC"
+                                                                              "1,234.50)");
     EXPECT_EQ(Currency_ToLocaleString(Currency{12345000}, "0.0", nullptr, ""), "1234.5");
 
     const TDateTime T = EncodeDate(2015, 12, 7) + EncodeTime(13, 45, 0, 0);

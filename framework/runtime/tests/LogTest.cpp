@@ -68,8 +68,7 @@ public:
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLogApplication({[] { return std::string("App"); }, [this] { return FRunning; },
-                           [this] { return FLogs; }});
+        SetLogApplication({[] { return std::string("App"); }, [this] { return FRunning; }, [this] { return FLogs; }});
     }
     void TearDown() override {
         FinalizeLog();
@@ -134,13 +133,15 @@ TEST_F(LogTest, ExceptionEventCarriesTheContext) {
     FinalizeContextStack();
     ASSERT_EQ(All->Lines.size(), 2u);
     // The server exception brings the context of its raising; a foreign one gets the current.
-    EXPECT_EQ(All->Lines[0], "ERROR|failed|EYRQException std::out_of_range - range\r\nJob\r\n    |____Unit.Op(Id=7)\r\n");
+    EXPECT_EQ(All->Lines[0],
+              "ERROR|failed|EYRQException std::out_of_range - range\r\nJob\r\n    |____Unit.Op(Id=7)\r\n");
     EXPECT_EQ(All->Lines[1], "ERROR||std::logic_error plain\r\nJob\r\n    |____Later\r\n");
 }
 
 TEST_F(LogTest, PatternPlaceholders) {
-    CaptureAppender A("A", llAll,
-                      "{level}{level}|{n}{class}|{application}|{process}|{thread}|{date} {time}|{ldate} {ltime}|{n}100%%");
+    CaptureAppender A(
+        "A", llAll,
+        "{level}{level}|{n}{class}|{application}|{process}|{thread}|{date} {time}|{ldate} {ltime}|{n}100%%");
     TLogEvent E(llWarn, "m");
     E.EventClass = "TClass";
     E.SetStartTime(EncodeDate(2026, 12, 13) + EncodeTime(8, 9, 10, 0));
@@ -213,8 +214,8 @@ TEST_F(LogTest, DailyFileByteForByte) {
     EXPECT_EQ(Text.substr(0, Expected.size()), Expected);
     std::vector<std::string> Lines = SplitCrLf(Text);
     ASSERT_EQ(Lines.size(), 4u);
-    EXPECT_TRUE(std::regex_match(Lines[1], std::regex(
-        R"(\d\d:\d\d:\d\d: ERROR Reading EConvertError 'x' is not a valid integer value)")))
+    EXPECT_TRUE(std::regex_match(
+        Lines[1], std::regex(R"(\d\d:\d\d:\d\d: ERROR Reading EConvertError 'x' is not a valid integer value)")))
         << Lines[1];
     EXPECT_EQ(Lines[2], ""); // the context of a thread without a stack
     EXPECT_EQ(Lines[3], "");

@@ -62,23 +62,14 @@ public:
         Items.reset(new _TItemList(TItem::StaticClass(), true));
     }
 };
-OMBREL_DEFINE_CLASS_INLINE(TRecord,
-    Field<&TRecord::Name>("Name"),
-    Field<&TRecord::Count>("Count"),
-    Field<&TRecord::Active>("Active"),
-    Field<&TRecord::Ratio>("Ratio"),
-    Field<&TRecord::Price>("Price"),
-    DateTimeField<&TRecord::Changed>("Changed"),
-    DateField<&TRecord::Day>("Day"),
-    TimeField<&TRecord::Hour>("Hour"),
-    EnumField<&TRecord::State>("State", "psNew|psUsed|psGone"),
-    Field<&TRecord::Big>("Big"),
-    Field<&TRecord::Money>("Money"),
-    Field<&TRecord::Main>("Main"),
-    PolyObjectField<&TRecord::Extra>("Extra"),
-    Field<&TRecord::Items>("Items"),
-    ListField<&TRecord::Tags>("Tags", TListForm::lfEncoded),
-    Field<&TRecord::Notes>("Notes"))
+OMBREL_DEFINE_CLASS_INLINE(TRecord, Field<&TRecord::Name>("Name"), Field<&TRecord::Count>("Count"),
+                           Field<&TRecord::Active>("Active"), Field<&TRecord::Ratio>("Ratio"),
+                           Field<&TRecord::Price>("Price"), DateTimeField<&TRecord::Changed>("Changed"),
+                           DateField<&TRecord::Day>("Day"), TimeField<&TRecord::Hour>("Hour"),
+                           EnumField<&TRecord::State>("State", "psNew|psUsed|psGone"), Field<&TRecord::Big>("Big"),
+                           Field<&TRecord::Money>("Money"), Field<&TRecord::Main>("Main"),
+                           PolyObjectField<&TRecord::Extra>("Extra"), Field<&TRecord::Items>("Items"),
+                           ListField<&TRecord::Tags>("Tags", TListForm::lfEncoded), Field<&TRecord::Notes>("Notes"))
 
 // Keeps every text written by name; structure calls are recorded as "<call> <name>".
 class TRecordingSerializer : public TSerializer {
@@ -107,7 +98,9 @@ public:
     void ReadStrings(std::string_view Name, TStringList*) override { Note("ReadStrings", Name); }
 
 private:
-    void Note(std::string_view Call, std::string_view Name) { Calls.push_back(std::string(Call) + " " + std::string(Name)); }
+    void Note(std::string_view Call, std::string_view Name) {
+        Calls.push_back(std::string(Call) + " " + std::string(Name));
+    }
 };
 OMBREL_DEFINE_CLASS_INLINE(TRecordingSerializer)
 

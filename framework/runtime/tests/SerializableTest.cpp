@@ -109,9 +109,7 @@ TEST(Serializable, ConstructionAndDestructionHooksRunInOrder) {
                                                 "OnDestroy TSerializable"}));
 }
 
-TEST(Serializable, TagNameIsXmlAndTheClassName) {
-    EXPECT_EQ(New<TSpecialItem>()->TagName(), "XMLTSpecialItem");
-}
+TEST(Serializable, TagNameIsXmlAndTheClassName) { EXPECT_EQ(New<TSpecialItem>()->TagName(), "XMLTSpecialItem"); }
 
 TEST(Serializable, ABareObjectGivesAndTakesNothing) {
     TRecordingSerializer S;
@@ -123,7 +121,10 @@ TEST(Serializable, ABareObjectGivesAndTakesNothing) {
 }
 
 TEST(NilValues, ExactValues) {
-    EXPECT_EQ(NilString, std::string_view("\xFF" "NIL" "\xFF", 5));
+    EXPECT_EQ(NilString, std::string_view("\xFF"
+                                          "NIL"
+                                          "\xFF",
+                                          5));
     EXPECT_EQ(NilInteger, -2147483647 - 1);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(NilReal)), 0xFEB00AC3u);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(NilReal), 0xC7D6015857A4B80Full);

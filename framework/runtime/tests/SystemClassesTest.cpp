@@ -13,10 +13,11 @@ TEST(Colors, HtmlHexAndSystemColours) {
         TColor Color;
         const char* Hex;
     } Cases[] = {
-        {255, "#FF0000"}, {16711680, "#0000FF"}, {0x00AB12CD, "#CD12AB"}, {0, "#000000"}, {clNone, ""},
-        {static_cast<TColor>(0x8000000F), "#F0F0F0"}, // button face
+        {255, "#FF0000"}, {16711680, "#0000FF"}, {0x00AB12CD, "#CD12AB"},
+        {0, "#000000"},   {clNone, ""},          {static_cast<TColor>(0x8000000F), "#F0F0F0"}, // button face
     };
-    for (const auto& C : Cases) EXPECT_EQ(ColorToHtmlHex(ColorToRGB(C.Color)), C.Hex) << C.Color;
+    for (const auto& C : Cases)
+        EXPECT_EQ(ColorToHtmlHex(ColorToRGB(C.Color)), C.Hex) << C.Color;
     EXPECT_EQ(ColorToRGB(0x123456), 0x123456);
     EXPECT_EQ(ColorToRGB(static_cast<TColor>(0x80000005)), SystemColor(5));
     EXPECT_EQ(SystemColor(99), 0);
@@ -242,7 +243,8 @@ TEST(RichText, RunsToSpans) {
         {"ab\r\ncd\ne", "X(0:1)", "ab<br>cd<br>e"},
         {"a<b>", "S(0:1)", "a<b>"},
     };
-    for (const auto& C : Cases) EXPECT_EQ(Rich(C.Text, C.Format), C.Expected) << C.Format;
+    for (const auto& C : Cases)
+        EXPECT_EQ(Rich(C.Text, C.Format), C.Expected) << C.Format;
 }
 
 TEST(RichText, Paragraphs) {
@@ -250,9 +252,8 @@ TEST(RichText, Paragraphs) {
               "<div style=\"text-align:center;margin-left:10\"><span style=\"font-style:normal;font-weight:bold;"
               "text-decoration:none\">one</span></div>"
               "<div style=\"text-align:left;margin-left:0\"><ul><li> two</li></ul></div>");
-    EXPECT_EQ(Rich("one two", "P(0:3:A=1),P(3:5:A=)"),
-              "<div style=\"text-align:right;margin-left:0\">one</div>"
-              "<div style=\"text-align:right;margin-left:0\"> t</div>wo");
+    EXPECT_EQ(Rich("one two", "P(0:3:A=1),P(3:5:A=)"), "<div style=\"text-align:right;margin-left:0\">one</div>"
+                                                       "<div style=\"text-align:right;margin-left:0\"> t</div>wo");
 }
 
 TEST(RichText, OnlyHtmlConverts) {

@@ -49,8 +49,7 @@ TEST_F(ContextStackTest, LinesAreIndentedByDepth) {
     ContextStack().Push("A");
     ContextStack().Push("B=%d", {2});
     EXPECT_EQ(ContextStack().AsString(), "D\r\n    |____A\r\n        |____B=2\r\n");
-    EXPECT_EQ(ContextStack().AsString("x"),
-              "D\r\n    |____A\r\n        |____B=2\r\n        |____x");
+    EXPECT_EQ(ContextStack().AsString("x"), "D\r\n    |____A\r\n        |____B=2\r\n        |____x");
 }
 
 TEST_F(ContextStackTest, ExtraTextOnAStackWithoutLinesHasTheIndentOfZero) {
@@ -113,9 +112,7 @@ TEST_F(ContextStackTest, ScopePopsOnEveryExitAndOnlyWhenEnabled) {
         EXPECT_EQ(ContextStack().AsString(), "D\r\n");
     }
     ContextStack().Push("Kept");
-    {
-        ContextScope Scope("Off");
-    }
+    { ContextScope Scope("Off"); }
     EXPECT_EQ(ContextStack().AsString(), "D\r\n    |____Kept\r\n");
 }
 
@@ -135,9 +132,7 @@ TEST_F(ContextStackTest, InContextReturnsTheBodysValue) {
 TEST_F(ContextStackTest, EscapingForeignExceptionIsWrappedWithTheContextOfItsOrigin) {
     ContextStack().Initialize("Request");
     auto E = Caught<EYRQException>([] {
-        InContext("Outer.Op", [] {
-            InContext("Inner.Op(Name=%s)", {"x"}, [] { throw EConvertError("bad number"); });
-        });
+        InContext("Outer.Op", [] { InContext("Inner.Op(Name=%s)", {"x"}, [] { throw EConvertError("bad number"); }); });
     });
     EXPECT_EQ(E.Message(), "EConvertError - bad number");
     EXPECT_EQ(E.ErrorCode(), 0);
@@ -148,16 +143,13 @@ TEST_F(ContextStackTest, EscapingForeignExceptionIsWrappedWithTheContextOfItsOri
 }
 
 TEST_F(ContextStackTest, HandleContextExceptionPassesOwnExceptionsThroughUnchanged) {
-    auto Client = Caught<EYRQClientException>([] {
-        InContext("Op", [] { RaiseClientError("Session refused", -1, llDebug); });
-    });
+    auto Client =
+        Caught<EYRQClientException>([] { InContext("Op", [] { RaiseClientError("Session refused", -1, llDebug); }); });
     EXPECT_EQ(Client.Message(), "Session refused");
     EXPECT_EQ(Client.ErrorCode(), -1);
     EXPECT_EQ(Client.LogLevel(), llDebug);
 
-    auto Server = Caught<EYRQException>([] {
-        InContext("Op", [] { RaiseError("user", "inner", 7, llWarn); });
-    });
+    auto Server = Caught<EYRQException>([] { InContext("Op", [] { RaiseError("user", "inner", 7, llWarn); }); });
     EXPECT_EQ(Server.Message(), "inner");
     EXPECT_EQ(Server.ErrorCode(), 7);
     EXPECT_EQ(Server.LogLevel(), llWarn);
@@ -197,7 +189,11 @@ TEST(SystemExceptions, RaiseErrorFormsTable) {
     const Case Cases[] = {
         {"plain", [] { RaiseError("m"); }, "m", "", 0, llError},
         {"plain coded", [] { RaiseError("m", 4, llFatal); }, "m", "", 4, llFatal},
-        {"formatted", [] { RaiseError("n=%d %s", {5, "x"}, 1, llWarn); }, "n=5 x", "", 1, llWarn},
+        {"formatted",
+         [] {
+             RaiseError("n=%d %s", {5, "x"}, 1, llWarn);
+         },
+         "n=5 x", "", 1, llWarn},
         {"user formatted", [] { RaiseError("u", "n=%d", {6}); }, "n=6", "u", 0, llError},
         {"user", [] { RaiseError("u", "m", 2, llTrace); }, "m", "u", 2, llTrace},
         {"user only", [] { RaiseError("u", ""); }, "u", "u", 0, llError},
@@ -229,8 +225,7 @@ TEST(SystemExceptions, WrappingForeignExceptionsNamesTheirClass) {
     const Case Cases[] = {
         {[] { RaiseError(EConvertError("x"), 0, llError); }, "EConvertError - x"},
         {[] { RaiseError(EAbort("stop")); }, "EAbort - stop"},
-        {[] { RaiseError(EYRQClientException("refused", -1, llDebug)); },
-         "EYRQClientException - refused"},
+        {[] { RaiseError(EYRQClientException("refused", -1, llDebug)); }, "EYRQClientException - refused"},
         {[] { RaiseError(std::runtime_error("io")); }, "std::runtime_error - io"},
         {[] { RaiseError("u", std::bad_alloc()); }, "std::bad_alloc - std::bad_alloc"},
     };

@@ -67,15 +67,13 @@ TEST(ToLocaleString, WithoutALocale) {
         int Mode;
         const char* Text;
     } Cases[] = {
-        {"g", 1, "3/7/2015"},
-        {"g", 2, "14:05"},
-        {"d", 0, "7/3/2015 14:05"},
-        {"D", 3, "Saturday, 7 Mar 2015 02:05:09 PM"},
-        {"G", 1, "7 Mar 2015"},
-        {"G", 2, "02:05 PM"},
+        {"g", 1, "3/7/2015"},       {"g", 2, "14:05"},
+        {"d", 0, "7/3/2015 14:05"}, {"D", 3, "Saturday, 7 Mar 2015 02:05:09 PM"},
+        {"G", 1, "7 Mar 2015"},     {"G", 2, "02:05 PM"},
         {"yyyy", 1, "2015"},
     };
-    for (const auto& C : Cases) EXPECT_EQ(TDateTime_ToLocaleString(T, C.Format, 0, C.Mode), C.Text) << C.Format;
+    for (const auto& C : Cases)
+        EXPECT_EQ(TDateTime_ToLocaleString(T, C.Format, 0, C.Mode), C.Text) << C.Format;
     EXPECT_EQ(TDateTime_ToLocaleString(T, "g", 120, 2), "12:05");
 }
 

@@ -82,7 +82,7 @@ TEST(XMLTextForm, SectionsAndLeadingComments) {
     TXMLElement* C = Doc.AddCDataSection("line1\r\n\r\n  line2\r\n");
     Doc.AddCommentSection("note\r\n\r\nmore");
     EXPECT_EQ(Doc.Value(), Declaration + "<r>\r\n    <![CDATA[\r\n    line1\r\n\r\n      line2\r\n    ]]>\r\n"
-                                          "    <!--\r\n    note\r\n    \r\n    more\r\n    -->\r\n</r>\r\n");
+                                         "    <!--\r\n    note\r\n    \r\n    more\r\n    -->\r\n</r>\r\n");
     TXMLDocument Back;
     Back.Clear();
     Back.SetValue(Doc.Value());
@@ -95,8 +95,9 @@ TEST(XMLTextForm, SectionsAndLeadingComments) {
     WithComment.SetValue("<!-- before --><r/>");
     ASSERT_EQ(WithComment.Comments().size(), 1u);
     EXPECT_EQ(WithComment.Comments()[0]->ElementData(), " before ");
-    EXPECT_EQ(WithComment.Value(), Declaration + "<!--\r\n before \r\n-->\r\n<r xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\r\n"
-                                                 "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" />\r\n");
+    EXPECT_EQ(WithComment.Value(),
+              Declaration + "<!--\r\n before \r\n-->\r\n<r xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"\r\n"
+                            "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" />\r\n");
 }
 
 TEST(XMLReading, RoundTripOfADocument) {
@@ -199,8 +200,7 @@ TEST(XMLParseErrors, TextsAndLines) {
         const char* Message;
     };
     const Case Cases[] = {
-        {"<a>\r\n<b>\r\n</c></a>",
-         "XML Parse error ( expecting \"b\" but found \"c\" ) in line : 2:\r\n<<</c></a>>>"},
+        {"<a>\r\n<b>\r\n</c></a>", "XML Parse error ( expecting \"b\" but found \"c\" ) in line : 2:\r\n<<</c></a>>>"},
         {"<a =\"1\"/>", "XML Parse error ( identifier expected. ) in line : 0:\r\n<<<a =\"1\"/>>>"},
         {"<a x y=\"1\"/>", "XML Parse error ( expected \"=\" ) in line : 0:\r\n<<<a x y=\"1\"/>>>"},
         {"<1a/>", "XML Parse error ( Identifier expected. ) in line : 0:\r\n<<<1a/>>>"},
@@ -210,14 +210,17 @@ TEST(XMLParseErrors, TextsAndLines) {
         {"<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>",
          "XML Parse error ( Identifier expected. ) in line : 0:\r\n<<<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>>>"},
     };
-    for (const Case& C : Cases) EXPECT_EQ(ParseErrorOf(C.Input), C.Message) << C.Input;
+    for (const Case& C : Cases)
+        EXPECT_EQ(ParseErrorOf(C.Input), C.Message) << C.Input;
 }
 
 TEST(XMLParseErrors, NestingIsLimited) {
     auto Nested = [](int Depth) {
         std::string Text;
-        for (int I = 0; I < Depth; ++I) Text += "<e>";
-        for (int I = 0; I < Depth; ++I) Text += "</e>";
+        for (int I = 0; I < Depth; ++I)
+            Text += "<e>";
+        for (int I = 0; I < Depth; ++I)
+            Text += "</e>";
         return Text;
     };
     TXMLElement Deep;
@@ -227,7 +230,8 @@ TEST(XMLParseErrors, NestingIsLimited) {
     EXPECT_EQ(ParseErrorOf(Nested(TXMLElement::MaxNesting + 1)).substr(0, TooDeep.size() + 2), TooDeep + "0:");
     EXPECT_EQ(ParseErrorOf(std::string(200000, '<')).substr(0, 38), "XML Parse error ( Identifier expected.");
     std::string Bomb;
-    for (int I = 0; I < 100000; ++I) Bomb += "<e>\n";
+    for (int I = 0; I < 100000; ++I)
+        Bomb += "<e>\n";
     EXPECT_EQ(ParseErrorOf(Bomb).substr(0, TooDeep.size() + 4), TooDeep + "512:");
 }
 

@@ -159,7 +159,8 @@ TEST_F(XMLMapping, SoapEnvelopeRoundTrip) {
     Request.SetProperty_Attribute("xmlns:SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/");
     TXMLElement* Body = Request.AddChild("SOAP-ENV:Body");
     _TPartList Parts(TPart::StaticClass(), true);
-    for (int I = 0; I < 3; ++I) Parts.Add(SamplePart().release());
+    for (int I = 0; I < 3; ++I)
+        Parts.Add(SamplePart().release());
     Body->AddChild("ns1:GetPartsResponse")->WriteList("Parts", &Parts);
 
     TXMLDocument Reply;
@@ -170,7 +171,8 @@ TEST_F(XMLMapping, SoapEnvelopeRoundTrip) {
     _TPartList Back(TPart::StaticClass(), true);
     Response->ReadList("Parts", &Back);
     ASSERT_EQ(Back.Count(), 3);
-    for (std::int32_t I = 0; I < Back.Count(); ++I) ExpectSamplePart(*Back.GetItems(I));
+    for (std::int32_t I = 0; I < Back.Count(); ++I)
+        ExpectSamplePart(*Back.GetItems(I));
 }
 
 TEST_F(XMLMapping, ForeignTypeIsRefused) {

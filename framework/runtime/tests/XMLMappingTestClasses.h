@@ -73,22 +73,15 @@ public:
         AnyOffers.reset(new _TOfferList(TOffer::StaticClass(), true));
     }
 };
-OMBREL_DEFINE_CLASS_INLINE(TPart,
-    Field<&TPart::Name>("Name"),
-    Field<&TPart::Description>("Description"),
-    Field<&TPart::Stock>("Stock"),
-    Field<&TPart::RoHS>("RoHS"),
-    Field<&TPart::Price>("Price"),
-    DateTimeField<&TPart::Changed>("Changed"),
-    EnumField<&TPart::State>("State", "psDraft|psActive|psObsolete"),
-    Field<&TPart::Best>("Best"),
-    PolyObjectField<&TPart::Special>("Special"),
-    Field<&TPart::Offers>("Offers"),
-    ListField<&TPart::AnyOffers>("AnyOffers", TListForm::lfPoly),
-    Field<&TPart::Aliases>("Aliases"),
-    ListField<&TPart::Breaks>("Breaks", TListForm::lfEncoded),
-    Field<&TPart::Notes>("Notes"),
-    ListField<&TPart::Keywords>("Keywords", TListForm::lfEncoded))
+OMBREL_DEFINE_CLASS_INLINE(TPart, Field<&TPart::Name>("Name"), Field<&TPart::Description>("Description"),
+                           Field<&TPart::Stock>("Stock"), Field<&TPart::RoHS>("RoHS"), Field<&TPart::Price>("Price"),
+                           DateTimeField<&TPart::Changed>("Changed"),
+                           EnumField<&TPart::State>("State", "psDraft|psActive|psObsolete"),
+                           Field<&TPart::Best>("Best"), PolyObjectField<&TPart::Special>("Special"),
+                           Field<&TPart::Offers>("Offers"),
+                           ListField<&TPart::AnyOffers>("AnyOffers", TListForm::lfPoly),
+                           Field<&TPart::Aliases>("Aliases"), ListField<&TPart::Breaks>("Breaks", TListForm::lfEncoded),
+                           Field<&TPart::Notes>("Notes"), ListField<&TPart::Keywords>("Keywords", TListForm::lfEncoded))
 
 OMBREL_TYPED_LIST(_TPartList, TPart*, "TPart");
 

@@ -134,7 +134,8 @@ TEST(XMLTextInput, ParseErrorNamesTheLine) {
     TXMLStringSerializer S;
     S.SetBuffer("<a>\r\n<b>\r\n<c x></c>");
     S.NextToken();
-    for (int I = 0; I < 9; ++I) S.NextToken();
+    for (int I = 0; I < 9; ++I)
+        S.NextToken();
     try {
         S.ParseError("custom");
         FAIL();

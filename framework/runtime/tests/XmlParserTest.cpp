@@ -19,7 +19,8 @@ Tokens Scan(const TXmlLines& Lines) {
     P.SetStrings(&Lines);
     P.Reset();
     Tokens Result;
-    while (P.NextToken() != tokEOF) Result.emplace_back(P.Token(), std::string(P.TokenString()));
+    while (P.NextToken() != tokEOF)
+        Result.emplace_back(P.Token(), std::string(P.TokenString()));
     return Result;
 }
 
@@ -29,10 +30,9 @@ Tokens Scan(std::string_view Text) {
 }
 
 TEST(XmlParser, ElementWithAttributeAndText) {
-    Tokens Expected = {{tokXmlTag, "<"},       {tokXmlTagName, "a"},    {tokXmlParamName, "x"},
-                       {tokSymbol, "="},       {tokString, "\"1\""},    {tokXmlTag, ">"},
-                       {tokXmlSymbol, "hello"}, {tokXmlTag, "</"},      {tokXmlTagName, "a"},
-                       {tokXmlTag, ">"}};
+    Tokens Expected = {{tokXmlTag, "<"},     {tokXmlTagName, "a"}, {tokXmlParamName, "x"},  {tokSymbol, "="},
+                       {tokString, "\"1\""}, {tokXmlTag, ">"},     {tokXmlSymbol, "hello"}, {tokXmlTag, "</"},
+                       {tokXmlTagName, "a"}, {tokXmlTag, ">"}};
     EXPECT_EQ(Scan("<a x=\"1\">hello</a>"), Expected);
 }
 
@@ -50,26 +50,34 @@ TEST(XmlParser, UnquotedValueKinds) {
 }
 
 TEST(XmlParser, DeclarationCommentCDataAndEmptyTag) {
-    Tokens Expected = {{tokXmlVersion, "<?"}, {tokXmlTagName, "xml"}, {tokXmlParamName, "version"},
-                       {tokSymbol, "="},      {tokString, "'1.0'"},   {tokXmlVersion, "?>"},
-                       {tokXmlComment, "<!-"}, {tokXmlComment, "-"}, {tokXmlComment, " c -->"},
+    Tokens Expected = {{tokXmlVersion, "<?"},
+                       {tokXmlTagName, "xml"},
+                       {tokXmlParamName, "version"},
+                       {tokSymbol, "="},
+                       {tokString, "'1.0'"},
+                       {tokXmlVersion, "?>"},
+                       {tokXmlComment, "<!-"},
+                       {tokXmlComment, "-"},
+                       {tokXmlComment, " c -->"},
                        {tokCData, "<![CDATA[<x>]]>"},
-                       {tokXmlTag, "<"},      {tokXmlTagName, "b"},   {tokXmlTag, "/>"}};
+                       {tokXmlTag, "<"},
+                       {tokXmlTagName, "b"},
+                       {tokXmlTag, "/>"}};
     EXPECT_EQ(Scan("<?xml version='1.0'?><!-- c --><![CDATA[<x>]]><b/>"), Expected);
 }
 
 TEST(XmlParser, StrayCharactersInsideTags) {
-    Tokens Expected = {{tokXmlTag, "<"}, {tokXmlTagName, "a"}, {tokWhiteChar, "/"}, {tokWhiteChar, "%"},
-                       {tokXmlTag, ">"}};
+    Tokens Expected = {
+        {tokXmlTag, "<"}, {tokXmlTagName, "a"}, {tokWhiteChar, "/"}, {tokWhiteChar, "%"}, {tokXmlTag, ">"}};
     EXPECT_EQ(Scan("<a / %>"), Expected);
 }
 
 TEST(XmlParser, BlanksBetweenAttributesAndBeforeTextAreSkipped) {
     Tokens T = Scan("<a  x='1'   y=\"2\" >   text  </a>");
-    Tokens Expected = {{tokXmlTag, "<"},  {tokXmlTagName, "a"},        {tokXmlParamName, "x"}, {tokSymbol, "="},
-                       {tokString, "'1'"}, {tokXmlParamName, "y"},     {tokSymbol, "="},
-                       {tokString, "\"2\""}, {tokXmlTag, ">"},          {tokXmlSymbol, "text  "},
-                       {tokXmlTag, "</"},  {tokXmlTagName, "a"},        {tokXmlTag, ">"}};
+    Tokens Expected = {{tokXmlTag, "<"},   {tokXmlTagName, "a"},     {tokXmlParamName, "x"}, {tokSymbol, "="},
+                       {tokString, "'1'"}, {tokXmlParamName, "y"},   {tokSymbol, "="},       {tokString, "\"2\""},
+                       {tokXmlTag, ">"},   {tokXmlSymbol, "text  "}, {tokXmlTag, "</"},      {tokXmlTagName, "a"},
+                       {tokXmlTag, ">"}};
     EXPECT_EQ(T, Expected);
 }
 
@@ -103,7 +111,8 @@ TEST(XmlParser, TextRunOverLinesEndsAtTheNextTag) {
     EXPECT_EQ(P.NextToken(), tokXmlSymbol);
     TXmlPoint Start = P.GetTokenPos();
     EXPECT_EQ(Start, (TXmlPoint{3, 0}));
-    while (P.ParserState() == psXmlSymbol) P.NextToken();
+    while (P.ParserState() == psXmlSymbol)
+        P.NextToken();
     EXPECT_EQ(P.GetTokenAt(Start, P.GetCurrentPos(), tokXmlSymbol), "one\r\ntwo\r\n  ");
 }
 
@@ -117,16 +126,17 @@ TEST(XmlParser, CDataContinuationLinesLoseTheWritersIndentation) {
     EXPECT_EQ(Start, (TXmlPoint{4, 0}));
     while (P.ParserState() == psXmlCDATA && P.NextToken() != tokEOF) {
     }
-    EXPECT_EQ(P.GetTokenAt(Start, P.GetCurrentPos(), tokCData),
-              "<![CDATA[\r\nline1\r\n  line2\r\n  short\r\n]]>");
+    EXPECT_EQ(P.GetTokenAt(Start, P.GetCurrentPos(), tokCData), "<![CDATA[\r\nline1\r\n  line2\r\n  short\r\n]]>");
 }
 
 TEST(XmlParser, CommentComesInPieces) {
     Tokens T = Scan("<!-- a - b -->");
     ASSERT_GE(T.size(), 2u);
-    for (auto& [Kind, Text] : T) EXPECT_EQ(Kind, tokXmlComment) << Text;
+    for (auto& [Kind, Text] : T)
+        EXPECT_EQ(Kind, tokXmlComment) << Text;
     std::string Joined;
-    for (auto& Piece : T) Joined += Piece.second;
+    for (auto& Piece : T)
+        Joined += Piece.second;
     EXPECT_EQ(Joined, "<!-- a - b -->");
 }
 

@@ -17,8 +17,8 @@ TEST(XmlEscapes, DeQuote) {
     };
     const Case Cases[] = {
         {"&amp;&lt;&gt;&apos;&quot;", "&<>'\""},
-        {"&amp;lt;", "&lt;"},            // single level
-        {"&amp;#65;", "&#65;"},          // single level for references too
+        {"&amp;lt;", "&lt;"},   // single level
+        {"&amp;#65;", "&#65;"}, // single level for references too
         {"a & b &unknown; &", "a & b &unknown; &"},
         {"&#65;&#x42;&#xe9;&#xE9;", "AB\xC3\xA9\xC3\xA9"},
         {"&#13;&#10;", "\r\n"},
@@ -37,11 +37,13 @@ TEST(XmlEscapes, DeQuote) {
         {"&#X41;", "&#X41;"},
         {"&#6 5;", "&#6 5;"},
     };
-    for (const Case& C : Cases) EXPECT_EQ(DeQuote(C.In), C.Out) << C.In;
+    for (const Case& C : Cases)
+        EXPECT_EQ(DeQuote(C.In), C.Out) << C.In;
 }
 
 TEST(XmlEscapes, EscapedTextReadsBackUnchanged) {
-    for (const char* S : {"a<b & c>d", "&amp;", "&#65;", "x &lt; y"}) EXPECT_EQ(DeQuote(EnQuote(S)), S);
+    for (const char* S : {"a<b & c>d", "&amp;", "&#65;", "x &lt; y"})
+        EXPECT_EQ(DeQuote(EnQuote(S)), S);
 }
 
 TEST(XmlTextFunctions, QuotesAndIdentifiers) {

@@ -42,7 +42,8 @@ uint32_t HttpExtensionProc(EXTENSION_CONTROL_BLOCK* Ecb) { return static_cast<ui
 ISAPI_BOOL GetExtensionVersion(HSE_VERSION_INFO* Version) {
     try {
         Version->dwExtensionVersion = 0;
-        std::string Description = XApp().StartupFailed() ? XApp().StartupFailure() : TXApp::GetProperty_ApplicationName();
+        std::string Description =
+            XApp().StartupFailed() ? XApp().StartupFailure() : TXApp::GetProperty_ApplicationName();
         std::size_t n = std::min(Description.size(), sizeof Version->lpszExtensionDesc - 1);
         std::memcpy(Version->lpszExtensionDesc, Description.data(), n);
         Version->lpszExtensionDesc[n] = '\0';

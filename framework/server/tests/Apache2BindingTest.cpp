@@ -54,12 +54,12 @@ TEST(Apache2Binding, ServerVariables) {
         const char* Name;
         const char* Expected;
     };
-    for (auto [Name, Expected] : {Case{"UNMAPPED_REMOTE_USER", "anna"}, Case{"SERVER_PORT_SECURE", "0"},
-                                  Case{"URL", "/app"}, Case{"HTTP_HOST", "record.test"}, Case{"http_host", "record.test"},
-                                  Case{"HTTP_ACCEPT", "text/xml"}, Case{"HTTP_ACCEPT_ENCODING", "gzip"},
-                                  Case{"HTTP_IF_MODIFIED_SINCE", "yesterday"}, Case{"CONTENT_LENGTH", "12"},
-                                  Case{"HTTP_X_CUSTOM", "custom"}, Case{"REMOTE_ADDR", "127.0.0.1"},
-                                  Case{"HTTP_COOKIE", ""}, Case{"NOTHING", ""}})
+    for (auto [Name, Expected] :
+         {Case{"UNMAPPED_REMOTE_USER", "anna"}, Case{"SERVER_PORT_SECURE", "0"}, Case{"URL", "/app"},
+          Case{"HTTP_HOST", "record.test"}, Case{"http_host", "record.test"}, Case{"HTTP_ACCEPT", "text/xml"},
+          Case{"HTTP_ACCEPT_ENCODING", "gzip"}, Case{"HTTP_IF_MODIFIED_SINCE", "yesterday"},
+          Case{"CONTENT_LENGTH", "12"}, Case{"HTTP_X_CUSTOM", "custom"}, Case{"REMOTE_ADDR", "127.0.0.1"},
+          Case{"HTTP_COOKIE", ""}, Case{"NOTHING", ""}})
         EXPECT_EQ(b.GetFieldByName(Name), Expected) << Name;
 }
 
@@ -82,8 +82,8 @@ TEST(Apache2Binding, HeadersGoToTheirTables) {
     TFakeRequest r;
     TApache2ServerImplementation b(r.Get());
     b.SetProperty_StatusCode(404);
-    b.SendHeaders({"Content-Type: Text/XML; Charset=UTF-8", "Content-Length: 12", "Set-Cookie: a=1",
-                   "Set-Cookie: b=2", "Cache-Control: no-cache", "Cache-Control: private", "no colon"});
+    b.SendHeaders({"Content-Type: Text/XML; Charset=UTF-8", "Content-Length: 12", "Set-Cookie: a=1", "Set-Cookie: b=2",
+                   "Cache-Control: no-cache", "Cache-Control: private", "no colon"});
     EXPECT_STREQ(r->status_line, "404 Not Found");
     EXPECT_STREQ(r->content_type, "text/xml; charset=utf-8");
     EXPECT_EQ(TFakeRequest::Values(r->headers_out, "Content-Length"), "12");
@@ -118,8 +118,8 @@ TEST(Apache2Binding, BodyIsReadDechunkedOnce) {
         std::string Body;
         std::size_t Step;
     };
-    for (const auto& [Body, Step] : {Case{"", 10}, Case{"short", 1000}, Case{std::string(200000, 'b'), 777},
-                                     Case{std::string("a\0b", 3), 1}}) {
+    for (const auto& [Body, Step] :
+         {Case{"", 10}, Case{"short", 1000}, Case{std::string(200000, 'b'), 777}, Case{std::string("a\0b", 3), 1}}) {
         TFakeRequest r;
         FakeApache().Body = Body;
         FakeApache().ReadStep = Step;

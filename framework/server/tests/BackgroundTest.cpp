@@ -30,10 +30,14 @@ TEST_F(Backgrounds, ColourOfPlainAndThemedTexts) {
         const char* Color;
         const char* Theme;
         int32_t Expected;
-    } Cases[] = {{"#THEME#Colors.Color1", "Blue", 255},   {"#theme#colors.color1", "BLUE", 255},
-                 {"#THEME#Colors.Color1", "Gone", 4096},  {"#THEME#Colors.Missing", "Blue", 16777215},
-                 {"#THEME#Colors.Text", "Blue", 16777215}, {"123", "Blue", 123},
-                 {"$FF", "", 255},                        {"red", "", 16777215},
+    } Cases[] = {{"#THEME#Colors.Color1", "Blue", 255},
+                 {"#theme#colors.color1", "BLUE", 255},
+                 {"#THEME#Colors.Color1", "Gone", 4096},
+                 {"#THEME#Colors.Missing", "Blue", 16777215},
+                 {"#THEME#Colors.Text", "Blue", 16777215},
+                 {"123", "Blue", 123},
+                 {"$FF", "", 255},
+                 {"red", "", 16777215},
                  {"", "", 16777215}};
     for (const auto& c : Cases) {
         b.fColorString = c.Color;
@@ -54,8 +58,8 @@ TEST_F(Backgrounds, ImagesAndTheirCSS) {
     EXPECT_EQ(b.fTextureImage.fTransparency, 30);
     EXPECT_EQ(b.fGlareImage.CSSStyle(), "url('/shine.png?cls=res&xid=G1') no-repeat 0% 0%");
     EXPECT_EQ(TBackground().fCustomImage.CSSStyle(), "");
-    EXPECT_TRUE(b.fCustomImage.IsFixed());   // not at the top
-    EXPECT_TRUE(b.fTextureImage.IsFixed());  // repeated
+    EXPECT_TRUE(b.fCustomImage.IsFixed());  // not at the top
+    EXPECT_TRUE(b.fTextureImage.IsFixed()); // repeated
     EXPECT_FALSE(b.fTextureImage.IsPngFile());
     EXPECT_TRUE(b.fGlareImage.IsPngFile());
     EXPECT_TRUE(TBackground::BackgroundEffectDefined());

@@ -28,8 +28,11 @@ TEST_F(BlobQueryTest, CataloguedNamesGoIntoTheStatement) {
 }
 
 TEST_F(BlobQueryTest, NamesTheCatalogueDoesNotKnowAreRefused) {
-    for (auto [Key, Column] : {std::pair{"ID", "PHOTO\" FROM X --"}, {"ID\"=1 OR 1=1", "PHOTO"}, {"ID", ""},
-                               {"", "PHOTO"}, {"NOPE", "PHOTO"}}) {
+    for (auto [Key, Column] : {std::pair{"ID", "PHOTO\" FROM X --"},
+                               {"ID\"=1 OR 1=1", "PHOTO"},
+                               {"ID", ""},
+                               {"", "PHOTO"},
+                               {"NOPE", "PHOTO"}}) {
         try {
             BlobSelectSQL(Connector, Table, Key, Column);
             ADD_FAILURE() << Key << " / " << Column;

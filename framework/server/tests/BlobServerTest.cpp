@@ -63,8 +63,9 @@ TEST_F(BlobHandler, WithoutACataloguedTableNothingIsAnswered) {
 }
 
 TEST_F(BlobHandler, ColumnsTheCatalogueDoesNotKnowAreRefused) {
-    for (std::string Query : std::vector<std::string>{"CN=NOPE&KN=PART_ID", "CN=PHOTO&KN=NOPE", "CN=" + encodeURIComponent("PHOTO\", \"NOTES") + "&KN=PART_ID",
-                              "CN=PHOTO&KN=" + encodeURIComponent("PART_ID\"=\"PART_ID\" OR \"1"), "KN=PART_ID"}) {
+    for (std::string Query : std::vector<std::string>{
+             "CN=NOPE&KN=PART_ID", "CN=PHOTO&KN=NOPE", "CN=" + encodeURIComponent("PHOTO\", \"NOTES") + "&KN=PART_ID",
+             "CN=PHOTO&KN=" + encodeURIComponent("PART_ID\"=\"PART_ID\" OR \"1"), "KN=PART_ID"}) {
         TServed r = Send("GET", "cls=blob&DS=PARTS&KV=P1&" + Query);
         EXPECT_EQ(r.Status, "500 Internal Server Error") << Query;
         EXPECT_EQ(r.Body, "") << Query;

@@ -14,6 +14,8 @@ std::optional<TJSONObject> BulkReply(TJSONServer& Server) {
     return Reply;
 }
 
-__attribute__((constructor(101))) void RegisterBulkReply() { JSONMethods().RegisterJSONWebMethod("BulkReply", BulkReply); }
+__attribute__((constructor(101))) void RegisterBulkReply() {
+    JSONMethods().RegisterJSONWebMethod("BulkReply", BulkReply);
+}
 
 } // namespace

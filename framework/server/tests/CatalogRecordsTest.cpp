@@ -7,7 +7,8 @@ namespace {
 
 using namespace ombrel::testing;
 
-template <class R, class Writer, class Reader> void ExpectRoundTrip(const R& Record, Writer Write, Reader Read) {
+template <class R, class Writer, class Reader>
+void ExpectRoundTrip(const R& Record, Writer Write, Reader Read) {
     std::string Bytes = Write(Record);
     TRecordCursor Cursor(Bytes.data(), Bytes.size());
     EXPECT_EQ(Read(Cursor), Record);
@@ -28,8 +29,7 @@ TEST(CatalogRecords, EveryRecordKindKeepsEveryField) {
     ExpectRoundTrip(SampleDocumentCatalog(), WriteDocumentCatalogRecord, ReadDocumentCatalogRecord);
     ExpectRoundTrip(SamplePages(), WritePageCatalogRecord, ReadPageCatalogRecord);
     ExpectRoundTrip(std::string("{0B1C}"), WriteXAppGUIDRecord, ReadXAppGUIDRecord);
-    ExpectRoundTrip(std::vector<TThemeRecord>{{"Blue", {"Color", "#00f"}}}, WriteThemeDataRecord,
-                    ReadThemeDataRecord);
+    ExpectRoundTrip(std::vector<TThemeRecord>{{"Blue", {"Color", "#00f"}}}, WriteThemeDataRecord, ReadThemeDataRecord);
     ExpectRoundTrip(SampleLocalConsts(), WriteLocalConstsRecord, ReadLocalConstsRecord);
     ExpectRoundTrip(SampleScriptFiles(), WriteScriptFilesRecord, ReadScriptFilesRecord);
     ExpectRoundTrip(SamplePackages(), WritePackagesConfigRecord, ReadPackagesConfigRecord);
@@ -65,10 +65,9 @@ TEST(RecordBuffer, CountsAndLengthsBeyondTheRecordAreRefused) {
         int32_t Value; // the length or count written before one text "x"
         bool AsList;
     };
-    for (auto [What, Value, AsList] : {Case{"text length past the end", 6, false},
-                                       Case{"huge text length", 0x7fffffff, false},
-                                       Case{"list of two with one text", 2, true},
-                                       Case{"huge list count", 0x7fffffff, true}}) {
+    for (auto [What, Value, AsList] :
+         {Case{"text length past the end", 6, false}, Case{"huge text length", 0x7fffffff, false},
+          Case{"list of two with one text", 2, true}, Case{"huge list count", 0x7fffffff, true}}) {
         TRecordWriter w;
         w.WriteInt(Value);
         w.WriteString("x");

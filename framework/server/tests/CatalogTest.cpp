@@ -139,7 +139,7 @@ TEST_F(CatalogLoaded, RecordLookupsByName) {
     EXPECT_TRUE(Theme_GetThemedValue("BLUE", "#THEME#color", Value));
     EXPECT_EQ(Value, "#00f");
     EXPECT_TRUE(Theme_GetThemedValue("missing", "#THEME#Color", Value)); // the default theme "Blue"
-    EXPECT_FALSE(Theme_GetThemedValue("Blue", "#THEME##00f", Value));   // values are not names
+    EXPECT_FALSE(Theme_GetThemedValue("Blue", "#THEME##00f", Value));    // values are not names
     EXPECT_EQ(ComposeResourceURL("css/site.css"), "/css/site.css?cls=res&xid=GUID-1");
     EXPECT_EQ(ComposeResourceURL("https://cdn.example/x.js"), "https://cdn.example/x.js");
     // MIME types by extension without its dot.
@@ -159,12 +159,16 @@ TEST(Catalog, QueryBuilderText) {
         bool Parametric;
     };
     for (const auto& [QEB, UserSQL, SystemSQL, Parametric] : {
-             Case{{"[$QEB_FULLSQL]", "Count=3", "0= select a ", "1=from t", "2=where x "}, "select a from t where x", "",
+             Case{{"[$QEB_FULLSQL]", "Count=3", "0= select a ", "1=from t", "2=where x "},
+                  "select a from t where x",
+                  "",
                   false},
              Case{{"[$QEB_FULLSQL]", "0=select 1"}, "", "", false},
              Case{{"[$QEB_FULLSQL]", "Count=2", "0=select ", "1=1", "[$QEB_SYSTEMSQL]", "Count=1", "0=sys",
                    "[$QEB_PROPERTIES]", "IsParametric=True"},
-                  "select 1", "sys", true},
+                  "select 1",
+                  "sys",
+                  true},
          }) {
         TQueryData q;
         q.QEB = QEB;

@@ -65,10 +65,8 @@ struct CleanURLs : ::testing::Test {
 TEST_F(CleanURLs, RootAndDirectoryIndexGiveTheDefaultPage) {
     struct {
         std::string Path, UserAgent, Page;
-    } Cases[] = {{"/", "", "Home"},
-                 {"", "", "Home"},
-                 {"/_OmbrelCache/Index.html", "", "Home"},
-                 {"/", cIPhone, "HomePhone"}};
+    } Cases[] = {
+        {"/", "", "Home"}, {"", "", "Home"}, {"/_OmbrelCache/Index.html", "", "Home"}, {"/", cIPhone, "HomePhone"}};
     for (const auto& c : Cases) {
         Parsed p = Parse(c.Path, "", c.UserAgent);
         EXPECT_EQ(p.Kind, rkPage) << c.Path;

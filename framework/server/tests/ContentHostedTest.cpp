@@ -77,10 +77,10 @@ TEST_F(HostedContent, FilesBelowTheRootAndNothingElse) {
     EXPECT_EQ(Guide.Status, 200);
     EXPECT_EQ(Guide.Body, "guide");
     EXPECT_EQ(Guide.Header("Content-Type"), "text/plain");
-    for (const char* Target : {"/Ombrel.ini?cls=file", "/Ombrel.Ypk?cls=file", "/docs/../Ombrel.ini?cls=file",
-                               "/docs/%2e%2e%2fOmbrel.ini?cls=file", "/docs%5C..%5COmbrel.ini?cls=file",
-                               "/..%2f..%2fetc%2fpasswd?cls=file", "/%2fetc%2fpasswd?cls=file",
-                               "/Ombrel.ini%00.txt?cls=file", "/docs/none.txt?cls=file"}) {
+    for (const char* Target :
+         {"/Ombrel.ini?cls=file", "/Ombrel.Ypk?cls=file", "/docs/../Ombrel.ini?cls=file",
+          "/docs/%2e%2e%2fOmbrel.ini?cls=file", "/docs%5C..%5COmbrel.ini?cls=file", "/..%2f..%2fetc%2fpasswd?cls=file",
+          "/%2fetc%2fpasswd?cls=file", "/Ombrel.ini%00.txt?cls=file", "/docs/none.txt?cls=file"}) {
         auto Reply = Get(Target);
         EXPECT_NE(Reply.Status, 200) << Target;
         EXPECT_EQ(Reply.Body.find("secret"), std::string::npos) << Target;

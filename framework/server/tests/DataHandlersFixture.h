@@ -69,12 +69,15 @@ struct DataHandlers : ::testing::Test {
         auto Global = TTestRoot::PlugInGlobal();
         Global.MIMETypes = {{"image/png", "png"}, {"application/pdf", "pdf"}, {"text/plain", "txt"}};
         TTableCatalogRecord Tables;
-        Tables.Tables.push_back({"Parts", "PARTS", "parts", cRecordingConnectorID,
-                                 {DataField("PART_ID", gdtText, true), DataField("NUM", gdtAutoNumberInt),
-                                  DataField("PHOTO", gdtBlob), DataField("DOC", gdtDocument),
-                                  DataField("LINKED", gdtLinkedDocument), DataField("NOTES", gdtText),
-                                  DataField("THUMB", gdtBlob, false, 3600)},
-                                 {}});
+        Tables.Tables.push_back(
+            {"Parts",
+             "PARTS",
+             "parts",
+             cRecordingConnectorID,
+             {DataField("PART_ID", gdtText, true), DataField("NUM", gdtAutoNumberInt), DataField("PHOTO", gdtBlob),
+              DataField("DOC", gdtDocument), DataField("LINKED", gdtLinkedDocument), DataField("NOTES", gdtText),
+              DataField("THUMB", gdtBlob, false, 3600)},
+             {}});
         TQueryRecord View;
         View.Name = View.SysName = "PartsView";
         View.ServiceConnectorID = cRecordingConnectorID;
@@ -104,7 +107,7 @@ struct DataHandlers : ::testing::Test {
     static TRecordingServiceConnector& Connector() { return *RecordingConnector(); }
 
     TServed Send(const std::string& Method, const std::string& Query, const std::string& Body = "",
-                  const std::string& ContentType = "") {
+                 const std::string& ContentType = "") {
         TFakeEcb f;
         f.Method = Method;
         f.Path = "/upload.html";

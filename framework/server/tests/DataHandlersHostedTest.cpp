@@ -58,8 +58,8 @@ struct HostedDataHandlers : ::testing::Test {
     static THttpReply Get(const std::string& Target) {
         return HttpRequest(Port, "GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     }
-    static THttpReply Post(const std::string& Body, const std::string& ContentType = "multipart/form-data; boundary=" +
-                                                                                       cBoundary) {
+    static THttpReply Post(const std::string& Body,
+                           const std::string& ContentType = "multipart/form-data; boundary=" + cBoundary) {
         return HttpRequest(Port, "POST /upload.html?cls=upl&cbf=parent.uploaded&upid=9 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                  "Connection: close\r\nContent-Type: " +
                                      ContentType + "\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n\r\n" +
@@ -79,8 +79,8 @@ struct HostedDataHandlers : ::testing::Test {
         std::set<std::string> Files;
         for (auto& Entry : fs::recursive_directory_iterator(Root)) {
             std::string Name = fs::relative(Entry.path(), Root).string();
-            if (Entry.is_regular_file() && Name.rfind("_OmbrelUploads/", 0) != 0 && Name.rfind("_OmbrelCache/", 0) != 0 &&
-                Name.rfind("Log/", 0) != 0)
+            if (Entry.is_regular_file() && Name.rfind("_OmbrelUploads/", 0) != 0 &&
+                Name.rfind("_OmbrelCache/", 0) != 0 && Name.rfind("Log/", 0) != 0)
                 Files.insert(Name);
         }
         return Files;
@@ -110,7 +110,8 @@ TEST_F(HostedDataHandlers, UploadIsStoredInTheUploadFolderAndAnsweredWithTheCall
 TEST_F(HostedDataHandlers, UploadIntoTheBlobColumnIsServedBack) {
     ASSERT_EQ(Upload(ColumnForm("Parts", "PHOTO", "P1")).Body, Callback(true, ""));
     EXPECT_NE(Read(Journal).find("UPDATE \"Parts\" SET \"PHOTO\"=:PHOTO WHERE \"PART_ID\"=:PART_ID | "
-                                 "PHOTO=Blob:" + std::to_string(cNewPng.size()) + " bytes PART_ID=String:P1\n"),
+                                 "PHOTO=Blob:" +
+                                 std::to_string(cNewPng.size()) + " bytes PART_ID=String:P1\n"),
               std::string::npos)
         << Read(Journal);
     auto r = Get("/photo?cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1");
@@ -152,9 +153,9 @@ TEST_F(HostedDataHandlers, RefusalsWriteNothingOutsideTheUploadFolder) {
     // A key value with quotes and "../" is only ever a bound value.
     std::string Key = "P1' OR ''='/../../Ombrel.ini";
     EXPECT_EQ(Upload(ColumnForm("Parts", "PHOTO", Key)).Body, Callback(false, "The file could not be stored"));
-    EXPECT_EQ(Get("/photo?cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1%27%20OR%20%27%27%3D%27%2F..%2F..%2FOmbrel.ini")
-                  .Body,
-              "");
+    EXPECT_EQ(
+        Get("/photo?cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1%27%20OR%20%27%27%3D%27%2F..%2F..%2FOmbrel.ini").Body,
+        "");
     EXPECT_EQ(Get("/photo?cls=blob&DS=PARTS&CN=NOPE&KN=PART_ID&KV=P1").Status, 500);
     std::string Added = Read(Journal).substr(JournalBefore.size());
     EXPECT_EQ(Added, "SELECT \"PHOTO\" FROM \"Parts\" WHERE \"PART_ID\"=:PART_ID | PART_ID=String:" + Key + "\n" +

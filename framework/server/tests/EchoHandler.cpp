@@ -19,8 +19,8 @@ public:
         for (const auto& p : Request.URLParameters)
             Parameters += (Parameters.empty() ? "" : "&") + p->Name + "=" + p->Value;
         Response.AddHeader("X-Parameters", "[" + Parameters + "]");
-        Response.Content = Request.GetProperty_RequestMethod() + " " + Request.UrlFileName() + " q=" +
-                           Request.GetURLParameterValue("q") + " body=" + Request.GetAsText();
+        Response.Content = Request.GetProperty_RequestMethod() + " " + Request.UrlFileName() +
+                           " q=" + Request.GetURLParameterValue("q") + " body=" + Request.GetAsText();
     }
 };
 

@@ -17,12 +17,12 @@ using namespace ombrel::testing;
 namespace fs = std::filesystem;
 
 // Each scenario loads the library in a child process of its own: loading runs its start-up.
-#define CHECK(Condition)                                                                                              \
-    do {                                                                                                              \
-        if (!(Condition)) {                                                                                           \
+#define CHECK(Condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(Condition)) {                                                                                            \
             std::fprintf(stderr, "failed: %s\n", #Condition);                                                          \
-            std::_Exit(1);                                                                                            \
-        }                                                                                                             \
+            std::_Exit(1);                                                                                             \
+        }                                                                                                              \
     } while (0)
 
 struct TLibrary {
@@ -110,9 +110,7 @@ TEST(Exports, LoadedLibraryServesThroughItsEntryPoints) {
     EXPECT_EXIT(ServeMinimalRoot(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(Exports, FailedStartIsReportedToTheHost) {
-    EXPECT_EXIT(RootWithoutArchive(), ::testing::ExitedWithCode(0), "");
-}
+TEST(Exports, FailedStartIsReportedToTheHost) { EXPECT_EXIT(RootWithoutArchive(), ::testing::ExitedWithCode(0), ""); }
 
 } // namespace
 } // namespace ombrel

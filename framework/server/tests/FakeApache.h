@@ -14,13 +14,13 @@ namespace ombrel::testing {
 
 // What the stand-ins of Apache see and answer.
 struct TFakeApache {
-    std::string Body;        // the request body the client sends
+    std::string Body;            // the request body the client sends
     std::size_t ReadStep = 1000; // most bytes one ap_get_client_block call gives
-    bool BrokenBody = false; // ap_get_client_block fails after the first read
-    bool BrokenClient = false; // ap_rwrite fails
-    int ReadPolicy = -1;     // the policy ap_setup_client_block was given
+    bool BrokenBody = false;     // ap_get_client_block fails after the first read
+    bool BrokenClient = false;   // ap_rwrite fails
+    int ReadPolicy = -1;         // the policy ap_setup_client_block was given
     int ReadCalls = 0;
-    std::string Output;      // what ap_rwrite wrote
+    std::string Output; // what ap_rwrite wrote
 };
 
 TFakeApache& FakeApache();

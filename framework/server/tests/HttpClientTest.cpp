@@ -67,7 +67,8 @@ TEST_F(HttpClient, CompressedRepliesAreInflated) {
         {"Content-Encoding: x-GZIP\r\n", Compressed(Text, "gzip")},
     };
     for (const auto& c : Cases) {
-        TLoopbackHttpServer Server([&](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, c.Body, c.Header); });
+        TLoopbackHttpServer Server(
+            [&](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, c.Body, c.Header); });
         std::string Status, Reply;
         EXPECT_EQ(SendSoapHTTPRequest(Server.Url(), "", lvSSLv3, Status, Reply, "<r/>"), 200) << c.Header;
         EXPECT_EQ(Reply, Text) << c.Header;
@@ -81,13 +82,14 @@ TEST_F(HttpClient, DamagedCompressedRepliesRaise) {
         const char* Header;
         std::string Body;
     } Cases[] = {
-        {"Content-Encoding: gzip\r\n", Gzip.substr(0, Gzip.size() / 2)},       // cut short
+        {"Content-Encoding: gzip\r\n", Gzip.substr(0, Gzip.size() / 2)}, // cut short
         {"Content-Encoding: gzip\r\n", "plain text, not gzip"},
         {"Content-Encoding: deflate\r\n", Deflate.substr(0, Deflate.size() - 3)},
         {"Content-Encoding: deflate\r\n", std::string("\xff\xff\xff\xff", 4)},
     };
     for (const auto& c : Cases) {
-        TLoopbackHttpServer Server([&](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, c.Body, c.Header); });
+        TLoopbackHttpServer Server(
+            [&](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, c.Body, c.Header); });
         std::string Status, Reply;
         EXPECT_THROW(SendSoapHTTPRequest(Server.Url(), "", lvSSLv3, Status, Reply, "<r/>"), EDecompressionError)
             << c.Header;
@@ -111,8 +113,9 @@ TEST_F(HttpClient, RefusedConnectionRaisesWithStatus) {
         Port = Gone.Port();
     }
     std::string Status = "old", Reply = "old";
-    EXPECT_THROW(SendSoapHTTPRequest("http://127.0.0.1:" + std::to_string(Port) + "/", "", lvSSLv3, Status, Reply, "<r/>"),
-                 EHttpClientError);
+    EXPECT_THROW(
+        SendSoapHTTPRequest("http://127.0.0.1:" + std::to_string(Port) + "/", "", lvSSLv3, Status, Reply, "<r/>"),
+        EHttpClientError);
     EXPECT_NE(Status.find("onnect"), std::string::npos) << Status;
     EXPECT_EQ(Reply, "");
 }

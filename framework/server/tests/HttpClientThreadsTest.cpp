@@ -23,7 +23,8 @@ TEST(HttpClientThreads, EachThreadReusesItsOwnConnection) {
     for (int t = 0; t < cThreads; ++t)
         Threads.emplace_back([&, t] {
             for (int i = 0; i < cCalls; ++i) {
-                std::string Status, Reply, Request = "<r t=\"" + std::to_string(t) + "\" i=\"" + std::to_string(i) + "\"/>";
+                std::string Status, Reply,
+                    Request = "<r t=\"" + std::to_string(t) + "\" i=\"" + std::to_string(i) + "\"/>";
                 if (SendSoapHTTPRequest(Server.Url(), "", lvSSLv3, Status, Reply, Request) == 200 && Reply == Request)
                     ++Good;
             }

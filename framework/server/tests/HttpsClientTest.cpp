@@ -54,19 +54,22 @@ struct Https : ::testing::Test {
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         std::string d = Dir.string();
-        ASSERT_TRUE(Shell("cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem"
-                        " -days 2 -subj '/CN=Ombrel Test CA' >/dev/null 2>&1"));
+        ASSERT_TRUE(Shell("cd " + d +
+                          " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem"
+                          " -days 2 -subj '/CN=Ombrel Test CA' >/dev/null 2>&1"));
     }
     void Serve(const std::string& SubjectAltName) {
         std::string d = Dir.string();
-        ASSERT_TRUE(Shell("cd " + d + " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr"
-                        " -subj '/CN=test server' >/dev/null 2>&1 && echo 'subjectAltName=" + SubjectAltName +
-                        "' > ext && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
-                        " -out srv.pem -days 2 -extfile ext >/dev/null 2>&1"));
+        ASSERT_TRUE(Shell("cd " + d +
+                          " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr"
+                          " -subj '/CN=test server' >/dev/null 2>&1 && echo 'subjectAltName=" +
+                          SubjectAltName +
+                          "' > ext && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
+                          " -out srv.pem -days 2 -extfile ext >/dev/null 2>&1"));
         Port = FreePort();
         std::string Accept = "127.0.0.1:" + std::to_string(Port), Cert = d + "/srv.pem", Key = d + "/srv.key";
-        const char* Args[] = {"openssl", "s_server", "-accept", Accept.c_str(), "-cert", Cert.c_str(),
-                              "-key", Key.c_str(), "-www", "-quiet", nullptr};
+        const char* Args[] = {"openssl", "s_server",  "-accept", Accept.c_str(), "-cert", Cert.c_str(),
+                              "-key",    Key.c_str(), "-www",    "-quiet",       nullptr};
         posix_spawn_file_actions_t Actions;
         posix_spawn_file_actions_init(&Actions);
         posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);

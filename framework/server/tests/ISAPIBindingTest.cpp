@@ -19,11 +19,11 @@ TEST(ISAPIBinding, StatusStrings) {
         const char* Expected;
     };
     // 413 has its own text (refused bodies are answered with it); other codes outside the table read 200.
-    for (auto [Code, Ext, Expected] : {Case{200, "", "200 OK"}, Case{404, "", "404 Not Found"},
-                                       Case{400, "", "400 Bad Remote Call"}, Case{302, "", "302 Moved Temporarily"},
-                                       Case{503, "", "503 Service Unavailable"}, Case{413, "", "413 Request Entity Too Large"},
-                                       Case{499, "", "200 OK"},
-                                       Case{404, "here", "404 Not Found here"}}) {
+    for (auto [Code, Ext, Expected] :
+         {Case{200, "", "200 OK"}, Case{404, "", "404 Not Found"}, Case{400, "", "400 Bad Remote Call"},
+          Case{302, "", "302 Moved Temporarily"}, Case{503, "", "503 Service Unavailable"},
+          Case{413, "", "413 Request Entity Too Large"}, Case{499, "", "200 OK"},
+          Case{404, "here", "404 Not Found here"}}) {
         b.SetProperty_StatusCode(Code);
         EXPECT_EQ(b.GetStatusString(Ext), Expected) << Code;
         EXPECT_EQ(b.GetProperty_StatusCode(), Code); // the code itself stays

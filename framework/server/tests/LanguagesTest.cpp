@@ -37,9 +37,9 @@ TEST(ScriptManager, FilesModulesAndTheConstantsTheRunModeKeeps) {
     EXPECT_NE(Release.GetBrowserLocalizableConstsInfo("charts"), nullptr);
     EXPECT_EQ(Release.GetBrowserLocalizableConstsInfo("grid"), nullptr);
 
-    EXPECT_EQ(Release.GetJavaScriptFileByModuleName("charts"), "charts");     // a file of that name
-    EXPECT_EQ(Release.GetJavaScriptFileByModuleName("gridmodule"), "forms");  // first file listing it
-    EXPECT_EQ(Release.GetJavaScriptFileByModuleName("Unlisted"), "Ombrel");   // the application name
+    EXPECT_EQ(Release.GetJavaScriptFileByModuleName("charts"), "charts");    // a file of that name
+    EXPECT_EQ(Release.GetJavaScriptFileByModuleName("gridmodule"), "forms"); // first file listing it
+    EXPECT_EQ(Release.GetJavaScriptFileByModuleName("Unlisted"), "Ombrel");  // the application name
     ASSERT_NE(Release.FrameworkScript, nullptr);
     ASSERT_NE(Release.XAppScript, nullptr);
     EXPECT_EQ(Release.XAppScript->Name, "YRQ_XApp");
@@ -76,7 +76,9 @@ protected:
         Folder = Root.Dir / "_OmbrelLanguages";
         fs::create_directories(Folder);
     }
-    void Write(const std::string& Name, const std::string& Text) { std::ofstream(Folder / Name, std::ios::binary) << Text; }
+    void Write(const std::string& Name, const std::string& Text) {
+        std::ofstream(Folder / Name, std::ios::binary) << Text;
+    }
     std::string Get(std::string_view Code, std::string_view Id) {
         std::string Value = "<none>";
         Langs.GetLocalizedString(Code, Id, Value);

@@ -48,8 +48,8 @@ TEST_F(LocaleFiles, DefaultAndNamedLocalesAreReadThroughTheirPublishedProperties
     const TDateTimeLocale& Dates = German->DateTimeLocale();
     EXPECT_EQ(Dates.GetDayName(1), "Montag");
     EXPECT_EQ(Dates.GetDayNames(), "Sonntag, Montag, Dienstag, Mittwoch, Donnerstag, Freitag, Samstag");
-    EXPECT_EQ(Dates.GetFirstDayOfTheWeek(), 2); // type suffix removed
-    EXPECT_EQ(Dates.GetTodayName(), "Heute");   // quotes removed
+    EXPECT_EQ(Dates.GetFirstDayOfTheWeek(), 2);  // type suffix removed
+    EXPECT_EQ(Dates.GetTodayName(), "Heute");    // quotes removed
     EXPECT_EQ(Dates.GetMonthName(0), "January"); // typed elements are not read here
     EXPECT_EQ(German->NumericLocale().ToString("#,##0.00", "", 1234.5), "1.234,50");
 

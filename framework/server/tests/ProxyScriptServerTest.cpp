@@ -50,14 +50,15 @@ TEST_F(ScriptProxy, PlainScriptIsFetchedAsExternalScript) {
 
 TEST_F(ScriptProxy, GenericScriptIsWrappedInTheProviderStatements) {
     TFakeEcb f = Get("/lib/tools.js", "cls=cpxy&Generic=TRUE&ServiceURL=" + Host + "&cbf=app.ready");
-    EXPECT_EQ(f.Output, "$gv_.currentprovider=\"" + Host + "\";\r\n"
-                        "remote();"
-                        "if ($gv_.loadedscripts[\"lib/tools\"]==null) {\r\n"
-                        "   $gv_.loadedscripts[\"lib/tools\"]=[];\r\n"
-                        "}\r\n"
-                        "$gv_.loadedscripts[\"lib/tools\"].push($gv_.currentprovider);\r\n"
-                        "window.setTimeout(\"app.ready\",1);\r\n"
-                        "$gv_.serverexception=\"\";\r\n");
+    EXPECT_EQ(f.Output, "$gv_.currentprovider=\"" + Host +
+                            "\";\r\n"
+                            "remote();"
+                            "if ($gv_.loadedscripts[\"lib/tools\"]==null) {\r\n"
+                            "   $gv_.loadedscripts[\"lib/tools\"]=[];\r\n"
+                            "}\r\n"
+                            "$gv_.loadedscripts[\"lib/tools\"].push($gv_.currentprovider);\r\n"
+                            "window.setTimeout(\"app.ready\",1);\r\n"
+                            "$gv_.serverexception=\"\";\r\n");
     ASSERT_EQ(Service.Requests().size(), 1u);
     // Without a request kind the file is asked for without a query.
     EXPECT_EQ(Service.Requests()[0].Head.rfind("GET /lib/tools.js HTTP/1.1\r\n", 0), 0u) << Service.Requests()[0].Head;

@@ -48,8 +48,8 @@ TEST(ProxyTargets, HostAndPortOfAListedPrefix) {
         const char* Host;
         bool Allowed;
     } Cases[] = {
-        {"127.0.0.1:8080", true}, {"shop:81", true},       {"id.example", true},    {"127.0.0.1", false},
-        {"127.0.0.1:808", false}, {"127.0.0.1:8080/x", false}, {"evil:80", false}, {"", false},
+        {"127.0.0.1:8080", true}, {"shop:81", true},           {"id.example", true}, {"127.0.0.1", false},
+        {"127.0.0.1:808", false}, {"127.0.0.1:8080/x", false}, {"evil:80", false},   {"", false},
     };
     for (const auto& c : Cases)
         EXPECT_EQ(ProxyHostAllowed(cPrefixes, c.Host), c.Allowed) << c.Host;

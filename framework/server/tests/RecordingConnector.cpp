@@ -144,9 +144,11 @@ private:
         for (std::size_t From = 0; From <= List.size();) {
             std::size_t Comma = List.find(", ", From);
             std::string Name = Trim(List.substr(From, Comma == std::string::npos ? std::string::npos : Comma - From));
-            if (!Left.empty() && Name.starts_with(Left) && Name.ends_with(Right) && Name.size() >= Left.size() + Right.size()) {
+            if (!Left.empty() && Name.starts_with(Left) && Name.ends_with(Right) &&
+                Name.size() >= Left.size() + Right.size()) {
                 Name = Name.substr(Left.size(), Name.size() - Left.size() - Right.size());
-                for (std::size_t d = Name.find(Right + Right); d != std::string::npos; d = Name.find(Right + Right, d + 1))
+                for (std::size_t d = Name.find(Right + Right); d != std::string::npos;
+                     d = Name.find(Right + Right, d + 1))
                     Name.erase(d, Right.size());
             }
             Names.push_back(Name);
@@ -228,7 +230,8 @@ void TRecordingServiceConnector::Record(TRecordedStatement Statement) {
     if (!JournalFile.empty()) {
         std::string Line = Statement.SQL + " |";
         for (const auto& [Name, Value] : Statement.Params)
-            Line += " " + Name + "=" + (Value.rfind("Blob:", 0) == 0 ? "Blob:" + std::to_string(Value.size() - 5) + " bytes" : Value);
+            Line += " " + Name + "=" +
+                    (Value.rfind("Blob:", 0) == 0 ? "Blob:" + std::to_string(Value.size() - 5) + " bytes" : Value);
         std::ofstream(JournalFile, std::ios::app) << Line << "\n";
     }
     FStatements.push_back(std::move(Statement));

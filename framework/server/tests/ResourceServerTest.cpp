@@ -26,15 +26,18 @@ struct ResourceHandlers : ::testing::Test {
         Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(Global));
         Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
         Root.AddRecord(cJavaScriptFilesInfoName, WriteScriptFilesRecord({{{"app", false, false, "", {"appmod"}}}, {}}));
-        Root.AddRecord("LocalConstsBrowser0",
-                       WriteLocalConstsRecord({false, true, "app.js", 4, 10, {"Title", "Missing", "Hint"}, {"a", "b", "c"}}));
+        Root.AddRecord(
+            "LocalConstsBrowser0",
+            WriteLocalConstsRecord({false, true, "app.js", 4, 10, {"Title", "Missing", "Hint"}, {"a", "b", "c"}}));
         Root.Archive.Add("css\\Site.css", "css", "body{}");
         Root.Archive.Add("img\\logo.png", "png", cPng);
         Root.Archive.Add("img\\mark.jpg", "jpg", "jpeg bytes");
         Root.Archive.Add("img\\mark.gif", "gif", "gif bytes");
         Root.Archive.Add("big.bin", "bin", std::string(cETagSizeLimit, 'x'));
         Root.Archive.Add("app.js", "js", cScript);
-        Root.Archive.Add("\x02" "app.js", "js", "debug;");
+        Root.Archive.Add("\x02"
+                         "app.js",
+                         "js", "debug;");
         Root.WriteArchive();
         Root.WriteFile("_OmbrelLanguages/de_app.txt", "#bcappmod.Title = \"Te`xt\"\n#bcapp.Hint = \"H\"\n");
         Root.WriteFile("_OmbrelResources/fonts/face.woff", "woff bytes");
@@ -123,8 +126,8 @@ TEST_F(ResourceHandlers, FilesOfTheResourceFolderOnlyWhenListed) {
     EXPECT_EQ(Get("/fonts\\face.woff", "cls=res").Body, "woff bytes");
     // Written after start-up: not in the listing, so not served.
     Root.WriteFile("_OmbrelResources/late.txt", "late");
-    for (const char* Path : {"/late.txt", "/../Ombrel.ini", "/..\\Ombrel.ini", "/fonts/../../Ombrel.ini",
-                             "/%2e%2e%2fOmbrel.ini"})
+    for (const char* Path :
+         {"/late.txt", "/../Ombrel.ini", "/..\\Ombrel.ini", "/fonts/../../Ombrel.ini", "/%2e%2e%2fOmbrel.ini"})
         EXPECT_EQ(Get(Path, "cls=res").Status, "404 Not Found") << Path;
 }
 
@@ -145,8 +148,7 @@ TEST_F(ResourceHandlers, ScriptsWithConstantsAndStatements) {
 
     EXPECT_EQ(Get("/app.js", "cls=code&dbg=TRUE").Body,
               "$gv_.currentprovider=\"\";debug;$gv_.serverexception=\"\";\r\n");
-    EXPECT_EQ(Get("/app.js", "cls=code", {{"HTTP_IF_NONE_MATCH", ComputeETag(cScript)}}).Status,
-              "304 Not Modified");
+    EXPECT_EQ(Get("/app.js", "cls=code", {{"HTTP_IF_NONE_MATCH", ComputeETag(cScript)}}).Status, "304 Not Modified");
 }
 
 TEST_F(ResourceHandlers, AMissingScriptAnswersWithTheExceptionStatement) {
@@ -160,8 +162,9 @@ TEST_F(ResourceHandlers, AMissingScriptAnswersWithTheExceptionStatement) {
 
     // A name that would close the string or the page stays inside one script string.
     TServed Hostile = Get("/x\\</script><script>alert(1)</script>.js", "cls=code");
-    EXPECT_EQ(Hostile.Body, "$gv_.serverexception=\"Resource File 'x\\\\\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)"
-                            "\\u003C/script\\u003E.js' does not exist!\";");
+    EXPECT_EQ(Hostile.Body,
+              "$gv_.serverexception=\"Resource File 'x\\\\\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)"
+              "\\u003C/script\\u003E.js' does not exist!\";");
     EXPECT_EQ(Hostile.Header("Content-Type"), "application/x-javascript; charset=\"utf-8\"");
 }
 
@@ -171,9 +174,9 @@ TEST_F(ResourceHandlers, FilesBelowTheRootAndNothingElse) {
     EXPECT_EQ(Guide.Body, "guide");
     EXPECT_EQ(Guide.Header("Content-Type"), "<none>");
     EXPECT_EQ(Get("/docs\\page.css", "cls=file").Header("Content-Type"), "text/css");
-    for (const char* Path : {"/docs/none.txt", "/Ombrel.ini", "/Ombrel.Ypk", "/Log/today.log", "/_OmbrelCache/key.pem",
-                             "/../etc/passwd", "/..\\..\\etc\\passwd", "//etc/passwd", "/docs/../../etc/passwd",
-                             "/docs", "/"}) {
+    for (const char* Path :
+         {"/docs/none.txt", "/Ombrel.ini", "/Ombrel.Ypk", "/Log/today.log", "/_OmbrelCache/key.pem", "/../etc/passwd",
+          "/..\\..\\etc\\passwd", "//etc/passwd", "/docs/../../etc/passwd", "/docs", "/"}) {
         TServed r = Get(Path, "cls=file");
         EXPECT_EQ(r.Status, "404 Not Found") << Path;
         EXPECT_EQ(r.Body.find("secret"), std::string::npos) << Path;

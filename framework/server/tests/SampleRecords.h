@@ -40,7 +40,10 @@ inline TGlobalCatalogRecord SampleGlobalRecord() {
     r.IdleTimeBeforeLogout = 30;
     r.HttpPort = 8081;
     r.HttpsPort = 8443;
-    r.Background = {"#ffffff", 12, {"c.png", "repeat", "1", "2", 0}, {"t.png", "no-repeat", "3", "4", 50},
+    r.Background = {"#ffffff",
+                    12,
+                    {"c.png", "repeat", "1", "2", 0},
+                    {"t.png", "no-repeat", "3", "4", 50},
                     {"g.png", "repeat-x", "5", "6", 70}};
     r.PageAlignment = 2;
     r.LogStartupSteps = true;
@@ -86,7 +89,11 @@ inline TFieldRecord SampleField(std::string Name, bool Blob) {
 
 inline TTableCatalogRecord SampleTableCatalog() {
     TTableCatalogRecord r;
-    r.Tables.push_back({"Items", "ITEMS", "items", "{conn}", {SampleField("ID", false), SampleField("Photo", true)},
+    r.Tables.push_back({"Items",
+                        "ITEMS",
+                        "items",
+                        "{conn}",
+                        {SampleField("ID", false), SampleField("Photo", true)},
                         {{"Limit", "10"}}});
     TQueryRecord q;
     q.Name = "ItemQuery";
@@ -124,7 +131,18 @@ inline TDocumentCatalogRecord SampleDocumentCatalog() {
 }
 
 inline std::vector<TPageRecord> SamplePages() {
-    return {{"home", "st", "p=1", "Order", "Home", "Start page", 960, true, true, true, true, {"/", "/home"},
+    return {{"home",
+             "st",
+             "p=1",
+             "Order",
+             "Home",
+             "Start page",
+             960,
+             true,
+             true,
+             true,
+             true,
+             {"/", "/home"},
              {"/item/{id}"}}};
 }
 
@@ -134,8 +152,6 @@ inline TScriptFilesRecord SampleScriptFiles() {
     return {{{"lib", true, false, "prov", {"m1", "m2"}}}, {{"yrq_framework", false, true, "", {}}}};
 }
 
-inline std::vector<TPackageRecord> SamplePackages() {
-    return {{"empty", {}}, {"pkg", {{"Key", "Value"}}}};
-}
+inline std::vector<TPackageRecord> SamplePackages() { return {{"empty", {}}, {"pkg", {{"Key", "Value"}}}}; }
 
 } // namespace ombrel::testing

@@ -43,9 +43,9 @@ TEST_F(ServedFiles, FilesBelowTheRootInEitherDelimiter) {
 
 TEST_F(ServedFiles, NamesLeadingOutsideTheRootAreRefused) {
     std::string Sibling = "../" + Root.Dir.filename().string() + "2/secret.txt";
-    for (std::string Name : {"../etc/passwd", "..\\..\\etc\\passwd", "docs/../../x", "docs\\..\\..\\x", "..",
-                             "/etc/passwd", "\\etc\\passwd", "C:\\Windows\\win.ini", "c:/x.txt", "etc-link/passwd",
-                             "", ".", "docs/..", Sibling.c_str()})
+    for (std::string Name :
+         {"../etc/passwd", "..\\..\\etc\\passwd", "docs/../../x", "docs\\..\\..\\x", "..", "/etc/passwd",
+          "\\etc\\passwd", "C:\\Windows\\win.ini", "c:/x.txt", "etc-link/passwd", "", ".", "docs/..", Sibling.c_str()})
         EXPECT_EQ(Served(Name), "") << Name;
     EXPECT_EQ(Served(std::string("docs/guide.txt\0../../etc/passwd", 32)), "");
 }
@@ -56,10 +56,10 @@ TEST_F(ServedFiles, FilesThatAreNeverSent) {
     Touch(Root.Dir / "libOmbrel.so");
     Touch(Root.Dir / "Log" / "2026-12-13.log");
     Touch(Root.Dir / "_OmbrelCache" / "key.pem");
-    for (const char* Name : {"Ombrel.Ypk", "ombrel.YPK", "sub/Other.ypk", "Ombrel.ini", "OMBREL.INI", "libOmbrel.so",
-                             "libx.so.1", "lib/libx.SO", "system.node", "sub/System.Node", "Log/2026-12-13.log",
-                             "Log", "Log\\2026-12-13.log", "docs/../Log/x.log", "_OmbrelCache/key.pem",
-                             "_OmbrelCache\\key.pem"})
+    for (const char* Name :
+         {"Ombrel.Ypk", "ombrel.YPK", "sub/Other.ypk", "Ombrel.ini", "OMBREL.INI", "libOmbrel.so", "libx.so.1",
+          "lib/libx.SO", "system.node", "sub/System.Node", "Log/2026-12-13.log", "Log", "Log\\2026-12-13.log",
+          "docs/../Log/x.log", "_OmbrelCache/key.pem", "_OmbrelCache\\key.pem"})
         EXPECT_EQ(Served(Name), "") << Name;
     EXPECT_NE(Served("sound.solo.txt"), ""); // ".so" only as an extension or a versioned library
 }
@@ -73,8 +73,8 @@ TEST(ServedFilesOutsideTheRoot, ProtectedFoldersElsewhereAndAnEmptyRoot) {
 TEST(ScriptCallback, OnlyIdentifierPaths) {
     for (const char* Good : {"f", "_f", "_", "$gv_.onLoaded", "app.forms.f1", "A9.b$", "$x._y1.z"})
         EXPECT_TRUE(IsJavaScriptIdentifierPath(Good)) << Good;
-    for (const char* Bad : {"", ".", "a.", ".a", "a..b", "9a", "a.9b", "f()", "a\",1);alert(1);//", "a b",
-                            "a\nb", "a-b", "a[0]", "\xC3\xA9t\xC3\xA9", "a;b", "alert(1)//", "a\""})
+    for (const char* Bad : {"", ".", "a.", ".a", "a..b", "9a", "a.9b", "f()", "a\",1);alert(1);//", "a b", "a\nb",
+                            "a-b", "a[0]", "\xC3\xA9t\xC3\xA9", "a;b", "alert(1)//", "a\""})
         EXPECT_FALSE(IsJavaScriptIdentifierPath(Bad)) << Bad;
 }
 
@@ -86,7 +86,9 @@ TEST(ScriptCallback, StringLiteralsCannotEndTheStringOrTheScript) {
                  {"a\"b\\c", "\"a\\\"b\\\\c\""},
                  {"</script>", "\"\\u003C/script\\u003E\""},
                  {"l1\r\nl2\t\x7F", "\"l1\\u000D\\u000Al2\\u0009\\u007F\""},
-                 {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
+                 {"a\xE2\x80\xA8"
+                  "b\xE2\x80\xA9",
+                  "\"a\\u2028b\\u2029\""},
                  {"\xE2\x80", "\"\xE2\x80\""}};
     for (const auto& c : Cases)
         EXPECT_EQ(ScriptStringLiteral(c.Text), c.Literal) << c.Text;

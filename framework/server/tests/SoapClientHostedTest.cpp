@@ -61,7 +61,8 @@ TEST_F(HostedSoapPeer, CompressedReplyIsInflated) {
     std::string Request = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/"
                           "soap/envelope/\"><SOAP-ENV:Body><DummyWebMethod><DBObject/></DummyWebMethod>"
                           "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-    THttpReply Raw = HttpSendRequest("POST", Url(), {"Accept-Encoding: gzip, deflate", "Content-Type: text/xml"}, Request);
+    THttpReply Raw =
+        HttpSendRequest("POST", Url(), {"Accept-Encoding: gzip, deflate", "Content-Type: text/xml"}, Request);
     std::string Encoding = Raw.Header("Content-Encoding");
     ASSERT_FALSE(Encoding.empty()) << "the peer did not compress";
     std::string Status, Reply;

@@ -33,12 +33,9 @@ TEST_F(SoapClient, SSLModeAndOverrideChooseTheAddress) {
         TSoapClientSSLMode Mode;
         std::string Override, Given, Posted;
     } Cases[] = {
-        {smSSLDefault, "", "http://a/s", "http://a/s"},
-        {smSSLRequired, "", "HTTP://a/s", "https://a/s"},
-        {smSSLRequired, "", "https://a/s", "https://a/s"},
-        {smSSLDisabled, "", "HTTPS://a/s", "http://a/s"},
-        {smSSLDisabled, "", "http://a/s", "http://a/s"},
-        {smSSLDefault, "http://b/t", "http://a/s", "http://b/t"},
+        {smSSLDefault, "", "http://a/s", "http://a/s"},    {smSSLRequired, "", "HTTP://a/s", "https://a/s"},
+        {smSSLRequired, "", "https://a/s", "https://a/s"}, {smSSLDisabled, "", "HTTPS://a/s", "http://a/s"},
+        {smSSLDisabled, "", "http://a/s", "http://a/s"},   {smSSLDefault, "http://b/t", "http://a/s", "http://b/t"},
     };
     SetHttpPostImpl(&RecordingTransport);
     for (const auto& c : Cases) {

@@ -32,7 +32,8 @@ TEST(MultipartFormTest, SplitsFieldsAndFileParts) {
     auto Parts = ParseMultipartForm(
         Form({Field("YRQ$TABLE_NAME", "Parts"),
               "Content-Disposition: form-data; name=\"YRQ$UPLOADCONTENT\"; filename=\"C:\\tmp\\a.png\"\r\n"
-              "Content-Type: image/png\r\n\r\n" + Bytes,
+              "Content-Type: image/png\r\n\r\n" +
+                  Bytes,
               Field("FileName", "b.txt")}),
         B, 1000);
     ASSERT_EQ(Parts.size(), 3u);

@@ -24,8 +24,8 @@ const std::string cScriptStart = "<script language=\"javascript\" type=\"text/ja
 const std::string cUpload = "cls=upl&cbf=parent.uploaded&upid=u7";
 
 std::string Reply(bool Success, const std::string& Message) {
-    return cScriptStart + "window.top.window.parent.uploaded(\"u7\"," + (Success ? "true" : "false") + ",\"" +
-           Message + "\");\r\n</script>\r\n";
+    return cScriptStart + "window.top.window.parent.uploaded(\"u7\"," + (Success ? "true" : "false") + ",\"" + Message +
+           "\");\r\n</script>\r\n";
 }
 
 std::set<std::string> FilesBelow(const fs::path& Folder) {
@@ -94,8 +94,10 @@ TEST_F(UploadHandler, RefusedFileNamesWriteNothing) {
     EXPECT_EQ(Read(Root.Dir / "Ombrel.ini"), "[General]\n");
 
     Before = FilesBelow(Root.Dir);
-    for (std::string Name : std::vector<std::string>{"..", "a/..", ".", ".htaccess", "dir/", "a\x01" "b.png", std::string("tab\t.png"),
-                             std::string("del\x7F.png")}) {
+    for (std::string Name : std::vector<std::string>{"..", "a/..", ".", ".htaccess", "dir/",
+                                                     "a\x01"
+                                                     "b.png",
+                                                     std::string("tab\t.png"), std::string("del\x7F.png")}) {
         TServed r = Upload({{"YRQ$UPLOADCONTENT", "x", Name}});
         EXPECT_EQ(r.Body, Reply(false, "The file name is not accepted")) << Name;
     }
@@ -112,7 +114,8 @@ TEST_F(UploadHandler, BodiesThatAreNotWellFormed) {
         // The body's boundary is not the announced one: no parts, nothing stored.
         {"other boundary", MultipartBody("other", {{"YRQ$UPLOADCONTENT", "x", "a.png"}}), cFormType, Reply(true, "")},
         // Bodies that cannot be split answer without a callback.
-        {"no closing boundary", Good.substr(0, Good.rfind("--" + cBoundary)), cFormType, cScriptStart + "</script>\r\n"},
+        {"no closing boundary", Good.substr(0, Good.rfind("--" + cBoundary)), cFormType,
+         cScriptStart + "</script>\r\n"},
         {"part without header", "--" + cBoundary + "\r\nno header\r\n--" + cBoundary + "--\r\n", cFormType,
          cScriptStart + "</script>\r\n"},
         {"invalid boundary", Good, "multipart/form-data; boundary=a\"b", cScriptStart + "</script>\r\n"},
@@ -127,11 +130,11 @@ TEST_F(UploadHandler, BodiesThatAreNotWellFormed) {
 }
 
 TEST_F(UploadHandler, CallbackMustBeAnIdentifierPathAndTextsAreEscaped) {
-    TServed r = Upload({{"YRQ$UPLOADCONTENT", "x", "a.png"}},
-                        "cls=upl&cbf=" + encodeURIComponent("alert(1)//") + "&upid=u7");
+    TServed r =
+        Upload({{"YRQ$UPLOADCONTENT", "x", "a.png"}}, "cls=upl&cbf=" + encodeURIComponent("alert(1)//") + "&upid=u7");
     EXPECT_EQ(r.Body, cScriptStart + "</script>\r\n");
     TServed Id = Upload({{"YRQ$UPLOADCONTENT", "x", "b.png"}},
-                         "cls=upl&cbf=parent.uploaded&upid=" + encodeURIComponent("\");</script><script>x(\""));
+                        "cls=upl&cbf=parent.uploaded&upid=" + encodeURIComponent("\");</script><script>x(\""));
     EXPECT_EQ(Id.Body.find("</script><script>"), std::string::npos) << Id.Body;
     EXPECT_NE(Id.Body.find("parent.uploaded(\"\\\");\\u003C/script\\u003E\\u003Cscript\\u003Ex(\\\"\",true,\"\");"),
               std::string::npos)
@@ -149,8 +152,8 @@ TEST_F(UploadHandler, FileIsStoredIntoTheCataloguedBlobColumn) {
     EXPECT_EQ(Statements[1].SQL, "UPDATE \"Parts\" SET \"PHOTO\"=:PHOTO WHERE \"PART_ID\"=:PART_ID");
     EXPECT_TRUE(Statements[1].ForUpdate);
     EXPECT_TRUE(Statements[1].Executed);
-    EXPECT_EQ(Statements[1].Params, (std::vector<std::pair<std::string, std::string>>{
-                                        {"PHOTO", "Blob:" + cPngBytes}, {"PART_ID", "String:P1"}}));
+    EXPECT_EQ(Statements[1].Params, (std::vector<std::pair<std::string, std::string>>{{"PHOTO", "Blob:" + cPngBytes},
+                                                                                      {"PART_ID", "String:P1"}}));
     EXPECT_TRUE(Added(Before).empty());
 
     // A query's column is stored into the base table and column it maps to.
@@ -217,8 +220,10 @@ TEST_F(UploadHandler, TheApplicationsEventCanTakeOver) {
     auto Before = FilesBelow(Root.Dir);
     TServed r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1", "kept.png"));
     XApp().OnBeforeUploadFinalize = nullptr;
-    EXPECT_EQ(r.Body, cScriptStart + "/*kept.png*/\r\n" +
-                          "window.top.window.parent.uploaded(\"u7\",false,\"held \\\"\\u003C/script\\u003E\");\r\n</script>\r\n");
+    EXPECT_EQ(
+        r.Body,
+        cScriptStart + "/*kept.png*/\r\n" +
+            "window.top.window.parent.uploaded(\"u7\",false,\"held \\\"\\u003C/script\\u003E\");\r\n</script>\r\n");
     EXPECT_TRUE(Connector().Statements().empty());
     EXPECT_TRUE(Added(Before).empty());
 }
@@ -255,14 +260,15 @@ TEST_F(RootAsUploadFolder, IsRefused) {
 }
 
 struct ProxiedUploads : UploadHandler {
-    TLoopbackHttpServer Service{[](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "stored there"); }};
+    TLoopbackHttpServer Service{
+        [](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "stored there"); }};
     std::string IniText() const override { return "[ProxyTargets]\nUploads=" + Service.Url("") + "\n"; }
 };
 
 TEST_F(ProxiedUploads, BodyIsForwardedToTheUploadOfAnAllowedService) {
     std::string Body = MultipartBody(cBoundary, {{"YRQ$UPLOADCONTENT", "x", "a.txt"}});
-    TServed r = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:" + std::to_string(Service.Port()) + "&upid=u7", Body,
-                      cFormType);
+    TServed r =
+        Send("POST", "cls=upxy&ServiceURL=127.0.0.1:" + std::to_string(Service.Port()) + "&upid=u7", Body, cFormType);
     EXPECT_EQ(r.Body, "stored there");
     auto Requests = Service.Requests();
     ASSERT_EQ(Requests.size(), 1u);

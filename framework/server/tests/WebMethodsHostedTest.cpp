@@ -42,7 +42,9 @@ struct HostedWebMethods : ::testing::Test {
     }
     static void TearDownTestSuite() { Suite.reset(); }
 
-    std::string Url(const std::string& Query) const { return "'http://127.0.0.1:" + std::to_string(Port) + "/?" + Query + "'"; }
+    std::string Url(const std::string& Query) const {
+        return "'http://127.0.0.1:" + std::to_string(Port) + "/?" + Query + "'";
+    }
     std::string Curl(const std::string& Options, const std::string& Query) const {
         return Shell("curl -s -i " + Options + " " + Url(Query));
     }
@@ -87,7 +89,8 @@ TEST_F(HostedWebMethods, SoapLitePeer) {
 
 TEST_F(HostedWebMethods, SizeLimitsAndBadInput) {
     std::string Big(1100000, 'a');
-    auto Declared = Post("cls=json&jsonmethod=DummyWebMethod", "Content-Length: " + std::to_string(Big.size()) + "\r\n", Big);
+    auto Declared =
+        Post("cls=json&jsonmethod=DummyWebMethod", "Content-Length: " + std::to_string(Big.size()) + "\r\n", Big);
     EXPECT_EQ(Declared.Header("ErrorCode"), "-1");
     EXPECT_NE(Declared.Body.find("Http Error 413 - Request too large"), std::string::npos);
 
@@ -99,9 +102,10 @@ TEST_F(HostedWebMethods, SizeLimitsAndBadInput) {
     EXPECT_EQ(Soap.Status, 200);
     EXPECT_NE(Soap.Body.find("<SOAP-ENV:FaultString>Http Error 413 - Request too large"), std::string::npos);
 
-    for (const std::string& Body : {std::string("{\"a\":"), std::string("[1]"), std::string("\xff\xfe{"),
-                                    std::string(5000, '{')}) {
-        auto r = Post("cls=json&jsonmethod=DummyWebMethod", "Content-Length: " + std::to_string(Body.size()) + "\r\n", Body);
+    for (const std::string& Body :
+         {std::string("{\"a\":"), std::string("[1]"), std::string("\xff\xfe{"), std::string(5000, '{')}) {
+        auto r =
+            Post("cls=json&jsonmethod=DummyWebMethod", "Content-Length: " + std::to_string(Body.size()) + "\r\n", Body);
         EXPECT_EQ(r.Header("ErrorCode"), "-1") << Body.substr(0, 10);
     }
     auto Unknown = Post("cls=whatever", "Content-Length: 0\r\n", "");

@@ -104,7 +104,8 @@ struct WebMethods : ::testing::Test {
         if (At == std::string::npos)
             return "<none>";
         auto End = f.Headers.find("\r\n", At);
-        return f.Headers.substr(At + Name.size() + 2, End == std::string::npos ? std::string::npos : End - At - Name.size() - 2);
+        return f.Headers.substr(At + Name.size() + 2,
+                                End == std::string::npos ? std::string::npos : End - At - Name.size() - 2);
     }
     static std::string JSONError(const std::string& Text, int Code) {
         return "{\"__jsonerror__\":\"" + Text + "\", \"__errorcode__\":\"" + std::to_string(Code) + "\"}\r";
@@ -158,17 +159,16 @@ TEST(BrowserTest, UserAgents) {
         const char* Identifier;
         bool Chrome, iPad, Mobile;
     };
-    for (auto [UA, Identifier, Chrome, iPad, Mobile] : {
-             Case{"Mozilla/5.0 (Windows NT 10.0) AppleWebKit/537.36 Chrome/120.0 Safari/537.36",
-                  "SAFARI(SF) 537.36 WIN", true, false, false},
-             Case{"Mozilla/5.0 (iPad; CPU OS 9_1 like Mac OS X) Safari/601.1", "SAFARI(SF) 601.1 MAC", false, true,
-                  false},
-             Case{"Mozilla/5.0 (iPad; CPU OS 9_1 like Mac OS X) Mobile/13B143 Safari/601.1", "SAFARI(SF) 601.1 MAC",
-                  false, true, true},
-             Case{"Mozilla/5.0 (X11; Linux x86_64; rv:109.0) Gecko/20100101 Firefox/115.0", "GECKO(GK) 2010.1 LNX",
-                  false, false, false},
-             Case{"mozilla/3.0 (compatible; indy library)", "INDY(IN) 0.0 ", false, false, false},
-             Case{"", "() 0.0 ", false, false, false}}) {
+    for (auto [UA, Identifier, Chrome, iPad, Mobile] :
+         {Case{"Mozilla/5.0 (Windows NT 10.0) AppleWebKit/537.36 Chrome/120.0 Safari/537.36", "SAFARI(SF) 537.36 WIN",
+               true, false, false},
+          Case{"Mozilla/5.0 (iPad; CPU OS 9_1 like Mac OS X) Safari/601.1", "SAFARI(SF) 601.1 MAC", false, true, false},
+          Case{"Mozilla/5.0 (iPad; CPU OS 9_1 like Mac OS X) Mobile/13B143 Safari/601.1", "SAFARI(SF) 601.1 MAC", false,
+               true, true},
+          Case{"Mozilla/5.0 (X11; Linux x86_64; rv:109.0) Gecko/20100101 Firefox/115.0", "GECKO(GK) 2010.1 LNX", false,
+               false, false},
+          Case{"mozilla/3.0 (compatible; indy library)", "INDY(IN) 0.0 ", false, false, false},
+          Case{"", "() 0.0 ", false, false, false}}) {
         TBrowser B(UA);
         EXPECT_EQ(B.Identifier, Identifier) << UA;
         EXPECT_EQ(B.IsChrome, Chrome) << UA;
@@ -188,8 +188,8 @@ TEST_F(WebMethods, HeaderLines) {
     R.AddHeader("ETag", "1");
     R.AddHeader("etag", "2");
     R.AddHeader("X-Split", "a\r\nInjected: yes");
-    EXPECT_EQ(R.HeaderLines, (std::vector<std::string>{"Set-Cookie: a=1", "set-cookie: b=2", "etag: 2",
-                                                       "X-Split: aInjected: yes"}));
+    EXPECT_EQ(R.HeaderLines,
+              (std::vector<std::string>{"Set-Cookie: a=1", "set-cookie: b=2", "etag: 2", "X-Split: aInjected: yes"}));
     EXPECT_EQ(R.GetHeader("ETAG"), " 2");
     EXPECT_EQ(R.GetHeader("Missing"), "");
 }
@@ -280,17 +280,17 @@ TEST_F(WebMethods, JSONErrors) {
         int Code;
     };
     const std::string Missing = "Missing request details for \\\"DummyWebMethod\\\"!";
-    for (const auto& c : {
-             Case{"cls=json&jsonmethod=Nope%3Cb%3E", "{}", "Unknown operation \\\"Nope\\u003Cb\\u003E\\\"!", -1},
-             Case{"cls=json", "{}", "Unknown operation \\\"\\\"!", -1},
-             Case{"cls=json&jsonmethod=DummyWebMethod", "", Missing, -1},
-             Case{"cls=json&jsonmethod=DummyWebMethod", "[{}]", Missing, -1},
-             Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\":", Missing, -1},
-             Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\" 1}", Missing, -1},
-             Case{"cls=json&jsonmethod=DummyWebMethod", std::string(100000, '[') + std::string(100000, ']'), Missing, -1},
-             Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\":\"\xff\xfe\"}", Missing, -1},
-             Case{"cls=json&jsonmethod=JSONFail", "{}", "failed", 23},
-             Case{"cls=json&jsonmethod=JSONFail", "{\"quote\":1}", "say \\\"hi\\\"\\nnow\\u0001\\u003Cb\\u003E", 23}}) {
+    for (const auto& c :
+         {Case{"cls=json&jsonmethod=Nope%3Cb%3E", "{}", "Unknown operation \\\"Nope\\u003Cb\\u003E\\\"!", -1},
+          Case{"cls=json", "{}", "Unknown operation \\\"\\\"!", -1},
+          Case{"cls=json&jsonmethod=DummyWebMethod", "", Missing, -1},
+          Case{"cls=json&jsonmethod=DummyWebMethod", "[{}]", Missing, -1},
+          Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\":", Missing, -1},
+          Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\" 1}", Missing, -1},
+          Case{"cls=json&jsonmethod=DummyWebMethod", std::string(100000, '[') + std::string(100000, ']'), Missing, -1},
+          Case{"cls=json&jsonmethod=DummyWebMethod", "{\"a\":\"\xff\xfe\"}", Missing, -1},
+          Case{"cls=json&jsonmethod=JSONFail", "{}", "failed", 23},
+          Case{"cls=json&jsonmethod=JSONFail", "{\"quote\":1}", "say \\\"hi\\\"\\nnow\\u0001\\u003Cb\\u003E", 23}}) {
         auto f = Serve(c.Query, c.Body);
         EXPECT_EQ(f.Status, "200 OK") << c.Query;
         EXPECT_EQ(f.Output, JSONError(c.Text, c.Code)) << c.Query << " " << c.Body.substr(0, 20);
@@ -320,7 +320,8 @@ TEST_F(WebMethods, SOAPDummyWebMethod) {
 
 TEST_F(WebMethods, SOAPStubLookUp) {
     // Case ignored, the first stub that publishes a name serves it, attributes after a blank.
-    auto f = Serve("cls=soap", cEnvelopeStart + "<p:ECHONAME a=\"1\"><Name>x &amp; y</Name></p:ECHONAME>" + cEnvelopeEnd);
+    auto f =
+        Serve("cls=soap", cEnvelopeStart + "<p:ECHONAME a=\"1\"><Name>x &amp; y</Name></p:ECHONAME>" + cEnvelopeEnd);
     TSoapDocument Reply("ECHONAMEResponse");
     Reply.SetValue(f.Output);
     EXPECT_EQ(Reply.SoapMessage()->ChildData("Echo"), "x & y");
@@ -341,21 +342,20 @@ TEST_F(WebMethods, SOAPFaults) {
         std::string FaultStart;
         int BodyChildren;
     };
-    for (const auto& c : {
-             Case{cEnvelopeStart + "<Nope />" + cEnvelopeEnd, "Unknown operation \"Nope\"!", 2},
-             Case{cEnvelopeStart + cEnvelopeEnd, "Unknown operation \"Unknown\"!", 1},
-             Case{"<?xml version=\"1.0\"?><soap:Envelope />", "Unknown operation \"Unknown\"!", 1},
-             Case{cEnvelopeStart + "<Nope>", "XML Parse error", 1},
-             Case{"not xml at all", "XML Parse error", 1},
-             Case{"<a>" + std::string(2000, '<') , "XML Parse error", 1},
-             Case{cEnvelopeStart + "<b>\xff\xfe</b>" + cEnvelopeEnd, "Unknown operation \"b\"!", 2},
-             Case{std::string(600, '<'), "XML Parse error", 1}}) {
+    for (const auto& c :
+         {Case{cEnvelopeStart + "<Nope />" + cEnvelopeEnd, "Unknown operation \"Nope\"!", 2},
+          Case{cEnvelopeStart + cEnvelopeEnd, "Unknown operation \"Unknown\"!", 1},
+          Case{"<?xml version=\"1.0\"?><soap:Envelope />", "Unknown operation \"Unknown\"!", 1},
+          Case{cEnvelopeStart + "<Nope>", "XML Parse error", 1}, Case{"not xml at all", "XML Parse error", 1},
+          Case{"<a>" + std::string(2000, '<'), "XML Parse error", 1},
+          Case{cEnvelopeStart + "<b>\xff\xfe</b>" + cEnvelopeEnd, "Unknown operation \"b\"!", 2},
+          Case{std::string(600, '<'), "XML Parse error", 1}}) {
         auto f = Serve("cls=soap", c.Body);
         EXPECT_EQ(f.Status, "200 OK");
         TSoapDocument Reply;
         Reply.SetValue(f.Output);
-        EXPECT_EQ(Reply.FaultString()->ElementData().rfind(c.FaultStart, 0), 0u)
-            << c.Body.substr(0, 40) << "\n" << f.Output;
+        EXPECT_EQ(Reply.FaultString()->ElementData().rfind(c.FaultStart, 0), 0u) << c.Body.substr(0, 40) << "\n"
+                                                                                 << f.Output;
         EXPECT_EQ(Reply.SoapBody()->ChildCount(), c.BodyChildren) << c.Body.substr(0, 40);
     }
     // A long text is cut in the fault string and whole in the detail.

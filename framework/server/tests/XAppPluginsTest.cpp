@@ -31,11 +31,11 @@ TEST(XAppPlugins, ChoiceByHostThenFolder) {
         const char* Host;
         const char* Url;
         const char* Expected;
-    } Cases[] = {{"shop.example", "/x", "shop"},       {"Shop.Example", "/second/x", "shop"},
-                 {"other", "/second/page", "second"},  {"other", "/sub/page", "sub"},
-                 {"other", "/sub?x=1", "sub"},         {"other", "/SUB", "sub"},
-                 {"other", "/subway", "<none>"},       {"other", "/sub-x/page", "<none>"},
-                 {"other", "/", "<none>"},             {"", "/anything", "sub"}}; // no host: the empty name
+    } Cases[] = {
+        {"shop.example", "/x", "shop"}, {"Shop.Example", "/second/x", "shop"}, {"other", "/second/page", "second"},
+        {"other", "/sub/page", "sub"},  {"other", "/sub?x=1", "sub"},          {"other", "/SUB", "sub"},
+        {"other", "/subway", "<none>"}, {"other", "/sub-x/page", "<none>"},    {"other", "/", "<none>"},
+        {"", "/anything", "sub"}}; // no host: the empty name
     for (const auto& c : Cases)
         EXPECT_STREQ(Chosen(Table, c.Host, c.Url), c.Expected) << c.Host << " " << c.Url;
     std::vector<TXAppPlugIn*> List{nullptr};

@@ -68,7 +68,8 @@ TEST_F(XAppRun, NoHandlersLogNoEventLines) {
 TEST_F(XAppRun, FailingStartHandlerIsLoggedFatalAndRaised) {
     XApp().OnStart = [](TXApp&) { RaiseError("no start"); };
     EXPECT_THROW(XApp().Run(), EYRQException);
-    EXPECT_NE(Root.Capture->Text().find("FATAL Error occurred in OnStart event (ServerMode=Plugin):\r\n[EYRQException] no start"),
+    EXPECT_NE(Root.Capture->Text().find(
+                  "FATAL Error occurred in OnStart event (ServerMode=Plugin):\r\n[EYRQException] no start"),
               std::string::npos)
         << Root.Capture->Text();
 }
@@ -88,7 +89,8 @@ TEST_F(XAppRun, CacheFolderThatCannotBeMadeFailsStartUp) {
         XApp().Run();
         FAIL();
     } catch (const EXAppStartupFailure& E) {
-        EXPECT_EQ(E.Message(), "Cannot create the cache folder (" + (Root.Dir / "blocker").string() + "/_OmbrelCache)!");
+        EXPECT_EQ(E.Message(),
+                  "Cannot create the cache folder (" + (Root.Dir / "blocker").string() + "/_OmbrelCache)!");
     }
     EXPECT_TRUE(XApp().StartupFailed());
 }

@@ -110,9 +110,13 @@ TApacheProcess::TApacheProcess(const fs::path& Root, const std::string& ServedLi
 
     std::string Conf = ReadAll(APACHE_CONF_TEMPLATE);
     for (const auto& [Field, Value] : {std::pair<std::string, std::string>{"@STATE_DIR@", FState.string()},
-                                       {"@PORT@", std::to_string(FPort)}, {"@USER@", User}, {"@GROUP@", Group},
-                                       {"@APACHE_MODULES_DIR@", APACHE_MODULES_DIR}, {"@MOD_OMBREL@", MOD_OMBREL},
-                                       {"@ROOT@", FRoot.string()}, {"@LIBRARY@", Library}})
+                                       {"@PORT@", std::to_string(FPort)},
+                                       {"@USER@", User},
+                                       {"@GROUP@", Group},
+                                       {"@APACHE_MODULES_DIR@", APACHE_MODULES_DIR},
+                                       {"@MOD_OMBREL@", MOD_OMBREL},
+                                       {"@ROOT@", FRoot.string()},
+                                       {"@LIBRARY@", Library}})
         Conf = ReplaceAll(Conf, Field, Value);
     std::ofstream(FState / "apache2.conf") << Conf;
 
@@ -170,9 +174,7 @@ int TApacheProcess::Stop() {
     return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
 }
 
-std::string TApacheProcess::ErrorLog() const {
-    return ReadAll(FState / "error.log") + ReadAll(FState / "apache2.out");
-}
+std::string TApacheProcess::ErrorLog() const { return ReadAll(FState / "error.log") + ReadAll(FState / "apache2.out"); }
 
 std::string TApacheProcess::ApplicationLog() const {
     std::string Text;

@@ -47,7 +47,8 @@ fs::path HostTwinRoot() {
 
 std::string Envelope(const std::string& Method) {
     return "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-           "<soap:Body><" + Method + "><DBObject/></" + Method + "></soap:Body></soap:Envelope>";
+           "<soap:Body><" +
+           Method + "><DBObject/></" + Method + "></soap:Body></soap:Envelope>";
 }
 
 TEST(ApacheServe, AnswersAsOmbrelHostDoes) {
@@ -109,10 +110,9 @@ TEST(ApacheServe, RequestBodiesArriveWithLengthOrInChunks) {
     TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_ECHO_LIBRARY);
     ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
     std::string Body(100000, 'b');
-    THttpReply Sized = Send(Apache.Port(),
-                            "POST /shop/item%20one?q=a%20b HTTP/1.1\r\nContent-Length: " + std::to_string(Body.size()) +
-                                "\r\n",
-                            Body);
+    THttpReply Sized =
+        Send(Apache.Port(),
+             "POST /shop/item%20one?q=a%20b HTTP/1.1\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n", Body);
     EXPECT_EQ(Sized.Status, 200) << Apache.ErrorLog();
     EXPECT_EQ(Sized.Header("X-Handler"), "TEchoPageServer");
     EXPECT_EQ(Sized.Header("Content-Type"), "text/plain");

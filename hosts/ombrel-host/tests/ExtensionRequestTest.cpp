@@ -89,7 +89,8 @@ bool Write(TExtensionRequest& r, std::string_view Text) {
 
 void Flush(TExtensionRequest& r) {
     auto& e = r.Ecb();
-    EXPECT_TRUE(e.ServerSupportFunction(e.ConnID, HSE_REQ_SET_FLUSH_FLAG, reinterpret_cast<void*>(1), nullptr, nullptr));
+    EXPECT_TRUE(
+        e.ServerSupportFunction(e.ConnID, HSE_REQ_SET_FLUSH_FLAG, reinterpret_cast<void*>(1), nullptr, nullptr));
 }
 
 TEST(ExtensionRequest, BlockFieldsAndServerVariables) {
@@ -106,14 +107,13 @@ TEST(ExtensionRequest, BlockFieldsAndServerVariables) {
         const char* Name;
         const char* Value;
     };
-    for (auto [Name, Value] : {Case{"URL", "/a b"}, Case{"PATH_INFO", "/a b"}, Case{"QUERY_STRING", "x=%20"},
-                               Case{"REQUEST_METHOD", "GET"}, Case{"HTTP_HOST", "example.test:8080"},
-                               Case{"HTTP_USER_AGENT", "t"}, Case{"HTTP_X_MULTI", "1, 2"},
-                               Case{"SERVER_NAME", "example.test"}, Case{"SERVER_PORT", "8080"},
-                               Case{"SERVER_PORT_SECURE", "0"}, Case{"REMOTE_ADDR", "127.0.0.1"},
-                               Case{"REMOTE_PORT", "40000"}, Case{"CONTENT_LENGTH", "0"}, Case{"CONTENT_TYPE", ""},
-                               Case{"SERVER_PROTOCOL", "HTTP/1.1"}, Case{"HTTP_COOKIE", "<none>"},
-                               Case{"NO_SUCH_VARIABLE", "<none>"}})
+    for (auto [Name, Value] :
+         {Case{"URL", "/a b"}, Case{"PATH_INFO", "/a b"}, Case{"QUERY_STRING", "x=%20"}, Case{"REQUEST_METHOD", "GET"},
+          Case{"HTTP_HOST", "example.test:8080"}, Case{"HTTP_USER_AGENT", "t"}, Case{"HTTP_X_MULTI", "1, 2"},
+          Case{"SERVER_NAME", "example.test"}, Case{"SERVER_PORT", "8080"}, Case{"SERVER_PORT_SECURE", "0"},
+          Case{"REMOTE_ADDR", "127.0.0.1"}, Case{"REMOTE_PORT", "40000"}, Case{"CONTENT_LENGTH", "0"},
+          Case{"CONTENT_TYPE", ""}, Case{"SERVER_PROTOCOL", "HTTP/1.1"}, Case{"HTTP_COOKIE", "<none>"},
+          Case{"NO_SUCH_VARIABLE", "<none>"}})
         EXPECT_EQ(Var(r, Name), Value) << Name;
 }
 
@@ -188,7 +188,8 @@ TEST(ExtensionRequest, BufferedOutputGetsAContentLength) {
     TFakeConnection c;
     TExtensionRequest r(Get(), c);
     ASSERT_TRUE(r.PrepareBody());
-    EXPECT_TRUE(SendHeaders(r, "404 Not Found", "Content-Type: text/html\r\nContent-Length: 999\r\nSet-Cookie: a=1\r\n\r\n"));
+    EXPECT_TRUE(
+        SendHeaders(r, "404 Not Found", "Content-Type: text/html\r\nContent-Length: 999\r\nSet-Cookie: a=1\r\n\r\n"));
     EXPECT_FALSE(SendHeaders(r, "200 OK", "")); // only once
     EXPECT_TRUE(Write(r, "<p>"));
     EXPECT_TRUE(Write(r, "gone</p>"));

@@ -37,7 +37,8 @@ TEST_F(HostServe, ServesRequestsAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(Vars.Status, 200);
     EXPECT_EQ(Vars.Body, "URL=/some path\nPATH_INFO=/some path\n"
                          "QUERY_STRING=URL&PATH_INFO&QUERY_STRING&HTTP_HOST&REQUEST_METHOD\n"
-                         "HTTP_HOST=127.0.0.1:" + std::to_string(Port) + "\nREQUEST_METHOD=GET\n");
+                         "HTTP_HOST=127.0.0.1:" +
+                             std::to_string(Port) + "\nREQUEST_METHOD=GET\n");
     EXPECT_EQ(Vars.Header("Content-Length"), std::to_string(Vars.Body.size()));
 
     std::string Body(300000, 'q');
@@ -78,8 +79,8 @@ TEST_F(HostServe, FailedStartEndsWithExitCode1) {
 }
 
 TEST_F(HostServe, MissingLibraryOrBadCommandLine) {
-    THostProcess NoLibrary({"--root", Root.string(), "--port", std::to_string(Port), "--library",
-                            (Root / "libNothing.so").string()});
+    THostProcess NoLibrary(
+        {"--root", Root.string(), "--port", std::to_string(Port), "--library", (Root / "libNothing.so").string()});
     EXPECT_EQ(NoLibrary.WaitExit(), 1);
     EXPECT_NE(NoLibrary.Output().find("cannot load"), std::string::npos);
     THostProcess Usage({"--port", "80"});

@@ -60,8 +60,9 @@ __attribute__((visibility("default"))) uint32_t HttpExtensionProc(EXTENSION_CONT
         return HSE_STATUS_FAILURE;
     if (Path == "/echo") {
         std::string Text = Body(Ecb);
-        SendHeaders(Ecb, "200 OK", "Content-Type: text/plain\r\nX-Total: " + std::to_string(Ecb->cbTotalBytes) +
-                                       "\r\nX-Available: " + std::to_string(Ecb->cbAvailable));
+        SendHeaders(Ecb, "200 OK",
+                    "Content-Type: text/plain\r\nX-Total: " + std::to_string(Ecb->cbTotalBytes) +
+                        "\r\nX-Available: " + std::to_string(Ecb->cbAvailable));
         Write(Ecb, Text);
         return HSE_STATUS_SUCCESS;
     }

@@ -14,13 +14,13 @@ namespace quillon {
 
 // A database error; its text never holds a password.
 class OdbcError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 struct OdbcTimeouts {
-  int loginSeconds = 15;
-  int querySeconds = 30;
+    int loginSeconds = 15;
+    int querySeconds = 30;
 };
 
 // Maps a connection string in ADO form ("Provider=MSDASQL;Data Source=...;User ID=...;
@@ -33,60 +33,60 @@ std::string MaskSecrets(std::string_view text);
 
 // One open connection to a database.
 class OdbcConnection {
- public:
-  explicit OdbcConnection(std::string_view connectionString, OdbcTimeouts timeouts = {});
-  ~OdbcConnection();
-  OdbcConnection(const OdbcConnection&) = delete;
-  OdbcConnection& operator=(const OdbcConnection&) = delete;
+public:
+    explicit OdbcConnection(std::string_view connectionString, OdbcTimeouts timeouts = {});
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-  // Runs a statement that answers no rows, with text parameters bound in order.
-  void Execute(std::string_view sql, const std::vector<std::string>& params = {});
-  // Groups statements into one transaction until Commit (autocommit otherwise).
-  void BeginTransaction();
-  void Commit();
+    // Runs a statement that answers no rows, with text parameters bound in order.
+    void Execute(std::string_view sql, const std::vector<std::string>& params = {});
+    // Groups statements into one transaction until Commit (autocommit otherwise).
+    void BeginTransaction();
+    void Commit();
 
-  // The database product's name as the driver gives it.
-  std::string DbmsName() const;
-  // True when the database's LIKE takes a backslash as its escape character.
-  bool LikeEscapesBackslash() const;
+    // The database product's name as the driver gives it.
+    std::string DbmsName() const;
+    // True when the database's LIKE takes a backslash as its escape character.
+    bool LikeEscapesBackslash() const;
 
-  struct Handles;
+    struct Handles;
 
- private:
-  friend class OdbcQuery;
-  std::unique_ptr<Handles> h_;
+private:
+    friend class OdbcQuery;
+    std::unique_ptr<Handles> h_;
 };
 
 // A forward-only result of one SELECT. The current row's values are read when the cursor moves.
 class OdbcQuery {
- public:
-  // Runs sql with its text parameters; at most maxRows rows are read (0: no limit).
-  OdbcQuery(OdbcConnection& connection, std::string_view sql, const std::vector<std::string>& params,
-            int64_t maxRows = 0);
-  ~OdbcQuery();
-  OdbcQuery(const OdbcQuery&) = delete;
-  OdbcQuery& operator=(const OdbcQuery&) = delete;
+public:
+    // Runs sql with its text parameters; at most maxRows rows are read (0: no limit).
+    OdbcQuery(OdbcConnection& connection, std::string_view sql, const std::vector<std::string>& params,
+              int64_t maxRows = 0);
+    ~OdbcQuery();
+    OdbcQuery(const OdbcQuery&) = delete;
+    OdbcQuery& operator=(const OdbcQuery&) = delete;
 
-  bool Eof() const;
-  void Next();
-  // Moves forward count rows, or to the end.
-  void Skip(int64_t count);
-  // The number of rows of the result (within the limit), counted by the query itself: reads on to
-  // the end, so the cursor is at the end afterwards.
-  int64_t RecordCount();
+    bool Eof() const;
+    void Next();
+    // Moves forward count rows, or to the end.
+    void Skip(int64_t count);
+    // The number of rows of the result (within the limit), counted by the query itself: reads on to
+    // the end, so the cursor is at the end afterwards.
+    int64_t RecordCount();
 
-  bool HasField(std::string_view name) const;
-  // The current row's value as text (NULL reads as ""); numbers are written "2", "1.5".
-  // A field name the result does not have raises OdbcError.
-  std::string Text(std::string_view name) const;
-  // The value as a 32-bit integer (NULL reads as 0); a text that is no number raises OdbcError.
-  int32_t Integer(std::string_view name) const;
-  bool IsNull(std::string_view name) const;
+    bool HasField(std::string_view name) const;
+    // The current row's value as text (NULL reads as ""); numbers are written "2", "1.5".
+    // A field name the result does not have raises OdbcError.
+    std::string Text(std::string_view name) const;
+    // The value as a 32-bit integer (NULL reads as 0); a text that is no number raises OdbcError.
+    int32_t Integer(std::string_view name) const;
+    bool IsNull(std::string_view name) const;
 
-  struct State;
+    struct State;
 
- private:
-  std::unique_ptr<State> s_;
+private:
+    std::unique_ptr<State> s_;
 };
 
-}  // namespace quillon
+} // namespace quillon

@@ -14,54 +14,54 @@
 namespace winmsg::detail {
 
 struct QueuedMessage {
-  MSG msg;
-  MessageDiscardHook onDiscard;
+    MSG msg;
+    MessageDiscardHook onDiscard;
 };
 
 struct ThreadQueue;
 
 // A message sent from another thread; it lives on the sender's stack until done is set.
 struct SentMessage {
-  MSG msg;
-  ThreadQueue* sender;
-  LRESULT result = 0;
-  bool delivered = false;
-  bool done = false;
+    MSG msg;
+    ThreadQueue* sender;
+    LRESULT result = 0;
+    bool delivered = false;
+    bool done = false;
 };
 
 // One thread's message queue. Only its own thread waits on wake.
 struct ThreadQueue {
-  DWORD threadId = 0;
-  std::deque<QueuedMessage> posted;
-  std::deque<SentMessage*> sent;
-  std::condition_variable wake;
-  std::uint64_t postedCount = 0;  // messages ever posted to this queue
-  std::uint64_t seenCount = 0;    // postedCount when the thread last fetched
+    DWORD threadId = 0;
+    std::deque<QueuedMessage> posted;
+    std::deque<SentMessage*> sent;
+    std::condition_variable wake;
+    std::uint64_t postedCount = 0; // messages ever posted to this queue
+    std::uint64_t seenCount = 0;   // postedCount when the thread last fetched
 };
 
 struct Window {
-  WindowProc proc;
-  void* user;
-  ThreadQueue* owner;
+    WindowProc proc;
+    void* user;
+    ThreadQueue* owner;
 };
 
 class MessageState {
- public:
-  std::mutex mutex;
+public:
+    std::mutex mutex;
 
-  // The members below require mutex to be held.
-  ThreadQueue* findThread(DWORD threadId);
-  Window* findWindow(HWND hwnd);
-  HWND addWindow(const Window& window);
-  void removeWindow(HWND hwnd);
-  void addThread(ThreadQueue& queue);
-  // Forgets an ending thread and its windows; answers its posted messages to be discarded.
-  std::vector<QueuedMessage> removeThread(ThreadQueue& queue);
+    // The members below require mutex to be held.
+    ThreadQueue* findThread(DWORD threadId);
+    Window* findWindow(HWND hwnd);
+    HWND addWindow(const Window& window);
+    void removeWindow(HWND hwnd);
+    void addThread(ThreadQueue& queue);
+    // Forgets an ending thread and its windows; answers its posted messages to be discarded.
+    std::vector<QueuedMessage> removeThread(ThreadQueue& queue);
 
- private:
-  std::unordered_map<DWORD, ThreadQueue*> threads_;
-  std::unordered_map<HWND, Window> windows_;
-  HWND lastWindow_ = 0;
+private:
+    std::unordered_map<DWORD, ThreadQueue*> threads_;
+    std::unordered_map<HWND, Window> windows_;
+    HWND lastWindow_ = 0;
 };
 
 MessageState& State();
@@ -74,8 +74,7 @@ DWORD TickCount();
 
 // With the mutex held: appends a posted message, failing with ERROR_NOT_ENOUGH_QUOTA when
 // the queue is full, unless ignoreLimit.
-bool Enqueue(ThreadQueue& queue, const MSG& msg, MessageDiscardHook onDiscard,
-             bool ignoreLimit = false);
+bool Enqueue(ThreadQueue& queue, const MSG& msg, MessageDiscardHook onDiscard, bool ignoreLimit = false);
 
 // With the mutex held: runs the window procedures of the messages sent to the queue's
 // thread and answers their senders. Releases the mutex while a procedure runs.
@@ -87,4 +86,4 @@ void AbandonSentMessage(SentMessage& sent);
 // Without the mutex: calls the discard hooks of dropped messages, in queue order.
 void Discard(const std::vector<QueuedMessage>& dropped);
 
-}  // namespace winmsg::detail
+} // namespace winmsg::detail

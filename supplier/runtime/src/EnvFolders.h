@@ -8,4 +8,4 @@ namespace tessaly::detail {
 // $XDG_CONFIG_HOME when set and absolute, else the home folder + "/.config".
 std::filesystem::path UserConfigFolder();
 
-}  // namespace tessaly::detail
+} // namespace tessaly::detail

@@ -10,20 +10,20 @@ namespace tessaly::detail {
 
 class TFolderLayout {
 public:
-  TFolderLayout(const std::filesystem::path& exeFile, const std::filesystem::path& moduleFile);
+    TFolderLayout(const std::filesystem::path& exeFile, const std::filesystem::path& moduleFile);
 
-  const std::string& ExeFolder() const { return FExeFolder; }
-  bool PrefFolderIniAboveExe() const;
-  std::string SystemFolder() const;
-  std::string ResourcesFolder() const { return SystemFolder() + "Resources/"; }
-  // The "PrefFolder.ini" that counts, or empty when there is none.
-  std::string PrefFolderIniFile() const;
+    const std::string& ExeFolder() const { return FExeFolder; }
+    bool PrefFolderIniAboveExe() const;
+    std::string SystemFolder() const;
+    std::string ResourcesFolder() const { return SystemFolder() + "Resources/"; }
+    // The "PrefFolder.ini" that counts, or empty when there is none.
+    std::string PrefFolderIniFile() const;
 
 private:
-  std::string FExeFolder;
-  std::string FModuleFolder;
-  mutable std::once_flag FAboveChecked;
-  mutable bool FAbove = false;
+    std::string FExeFolder;
+    std::string FModuleFolder;
+    mutable std::once_flag FAboveChecked;
+    mutable bool FAbove = false;
 };
 
 const TFolderLayout& ProcessFolders();
@@ -31,4 +31,4 @@ const TFolderLayout& ProcessFolders();
 // The application root folder name from a "PrefFolder.ini" file, or empty.
 std::string ReadPrefFolderIni(const std::string& file, const std::string& valueName);
 
-}  // namespace tessaly::detail
+} // namespace tessaly::detail

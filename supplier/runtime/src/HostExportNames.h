@@ -6,7 +6,7 @@
 
 namespace tessaly::detail {
 
-std::vector<std::string> BuildClientExportNames();  // 158 names
-std::vector<std::string> BuildVFSExportNames();     // 79 names, in binding order
+std::vector<std::string> BuildClientExportNames(); // 158 names
+std::vector<std::string> BuildVFSExportNames();    // 79 names, in binding order
 
-}  // namespace tessaly::detail
+} // namespace tessaly::detail

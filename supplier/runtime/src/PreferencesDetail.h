@@ -11,13 +11,13 @@ namespace tessaly::detail {
 
 class TLanguageMappings {
 public:
-  // Lines where either side is not a decimal integer are skipped; a missing file gives none.
-  static TLanguageMappings Load(const std::string& file);
-  static TLanguageMappings Parse(const std::string& text);
-  std::optional<int> Map(int systemLCID) const;  // the first line for the id wins
+    // Lines where either side is not a decimal integer are skipped; a missing file gives none.
+    static TLanguageMappings Load(const std::string& file);
+    static TLanguageMappings Parse(const std::string& text);
+    std::optional<int> Map(int systemLCID) const; // the first line for the id wins
 
 private:
-  std::vector<std::pair<int, int>> FPairs;
+    std::vector<std::pair<int, int>> FPairs;
 };
 
 // Root name computed from a folder layout (no cache).
@@ -26,4 +26,4 @@ std::string ComputeApplicationRootName(const TFolderLayout& layout);
 
 int LCIDFromLang(const char* lang);
 
-}  // namespace tessaly::detail
+} // namespace tessaly::detail

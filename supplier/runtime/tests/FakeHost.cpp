@@ -16,41 +16,41 @@ std::atomic<int> AreaQueries{0};
 
 namespace {
 struct ClientObject : ole::ComObject<IUnknown> {};
-}  // namespace
+} // namespace
 
 IUnknown* ClientObjectInstance() {
-  static IUnknown* const client = new ClientObject;  // the host keeps it alive
-  return client;
+    static IUnknown* const client = new ClientObject; // the host keeps it alive
+    return client;
 }
 
-}  // namespace fakehost
+} // namespace fakehost
 
 extern "C" {
 
 uint16_t ClientAPI_GetCurrentAllowedNetworkAreas() {
-  ++fakehost::AreaQueries;
-  return fakehost::AllowedAreas;
+    ++fakehost::AreaQueries;
+    return fakehost::AllowedAreas;
 }
 
 uint8_t ClientAPI_GetPrefUseLuna() { return 1; }
 
-uint8_t ClientAPI_GetUseSystemLocaleLanguage() { return 2; }  // any non-zero byte is true
+uint8_t ClientAPI_GetUseSystemLocaleLanguage() { return 2; } // any non-zero byte is true
 
 void ClientAPI_GetClientInterface(IUnknown** out) {
-  *out = fakehost::ClientObjectInstance();
-  (*out)->AddRef();
+    *out = fakehost::ClientObjectInstance();
+    (*out)->AddRef();
 }
 
 HRESULT ClientAPI_IsErrorInfoSet(int16_t* isSet) {
-  *isSet = fakehost::ErrorInfoSet;
-  return fakehost::ErrorInfoResult;
+    *isSet = fakehost::ErrorInfoSet;
+    return fakehost::ErrorInfoResult;
 }
 
 HRESULT ClientAPI_SetSoftErrorInfo(const char16_t* message) {
-  fakehost::LastSoftError = message;
-  return fakehost::ErrorInfoResult;
+    fakehost::LastSoftError = message;
+    return fakehost::ErrorInfoResult;
 }
 
 uint8_t VFSAPI_VFS_FileExists(const char16_t* path) { return fakehost::VirtualFiles.count(path) ? 1 : 0; }
 
-}  // extern "C"
+} // extern "C"

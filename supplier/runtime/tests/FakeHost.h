@@ -20,4 +20,4 @@ extern std::set<std::u16string> VirtualFiles;
 extern std::atomic<int> AreaQueries;
 IUnknown* ClientObjectInstance();
 
-}  // namespace fakehost
+} // namespace fakehost

@@ -11,76 +11,77 @@ namespace tessaly {
 namespace {
 
 TEST(HostExportsBound, PresentExportsAreCalledAndAbsentOnesDefault) {
-  InitializeHostExports();
-  EXPECT_TRUE(ClientAPI_GetPrefUseLuna());
-  EXPECT_TRUE(ClientAPI_GetUseSystemLocaleLanguage());
-  EXPECT_TRUE(ClientAPI_GetUseExternalWebBrowser());  // not exported: default true
-  EXPECT_FALSE(ClientAPI_GetUseLocalizedDialogs());   // not exported: default false
-  fakehost::AllowedAreas = 1u << 6;
-  EXPECT_EQ(ClientAPI_GetCurrentAllowedNetworkAreas(), 1u << 6);
-  EXPECT_NE(FindHostExport("ClientAPI_GetPrefUseLuna"), nullptr);
-  EXPECT_NE(FindHostExport("VFSAPI_VFS_FileExists"), nullptr);
-  EXPECT_EQ(FindHostExport("ClientAPI_SetPrefUseLuna"), nullptr);
+    InitializeHostExports();
+    EXPECT_TRUE(ClientAPI_GetPrefUseLuna());
+    EXPECT_TRUE(ClientAPI_GetUseSystemLocaleLanguage());
+    EXPECT_TRUE(ClientAPI_GetUseExternalWebBrowser()); // not exported: default true
+    EXPECT_FALSE(ClientAPI_GetUseLocalizedDialogs());  // not exported: default false
+    fakehost::AllowedAreas = 1u << 6;
+    EXPECT_EQ(ClientAPI_GetCurrentAllowedNetworkAreas(), 1u << 6);
+    EXPECT_NE(FindHostExport("ClientAPI_GetPrefUseLuna"), nullptr);
+    EXPECT_NE(FindHostExport("VFSAPI_VFS_FileExists"), nullptr);
+    EXPECT_EQ(FindHostExport("ClientAPI_SetPrefUseLuna"), nullptr);
 }
 
 TEST(HostExportsBound, ClientInterfaceIsHeldWithoutAReferenceOfItsOwn) {
-  InitializeHostExports();
-  IUnknown* host = fakehost::ClientObjectInstance();
-  {
-    auto client = GetClientInterface();
-    ASSERT_EQ(client.Get(), host);
-    EXPECT_EQ(host->AddRef(), 3u);  // the host's one, the caller's one and this one
+    InitializeHostExports();
+    IUnknown* host = fakehost::ClientObjectInstance();
+    {
+        auto client = GetClientInterface();
+        ASSERT_EQ(client.Get(), host);
+        EXPECT_EQ(host->AddRef(), 3u); // the host's one, the caller's one and this one
+        host->Release();
+    }
+    EXPECT_EQ(host->AddRef(), 2u);
     host->Release();
-  }
-  EXPECT_EQ(host->AddRef(), 2u);
-  host->Release();
-  EXPECT_FALSE(GetSecondClientInterface());
+    EXPECT_FALSE(GetSecondClientInterface());
 }
 
 TEST(HostExportsBound, FailedHostCallsRaise) {
-  fakehost::ErrorInfoResult = S_OK;
-  fakehost::ErrorInfoSet = -1;
-  EXPECT_TRUE(ClientAPI_IsErrorInfoSet());
-  ClientAPI_SetSoftErrorInfo(u"Soft ünïcode");
-  EXPECT_EQ(fakehost::LastSoftError, u"Soft ünïcode");
-  fakehost::ErrorInfoResult = E_FAIL;
-  try {
-    ClientAPI_IsErrorInfoSet();
-    FAIL() << "no exception";
-  } catch (const EOleSysError& e) {
-    EXPECT_EQ(e.ErrorCode(), E_FAIL);
-  }
-  EXPECT_THROW(ClientAPI_SetSoftErrorInfo(u"x"), EOleSysError);
-  fakehost::ErrorInfoResult = S_OK;
+    fakehost::ErrorInfoResult = S_OK;
+    fakehost::ErrorInfoSet = -1;
+    EXPECT_TRUE(ClientAPI_IsErrorInfoSet());
+    ClientAPI_SetSoftErrorInfo(u"Soft ünïcode");
+    EXPECT_EQ(fakehost::LastSoftError, u"Soft ünïcode");
+    fakehost::ErrorInfoResult = E_FAIL;
+    try {
+        ClientAPI_IsErrorInfoSet();
+        FAIL() << "no exception";
+    } catch (const EOleSysError& e) {
+        EXPECT_EQ(e.ErrorCode(), E_FAIL);
+    }
+    EXPECT_THROW(ClientAPI_SetSoftErrorInfo(u"x"), EOleSysError);
+    fakehost::ErrorInfoResult = S_OK;
 }
 
 TEST(HostExportsBound, VirtualFilesUntilUnload) {
-  InitializeHostExports();
-  fakehost::VirtualFiles = {u"Project/Schematic ä.SchDoc"};
-  EXPECT_TRUE(VFSFileExists("Project/Schematic ä.SchDoc"));
-  EXPECT_FALSE(VFSFileExists("Project/schematic ä.schdoc"));
-  FinalizeHostExports();
-  EXPECT_FALSE(VFSFileExists("Project/Schematic ä.SchDoc"));
-  EXPECT_FALSE(GetClientInterface());
+    InitializeHostExports();
+    fakehost::VirtualFiles = {u"Project/Schematic ä.SchDoc"};
+    EXPECT_TRUE(VFSFileExists("Project/Schematic ä.SchDoc"));
+    EXPECT_FALSE(VFSFileExists("Project/schematic ä.schdoc"));
+    FinalizeHostExports();
+    EXPECT_FALSE(VFSFileExists("Project/Schematic ä.SchDoc"));
+    EXPECT_FALSE(GetClientInterface());
 }
 
-}  // namespace
-}  // namespace tessaly
+} // namespace
+} // namespace tessaly
 
 namespace tessaly {
 namespace {
 
 TEST(HostExportsBound, LanguageFolderFollowsTheSystemLocaleWhenTheHostAsks) {
-  testing::ScopedEnv lang("LANG", "es_ES.UTF-8");  // 3082, primary language 10
-  ASSERT_TRUE(ClientAPI_GetUseSystemLocaleLanguage());
-  EXPECT_EQ(GetLanguageFolder(), GetResourcesFolder() + "10/");
-  const std::filesystem::path own = GetResourcesFolder() + "3082";
-  std::filesystem::create_directories(own);
-  EXPECT_EQ(GetLanguageFolder(), GetResourcesFolder() + "3082/");
-  EXPECT_EQ(GetLanguageHelpFolder(), GetResourcesFolder() + "3082/Help/");
-  std::error_code ec;  // folders go again only when nothing else is in them
-  for (const auto& folder : {own.string(), GetResourcesFolder(), GetSystemFolder()}) std::filesystem::remove(folder, ec);
+    testing::ScopedEnv lang("LANG", "es_ES.UTF-8"); // 3082, primary language 10
+    ASSERT_TRUE(ClientAPI_GetUseSystemLocaleLanguage());
+    EXPECT_EQ(GetLanguageFolder(), GetResourcesFolder() + "10/");
+    const std::filesystem::path own = GetResourcesFolder() + "3082";
+    std::filesystem::create_directories(own);
+    EXPECT_EQ(GetLanguageFolder(), GetResourcesFolder() + "3082/");
+    EXPECT_EQ(GetLanguageHelpFolder(), GetResourcesFolder() + "3082/Help/");
+    std::error_code ec; // folders go again only when nothing else is in them
+    for (const auto& folder : {own.string(), GetResourcesFolder(), GetSystemFolder()})
+        std::filesystem::remove(folder, ec);
 }
 
-}  // namespace
-}  // namespace tessaly
+} // namespace
+} // namespace tessaly

@@ -20,4 +20,4 @@ void RegisterFactory(supplier::TCreateAdapterCallback create, supplier::TRemoveA
 // The service name a registered factory gives the IID; false when none does.
 bool ResolveName(const IID& iid, BSTR* name);
 
-}  // namespace kvnsdk
+} // namespace kvnsdk

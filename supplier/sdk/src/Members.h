@@ -18,4 +18,4 @@ HRESULT LookUpNames(TDispIdRange range, const IID& iid, char16_t** names, uint32
 HRESULT InvokeTyped(TDispIdRange range, IUnknown* instance, DISPID dispId, DISPPARAMS* params, VARIANT* result,
                     EXCEPINFO* excepInfo);
 
-}  // namespace kvnsdk
+} // namespace kvnsdk

@@ -10,9 +10,9 @@ using namespace kvnsdk;
 
 QZWSDK_EXPORT HRESULT InvokeDispatch(IUnknown* instance, const void*, DISPID dispId, uint32_t, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* excepInfo, uint32_t*) {
-  return InvokeTyped(TDispIdRange::Plugin, instance, dispId, params, result, excepInfo);
+    return InvokeTyped(TDispIdRange::Plugin, instance, dispId, params, result, excepInfo);
 }
 
 QZWSDK_EXPORT HRESULT GetIDsOfNames(IID iid, char16_t** names, uint32_t count, DISPID* ids) {
-  return LookUpNames(TDispIdRange::Plugin, iid, names, count, ids);
+    return LookUpNames(TDispIdRange::Plugin, iid, names, count, ids);
 }

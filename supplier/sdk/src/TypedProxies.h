@@ -10,4 +10,4 @@ namespace kvnsdk {
 // A new proxy for `iid` over `dispatch`, or nil when the library makes none for that interface.
 ole::ComPtr<IUnknown> CreateTypedProxy(const IID& iid, IDispatch* dispatch);
 
-}  // namespace kvnsdk
+} // namespace kvnsdk

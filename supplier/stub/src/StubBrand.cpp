@@ -18,114 +18,118 @@ namespace {
 using qzw::TDispatchRef;
 
 class TStubItemObject final : public qzw::TSupplierSourceRelationship {
- public:
-  TStubItemObject(const TStubItem& item, std::u16string brand) : FBrand(std::move(brand)) {
-    FSupplierPartNumber = item.SupplierPartNumber;
-    FManufacturerName = item.Manufacturer;
-    FManufacturerPartNumber = item.ManufacturerPartNumber;
-    FDescription = item.Description;
-    FQuantityOnHand = item.Stock;
-    FPricing = item.Prices;
-    FParameters = item.Parameters;
-    FCurrency = u"USD";
-  }
-  std::u16string GetState_SupplierName() override { return FBrand; }
+public:
+    TStubItemObject(const TStubItem& item, std::u16string brand) : FBrand(std::move(brand)) {
+        FSupplierPartNumber = item.SupplierPartNumber;
+        FManufacturerName = item.Manufacturer;
+        FManufacturerPartNumber = item.ManufacturerPartNumber;
+        FDescription = item.Description;
+        FQuantityOnHand = item.Stock;
+        FPricing = item.Prices;
+        FParameters = item.Parameters;
+        FCurrency = u"USD";
+    }
+    std::u16string GetState_SupplierName() override { return FBrand; }
 
- private:
-  std::u16string FBrand;
+private:
+    std::u16string FBrand;
 };
 
 class TStubSearchHandler final : public qzw::TSupplierSearchHandler {
- public:
-  TStubSearchHandler(std::shared_ptr<const TStubConfig> config, std::u16string brand)
-      : TSupplierSearchHandler(false, std::move(brand)), FConfig(std::move(config)) {}
+public:
+    TStubSearchHandler(std::shared_ptr<const TStubConfig> config, std::u16string brand)
+        : TSupplierSearchHandler(false, std::move(brand)), FConfig(std::move(config)) {}
 
-  void SearchByKeyword(const std::u16string& keywords, int32_t recordCount, int32_t startRecord, uint8_t,
-                       TDispatchRef, TDispatchRef, winmsg::HWND handle, TDispatchRef& results) override {
-    Begin();
-    int32_t skip = std::max(startRecord, 1) - 1;
-    const int32_t most = std::max(recordCount, 1);
-    auto list = qzw::MakeObject<qzw::TSupplierSearchResults>();
-    for (const TStubItem& item : FConfig->Items) {
-      if (list->GetCount() >= most) break;
-      if (!ContainsIgnoringCase(item.Description, keywords) && !ContainsIgnoringCase(item.ManufacturerPartNumber, keywords))
-        continue;
-      if (skip > 0) {
-        --skip;
-        continue;
-      }
-      Add(*list.Get(), item, handle);
+    void SearchByKeyword(const std::u16string& keywords, int32_t recordCount, int32_t startRecord, uint8_t,
+                         TDispatchRef, TDispatchRef, winmsg::HWND handle, TDispatchRef& results) override {
+        Begin();
+        int32_t skip = std::max(startRecord, 1) - 1;
+        const int32_t most = std::max(recordCount, 1);
+        auto list = qzw::MakeObject<qzw::TSupplierSearchResults>();
+        for (const TStubItem& item : FConfig->Items) {
+            if (list->GetCount() >= most)
+                break;
+            if (!ContainsIgnoringCase(item.Description, keywords) &&
+                !ContainsIgnoringCase(item.ManufacturerPartNumber, keywords))
+                continue;
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            Add(*list.Get(), item, handle);
+        }
+        results = list->AsDispatch();
     }
-    results = list->AsDispatch();
-  }
 
-  void SearchBySupplierPartNumber(const std::u16string& supplierPartNumber, uint8_t, TDispatchRef& item,
-                                  winmsg::HWND handle) override {
-    Begin();
-    for (const TStubItem& candidate : FConfig->Items)
-      if (candidate.SupplierPartNumber == supplierPartNumber) {
-        item = NewItem(candidate);
-        PostResult(item.Get(), handle);
-        return;
-      }
-    PostNothingSearched(handle);
-  }
+    void SearchBySupplierPartNumber(const std::u16string& supplierPartNumber, uint8_t, TDispatchRef& item,
+                                    winmsg::HWND handle) override {
+        Begin();
+        for (const TStubItem& candidate : FConfig->Items)
+            if (candidate.SupplierPartNumber == supplierPartNumber) {
+                item = NewItem(candidate);
+                PostResult(item.Get(), handle);
+                return;
+            }
+        PostNothingSearched(handle);
+    }
 
-  void SearchByManufacturerPartNumber(const std::u16string& manufacturerPartNumber, winmsg::HWND handle,
-                                      TDispatchRef& results) override {
-    Begin();
-    auto list = qzw::MakeObject<qzw::TSupplierSearchResults>();
-    for (const TStubItem& item : FConfig->Items)
-      if (StartsWithIgnoringCase(item.ManufacturerPartNumber, manufacturerPartNumber)) Add(*list.Get(), item, handle);
-    results = list->AsDispatch();
-  }
+    void SearchByManufacturerPartNumber(const std::u16string& manufacturerPartNumber, winmsg::HWND handle,
+                                        TDispatchRef& results) override {
+        Begin();
+        auto list = qzw::MakeObject<qzw::TSupplierSearchResults>();
+        for (const TStubItem& item : FConfig->Items)
+            if (StartsWithIgnoringCase(item.ManufacturerPartNumber, manufacturerPartNumber))
+                Add(*list.Get(), item, handle);
+        results = list->AsDispatch();
+    }
 
-  void GetCategoryParameters(TDispatchRef, winmsg::HWND, TDispatchRef&) override { Begin(); }
+    void GetCategoryParameters(TDispatchRef, winmsg::HWND, TDispatchRef&) override { Begin(); }
 
- private:
-  // Every search waits the configured delay and fails when asked to.
-  void Begin() {
-    if (FConfig->DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(FConfig->DelayMs));
-    if (FConfig->Fail) throw std::runtime_error("The stub supplier was told to fail");
-  }
-  TDispatchRef NewItem(const TStubItem& item) {
-    return qzw::MakeObject<TStubItemObject>(item, FSupplierName)->AsDispatch();
-  }
-  void Add(qzw::TSupplierSearchResults& list, const TStubItem& item, winmsg::HWND handle) {
-    TDispatchRef object = NewItem(item);
-    list.Add(ole::ComPtr<IUnknown>(object.Get()));
-    PostResult(object.Get(), handle);
-  }
+private:
+    // Every search waits the configured delay and fails when asked to.
+    void Begin() {
+        if (FConfig->DelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(FConfig->DelayMs));
+        if (FConfig->Fail)
+            throw std::runtime_error("The stub supplier was told to fail");
+    }
+    TDispatchRef NewItem(const TStubItem& item) {
+        return qzw::MakeObject<TStubItemObject>(item, FSupplierName)->AsDispatch();
+    }
+    void Add(qzw::TSupplierSearchResults& list, const TStubItem& item, winmsg::HWND handle) {
+        TDispatchRef object = NewItem(item);
+        list.Add(ole::ComPtr<IUnknown>(object.Get()));
+        PostResult(object.Get(), handle);
+    }
 
-  std::shared_ptr<const TStubConfig> FConfig;
+    std::shared_ptr<const TStubConfig> FConfig;
 };
 
 class TStubSupplier final : public qzw::TSupplier {
- public:
-  explicit TStubSupplier(std::u16string brandName) : TSupplier(0) { FSourceName = std::move(brandName); }
+public:
+    explicit TStubSupplier(std::u16string brandName) : TSupplier(0) { FSourceName = std::move(brandName); }
 
- protected:
-  std::unique_ptr<qzw::TSupplierSearchHandler> CreateSearchHandler() override {
-    std::lock_guard guard(FConfigLock);
-    return std::make_unique<TStubSearchHandler>(FConfig, FSourceName);
-  }
-  void ApplyOptions(const std::u16string& options) override {
-    auto config = std::make_shared<const TStubConfig>(ParseStubOptions(options));
-    std::lock_guard guard(FConfigLock);
-    FEnabled = !config->Disabled;
-    FConfig = std::move(config);
-  }
+protected:
+    std::unique_ptr<qzw::TSupplierSearchHandler> CreateSearchHandler() override {
+        std::lock_guard guard(FConfigLock);
+        return std::make_unique<TStubSearchHandler>(FConfig, FSourceName);
+    }
+    void ApplyOptions(const std::u16string& options) override {
+        auto config = std::make_shared<const TStubConfig>(ParseStubOptions(options));
+        std::lock_guard guard(FConfigLock);
+        FEnabled = !config->Disabled;
+        FConfig = std::move(config);
+    }
 
- private:
-  std::mutex FConfigLock;
-  std::shared_ptr<const TStubConfig> FConfig = std::make_shared<const TStubConfig>();
+private:
+    std::mutex FConfigLock;
+    std::shared_ptr<const TStubConfig> FConfig = std::make_shared<const TStubConfig>();
 };
 
-}  // namespace
+} // namespace
 
 ole::ComPtr<IDispatch> NewStubSupplier(std::u16string brandName) {
-  return qzw::MakeObject<TStubSupplier>(std::move(brandName))->AsDispatch();
+    return qzw::MakeObject<TStubSupplier>(std::move(brandName))->AsDispatch();
 }
 
-}  // namespace stub
-
+} // namespace stub

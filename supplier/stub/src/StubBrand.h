@@ -11,4 +11,4 @@ namespace stub {
 // A new supplier object named brandName, enabled and without items.
 ole::ComPtr<IDispatch> NewStubSupplier(std::u16string brandName);
 
-}  // namespace stub
+} // namespace stub

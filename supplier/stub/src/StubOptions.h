@@ -13,20 +13,20 @@
 namespace stub {
 
 struct TStubItem {
-  std::u16string ManufacturerPartNumber;
-  std::u16string SupplierPartNumber;
-  std::u16string Manufacturer;
-  std::u16string Description;
-  int32_t Stock = 0;
-  std::vector<std::pair<std::u16string, int32_t>> Prices;  // price text as given, break quantity
-  std::vector<std::u16string> Parameters;                  // "name=value"
+    std::u16string ManufacturerPartNumber;
+    std::u16string SupplierPartNumber;
+    std::u16string Manufacturer;
+    std::u16string Description;
+    int32_t Stock = 0;
+    std::vector<std::pair<std::u16string, int32_t>> Prices; // price text as given, break quantity
+    std::vector<std::u16string> Parameters;                 // "name=value"
 };
 
 struct TStubConfig {
-  std::vector<TStubItem> Items;
-  uint32_t DelayMs = 0;
-  bool Fail = false;
-  bool Disabled = false;
+    std::vector<TStubItem> Items;
+    uint32_t DelayMs = 0;
+    bool Fail = false;
+    bool Disabled = false;
 };
 
 TStubConfig ParseStubOptions(std::u16string_view text);
@@ -35,4 +35,4 @@ TStubConfig ParseStubOptions(std::u16string_view text);
 bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
 bool ContainsIgnoringCase(std::u16string_view text, std::u16string_view part);
 
-}  // namespace stub
+} // namespace stub

@@ -13,25 +13,28 @@ constexpr int32_t BrandCount = 2;
 
 bool ValidBrand(int32_t index) { return index >= 0 && index < BrandCount; }
 
-}  // namespace
+} // namespace
 
 QZW_PLUGIN_EXPORT HRESULT SupplierBrandCount(int32_t* Count) {
-  return qzw::CatchAll([&] {
-    if (Count == nullptr) throw std::invalid_argument("Count");
-    *Count = BrandCount;
-  });
+    return qzw::CatchAll([&] {
+        if (Count == nullptr)
+            throw std::invalid_argument("Count");
+        *Count = BrandCount;
+    });
 }
 
 QZW_PLUGIN_EXPORT HRESULT SupplierSource(int32_t BrandIndex, BSTR* Name) {
-  return qzw::CatchAll([&] {
-    if (Name == nullptr || !ValidBrand(BrandIndex)) throw std::invalid_argument("BrandIndex");
-    *Name = ole::AllocBstr(BrandNames[BrandIndex]);
-  });
+    return qzw::CatchAll([&] {
+        if (Name == nullptr || !ValidBrand(BrandIndex))
+            throw std::invalid_argument("BrandIndex");
+        *Name = ole::AllocBstr(BrandNames[BrandIndex]);
+    });
 }
 
 QZW_PLUGIN_EXPORT HRESULT SupplierFactory(int32_t BrandIndex, qzw::TSupplierCarrier* Supplier) {
-  return qzw::CatchAll([&] {
-    if (Supplier == nullptr || !ValidBrand(BrandIndex)) throw std::invalid_argument("BrandIndex");
-    Supplier->Dispatch = stub::NewStubSupplier(BrandNames[BrandIndex]).Detach();
-  });
+    return qzw::CatchAll([&] {
+        if (Supplier == nullptr || !ValidBrand(BrandIndex))
+            throw std::invalid_argument("BrandIndex");
+        Supplier->Dispatch = stub::NewStubSupplier(BrandNames[BrandIndex]).Detach();
+    });
 }

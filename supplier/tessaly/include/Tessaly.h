@@ -29,54 +29,54 @@ typedef int32_t TSuppliersResult;
 
 /* One parameter of a result row. */
 typedef struct TItemParameter {
-  BSTR Name;
-  BSTR Value;
-  BSTR ParamUnit;
+    BSTR Name;
+    BSTR Value;
+    BSTR ParamUnit;
 } TItemParameter;
 
 /* One supplier search result row. A count holds what the supplier reported; when it is 0 or
  * negative the matching arrays are null. */
 typedef struct TSupplierSourceRecord {
-  BSTR SupplierName;
-  BSTR SupplierSource;
-  BSTR SupplierPartNumber;
-  BSTR ManufacturerName;
-  BSTR ManufacturerPartNumber;
-  BSTR RoHS;
-  BSTR Description;
-  BSTR Category;
-  int32_t SupportingDocumentsCount;
-  BSTR* SupportingDocuments;
-  int32_t UnitPriceCount;
-  BSTR* Pricing;
-  int32_t* BreakQuantity;
-  int32_t QuantityInStock;
-  int32_t ParametersCount;
-  TItemParameter* Parameters;
-  BSTR ProductPhotoURL;
-  BSTR Currency;
-  int32_t AvailabilityCount;
-  BSTR* Availability;
-  int32_t* AvailabilityQuantity;
+    BSTR SupplierName;
+    BSTR SupplierSource;
+    BSTR SupplierPartNumber;
+    BSTR ManufacturerName;
+    BSTR ManufacturerPartNumber;
+    BSTR RoHS;
+    BSTR Description;
+    BSTR Category;
+    int32_t SupportingDocumentsCount;
+    BSTR* SupportingDocuments;
+    int32_t UnitPriceCount;
+    BSTR* Pricing;
+    int32_t* BreakQuantity;
+    int32_t QuantityInStock;
+    int32_t ParametersCount;
+    TItemParameter* Parameters;
+    BSTR ProductPhotoURL;
+    BSTR Currency;
+    int32_t AvailabilityCount;
+    BSTR* Availability;
+    int32_t* AvailabilityQuantity;
 } TSupplierSourceRecord;
 
 /* One supplier of a manager. */
 typedef struct TSupplierInfo {
-  BSTR Name;
-  uint8_t Enabled; /* 0 or 1 */
+    BSTR Name;
+    uint8_t Enabled; /* 0 or 1 */
 } TSupplierInfo;
 
 /* Skip options of a supplier-part-number search (bit n = member n). */
 enum { eSkipProducts = 0, eSkipPricing = 1, eSkipInventory = 2, eSkipDatasheets = 3, eSkipAttributes = 4 };
 /* Filters of a keyword search (bit n = member n). */
 enum {
-  eFilter_InStock = 0,
-  eFilter_RoHSCompliant = 1,
-  eFilter_LeadFree = 2,
-  eFilter_PrototypeQuantities = 3,
-  eFilter_CutTape = 4,
-  eFilter_TopSellers = 5,
-  eFilter_NoSpecialOrderItems = 6
+    eFilter_InStock = 0,
+    eFilter_RoHSCompliant = 1,
+    eFilter_LeadFree = 2,
+    eFilter_PrototypeQuantities = 3,
+    eFilter_CutTape = 4,
+    eFilter_TopSellers = 5,
+    eFilter_NoSpecialOrderItems = 6
 };
 
 #define TESSALY_E_UNEXPECTED ((TSuppliersResult)0x8000FFFF)
@@ -108,8 +108,8 @@ TSuppliersResult Suppliers_Getnext_SearchByMySupplierPartNumber(int32_t List, vo
 TSuppliersResult Suppliers_Finalize_SearchByMySupplierPartNumber(int32_t List);
 
 TSuppliersResult Suppliers_Initialize_SearchByMyKeyword(int32_t Manager, const char16_t* Keywords, int32_t RecordCount,
-                                                        int32_t StartRecord, uint32_t SearchFilters,
-                                                        intptr_t Reserved1, intptr_t Reserved2, int32_t* List);
+                                                        int32_t StartRecord, uint32_t SearchFilters, intptr_t Reserved1,
+                                                        intptr_t Reserved2, int32_t* List);
 TSuppliersResult Suppliers_Initialize_SearchSupplierByMyKeyword(int32_t Manager, const char16_t* SupplierName,
                                                                 const char16_t* Keywords, int32_t RecordCount,
                                                                 int32_t StartRecord, uint32_t SearchFilters,
@@ -127,26 +127,22 @@ static_assert(offsetof(TItemParameter, Value) == 8 && offsetof(TItemParameter, P
               "TItemParameter layout");
 static_assert(sizeof(TSupplierInfo) == 16 && offsetof(TSupplierInfo, Enabled) == 8, "TSupplierInfo layout");
 static_assert(sizeof(TSupplierSourceRecord) == 160, "TSupplierSourceRecord layout");
-static_assert(offsetof(TSupplierSourceRecord, SupplierSource) == 8 &&
-                  offsetof(TSupplierSourceRecord, SupplierPartNumber) == 16 &&
-                  offsetof(TSupplierSourceRecord, ManufacturerName) == 24 &&
-                  offsetof(TSupplierSourceRecord, ManufacturerPartNumber) == 32 &&
-                  offsetof(TSupplierSourceRecord, RoHS) == 40 && offsetof(TSupplierSourceRecord, Description) == 48 &&
-                  offsetof(TSupplierSourceRecord, Category) == 56 &&
-                  offsetof(TSupplierSourceRecord, SupportingDocumentsCount) == 64 &&
-                  offsetof(TSupplierSourceRecord, SupportingDocuments) == 72 &&
-                  offsetof(TSupplierSourceRecord, UnitPriceCount) == 80 &&
-                  offsetof(TSupplierSourceRecord, Pricing) == 88 &&
-                  offsetof(TSupplierSourceRecord, BreakQuantity) == 96 &&
-                  offsetof(TSupplierSourceRecord, QuantityInStock) == 104 &&
-                  offsetof(TSupplierSourceRecord, ParametersCount) == 108 &&
-                  offsetof(TSupplierSourceRecord, Parameters) == 112 &&
-                  offsetof(TSupplierSourceRecord, ProductPhotoURL) == 120 &&
-                  offsetof(TSupplierSourceRecord, Currency) == 128 &&
-                  offsetof(TSupplierSourceRecord, AvailabilityCount) == 136 &&
-                  offsetof(TSupplierSourceRecord, Availability) == 144 &&
-                  offsetof(TSupplierSourceRecord, AvailabilityQuantity) == 152,
-              "TSupplierSourceRecord layout");
+static_assert(
+    offsetof(TSupplierSourceRecord, SupplierSource) == 8 && offsetof(TSupplierSourceRecord, SupplierPartNumber) == 16 &&
+        offsetof(TSupplierSourceRecord, ManufacturerName) == 24 &&
+        offsetof(TSupplierSourceRecord, ManufacturerPartNumber) == 32 && offsetof(TSupplierSourceRecord, RoHS) == 40 &&
+        offsetof(TSupplierSourceRecord, Description) == 48 && offsetof(TSupplierSourceRecord, Category) == 56 &&
+        offsetof(TSupplierSourceRecord, SupportingDocumentsCount) == 64 &&
+        offsetof(TSupplierSourceRecord, SupportingDocuments) == 72 &&
+        offsetof(TSupplierSourceRecord, UnitPriceCount) == 80 && offsetof(TSupplierSourceRecord, Pricing) == 88 &&
+        offsetof(TSupplierSourceRecord, BreakQuantity) == 96 &&
+        offsetof(TSupplierSourceRecord, QuantityInStock) == 104 &&
+        offsetof(TSupplierSourceRecord, ParametersCount) == 108 && offsetof(TSupplierSourceRecord, Parameters) == 112 &&
+        offsetof(TSupplierSourceRecord, ProductPhotoURL) == 120 && offsetof(TSupplierSourceRecord, Currency) == 128 &&
+        offsetof(TSupplierSourceRecord, AvailabilityCount) == 136 &&
+        offsetof(TSupplierSourceRecord, Availability) == 144 &&
+        offsetof(TSupplierSourceRecord, AvailabilityQuantity) == 152,
+    "TSupplierSourceRecord layout");
 #else
 _Static_assert(sizeof(TSupplierSourceRecord) == 160, "TSupplierSourceRecord layout");
 _Static_assert(sizeof(TItemParameter) == 24, "TItemParameter layout");

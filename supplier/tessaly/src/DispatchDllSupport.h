@@ -16,8 +16,8 @@ HRESULT LoadPlatformSdk();
 
 // DISPIDs below 500000 go to the platform library, the others to the plug-in library;
 // DISP_E_MEMBERNOTFOUND when the owning library is unavailable.
-HRESULT SdkInvokeDispatch(IUnknown* instance, const void* classToken, DISPID dispId, uint32_t flags,
-                          DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, uint32_t* argErr);
+HRESULT SdkInvokeDispatch(IUnknown* instance, const void* classToken, DISPID dispId, uint32_t flags, DISPPARAMS* params,
+                          VARIANT* result, EXCEPINFO* excepInfo, uint32_t* argErr);
 // The plug-in library first, then the platform library; 0 or DISP_E_MEMBERNOTFOUND.
 HRESULT SdkGetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, DISPID* ids);
 
@@ -32,10 +32,11 @@ void SdkRegisterAdaptersFactory(supplier::TCreateAdapterCallback create, supplie
 // The typed interface I over a dispatch object, or nil.
 template <class I>
 ole::ComPtr<I> SdkTypedInterface(IDispatch* dispatch) {
-  ole::ComPtr<IUnknown> typed = SdkGetHardInterface(I::iid, dispatch);
-  ole::ComPtr<I> result;
-  if (typed) typed.As(result);
-  return result;
+    ole::ComPtr<IUnknown> typed = SdkGetHardInterface(I::iid, dispatch);
+    ole::ComPtr<I> result;
+    if (typed)
+        typed.As(result);
+    return result;
 }
 
-}  // namespace tessaly
+} // namespace tessaly

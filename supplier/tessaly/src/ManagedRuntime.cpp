@@ -7,32 +7,33 @@ namespace tessaly {
 namespace {
 
 class TAbsentManagedRuntime final : public TManagedRuntimeHost {
- public:
-  ole::ComPtr<IDispatch> CreateSupplier(const std::string&, IDispatch*) override { return nullptr; }
+public:
+    ole::ComPtr<IDispatch> CreateSupplier(const std::string&, IDispatch*) override { return nullptr; }
 };
 
 struct THostSlot {
-  std::mutex lock;  // the host lock: one runtime start for every manager and thread
-  std::shared_ptr<TManagedRuntimeHost> host = std::make_shared<TAbsentManagedRuntime>();
+    std::mutex lock; // the host lock: one runtime start for every manager and thread
+    std::shared_ptr<TManagedRuntimeHost> host = std::make_shared<TAbsentManagedRuntime>();
 };
 
 THostSlot& Slot() {
-  static THostSlot* slot = new THostSlot;
-  return *slot;
+    static THostSlot* slot = new THostSlot;
+    return *slot;
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<TManagedRuntimeHost> SetManagedRuntimeHost(std::shared_ptr<TManagedRuntimeHost> host) {
-  std::lock_guard guard(Slot().lock);
-  if (!host) host = std::make_shared<TAbsentManagedRuntime>();
-  std::swap(Slot().host, host);
-  return host;
+    std::lock_guard guard(Slot().lock);
+    if (!host)
+        host = std::make_shared<TAbsentManagedRuntime>();
+    std::swap(Slot().host, host);
+    return host;
 }
 
 ole::ComPtr<IDispatch> CreateManagedSupplierObject(const std::string& assemblyFile, IDispatch* clientInterface) {
-  std::lock_guard guard(Slot().lock);
-  return Slot().host->CreateSupplier(assemblyFile, clientInterface);
+    std::lock_guard guard(Slot().lock);
+    return Slot().host->CreateSupplier(assemblyFile, clientInterface);
 }
 
-}  // namespace tessaly
+} // namespace tessaly

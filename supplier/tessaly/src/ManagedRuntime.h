@@ -11,11 +11,11 @@
 namespace tessaly {
 
 class TManagedRuntimeHost {
- public:
-  virtual ~TManagedRuntimeHost() = default;
-  // The supplier that the assembly's entry type creates for the host client interface (nil when
-  // the host gave none); nil when the runtime or the entry type is missing.
-  virtual ole::ComPtr<IDispatch> CreateSupplier(const std::string& assemblyFile, IDispatch* clientInterface) = 0;
+public:
+    virtual ~TManagedRuntimeHost() = default;
+    // The supplier that the assembly's entry type creates for the host client interface (nil when
+    // the host gave none); nil when the runtime or the entry type is missing.
+    virtual ole::ComPtr<IDispatch> CreateSupplier(const std::string& assemblyFile, IDispatch* clientInterface) = 0;
 };
 
 // Installs a runtime host (nil restores the absent one) and answers the previous one.
@@ -24,4 +24,4 @@ std::shared_ptr<TManagedRuntimeHost> SetManagedRuntimeHost(std::shared_ptr<TMana
 // The supplier of a managed assembly through the installed host, created under the host lock.
 ole::ComPtr<IDispatch> CreateManagedSupplierObject(const std::string& assemblyFile, IDispatch* clientInterface);
 
-}  // namespace tessaly
+} // namespace tessaly

@@ -15,7 +15,7 @@ namespace tessaly {
 void* NewCountedArray(int32_t count, size_t elementSize);
 template <class T>
 T* NewCountedArray(int32_t count) {
-  return static_cast<T*>(NewCountedArray(count, sizeof(T)));
+    return static_cast<T*>(NewCountedArray(count, sizeof(T)));
 }
 // The element count of a counted array (0 for nil).
 int32_t CountedArrayLength(const void* first);
@@ -29,43 +29,44 @@ void FreeRecord(TSupplierInfo* record);
 
 template <class Record>
 class TResultList {
- public:
-  TResultList() = default;
-  TResultList(const TResultList&) = delete;
-  TResultList& operator=(const TResultList&) = delete;
-  ~TResultList() {
-    for (Record* record : FItems) FreeRecord(record);
-  }
-
-  // Takes over a record allocated with new.
-  void Add(Record* record) { FItems.push_back(record); }
-  // Takes over every record of another list, after its own.
-  void Append(TResultList&& other) {
-    FItems.insert(FItems.end(), other.FItems.begin(), other.FItems.end());
-    other.FItems.clear();
-  }
-  size_t Count() const { return FItems.size(); }
-  Record* operator[](size_t index) const { return FItems[index]; }
-
-  // Found 0 at first; advances the cursor and, while it is inside the list, writes the record's
-  // address and Found 1. Item is left alone past the end.
-  void GetNext(void** item, uint8_t* found) {
-    *found = 0;
-    ++FCurrentIndex;
-    if (!FItems.empty() && FCurrentIndex >= 0 && static_cast<size_t>(FCurrentIndex) < FItems.size()) {
-      *item = FItems[static_cast<size_t>(FCurrentIndex)];
-      *found = 1;
-    } else {
-      FCurrentIndex = static_cast<int32_t>(FItems.size());  // stays past the end
+public:
+    TResultList() = default;
+    TResultList(const TResultList&) = delete;
+    TResultList& operator=(const TResultList&) = delete;
+    ~TResultList() {
+        for (Record* record : FItems)
+            FreeRecord(record);
     }
-  }
 
- private:
-  std::vector<Record*> FItems;
-  int32_t FCurrentIndex = -1;
+    // Takes over a record allocated with new.
+    void Add(Record* record) { FItems.push_back(record); }
+    // Takes over every record of another list, after its own.
+    void Append(TResultList&& other) {
+        FItems.insert(FItems.end(), other.FItems.begin(), other.FItems.end());
+        other.FItems.clear();
+    }
+    size_t Count() const { return FItems.size(); }
+    Record* operator[](size_t index) const { return FItems[index]; }
+
+    // Found 0 at first; advances the cursor and, while it is inside the list, writes the record's
+    // address and Found 1. Item is left alone past the end.
+    void GetNext(void** item, uint8_t* found) {
+        *found = 0;
+        ++FCurrentIndex;
+        if (!FItems.empty() && FCurrentIndex >= 0 && static_cast<size_t>(FCurrentIndex) < FItems.size()) {
+            *item = FItems[static_cast<size_t>(FCurrentIndex)];
+            *found = 1;
+        } else {
+            FCurrentIndex = static_cast<int32_t>(FItems.size()); // stays past the end
+        }
+    }
+
+private:
+    std::vector<Record*> FItems;
+    int32_t FCurrentIndex = -1;
 };
 
 using TInfoList = TResultList<TSupplierInfo>;
 using TSearchResultList = TResultList<TSupplierSourceRecord>;
 
-}  // namespace tessaly
+} // namespace tessaly

@@ -10,50 +10,52 @@ namespace tessaly {
 namespace {
 
 TEST(SpinLockTest, IsRecursiveForItsOwner) {
-  TSpinLock lock(1, 3000);
-  lock.Acquire();
-  lock.Acquire();
-  lock.Release();
-  bool takenElsewhere = true;
-  std::thread([&] { takenElsewhere = lock.Acquire(5); }).join();
-  EXPECT_FALSE(takenElsewhere);
-  lock.Release();
-  std::thread([&] {
-    takenElsewhere = lock.Acquire(5);
-    if (takenElsewhere) lock.Release();
-  }).join();
-  EXPECT_TRUE(takenElsewhere);
+    TSpinLock lock(1, 3000);
+    lock.Acquire();
+    lock.Acquire();
+    lock.Release();
+    bool takenElsewhere = true;
+    std::thread([&] { takenElsewhere = lock.Acquire(5); }).join();
+    EXPECT_FALSE(takenElsewhere);
+    lock.Release();
+    std::thread([&] {
+        takenElsewhere = lock.Acquire(5);
+        if (takenElsewhere)
+            lock.Release();
+    }).join();
+    EXPECT_TRUE(takenElsewhere);
 }
 
 TEST(SpinLockTest, ReleaseByANonOwnerChangesNothing) {
-  TSpinLock lock(1, 10);
-  lock.Acquire();
-  std::thread([&] { lock.Release(); }).join();
-  bool taken = true;
-  std::thread([&] { taken = lock.Acquire(3); }).join();
-  EXPECT_FALSE(taken);
-  lock.Release();
+    TSpinLock lock(1, 10);
+    lock.Acquire();
+    std::thread([&] { lock.Release(); }).join();
+    bool taken = true;
+    std::thread([&] { taken = lock.Acquire(3); }).join();
+    EXPECT_FALSE(taken);
+    lock.Release();
 }
 
 TEST(SpinLockTest, SpinsOnlyWithTwoOrMoreProcessors) {
-  TSpinLock lock(1, 3000);
-  EXPECT_EQ(lock.NoSleepCount(), AffinityProcessorCount() >= 2 ? 3000u : 0u);
+    TSpinLock lock(1, 3000);
+    EXPECT_EQ(lock.NoSleepCount(), AffinityProcessorCount() >= 2 ? 3000u : 0u);
 }
 
 TEST(SpinLockTest, GuardsACounterAcrossThreads) {
-  TSpinLock lock(1, 3000);
-  int counter = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
-      for (int i = 0; i < 2000; ++i) {
-        TSpinLockGuard guard(lock);
-        ++counter;
-      }
-    });
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(counter, 8000);
+    TSpinLock lock(1, 3000);
+    int counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                TSpinLockGuard guard(lock);
+                ++counter;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 8000);
 }
 
-}  // namespace
-}  // namespace tessaly
+} // namespace
+} // namespace tessaly

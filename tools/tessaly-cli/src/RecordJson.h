@@ -17,4 +17,4 @@ std::string SupplierInfoJson(const TSupplierInfo& info);
 // search: "mpn", "spn" or "keyword".
 std::string SourceRecordJson(std::string_view search, const TSupplierSourceRecord& record);
 
-}  // namespace tessaly_cli
+} // namespace tessaly_cli

@@ -22,7 +22,8 @@ std::string Fixture(const std::string& Name) {
 
 std::string Bytes(const TArchiveEntry& e) { return {reinterpret_cast<const char*>(e.Data), e.Size}; }
 
-template <class F> auto Decode(const TArchiveEntry& e, F Read) {
+template <class F>
+auto Decode(const TArchiveEntry& e, F Read) {
     TRecordCursor c(e.Data, e.Size);
     return Read(c);
 }

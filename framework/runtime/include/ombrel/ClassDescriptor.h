@@ -103,10 +103,10 @@ TOwned<T> CreateAs(TClass Class) {
 
 // Declares the class-reference members of a class derived from Parent. Pair with
 // OMBREL_DEFINE_CLASS (Serializable.h) in one source file.
-#define OMBREL_DECLARE_CLASS(Class, Parent)                                                        \
-public:                                                                                            \
-    using inherited = Parent;                                                                      \
-    static ::ombrel::TClass StaticClass();                                                         \
-    ::ombrel::TClass ClassType() const override { return StaticClass(); }                          \
-                                                                                                   \
+#define OMBREL_DECLARE_CLASS(Class, Parent)                                                                            \
+public:                                                                                                                \
+    using inherited = Parent;                                                                                          \
+    static ::ombrel::TClass StaticClass();                                                                             \
+    ::ombrel::TClass ClassType() const override { return StaticClass(); }                                              \
+                                                                                                                       \
 private:

@@ -30,7 +30,8 @@ inline constexpr bool cUseFileMapping = true;
 inline constexpr bool PluginXApp = true;
 
 // Frees the object and clears the variable (the variable first).
-template <class T> void FreeAndNil(T*& Obj) {
+template <class T>
+void FreeAndNil(T*& Obj) {
     T* Old = Obj;
     Obj = nullptr;
     delete Old;

@@ -32,8 +32,7 @@ int TimeZoneBias();
 // Letters: c, d to dddddd, m to mmmm (minutes right after h or hh), yy, yyyy, h, hh, n, nn,
 // s, ss, z, zzz, t, tt, am/pm, a/p, ampm, / and :; quoted texts are copied.
 std::string FormatDateTime(std::string_view Format, TDateTime DateTime, int TimeZoneOffset = 0);
-void DateTimeToString(std::string& Result, std::string_view Format, TDateTime DateTime,
-                      int TimeZoneOffset = 0);
+void DateTimeToString(std::string& Result, std::string_view Format, TDateTime DateTime, int TimeZoneOffset = 0);
 // Short date, then the long time unless the time is midnight.
 std::string DateTimeToStr(TDateTime DateTime, int TimeZoneOffset = 0);
 std::string TimeToStr(TDateTime Time, int TimeZoneOffset = 0);

@@ -20,13 +20,11 @@ inline constexpr int CP_UTF8 = 65001;
 // With Dest null: bytes needed plus 1. Otherwise writes whole characters, at most
 // MaxDestBytes - 1 bytes, and a terminating zero; returns the bytes written plus 1.
 // 0 for a null Source.
-std::size_t UnicodeToUtf8(char* Dest, std::size_t MaxDestBytes, const char16_t* Source,
-                          std::size_t SourceChars);
+std::size_t UnicodeToUtf8(char* Dest, std::size_t MaxDestBytes, const char16_t* Source, std::size_t SourceChars);
 // With Dest null: code units needed plus 1. Otherwise writes at most MaxDestChars - 1 code
 // units (whole characters) and a terminating zero; returns the units written plus 1.
 // -1 for a bad or cut sequence, 0 for a null Source.
-std::ptrdiff_t Utf8ToUnicode(char16_t* Dest, std::size_t MaxDestChars, const char* Source,
-                             std::size_t SourceBytes);
+std::ptrdiff_t Utf8ToUnicode(char16_t* Dest, std::size_t MaxDestChars, const char* Source, std::size_t SourceBytes);
 
 std::string WideStringToUtf8(std::u16string_view WS);
 // Empty when the text is not valid UTF-8.

@@ -88,9 +88,7 @@ struct TFieldInfo {
     V& Ref(TSerializable& O) const {
         return *static_cast<V*>(Value(O));
     }
-    bool JSONReadWhenPresent() const {
-        return (Flags & ffJSONReadWhenPresent) != 0 || Kind >= TFieldKind::fkEnum;
-    }
+    bool JSONReadWhenPresent() const { return (Flags & ffJSONReadWhenPresent) != 0 || Kind >= TFieldKind::fkEnum; }
 };
 
 // Calls Act with every published field of Class, its ancestors' first, in declaration order.
@@ -186,10 +184,9 @@ TClass DeclaredClass() {
 }
 
 template <class V>
-constexpr bool IsValueKind =
-    std::is_same_v<V, std::string> || std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::uint8_t> ||
-    std::is_same_v<V, float> || std::is_same_v<V, double> || std::is_same_v<V, std::int64_t> ||
-    std::is_same_v<V, Currency>;
+constexpr bool IsValueKind = std::is_same_v<V, std::string> || std::is_same_v<V, std::int32_t> ||
+                             std::is_same_v<V, std::uint8_t> || std::is_same_v<V, float> || std::is_same_v<V, double> ||
+                             std::is_same_v<V, std::int64_t> || std::is_same_v<V, Currency>;
 
 template <class V>
 constexpr TFieldKind ValueKind() {

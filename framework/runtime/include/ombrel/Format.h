@@ -30,8 +30,7 @@ public:
     enum class Kind { Integer, Int64, UInt64, Extended, Currency, String, WideString, Char, Pointer };
 
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArg(T Value) {
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) FormatArg(T Value) {
         if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
             FKind = Kind::Integer;
             FInt = Value;

@@ -9,8 +9,8 @@ namespace ombrel {
 
 struct TFormatSettings {
     std::string_view CurrencyString;
-    int CurrencyFormat;   // 0: "$1"
-    int NegCurrFormat;    // 0: "($1)"
+    int CurrencyFormat; // 0: "$1"
+    int NegCurrFormat;  // 0: "($1)"
     int CurrencyDecimals;
     char ThousandSeparator;
     char DecimalSeparator;
@@ -29,11 +29,23 @@ struct TFormatSettings {
 };
 
 inline constexpr TFormatSettings FormatSettings{
-    "$", 0, 0, 0, ',', '.', '/', ':',
-    "dd/mm/yyyy", "ddd, dd mmm yyyy", "AM", "PM", "hh:nn", "hh:nn:ss AMPM",
+    "$",
+    0,
+    0,
+    0,
+    ',',
+    '.',
+    '/',
+    ':',
+    "dd/mm/yyyy",
+    "ddd, dd mmm yyyy",
+    "AM",
+    "PM",
+    "hh:nn",
+    "hh:nn:ss AMPM",
     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-    {"January", "February", "March", "April", "May", "June", "July", "August", "September",
-     "October", "November", "December"},
+    {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
+     "December"},
     {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
     {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
 };

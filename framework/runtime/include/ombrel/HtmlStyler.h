@@ -15,8 +15,8 @@ namespace ombrel {
 
 class THtmlStyler {
 public:
-    std::string Content;           // the declarations so far, separated by ";"
-    std::string CoordUnit = "px";  // unit of border widths
+    std::string Content;          // the declarations so far, separated by ";"
+    std::string CoordUnit = "px"; // unit of border widths
 
     void AddString(std::string_view N, std::string_view V);
     // Nothing for clNone.

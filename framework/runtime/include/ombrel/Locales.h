@@ -26,7 +26,8 @@ using TDateTimePatternList = std::vector<TDateTimePattern>;
 // A comma-separated list text and the fixed-size array parsed from it. A comma directly after
 // a backslash does not separate; "\\," (backslash, backslash, comma) in an item stands for a
 // comma. A text without a separating comma changes no slot; extra items are dropped.
-template <std::size_t N> class TLocaleList {
+template <std::size_t N>
+class TLocaleList {
 public:
     explicit TLocaleList(std::string_view Text) { Set(Text); }
     const std::string& Text() const { return FText; }
@@ -49,16 +50,21 @@ private:
 // Splits a locale list text into its items (see TLocaleList).
 std::vector<std::string> SplitLocaleList(std::string_view Text);
 
-template <std::size_t N> void TLocaleList<N>::Set(std::string_view Text) {
-    if (Text == FText) return;
+template <std::size_t N>
+void TLocaleList<N>::Set(std::string_view Text) {
+    if (Text == FText)
+        return;
     FText = std::string(Text);
     Parse();
 }
 
-template <std::size_t N> void TLocaleList<N>::Parse() {
+template <std::size_t N>
+void TLocaleList<N>::Parse() {
     auto Items = SplitLocaleList(FText);
-    if (Items.size() < 2) return;
-    for (std::size_t I = 0; I < N && I < Items.size(); ++I) FItems[I] = std::move(Items[I]);
+    if (Items.size() < 2)
+        return;
+    for (std::size_t I = 0; I < N && I < Items.size(); ++I)
+        FItems[I] = std::move(Items[I]);
 }
 
 // Names of days, months and eras, AM/PM designators and the date and time pattern lists.

@@ -118,8 +118,7 @@ public:
     // Logs a non-empty message at or above the logger's level.
     void DoLog(TLogLevel ALogLevel, std::string_view AMessage, std::string_view AClass = {});
     // Logs the exception (the message may be empty) at or above the logger's level.
-    void DoLog(TLogLevel ALogLevel, std::string_view AMessage, const std::exception& E,
-               std::string_view AClass = {});
+    void DoLog(TLogLevel ALogLevel, std::string_view AMessage, const std::exception& E, std::string_view AClass = {});
     // Passes the event to every appender whose threshold it reaches, under the logger's lock;
     // an appender's failure loses the event for that appender only.
     void DoLog(const TLogEvent& AEvent);

@@ -26,7 +26,7 @@ struct TRichTextDefaultAttrs {
 // bullet) and H links (X:Y:URL:target:parameters, "~" for the first ":" of each). X and Y are
 // positions in Text counted in UTF-16 code units from 0. Only FormatType "HTML" converts; any
 // other returns Text. The text itself is not escaped; line breaks become "<br>".
-std::u16string MakeRichText(std::u16string_view Text, std::string_view Format, const TRichTextDefaultAttrs& DefaultAttrs,
-                            std::string_view FormatType);
+std::u16string MakeRichText(std::u16string_view Text, std::string_view Format,
+                            const TRichTextDefaultAttrs& DefaultAttrs, std::string_view FormatType);
 
 } // namespace ombrel

@@ -84,16 +84,15 @@ void DeSerializeFieldsJSON(TSerializable& O, const TJSONObject& JSONObject);
 
 // Defines Class::StaticClass with the class's published fields (none, or a list of Field...,
 // EnumField..., as in FieldTable.h).
-#define OMBREL_DEFINE_CLASS(Class, ...)                                                            \
+#define OMBREL_DEFINE_CLASS(Class, ...)                                                                                \
     ::ombrel::TClass Class::StaticClass() { OMBREL_CLASS_DESCRIPTOR_BODY(Class, __VA_ARGS__) }
 
 // Inline form for classes defined in a header (typed lists, class templates).
-#define OMBREL_DEFINE_CLASS_INLINE(Class, ...)                                                     \
+#define OMBREL_DEFINE_CLASS_INLINE(Class, ...)                                                                         \
     inline ::ombrel::TClass Class::StaticClass() { OMBREL_CLASS_DESCRIPTOR_BODY(Class, __VA_ARGS__) }
 
-#define OMBREL_CLASS_DESCRIPTOR_BODY(Class, ...)                                                   \
-    using namespace ::ombrel;                                                                      \
-    static const std::vector<TFieldInfo> Fields_{__VA_ARGS__};                                     \
-    static const TClassDescriptor Descriptor_{#Class, Class::inherited::StaticClass(),             \
-                                              FactoryOf<Class>(), Fields_};                        \
+#define OMBREL_CLASS_DESCRIPTOR_BODY(Class, ...)                                                                       \
+    using namespace ::ombrel;                                                                                          \
+    static const std::vector<TFieldInfo> Fields_{__VA_ARGS__};                                                         \
+    static const TClassDescriptor Descriptor_{#Class, Class::inherited::StaticClass(), FactoryOf<Class>(), Fields_};   \
     return &Descriptor_;

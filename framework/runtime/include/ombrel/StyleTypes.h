@@ -15,7 +15,9 @@ enum class TBorderStyle { bsNone, bsSingle, bsInSet, bsOutSet, bsDotted, bsDashe
 // Border sides; a set holds bit (1 << ordinal) for each side.
 enum class THTMLBorderSide { bsLeft, bsTop, bsRight, bsBottom };
 using THTMLBorderSides = std::uint8_t;
-constexpr THTMLBorderSides BorderSideBit(THTMLBorderSide S) { return static_cast<THTMLBorderSides>(1u << static_cast<unsigned>(S)); }
+constexpr THTMLBorderSides BorderSideBit(THTMLBorderSide S) {
+    return static_cast<THTMLBorderSides>(1u << static_cast<unsigned>(S));
+}
 inline constexpr THTMLBorderSides AllBorderSides = 0x0F;
 
 using TCursor = std::int16_t;

@@ -31,8 +31,7 @@ enum TLogLevel : std::uint8_t {
 // An exception with an integer error code.
 class EExceptionWithCode : public Exception {
 public:
-    EExceptionWithCode(std::string Msg, std::int32_t AErrorCode)
-        : Exception(std::move(Msg)), FErrorCode(AErrorCode) {}
+    EExceptionWithCode(std::string Msg, std::int32_t AErrorCode) : Exception(std::move(Msg)), FErrorCode(AErrorCode) {}
 
     std::int32_t ErrorCode() const noexcept { return FErrorCode; }
     const char* ClassName() const noexcept override { return "EExceptionWithCode"; }
@@ -46,8 +45,7 @@ private:
 class EYRQException : public EExceptionWithCode {
 public:
     // An empty Msg makes AUserMessage the message.
-    EYRQException(std::string Msg, std::string AUserMessage, std::int32_t AErrorCode,
-                  TLogLevel ALogLevel);
+    EYRQException(std::string Msg, std::string AUserMessage, std::int32_t AErrorCode, TLogLevel ALogLevel);
 
     const std::string& Context() const noexcept { return FContext; }
     const std::string& UserMessage() const noexcept { return FUserMessage; }
@@ -94,29 +92,25 @@ std::string ExceptionClassName(const std::exception& E);
 std::string ExceptionMessage(const std::exception& E);
 
 // Raising: each raises an EYRQException and never returns.
-[[noreturn]] void RaiseError(std::string_view Msg, std::int32_t ErrorCode = 0,
-                             TLogLevel LogLevel = llError);
+[[noreturn]] void RaiseError(std::string_view Msg, std::int32_t ErrorCode = 0, TLogLevel LogLevel = llError);
 [[noreturn]] void RaiseError(std::string_view Msg, FormatArgs Args, std::int32_t ErrorCode = 0,
                              TLogLevel LogLevel = llError);
-[[noreturn]] void RaiseError(std::string_view Msg, std::initializer_list<FormatArg> Args,
-                             std::int32_t ErrorCode = 0, TLogLevel LogLevel = llError);
+[[noreturn]] void RaiseError(std::string_view Msg, std::initializer_list<FormatArg> Args, std::int32_t ErrorCode = 0,
+                             TLogLevel LogLevel = llError);
 [[noreturn]] void RaiseError(std::string_view UserMessage, std::string_view Msg, FormatArgs Args,
                              std::int32_t ErrorCode = 0, TLogLevel LogLevel = llError);
-[[noreturn]] void RaiseError(std::string_view UserMessage, std::string_view Msg,
-                             std::initializer_list<FormatArg> Args, std::int32_t ErrorCode = 0,
-                             TLogLevel LogLevel = llError);
-[[noreturn]] void RaiseError(std::string_view UserMessage, std::string_view Msg,
+[[noreturn]] void RaiseError(std::string_view UserMessage, std::string_view Msg, std::initializer_list<FormatArg> Args,
                              std::int32_t ErrorCode = 0, TLogLevel LogLevel = llError);
+[[noreturn]] void RaiseError(std::string_view UserMessage, std::string_view Msg, std::int32_t ErrorCode = 0,
+                             TLogLevel LogLevel = llError);
 // Wrapping: an EYRQException keeps its message and appends its user message to UserMessage;
 // any other exception becomes "<class name> - <message>".
-[[noreturn]] void RaiseError(std::string_view UserMessage, const std::exception& E,
-                             std::int32_t ErrorCode = 0, TLogLevel LogLevel = llError);
-[[noreturn]] void RaiseError(const std::exception& E, std::int32_t ErrorCode = 0,
+[[noreturn]] void RaiseError(std::string_view UserMessage, const std::exception& E, std::int32_t ErrorCode = 0,
                              TLogLevel LogLevel = llError);
+[[noreturn]] void RaiseError(const std::exception& E, std::int32_t ErrorCode = 0, TLogLevel LogLevel = llError);
 
 // Raises an EYRQClientException with AText.
-[[noreturn]] void RaiseClientError(std::string_view AText, std::int32_t ErrorCode = 0,
-                                   TLogLevel LogLevel = llError);
+[[noreturn]] void RaiseClientError(std::string_view AText, std::int32_t ErrorCode = 0, TLogLevel LogLevel = llError);
 
 // The one call of an instrumented operation's exception handler. E is the exception to handle;
 // a null pointer means the exception being handled now. EYRQException and EYRQClientException

@@ -33,10 +33,10 @@ std::string ExcludeTrailingPathDelimiter(std::string_view S);
 inline std::string IncludeTrailingBackslash(std::string_view S) { return IncludeTrailingPathDelimiter(S); }
 inline std::string ExcludeTrailingBackslash(std::string_view S) { return ExcludeTrailingPathDelimiter(S); }
 
-bool FileExists(std::string_view FileName);   // a file, not a folder
+bool FileExists(std::string_view FileName); // a file, not a folder
 bool FolderExists(std::string_view APath);
-bool CreateFolder(std::string_view APath);    // one level
-bool DeleteFolder(std::string_view APath);    // an empty folder
+bool CreateFolder(std::string_view APath); // one level
+bool DeleteFolder(std::string_view APath); // an empty folder
 bool DeleteFile(std::string_view FileName);
 
 // "\" read as "/"; relative unless it then begins with "/".
@@ -52,8 +52,7 @@ TDateTime GetFileModificationTimestamp(std::string_view FileName);
 
 // Maps the whole existing file read-only. Steps are not tested: a failed step leaves
 // FileHandle -1, MappedSize 0 or FileBuf null, and the caller tests FileBuf.
-void MapFileIntoMemory(std::string_view FileName, int& FileHandle, std::size_t& MappedSize,
-                       const void*& FileBuf);
+void MapFileIntoMemory(std::string_view FileName, int& FileHandle, std::size_t& MappedSize, const void*& FileBuf);
 // Unmaps the view when FileBuf is set and closes the file when FileHandle is valid.
 void UnmapFileFromMemory(int FileHandle, std::size_t MappedSize, const void* FileBuf);
 

@@ -112,18 +112,14 @@ public:
 
     // The first index holding the same item (objects: the same object; strings: case counts),
     // or -1.
-    std::int32_t IndexOf(TItemArg Value) const
-        requires(!std::is_class_v<Item> || IsStringList)
-    {
+    std::int32_t IndexOf(TItemArg Value) const requires(!std::is_class_v<Item> || IsStringList) {
         for (std::size_t i = 0; i < FList.size(); ++i)
             if (FList[i] == Value)
                 return static_cast<std::int32_t>(i);
         return -1;
     }
     // IndexOf, then Delete of that index; the item is not freed.
-    std::int32_t Remove(TItemArg Value)
-        requires(!std::is_class_v<Item> || IsStringList)
-    {
+    std::int32_t Remove(TItemArg Value) requires(!std::is_class_v<Item> || IsStringList) {
         const std::int32_t Index = IndexOf(Value);
         if (Index >= 0)
             Delete(Index);
@@ -244,14 +240,14 @@ private:
 // Declares the typed list ListClass of ItemType (an object pointer, std::string, std::int32_t,
 // void* or a value record) with the item type text ItemTypeName, and its compare type
 // ListClass##SortCompare.
-#define OMBREL_TYPED_LIST(ListClass, ItemType, ItemTypeName)                                       \
-    class ListClass;                                                                               \
-    using ListClass##Base = ::ombrel::TTypedList<ListClass, ItemType>;                             \
-    class ListClass final : public ListClass##Base {                                               \
-        OMBREL_DECLARE_CLASS(ListClass, ListClass##Base)                                           \
-    public:                                                                                        \
-        static constexpr std::string_view ItemTypeName_ = ItemTypeName;                            \
-        using ListClass##Base::ListClass##Base;                                                    \
-    };                                                                                             \
-    using ListClass##SortCompare = ListClass##Base::TSortCompare;                                  \
+#define OMBREL_TYPED_LIST(ListClass, ItemType, ItemTypeName)                                                           \
+    class ListClass;                                                                                                   \
+    using ListClass##Base = ::ombrel::TTypedList<ListClass, ItemType>;                                                 \
+    class ListClass final : public ListClass##Base {                                                                   \
+        OMBREL_DECLARE_CLASS(ListClass, ListClass##Base)                                                               \
+    public:                                                                                                            \
+        static constexpr std::string_view ItemTypeName_ = ItemTypeName;                                                \
+        using ListClass##Base::ListClass##Base;                                                                        \
+    };                                                                                                                 \
+    using ListClass##SortCompare = ListClass##Base::TSortCompare;                                                      \
     OMBREL_DEFINE_CLASS_INLINE(ListClass)

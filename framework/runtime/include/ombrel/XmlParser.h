@@ -123,10 +123,10 @@ private:
     void RequireStrings() const;
 
     const TXmlLines* FStrings = nullptr;
-    std::string_view FString;     // the current line
-    std::size_t FLinePtr = 0;     // start of the line within FString (moves at a raw line break)
-    std::size_t FTokenPtr = 0;    // where the last token began
-    std::size_t FSourcePtr = 0;   // reading position
+    std::string_view FString;   // the current line
+    std::size_t FLinePtr = 0;   // start of the line within FString (moves at a raw line break)
+    std::size_t FTokenPtr = 0;  // where the last token began
+    std::size_t FSourcePtr = 0; // reading position
     std::int32_t FIndex = 0;
     std::int32_t FInitialState = psNormal;
     std::int32_t FToken = tokNone;

@@ -24,7 +24,8 @@ void Tokenize(std::string_view Text) {
     Parser.Reset();
     TXmlPoint Start{};
     while (Parser.NextToken() != tokEOF) {
-        if (Parser.ParserState() == psNormal) Start = Parser.GetTokenPos();
+        if (Parser.ParserState() == psNormal)
+            Start = Parser.GetTokenPos();
         (void)Parser.GetTokenAt(Start, Parser.GetCurrentPos(), Parser.Token());
     }
 }

@@ -18,8 +18,8 @@ const TDBFieldInfo& CataloguedColumn(const TTableData& Table, std::string_view N
 // "SELECT key, column FROM table WHERE key=:key" with the connector's quoting, for the key
 // and blob columns (system names) of a catalogued table. Raises an Exception naming the
 // column when the table has no such column.
-std::string BlobSelectSQL(const TDatabaseServiceConnector& Connector, const TTableData& Table,
-                          std::string_view KeyName, std::string_view ColumnName);
+std::string BlobSelectSQL(const TDatabaseServiceConnector& Connector, const TTableData& Table, std::string_view KeyName,
+                          std::string_view ColumnName);
 
 // The server-cache file of one blob: a SHA-256 of table, column and key value, in hex, and
 // ".blob"; the request's values never become a path.

@@ -15,8 +15,7 @@ public:
     std::string Engine, EngineID;
     int32_t Version = 0, MinorVersion = 0;
     std::string Platform, Identifier;
-    bool IsChrome = false, IsMobileSafari = false, IsiPod = false, IsiPhone = false, IsiPad = false,
-         IsMobile = false;
+    bool IsChrome = false, IsMobileSafari = false, IsiPod = false, IsiPhone = false, IsiPad = false, IsMobile = false;
 };
 
 } // namespace ombrel

@@ -26,7 +26,8 @@ struct TCatalogCaseLess {
 };
 
 // A name index compared without regard to case.
-template <class T> using TCatalogIndex = std::map<std::string, T*, TCatalogCaseLess>;
+template <class T>
+using TCatalogIndex = std::map<std::string, T*, TCatalogCaseLess>;
 
 class THttpRequest;
 class TImageBundle;

@@ -181,8 +181,8 @@ public:
 class TResourceData : public TItemData {
 public:
     // Shared bytes belong to the archive's mapping; others are copied and kept here.
-    TResourceData(std::string_view AName, std::string_view AFileExt, const void* Data, std::size_t Size,
-                  bool SharedMem, TDateTime ALastModified);
+    TResourceData(std::string_view AName, std::string_view AFileExt, const void* Data, std::size_t Size, bool SharedMem,
+                  TDateTime ALastModified);
 
     const void* GetDataMemory() const { return FData; }
     std::size_t GetDataSize() const { return FResourceSize; }

@@ -49,8 +49,7 @@ struct TGlobalCatalogRecord {
     bool HasDBDetails = false;
     std::string DBDriverID, DBUserID, DBPassword, DBConnectionString;
     bool DBNeedToSetDir = false;
-    std::string DBIdentifierLeftQuote, DBIdentifierRightQuote, DBParameterLeftQuote, DBParameterRightQuote,
-        DBCharSet;
+    std::string DBIdentifierLeftQuote, DBIdentifierRightQuote, DBParameterLeftQuote, DBParameterRightQuote, DBCharSet;
     std::string DefaultPageName, DefaultiPhonePage, DefaultiPadPage, DefaultMobilePage;
     bool UseFormAsDefaultPage = false, UseIPhonePage = false, UseIPadPage = false, UseMobilePage = false,
          EncryptDataInTransit = false, LogoutIfIdle = false, UseCompression = false, ResourcesPackaged = false;

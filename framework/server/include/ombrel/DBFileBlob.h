@@ -14,8 +14,14 @@
 namespace ombrel {
 
 enum : uint8_t {
-    cFBContent_Description = 1, cFBContent_LinkedFileName = 2, cFBContent_Extension = 3, cFBContent_LastModified = 4,
-    cFBContent_CreationDate = 5, cFBContent_Attributes = 6, cFBContent_Data = 7, cFBContent_EndOfBlob = 255
+    cFBContent_Description = 1,
+    cFBContent_LinkedFileName = 2,
+    cFBContent_Extension = 3,
+    cFBContent_LastModified = 4,
+    cFBContent_CreationDate = 5,
+    cFBContent_Attributes = 6,
+    cFBContent_Data = 7,
+    cFBContent_EndOfBlob = 255
 };
 
 class TDBFileBlob {

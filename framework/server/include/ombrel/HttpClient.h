@@ -48,28 +48,26 @@ struct THttpReply {
 
 // Sends Method with Body (none when Method is "GET" or "HEAD") and the extra header lines to
 // Url, following no redirection. Raises EHttpClientError when no reply arrives.
-THttpReply HttpSendRequest(std::string_view Method, const std::string& Url,
-                           const std::vector<std::string>& HeaderLines, std::string_view Body);
+THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
+                           std::string_view Body);
 
 // The transport of SendSoapHTTPRequest: posts Request to Url and returns the status code with
 // the status text, the reply body and its content encoding.
 using THttpPostImpl = std::int32_t (*)(const std::string& Url, const std::string& SoapAction,
-                                       TSoapSSLVersion SSLVersion, std::string& Encoding,
-                                       std::string& Status, std::string& Reply,
-                                       const std::string& Request);
+                                       TSoapSSLVersion SSLVersion, std::string& Encoding, std::string& Status,
+                                       std::string& Reply, const std::string& Request);
 void SetHttpPostImpl(THttpPostImpl Impl);
 THttpPostImpl GetHttpPostImpl();
 
 // The installed transport: a "text/xml; charset=utf-8" POST with the header "SOAPAction" (two
 // double quotes without an action) that accepts gzip and deflate replies. A failure sets
 // Status to its message and raises again.
-std::int32_t HTTPClient_PostCurl(const std::string& Url, const std::string& SoapAction,
-                                 TSoapSSLVersion SSLVersion, std::string& Encoding, std::string& Status,
-                                 std::string& Reply, const std::string& Request);
+std::int32_t HTTPClient_PostCurl(const std::string& Url, const std::string& SoapAction, TSoapSSLVersion SSLVersion,
+                                 std::string& Encoding, std::string& Status, std::string& Reply,
+                                 const std::string& Request);
 
 // Posts Request through the transport (-1 without one) and inflates a gzip or deflate reply.
-std::int32_t SendSoapHTTPRequest(const std::string& Url, const std::string& SoapAction,
-                                 TSoapSSLVersion SSLVersion, std::string& Status, std::string& Reply,
-                                 const std::string& Request);
+std::int32_t SendSoapHTTPRequest(const std::string& Url, const std::string& SoapAction, TSoapSSLVersion SSLVersion,
+                                 std::string& Status, std::string& Reply, const std::string& Request);
 
 } // namespace ombrel

@@ -15,10 +15,27 @@
 namespace ombrel {
 
 enum TRequestKind : uint8_t {
-    rkUnknown = 0, rkForm = 1, rkSoap = 2, rkReport = 3, rkBlob = 4, rkScript = 5, rkResource = 6,
-    rkFileUpload = 7, rkFile = 8, rkSoapProxy = 9, rkFileUploadS3 = 10, rkDebugConsole = 11,
-    rkTestConnection = 12, rkPage = 13, rkJSON = 14, rkJSONProxy = 15, rkExtForm = 16, rkExtScript = 17,
-    rkScriptProxy = 18, rkFormProxy = 19, rkFileUploadProxy = 20
+    rkUnknown = 0,
+    rkForm = 1,
+    rkSoap = 2,
+    rkReport = 3,
+    rkBlob = 4,
+    rkScript = 5,
+    rkResource = 6,
+    rkFileUpload = 7,
+    rkFile = 8,
+    rkSoapProxy = 9,
+    rkFileUploadS3 = 10,
+    rkDebugConsole = 11,
+    rkTestConnection = 12,
+    rkPage = 13,
+    rkJSON = 14,
+    rkJSONProxy = 15,
+    rkExtForm = 16,
+    rkExtScript = 17,
+    rkScriptProxy = 18,
+    rkFormProxy = 19,
+    rkFileUploadProxy = 20
 };
 
 class THttpServer;

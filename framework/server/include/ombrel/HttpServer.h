@@ -18,7 +18,6 @@ namespace ombrel {
 
 class TSerializer;
 
-
 // A request no handler serves; the message names its URL.
 class TUnknownRequestException : public Exception {
 public:

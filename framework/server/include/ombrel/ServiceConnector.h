@@ -13,9 +13,17 @@
 namespace ombrel {
 
 enum TDatabaseCapability : uint8_t {
-    dcSupportsRecordset = 0, dcSupportsSQL = 1, dcSupportsTransaction = 2, dcSupportsCountFunction = 3,
-    dcSupportLinkedDocuments = 4, dcLimitParameters = 5, dcSupportsSystemFields = 6, dcSupportsCOM = 7,
-    dcSupportsPooling = 8, dcSupportsAutoFetchFirst = 9, dcSimpleFiltering = 10
+    dcSupportsRecordset = 0,
+    dcSupportsSQL = 1,
+    dcSupportsTransaction = 2,
+    dcSupportsCountFunction = 3,
+    dcSupportLinkedDocuments = 4,
+    dcLimitParameters = 5,
+    dcSupportsSystemFields = 6,
+    dcSupportsCOM = 7,
+    dcSupportsPooling = 8,
+    dcSupportsAutoFetchFirst = 9,
+    dcSimpleFiltering = 10
 };
 
 // One bit per capability ordinal.
@@ -113,8 +121,7 @@ public:
 
     std::string DBDriverID, DBName, DBLocation, DBUserID, DBPassword, DBConnectionString;
     bool DBNeedToSetDir = false;
-    std::string DBIdentifierLeftQuote, DBIdentifierRightQuote, DBParameterLeftQuote, DBParameterRightQuote,
-        DBCharSet;
+    std::string DBIdentifierLeftQuote, DBIdentifierRightQuote, DBParameterLeftQuote, DBParameterRightQuote, DBCharSet;
     char DBSchemaDelimiter = '.';
 };
 

@@ -25,7 +25,8 @@ bool URLLiesInFolder(std::string_view Url, std::string_view Folder);
 
 class TXAppPlugIn {
 public:
-    TXAppPlugIn(std::string_view AName, std::string_view AVirtualFolder, std::string_view AHost, std::string_view AAddr);
+    TXAppPlugIn(std::string_view AName, std::string_view AVirtualFolder, std::string_view AHost,
+                std::string_view AAddr);
     TXAppPlugIn(const TXAppPlugIn&) = delete;
     TXAppPlugIn& operator=(const TXAppPlugIn&) = delete;
 

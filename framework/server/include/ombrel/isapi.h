@@ -12,13 +12,13 @@ using HCONN = void*;
 using ISAPI_BOOL = int;
 
 // Results of HttpExtensionProc.
-constexpr uint32_t HSE_STATUS_FAILURE = 0;  // nothing useful was done; the host answers 500
+constexpr uint32_t HSE_STATUS_FAILURE = 0; // nothing useful was done; the host answers 500
 constexpr uint32_t HSE_STATUS_SUCCESS = 1;
 constexpr uint32_t HSE_STATUS_ERROR = 4;
 
 // Requests of ServerSupportFunction.
-constexpr uint32_t HSE_REQ_SEND_RESPONSE_HEADER = 3;  // Buffer: status text; Extra: header lines
-constexpr uint32_t HSE_REQ_SET_FLUSH_FLAG = 1043;     // Buffer: the flag value (nonzero = send at once)
+constexpr uint32_t HSE_REQ_SEND_RESPONSE_HEADER = 3; // Buffer: status text; Extra: header lines
+constexpr uint32_t HSE_REQ_SET_FLUSH_FLAG = 1043;    // Buffer: the flag value (nonzero = send at once)
 
 constexpr std::size_t HSE_LOG_BUFFER_LEN = 80;
 constexpr std::size_t HSE_MAX_EXT_DLL_NAME_LEN = 256;
@@ -50,8 +50,8 @@ struct EXTENSION_CONTROL_BLOCK {
     const char* lpszQueryString;
     const char* lpszPathInfo;
     const char* lpszPathTranslated;
-    uint32_t cbTotalBytes;   // the whole request body
-    uint32_t cbAvailable;    // the bytes already at lpbData
+    uint32_t cbTotalBytes; // the whole request body
+    uint32_t cbAvailable;  // the bytes already at lpbData
     const uint8_t* lpbData;
     const char* lpszContentType;
     PFN_GETSERVERVARIABLE GetServerVariable;
@@ -66,7 +66,7 @@ using PFN_HTTPEXTENSIONPROC = uint32_t (*)(EXTENSION_CONTROL_BLOCK* Ecb);
 using PFN_TERMINATEEXTENSION = ISAPI_BOOL (*)(uint32_t Flags);
 using PFN_SHUTDOWNPROC = void (*)();
 
-}  // extern "C"
+} // extern "C"
 
 static_assert(offsetof(EXTENSION_CONTROL_BLOCK, ConnID) == 8);
 static_assert(offsetof(EXTENSION_CONTROL_BLOCK, lpszLogData) == 20);

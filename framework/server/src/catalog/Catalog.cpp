@@ -38,7 +38,8 @@ std::string NormalizeName(std::string_view Name) {
     return Result;
 }
 
-template <class T> T* Find(const TCatalogIndex<T>& Index, std::string_view Name) {
+template <class T>
+T* Find(const TCatalogIndex<T>& Index, std::string_view Name) {
     auto Found = Index.find(std::string(Name));
     return Found == Index.end() ? nullptr : Found->second;
 }
@@ -64,7 +65,8 @@ std::string ExecutableFolder() {
 std::string Pair(const std::pair<std::string, std::string>& p) { return p.first + "=" + p.second; }
 
 // Records of an archive entry, read within the entry's bytes; errors name the record.
-template <class F> auto ReadRecord(const TArchiveEntry& Entry, F Read) {
+template <class F>
+auto ReadRecord(const TArchiveEntry& Entry, F Read) {
     TRecordCursor Cursor(Entry.Data, Entry.Size);
     try {
         return Read(Cursor);
@@ -155,7 +157,8 @@ std::string TCatalog::GetProperty_LogDirectory() {
     std::string Root = GetProperty_RootDirectory();
     std::lock_guard Lock(FLazyLock);
     if (fLogDirectory.empty())
-        fLogDirectory = IncludeTrailingPathDelimiter(GetIsSystemApp() ? ExtractFileDir(Root) : Root) + "Log" + PathDelim;
+        fLogDirectory =
+            IncludeTrailingPathDelimiter(GetIsSystemApp() ? ExtractFileDir(Root) : Root) + "Log" + PathDelim;
     return fLogDirectory;
 }
 
@@ -374,8 +377,8 @@ void TCatalog::ApplyGlobalRecord(const TGlobalCatalogRecord& r) {
     XAppTitle = r.Title;
     XAppBrowserCharSet = r.BrowserCharSet;
     PDFTextCharset() = r.BrowserCharSet;
-    XAppType = r.AppType >= xtStandAlone && r.AppType <= xtApachePlugin ? static_cast<TXAppType>(r.AppType)
-                                                                        : xtStandAlone;
+    XAppType =
+        r.AppType >= xtStandAlone && r.AppType <= xtApachePlugin ? static_cast<TXAppType>(r.AppType) : xtStandAlone;
     auto& Db = *DefaultDBConnector;
     Db.DBName = r.DBName;
     Db.DBLocation = "localhost:" + Root;
@@ -510,8 +513,8 @@ void TCatalog::ApplyTableCatalog(const TTableCatalogRecord& Record) {
 
 void TCatalog::ApplyDocuments(const std::vector<TDocumentRecord>& Records, bool Forms) {
     for (const auto& d : Records) {
-        TWebDocumentData& Doc = Forms ? static_cast<TWebDocumentData&>(AddForm(d.Name))
-                                      : static_cast<TWebDocumentData&>(AddReport(d.Name));
+        TWebDocumentData& Doc =
+            Forms ? static_cast<TWebDocumentData&>(AddForm(d.Name)) : static_cast<TWebDocumentData&>(AddReport(d.Name));
         Doc.ServiceConnectorID = d.ServiceConnectorID;
         Doc.DataSourceConnectorID = d.DataSourceConnectorID;
         Doc.TemplateName = d.TemplateName;
@@ -520,15 +523,16 @@ void TCatalog::ApplyDocuments(const std::vector<TDocumentRecord>& Records, bool 
         Doc.BrowserCachingStyle = BrowserCachingFromStored(d.BrowserCaching);
         for (std::size_t Level = 0; Level < cDocumentGroupLevels; ++Level) {
             const auto& g = d.Groups[Level];
-            Doc.DocGroups[Level] = g.Present ? TDocumentGroup{g.DataField, g.SortType, g.ShowHeaderFooter,
-                                                              g.KeepTogether, g.Expression}
-                                             : TDocumentGroup{};
+            Doc.DocGroups[Level] =
+                g.Present ? TDocumentGroup{g.DataField, g.SortType, g.ShowHeaderFooter, g.KeepTogether, g.Expression}
+                          : TDocumentGroup{};
         }
         Doc.AggregateCtrls = d.AggregateCtrls;
         Doc.ComplexCtrls = d.ComplexCtrls;
         for (const auto& p : d.Parameters) {
             auto Parameter = std::make_unique<TWebParameter>();
-            Parameter->ParamKind = p.Kind >= pkSystem && p.Kind <= pkQuery ? static_cast<TParameterKind>(p.Kind) : pkUser;
+            Parameter->ParamKind =
+                p.Kind >= pkSystem && p.Kind <= pkQuery ? static_cast<TParameterKind>(p.Kind) : pkUser;
             Parameter->Name = p.Name;
             Parameter->DataType = p.DataType;
             Parameter->InOut = p.InOut;
@@ -538,8 +542,8 @@ void TCatalog::ApplyDocuments(const std::vector<TDocumentRecord>& Records, bool 
     }
 }
 
-void TCatalog::AddResource(const std::string& Name, const std::string& Extension, const uint8_t* Data,
-                           std::size_t Size, TDateTime LastModified) {
+void TCatalog::AddResource(const std::string& Name, const std::string& Extension, const uint8_t* Data, std::size_t Size,
+                           TDateTime LastModified) {
     bool Debug = !Name.empty() && Name[0] == cDebugModuleMark;
     std::string Key = Debug ? Name.substr(1) : Name;
     auto Resource = std::make_unique<TResourceData>(Key, Extension, Data, Size, true, LastModified);
@@ -569,8 +573,9 @@ void TCatalog::CheckConnectionToDatabase() {
     } catch (const EXAppStartupFailure&) {
         throw;
     } catch (const std::exception& E) {
-        XApp().FailStartup(Format("Unable to connect to the Firebird database server; the XApp will now terminate. %s - %s",
-                                  {ExceptionClassName(E), ExceptionMessage(E)}));
+        XApp().FailStartup(
+            Format("Unable to connect to the Firebird database server; the XApp will now terminate. %s - %s",
+                   {ExceptionClassName(E), ExceptionMessage(E)}));
     }
 }
 
@@ -644,15 +649,21 @@ TResourceData* TCatalog::GetProperty_ResourceData(std::string_view Name) const {
 TResourceData* TCatalog::GetProperty_BrowserDebugModule(std::string_view Name) const {
     return Find(BrowserDebugModuleList, NormalizeName(Name));
 }
-TReportData* TCatalog::GetProperty_ReportData(std::string_view Name) const { return Find(ReportList, NormalizeName(Name)); }
+TReportData* TCatalog::GetProperty_ReportData(std::string_view Name) const {
+    return Find(ReportList, NormalizeName(Name));
+}
 TFormData* TCatalog::GetProperty_FormData(std::string_view Name) const { return Find(FormList, NormalizeName(Name)); }
 TWebDocumentData* TCatalog::GetProperty_DocumentData(std::string_view Name) const {
     if (auto* Report = GetProperty_ReportData(Name))
         return Report;
     return GetProperty_FormData(Name);
 }
-TTableData* TCatalog::GetProperty_TableData(std::string_view Name) const { return Find(TableList, NormalizeName(Name)); }
-TQueryData* TCatalog::GetProperty_QueryData(std::string_view Name) const { return Find(QueryList, NormalizeName(Name)); }
+TTableData* TCatalog::GetProperty_TableData(std::string_view Name) const {
+    return Find(TableList, NormalizeName(Name));
+}
+TQueryData* TCatalog::GetProperty_QueryData(std::string_view Name) const {
+    return Find(QueryList, NormalizeName(Name));
+}
 TTableData* TCatalog::GetProperty_DatasetData(std::string_view Name) const {
     if (auto* Table = GetProperty_TableData(Name))
         return Table;
@@ -698,7 +709,9 @@ TServiceConnector* TCatalog::GetServiceConnectorByGUID(std::string_view ID) cons
     return nullptr;
 }
 
-TPageData* TCatalog::DefaultPage() const { return UseFormAsDefaultPage ? nullptr : GetProperty_PageData(DefaultPageName); }
+TPageData* TCatalog::DefaultPage() const {
+    return UseFormAsDefaultPage ? nullptr : GetProperty_PageData(DefaultPageName);
+}
 
 bool TCatalog::ResourceFileExists(std::string_view RelativePath) const {
     return ResourceFiles.count(std::string(RelativePath)) > 0;

@@ -84,9 +84,7 @@ void TQueryData::InterpretQEB() {
         IsParametric = StringsEqual(*Parametric, "true") || *Parametric == "1";
 }
 
-TWebDocumentData::TWebDocumentData() : DocGroups(cDocumentGroupLevels) {
-    BrowserCachingStyle = bcsForbidden;
-}
+TWebDocumentData::TWebDocumentData() : DocGroups(cDocumentGroupLevels) { BrowserCachingStyle = bcsForbidden; }
 
 TWebDocumentData::~TWebDocumentData() = default;
 

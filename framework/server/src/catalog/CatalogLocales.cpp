@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::string_view cImageBundlePrefix = "ImageBundle_";
 
-template <class T> T* FindIn(const TCatalogIndex<T>& Index, std::string_view Name) {
+template <class T>
+T* FindIn(const TCatalogIndex<T>& Index, std::string_view Name) {
     auto Found = Index.find(std::string(Name));
     return Found == Index.end() ? nullptr : Found->second;
 }

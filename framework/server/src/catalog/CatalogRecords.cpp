@@ -12,7 +12,8 @@ struct TReadIO {
     bool Bool(bool& Value) { return Value = ReadBoolFromBuf(Cursor); }
     void Text(std::string& Value) { Value = ReadStringFromBuf(Cursor); }
     void Texts(std::vector<std::string>& Values) { Values = ReadStringsFromBuf(Cursor); }
-    template <class T, class F> void List(std::vector<T>& Items, F Each) {
+    template <class T, class F>
+    void List(std::vector<T>& Items, F Each) {
         Items.resize(ReadCountFromBuf(Cursor));
         for (auto& Item : Items)
             Each(Item);
@@ -28,21 +29,24 @@ struct TWriteIO {
     }
     void Text(const std::string& Value) { Writer.WriteString(Value); }
     void Texts(const std::vector<std::string>& Values) { Writer.WriteStrings(Values); }
-    template <class T, class F> void List(const std::vector<T>& Items, F Each) {
+    template <class T, class F>
+    void List(const std::vector<T>& Items, F Each) {
         Writer.WriteInt(static_cast<int32_t>(Items.size()));
         for (const auto& Item : Items)
             Each(Item);
     }
 };
 
-template <class IO, class P> void TransferPairs(IO& io, P& Pairs) {
+template <class IO, class P>
+void TransferPairs(IO& io, P& Pairs) {
     io.List(Pairs, [&](auto& Pair) {
         io.Text(Pair.first);
         io.Text(Pair.second);
     });
 }
 
-template <class IO, class R> void TransferImage(IO& io, R& Image, bool WithTransparency) {
+template <class IO, class R>
+void TransferImage(IO& io, R& Image, bool WithTransparency) {
     io.Text(Image.FileName);
     io.Text(Image.RepeatStyle);
     io.Text(Image.XPosition);
@@ -51,7 +55,8 @@ template <class IO, class R> void TransferImage(IO& io, R& Image, bool WithTrans
         io.Int(Image.Transparency);
 }
 
-template <class IO, class R> void TransferGlobal(IO& io, R& r) {
+template <class IO, class R>
+void TransferGlobal(IO& io, R& r) {
     io.Text(r.Title);
     io.Text(r.BrowserCharSet);
     io.Int(r.AppType);
@@ -109,7 +114,8 @@ template <class IO, class R> void TransferGlobal(IO& io, R& r) {
     io.Text(r.SharedFrameworkURL);
 }
 
-template <class IO, class R> void TransferModules(IO& io, R& Modules) {
+template <class IO, class R>
+void TransferModules(IO& io, R& Modules) {
     io.List(Modules, [&](auto& m) {
         io.Text(m.ServiceConnectorID);
         io.Text(m.Name);
@@ -119,7 +125,8 @@ template <class IO, class R> void TransferModules(IO& io, R& Modules) {
     });
 }
 
-template <class IO, class R> void TransferFields(IO& io, R& Fields) {
+template <class IO, class R>
+void TransferFields(IO& io, R& Fields) {
     io.List(Fields, [&](auto& f) {
         io.Text(f.Name);
         io.Text(f.SysName);
@@ -142,7 +149,8 @@ template <class IO, class R> void TransferFields(IO& io, R& Fields) {
     });
 }
 
-template <class IO, class R> void TransferTables(IO& io, R& r) {
+template <class IO, class R>
+void TransferTables(IO& io, R& r) {
     io.List(r.Tables, [&](auto& t) {
         io.Text(t.Name);
         io.Text(t.SysName);
@@ -165,7 +173,8 @@ template <class IO, class R> void TransferTables(IO& io, R& r) {
     });
 }
 
-template <class IO, class R> void TransferDocuments(IO& io, R& Documents) {
+template <class IO, class R>
+void TransferDocuments(IO& io, R& Documents) {
     io.List(Documents, [&](auto& d) {
         io.Text(d.ServiceConnectorID);
         io.Text(d.DataSourceConnectorID);
@@ -195,7 +204,8 @@ template <class IO, class R> void TransferDocuments(IO& io, R& Documents) {
     });
 }
 
-template <class IO, class R> void TransferPages(IO& io, R& Pages) {
+template <class IO, class R>
+void TransferPages(IO& io, R& Pages) {
     io.List(Pages, [&](auto& p) {
         io.Text(p.Name);
         io.Text(p.State);
@@ -213,14 +223,16 @@ template <class IO, class R> void TransferPages(IO& io, R& Pages) {
     });
 }
 
-template <class IO, class R> void TransferThemes(IO& io, R& Themes) {
+template <class IO, class R>
+void TransferThemes(IO& io, R& Themes) {
     io.List(Themes, [&](auto& t) {
         io.Text(t.Name);
         io.Texts(t.Lines);
     });
 }
 
-template <class IO, class R> void TransferLocalConsts(IO& io, R& r) {
+template <class IO, class R>
+void TransferLocalConsts(IO& io, R& r) {
     io.Bool(r.Debug);
     io.Bool(r.Release);
     io.Text(r.ScriptName);
@@ -230,7 +242,8 @@ template <class IO, class R> void TransferLocalConsts(IO& io, R& r) {
     io.Texts(r.UsedNames);
 }
 
-template <class IO, class R> void TransferScriptFiles(IO& io, R& r) {
+template <class IO, class R>
+void TransferScriptFiles(IO& io, R& r) {
     auto Each = [&](auto& f) {
         io.Text(f.Name);
         io.Bool(f.Generic);
@@ -242,36 +255,45 @@ template <class IO, class R> void TransferScriptFiles(IO& io, R& r) {
     io.List(r.Second, Each);
 }
 
-template <class IO, class R> void TransferPackages(IO& io, R& Packages) {
+template <class IO, class R>
+void TransferPackages(IO& io, R& Packages) {
     io.List(Packages, [&](auto& p) {
         io.Text(p.PackageID);
         TransferPairs(io, p.Pairs);
     });
 }
 
-template <class R, class F> R ReadWith(TRecordCursor& Cursor, F Transfer) {
+template <class R, class F>
+R ReadWith(TRecordCursor& Cursor, F Transfer) {
     R Record{};
     TReadIO io{Cursor};
     Transfer(io, Record);
     return Record;
 }
 
-template <class R, class F> std::string WriteWith(const R& Record, F Transfer) {
+template <class R, class F>
+std::string WriteWith(const R& Record, F Transfer) {
     TWriteIO io;
     Transfer(io, Record);
     return io.Writer.Bytes();
 }
 
-#define OMBREL_RECORD_CODEC(Name, Type, Transfer)                                                  \
-    Type Read##Name(TRecordCursor& Cursor) {                                                       \
-        return ReadWith<Type>(Cursor, [](auto& io, auto& r) { Transfer(io, r); });                 \
-    }                                                                                              \
-    std::string Write##Name(const Type& Record) {                                                  \
-        return WriteWith(Record, [](auto& io, auto& r) { Transfer(io, r); });                      \
+#define OMBREL_RECORD_CODEC(Name, Type, Transfer)                                                                      \
+    Type Read##Name(TRecordCursor& Cursor) {                                                                           \
+        return ReadWith<Type>(Cursor, [](auto& io, auto& r) { Transfer(io, r); });                                     \
+    }                                                                                                                  \
+    std::string Write##Name(const Type& Record) {                                                                      \
+        return WriteWith(Record, [](auto& io, auto& r) { Transfer(io, r); });                                          \
     }
 
-template <class IO, class R> void TransferText(IO& io, R& r) { io.Text(r); }
-template <class IO, class R> void TransferTexts(IO& io, R& r) { io.Texts(r); }
+template <class IO, class R>
+void TransferText(IO& io, R& r) {
+    io.Text(r);
+}
+template <class IO, class R>
+void TransferTexts(IO& io, R& r) {
+    io.Texts(r);
+}
 
 } // namespace
 

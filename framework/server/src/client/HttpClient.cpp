@@ -131,8 +131,8 @@ std::string THttpReply::Header(std::string_view Name) const {
     return {};
 }
 
-THttpReply HttpSendRequest(std::string_view Method, const std::string& Url,
-                           const std::vector<std::string>& HeaderLines, std::string_view Body) {
+THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
+                           std::string_view Body) {
     THttpClientSettings Config = GetHttpClientSettings();
     THttpReply Reply;
     TTransfer Transfer{&Reply, TClock::now(), 0, std::chrono::milliseconds(Config.ReadTimeout)};
@@ -219,9 +219,8 @@ std::int32_t HTTPClient_PostCurl(const std::string& Url, const std::string& Soap
     return Answer.Code;
 }
 
-std::int32_t SendSoapHTTPRequest(const std::string& Url, const std::string& SoapAction,
-                                 TSoapSSLVersion SSLVersion, std::string& Status, std::string& Reply,
-                                 const std::string& Request) {
+std::int32_t SendSoapHTTPRequest(const std::string& Url, const std::string& SoapAction, TSoapSSLVersion SSLVersion,
+                                 std::string& Status, std::string& Reply, const std::string& Request) {
     Status.clear();
     Reply.clear();
     THttpPostImpl Impl = GetHttpPostImpl();

@@ -188,8 +188,12 @@ void TDBFileBlob::LoadFromDBField(bool LoadHeaderOnly) {
         while (!Reader.EOS()) {
             uint8_t Code = Reader.ReadByte();
             switch (Code) {
-            case cFBContent_Description: Description = Reader.ReadString(); break;
-            case cFBContent_LinkedFileName: LinkedFileName = Reader.ReadString(); break;
+            case cFBContent_Description:
+                Description = Reader.ReadString();
+                break;
+            case cFBContent_LinkedFileName:
+                LinkedFileName = Reader.ReadString();
+                break;
             case cFBContent_Extension:
                 Extension = Reader.ReadString();
                 if (!Extension.empty() && Extension.front() == '.')
@@ -221,7 +225,9 @@ void TDBFileBlob::LoadFromDBField(bool LoadHeaderOnly) {
                         Data.clear();
                 }
                 return;
-            default: Reader.Skip(Reader.ReadInteger()); break;
+            default:
+                Reader.Skip(Reader.ReadInteger());
+                break;
             }
         }
     } catch (const std::exception&) {

@@ -11,9 +11,7 @@ TConnectorsCatalogLoader gvConnectorsCatalogLoader = nullptr;
 
 } // namespace
 
-TDatabaseCapabilities TDatabaseServiceConnection::GetProperty_Capabilities() const {
-    return FConnector.Capabilities();
-}
+TDatabaseCapabilities TDatabaseServiceConnection::GetProperty_Capabilities() const { return FConnector.Capabilities(); }
 
 std::unique_ptr<TDatabaseServiceConnection> TDatabaseServiceConnector::CreateConnection() {
     RaiseError("No database connector is available for \"%s\"", {DBName});

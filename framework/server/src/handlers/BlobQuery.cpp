@@ -16,18 +16,20 @@ const TDBFieldInfo& CataloguedColumn(const TTableData& Table, std::string_view N
     return *Field;
 }
 
-std::string BlobSelectSQL(const TDatabaseServiceConnector& Connector, const TTableData& Table,
-                          std::string_view KeyName, std::string_view ColumnName) {
+std::string BlobSelectSQL(const TDatabaseServiceConnector& Connector, const TTableData& Table, std::string_view KeyName,
+                          std::string_view ColumnName) {
     const std::string& Key = CataloguedColumn(Table, KeyName).SysName;
     const std::string& Column = CataloguedColumn(Table, ColumnName).SysName;
     return "SELECT " + Connector.GetSQLID(Key) + ", " + Connector.GetSQLID(Column) + " FROM " +
-           Connector.GetSQLID(Table.SysName) + " WHERE " + Connector.GetSQLID(Key) + "=:" +
-           Connector.GetSQLParameterID(Key);
+           Connector.GetSQLID(Table.SysName) + " WHERE " + Connector.GetSQLID(Key) +
+           "=:" + Connector.GetSQLParameterID(Key);
 }
 
 void BindValueByType(TAnyDBParameter& Parameter, TGenericDBDataType DataType, std::string_view Value) {
     switch (DataType) {
-    case gdtYesNo: Parameter.SetProperty_AsBoolean(StrToBool(Value)); break;
+    case gdtYesNo:
+        Parameter.SetProperty_AsBoolean(StrToBool(Value));
+        break;
     case gdtInteger:
     case gdtSmallInt:
     case gdtBigInt:
@@ -47,20 +49,26 @@ void BindValueByType(TAnyDBParameter& Parameter, TGenericDBDataType DataType, st
         break;
     }
     case gdtFixedDecimal:
-    case gdtCurrency: Parameter.SetProperty_AsCurrency(StrToCurr(Value).Scaled); break;
+    case gdtCurrency:
+        Parameter.SetProperty_AsCurrency(StrToCurr(Value).Scaled);
+        break;
     case gdtDate:
     case gdtTimeStamp:
     case gdtTime:
     case gdtTimeStampFloat:
-    case gdtTimeFloat: Parameter.SetProperty_AsDateTime(StrToDateTime(Value)); break;
-    default: Parameter.SetProperty_AsString(Value); break;
+    case gdtTimeFloat:
+        Parameter.SetProperty_AsDateTime(StrToDateTime(Value));
+        break;
+    default:
+        Parameter.SetProperty_AsString(Value);
+        break;
     }
 }
 
 std::string BlobCacheFileName(std::string_view DataSource, std::string_view ColumnName, std::string_view KeyValue) {
     // Lengths keep ("a b", "c") and ("a", "b c") apart.
-    std::string Key = std::to_string(DataSource.size()) + ":" + std::string(DataSource) + std::to_string(ColumnName.size()) +
-                      ":" + std::string(ColumnName) + std::string(KeyValue);
+    std::string Key = std::to_string(DataSource.size()) + ":" + std::string(DataSource) +
+                      std::to_string(ColumnName.size()) + ":" + std::string(ColumnName) + std::string(KeyValue);
     unsigned char Digest[EVP_MAX_MD_SIZE];
     unsigned int Length = 0;
     EVP_Digest(Key.data(), Key.size(), Digest, &Length, EVP_sha256(), nullptr);

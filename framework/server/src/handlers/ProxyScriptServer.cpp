@@ -19,8 +19,8 @@ void TProxyScriptServer::Execute() {
     std::size_t ScriptStart = Out.size();
     TProxyHttpRequest::Run(*this, "", "GET", "");
     // The service and the script name come from the URL: both stay script strings.
-    Out.insert(ScriptStart, "$gv_.currentprovider=" + ScriptStringLiteral(Request.GetURLParameterValue("ServiceURL")) +
-                                ";\r\n");
+    Out.insert(ScriptStart,
+               "$gv_.currentprovider=" + ScriptStringLiteral(Request.GetURLParameterValue("ServiceURL")) + ";\r\n");
     std::string Name = ScriptStringLiteral(Request.UrlDocumentName());
     Out += "if ($gv_.loadedscripts[" + Name + "]==null) {\r\n";
     Out += "   $gv_.loadedscripts[" + Name + "]=[];\r\n";

@@ -26,7 +26,8 @@ bool ProxyTargetAllowed(const std::vector<std::string>& Prefixes, std::string_vi
             continue;
         std::string_view Host = HostAndPortOf(Prefix);
         bool EndsAtHost = Host.data() + Host.size() == Prefix.data() + Prefix.size();
-        if (!EndsAtHost || Url.size() == Prefix.size() || std::string_view("/?#").find(Url[Prefix.size()]) != std::string_view::npos)
+        if (!EndsAtHost || Url.size() == Prefix.size() ||
+            std::string_view("/?#").find(Url[Prefix.size()]) != std::string_view::npos)
             return true;
     }
     return false;

@@ -65,8 +65,8 @@ void TAbstractResourceServer::LoadResourceFile(std::string_view Name) {
     TDateTime Modified = 0;
     if (!ReadWholeFile(Path, Bytes, Modified))
         return;
-    FResourceFile = std::make_unique<TResourceData>(Name, ExtractFileExt(Path), Bytes.data(), Bytes.size(), false,
-                                                    Modified);
+    FResourceFile =
+        std::make_unique<TResourceData>(Name, ExtractFileExt(Path), Bytes.data(), Bytes.size(), false, Modified);
     ResourceData = FResourceFile.get();
 }
 
@@ -119,7 +119,8 @@ TScriptServer::TScriptServer(THttpRequest& ARequest, THttpResponse& AResponse)
     : TAbstractResourceServer(ARequest, AResponse) {
     auto& Cat = Catalog();
     ResourceData = nullptr;
-    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug || StringsEqual(Request.GetURLParameterValue("dbg"), "true"))
+    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug ||
+        StringsEqual(Request.GetURLParameterValue("dbg"), "true"))
         ResourceData = Cat.GetProperty_BrowserDebugModule(LookupName());
     if (!ResourceData)
         ResourceData = Cat.GetProperty_ResourceData(LookupName());
@@ -147,8 +148,7 @@ std::string TScriptServer::CallbackStatement() const {
 }
 
 void TScriptServer::WriteConstantsDeclaration(std::string_view ScriptName) {
-    const TBrowserLocalizableConstsInfo& Info =
-        *Catalog().JScriptManager->GetBrowserLocalizableConstsInfo(ScriptName);
+    const TBrowserLocalizableConstsInfo& Info = *Catalog().JScriptManager->GetBrowserLocalizableConstsInfo(ScriptName);
     std::string& Out = Response.Content;
     Out += "var ";
     bool First = true;

@@ -35,8 +35,8 @@ void TUploadData::SetParam(std::string_view Name, std::string_view Value) {
 
 void ReadUploadForm(const std::vector<TMultipartPart>& Parts, bool NameContains, TUploadData& Data) {
     for (const auto& Part : Parts) {
-        bool IsFile = NameContains ? Part.FieldName.find(cUploadContent) != std::string::npos
-                                   : Part.FieldName == cUploadContent;
+        bool IsFile =
+            NameContains ? Part.FieldName.find(cUploadContent) != std::string::npos : Part.FieldName == cUploadContent;
         if (!IsFile) {
             Data.SetParam(Part.FieldName, Trim(Part.Body));
             continue;

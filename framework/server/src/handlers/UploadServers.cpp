@@ -46,9 +46,10 @@ std::filesystem::path ApplicationUploadFolder() {
     namespace fs = std::filesystem;
     std::string Root = Catalog().GetProperty_RootDirectory();
     std::string Setting = Catalog().UploadFolder;
-    fs::path Folder = Setting.empty() ? fs::path(IncludeTrailingPathDelimiter(Root) + "_" +
-                                                 TCatalog::GetProperty_ApplicationName() + "Uploads")
-                                      : fs::path(ConvertPathToAbsolute(Root, Setting));
+    fs::path Folder =
+        Setting.empty()
+            ? fs::path(IncludeTrailingPathDelimiter(Root) + "_" + TCatalog::GetProperty_ApplicationName() + "Uploads")
+            : fs::path(ConvertPathToAbsolute(Root, Setting));
     std::error_code Error;
     fs::path Resolved = fs::weakly_canonical(Folder, Error);
     fs::path ResolvedRoot = fs::weakly_canonical(ExcludeTrailingPathDelimiter(Root), Error);
@@ -87,8 +88,7 @@ void TAbstractUploadServer::ReadForm(bool NameContains) {
     std::string Body = Request.GetBody();
     int64_t Limit = Catalog().PostLimits.Limit(Request.GetURLParameterValue("cls"));
     std::size_t PartLimit = Limit < 0 ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(Limit);
-    ReadUploadForm(ParseMultipartForm(Body, Request.GetProperty_BoundaryString(), PartLimit), NameContains,
-                   UploadData);
+    ReadUploadForm(ParseMultipartForm(Body, Request.GetProperty_BoundaryString(), PartLimit), NameContains, UploadData);
 }
 
 void TAbstractUploadServer::Refuse(const std::string& Message) {
@@ -304,9 +304,9 @@ void TFileUploaderServer::Execute() {
         }
         if (Proceed)
             FinalizeData();
-        std::string Callback = UploadCallbackLine(Request.GetURLParameterValue("cbf"),
-                                                  Request.GetURLParameterValue("upid"), UploadData.fSuccess,
-                                                  UploadData.fMessage);
+        std::string Callback =
+            UploadCallbackLine(Request.GetURLParameterValue("cbf"), Request.GetURLParameterValue("upid"),
+                               UploadData.fSuccess, UploadData.fMessage);
         if (!Callback.empty())
             Response.Content += Callback + "\r\n";
     } catch (const std::exception&) {

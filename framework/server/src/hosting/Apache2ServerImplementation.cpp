@@ -33,19 +33,28 @@ TApacheFunctions gvApache;
 std::atomic<bool> gvApacheCallbacksOK{false};
 std::mutex gvBindLock;
 
-template <class F> void Bind(F& Function, const char* Name) {
+template <class F>
+void Bind(F& Function, const char* Name) {
     void* Address = dlsym(RTLD_DEFAULT, Name);
     if (!Address)
         throw Exception(std::string("No address defined for ") + Name);
     Function = reinterpret_cast<F>(Address);
 }
 
-const std::pair<const char*, const char*> cHeaderNames[] = {
-    {"HTTP_ACCEPT", "Accept"}, {"HTTP_ACCEPT_ENCODING", "Accept-Encoding"}, {"CONTENT_LENGTH", "Content-Length"},
-    {"CONTENT_TYPE", "Content-Type"}, {"HTTP_IF_MODIFIED_SINCE", "If-Modified-Since"}, {"HTTP_REFERER", "Referer"},
-    {"HTTP_COOKIE", "Cookie"}, {"HTTP_FROM", "From"}, {"HTTP_DATE", "Date"}, {"HTTP_USER_AGENT", "User-Agent"},
-    {"HTTP_CONNECTION", "Connection"}, {"HTTP_AUTHORIZATION", "Authorization"}, {"HTTP_EXPIRES", "Expires"},
-    {"HTTP_CACHE_CONTROL", "Cache-Control"}};
+const std::pair<const char*, const char*> cHeaderNames[] = {{"HTTP_ACCEPT", "Accept"},
+                                                            {"HTTP_ACCEPT_ENCODING", "Accept-Encoding"},
+                                                            {"CONTENT_LENGTH", "Content-Length"},
+                                                            {"CONTENT_TYPE", "Content-Type"},
+                                                            {"HTTP_IF_MODIFIED_SINCE", "If-Modified-Since"},
+                                                            {"HTTP_REFERER", "Referer"},
+                                                            {"HTTP_COOKIE", "Cookie"},
+                                                            {"HTTP_FROM", "From"},
+                                                            {"HTTP_DATE", "Date"},
+                                                            {"HTTP_USER_AGENT", "User-Agent"},
+                                                            {"HTTP_CONNECTION", "Connection"},
+                                                            {"HTTP_AUTHORIZATION", "Authorization"},
+                                                            {"HTTP_EXPIRES", "Expires"},
+                                                            {"HTTP_CACHE_CONTROL", "Cache-Control"}};
 
 constexpr apr_size_t cReadChunk = 65536;
 constexpr std::size_t cMaxBody = INT32_MAX - 1;
@@ -117,8 +126,7 @@ void TApache2ServerImplementation::ReadBody() const {
         return;
     FAvailableData = 0;
     // De-chunked, so bodies without a Content-Length are read too.
-    if (gvApache.ap_setup_client_block(FReq, REQUEST_CHUNKED_DECHUNK) != OK ||
-        !gvApache.ap_should_client_block(FReq))
+    if (gvApache.ap_setup_client_block(FReq, REQUEST_CHUNKED_DECHUNK) != OK || !gvApache.ap_should_client_block(FReq))
         return;
     std::vector<uint8_t> Data;
     std::size_t Read = 0;
@@ -170,10 +178,14 @@ bool TApache2ServerImplementation::SendData(const void* Buffer, uint32_t Length)
 
 int32_t TApache2ServerImplementation::NativeRequestResult(TRequestResult Result) const {
     switch (Result) {
-    case rrDone: return DONE;
-    case rrError: return DECLINED;
-    case rrOK: return OK;
-    default: return NativeResult;
+    case rrDone:
+        return DONE;
+    case rrError:
+        return DECLINED;
+    case rrOK:
+        return OK;
+    default:
+        return NativeResult;
     }
 }
 

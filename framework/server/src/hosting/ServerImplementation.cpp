@@ -11,16 +11,40 @@ namespace ombrel {
 
 namespace {
 
-const std::pair<int32_t, const char*> cStatusTexts[] = {
-    {100, " Continue"}, {101, " Switching Protocols"}, {200, " OK"}, {201, " Created"}, {202, " Accepted"},
-    {203, " Non-Authoritative Information"}, {204, " No Content"}, {205, " Reset Content"},
-    {206, " Partial Content"}, {300, " Multiple Choices"}, {301, " Moved Permanently"},
-    {302, " Moved Temporarily"}, {303, " See Other"}, {304, " Not Modified"}, {305, " Use Proxy"},
-    {400, " Bad Remote Call"}, {401, " Unauthorized"}, {402, " Payment Required"}, {403, " Forbidden"},
-    {404, " Not Found"}, {405, " Method Not Allowed"}, {406, " None Acceptable"},
-    {407, " Proxy Authentication Required"}, {408, " Remote Call Timeout"}, {409, " Conflict"}, {410, " Gone"},
-    {411, " Length Required"}, {412, " Unless True"}, {413, " Request Entity Too Large"}, {500, " Internal Server Error"},
-    {501, " Not Implemented"}, {502, " Bad Gateway"}, {503, " Service Unavailable"}, {504, " Gateway Timeout"}};
+const std::pair<int32_t, const char*> cStatusTexts[] = {{100, " Continue"},
+                                                        {101, " Switching Protocols"},
+                                                        {200, " OK"},
+                                                        {201, " Created"},
+                                                        {202, " Accepted"},
+                                                        {203, " Non-Authoritative Information"},
+                                                        {204, " No Content"},
+                                                        {205, " Reset Content"},
+                                                        {206, " Partial Content"},
+                                                        {300, " Multiple Choices"},
+                                                        {301, " Moved Permanently"},
+                                                        {302, " Moved Temporarily"},
+                                                        {303, " See Other"},
+                                                        {304, " Not Modified"},
+                                                        {305, " Use Proxy"},
+                                                        {400, " Bad Remote Call"},
+                                                        {401, " Unauthorized"},
+                                                        {402, " Payment Required"},
+                                                        {403, " Forbidden"},
+                                                        {404, " Not Found"},
+                                                        {405, " Method Not Allowed"},
+                                                        {406, " None Acceptable"},
+                                                        {407, " Proxy Authentication Required"},
+                                                        {408, " Remote Call Timeout"},
+                                                        {409, " Conflict"},
+                                                        {410, " Gone"},
+                                                        {411, " Length Required"},
+                                                        {412, " Unless True"},
+                                                        {413, " Request Entity Too Large"},
+                                                        {500, " Internal Server Error"},
+                                                        {501, " Not Implemented"},
+                                                        {502, " Bad Gateway"},
+                                                        {503, " Service Unavailable"},
+                                                        {504, " Gateway Timeout"}};
 
 constexpr uint32_t cServerVariableRoom = 8192;
 
@@ -108,8 +132,7 @@ void TISAPIServerImplementation::SendHeaders(const std::vector<std::string>& Hea
     }
     std::string Status = GetStatusString();
     if (Catalog().XAppType != xtIISPlugin) {
-        FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, Status.data(), nullptr,
-                                    Headers.data());
+        FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, Status.data(), nullptr, Headers.data());
         return;
     }
     SetProperty_LogData("");

@@ -10,22 +10,22 @@
 namespace ombrel {
 
 const THttpServerImplementationClass& ISAPIServerImplementationClass() {
-    static const THttpServerImplementationClass Class{
-        "TISAPIServerImplementation",
-        [](void* Context) -> std::unique_ptr<THttpServerImplementation> {
-            return std::make_unique<TISAPIServerImplementation>(static_cast<EXTENSION_CONTROL_BLOCK*>(Context));
-        },
-        0};
+    static const THttpServerImplementationClass Class{"TISAPIServerImplementation",
+                                                      [](void* Context) -> std::unique_ptr<THttpServerImplementation> {
+                                                          return std::make_unique<TISAPIServerImplementation>(
+                                                              static_cast<EXTENSION_CONTROL_BLOCK*>(Context));
+                                                      },
+                                                      0};
     return Class;
 }
 
 const THttpServerImplementationClass& Apache2ServerImplementationClass() {
-    static const THttpServerImplementationClass Class{
-        "TApache2ServerImplementation",
-        [](void* Context) -> std::unique_ptr<THttpServerImplementation> {
-            return std::make_unique<TApache2ServerImplementation>(static_cast<request_rec*>(Context));
-        },
-        HTTP_INTERNAL_SERVER_ERROR};
+    static const THttpServerImplementationClass Class{"TApache2ServerImplementation",
+                                                      [](void* Context) -> std::unique_ptr<THttpServerImplementation> {
+                                                          return std::make_unique<TApache2ServerImplementation>(
+                                                              static_cast<request_rec*>(Context));
+                                                      },
+                                                      HTTP_INTERNAL_SERVER_ERROR};
     return Class;
 }
 

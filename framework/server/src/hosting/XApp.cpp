@@ -64,13 +64,20 @@ std::string BaseErrorTextForClient(const std::exception& E) {
 
 std::string_view RunModeName(TRunMode Mode) {
     switch (Mode) {
-    case TRunMode::rmMaster: return "Master";
-    case TRunMode::rmWorker: return "Worker";
-    case TRunMode::rmService: return "Service";
-    case TRunMode::rmApacheCmd: return "ApacheCmd";
-    case TRunMode::rmDebug: return "Debug";
-    case TRunMode::rmPlugIn: return "Plugin";
-    default: return "Unknown";
+    case TRunMode::rmMaster:
+        return "Master";
+    case TRunMode::rmWorker:
+        return "Worker";
+    case TRunMode::rmService:
+        return "Service";
+    case TRunMode::rmApacheCmd:
+        return "ApacheCmd";
+    case TRunMode::rmDebug:
+        return "Debug";
+    case TRunMode::rmPlugIn:
+        return "Plugin";
+    default:
+        return "Unknown";
     }
 }
 
@@ -121,7 +128,9 @@ void FreeXApp() {
     Objects.clear();
 }
 
-std::string TXApp::GetProperty_ServerName() const { return ServerName.empty() ? GetProperty_ApplicationName() : ServerName; }
+std::string TXApp::GetProperty_ServerName() const {
+    return ServerName.empty() ? GetProperty_ApplicationName() : ServerName;
+}
 
 TRunMode TXApp::GetProperty_ServerMode() {
     std::call_once(FServerModeOnce, [this] {
@@ -203,8 +212,8 @@ void TXApp::Run() {
         return;
     }
     if (Mode != TRunMode::rmPlugIn)
-        FailStartup(Format("Run mode %s is not available in this build; the XApp will now terminate",
-                           {RunModeName(Mode)}));
+        FailStartup(
+            Format("Run mode %s is not available in this build; the XApp will now terminate", {RunModeName(Mode)}));
     FireOnStart("(ServerMode=Plugin)");
 }
 
@@ -237,8 +246,8 @@ void TXApp::FireOnStart(std::string_view Mode) {
     try {
         OnStart(*this);
     } catch (const std::exception& E) {
-        std::string Text = "Error occurred in OnStart event " + std::string(Mode) + ":\r\n[" + ExceptionClassName(E) +
-                           "] " + E.what();
+        std::string Text =
+            "Error occurred in OnStart event " + std::string(Mode) + ":\r\n[" + ExceptionClassName(E) + "] " + E.what();
         if (auto* y = dynamic_cast<const EYRQException*>(&E))
             Text += "\r\n" + y->Context();
         Logger().Fatal(Text);

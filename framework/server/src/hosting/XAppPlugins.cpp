@@ -11,7 +11,10 @@ namespace ombrel {
 
 namespace {
 
-template <class T> T Symbol(void* Handle, const char* Name) { return reinterpret_cast<T>(dlsym(Handle, Name)); }
+template <class T>
+T Symbol(void* Handle, const char* Name) {
+    return reinterpret_cast<T>(dlsym(Handle, Name));
+}
 
 } // namespace
 

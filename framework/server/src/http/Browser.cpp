@@ -57,8 +57,8 @@ TBrowser::TBrowser(std::string_view UserAgent) {
         Engine = "INDY";
         EngineID = "IN";
     }
-    Identifier = Engine + "(" + EngineID + ") " + std::to_string(Version) + "." + std::to_string(MinorVersion) + " " +
-                 Platform;
+    Identifier =
+        Engine + "(" + EngineID + ") " + std::to_string(Version) + "." + std::to_string(MinorVersion) + " " + Platform;
     IsChrome = UA.find("CHROME") != std::string::npos;
     IsMobileSafari = EngineID == "SF" && UA.find("MOBILE") != std::string::npos;
     std::size_t Semi = UA.find(';');

@@ -36,10 +36,10 @@ std::string HttpMonitorRecord(THttpRequest& Request, THttpResponse& Response, bo
 
     std::string Url = Request.GetProperty_Url();
     std::string Query = Request.GetProperty_Query();
-    std::string FullUrl = (LowerCase(Request.GetFieldByName("SERVER_PROTOCOL")).find("https") != std::string::npos
-                               ? "https://"
-                               : "http://") +
-                          Request.GetFieldByName("HTTP_HOST") + Url + (Query.empty() ? "" : "?" + Query);
+    std::string FullUrl =
+        (LowerCase(Request.GetFieldByName("SERVER_PROTOCOL")).find("https") != std::string::npos ? "https://"
+                                                                                                 : "http://") +
+        Request.GetFieldByName("HTTP_HOST") + Url + (Query.empty() ? "" : "?" + Query);
 
     std::string Headers;
     auto Entry = [&Headers](std::string_view Name, std::string Value) {

@@ -16,11 +16,11 @@ struct TKindName {
 };
 
 const TKindName cKindNames[] = {
-    {"res", rkResource}, {"code", rkScript}, {"rep", rkReport}, {"cpxy", rkScriptProxy}, {"blob", rkBlob},
-    {"xcode", rkExtScript}, {"upl", rkFileUpload}, {"form", rkForm}, {"file", rkFile}, {"fpxy", rkFormProxy},
-    {"upls3", rkFileUploadS3}, {"xform", rkExtForm}, {"dbg", rkDebugConsole}, {"soap", rkSoap},
-    {"upxy", rkFileUploadProxy}, {"spxy", rkSoapProxy}, {"test", rkTestConnection}, {"json", rkJSON},
-    {"jpxy", rkJSONProxy}};
+    {"res", rkResource},        {"code", rkScript},     {"rep", rkReport},           {"cpxy", rkScriptProxy},
+    {"blob", rkBlob},           {"xcode", rkExtScript}, {"upl", rkFileUpload},       {"form", rkForm},
+    {"file", rkFile},           {"fpxy", rkFormProxy},  {"upls3", rkFileUploadS3},   {"xform", rkExtForm},
+    {"dbg", rkDebugConsole},    {"soap", rkSoap},       {"upxy", rkFileUploadProxy}, {"spxy", rkSoapProxy},
+    {"test", rkTestConnection}, {"json", rkJSON},       {"jpxy", rkJSONProxy}};
 
 // "v2url=1" after "&", "?" or "%26" and before the end, "&" or "%26".
 bool CarriesV2Url(std::string_view Query) {
@@ -86,9 +86,8 @@ void THttpRequest::ParseURL() {
     if (Cls.empty()) {
         std::string Name = ReplaceString(fUrlFileName, "/", "\\");
         bool HasExtension = !ExtractFileExt(fUrlFileName).empty();
-        fRequestKind = HasExtension && (Cat.GetProperty_ResourceData(Name) || Cat.ResourceFileExists(Name))
-                           ? rkResource
-                           : rkPage;
+        fRequestKind =
+            HasExtension && (Cat.GetProperty_ResourceData(Name) || Cat.ResourceFileExists(Name)) ? rkResource : rkPage;
     } else {
         fRequestKind = rkUnknown;
         for (const auto& [Name, Kind] : cKindNames)

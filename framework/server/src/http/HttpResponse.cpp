@@ -193,8 +193,8 @@ void THttpResponse::ClearContent() {
     FContentReference = {};
 }
 
-void THttpResponse::ComposeErrorPage(std::string_view Title, std::string_view Description,
-                                     std::string_view ResourceUrl, int32_t Status) {
+void THttpResponse::ComposeErrorPage(std::string_view Title, std::string_view Description, std::string_view ResourceUrl,
+                                     int32_t Status) {
     std::string T = EnQuote(Title), D = EnQuote(Description), U = EnQuote(ResourceUrl);
     const std::string Lines[] = {
         "<html>",

@@ -53,13 +53,9 @@ THttpServer::THttpServer(THttpRequest& ARequest, THttpResponse& AResponse) : Req
 
 THttpServer::~THttpServer() { ContextStack().Finalize(); }
 
-std::string THttpServer::GetContextDescription() const {
-    return "HttpServer " + std::string(ClassName()) + " context";
-}
+std::string THttpServer::GetContextDescription() const { return "HttpServer " + std::string(ClassName()) + " context"; }
 
-std::string THttpServer::FormatErrorTextForClient(const std::exception& E) const {
-    return BaseErrorTextForClient(E);
-}
+std::string THttpServer::FormatErrorTextForClient(const std::exception& E) const { return BaseErrorTextForClient(E); }
 
 void THttpServer::HandleException(const std::exception& E) { XApp().HandleException(E, Request, Response, this); }
 
@@ -125,10 +121,18 @@ void THttpServer::SetHTTPCacheControlHeaders() {
     if (Response.GetHeader("ETag").empty())
         Response.AddHeader("Last-Modified", HttpDate(GetProperty_LastModifiedDate()));
     switch (GetProperty_BrowserCacheStyle()) {
-    case ccNoStore: Response.AddHeader("Cache-Control", "no-store"); break;
-    case ccPrivate: Response.AddHeader("Cache-Control", "private, max-age=" + IntToStr(GetProperty_CacheMaxAgeValue())); break;
-    case ccPublic: Response.AddHeader("Cache-Control", "public , max-age=" + IntToStr(GetProperty_CacheMaxAgeValue())); break;
-    case ccNoCache: Response.AddHeader("Cache-Control", "no-cache, must-revalidate"); break;
+    case ccNoStore:
+        Response.AddHeader("Cache-Control", "no-store");
+        break;
+    case ccPrivate:
+        Response.AddHeader("Cache-Control", "private, max-age=" + IntToStr(GetProperty_CacheMaxAgeValue()));
+        break;
+    case ccPublic:
+        Response.AddHeader("Cache-Control", "public , max-age=" + IntToStr(GetProperty_CacheMaxAgeValue()));
+        break;
+    case ccNoCache:
+        Response.AddHeader("Cache-Control", "no-cache, must-revalidate");
+        break;
     }
 }
 

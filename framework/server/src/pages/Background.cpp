@@ -26,7 +26,8 @@ std::string TBackgroundImage::CSSStyle() const {
 bool TBackgroundImage::IsPngFile() const { return StringsEqual(ExtractFileExt(fFileName), ".png"); }
 
 bool TBackgroundImage::IsFixed() const {
-    return !StringsEqual(fYPos, "top") || StringsEqual(fRepeatStyle, "repeat-y") || StringsEqual(fRepeatStyle, "repeat");
+    return !StringsEqual(fYPos, "top") || StringsEqual(fRepeatStyle, "repeat-y") ||
+           StringsEqual(fRepeatStyle, "repeat");
 }
 
 void TBackgroundImage::Assign(const TBackgroundImageRecord& Record) {
@@ -40,9 +41,7 @@ std::string TPNGBackgroundImage::ValidateExtension(std::string_view FileName) co
     return ExtractFileExt(FileName).empty() ? std::string(FileName) + ".png" : std::string(FileName);
 }
 
-std::string TGlareImage::CSSStyle() const {
-    return ResourceStyle(ValidateExtension(fFileName), "no-repeat 0% 0%");
-}
+std::string TGlareImage::CSSStyle() const { return ResourceStyle(ValidateExtension(fFileName), "no-repeat 0% 0%"); }
 
 TBackground::TBackground(const TBackgroundRecord& Record)
     : fImageEffectHeight(Record.ImageEffectHeight), fColorString(Record.Color) {
@@ -65,7 +64,8 @@ bool TBackground::BackgroundEffectDefined() {
 }
 
 std::string TBackground::GetEffectCssStyle() const {
-    return ResourceStyle(GetXAppBackgroundEffectName(), fImageEffectHeight <= 0 ? "repeat-x 0% 100%" : "repeat-x 0% 0%");
+    return ResourceStyle(GetXAppBackgroundEffectName(),
+                         fImageEffectHeight <= 0 ? "repeat-x 0% 100%" : "repeat-x 0% 0%");
 }
 
 std::string GetXAppBackgroundEffectName() {

@@ -54,9 +54,7 @@ std::string GetImageType(std::string_view Bytes) {
     return {};
 }
 
-bool Theme_IsThemedValue(std::string_view Value) {
-    return !Value.empty() && UpperCase(Value).rfind("#THEME#", 0) == 0;
-}
+bool Theme_IsThemedValue(std::string_view Value) { return !Value.empty() && UpperCase(Value).rfind("#THEME#", 0) == 0; }
 
 bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property, std::string& Value) {
     auto& c = Catalog();

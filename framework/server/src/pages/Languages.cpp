@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T> const T* FindIn(const TCatalogIndex<T>& Index, std::string_view Name) {
+template <class T>
+const T* FindIn(const TCatalogIndex<T>& Index, std::string_view Name) {
     auto It = Index.find(std::string(Name));
     return It == Index.end() ? nullptr : It->second;
 }
@@ -96,8 +97,8 @@ void TLanguageData::AddLocalizedString(std::string_view Identifier, std::string_
     std::string_view Module = Qualified.substr(0, Dot), Constant = Qualified.substr(Dot + 1);
     if (Identifier[1] == 's')
         return; // a server constant needs its module's string table; this system registers none
-    AddFirst(FBrowserIndex, FBrowserConsts, FScripts.GetJavaScriptFileByModuleName(Module) + "." + std::string(Constant),
-             Value);
+    AddFirst(FBrowserIndex, FBrowserConsts,
+             FScripts.GetJavaScriptFileByModuleName(Module) + "." + std::string(Constant), Value);
 }
 
 bool TLanguageData::GetLocalizedString(std::string_view Identifier, std::string& Value) const {
@@ -139,7 +140,9 @@ TLanguageData* TYarquenLanguages::GetLanguageData(std::string_view Code, bool Cr
     return FOwned.back().get();
 }
 
-const TLanguageData* TYarquenLanguages::GetLanguageData(std::string_view Code) const { return FindIn(FLanguages, Code); }
+const TLanguageData* TYarquenLanguages::GetLanguageData(std::string_view Code) const {
+    return FindIn(FLanguages, Code);
+}
 
 bool TYarquenLanguages::IsLanguageAvailable(std::string_view Code) const {
     return !Code.empty() && GetLanguageData(Code);

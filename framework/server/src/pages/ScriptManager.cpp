@@ -30,9 +30,8 @@ std::string TJavaScriptFile::GetHTML(std::string_view Language) const {
 }
 
 std::string THTMLHeaderLink::GetHTML() const {
-    std::string Address = ServiceProvider.empty()
-                              ? ComposeResourceURL(FileName)
-                              : "http://" + ServiceProvider + "/" + FileName;
+    std::string Address =
+        ServiceProvider.empty() ? ComposeResourceURL(FileName) : "http://" + ServiceProvider + "/" + FileName;
     return "<link rel=\"" + Relationship + "\" type=\"" + LinkType + "\" href=\"" + Address + "\" />";
 }
 
@@ -75,7 +74,8 @@ std::string TJScriptManager::GetJavaScriptFileByModuleName(std::string_view Modu
     return TCatalog::GetProperty_ApplicationName();
 }
 
-const TBrowserLocalizableConstsInfo* TJScriptManager::GetBrowserLocalizableConstsInfo(std::string_view ScriptName) const {
+const TBrowserLocalizableConstsInfo*
+TJScriptManager::GetBrowserLocalizableConstsInfo(std::string_view ScriptName) const {
     auto It = FBrowserLocalizableConstsInfo.find(std::string(ScriptName));
     return It == FBrowserLocalizableConstsInfo.end() ? nullptr : It->second;
 }

@@ -103,14 +103,30 @@ std::string EncodeJsonString(std::string_view S) {
     Out.reserve(S.size() + 8);
     for (char c : S) {
         switch (c) {
-        case '\b': Out += "\\b"; break;
-        case '\t': Out += "\\t"; break;
-        case '\n': Out += "\\n"; break;
-        case '\f': Out += "\\f"; break;
-        case '\r': Out += "\\r"; break;
-        case '"': Out += "\\\""; break;
-        case '/': Out += "\\/"; break;
-        case '\\': Out += "\\\\"; break;
+        case '\b':
+            Out += "\\b";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\f':
+            Out += "\\f";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '"':
+            Out += "\\\"";
+            break;
+        case '/':
+            Out += "\\/";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
         default:
             auto u = static_cast<unsigned char>(c);
             if (u < 32 || c == '<' || c == '>' || c == '&') {

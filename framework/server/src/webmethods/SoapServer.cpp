@@ -53,10 +53,14 @@ TUnitStubManager& StubManager() {
 
 std::string TAbstractSoapServer::FaultCode(TSoapFaultCode Code) {
     switch (Code) {
-    case sfcVesionMismatch: return "soap:VersionMismatch";
-    case sfcMustUnderstand: return "soap:MustUnderstand";
-    case sfcClient: return "soap:Client";
-    case sfcServer: break;
+    case sfcVesionMismatch:
+        return "soap:VersionMismatch";
+    case sfcMustUnderstand:
+        return "soap:MustUnderstand";
+    case sfcClient:
+        return "soap:Client";
+    case sfcServer:
+        break;
     }
     return "soap:Server";
 }
@@ -123,7 +127,8 @@ void TSoapServer::Execute() {
 }
 
 std::string TSoapServer::FormatErrorText(const std::exception& E) {
-    return THttpServer::FormatErrorText(E) + "  |_SOAP METHOD: " + (TopXMLElement ? WebMethodName : "Unknown!") + "\r\n";
+    return THttpServer::FormatErrorText(E) + "  |_SOAP METHOD: " + (TopXMLElement ? WebMethodName : "Unknown!") +
+           "\r\n";
 }
 
 } // namespace ombrel

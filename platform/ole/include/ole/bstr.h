@@ -37,26 +37,43 @@ std::string BstrToUtf8(BSTR text);
 
 // Owns one BSTR and frees it on destruction.
 class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(std::u16string_view text) : value_(AllocBstr(text)) {}
-  static Bstr FromUtf8(std::string_view text) { return Attach(AllocBstrUtf8(text)); }
-  static Bstr Attach(BSTR owned) { Bstr b; b.value_ = owned; return b; }
-  Bstr(const Bstr& other) : value_(AllocBstr(other.View())) {}
-  Bstr(Bstr&& other) noexcept : value_(other.Detach()) {}
-  Bstr& operator=(Bstr other) noexcept { std::swap(value_, other.value_); return *this; }
-  ~Bstr() { SysFreeString(value_); }
+public:
+    Bstr() = default;
+    explicit Bstr(std::u16string_view text) : value_(AllocBstr(text)) {}
+    static Bstr FromUtf8(std::string_view text) { return Attach(AllocBstrUtf8(text)); }
+    static Bstr Attach(BSTR owned) {
+        Bstr b;
+        b.value_ = owned;
+        return b;
+    }
+    Bstr(const Bstr& other) : value_(AllocBstr(other.View())) {}
+    Bstr(Bstr&& other) noexcept : value_(other.Detach()) {}
+    Bstr& operator=(Bstr other) noexcept {
+        std::swap(value_, other.value_);
+        return *this;
+    }
+    ~Bstr() { SysFreeString(value_); }
 
-  BSTR Get() const { return value_; }
-  BSTR* Put() { Reset(); return &value_; }
-  BSTR Detach() { BSTR v = value_; value_ = nullptr; return v; }
-  void Reset() { SysFreeString(value_); value_ = nullptr; }
-  std::u16string_view View() const { return BstrView(value_); }
-  std::string Utf8() const { return BstrToUtf8(value_); }
-  uint32_t Length() const { return SysStringLen(value_); }
+    BSTR Get() const { return value_; }
+    BSTR* Put() {
+        Reset();
+        return &value_;
+    }
+    BSTR Detach() {
+        BSTR v = value_;
+        value_ = nullptr;
+        return v;
+    }
+    void Reset() {
+        SysFreeString(value_);
+        value_ = nullptr;
+    }
+    std::u16string_view View() const { return BstrView(value_); }
+    std::string Utf8() const { return BstrToUtf8(value_); }
+    uint32_t Length() const { return SysStringLen(value_); }
 
- private:
-  BSTR value_ = nullptr;
+private:
+    BSTR value_ = nullptr;
 };
 
-}  // namespace ole
+} // namespace ole

@@ -8,8 +8,8 @@
 namespace ole {
 
 struct ErrorInfo {
-  std::u16string description;
-  std::u16string source;
+    std::u16string description;
+    std::u16string source;
 };
 
 // Replaces the calling thread's error information.
@@ -18,4 +18,4 @@ void SetErrorInfo(std::u16string description, std::u16string source);
 bool GetErrorInfo(ErrorInfo& info);
 void ClearErrorInfo();
 
-}  // namespace ole
+} // namespace ole

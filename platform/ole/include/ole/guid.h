@@ -10,12 +10,12 @@
 #include "ole/hresult.h"
 
 struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
 
-  friend bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+    friend bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 };
 using IID = GUID;
 using CLSID = GUID;
@@ -33,7 +33,7 @@ std::string FormatGuid(const GUID& guid);
 // A new random (version 4) GUID.
 GUID NewGuid();
 
-}  // namespace ole
+} // namespace ole
 
 extern "C" {
 HRESULT CLSIDFromString(const char16_t* text, GUID* guid);

@@ -25,4 +25,4 @@ WINMSG_API void SetLastError(DWORD code) noexcept;
 // (1400 gives "Invalid window handle."); codes without a text of their own get a generic one.
 WINMSG_API std::string FormatMessageText(DWORD code);
 
-}  // namespace winmsg
+} // namespace winmsg

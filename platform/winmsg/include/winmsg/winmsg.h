@@ -13,18 +13,18 @@
 
 namespace winmsg {
 
-using HWND = std::uint32_t;  // 0 is no window
+using HWND = std::uint32_t; // 0 is no window
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 
 struct MSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;  // milliseconds of a monotonic clock when the message was posted
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time; // milliseconds of a monotonic clock when the message was posted
 };
 
 inline constexpr UINT WM_NULL = 0x0000;
@@ -87,8 +87,7 @@ WINMSG_API void PostQuitMessage(int exitCode) noexcept;
 // Takes the first matching message in posting order, or false when there is none.
 // removeFlags PM_REMOVE takes it out of the queue; PM_NOREMOVE leaves it there.
 // An unknown filter window fails with ERROR_INVALID_WINDOW_HANDLE.
-WINMSG_API bool PeekMessage(MSG* msg, HWND hwndFilter, UINT minFilter, UINT maxFilter,
-                            UINT removeFlags) noexcept;
+WINMSG_API bool PeekMessage(MSG* msg, HWND hwndFilter, UINT minFilter, UINT maxFilter, UINT removeFlags) noexcept;
 
 // Waits for and removes the first matching message: 1, or 0 when it is WM_QUIT, or -1 for
 // an unknown filter window (ERROR_INVALID_WINDOW_HANDLE).
@@ -110,4 +109,4 @@ WINMSG_API LRESULT DispatchMessage(const MSG* msg) noexcept;
 // or its thread ends, before the message is handled.
 WINMSG_API LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
-}  // namespace winmsg
+} // namespace winmsg

@@ -12,12 +12,12 @@ namespace supplier {
 constexpr IID IID_IDispAdapter{0x1DEBA58E, 0x0DF5, 0x4081, {0x93, 0xE9, 0x0C, 0x17, 0x32, 0xE7, 0xDF, 0xAE}};
 
 struct IDispAdapter : IUnknown {
-  static constexpr const IID& iid = IID_IDispAdapter;
-  // *result: 1 when the object supports the interface called `name`, else 0.
-  virtual HRESULT SupportsInterface(const char16_t* name, uint8_t* result) = 0;
+    static constexpr const IID& iid = IID_IDispAdapter;
+    // *result: 1 when the object supports the interface called `name`, else 0.
+    virtual HRESULT SupportsInterface(const char16_t* name, uint8_t* result) = 0;
 
- protected:
-  ~IDispAdapter() = default;
+protected:
+    ~IDispAdapter() = default;
 };
 
-}  // namespace supplier
+} // namespace supplier

@@ -104,4 +104,4 @@ constexpr DISPID DISPID_Results_GetSearchStatistics = 504185;
 constexpr DISPID DISPID_Results_SetSearchError = 504186;
 constexpr DISPID DISPID_Results_SetSearchStatistics = 504187;
 
-}  // namespace supplier
+} // namespace supplier

@@ -17,50 +17,50 @@ using TSetWords = std::array<uint32_t, 8>;
 constexpr IID IID_ITransportSet{0x0130C08B, 0x40A4, 0x4EF1, {0x8B, 0xF3, 0xC6, 0x05, 0xD2, 0x84, 0xAE, 0x16}};
 
 struct ITransportSet : IUnknown {
-  static constexpr const IID& iid = IID_ITransportSet;
-  virtual HRESULT GetData(uint32_t words[8]) = 0;
-  virtual HRESULT SetData(const uint32_t words[8]) = 0;
+    static constexpr const IID& iid = IID_ITransportSet;
+    virtual HRESULT GetData(uint32_t words[8]) = 0;
+    virtual HRESULT SetData(const uint32_t words[8]) = 0;
 
- protected:
-  ~ITransportSet() = default;
+protected:
+    ~ITransportSet() = default;
 };
 
 constexpr DISPID DISPID_TransportSet_GetData = 1;
 constexpr DISPID DISPID_TransportSet_SetData = 2;
 
 class TTransportSet : public ole::ComObject<IDispatch, ITransportSet> {
- public:
-  // With owner, keeps a zero-filled copy of `size` bytes of data; otherwise reads and writes the
-  // caller's set variable, which must outlive the object. size is 1 to 32.
-  TTransportSet(void* data, int32_t size, bool owner);
+public:
+    // With owner, keeps a zero-filled copy of `size` bytes of data; otherwise reads and writes the
+    // caller's set variable, which must outlive the object. size is 1 to 32.
+    TTransportSet(void* data, int32_t size, bool owner);
 
-  // Copies the set of another transport object (dispatch or typed) into this one's storage;
-  // raises "Unsupported TransportSet interface" for anything else.
-  void ImportFrom(IUnknown* other);
-  // Copies this set into another transport object.
-  void ExportTo(IUnknown* other);
+    // Copies the set of another transport object (dispatch or typed) into this one's storage;
+    // raises "Unsupported TransportSet interface" for anything else.
+    void ImportFrom(IUnknown* other);
+    // Copies this set into another transport object.
+    void ExportTo(IUnknown* other);
 
-  // ITransportSet
-  HRESULT GetData(uint32_t words[8]) override;
-  HRESULT SetData(const uint32_t words[8]) override;
+    // ITransportSet
+    HRESULT GetData(uint32_t words[8]) override;
+    HRESULT SetData(const uint32_t words[8]) override;
 
-  // IDispatch
-  HRESULT GetTypeInfoCount(uint32_t* count) override;
-  HRESULT GetTypeInfo(uint32_t index, LCID lcid, ITypeInfo** info) override;
-  HRESULT GetIDsOfNames(const IID& riid, char16_t** names, uint32_t count, LCID lcid, DISPID* ids) override;
-  HRESULT Invoke(DISPID member, const IID& riid, LCID lcid, uint16_t flags, DISPPARAMS* params, VARIANT* result,
-                 EXCEPINFO* excepInfo, uint32_t* argErr) override;
+    // IDispatch
+    HRESULT GetTypeInfoCount(uint32_t* count) override;
+    HRESULT GetTypeInfo(uint32_t index, LCID lcid, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(const IID& riid, char16_t** names, uint32_t count, LCID lcid, DISPID* ids) override;
+    HRESULT Invoke(DISPID member, const IID& riid, LCID lcid, uint16_t flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excepInfo, uint32_t* argErr) override;
 
- protected:
-  ~TTransportSet() override;
+protected:
+    ~TTransportSet() override;
 
- private:
-  TSetWords Words() const;
-  void StoreWords(const TSetWords& words);
+private:
+    TSetWords Words() const;
+    void StoreWords(const TSetWords& words);
 
-  uint8_t* FSet;
-  int32_t FSize;
-  bool FOwner;
+    uint8_t* FSet;
+    int32_t FSize;
+    bool FOwner;
 };
 
 // A new transport set as an IUnknown the caller owns.
@@ -69,4 +69,4 @@ IUnknown* TransportSetAsInterface(void* data, int32_t size, bool owner);
 // Reads a one-byte set out of whatever transport object a caller gave (nil gives the empty set).
 uint8_t ImportByteSet(IUnknown* transport);
 
-}  // namespace supplier
+} // namespace supplier

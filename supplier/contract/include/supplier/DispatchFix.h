@@ -12,9 +12,9 @@
 namespace supplier {
 
 // Argument kinds beyond the VARIANT types: strings of this runtime.
-constexpr uint8_t varUtf8String = 0x48;  // std::string holding UTF-8
-constexpr uint8_t varWideString = 0x4A;  // std::u16string
-constexpr uint8_t varArgByRef = 0x80;    // bit 7 of an argument type
+constexpr uint8_t varUtf8String = 0x48; // std::string holding UTF-8
+constexpr uint8_t varWideString = 0x4A; // std::u16string
+constexpr uint8_t varArgByRef = 0x80;   // bit 7 of an argument type
 
 // Invoke kinds of a call.
 constexpr uint8_t DispCallMethod = 1;
@@ -24,12 +24,12 @@ constexpr uint8_t DispCallPutRef = 8;
 
 // A call, fixed per call site. ArgTypes holds ArgCount bytes, left to right.
 struct TDispCallDesc {
-  DISPID DispID;
-  uint8_t ResultType;  // VARIANT type of the result, 0 for none
-  uint8_t CallType;
-  uint8_t ArgCount;
-  uint8_t NamedArgCount;
-  const uint8_t* ArgTypes;
+    DISPID DispID;
+    uint8_t ResultType; // VARIANT type of the result, 0 for none
+    uint8_t CallType;
+    uint8_t ArgCount;
+    uint8_t NamedArgCount;
+    const uint8_t* ArgTypes;
 };
 
 // Most string arguments one call carries.
@@ -46,4 +46,4 @@ constexpr size_t MaxDispStringArgs = 64;
 // MaxDispStringArgs strings) or EVariantDispatchError (an argument kind it cannot carry).
 uint64_t DispatchCallById(void* result, IDispatch* dispatch, const TDispCallDesc& desc, std::span<void* const> args);
 
-}  // namespace supplier
+} // namespace supplier

@@ -12,47 +12,47 @@
 namespace supplier {
 
 class TInvokeArgs {
- public:
-  explicit TInvokeArgs(const DISPPARAMS* params);
+public:
+    explicit TInvokeArgs(const DISPPARAMS* params);
 
-  uint32_t Count() const { return count_; }
-  // Raises unless exactly `count` arguments came.
-  void Expect(uint32_t count) const;
+    uint32_t Count() const { return count_; }
+    // Raises unless exactly `count` arguments came.
+    void Expect(uint32_t count) const;
 
-  std::u16string Text(uint32_t index) const;
-  int32_t Integer(uint32_t index) const;
-  // Any non-zero value is true.
-  bool Boolean(uint32_t index) const;
-  // A window handle: read as a 64-bit integer, its low 32 bits used.
-  uint32_t Handle(uint32_t index) const;
-  // An interface argument, nil for an empty one.
-  ole::ComPtr<IDispatch> Object(uint32_t index) const;
-  ole::ComPtr<IUnknown> Unknown(uint32_t index) const;
-  // A one-byte set carried by a transport set.
-  uint8_t ByteSet(uint32_t index) const;
+    std::u16string Text(uint32_t index) const;
+    int32_t Integer(uint32_t index) const;
+    // Any non-zero value is true.
+    bool Boolean(uint32_t index) const;
+    // A window handle: read as a 64-bit integer, its low 32 bits used.
+    uint32_t Handle(uint32_t index) const;
+    // An interface argument, nil for an empty one.
+    ole::ComPtr<IDispatch> Object(uint32_t index) const;
+    ole::ComPtr<IUnknown> Unknown(uint32_t index) const;
+    // A one-byte set carried by a transport set.
+    uint8_t ByteSet(uint32_t index) const;
 
- private:
-  const VARIANTARG& Arg(uint32_t index) const;
-  VARIANT Converted(uint32_t index, VARTYPE vt) const;
+private:
+    const VARIANTARG& Arg(uint32_t index) const;
+    VARIANT Converted(uint32_t index, VARTYPE vt) const;
 
-  const VARIANTARG* args_;
-  uint32_t count_;
+    const VARIANTARG* args_;
+    uint32_t count_;
 };
 
 // The result VARIANT of a call; a call without one drops the value.
 class TInvokeResult {
- public:
-  explicit TInvokeResult(VARIANT* result) : result_(result) {}
+public:
+    explicit TInvokeResult(VARIANT* result) : result_(result) {}
 
-  void Text(std::u16string_view value);
-  void Integer(int32_t value);
-  void Boolean(bool value);
-  void Object(ole::ComPtr<IDispatch> value);
-  void Unknown(ole::ComPtr<IUnknown> value);
+    void Text(std::u16string_view value);
+    void Integer(int32_t value);
+    void Boolean(bool value);
+    void Object(ole::ComPtr<IDispatch> value);
+    void Unknown(ole::ComPtr<IUnknown> value);
 
- private:
-  VARIANT* Reset();
-  VARIANT* result_;
+private:
+    VARIANT* Reset();
+    VARIANT* result_;
 };
 
-}  // namespace supplier
+} // namespace supplier

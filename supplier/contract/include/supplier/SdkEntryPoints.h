@@ -26,4 +26,4 @@ using TResolveServiceName = HRESULT (*)(const IID* iid, BSTR* name, uint8_t* fou
 using TRegisterHardInterfaceAdaptersFactory = HRESULT (*)(TCreateAdapterCallback create, TRemoveAdapterCallback remove,
                                                           TAdapterNameCallback name);
 
-}  // namespace supplier
+} // namespace supplier

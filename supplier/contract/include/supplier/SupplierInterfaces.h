@@ -34,117 +34,117 @@ using TSupplierSearchFilters = uint8_t;
 using TWindowHandle = int64_t;
 
 struct IItemParameter : IUnknown {
-  static constexpr const IID& iid = IID_IItemParameter;
-  virtual HRESULT GetName(BSTR* value) = 0;
-  virtual HRESULT GetValue(BSTR* value) = 0;
-  virtual HRESULT GetUnit(BSTR* value) = 0;
+    static constexpr const IID& iid = IID_IItemParameter;
+    virtual HRESULT GetName(BSTR* value) = 0;
+    virtual HRESULT GetValue(BSTR* value) = 0;
+    virtual HRESULT GetUnit(BSTR* value) = 0;
 
- protected:
-  ~IItemParameter() = default;
+protected:
+    ~IItemParameter() = default;
 };
 
 struct ISupplierSourceRelationship : IUnknown {
-  static constexpr const IID& iid = IID_ISupplierSourceRelationship;
-  virtual HRESULT GetSupplierName(BSTR* value) = 0;
-  virtual HRESULT GetSupplierSource(BSTR* value) = 0;
-  virtual HRESULT GetSupplierPartNumber(BSTR* value) = 0;
-  virtual HRESULT GetManufacturerName(BSTR* value) = 0;
-  virtual HRESULT GetManufacturerPartNumber(BSTR* value) = 0;
-  virtual HRESULT GetRoHS(BSTR* value) = 0;
-  virtual HRESULT GetSupportingDocumentsIdsCount(int32_t* count) = 0;
-  virtual HRESULT GetSupportingDocumentIdAt(int32_t index, BSTR* value) = 0;
-  virtual HRESULT GetDescription(BSTR* value) = 0;
-  virtual HRESULT GetCategory(BSTR* value) = 0;
-  virtual HRESULT GetUnitPriceCount(int32_t* count) = 0;
-  virtual HRESULT GetUnitPrice(int32_t index, BSTR* value) = 0;
-  virtual HRESULT GetBreakQuantity(int32_t index, int32_t* quantity) = 0;
-  virtual HRESULT GetUnitPriceForQuantity(int32_t quantity, BSTR* value) = 0;
-  virtual HRESULT GetQuantityInStock(int32_t* quantity) = 0;
-  virtual HRESULT GetParametersCount(int32_t* count) = 0;
-  virtual HRESULT GetParameterAt(int32_t index, IItemParameter** parameter) = 0;
-  virtual HRESULT GetParameterByName(const char16_t* name, IItemParameter** parameter) = 0;
-  virtual HRESULT GetProductPhotoURL(BSTR* value) = 0;
-  virtual HRESULT GetCurrency(BSTR* value) = 0;
-  virtual HRESULT GetAvailabilityCount(int32_t* count) = 0;
-  virtual HRESULT GetAvailabilityQuantity(int32_t index, int32_t* quantity) = 0;
-  virtual HRESULT GetAvailabilityLeadTime(int32_t index, BSTR* value) = 0;
+    static constexpr const IID& iid = IID_ISupplierSourceRelationship;
+    virtual HRESULT GetSupplierName(BSTR* value) = 0;
+    virtual HRESULT GetSupplierSource(BSTR* value) = 0;
+    virtual HRESULT GetSupplierPartNumber(BSTR* value) = 0;
+    virtual HRESULT GetManufacturerName(BSTR* value) = 0;
+    virtual HRESULT GetManufacturerPartNumber(BSTR* value) = 0;
+    virtual HRESULT GetRoHS(BSTR* value) = 0;
+    virtual HRESULT GetSupportingDocumentsIdsCount(int32_t* count) = 0;
+    virtual HRESULT GetSupportingDocumentIdAt(int32_t index, BSTR* value) = 0;
+    virtual HRESULT GetDescription(BSTR* value) = 0;
+    virtual HRESULT GetCategory(BSTR* value) = 0;
+    virtual HRESULT GetUnitPriceCount(int32_t* count) = 0;
+    virtual HRESULT GetUnitPrice(int32_t index, BSTR* value) = 0;
+    virtual HRESULT GetBreakQuantity(int32_t index, int32_t* quantity) = 0;
+    virtual HRESULT GetUnitPriceForQuantity(int32_t quantity, BSTR* value) = 0;
+    virtual HRESULT GetQuantityInStock(int32_t* quantity) = 0;
+    virtual HRESULT GetParametersCount(int32_t* count) = 0;
+    virtual HRESULT GetParameterAt(int32_t index, IItemParameter** parameter) = 0;
+    virtual HRESULT GetParameterByName(const char16_t* name, IItemParameter** parameter) = 0;
+    virtual HRESULT GetProductPhotoURL(BSTR* value) = 0;
+    virtual HRESULT GetCurrency(BSTR* value) = 0;
+    virtual HRESULT GetAvailabilityCount(int32_t* count) = 0;
+    virtual HRESULT GetAvailabilityQuantity(int32_t index, int32_t* quantity) = 0;
+    virtual HRESULT GetAvailabilityLeadTime(int32_t index, BSTR* value) = 0;
 
- protected:
-  ~ISupplierSourceRelationship() = default;
+protected:
+    ~ISupplierSourceRelationship() = default;
 };
 
 // The platform's list of interface references.
 struct IInterfaceList : IUnknown {
-  static constexpr const IID& iid = IID_IInterfaceList;
-  virtual HRESULT Get(int32_t index, IUnknown** item) = 0;
-  virtual HRESULT GetCapacity(int32_t* capacity) = 0;
-  virtual HRESULT GetCount(int32_t* count) = 0;
-  virtual HRESULT Put(int32_t index, IUnknown* item) = 0;
-  virtual HRESULT SetCapacity(int32_t capacity) = 0;
-  virtual HRESULT SetCount(int32_t count) = 0;
-  virtual HRESULT Clear() = 0;
-  virtual HRESULT Delete(int32_t index) = 0;
-  virtual HRESULT Exchange(int32_t index1, int32_t index2) = 0;
-  virtual HRESULT First(IUnknown** item) = 0;
-  virtual HRESULT IndexOf(IUnknown* item, int32_t* index) = 0;
-  virtual HRESULT Add(IUnknown* item, int32_t* index) = 0;
-  virtual HRESULT Insert(int32_t index, IUnknown* item) = 0;
-  virtual HRESULT Last(IUnknown** item) = 0;
-  virtual HRESULT Remove(IUnknown* item, int32_t* index) = 0;
-  virtual HRESULT Lock() = 0;
-  virtual HRESULT Unlock() = 0;
+    static constexpr const IID& iid = IID_IInterfaceList;
+    virtual HRESULT Get(int32_t index, IUnknown** item) = 0;
+    virtual HRESULT GetCapacity(int32_t* capacity) = 0;
+    virtual HRESULT GetCount(int32_t* count) = 0;
+    virtual HRESULT Put(int32_t index, IUnknown* item) = 0;
+    virtual HRESULT SetCapacity(int32_t capacity) = 0;
+    virtual HRESULT SetCount(int32_t count) = 0;
+    virtual HRESULT Clear() = 0;
+    virtual HRESULT Delete(int32_t index) = 0;
+    virtual HRESULT Exchange(int32_t index1, int32_t index2) = 0;
+    virtual HRESULT First(IUnknown** item) = 0;
+    virtual HRESULT IndexOf(IUnknown* item, int32_t* index) = 0;
+    virtual HRESULT Add(IUnknown* item, int32_t* index) = 0;
+    virtual HRESULT Insert(int32_t index, IUnknown* item) = 0;
+    virtual HRESULT Last(IUnknown** item) = 0;
+    virtual HRESULT Remove(IUnknown* item, int32_t* index) = 0;
+    virtual HRESULT Lock() = 0;
+    virtual HRESULT Unlock() = 0;
 
- protected:
-  ~IInterfaceList() = default;
+protected:
+    ~IInterfaceList() = default;
 };
 
 struct ISupplierSearchResults : IInterfaceList {
-  static constexpr const IID& iid = IID_ISupplierSearchResults;
-  // nil when entry `index` is no result item.
-  virtual HRESULT GetSourceRelationship(int32_t index, ISupplierSourceRelationship** item) = 0;
-  virtual HRESULT GetSearchError(IDispatch** error) = 0;
-  virtual HRESULT GetSearchStatistics(IDispatch** statistics) = 0;
-  virtual HRESULT SetSearchError(IDispatch* error) = 0;
-  virtual HRESULT SetSearchStatistics(IDispatch* statistics) = 0;
+    static constexpr const IID& iid = IID_ISupplierSearchResults;
+    // nil when entry `index` is no result item.
+    virtual HRESULT GetSourceRelationship(int32_t index, ISupplierSourceRelationship** item) = 0;
+    virtual HRESULT GetSearchError(IDispatch** error) = 0;
+    virtual HRESULT GetSearchStatistics(IDispatch** statistics) = 0;
+    virtual HRESULT SetSearchError(IDispatch* error) = 0;
+    virtual HRESULT SetSearchStatistics(IDispatch* statistics) = 0;
 
- protected:
-  ~ISupplierSearchResults() = default;
+protected:
+    ~ISupplierSearchResults() = default;
 };
 
 struct ISupplier : IUnknown {
-  static constexpr const IID& iid = IID_ISupplier;
-  virtual HRESULT GetSourceName(BSTR* value) = 0;
-  virtual HRESULT GetEnabled(bool* value) = 0;
-  virtual HRESULT SetEnabled(bool value) = 0;
-  virtual HRESULT GetOptions(BSTR* value) = 0;
-  virtual HRESULT SetOptions(const char16_t* value) = 0;
-  virtual HRESULT GetIsReadOnly(bool* value) = 0;
-  virtual HRESULT SetIsReadOnly(bool value) = 0;
-  virtual HRESULT GetCart(IDispatch** cart) = 0;
-  virtual HRESULT GetOptionsPage(IDispatch** page) = 0;
-  virtual HRESULT GetFlagSet(uint8_t* flags) = 0;
-  virtual HRESULT BackgroundSearchByKeyword(const char16_t* keywords, int32_t recordCount, int32_t startRecord,
-                                            TSupplierSearchFilters filters, IDispatch* category,
-                                            IDispatch* parametricFilters, TWindowHandle handle) = 0;
-  virtual HRESULT BackgroundSearchBySupplierPartNumber(const char16_t* supplierPartNumber,
-                                                       TSkipOptionSet skipOptions, TWindowHandle handle) = 0;
-  virtual HRESULT BackgroundSearchByManufacturerPartNumber(const char16_t* manufacturerPartNumber,
-                                                           TWindowHandle handle) = 0;
-  virtual HRESULT BackgroundGetCategoryParameters(IDispatch* category, TWindowHandle handle) = 0;
-  virtual HRESULT SearchBySupplierPartNumber(const char16_t* supplierPartNumber, TSkipOptionSet skipOptions,
-                                             ISupplierSourceRelationship** item) = 0;
-  virtual HRESULT SearchByManufacturerPartNumber(const char16_t* manufacturerPartNumber,
-                                                 ISupplierSearchResults** results) = 0;
-  virtual HRESULT SearchByKeyword(const char16_t* keywords, int32_t recordCount, int32_t startRecord,
-                                  TSupplierSearchFilters filters, IDispatch* category, IDispatch* parametricFilters,
-                                  ISupplierSearchResults** results) = 0;
-  virtual HRESULT GetCategoryParameters(IDispatch* category, IDispatch** parameters) = 0;
-  virtual HRESULT GetOrderPosition(int32_t* position) = 0;
-  virtual HRESULT SetOrderPosition(int32_t position) = 0;
-  virtual HRESULT GetSearchUrl(const char16_t* text, BSTR* url) = 0;
+    static constexpr const IID& iid = IID_ISupplier;
+    virtual HRESULT GetSourceName(BSTR* value) = 0;
+    virtual HRESULT GetEnabled(bool* value) = 0;
+    virtual HRESULT SetEnabled(bool value) = 0;
+    virtual HRESULT GetOptions(BSTR* value) = 0;
+    virtual HRESULT SetOptions(const char16_t* value) = 0;
+    virtual HRESULT GetIsReadOnly(bool* value) = 0;
+    virtual HRESULT SetIsReadOnly(bool value) = 0;
+    virtual HRESULT GetCart(IDispatch** cart) = 0;
+    virtual HRESULT GetOptionsPage(IDispatch** page) = 0;
+    virtual HRESULT GetFlagSet(uint8_t* flags) = 0;
+    virtual HRESULT BackgroundSearchByKeyword(const char16_t* keywords, int32_t recordCount, int32_t startRecord,
+                                              TSupplierSearchFilters filters, IDispatch* category,
+                                              IDispatch* parametricFilters, TWindowHandle handle) = 0;
+    virtual HRESULT BackgroundSearchBySupplierPartNumber(const char16_t* supplierPartNumber, TSkipOptionSet skipOptions,
+                                                         TWindowHandle handle) = 0;
+    virtual HRESULT BackgroundSearchByManufacturerPartNumber(const char16_t* manufacturerPartNumber,
+                                                             TWindowHandle handle) = 0;
+    virtual HRESULT BackgroundGetCategoryParameters(IDispatch* category, TWindowHandle handle) = 0;
+    virtual HRESULT SearchBySupplierPartNumber(const char16_t* supplierPartNumber, TSkipOptionSet skipOptions,
+                                               ISupplierSourceRelationship** item) = 0;
+    virtual HRESULT SearchByManufacturerPartNumber(const char16_t* manufacturerPartNumber,
+                                                   ISupplierSearchResults** results) = 0;
+    virtual HRESULT SearchByKeyword(const char16_t* keywords, int32_t recordCount, int32_t startRecord,
+                                    TSupplierSearchFilters filters, IDispatch* category, IDispatch* parametricFilters,
+                                    ISupplierSearchResults** results) = 0;
+    virtual HRESULT GetCategoryParameters(IDispatch* category, IDispatch** parameters) = 0;
+    virtual HRESULT GetOrderPosition(int32_t* position) = 0;
+    virtual HRESULT SetOrderPosition(int32_t position) = 0;
+    virtual HRESULT GetSearchUrl(const char16_t* text, BSTR* url) = 0;
 
- protected:
-  ~ISupplier() = default;
+protected:
+    ~ISupplier() = default;
 };
 
-}  // namespace supplier
+} // namespace supplier

@@ -14,12 +14,12 @@ namespace qzw {
 // The plug-in SDK's carrier of a supplier object: its IDispatch (one reference for the caller)
 // and a spare integer that is not written.
 struct TSupplierCarrier {
-  IDispatch* Dispatch;
-  int32_t Spare;
+    IDispatch* Dispatch;
+    int32_t Spare;
 };
 static_assert(sizeof(TSupplierCarrier) == 16);
 
 // Runs the body of an export: 0 when it returns, E_UNEXPECTED when it raises.
 using supplier::CatchAll;
 
-}  // namespace qzw
+} // namespace qzw

@@ -12,8 +12,8 @@ namespace tessaly {
 // the setting defaults to the newest system the callers know (10.0), so they take their modern
 // branch.
 struct TOSVersion {
-  int Major = 10;
-  int Minor = 0;
+    int Major = 10;
+    int Minor = 0;
 };
 TOSVersion GetOSVersion();
 void SetOSVersion(TOSVersion version);
@@ -63,4 +63,4 @@ void SplitToStrings(std::u16string_view text, char16_t separator, std::vector<st
 int NaturalCompareStrings(std::string_view s1, std::string_view s2, bool caseSensitive);
 int NaturalCompareStrings(std::u16string_view s1, std::u16string_view s2, bool caseSensitive);
 
-}  // namespace tessaly
+} // namespace tessaly

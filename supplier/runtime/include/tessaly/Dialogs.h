@@ -14,37 +14,51 @@ namespace tessaly {
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
-enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
+enum class TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp,
+    mbClose
+};
 
 // A set of buttons, bit = ordinal of TMsgDlgBtn.
 class TMsgDlgButtons {
 public:
-  constexpr TMsgDlgButtons() = default;
-  constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
-    for (auto b : buttons) FBits |= Bit(b);
-  }
-  constexpr bool Contains(TMsgDlgBtn b) const { return (FBits & Bit(b)) != 0; }
-  constexpr bool Empty() const { return FBits == 0; }
+    constexpr TMsgDlgButtons() = default;
+    constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
+        for (auto b : buttons)
+            FBits |= Bit(b);
+    }
+    constexpr bool Contains(TMsgDlgBtn b) const { return (FBits & Bit(b)) != 0; }
+    constexpr bool Empty() const { return FBits == 0; }
 
 private:
-  static constexpr uint16_t Bit(TMsgDlgBtn b) { return static_cast<uint16_t>(1u << static_cast<unsigned>(b)); }
-  uint16_t FBits = 0;
+    static constexpr uint16_t Bit(TMsgDlgBtn b) { return static_cast<uint16_t>(1u << static_cast<unsigned>(b)); }
+    uint16_t FBits = 0;
 };
 
 // Modal results.
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
-                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrClose = 11;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                       mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrClose = 11;
 
 // The answer of a dialog's default button: OK when present, else Yes, else Retry, else the first
 // button of the set in the order of TMsgDlgBtn (Help answers mrNone); mrNone for no button.
 TModalResult DefaultModalResult(TMsgDlgButtons buttons);
 
 struct TDialogMessage {
-  std::string Caption;
-  std::string Message;
-  TMsgDlgType DialogType;
-  TModalResult Result;  // what the dialog answers
+    std::string Caption;
+    std::string Message;
+    TMsgDlgType DialogType;
+    TModalResult Result; // what the dialog answers
 };
 
 using TDialogSink = std::function<void(const TDialogMessage&)>;
@@ -59,4 +73,4 @@ TModalResult ShowErrorDialog(const std::string& message, const std::string* capt
 // Caption "Warning" when none is given; OK button only.
 TModalResult ShowWarningDialog(const std::string& message, const std::string* caption = nullptr);
 
-}  // namespace tessaly
+} // namespace tessaly

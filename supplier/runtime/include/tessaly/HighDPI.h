@@ -9,9 +9,9 @@ namespace tessaly {
 int GetScreenPixelsPerInch();
 void SetScreenPixelsPerInch(int pixelsPerInch);
 
-bool IsHighDPI();                       // 144 pixels per inch and more
-int HighDPIScaleFactor();               // 1 or 2
-std::string HighDPIResourceSuffix();    // "" or "_x2", appended to names of double-size images
+bool IsHighDPI();                    // 144 pixels per inch and more
+int HighDPIScaleFactor();            // 1 or 2
+std::string HighDPIResourceSuffix(); // "" or "_x2", appended to names of double-size images
 
 // number * numerator / denominator with a 64-bit intermediate, rounded half away from zero;
 // -1 when denominator is 0.
@@ -22,10 +22,10 @@ bool IsScalingControls();
 // Counts one scaling operation for its lifetime.
 class TScalingControlsScope {
 public:
-  TScalingControlsScope();
-  ~TScalingControlsScope();
-  TScalingControlsScope(const TScalingControlsScope&) = delete;
-  TScalingControlsScope& operator=(const TScalingControlsScope&) = delete;
+    TScalingControlsScope();
+    ~TScalingControlsScope();
+    TScalingControlsScope(const TScalingControlsScope&) = delete;
+    TScalingControlsScope& operator=(const TScalingControlsScope&) = delete;
 };
 
-}  // namespace tessaly
+} // namespace tessaly

@@ -14,41 +14,41 @@ namespace tessaly {
 
 class TIniFile {
 public:
-  // Reads INI text. Nothing is rejected: comment lines (";" or "#"), lines without "=", entries
-  // before the first section and entries under a malformed header are skipped. For a name that
-  // occurs twice in a section the first value counts.
-  static TIniFile Parse(std::string_view text);
-  // Reads a file; a missing file gives an empty INI. Any other read failure throws
-  // std::runtime_error naming the file.
-  static TIniFile Load(const std::filesystem::path& file);
+    // Reads INI text. Nothing is rejected: comment lines (";" or "#"), lines without "=", entries
+    // before the first section and entries under a malformed header are skipped. For a name that
+    // occurs twice in a section the first value counts.
+    static TIniFile Parse(std::string_view text);
+    // Reads a file; a missing file gives an empty INI. Any other read failure throws
+    // std::runtime_error naming the file.
+    static TIniFile Load(const std::filesystem::path& file);
 
-  std::string ToText() const;
-  // Writes the whole text to a temporary file beside `file` and renames it over `file`, so a
-  // reader never sees half a file; parent folders are created. Throws std::runtime_error.
-  void Save(const std::filesystem::path& file) const;
+    std::string ToText() const;
+    // Writes the whole text to a temporary file beside `file` and renames it over `file`, so a
+    // reader never sees half a file; parent folders are created. Throws std::runtime_error.
+    void Save(const std::filesystem::path& file) const;
 
-  bool HasSection(std::string_view section) const;
-  std::vector<std::string> SectionNames() const;
-  std::optional<std::string> ReadString(std::string_view section, std::string_view name) const;
-  // Throws std::invalid_argument for a section, name or value the text form cannot hold
-  // (empty names, line breaks, "]" in a section, "=" in a name, a name starting "[", ";" or "#").
-  void WriteString(std::string_view section, std::string_view name, std::string_view value);
+    bool HasSection(std::string_view section) const;
+    std::vector<std::string> SectionNames() const;
+    std::optional<std::string> ReadString(std::string_view section, std::string_view name) const;
+    // Throws std::invalid_argument for a section, name or value the text form cannot hold
+    // (empty names, line breaks, "]" in a section, "=" in a name, a name starting "[", ";" or "#").
+    void WriteString(std::string_view section, std::string_view name, std::string_view value);
 
 private:
-  struct Entry {
-    std::string Name;
-    std::string Value;
-    size_t Line;
-  };
-  struct Section {
-    std::string Name;
-    std::vector<Entry> Values;
-    size_t InsertAt;  // line after the last entry of the section's first block
-  };
-  void Reindex();
-  const Section* FindSection(std::string_view section) const;
-  std::vector<std::string> FLines;
-  std::vector<Section> FSections;
+    struct Entry {
+        std::string Name;
+        std::string Value;
+        size_t Line;
+    };
+    struct Section {
+        std::string Name;
+        std::vector<Entry> Values;
+        size_t InsertAt; // line after the last entry of the section's first block
+    };
+    void Reindex();
+    const Section* FindSection(std::string_view section) const;
+    std::vector<std::string> FLines;
+    std::vector<Section> FSections;
 };
 
-}  // namespace tessaly
+} // namespace tessaly

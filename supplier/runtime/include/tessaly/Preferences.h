@@ -9,9 +9,9 @@ namespace tessaly {
 // "Software\Vormex2004\Preference Location", else of section "Preference Location" in
 // "PrefFolder.ini", else "Vormex2004". Computed once.
 std::string GetApplicationRootName();
-std::string GetPreferenceRootKey();      // "Software" + GetApplicationRootName()
-std::string GetPreferenceRegistryKey();  // GetPreferenceRootKey() + "\Lumbrook", per user
-std::string GetFormsRegistryKey();       // GetPreferenceRegistryKey() + "\Forms"
+std::string GetPreferenceRootKey();     // "Software" + GetApplicationRootName()
+std::string GetPreferenceRegistryKey(); // GetPreferenceRootKey() + "\Lumbrook", per user
+std::string GetFormsRegistryKey();      // GetPreferenceRegistryKey() + "\Forms"
 
 // The system's default language id from LANG ("de_DE.UTF-8" gives 1031) for the languages the
 // runtime knows, else 1033 (US English).
@@ -20,4 +20,4 @@ int GetSystemDefaultLCID();
 // a line for it ("system=user interface", decimal; the first line for an id counts).
 int GetLanguageLCID();
 
-}  // namespace tessaly
+} // namespace tessaly

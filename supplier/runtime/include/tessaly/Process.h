@@ -20,4 +20,4 @@ bool IsTestMode();
 // have ended are collected at the next start.
 int RunProgram(const std::vector<std::string>& argv);
 
-}  // namespace tessaly
+} // namespace tessaly

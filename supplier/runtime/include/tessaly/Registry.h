@@ -36,4 +36,4 @@ void RegistryWriteString(TRegistryRoot root, std::string_view key, std::string_v
 void RegistryWriteInteger(TRegistryRoot root, std::string_view key, std::string_view name, int32_t value);
 void RegistryWriteBool(TRegistryRoot root, std::string_view key, std::string_view name, bool value);
 
-}  // namespace tessaly
+} // namespace tessaly

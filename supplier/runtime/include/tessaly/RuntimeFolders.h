@@ -10,16 +10,16 @@
 
 namespace tessaly {
 
-std::string GetExeFolder();           // folder of the running program
-std::string GetOwnModuleFileName();   // full path of the file this code was loaded from
-bool IsPrefFolderIniAboveExe();       // checked once
+std::string GetExeFolder();         // folder of the running program
+std::string GetOwnModuleFileName(); // full path of the file this code was loaded from
+bool IsPrefFolderIniAboveExe();     // checked once
 std::string GetSystemFolder();
-std::string GetResourcesFolder();     // System folder + "Resources/"
+std::string GetResourcesFolder(); // System folder + "Resources/"
 // With the host's "use system locale language" preference: Resources folder + the language
 // LCID + "/", or + the primary-language LCID when that folder is missing; else the System folder.
 std::string GetLanguageFolder();
-std::string GetLanguageHelpFolder();  // language folder + "Help/"
-std::string GetExeHelpFolder();       // executable folder + "Help/"
+std::string GetLanguageHelpFolder(); // language folder + "Help/"
+std::string GetExeHelpFolder();      // executable folder + "Help/"
 // A name with a folder part is answered unchanged; else the language help folder's file when it
 // exists, else the executable help folder's.
 std::string GetHelpFilePath(const std::string& fileName);
@@ -29,4 +29,4 @@ std::string GetAppDataFolder();
 // GetAppDataFolder + "/" + the application root name (no final "/"); created when missing.
 std::string GetUserApplicationDataFolder();
 
-}  // namespace tessaly
+} // namespace tessaly

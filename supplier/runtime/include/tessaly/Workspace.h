@@ -7,13 +7,27 @@
 namespace tessaly {
 
 enum TConnectionCode {
-  eCC_PinInput, eCC_PinIO, eCC_PinOutput, eCC_PinOpenCollector, eCC_PinPassive, eCC_PinHiZ, eCC_PinOpenEmitter,
-  eCC_PinPower, eCC_PortInput, eCC_PortOutput, eCC_PortBidirectional, eCC_PortUnspecified, eCC_SheetEntryInput,
-  eCC_SheetEntryOutput, eCC_SheetEntryBidirectional, eCC_SheetEntryUnspecified, eCC_UnConnected
+    eCC_PinInput,
+    eCC_PinIO,
+    eCC_PinOutput,
+    eCC_PinOpenCollector,
+    eCC_PinPassive,
+    eCC_PinHiZ,
+    eCC_PinOpenEmitter,
+    eCC_PinPower,
+    eCC_PortInput,
+    eCC_PortOutput,
+    eCC_PortBidirectional,
+    eCC_PortUnspecified,
+    eCC_SheetEntryInput,
+    eCC_SheetEntryOutput,
+    eCC_SheetEntryBidirectional,
+    eCC_SheetEntryUnspecified,
+    eCC_UnConnected
 };
 
-std::string_view ConnectionCodeText(TConnectionCode code);  // "PNI" ... "UNC"
+std::string_view ConnectionCodeText(TConnectionCode code); // "PNI" ... "UNC"
 // The connection code of a three-letter text (exact case); none for an unknown text.
 std::optional<TConnectionCode> ConnectionCodeFromText(std::string_view text);
 
-}  // namespace tessaly
+} // namespace tessaly
