@@ -1,6 +1,5 @@
 #include "ODBCPreferences.h"
 
-#include "IniText.h"
 #include "TextUtil.h"
 
 namespace quillon {
@@ -71,12 +70,12 @@ bool IsSystemParameter(std::string_view name) {
     return name.starts_with(kManufacturerName) || name.starts_with(kManufacturerPart);
 }
 
-void TFieldsMapping::FromIni(const IniText& ini, std::string_view tableName) {
+void TFieldsMapping::FromIni(const ombrel::TIniText& ini, std::string_view tableName) {
     items_.clear();
-    for (const IniText::Section& section : ini.Sections()) {
-        if (!UpperAscii(section.name).starts_with("FIELDMAP"))
+    for (const ombrel::TIniText::TSection& section : ini.Sections()) {
+        if (!UpperAscii(section.Name).starts_with("FIELDMAP"))
             continue;
-        std::vector<std::string> parts = SplitOptions(IniText::Read(section, "Options"));
+        std::vector<std::string> parts = SplitOptions(section.Read("Options").value_or(""));
         if (!EqualsNoCase(OptionValue(parts, "TableNameOnly"), tableName))
             continue;
         TFieldMapping mapping{WithoutBrackets(OptionValue(parts, "ParameterName")), OptionValue(parts, "FieldNameOnly"),
@@ -114,18 +113,18 @@ std::string TODBCTable::GetFieldNameByParamName(std::string_view paramName) cons
 TODBCPreferences::TODBCPreferences() : current_(std::make_shared<TODBCSettings>()) {}
 
 void TODBCPreferences::LoadPreferences(std::string_view options) {
-    IniText ini(options);
+    const auto ini = ombrel::TIniText::Parse(options, ombrel::IniOptionsTextRules);
     auto settings = std::make_shared<TODBCSettings>();
-    settings->ConnectObject.FConnectString = ini.Read("DatabaseLinks", "ConnectionString");
-    settings->ConnectObject.FQuoteLeft = ini.Read("DatabaseLinks", "LeftQuote");
-    settings->ConnectObject.FQuoteRight = ini.Read("DatabaseLinks", "RightQuote");
-    for (const IniText::Section& section : ini.Sections()) {
-        if (!UpperAscii(section.name).starts_with("TABLE"))
+    settings->ConnectObject.FConnectString = ini.ReadString("DatabaseLinks", "ConnectionString", "");
+    settings->ConnectObject.FQuoteLeft = ini.ReadString("DatabaseLinks", "LeftQuote", "");
+    settings->ConnectObject.FQuoteRight = ini.ReadString("DatabaseLinks", "RightQuote", "");
+    for (const ombrel::TIniText::TSection& section : ini.Sections()) {
+        if (!UpperAscii(section.Name).starts_with("TABLE"))
             continue;
-        if (UpperAscii(IniText::Read(section, "Enabled")) != "TRUE")
+        if (UpperAscii(section.Read("Enabled").value_or("")) != "TRUE")
             continue;
         TODBCTable table;
-        table.TableName = IniText::Read(section, "TableName");
+        table.TableName = section.Read("TableName").value_or("");
         if (table.TableName.empty())
             continue;
         table.FieldsMapping.FromIni(ini, table.TableName);

@@ -3,6 +3,8 @@
 // Searches work on an immutable snapshot, swapped whole when the options change.
 #pragma once
 
+#include <ombrel/IniText.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace quillon {
-
-class IniText;
 
 // True for the parameters with a fixed meaning; every other parameter is a free one.
 bool IsSystemParameter(std::string_view name);
@@ -26,7 +26,7 @@ struct TFieldMapping {
 // The mappings of one table, in the order of their FIELDMAP sections, and its manufacturer pairs.
 class TFieldsMapping {
 public:
-    void FromIni(const IniText& ini, std::string_view tableName);
+    void FromIni(const ombrel::TIniText& ini, std::string_view tableName);
 
     const std::vector<TFieldMapping>& Items() const { return items_; }
     int ParamIndex(std::string_view paramName) const;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "IniText.h"
 #include "ODBCPreferences.h"
 #include "OptionsText.h"
 
@@ -11,17 +10,6 @@ std::shared_ptr<const TODBCSettings> Load(const std::string& text) {
     TODBCPreferences prefs;
     prefs.LoadPreferences(text);
     return prefs.Snapshot();
-}
-
-TEST(IniText, ReadsSectionsAndEntriesAsWritten) {
-    IniText ini("ignored=before\r\n [ First ] \n; comment\n\n key = value = more "
-                "\rNoEquals\r\n[first]\nkey=second\n[Other]\nKEY=x");
-    ASSERT_EQ(ini.Sections().size(), 3u);
-    EXPECT_EQ(ini.Sections()[0].name, "First");
-    EXPECT_EQ(ini.Read("FIRST", "Key"), "value = more");
-    EXPECT_EQ(ini.Read("first", "NoEquals"), "");
-    EXPECT_EQ(ini.Read("other", "key"), "x");
-    EXPECT_EQ(ini.Read("missing", "key"), "");
 }
 
 TEST(ODBCPreferences, ReadsConnectionTablesAndMappings) {

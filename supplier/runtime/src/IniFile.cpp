@@ -38,57 +38,14 @@ void CheckValue(std::string_view value) {
 } // namespace
 
 TIniFile TIniFile::Parse(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
     TIniFile ini;
-    while (!text.empty()) {
-        const size_t eol = text.find('\n');
-        std::string_view line = text.substr(0, eol);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (const std::string_view line : ombrel::TIniText::Lines(text))
         ini.FLines.emplace_back(line);
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-    }
     ini.Reindex();
     return ini;
 }
 
-void TIniFile::Reindex() {
-    FSections.clear();
-    Section* current = nullptr;
-    bool firstBlock = false; // whether `current` is in the first block of its name
-    for (size_t i = 0; i < FLines.size(); ++i) {
-        const std::string_view line = TrimControls(std::string_view(FLines[i]));
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line[0] == '[') {
-            const size_t close = line.find(']');
-            const auto name =
-                close == std::string_view::npos ? std::string_view() : TrimControls(line.substr(1, close - 1));
-            current = nullptr;
-            if (name.empty())
-                continue; // a malformed header: its entries are skipped
-            current = const_cast<Section*>(FindSection(name));
-            firstBlock = current == nullptr;
-            if (!current)
-                current = &FSections.emplace_back(Section{std::string(name), {}, i + 1});
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (!current || eq == std::string_view::npos)
-            continue;
-        const auto name = TrimControls(line.substr(0, eq));
-        if (name.empty())
-            continue;
-        if (firstBlock)
-            current->InsertAt = i + 1;
-        bool seen = false;
-        for (const auto& e : current->Values)
-            seen = seen || SameTextAscii(std::string_view(e.Name), name);
-        if (!seen)
-            current->Values.push_back({std::string(name), std::string(TrimControls(line.substr(eq + 1))), i});
-    }
-}
+void TIniFile::Reindex() { FIni = ombrel::TIniText::Parse(ToText(), ombrel::IniPreferencesRules); }
 
 TIniFile TIniFile::Load(const std::filesystem::path& file) {
     std::error_code ec;
@@ -135,49 +92,37 @@ void TIniFile::Save(const std::filesystem::path& file) const {
     }
 }
 
-const TIniFile::Section* TIniFile::FindSection(std::string_view section) const {
-    for (const auto& s : FSections)
-        if (SameTextAscii(std::string_view(s.Name), section))
-            return &s;
-    return nullptr;
-}
-
-bool TIniFile::HasSection(std::string_view section) const { return FindSection(section) != nullptr; }
+bool TIniFile::HasSection(std::string_view section) const { return FIni.FindSection(section) != nullptr; }
 
 std::vector<std::string> TIniFile::SectionNames() const {
     std::vector<std::string> names;
-    for (const auto& s : FSections)
+    for (const auto& s : FIni.Sections())
         names.push_back(s.Name);
     return names;
 }
 
 std::optional<std::string> TIniFile::ReadString(std::string_view section, std::string_view name) const {
-    if (const Section* s = FindSection(section))
-        for (const auto& e : s->Values)
-            if (SameTextAscii(std::string_view(e.Name), name))
-                return e.Value;
-    return std::nullopt;
+    return FIni.Read(section, name);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view name, std::string_view value) {
     CheckSection(section);
     CheckName(name);
     CheckValue(value);
-    const Section* s = FindSection(TrimControls(section));
+    const auto* s = FIni.FindSection(TrimControls(section));
     if (!s) {
         if (!FLines.empty() && !TrimControls(std::string_view(FLines.back())).empty())
             FLines.emplace_back();
         FLines.push_back("[" + std::string(TrimControls(section)) + "]");
         FLines.push_back(std::string(name) + "=" + std::string(value));
     } else {
-        bool replaced = false;
-        for (const auto& e : s->Values)
-            if (SameTextAscii(std::string_view(e.Name), name)) {
-                FLines[e.Line] = e.Name + "=" + std::string(value);
-                replaced = true;
-            }
-        if (!replaced)
-            FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(s->InsertAt),
+        size_t i = 0;
+        while (i < s->Lines.size() && !SameTextAscii(std::string_view(s->Lines[i].first), name))
+            ++i;
+        if (i < s->Lines.size()) // the first line of the name, keeping the name as written
+            FLines[s->LineNumbers[i]] = s->Lines[i].first + "=" + std::string(value);
+        else
+            FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(s->FirstBlockEnd),
                           std::string(name) + "=" + std::string(value));
     }
     Reindex();

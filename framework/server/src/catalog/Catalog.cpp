@@ -187,7 +187,7 @@ const std::vector<std::string>& TCatalog::GetProperty_BaseURLs() {
             std::string One = Ini.ReadString("Configuration", "BaseURL", "");
             if (!One.empty())
                 fBaseURLs.push_back(One);
-            int32_t Count = Ini.ReadInteger("Configuration", "BaseURLCount", 0);
+            int32_t Count = StrToIntDef(Ini.ReadString("Configuration", "BaseURLCount", ""), 0);
             for (int32_t i = 0; i < Count; ++i) {
                 std::string Url = Ini.ReadString("Configuration", "BaseURL" + std::to_string(i), "");
                 if (!Url.empty())
@@ -635,8 +635,8 @@ void TCatalog::LoadConfigFromIniFile() {
         ProxyTargets.push_back(Line.second);
     UploadFolder = Ini.ReadString("Uploads", "Folder", "");
     THttpClientSettings Client;
-    Client.ReadTimeout = Ini.ReadInteger("HttpClient", "ReadTimeout", Client.ReadTimeout);
-    Client.ConnectTimeout = Ini.ReadInteger("HttpClient", "ConnectTimeout", Client.ConnectTimeout);
+    Client.ReadTimeout = StrToIntDef(Ini.ReadString("HttpClient", "ReadTimeout", ""), Client.ReadTimeout);
+    Client.ConnectTimeout = StrToIntDef(Ini.ReadString("HttpClient", "ConnectTimeout", ""), Client.ConnectTimeout);
     Client.CAFile = Ini.ReadString("HttpClient", "CAFile", "");
     SetHttpClientSettings(Client);
 }

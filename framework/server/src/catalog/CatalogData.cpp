@@ -69,7 +69,7 @@ void TQueryData::InterpretQEB() {
     TIniText Ini = TIniText::Parse(Text);
     auto Joined = [&](std::string_view Section) {
         std::string Sql;
-        int32_t Count = Ini.ReadInteger(Section, "Count", 0);
+        int32_t Count = StrToIntDef(Ini.ReadString(Section, "Count", ""), 0);
         for (int32_t i = 0; i < Count; ++i) {
             std::string Part = Trim(Ini.ReadString(Section, std::to_string(i), ""));
             if (!Sql.empty() && Sql.back() != ' ')

@@ -1,13 +1,17 @@
+// An INI text held in memory that can be changed and saved: the supplier system's registry and
+// preferences files. It reads by ombrel::IniPreferencesRules (see ombrel/IniText.h): section and
+// value names compared without regard to the case of ASCII letters, the first value of a name
+// counts, a repeated section adds to the first. The text is kept line by line, so writing a
+// value changes only its own line and keeps comments and lines it cannot read. One thread at a
+// time may use an object.
 #pragma once
-// An INI text held in memory: "[section]" headers and "name=value" lines. Section and value
-// names are compared without regard to the case of ASCII letters. The text is kept line by line,
-// so writing a value changes only its own line and keeps comments and lines it cannot read.
+
+#include <ombrel/IniText.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -15,8 +19,8 @@ namespace tessaly {
 class TIniFile {
 public:
     // Reads INI text. Nothing is rejected: comment lines (";" or "#"), lines without "=", entries
-    // before the first section and entries under a malformed header are skipped. For a name that
-    // occurs twice in a section the first value counts.
+    // before the first section, entries without a name and entries under a malformed header are
+    // skipped.
     static TIniFile Parse(std::string_view text);
     // Reads a file; a missing file gives an empty INI. Any other read failure throws
     // std::runtime_error naming the file.
@@ -35,20 +39,9 @@ public:
     void WriteString(std::string_view section, std::string_view name, std::string_view value);
 
 private:
-    struct Entry {
-        std::string Name;
-        std::string Value;
-        size_t Line;
-    };
-    struct Section {
-        std::string Name;
-        std::vector<Entry> Values;
-        size_t InsertAt; // line after the last entry of the section's first block
-    };
     void Reindex();
-    const Section* FindSection(std::string_view section) const;
     std::vector<std::string> FLines;
-    std::vector<Section> FSections;
+    ombrel::TIniText FIni; // what FLines say
 };
 
 } // namespace tessaly
