@@ -1,0 +1,11 @@
+#pragma once
+// The typed list of JRV_EditResultList items.
+
+#include <ombrel/TypedList.h>
+#include <ombrel/_jrv_API_AbstractObjects.h>
+
+namespace ombrel {
+
+OMBREL_TYPED_LIST(_JRV_EditResultListList, JRV_EditResultList*, "JRV_EditResultList");
+
+} // namespace ombrel
