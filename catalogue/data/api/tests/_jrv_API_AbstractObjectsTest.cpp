@@ -289,6 +289,18 @@ TEST(Result, GetAndURLResultsWriteTheirMembers) {
     G.OutputCursor = "100";
     EXPECT_EQ(JSON::Stringify(CreateJSONObject(&G)),
               "{\"Message\":\"\",\"Success\":1,\"MoreDataAvailable\":1,\"OutputCursor\":\"100\"}");
+    TXMLElement GX("Result");
+    G.Serialize(GX);
+    EXPECT_EQ(ChildNames(GX), "Message Success MoreDataAvailable OutputCursor ");
+    JRV_GetResult FromXML, FromJSON;
+    FromXML.DeSerialize(GX);
+    ReadJSONObject(CreateJSONObject(&G), &FromJSON);
+    for (const JRV_GetResult* R : {&FromXML, &FromJSON}) {
+        EXPECT_EQ(R->Success, 1);
+        EXPECT_EQ(R->MoreDataAvailable, 1);
+        EXPECT_EQ(R->OutputCursor, "100");
+        EXPECT_EQ(R->Message, "");
+    }
     JRV_URLResult U;
     U.URL = "http://127.0.0.1/x";
     EXPECT_EQ(JSON::Stringify(CreateJSONObject(&U)), "{\"Message\":\"\",\"Success\":0}");

@@ -1,5 +1,6 @@
 #pragma once
-// The typed list of settings-service tags.
+// The typed list of settings-service tags. It frees its items on Clear only with
+// FreeOnClear (the owners in this layer create theirs so); one thread uses a list at a time.
 
 #include <ombrel/TypedList.h>
 #include <ombrel/_SettingsService.h>
