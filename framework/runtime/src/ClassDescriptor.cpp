@@ -25,7 +25,7 @@ TObject* TClassDescriptor::Create() const {
 }
 
 TClass TObject::StaticClass() {
-    static const TClassDescriptor Descriptor{"TObject", nullptr, FactoryOf<TObject>(), {}};
+    static const TClassDescriptor Descriptor{"TObject", nullptr, FactoryOf<TObject>(), {}, nullptr};
     return &Descriptor;
 }
 

@@ -1,4 +1,5 @@
 // libOmbrel.so's entry points for a web host, and the library's start-up when it is loaded.
+#include <ombrel/APILayerStartup.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/ContextStack.h>
 #include <ombrel/LibraryStartup.h>
@@ -15,8 +16,14 @@ using namespace ombrel;
 
 namespace {
 
+// The modules above the server core, in the library's module order.
+void InitializeModules() { InitializeAPILayer(); }
+
 // The process-wide objects go with the process (their holders are static).
-__attribute__((constructor)) void LibraryLoaded() { StartLibrary(); }
+__attribute__((constructor)) void LibraryLoaded() { StartLibrary(&InitializeModules); }
+
+// The modules above the server core, in reverse order.
+__attribute__((destructor)) void LibraryUnloaded() { FinalizeAPILayer(); }
 
 } // namespace
 

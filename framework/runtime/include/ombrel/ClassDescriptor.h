@@ -28,6 +28,10 @@ class TObject;
 struct TFieldInfo;
 struct TClassDescriptor;
 
+// Class data of a higher layer attached to a class (OMBREL_DEFINE_CLASS_DATA); the layer
+// derives its own record from it and reads it back from the classes it knows.
+struct TClassData {};
+
 // A class reference.
 using TClass = const TClassDescriptor*;
 
@@ -38,6 +42,8 @@ struct TClassDescriptor {
     TObject* (*Factory)() = nullptr;
     // The class's own published fields in declaration order (parents' fields not included).
     std::span<const TFieldInfo> Fields;
+    // Class data of a higher layer, or null.
+    const TClassData* Data = nullptr;
 
     // True for this class and its descendants.
     bool InheritsFrom(TClass Ancestor) const;

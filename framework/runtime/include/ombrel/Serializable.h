@@ -87,12 +87,20 @@ void DeSerializeFieldsJSON(TSerializable& O, const TJSONObject& JSONObject);
 #define OMBREL_DEFINE_CLASS(Class, ...)                                                                                \
     ::ombrel::TClass Class::StaticClass() { OMBREL_CLASS_DESCRIPTOR_BODY(Class, __VA_ARGS__) }
 
+// OMBREL_DEFINE_CLASS with class data of a higher layer (Data: the address of a static
+// record derived from TClassData).
+#define OMBREL_DEFINE_CLASS_DATA(Class, Data, ...)                                                                     \
+    ::ombrel::TClass Class::StaticClass() { OMBREL_CLASS_DESCRIPTOR_BODY_DATA(Class, Data, __VA_ARGS__) }
+
 // Inline form for classes defined in a header (typed lists, class templates).
 #define OMBREL_DEFINE_CLASS_INLINE(Class, ...)                                                                         \
     inline ::ombrel::TClass Class::StaticClass() { OMBREL_CLASS_DESCRIPTOR_BODY(Class, __VA_ARGS__) }
 
-#define OMBREL_CLASS_DESCRIPTOR_BODY(Class, ...)                                                                       \
+#define OMBREL_CLASS_DESCRIPTOR_BODY(Class, ...) OMBREL_CLASS_DESCRIPTOR_BODY_DATA(Class, nullptr, __VA_ARGS__)
+
+#define OMBREL_CLASS_DESCRIPTOR_BODY_DATA(Class, Data, ...)                                                            \
     using namespace ::ombrel;                                                                                          \
     static const std::vector<TFieldInfo> Fields_{__VA_ARGS__};                                                         \
-    static const TClassDescriptor Descriptor_{#Class, Class::inherited::StaticClass(), FactoryOf<Class>(), Fields_};   \
+    static const TClassDescriptor Descriptor_{#Class, Class::inherited::StaticClass(), FactoryOf<Class>(), Fields_,    \
+                                              Data};                                                                   \
     return &Descriptor_;

@@ -10,12 +10,14 @@
 
 namespace ombrel {
 
-void StartLibrary() {
+void StartLibrary(void (*InitializeModules)()) {
     InitializeContextStack();
     SetLogApplication({[] { return TXApp::GetProperty_ApplicationName(); }, [] { return XApp().IsRunning.load(); },
                        [] { return Catalog().GetProperty_LogDirectory(); }});
     InitializeLog();
     RegisterServerCore();
+    if (InitializeModules)
+        InitializeModules();
     TXApp& App = XApp();
     try {
         App.Run();
