@@ -638,6 +638,7 @@ void TCatalog::LoadConfigFromIniFile() {
     Client.ReadTimeout = Ini.ReadInteger("HttpClient", "ReadTimeout", Client.ReadTimeout);
     Client.ConnectTimeout = Ini.ReadInteger("HttpClient", "ConnectTimeout", Client.ConnectTimeout);
     Client.CAFile = Ini.ReadString("HttpClient", "CAFile", "");
+    Client.MaxReplySize = Ini.ReadInteger("HttpClient", "MaxReplySize", static_cast<int32_t>(Client.MaxReplySize));
     SetHttpClientSettings(Client);
 }
 
