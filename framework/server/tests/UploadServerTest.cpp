@@ -108,6 +108,13 @@ TEST_F(UploadHandler, UploadedFilesComeBackAsDownloadsUnlessPlainImages) {
                   c.Download ? "attachment; filename=\"" + std::string(c.Name) + "\"" : "<none>")
             << c.Name;
     }
+    // A column that keeps its files on disk writes them into its folder below the root.
+    EXPECT_EQ(Upload(ColumnForm("Parts", "LINKED", "PART_ID", "P1", "linked.html")).Body, Reply(true, ""));
+    TServed Linked = Send("GET", "cls=file", "", "", "/blobs/linked.html");
+    EXPECT_EQ(Linked.Status, "200 OK");
+    EXPECT_EQ(Linked.Header("Content-Disposition"), "attachment; filename=\"linked.html\"");
+    EXPECT_EQ(Linked.Header("X-Content-Type-Options"), "nosniff");
+
     // The same page outside the upload folder is a page of the application.
     std::ofstream(Root.Dir / "help.html") << "<p>help</p>";
     TServed Page = Send("GET", "cls=file", "", "", "/help.html");

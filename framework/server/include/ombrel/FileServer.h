@@ -13,8 +13,8 @@ public:
     using THttpServer::THttpServer;
     const char* ClassName() const override { return "THTTPFileServer"; }
     // Sends the file with the catalogue's MIME type of its extension ("application/octet-stream"
-    // for an unknown one) and "X-Content-Type-Options: nosniff"; a file of the upload folder goes
-    // as an attachment unless it is a plain image. A missing or refused file raises "File not
+    // for an unknown one) and "X-Content-Type-Options: nosniff"; a file of the upload folder (or of a
+    // column's folder of uploaded files) goes as an attachment unless it is a plain image. A missing or refused file raises "File not
     // found!".
     void Execute() override;
     void HandleException(const std::exception& E) override;

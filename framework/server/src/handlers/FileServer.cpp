@@ -1,6 +1,7 @@
 #include <ombrel/FileServer.h>
 
 #include <ombrel/Catalog.h>
+#include <ombrel/DBFileBlob.h>
 #include <ombrel/Facade.h>
 #include <ombrel/ServedFiles.h>
 #include <ombrel/SystemExt.h>
@@ -21,16 +22,33 @@ bool IsPlainImageType(std::string_view Type) {
     return false;
 }
 
-// The file lies in the folder anonymous uploads are written to.
+bool IsBelow(const std::filesystem::path& File, const std::filesystem::path& Folder) {
+    std::filesystem::path Relative = File.lexically_relative(Folder);
+    return !Relative.empty() && *Relative.begin() != ".." && *Relative.begin() != ".";
+}
+
+// The file lies in a folder that requests write to: the upload folder, or the folder of a
+// column that keeps its uploaded files on disk (below the root, never the root itself).
 bool IsUploadedFile(const std::string& FileName) {
-    std::filesystem::path Folder;
+    namespace fs = std::filesystem;
     try {
-        Folder = ApplicationUploadFolder();
+        if (IsBelow(FileName, ApplicationUploadFolder()))
+            return true;
     } catch (const EUploadError&) {
-        return false; // no upload folder: nothing was written by an upload
+        // No upload folder: no file of it is served.
     }
-    std::filesystem::path Relative = std::filesystem::path(FileName).lexically_relative(Folder);
-    return !Relative.empty() && *Relative.begin() != "..";
+    auto& Cat = Catalog();
+    std::error_code Error;
+    fs::path Root = fs::weakly_canonical(fs::path(Cat.URLRoot), Error);
+    for (const TTableData* Table : Cat.TableDataList)
+        for (const auto& Field : Table->Fields) {
+            if (Field->BlobIsEmbedded || !IsFileContainerType(Field->DataType) || Field->BlobPath.empty())
+                continue;
+            fs::path Folder = fs::weakly_canonical(Root / ReplaceString(Field->BlobPath, "\\", "/"), Error);
+            if (!Error && Folder != Root && IsBelow(FileName, Folder))
+                return true;
+        }
+    return false;
 }
 
 } // namespace
