@@ -116,6 +116,26 @@ std::shared_ptr<TLogAppender> TLogAppenderManager::GetAppenderByIndex(std::int32
     return FAppenderList[static_cast<std::size_t>(AIndex)];
 }
 
+std::string EscapeLogText(std::string_view Text) {
+    static constexpr char cHex[] = "0123456789ABCDEF";
+    std::string Out;
+    Out.reserve(Text.size());
+    for (char C : Text) {
+        auto Byte = static_cast<unsigned char>(C);
+        if (C == '\r')
+            Out += "\\r";
+        else if (C == '\n')
+            Out += "\\n";
+        else if (C == '\t')
+            Out += "\\t";
+        else if (Byte < 0x20 || Byte == 0x7F)
+            Out += {'\\', 'x', cHex[Byte >> 4], cHex[Byte & 0xF]};
+        else
+            Out += C;
+    }
+    return Out;
+}
+
 void TLogger::DoLog(TLogLevel ALogLevel, std::string_view AMessage, std::string_view AClass) {
     if (ALogLevel < FLogLevel || AMessage.empty())
         return;

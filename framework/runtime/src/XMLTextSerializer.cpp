@@ -3,6 +3,7 @@
 
 #include <ombrel/XMLTextSerializer.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include <ombrel/DebugChannel.h>
@@ -150,10 +151,34 @@ void TXMLTextSerializer::GetLn(std::string& S) { GetLine(S); }
 
 std::string TXMLTextSerializer::Peek() { return std::string(FParser.TokenString()); }
 
+namespace {
+
+constexpr std::size_t cQuotedBefore = 100, cQuotedAfter = 200;
+
+bool IsUtf8Continuation(char C) { return (static_cast<unsigned char>(C) & 0xC0) == 0x80; }
+
+// At most a few hundred characters of Line around Pos, never splitting a UTF-8 character;
+// "..." marks a cut.
+std::string QuotedExcerpt(std::string_view Line, std::size_t Pos) {
+    Pos = std::min(Pos, Line.size());
+    std::size_t Start = Pos > cQuotedBefore ? Pos - cQuotedBefore : 0;
+    std::size_t End = std::min(Line.size(), Pos + cQuotedAfter);
+    while (Start > 0 && Start < Line.size() && IsUtf8Continuation(Line[Start]))
+        ++Start;
+    while (End < Line.size() && End > Start && IsUtf8Continuation(Line[End]))
+        --End;
+    return (Start > 0 ? "..." : "") + std::string(Line.substr(Start, End - Start)) + (End < Line.size() ? "..." : "");
+}
+
+} // namespace
+
 void TXMLTextSerializer::ParseError(std::string_view Msg) {
     std::string Text = Format("XML Parse error ( %s ) in line : %d:", {Msg, FParser.LineIndex()});
+    std::string_view Line = FParser.SourceString();
+    std::string_view Token = FParser.TokenString();
+    bool TokenInLine = Token.data() >= Line.data() && Token.data() <= Line.data() + Line.size();
     Text += "\r\n<<";
-    Text += FParser.SourceString();
+    Text += QuotedExcerpt(Line, TokenInLine ? static_cast<std::size_t>(Token.data() - Line.data()) : 0);
     Text += ">>";
     DebugOut(Text);
     RaiseError(Text);

@@ -346,5 +346,11 @@ TEST_F(LogTest, SeveralProcessesShareTheDailyFile) {
     ExpectWholeLines(TodaysFile(), Processes, PerProcess);
 }
 
+TEST(EscapeLogText, ControlCharactersBecomeEscapes) {
+    EXPECT_EQ(EscapeLogText("plain text / \\ \"q\" \xC3\xA4"), "plain text / \\ \"q\" \xC3\xA4");
+    EXPECT_EQ(EscapeLogText(std::string("a\r\nb\tc\0d\x1b\x7f", 10)), "a\\r\\nb\\tc\\x00d\\x1B\\x7F");
+    EXPECT_EQ(EscapeLogText(""), "");
+}
+
 } // namespace
 } // namespace ombrel

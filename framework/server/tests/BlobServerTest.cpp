@@ -39,6 +39,24 @@ TEST_F(BlobHandler, ServesTheColumnWithItsImageTypeThroughTheCataloguesNames) {
     EXPECT_EQ(Download.Header("Content-Type"), "application/octet-stream");
 }
 
+TEST_F(BlobHandler, DownloadNamesStayInsideTheirQuotedString) {
+    struct TCase {
+        std::string Path, Disposition;
+    } Cases[] = {
+        {"/a\"; filename=evil.html", "attachment; filename=\"a\\\"; filename=evil.html\""},
+        {"/back\\slash\".png", "attachment; filename=\"back\\\\slash\\\".png\""},
+        {"/Pr\xC3\xBC"
+         "fbericht \"1\".pdf",
+         "attachment; filename=\"Pr_fbericht \\\"1\\\".pdf\"; filename*=UTF-8''Pr%C3%BCfbericht%20%221%22.pdf"},
+        {"/tab\there.png", "attachment; filename=\"tab_here.png\""},
+    };
+    for (const auto& c : Cases) {
+        TServed r = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1&download=true", "", "", c.Path);
+        EXPECT_EQ(r.Header("Content-Disposition"), c.Disposition) << c.Path;
+        EXPECT_EQ(r.Body, cPngBytes);
+    }
+}
+
 TEST_F(BlobHandler, KeyIsBoundByTheKeyColumnsType) {
     TServed r = Send("GET", "cls=blob&DS=PARTS&CN=PHOTO&KN=NUM&KV=7");
     EXPECT_EQ(r.Body, cPngBytes);

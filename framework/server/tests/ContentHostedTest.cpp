@@ -40,6 +40,9 @@ struct HostedContent : ::testing::Test {
         Write(Root / "_OmbrelLanguages" / "de_app.txt", "#bcappmod.Title = \"Titel\"\n");
         Write(Root / "docs" / "guide.txt", "guide");
         Write(Root / "Ombrel.ini", "[General]\n; secret\n");
+        for (const char* Hidden : {"Ombrel.ini.bak", "Ombrel.ini~", ".env", "docs/.git/config", "docs/guide.txt.orig",
+                                   "docs/.guide.txt.swp", "docs/guide.tmp"})
+            Write(Root / Hidden, "secret");
         ASSERT_TRUE(Suite->Start(Root, OMBREL_LIBRARY));
     }
     static void TearDownTestSuite() { Suite.reset(); }
@@ -85,6 +88,43 @@ TEST_F(HostedContent, FilesBelowTheRootAndNothingElse) {
         EXPECT_NE(Reply.Status, 200) << Target;
         EXPECT_EQ(Reply.Body.find("secret"), std::string::npos) << Target;
         EXPECT_EQ(Reply.Body.find("root:"), std::string::npos) << Target;
+    }
+}
+
+TEST_F(HostedContent, HiddenAndBackupFilesAreNeverSent) {
+    for (const char* Target :
+         {"/Ombrel.ini.bak?cls=file", "/Ombrel.ini~?cls=file", "/.env?cls=file", "/docs/.git/config?cls=file",
+          "/docs/guide.txt.orig?cls=file", "/docs/.guide.txt.swp?cls=file", "/docs/guide.tmp?cls=file",
+          "/docs/%2egit/config?cls=file"}) {
+        auto Reply = Get(Target);
+        EXPECT_EQ(Reply.Status, 404) << Target;
+        EXPECT_EQ(Reply.Body.find("secret"), std::string::npos) << Target;
+        EXPECT_EQ(Reply.Header("Cache-Control"), "no-store") << Target;
+    }
+    auto Guide = Get("/docs/guide.txt?cls=file");
+    EXPECT_EQ(Guide.Header("X-Content-Type-Options"), "nosniff");
+}
+
+TEST_F(HostedContent, TheArchivesDescriptionStaysOutsideTheServedRoot) {
+    for (auto& Entry : fs::recursive_directory_iterator(Suite->Dir))
+        EXPECT_EQ(Entry.path().filename().string().find("description"), std::string::npos) << Entry.path();
+}
+
+TEST_F(HostedContent, AMissingScriptIsNeverKeptByTheClient) {
+    auto Missing = Get("/none.js?cls=code");
+    EXPECT_EQ(Missing.Header("Cache-Control"), "no-store");
+    EXPECT_EQ(Get("/app.js?cls=code").Header("Cache-Control"), "private, max-age=31536000");
+}
+
+TEST_F(HostedContent, ProviderLineTakesOnlyAWellFormedHost) {
+    auto ScriptFor = [](const std::string& Host) {
+        return HttpRequest(Port, "GET /app.js?cls=xcode HTTP/1.1\r\nHost: " + Host + "\r\nConnection: close\r\n\r\n");
+    };
+    EXPECT_EQ(ScriptFor("parts.test:8080").Body.rfind("$gv_.currentprovider=\"parts.test\";AAAA", 0), 0u);
+    for (const char* Hostile : {"a\";alert(1);//", "x</script><script>alert(1)</script>", "evil.test\\"}) {
+        auto Reply = ScriptFor(Hostile);
+        EXPECT_EQ(Reply.Body.find("alert"), std::string::npos) << Hostile << ": " << Reply.Body;
+        EXPECT_EQ(Reply.Body.find("evil"), std::string::npos) << Hostile << ": " << Reply.Body;
     }
 }
 

@@ -67,7 +67,11 @@ struct DataHandlers : ::testing::Test {
     void SetUp() override {
         SetConnectorsCatalogLoader(LoadRecordingConnector);
         auto Global = TTestRoot::PlugInGlobal();
-        Global.MIMETypes = {{"image/png", "png"}, {"application/pdf", "pdf"}, {"text/plain", "txt"}};
+        Global.MIMETypes = {{"image/png", "png"},
+                            {"application/pdf", "pdf"},
+                            {"text/plain", "txt"},
+                            {"text/html", "html"},
+                            {"image/svg+xml", "svg"}};
         TTableCatalogRecord Tables;
         Tables.Tables.push_back(
             {"Parts",
@@ -107,10 +111,10 @@ struct DataHandlers : ::testing::Test {
     static TRecordingServiceConnector& Connector() { return *RecordingConnector(); }
 
     TServed Send(const std::string& Method, const std::string& Query, const std::string& Body = "",
-                 const std::string& ContentType = "") {
+                 const std::string& ContentType = "", const std::string& Path = "/upload.html") {
         TFakeEcb f;
         f.Method = Method;
-        f.Path = "/upload.html";
+        f.Path = Path;
         f.Query = Query;
         f.Body = Body;
         f.Preload = Body.size();

@@ -44,7 +44,7 @@ struct HostedDataHandlers : ::testing::Test {
         Port = Suite->Port;
         fs::create_directories(Root);
         ASSERT_TRUE(PackRoot(Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
-                                   "MIME=image/png|png\n"
+                                   "MIME=image/png|png\nMIME=text/html|html\nMIME=image/svg+xml|svg\n"
                                    "[Table]\nName=Parts\nSysName=PARTS\n"
                                    "ServiceConnectorID={5B0E1E7C-4C55-4F0E-8D1A-3C2B7A9E6D10}\n"
                                    "[Field]\nName=PART_ID\nSysName=PART_ID\nIsKeyField=true\nDataType=gdtText\n"
@@ -117,6 +117,35 @@ TEST_F(HostedDataHandlers, UploadIntoTheBlobColumnIsServedBack) {
     auto r = Get("/photo?cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1");
     EXPECT_EQ(r.Header("Content-Type"), "image/png");
     EXPECT_EQ(r.Body, cNewPng);
+}
+
+TEST_F(HostedDataHandlers, UploadedFilesComeBackAsDownloadsUnlessPlainImages) {
+    struct TCase {
+        const char* Name;
+        const char* Type;
+        bool Download;
+    } Cases[] = {{"page.html", "text/html", true},
+                 {"drawing.svg", "image/svg+xml", true},
+                 {"data.xyz", "application/octet-stream", true},
+                 {"picture.png", "image/png", false}};
+    for (const auto& c : Cases) {
+        std::string Script = "<html><script>alert(document.cookie)</script></html>";
+        ASSERT_EQ(Upload({{"YRQ$UPLOADCONTENT", Script, c.Name}}).Body, Callback(true, "")) << c.Name;
+        auto Back = Get("/_OmbrelUploads/" + std::string(c.Name) + "?cls=file");
+        EXPECT_EQ(Back.Status, 200) << c.Name;
+        EXPECT_EQ(Back.Body, Script) << c.Name;
+        EXPECT_EQ(Back.Header("Content-Type"), c.Type) << c.Name;
+        EXPECT_EQ(Back.Header("X-Content-Type-Options"), "nosniff") << c.Name;
+        EXPECT_EQ(Back.Header("Content-Disposition"),
+                  c.Download ? "attachment; filename=\"" + std::string(c.Name) + "\"" : std::string())
+            << c.Name;
+    }
+}
+
+TEST_F(HostedDataHandlers, DownloadNameWithQuotesStaysInItsString) {
+    auto r = Get("/a%22%3B%20filename%3Devil.html?cls=blob&DS=PARTS&CN=PHOTO&KN=PART_ID&KV=P1&download=true");
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Header("Content-Disposition"), "attachment; filename=\"a\\\"; filename=evil.html\"");
 }
 
 TEST_F(HostedDataHandlers, RefusalsWriteNothingOutsideTheUploadFolder) {

@@ -1,4 +1,5 @@
 #include "HostProcess.h"
+#include "PackedRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,8 @@ TEST_F(HostedLibrary, BrokenRootsEndWithTheFatalMessageAndExitCode1) {
 }
 
 TEST_F(HostedLibrary, RootThatRequiresTheDatabaseFailsItsCheck) {
-    fs::path Description = Root / "description.txt";
-    std::ofstream(Description) << "[GlobalCatalog]\nAppType=1\nDBName=catalog.fdb\nRequiresDatabase=true\n";
-    std::string Command = std::string(YPKPACK_PROGRAM) + " pack --description " + Description.string() + " --output " +
-                          (Root / "Ombrel.Ypk").string();
-    ASSERT_EQ(std::system(Command.c_str()), 0);
+    ASSERT_TRUE(
+        ombrel::testing::PackRoot(Root, "[GlobalCatalog]\nAppType=1\nDBName=catalog.fdb\nRequiresDatabase=true\n"));
     THostProcess Host(Args());
     EXPECT_EQ(Host.WaitExit(), 1);
     EXPECT_NE(Host.Output().find("Unable to connect to the Firebird database server; the XApp will now terminate"),

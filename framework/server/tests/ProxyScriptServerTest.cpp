@@ -77,6 +77,9 @@ TEST_F(ScriptProxy, ServiceOutsideTheAllowListIsNeverAsked) {
         // refused target is written.
         EXPECT_EQ(f.Output.rfind("$gv_.serverexception=\"", 0), 0u) << c.Query << ": " << f.Output;
         EXPECT_EQ(f.Output.find("currentprovider"), std::string::npos) << c.Query;
+        // A refusal is never kept by the client.
+        EXPECT_NE(f.Headers.find("Cache-Control: no-store\r\n"), std::string::npos) << f.Headers;
+        EXPECT_EQ(f.Headers.find("max-age"), std::string::npos) << f.Headers;
         // One string statement: the message's double quotes became apostrophes.
         EXPECT_EQ(std::count(f.Output.begin(), f.Output.end(), '"'), 2) << c.Query << ": " << f.Output;
     }

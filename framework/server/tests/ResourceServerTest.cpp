@@ -5,6 +5,7 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/FacadeText.h>
+#include <ombrel/HostName.h>
 #include <ombrel/HttpDecompression.h>
 #include <ombrel/ServerCore.h>
 
@@ -46,6 +47,9 @@ struct ResourceHandlers : ::testing::Test {
         Root.WriteFile("Ombrel.ini", "[General]\nPassword=secret\n");
         Root.WriteFile("Log/today.log", "SELECT secret");
         Root.WriteFile("_OmbrelCache/key.pem", "KEY");
+        for (const char* Hidden : {"Ombrel.ini.bak", "Ombrel.ini~", ".env", "docs/.secret/key.txt",
+                                   "docs/page.css.orig", "docs/.page.css.swp", "docs/guide.TMP"})
+            Root.WriteFile(Hidden, "secret");
         XApp().Run();
         RegisterServerCore();
     }
@@ -172,15 +176,82 @@ TEST_F(ResourceHandlers, FilesBelowTheRootAndNothingElse) {
     TServed Guide = Get("/docs/guide.txt", "cls=file");
     EXPECT_EQ(Guide.Status, "200 OK");
     EXPECT_EQ(Guide.Body, "guide");
-    EXPECT_EQ(Guide.Header("Content-Type"), "<none>");
+    // An unknown type is announced as bytes, and no reply is sniffed into another type.
+    EXPECT_EQ(Guide.Header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(Guide.Header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(Guide.Header("Content-Disposition"), "<none>");
     EXPECT_EQ(Get("/docs\\page.css", "cls=file").Header("Content-Type"), "text/css");
     for (const char* Path :
          {"/docs/none.txt", "/Ombrel.ini", "/Ombrel.Ypk", "/Log/today.log", "/_OmbrelCache/key.pem", "/../etc/passwd",
-          "/..\\..\\etc\\passwd", "//etc/passwd", "/docs/../../etc/passwd", "/docs", "/"}) {
+          "/..\\..\\etc\\passwd", "//etc/passwd", "/docs/../../etc/passwd", "/docs", "/", "/Ombrel.ini.bak",
+          "/Ombrel.ini~", "/.env", "/docs/.secret/key.txt", "/docs/page.css.orig", "/docs/.page.css.swp",
+          "/docs/guide.TMP", "/docs/./.secret/../.secret/key.txt"}) {
         TServed r = Get(Path, "cls=file");
         EXPECT_EQ(r.Status, "404 Not Found") << Path;
         EXPECT_EQ(r.Body.find("secret"), std::string::npos) << Path;
     }
+}
+
+TEST_F(ResourceHandlers, FailuresAreNeverKeptByTheClient) {
+    EXPECT_EQ(Get("/nope.js", "cls=code").Header("Cache-Control"), "no-store");
+    EXPECT_EQ(Get("/img/none.png", "cls=res").Header("Cache-Control"), "no-store");
+    EXPECT_EQ(Get("/docs/none.txt", "cls=file").Header("Cache-Control"), "no-store");
+    EXPECT_EQ(Get("/app.js", "cls=code").Header("Cache-Control"), "private, max-age=31536000");
+}
+
+TEST_F(ResourceHandlers, ProviderLineTakesTheHostOnlyWhenWellFormed) {
+    struct TCase {
+        const char* Host;
+        const char* Provider;
+    } Cases[] = {
+        {"parts.test:8080", "\"parts.test\""},
+        {"[::1]:8080", "\"[::1]\""},
+        {"evil\";alert(1);//", "\"/\""},
+        {"a</script><script>alert(1)</script>", "\"/\""},
+        {"x\\\"", "\"/\""},
+        {"", "\"/\""},
+    };
+    for (const auto& c : Cases) {
+        TServed Ext = Get("/app.js", "cls=xcode", {{"HTTP_HOST", c.Host}});
+        std::string Expected = std::string("$gv_.currentprovider=") + c.Provider + ";AAA";
+        EXPECT_EQ(Ext.Body.substr(0, Expected.size()), Expected) << c.Host;
+        EXPECT_EQ(Ext.Body.find("alert"), std::string::npos) << c.Host;
+    }
+}
+
+TEST(HostName, OnlyNamesAddressesAndPorts) {
+    struct TCase {
+        const char* Host;
+        bool WellFormed;
+    } Cases[] = {
+        {"parts.test", true},
+        {"parts.test:8080", true},
+        {"127.0.0.1:65535", true},
+        {"[::1]", true},
+        {"[fe80::1]:443", true},
+        {"LOCALHOST", true},
+        {"", false},
+        {"parts.test:", false},
+        {"parts.test:65536", false},
+        {"parts.test:8a", false},
+        {":80", false},
+        {".parts", false},
+        {"-parts", false},
+        {"user@parts.test", false},
+        {"parts test", false},
+        {"parts\"", false},
+        {"parts/x", false},
+        {"parts\\x", false},
+        {"[::1", false},
+        {"[zz::1]", false},
+        {"[::1]x", false},
+        {"[]", false},
+        {"a\r\nb", false},
+        {"parts:80:80", false},
+    };
+    for (const auto& c : Cases)
+        EXPECT_EQ(IsWellFormedHost(c.Host), c.WellFormed) << c.Host;
+    EXPECT_FALSE(IsWellFormedHost(std::string(300, 'a')));
 }
 
 } // namespace

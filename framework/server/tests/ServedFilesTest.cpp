@@ -56,10 +56,31 @@ TEST_F(ServedFiles, FilesThatAreNeverSent) {
     Touch(Root.Dir / "libOmbrel.so");
     Touch(Root.Dir / "Log" / "2026-12-13.log");
     Touch(Root.Dir / "_OmbrelCache" / "key.pem");
-    for (const char* Name :
-         {"Ombrel.Ypk", "ombrel.YPK", "sub/Other.ypk", "Ombrel.ini", "OMBREL.INI", "libOmbrel.so", "libx.so.1",
-          "lib/libx.SO", "system.node", "sub/System.Node", "Log/2026-12-13.log", "Log", "Log\\2026-12-13.log",
-          "docs/../Log/x.log", "_OmbrelCache/key.pem", "_OmbrelCache\\key.pem"})
+    for (const char* Name : {"Ombrel.Ypk",
+                             "ombrel.YPK",
+                             "sub/Other.ypk",
+                             "Ombrel.ini",
+                             "OMBREL.INI",
+                             "libOmbrel.so",
+                             "libx.so.1",
+                             "lib/libx.SO",
+                             "system.node",
+                             "sub/System.Node",
+                             "Log/2026-12-13.log",
+                             "Log",
+                             "Log\\2026-12-13.log",
+                             "docs/../Log/x.log",
+                             "_OmbrelCache/key.pem",
+                             "_OmbrelCache\\key.pem",
+                             "Ombrel.ini.bak",
+                             "page.html~",
+                             "docs/guide.txt.ORIG",
+                             "docs/.guide.txt.swp",
+                             "upload.tmp",
+                             ".env",
+                             ".git/config",
+                             "docs/.hidden/a.txt",
+                             "docs\\.hidden\\a.txt"})
         EXPECT_EQ(Served(Name), "") << Name;
     EXPECT_NE(Served("sound.solo.txt"), ""); // ".so" only as an extension or a versioned library
 }

@@ -1,9 +1,12 @@
 // The SOAP client calling a second application served by ombrel-host: the framework's test
 // method, a fault read into the client, a compressed reply; and the SOAP and JSON proxy
-// handlers of that application forwarding to itself, and refusing targets not listed.
+// handlers of that application forwarding to itself, and refusing targets not listed, target
+// URLs that leave an allowed prefix, header values with line breaks and replies too large.
 #include "HostedSuite.h"
+#include "LoopbackHttpServer.h"
 #include "PackedRoot.h"
 
+#include <ombrel/HttpStream.h>
 #include <ombrel/Format.h>
 #include <ombrel/SoapClient.h>
 #include <ombrel/SystemExceptions.h>
@@ -24,17 +27,38 @@ using ombrel::host::testing::THostProcess;
 struct HostedSoapPeer : ::testing::Test {
     static inline std::unique_ptr<ombrel::testing::THostedSuite> Suite;
     static inline int Port = 0;
+    // A backend listed as ".../api/" that records what arrives; "/api/bomb" answers with 64 MiB
+    // of zeros in gzip, past the client's default cap.
+    static inline std::unique_ptr<ombrel::testing::TLoopbackHttpServer> Backend;
+
+    static std::string BackendAnswer(const ombrel::testing::TReceivedRequest& Request) {
+        using ombrel::testing::TLoopbackHttpServer;
+        if (Request.Head.rfind("POST /api/bomb ", 0) != 0)
+            return TLoopbackHttpServer::Reply(200, "<?xml version=\"1.0\"?><r/>");
+        static const std::string Bomb = [] {
+            THttpStream Stream;
+            Stream.WriteString(std::string(64 * 1024 * 1024, '0'));
+            Stream.Compress("gzip");
+            return std::string(reinterpret_cast<const char*>(Stream.Buffer()), static_cast<std::size_t>(Stream.Size()));
+        }();
+        return TLoopbackHttpServer::Reply(200, Bomb, "Content-Encoding: gzip\r\n");
+    }
 
     static void SetUpTestSuite() {
+        Backend = std::make_unique<ombrel::testing::TLoopbackHttpServer>(&BackendAnswer);
         Suite = std::make_unique<ombrel::testing::THostedSuite>("soap-peer");
         Port = Suite->Port;
         const fs::path& Root = Suite->Dir;
         ASSERT_TRUE(ombrel::testing::PackRoot(
             Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n"));
-        std::ofstream(Root / "Ombrel.ini") << "[ProxyTargets]\nSelf=http://127.0.0.1:" << Port << "/\n";
+        std::ofstream(Root / "Ombrel.ini") << "[ProxyTargets]\nSelf=http://127.0.0.1:" << Port << "/\n"
+                                           << "Api=" << Backend->Url("/api/") << "\n";
         ASSERT_TRUE(Suite->Start(Root, OMBREL_LIBRARY));
     }
-    static void TearDownTestSuite() { Suite.reset(); }
+    static void TearDownTestSuite() {
+        Suite.reset();
+        Backend.reset();
+    }
     static std::string Url() { return "http://127.0.0.1:" + std::to_string(Port) + "/?cls=soap"; }
 };
 
@@ -110,6 +134,39 @@ TEST_F(HostedSoapPeer, JSONProxyForwardsToAListedTargetOnly) {
     THttpReply Refused = HttpSendRequest("POST", Base + Encoded("http://localhost:1/"), {}, "{}");
     EXPECT_NE(Refused.Body.find("__jsonerror__"), std::string::npos) << Refused.Body;
     EXPECT_NE(Refused.Body.find("is not allowed"), std::string::npos) << Refused.Body;
+}
+
+TEST_F(HostedSoapPeer, ProxyTargetsAreFetchedExactlyAsChecked) {
+    std::string Base = "http://127.0.0.1:" + std::to_string(Port) + "/?cls=spxy&ServiceURL=";
+    std::size_t Before = Backend->Requests().size();
+    for (const char* Path : {"/api/../admin", "/api/%2e%2e/admin", "/api/..%2Fadmin", "/api/x/..\\..\\admin"}) {
+        THttpReply Refused =
+            HttpSendRequest("POST", Base + Encoded(Backend->Url(Path)), {"Content-Type: text/xml"}, cDummyEnvelope);
+        EXPECT_NE(Refused.Body.find("is not allowed"), std::string::npos) << Path << ": " << Refused.Body;
+        EXPECT_EQ(Refused.Header("Cache-Control"), "no-store") << Path;
+    }
+    // Line breaks in the forwarded action never reach the backend.
+    THttpReply Split =
+        HttpSendRequest("POST", Base + Encoded(Backend->Url("/api/call")) + "&soapaction=a%0D%0AX-Injected:%201",
+                        {"Content-Type: text/xml"}, cDummyEnvelope);
+    EXPECT_NE(Split.Body.find("holds CR, LF or NUL"), std::string::npos) << Split.Body;
+    EXPECT_EQ(Backend->Requests().size(), Before);
+
+    THttpReply Allowed = HttpSendRequest("POST", Base + Encoded(Backend->Url("/api/v1/./%2E%2E/call")),
+                                         {"Content-Type: text/xml"}, cDummyEnvelope);
+    EXPECT_EQ(Allowed.Body.find("Fault"), std::string::npos) << Allowed.Body;
+    auto Arrived = Backend->Requests();
+    ASSERT_EQ(Arrived.size(), Before + 1);
+    EXPECT_EQ(Arrived.back().Head.rfind("POST /api/call HTTP/1.1\r\n", 0), 0u) << Arrived.back().Head;
+}
+
+TEST_F(HostedSoapPeer, AReplyInflatingPastTheCapEndsInAFault) {
+    std::string Base = "http://127.0.0.1:" + std::to_string(Port) + "/?cls=spxy&ServiceURL=";
+    THttpReply Bomb =
+        HttpSendRequest("POST", Base + Encoded(Backend->Url("/api/bomb")), {"Content-Type: text/xml"}, cDummyEnvelope);
+    EXPECT_NE(Bomb.Body.find("inflates to more than 33554432 bytes"), std::string::npos) << Bomb.Body.substr(0, 400);
+    EXPECT_LT(Bomb.Body.size(), 4096u);
+    EXPECT_EQ(Bomb.Header("Cache-Control"), "no-store");
 }
 
 } // namespace

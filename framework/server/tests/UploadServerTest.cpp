@@ -86,6 +86,42 @@ TEST_F(UploadHandler, FileIsStoredInTheUploadFolderUnderItsLastNameComponent) {
     EXPECT_TRUE(Connector().Statements().empty());
 }
 
+TEST_F(UploadHandler, UploadedFilesComeBackAsDownloadsUnlessPlainImages) {
+    struct TCase {
+        const char* Name;
+        const char* Type;
+        bool Download;
+    } Cases[] = {
+        {"page.html", "text/html", true},
+        {"drawing.svg", "image/svg+xml", true},
+        {"data.xyz", "application/octet-stream", true},
+        {"photo.png", "image/png", false},
+        {"notes.txt", "text/plain", true},
+    };
+    for (const auto& c : Cases) {
+        ASSERT_EQ(Upload({{"YRQ$UPLOADCONTENT", "<script>alert(1)</script>", c.Name}}).Body, Reply(true, ""));
+        TServed Back = Send("GET", "cls=file", "", "", "/_OmbrelUploads/" + std::string(c.Name));
+        EXPECT_EQ(Back.Status, "200 OK") << c.Name;
+        EXPECT_EQ(Back.Header("Content-Type"), c.Type) << c.Name;
+        EXPECT_EQ(Back.Header("X-Content-Type-Options"), "nosniff") << c.Name;
+        EXPECT_EQ(Back.Header("Content-Disposition"),
+                  c.Download ? "attachment; filename=\"" + std::string(c.Name) + "\"" : "<none>")
+            << c.Name;
+    }
+    // A column that keeps its files on disk writes them into its folder below the root.
+    EXPECT_EQ(Upload(ColumnForm("Parts", "LINKED", "PART_ID", "P1", "linked.html")).Body, Reply(true, ""));
+    TServed Linked = Send("GET", "cls=file", "", "", "/blobs/linked.html");
+    EXPECT_EQ(Linked.Status, "200 OK");
+    EXPECT_EQ(Linked.Header("Content-Disposition"), "attachment; filename=\"linked.html\"");
+    EXPECT_EQ(Linked.Header("X-Content-Type-Options"), "nosniff");
+
+    // The same page outside the upload folder is a page of the application.
+    std::ofstream(Root.Dir / "help.html") << "<p>help</p>";
+    TServed Page = Send("GET", "cls=file", "", "", "/help.html");
+    EXPECT_EQ(Page.Header("Content-Type"), "text/html");
+    EXPECT_EQ(Page.Header("Content-Disposition"), "<none>");
+}
+
 TEST_F(UploadHandler, RefusedFileNamesWriteNothing) {
     // A traversal keeps only its last component, inside the upload folder.
     auto Before = FilesBelow(Root.Dir);

@@ -367,6 +367,30 @@ TEST_F(WebMethods, SOAPFaults) {
     EXPECT_NE(Root.Capture->Text().find("  |_SOAP METHOD: RaiseLong"), std::string::npos);
 }
 
+TEST_F(WebMethods, AParseFaultQuotesOnlyAFewHundredCharactersOfItsLine) {
+    // One line of a megabyte with the fault in its middle, and a fault at its very end.
+    std::string Filler(500000, 'y');
+    for (const std::string& Body : {cEnvelopeStart + "<a>" + Filler + "</b>" + Filler + cEnvelopeEnd,
+                                    cEnvelopeStart + "<a>" + Filler + Filler + "</b>"}) {
+        auto f = Serve("cls=soap", Body);
+        EXPECT_NE(f.Output.find("<SOAP-ENV:FaultString>XML Parse error ( expecting \"a\" but found \"b\" )"),
+                  std::string::npos);
+        EXPECT_NE(f.Output.find("&lt;&lt;...yyy"), std::string::npos);
+        EXPECT_NE(f.Output.find("y&lt;/b&gt;"), std::string::npos);
+        EXPECT_LT(f.Output.size(), 4000u);
+        EXPECT_LT(Root.Capture->Text().size(), 4000u);
+    }
+}
+
+TEST_F(WebMethods, RequestTextCannotForgeLogLines) {
+    Serve("cls=json&jsonmethod=Nope%0D%0AFATAL%20forged%0Aline%01&x=%0D%0AERROR%20forged", "{}");
+    std::string Log = Root.Capture->Text();
+    EXPECT_EQ(Log.find("\nFATAL forged"), std::string::npos) << Log;
+    EXPECT_EQ(Log.find("\nERROR forged"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("  |_JSON METHOD: Nope\\r\\nFATAL forged\\nline\\x01\r\n"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("x=\\r\\nERROR forged"), std::string::npos) << Log;
+}
+
 TEST_F(WebMethods, DeeplyNestedEnvelopeIsAFault) {
     std::string Deep;
     for (int i = 0; i < 1000; ++i)

@@ -159,6 +159,11 @@ private:
     std::atomic<TLogLevel> FLogLevel{llAll};
 };
 
+// Text that came with a request, made fit for one log line: CR, LF and tab become "\r", "\n"
+// and "\t", every other control character (and DEL) "\xHH", so the text cannot begin a
+// line of its own.
+std::string EscapeLogText(std::string_view Text);
+
 // The root logger; made on first use when InitializeLog has not run.
 TLogger& Logger();
 

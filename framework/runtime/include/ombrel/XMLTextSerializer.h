@@ -8,7 +8,8 @@
 // In text form, objects, strings, lists and string lists can be written; objects and strings
 // can be read (forward only: an element that is not the one asked for is consumed). Input
 // errors raise through ParseError: "XML Parse error ( <message> ) in line : <n>:" CR LF
-// "<<" <the line> ">>", the line counted from 0.
+// "<<" <the line, at most 300 characters of it around the error, "..." where cut> ">>", the
+// line counted from 0.
 
 #include <cstddef>
 #include <istream>

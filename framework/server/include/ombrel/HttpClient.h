@@ -16,7 +16,8 @@ namespace ombrel {
 // TLS choice a caller names; every value gives TLS 1.2 or later with verified peers.
 enum TSoapSSLVersion : std::uint8_t { lvSSLv2 = 0, lvSSLv23 = 1, lvSSLv3 = 2, lvTLSv1 = 3 };
 
-// A request that did not get a reply: no connection, a time-out, a TLS failure.
+// A request that did not get a reply: no connection, a time-out, a TLS failure, a header line
+// or URL that would split the request, a reply larger than MaxReplySize.
 class EHttpClientError : public Exception {
 public:
     using Exception::Exception;
@@ -25,11 +26,13 @@ public:
 
 // Time-outs in milliseconds: ReadTimeout is the longest silence of the peer during a request,
 // ConnectTimeout the longest wait for a connection. CAFile, when set, names the certificates
-// peers are verified against instead of the system's store.
+// peers are verified against instead of the system's store. MaxReplySize bounds a reply body,
+// as received and once inflated.
 struct THttpClientSettings {
     std::int32_t ReadTimeout = 120000;
     std::int32_t ConnectTimeout = 10000;
     std::string CAFile;
+    std::int64_t MaxReplySize = 32 * 1024 * 1024;
 };
 THttpClientSettings GetHttpClientSettings();
 void SetHttpClientSettings(const THttpClientSettings& Settings);
@@ -47,7 +50,9 @@ struct THttpReply {
 };
 
 // Sends Method with Body (none when Method is "GET" or "HEAD") and the extra header lines to
-// Url, following no redirection. Raises EHttpClientError when no reply arrives.
+// Url as it is (dot segments are not resolved again), following no redirection. Raises
+// EHttpClientError when a header line, the method or the URL holds CR, LF or NUL (nothing is
+// sent then), when the body exceeds MaxReplySize, or when no reply arrives.
 THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
                            std::string_view Body);
 
@@ -66,7 +71,8 @@ std::int32_t HTTPClient_PostCurl(const std::string& Url, const std::string& Soap
                                  std::string& Encoding, std::string& Status, std::string& Reply,
                                  const std::string& Request);
 
-// Posts Request through the transport (-1 without one) and inflates a gzip or deflate reply.
+// Posts Request through the transport (-1 without one) and inflates a gzip or deflate reply, up
+// to MaxReplySize (EDecompressionError beyond).
 std::int32_t SendSoapHTTPRequest(const std::string& Url, const std::string& SoapAction, TSoapSSLVersion SSLVersion,
                                  std::string& Status, std::string& Reply, const std::string& Request);
 

@@ -27,7 +27,7 @@ public:
     void AddHeader(std::string_view Name, std::string_view Value);
     // The rest of the first line of that name after its colon (leading blank included).
     std::string GetHeader(std::string_view Name) const;
-    // An attachment download of FileName with its length fixed to FileSize.
+    // An attachment download of FileName (AttachmentDisposition) with its length fixed to FileSize.
     void ForceFileDownload(std::string_view FileName, int64_t FileSize);
     // A file sent after the body, in blocks, when the response is composed; raises when it
     // cannot be opened. Reset closes and drops it.
@@ -85,6 +85,11 @@ private:
     std::unique_ptr<std::ifstream> FTransmitFile;
     int64_t FTransmitSize = 0;
 };
+
+// The value of a "Content-Disposition" header that makes the client save the reply as FileName:
+// an ASCII quoted name ("\"" and "\\" escaped, control characters and each UTF-8 character
+// beyond ASCII as "_") and, for a name beyond ASCII, its UTF-8 form as "filename*".
+std::string AttachmentDisposition(std::string_view FileName);
 
 // Procedures that add lines to the HTML head of every page, called in registration order.
 using TPrintHTMLHeaderProc = void (*)(THttpResponse& Response);

@@ -38,7 +38,8 @@ public:
     virtual bool ValidateRequest() { return true; }
     virtual void HandleException(const std::exception& E);
     virtual void LogException(const std::exception& E);
-    // Five lines: handler class, exception class, message, URL, decoded query.
+    // Five lines: handler class, exception class, message, URL, decoded query; the message,
+    // URL and query escaped for the log (EscapeLogText).
     virtual std::string FormatErrorText(const std::exception& E);
     virtual std::string FormatErrorTextForClient(const std::exception& E) const;
     virtual int32_t GetProperty_CacheMaxAgeValue();
@@ -54,7 +55,8 @@ public:
     virtual void Send304NotModifiedResponse() { Response.StatusCode = 304; }
     virtual std::string GetContextDescription() const;
 
-    // The processing sequence; exceptions are logged and answered by HandleException.
+    // The processing sequence; exceptions are logged and answered by HandleException, with
+    // "Cache-Control: no-store" in place of the handler's caching headers.
     void ProcessRequest();
     // The cached document into the response (after the access check), and back.
     void ServerDocumentFromCache();

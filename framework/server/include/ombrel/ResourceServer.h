@@ -71,7 +71,8 @@ public:
     // Answers with the "$gv_.serverexception" statement; the status stays.
     void HandleException(const std::exception& E) override;
 
-    // The host without its port, "/" and the current base URL without its outer slashes.
+    // The host without its port, "/" and the current base URL without its outer slashes; the
+    // configured base URL alone when the Host header is not well formed (IsWellFormedHost).
     std::string ServiceURL();
 
 protected:

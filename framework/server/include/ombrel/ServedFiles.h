@@ -1,6 +1,6 @@
 // Which files of the root directory the file handler may send: the request's file name is
-// resolved below the root, and the archive, INI files, shared libraries, the system node and the
-// log and cache folders are never sent.
+// resolved below the root, and the archive, INI files, shared libraries, the system node, hidden
+// and backup files and the log and cache folders are never sent.
 #pragma once
 
 #include <string>
@@ -11,9 +11,10 @@ namespace ombrel {
 
 // The full path of RequestFileName ("\" read as "/") below Root, or empty when the name is
 // refused: it holds a NUL, starts at a file-system root or drive, leads outside Root (after
-// "." and ".." parts and links are resolved), lies inside one of ProtectedFolders, or names a
-// file that is never sent (*.Ypk, *.ini, shared libraries, "system.node"). The file itself need
-// not exist.
+// "." and ".." parts and links are resolved), lies inside one of ProtectedFolders, passes
+// through a hidden name (beginning with "."), or names a file that is never sent (*.Ypk, *.ini,
+// shared libraries, "system.node", backups ending in "~", ".bak", ".orig", ".swp", ".tmp").
+// The file itself need not exist.
 std::string ResolveServedFileName(std::string_view Root, std::string_view RequestFileName,
                                   const std::vector<std::string>& ProtectedFolders);
 

@@ -638,6 +638,7 @@ void TCatalog::LoadConfigFromIniFile() {
     Client.ReadTimeout = StrToIntDef(Ini.ReadString("HttpClient", "ReadTimeout", ""), Client.ReadTimeout);
     Client.ConnectTimeout = StrToIntDef(Ini.ReadString("HttpClient", "ConnectTimeout", ""), Client.ConnectTimeout);
     Client.CAFile = Ini.ReadString("HttpClient", "CAFile", "");
+    Client.MaxReplySize = Ini.ReadInteger("HttpClient", "MaxReplySize", static_cast<int32_t>(Client.MaxReplySize));
     SetHttpClientSettings(Client);
 }
 

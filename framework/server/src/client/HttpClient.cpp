@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -66,13 +67,25 @@ struct TTransfer {
     TClock::time_point LastActivity = TClock::now();
     curl_off_t LastBytes = 0;
     std::chrono::milliseconds ReadTimeout;
+    std::int64_t MaxReplySize;
     bool TimedOut = false;
+    bool TooLarge = false;
 };
 
 size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
     auto* t = static_cast<TTransfer*>(User);
+    if (static_cast<std::int64_t>(t->Reply->Body.size() + Size * Count) > t->MaxReplySize) {
+        t->TooLarge = true;
+        return 0; // ends the transfer
+    }
     t->Reply->Body.append(Data, Size * Count);
     return Size * Count;
+}
+
+// CR or LF would end the line early and let the rest become headers or a second request.
+void CheckLine(std::string_view Text, std::string_view What) {
+    if (Text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        throw EHttpClientError("The request's " + std::string(What) + " holds CR, LF or NUL");
 }
 
 size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
@@ -135,7 +148,11 @@ THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, cons
                            std::string_view Body) {
     THttpClientSettings Config = GetHttpClientSettings();
     THttpReply Reply;
-    TTransfer Transfer{&Reply, TClock::now(), 0, std::chrono::milliseconds(Config.ReadTimeout)};
+    TTransfer Transfer{&Reply, TClock::now(), 0, std::chrono::milliseconds(Config.ReadTimeout), Config.MaxReplySize};
+    CheckLine(Method, "method");
+    CheckLine(Url, "URL");
+    for (const auto& Line : HeaderLines)
+        CheckLine(Line, "header");
     CURL* h = ThreadHandle();
     char ErrorText[CURL_ERROR_SIZE] = "";
     TCurlHeaders Headers;
@@ -147,6 +164,7 @@ THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, cons
     SetOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
     SetOption(h, CURLOPT_NOSIGNAL, 1L);
     SetOption(h, CURLOPT_FOLLOWLOCATION, 0L);
+    SetOption(h, CURLOPT_PATH_AS_IS, 1L);
     SetOption(h, CURLOPT_ERRORBUFFER, ErrorText);
     SetOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Config.ConnectTimeout));
     SetOption(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -183,6 +201,8 @@ THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, cons
     if (rc != CURLE_OK) {
         if (Transfer.TimedOut)
             throw EHttpClientError("Read timed out");
+        if (Transfer.TooLarge)
+            throw EHttpClientError("The reply is larger than " + std::to_string(Config.MaxReplySize) + " bytes");
         throw EHttpClientError(ErrorText[0] ? std::string(ErrorText) : std::string(curl_easy_strerror(rc)));
     }
     long Code = 0;
@@ -230,10 +250,11 @@ std::int32_t SendSoapHTTPRequest(const std::string& Url, const std::string& Soap
     std::int32_t Code = Impl(Url, SoapAction, SSLVersion, Encoding, Status, Reply, Request);
     if (!Reply.empty()) {
         std::string Lower = LowerCase(Encoding);
+        auto Limit = static_cast<std::size_t>(std::max<std::int64_t>(GetHttpClientSettings().MaxReplySize, 0));
         if (Lower.find("gzip") != std::string::npos)
-            Reply = GZipDecompress(Reply);
+            Reply = GZipDecompress(Reply, Limit);
         else if (Lower.find("deflate") != std::string::npos)
-            Reply = ZDecompressHTTPReply(Reply);
+            Reply = ZDecompressHTTPReply(Reply, Limit);
     }
     return Code;
 }

@@ -1,11 +1,57 @@
 #include <ombrel/FileServer.h>
 
 #include <ombrel/Catalog.h>
+#include <ombrel/DBFileBlob.h>
 #include <ombrel/Facade.h>
 #include <ombrel/ServedFiles.h>
 #include <ombrel/SystemExt.h>
+#include <ombrel/UploadFiles.h>
+#include <ombrel/UploadServers.h>
+
+#include <filesystem>
 
 namespace ombrel {
+
+namespace {
+
+// Types a browser only ever shows as a picture, never runs.
+bool IsPlainImageType(std::string_view Type) {
+    for (std::string_view Image : {"image/png", "image/jpeg", "image/gif", "image/webp", "image/bmp"})
+        if (StringsEqual(Type, Image))
+            return true;
+    return false;
+}
+
+bool IsBelow(const std::filesystem::path& File, const std::filesystem::path& Folder) {
+    std::filesystem::path Relative = File.lexically_relative(Folder);
+    return !Relative.empty() && *Relative.begin() != ".." && *Relative.begin() != ".";
+}
+
+// The file lies in a folder that requests write to: the upload folder, or the folder of a
+// column that keeps its uploaded files on disk (below the root, never the root itself).
+bool IsUploadedFile(const std::string& FileName) {
+    namespace fs = std::filesystem;
+    try {
+        if (IsBelow(FileName, ApplicationUploadFolder()))
+            return true;
+    } catch (const EUploadError&) {
+        // No upload folder: no file of it is served.
+    }
+    auto& Cat = Catalog();
+    std::error_code Error;
+    fs::path Root = fs::weakly_canonical(fs::path(Cat.URLRoot), Error);
+    for (const TTableData* Table : Cat.TableDataList)
+        for (const auto& Field : Table->Fields) {
+            if (Field->BlobIsEmbedded || !IsFileContainerType(Field->DataType) || Field->BlobPath.empty())
+                continue;
+            fs::path Folder = fs::weakly_canonical(Root / ReplaceString(Field->BlobPath, "\\", "/"), Error);
+            if (!Error && Folder != Root && IsBelow(FileName, Folder))
+                return true;
+        }
+    return false;
+}
+
+} // namespace
 
 void THTTPFileServer::Execute() {
     std::string FileName = ResolveServedFileName(Request.UrlFileName());
@@ -14,6 +60,11 @@ void THTTPFileServer::Execute() {
     Response.SetFileToTransmit(FileName);
     std::string Ext = ExtractFileExt(FileName);
     Response.ContentType = Catalog().GetMIMEType(Ext.empty() ? Ext : Ext.substr(1));
+    if (Response.ContentType.empty())
+        Response.ContentType = "application/octet-stream";
+    Response.AddHeader("X-Content-Type-Options", "nosniff");
+    if (IsUploadedFile(FileName) && !IsPlainImageType(Response.ContentType))
+        Response.AddHeader("Content-Disposition", AttachmentDisposition(ExtractFileName(FileName)));
 }
 
 void THTTPFileServer::HandleException(const std::exception&) {

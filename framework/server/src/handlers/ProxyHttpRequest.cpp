@@ -86,8 +86,7 @@ void TProxyHttpRequest::Run(THttpServer& Handler, std::string_view Cls, std::str
     std::string_view File = Request.UrlFileName();
     if (!File.empty() && File.front() == '/')
         File.remove_prefix(1);
-    std::string Target = Scheme + Service + "/" + std::string(File) + Query;
-    CheckProxyHost(Service, Target);
+    std::string Target = CheckProxyHost(Scheme + Service + "/" + std::string(File) + Query);
 
     std::vector<std::string> Headers;
     if (!ContentType.empty())
@@ -96,7 +95,7 @@ void TProxyHttpRequest::Run(THttpServer& Handler, std::string_view Cls, std::str
     try {
         Reply = HttpSendRequest(Method, Target, Headers, Body);
     } catch (const EHttpClientError& E) {
-        Logger().Error("HttpProxy: Error (%s). Request Url is \"%s\"", {E.Message(), Target});
+        Logger().Error("HttpProxy: Error (%s). Request Url is \"%s\"", {E.Message(), EscapeLogText(Target)});
         throw Exception("HttpProxy: Error (" + IntToStr(Reply.Code) + ").");
     }
     Handler.Response.Content += Reply.Body;

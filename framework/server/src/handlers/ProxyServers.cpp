@@ -2,18 +2,19 @@
 
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FacadeText.h>
+#include <ombrel/Log.h>
 #include <ombrel/ProxyTargets.h>
 
 namespace ombrel {
 namespace {
 
-// Posts the request body to an allowed service; a reply that is not 2xx raises
+// Posts the request body to the normal form of an allowed service URL; a reply that is not 2xx raises
 // "<Kind>: Error (<code> <status>).".
 std::string Forward(THttpRequest& Request, const std::string& ServiceURL, const std::string& SoapAction,
                     TSoapSSLVersion SSLVersion, std::string_view Kind) {
-    CheckProxyTarget(ServiceURL);
+    std::string Target = CheckProxyTarget(ServiceURL);
     std::string Status, Reply;
-    std::int32_t Code = SendSoapHTTPRequest(ServiceURL, SoapAction, SSLVersion, Status, Reply, Request.GetAsText());
+    std::int32_t Code = SendSoapHTTPRequest(Target, SoapAction, SSLVersion, Status, Reply, Request.GetAsText());
     if (Code / 100 != 2)
         throw Exception(std::string(Kind) + ": Error (" + IntToStr(Code) + " " + Status + ").");
     return Reply;
@@ -43,7 +44,7 @@ void TSoapProxyServer::Execute() {
 }
 
 std::string TSoapProxyServer::FormatErrorText(const std::exception& E) {
-    return TAbstractSoapServer::FormatErrorText(E) + "  |_SOAP ACTION    : " + SoapAction + "\r\n";
+    return TAbstractSoapServer::FormatErrorText(E) + "  |_SOAP ACTION    : " + EscapeLogText(SoapAction) + "\r\n";
 }
 
 TJSONProxyServer::TJSONProxyServer(THttpRequest& ARequest, THttpResponse& AResponse)

@@ -2,6 +2,7 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/Facade.h>
+#include <ombrel/HostName.h>
 #include <ombrel/Languages.h>
 #include <ombrel/ScriptCallback.h>
 #include <ombrel/ScriptManager.h>
@@ -130,6 +131,8 @@ TScriptServer::TScriptServer(THttpRequest& ARequest, THttpResponse& AResponse)
 
 std::string TScriptServer::ServiceURL() {
     std::string Host = Request.GetFieldByName("HTTP_HOST");
+    if (!IsWellFormedHost(Host))
+        return Catalog().GetProperty_BaseURL();
     if (auto Colon = Host.rfind(':'); Colon != std::string::npos && Host.find(']', Colon) == std::string::npos)
         Host.erase(Colon);
     std::string Base = Catalog().GetProperty_BaseURL();
@@ -173,7 +176,7 @@ void TScriptServer::Execute() {
     TAbstractResourceServer::Execute();
     std::string& Out = Response.Content;
     if (Request.RequestKind() == rkExtScript)
-        Out += "$gv_.currentprovider=\"" + ServiceURL() + "\";";
+        Out += "$gv_.currentprovider=" + ScriptStringLiteral(ServiceURL()) + ";";
     else
         Out += "$gv_.currentprovider=\"\";";
 

@@ -32,11 +32,22 @@ bool IsWithin(const fs::path& Path, const fs::path& Folder) {
     return true;
 }
 
-bool IsNeverServed(const fs::path& Path) {
-    std::string Name = LowerCase(Path.filename().string());
-    std::string Ext = LowerCase(Path.extension().string());
+bool IsBackupName(const std::string& LowerName) {
+    for (std::string_view Suffix : {"~", ".bak", ".orig", ".swp", ".tmp"})
+        if (LowerName.size() >= Suffix.size() && LowerName.ends_with(Suffix))
+            return true;
+    return false;
+}
+
+// RelativePath is the path below the root: no part of it may be hidden (".name").
+bool IsNeverServed(const fs::path& RelativePath) {
+    for (const auto& Part : RelativePath)
+        if (Part.string().starts_with('.'))
+            return true;
+    std::string Name = LowerCase(RelativePath.filename().string());
+    std::string Ext = LowerCase(RelativePath.extension().string());
     return Ext == ".ypk" || Ext == ".ini" || Ext == ".so" || Name.find(".so.") != std::string::npos ||
-           Name == "system.node";
+           Name == "system.node" || IsBackupName(Name);
 }
 
 } // namespace
@@ -56,7 +67,8 @@ std::string ResolveServedFileName(std::string_view Root, std::string_view Reques
     fs::path ResolvedRoot, Resolved;
     if (!Resolve(fs::path(Root), ResolvedRoot) || !Resolve(fs::path(Root) / Name, Resolved))
         return {};
-    if (Resolved == ResolvedRoot || !IsWithin(Resolved, ResolvedRoot) || IsNeverServed(Resolved))
+    if (Resolved == ResolvedRoot || !IsWithin(Resolved, ResolvedRoot) ||
+        IsNeverServed(Resolved.lexically_relative(ResolvedRoot)))
         return {};
     for (const auto& Folder : ProtectedFolders) {
         fs::path ResolvedFolder;

@@ -79,8 +79,36 @@ void THttpResponse::SendFileData() {
     FTransmitFile.reset();
 }
 
+std::string AttachmentDisposition(std::string_view FileName) {
+    static constexpr char cHex[] = "0123456789ABCDEF";
+    std::string Quoted, Encoded;
+    bool Ascii = true;
+    for (char C : FileName) {
+        auto Byte = static_cast<unsigned char>(C);
+        if (Byte >= 0x80)
+            Ascii = false;
+        if (Byte < 0x20 || Byte == 0x7F)
+            Quoted += '_';
+        else if (Byte >= 0x80)
+            Quoted += Byte >= 0xC0 ? "_" : "";
+        else if (C == '"' || C == '\\')
+            Quoted += {'\\', C};
+        else
+            Quoted += C;
+        bool Alnum = (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+        if (Alnum || std::string_view("!#$&+-.^_`|~").find(C) != std::string_view::npos)
+            Encoded += C;
+        else
+            Encoded += {'%', cHex[Byte >> 4], cHex[Byte & 0xF]};
+    }
+    std::string Value = "attachment; filename=\"" + Quoted + "\"";
+    if (!Ascii)
+        Value += "; filename*=UTF-8''" + Encoded;
+    return Value;
+}
+
 void THttpResponse::ForceFileDownload(std::string_view FileName, int64_t FileSize) {
-    AddHeader("Content-Disposition", "attachment; filename=\"" + std::string(FileName) + "\"");
+    AddHeader("Content-Disposition", AttachmentDisposition(FileName));
     ContentLength = FileSize;
     ContentType = "application/octet-stream";
 }

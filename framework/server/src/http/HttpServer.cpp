@@ -61,8 +61,9 @@ void THttpServer::HandleException(const std::exception& E) { XApp().HandleExcept
 
 std::string THttpServer::FormatErrorText(const std::exception& E) {
     return std::string(ClassName()) + " exception details:\r\n" + "  |_CLASS: " + ExceptionClassName(E) + "\r\n" +
-           "  |_MESSAGE: " + ExceptionMessage(E) + "\r\n" + "  |_URL: " + Request.GetProperty_Url() + "\r\n" +
-           "  |_QUERY: " + Request.GetProperty_Query() + "\r\n";
+           "  |_MESSAGE: " + EscapeLogText(ExceptionMessage(E)) + "\r\n" +
+           "  |_URL: " + EscapeLogText(Request.GetProperty_Url()) + "\r\n" +
+           "  |_QUERY: " + EscapeLogText(Request.GetProperty_Query()) + "\r\n";
 }
 
 void THttpServer::LogException(const std::exception& E) {
@@ -162,7 +163,8 @@ void THttpServer::ProcessRequest() {
                 }
             }
         } catch (...) {
-            SetHTTPCacheControlHeaders();
+            // A failure is never kept by the client: it may be mended the next moment.
+            Response.AddHeader("Cache-Control", "no-store");
             throw;
         }
         SetHTTPCacheControlHeaders();

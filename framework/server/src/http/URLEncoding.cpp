@@ -4,9 +4,7 @@
 
 namespace ombrel {
 
-namespace {
-
-int HexDigit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -15,8 +13,6 @@ int HexDigit(char c) {
         return c - 'a' + 10;
     return -1;
 }
-
-} // namespace
 
 std::string encodeURIComponent(std::string_view Text) {
     static const char* Hex = "0123456789ABCDEF";
@@ -42,8 +38,8 @@ std::string decodeURIComponent(std::string_view Text) {
         if (c == '+') {
             Out += ' ';
         } else if (c == '%') {
-            int Hi = i + 1 < Text.size() ? HexDigit(Text[i + 1]) : -1;
-            int Lo = i + 2 < Text.size() ? HexDigit(Text[i + 2]) : -1;
+            int Hi = i + 1 < Text.size() ? HexDigitValue(Text[i + 1]) : -1;
+            int Lo = i + 2 < Text.size() ? HexDigitValue(Text[i + 2]) : -1;
             if (Hi < 0 || Lo < 0) {
                 Out += ' ';
             } else {

@@ -4,6 +4,7 @@
 #include <ombrel/Facade.h>
 #include <ombrel/Format.h>
 #include <ombrel/HttpMonitor.h>
+#include <ombrel/Log.h>
 #include <ombrel/XApp.h>
 #include <ombrel/XMLTextSerializer.h>
 
@@ -53,7 +54,7 @@ TJSONServer::TJSONServer(THttpRequest& ARequest, THttpResponse& AResponse)
 std::string TJSONServer::GetContextDescription() const { return "JSON " + THttpServer::GetContextDescription(); }
 
 std::string TJSONServer::FormatErrorText(const std::exception& E) {
-    return THttpServer::FormatErrorText(E) + "  |_JSON METHOD: " + JSONMethodName + "\r\n";
+    return THttpServer::FormatErrorText(E) + "  |_JSON METHOD: " + EscapeLogText(JSONMethodName) + "\r\n";
 }
 
 TSerializer* TJSONServer::GetRequestSerializer() {

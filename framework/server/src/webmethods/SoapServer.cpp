@@ -2,6 +2,7 @@
 
 #include <ombrel/Facade.h>
 #include <ombrel/HttpMonitor.h>
+#include <ombrel/Log.h>
 #include <ombrel/XApp.h>
 #include <ombrel/XMLTextSerializer.h>
 
@@ -127,8 +128,8 @@ void TSoapServer::Execute() {
 }
 
 std::string TSoapServer::FormatErrorText(const std::exception& E) {
-    return THttpServer::FormatErrorText(E) + "  |_SOAP METHOD: " + (TopXMLElement ? WebMethodName : "Unknown!") +
-           "\r\n";
+    return THttpServer::FormatErrorText(E) +
+           "  |_SOAP METHOD: " + (TopXMLElement ? EscapeLogText(WebMethodName) : "Unknown!") + "\r\n";
 }
 
 } // namespace ombrel
