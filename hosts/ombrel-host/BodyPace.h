@@ -1,6 +1,6 @@
 // The pace a request body must keep: once a grace period has passed, the bytes received must keep
 // up with a minimum average rate counted from the start of the body, so a client that dribbles
-// its body is dropped instead of holding a worker. One per request, used by its worker thread.
+// its body is dropped instead of holding a worker. One per body read; a value, not shared.
 #pragma once
 
 #include <chrono>

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -66,9 +65,10 @@ int ConnectionSocket(const std::string& RemoteAddress, int RemotePort, int Local
     return -1;
 }
 
-int WaitingBytes(int Socket) {
-    int Waiting = 0;
-    return ioctl(Socket, FIONREAD, &Waiting) == 0 ? Waiting : 0;
+void AbortConnection(int Socket) {
+    linger Abort{1, 0};
+    setsockopt(Socket, SOL_SOCKET, SO_LINGER, &Abort, sizeof Abort);
+    shutdown(Socket, SHUT_RDWR);
 }
 
 void LingeringClose(int Socket) {

@@ -12,8 +12,9 @@ namespace ombrel::host {
 // this process holds none. The last one found by the calling thread is tried first.
 int ConnectionSocket(const std::string& RemoteAddress, int RemotePort, int LocalPort);
 
-// Bytes received on Socket and not yet read; 0 when unknown.
-int WaitingBytes(int Socket);
+// Ends a connection at once: the client gets a reset, and every later read of the socket sees
+// its end.
+void AbortConnection(int Socket);
 
 // Ends the sending side after what was written, reads and drops what the client still sends for
 // a short time, then shuts the reading side: every later read of the socket sees its end.

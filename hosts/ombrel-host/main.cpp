@@ -8,7 +8,7 @@
 // headers within the request time-out, the next request within the keep-alive time-out, the body
 // at a minimum rate. Requests whose body framing is ambiguous are refused and their connection
 // closed.
-#include "BodyPace.h"
+#include "BodyWatch.h"
 #include "ConnectionClose.h"
 #include "ExtensionLibrary.h"
 #include "ExtensionRequest.h"
@@ -17,7 +17,6 @@
 
 #include <civetweb.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -28,25 +27,21 @@ namespace {
 
 using namespace ombrel::host;
 
+// The connection of one request as civetweb gives it; a body being read is under the watch.
 class TCivetConnection : public IClientConnection {
 public:
-    TCivetConnection(mg_connection* Conn, const TBodyPace& Pace) : FConn(Conn), FPace(Pace) {}
+    TCivetConnection(mg_connection* Conn, TBodyWatch& Watch) : FConn(Conn), FWatch(Watch) {}
+    ~TCivetConnection() override {
+        if (FSocket >= 0)
+            FWatch.Unwatch(FSocket);
+    }
     long ReadBody(void* Buffer, std::size_t Size) override {
-        if (!FPace.Keeps(FReceived))
-            return -1;
-        // civetweb returns only once the whole size asked for has come (or nothing came within
-        // the request time-out), so it is asked for what has arrived, at least one byte: a client
-        // that dribbles its body meets the pace check between reads.
         if (FSocket == cUnknown) {
             const mg_request_info* ri = mg_get_request_info(FConn);
             FSocket = ConnectionSocket(ri->remote_addr, ri->remote_port, ri->server_port);
+            FWatch.Watch(FSocket);
         }
-        if (FSocket >= 0)
-            Size = std::min(Size, static_cast<std::size_t>(std::max(WaitingBytes(FSocket), 1)));
-        int n = mg_read(FConn, Buffer, Size);
-        if (n > 0)
-            FReceived += static_cast<uint64_t>(n);
-        return n;
+        return mg_read(FConn, Buffer, Size);
     }
     bool Send(const void* Data, std::size_t Size) override {
         return mg_write(FConn, Data, Size) == static_cast<int>(Size);
@@ -55,8 +50,7 @@ public:
 private:
     static constexpr int cUnknown = -2;
     mg_connection* FConn;
-    TBodyPace FPace;
-    uint64_t FReceived = 0;
+    TBodyWatch& FWatch;
     int FSocket = cUnknown;
 };
 
@@ -90,7 +84,7 @@ TRequestInfo RequestInfoOf(mg_connection* Conn, THeaderList Headers) {
 struct THostState {
     TExtensionLibrary* Library;
     std::string LocalAddress;
-    THostOptions Options;
+    TBodyWatch* Watch;
 };
 
 // Ends the connection after the reply written so far, so civetweb neither reads a next request
@@ -126,8 +120,7 @@ int BeginRequest(mg_connection* Conn) {
         SendRefusal(Conn, 400);
         return 400;
     }
-    TCivetConnection Connection(
-        Conn, TBodyPace(std::chrono::seconds(State->Options.RequestTimeout), State->Options.MinBodyRate));
+    TCivetConnection Connection(Conn, *State->Watch);
     TRequestInfo Info = RequestInfoOf(Conn, std::move(Headers));
     Info.LocalAddress = State->LocalAddress;
     TExtensionRequest Request(std::move(Info), Connection);
@@ -172,7 +165,8 @@ int Run(const THostOptions& Options) {
     }
 
     mg_init_library(0);
-    THostState State{&Library, Options.Address, Options};
+    TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate));
+    THostState State{&Library, Options.Address, &Watch};
     std::string Ports = ListeningPort(Options.Address, Options.Port);
     std::string Threads = std::to_string(Options.Threads);
     std::string RequestTimeout = std::to_string(Options.RequestTimeout * 1000);
