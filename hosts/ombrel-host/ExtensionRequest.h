@@ -62,6 +62,9 @@ public:
     // client allows it, the whole body was read, the reply carried its length or came in
     // chunks, and nothing failed.
     bool KeepConnection() const { return FKeepAlive && FBodyEnded && !FFailed; }
+    // Whether the listener must be stopped from reading on from the connection: the body was
+    // left unread, or the client allowed another request that this reply cannot be followed by.
+    bool MustEndConnection() const { return !KeepConnection() && (!FBodyEnded || FInfo.KeepAlive); }
 
     // The call-backs of the block, reached through ConnID.
     bool GetServerVariable(const char* Name, void* Buffer, uint32_t* Size);

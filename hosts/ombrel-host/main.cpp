@@ -126,7 +126,7 @@ int BeginRequest(mg_connection* Conn) {
     TExtensionRequest Request(std::move(Info), Connection);
     if (Request.PrepareBody())
         Request.Finish(State->Library->HandleRequest(Request.Ecb()));
-    if (!Request.KeepConnection())
+    if (Request.MustEndConnection())
         EndConnection(Conn);
     return Request.StatusCode() > 0 ? Request.StatusCode() : 200;
 }

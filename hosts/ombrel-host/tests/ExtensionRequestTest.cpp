@@ -235,6 +235,7 @@ TEST(ExtensionRequest, KeptConnectionsGetFramedRepliesAndEndWhenTheyCannot) {
     r.Finish(HSE_STATUS_SUCCESS);
     EXPECT_EQ(c.Sent, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
     EXPECT_TRUE(r.KeepConnection());
+    EXPECT_FALSE(r.MustEndConnection());
 
     TFakeConnection c10;
     TRequestInfo Old = Kept(Get());
@@ -261,6 +262,15 @@ TEST(ExtensionRequest, KeptConnectionsGetFramedRepliesAndEndWhenTheyCannot) {
     ru.Finish(HSE_STATUS_SUCCESS);
     EXPECT_NE(cu.Sent.find("Connection: close\r\n"), std::string::npos);
     EXPECT_FALSE(ru.KeepConnection());
+    EXPECT_TRUE(ru.MustEndConnection()); // the client would wait for another reply
+
+    // A client that did not ask to keep the connection: the listener closes it by itself.
+    TFakeConnection cc;
+    TExtensionRequest rc(Get(), cc);
+    ASSERT_TRUE(rc.PrepareBody());
+    rc.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_FALSE(rc.KeepConnection());
+    EXPECT_FALSE(rc.MustEndConnection());
 
     // A body the extension did not read: the reply says the connection ends.
     TFakeConnection cb;
@@ -270,6 +280,7 @@ TEST(ExtensionRequest, KeptConnectionsGetFramedRepliesAndEndWhenTheyCannot) {
     rb.Finish(HSE_STATUS_SUCCESS);
     EXPECT_NE(cb.Sent.find("Connection: close\r\n"), std::string::npos);
     EXPECT_FALSE(rb.KeepConnection());
+    EXPECT_TRUE(rb.MustEndConnection());
 
     // A body read to its end keeps it.
     TFakeConnection cr;
