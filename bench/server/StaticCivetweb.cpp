@@ -1,10 +1,12 @@
-// The baseline of the web-method benchmark: civetweb serving the files of a folder with the
-// options ombrel-host runs with (16 worker threads, no keep-alive), until SIGINT or SIGTERM.
+// The baseline of the server benchmarks: civetweb with ombrel-host's listener options (128 worker
+// threads, keep-alive, the same time-outs) serving the files of a folder, and "{}" from memory at
+// /memory.json (a request handler: no file system), until SIGINT or SIGTERM.
 //   static-civetweb DIR PORT
 #include <civetweb.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +16,12 @@ volatile std::sig_atomic_t Stop = 0;
 
 void OnSignal(int) { Stop = 1; }
 
+int AnswerFromMemory(mg_connection* Conn, void*) {
+    static const char Reply[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+    mg_write(Conn, Reply, std::strlen(Reply));
+    return 200;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -22,9 +30,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string Ports = std::string("127.0.0.1:") + argv[2];
-    const char* Options[] = {"document_root",     argv[1],       "listening_ports",
-                             Ports.c_str(),       "num_threads", "16",
-                             "enable_keep_alive", "no",          nullptr};
+    const char* Options[] = {"document_root",
+                             argv[1],
+                             "listening_ports",
+                             Ports.c_str(),
+                             "num_threads",
+                             "128",
+                             "enable_keep_alive",
+                             "yes",
+                             "request_timeout_ms",
+                             "5000",
+                             "keep_alive_timeout_ms",
+                             "5000",
+                             "tcp_nodelay",
+                             "1",
+                             nullptr};
     mg_init_library(0);
     mg_callbacks Callbacks{};
     mg_context* Context = mg_start(&Callbacks, nullptr, Options);
@@ -32,6 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "static-civetweb: cannot listen on %s\n", Ports.c_str());
         return 1;
     }
+    mg_set_request_handler(Context, "/memory.json$", AnswerFromMemory, nullptr);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     while (!Stop)

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Web methods under load (wrk on loopback), run by hand after a release build:
+# Web methods under load (wrk on loopback, 64 kept connections), run by hand after a release build:
 #   bench/server/webmethods-wrk.sh [BUILD_DIR] [SECONDS]
-# Serves DummyWebMethod over JSON and SOAP through ombrel-host (the library with the bulk JSON
-# method of the tests), and a static "{}" file through civetweb with the host's options; prints
-# requests per second and p99 latency of each, the ratios to the static file, and a 400 KB JSON
-# reply with compression.
+# Serves DummyWebMethod over JSON and SOAP and a 4 KiB resource through ombrel-host (the library
+# with the bulk JSON method of the tests), and "{}" from memory through civetweb with the host's
+# options; prints requests per second and p99 latency of each and their ratios to the bare
+# server, a 400 KB JSON reply with compression, and the JSON road again while 64 more
+# connections are held open idle.
 set -euo pipefail
 source "$(dirname "$0")/wrk-common.sh"
 
-# Application root with compression on.
-mkdir -p "$work/root" "$work/static"
+# Application root with compression on and a 4 KiB resource.
+mkdir -p "$work/root" "$work/static" "$work/resources"
+head -c 4096 /dev/urandom > "$work/resources/r4k.bin"
 printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\nUseCompression=true\n' > "$work/desc.txt"
-"$build/bin/ypkpack" pack --description "$work/desc.txt" --output "$work/root/Ombrel.Ypk" >/dev/null
-printf '{}' > "$work/static/static.json"
+printf 'MIME=application/octet-stream|bin\n' >> "$work/desc.txt"
+"$build/bin/ypkpack" pack --description "$work/desc.txt" --resources "$work/resources" \
+  --output "$work/root/Ombrel.Ypk" >/dev/null
 
 host_port=$(free_port)
 "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" --library "$build/tests/libOmbrelBulk.so" \
@@ -29,32 +32,59 @@ post_script() { # file body content-type [extra header line]
 }
 soap='<?xml version="1.0"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body><DummyWebMethod><DBObject/></DummyWebMethod></soap:Body></soap:Envelope>'
 
-# One wrk run: prints "requests/s p99-ms".
+# One wrk run over 64 kept connections: prints "requests/s p99-ms".
 measure() { # url [script]
-  local out
-  if [[ -n "${2:-}" ]]; then
-    out=$(wrk -t4 -c32 -d"${seconds}s" --latency -s "$2" "$1")
-  else
-    out=$(wrk -t4 -c32 -d"${seconds}s" --latency "$1")
-  fi
+  local out args=(-t4 -c64 -d"${seconds}s" --latency)
+  if [[ -n "${2:-}" ]]; then args+=(-s "$2"); fi
+  out=$(wrk "${args[@]}" "$1")
+  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $1:" >&2; echo "$out" >&2; fi
   local rps p99
   rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
   p99=$(awk '$1=="99%" {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; print v}' <<<"$out")
   echo "$rps $p99"
 }
 
+# Holds N connections to a port open without sending anything, opening a new one whenever the
+# server drops one, until killed.
+hold_idle() { # port count
+  python3 - "$1" "$2" <<'PY' &
+import selectors, socket, sys
+port, count = int(sys.argv[1]), int(sys.argv[2])
+sel = selectors.DefaultSelector()
+def open_one():
+    s = socket.create_connection(("127.0.0.1", port))
+    sel.register(s, selectors.EVENT_READ)
+for _ in range(count):
+    open_one()
+while True:
+    for key, _ in sel.select():
+        if not key.fileobj.recv(4096):
+            sel.unregister(key.fileobj)
+            key.fileobj.close()
+            open_one()
+PY
+  pids+=($!)
+}
+
 post_script "$work/json.lua" '{}' 'application/json'
 post_script "$work/soap.lua" "$soap" 'text/xml'
 post_script "$work/bulk.lua" '{"Size":400000}' 'application/json' 'wrk.headers["Accept-Encoding"] = "gzip"'
 
-read -r s_rps s_p99 < <(measure "http://127.0.0.1:$static_port/static.json")
-read -r j_rps j_p99 < <(measure "http://127.0.0.1:$host_port/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")
-read -r x_rps x_p99 < <(measure "http://127.0.0.1:$host_port/?cls=soap" "$work/soap.lua")
-read -r b_rps b_p99 < <(measure "http://127.0.0.1:$host_port/?cls=json&jsonmethod=BulkReply" "$work/bulk.lua")
+host="http://127.0.0.1:$host_port"
+read -r s_rps s_p99 < <(measure "http://127.0.0.1:$static_port/memory.json")
+read -r j_rps j_p99 < <(measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")
+read -r x_rps x_p99 < <(measure "$host/?cls=soap" "$work/soap.lua")
+read -r r_rps r_p99 < <(measure "$host/r4k.bin?cls=res")
+read -r b_rps b_p99 < <(measure "$host/?cls=json&jsonmethod=BulkReply" "$work/bulk.lua")
+hold_idle "$host_port" 64
+sleep 1
+read -r i_rps i_p99 < <(measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")
 
-printf '%-34s %12s %10s %10s %10s\n' "road" "requests/s" "p99 ms" "rps ratio" "p99 ratio"
-row() { printf '%-34s %12.0f %10.2f %10.2f %10.2f\n' "$1" "$2" "$3" "$(bc -l <<<"$2/$s_rps")" "$(bc -l <<<"$3/$s_p99")"; }
-row 'static "{}" (civetweb)' "$s_rps" "$s_p99"
+printf '%-44s %12s %10s %10s %10s\n' "road (64 kept connections)" "requests/s" "p99 ms" "rps ratio" "p99 ratio"
+row() { printf '%-44s %12.0f %10.2f %10.2f %10.2f\n' "$1" "$2" "$3" "$(bc -l <<<"$2/$s_rps")" "$(bc -l <<<"$3/$s_p99")"; }
+row 'bare civetweb, "{}" from memory' "$s_rps" "$s_p99"
 row "JSON DummyWebMethod" "$j_rps" "$j_p99"
 row "SOAP DummyWebMethod" "$x_rps" "$x_p99"
+row "4 KiB resource (cls=res)" "$r_rps" "$r_p99"
 row "JSON 400 KB reply, gzip" "$b_rps" "$b_p99"
+row "JSON DummyWebMethod, 64 idle held open" "$i_rps" "$i_p99"

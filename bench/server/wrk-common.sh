@@ -15,7 +15,8 @@ trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-# Starts civetweb serving $work/static with ombrel-host's options; sets static_port.
+# Starts civetweb serving $work/static (and "{}" at /memory.json) with ombrel-host's options; sets
+# static_port.
 start_static_server() {
   static_port=$(free_port)
   "$build/bench/static-civetweb" "$work/static" "$static_port" >"$work/static.log" 2>&1 &

@@ -65,7 +65,7 @@ std::vector<std::string> SplitHeaderLines(const char* Text) {
 } // namespace
 
 TExtensionRequest::TExtensionRequest(TRequestInfo Info, IClientConnection& Connection)
-    : FInfo(std::move(Info)), FConnection(Connection) {
+    : FInfo(std::move(Info)), FConnection(Connection), FKeepAlive(FInfo.KeepAlive) {
     FEcb.cbSize = sizeof(FEcb);
     FEcb.dwVersion = 0x00080000;
     FEcb.ConnID = this;
@@ -86,45 +86,46 @@ TExtensionRequest::TExtensionRequest(TRequestInfo Info, IClientConnection& Conne
 
 bool TExtensionRequest::PrepareBody() {
     uint64_t Total = 0;
-    std::size_t Available = 0;
     if (FInfo.Chunked) {
-        uint8_t Block[16384];
-        for (;;) {
-            long n = FConnection.ReadBody(Block, sizeof Block);
+        // As much as the block carries; a body that ends within it has a known length.
+        FBody.resize(cPreloadLimit);
+        std::size_t Available = 0;
+        while (Available < FBody.size() && !FBodyEnded) {
+            long n = FConnection.ReadBody(FBody.data() + Available, FBody.size() - Available);
             if (n < 0) {
                 SendSimple(400, "Bad Request");
                 return false;
             }
-            if (n == 0)
-                break;
-            if (FBody.size() + static_cast<std::size_t>(n) > cChunkedBodyLimit) {
-                SendSimple(413, "Payload Too Large");
-                return false;
-            }
-            FBody.insert(FBody.end(), Block, Block + n);
+            FBodyEnded = n == 0;
+            Available += static_cast<std::size_t>(n);
         }
-        FBodyWhole = true;
-        Total = FBody.size();
-        Available = std::min(FBody.size(), cPreloadLimit);
+        FBody.resize(Available);
+        FBodyFromClient = Available;
+        Total = FBodyEnded ? Available : HSE_UNKNOWN_LENGTH;
     } else if (FInfo.ContentLength > 0) {
-        if (static_cast<unsigned long long>(FInfo.ContentLength) > std::numeric_limits<uint32_t>::max()) {
+        if (static_cast<unsigned long long>(FInfo.ContentLength) >= HSE_UNKNOWN_LENGTH) {
             SendSimple(413, "Payload Too Large");
             return false;
         }
         Total = static_cast<uint64_t>(FInfo.ContentLength);
         FBody.resize(std::min<uint64_t>(Total, cPreloadLimit));
+        std::size_t Available = 0;
         while (Available < FBody.size()) {
             long n = FConnection.ReadBody(FBody.data() + Available, FBody.size() - Available);
-            if (n <= 0)
-                break;
+            if (n <= 0) { // broken, too slow, or ended before its length
+                SendSimple(400, "Bad Request");
+                return false;
+            }
             Available += static_cast<std::size_t>(n);
         }
         FBody.resize(Available);
         FBodyFromClient = Available;
+        FBodyEnded = FBodyFromClient == Total;
+    } else {
+        FBodyEnded = true;
     }
-    FBodyServed = Available;
     FEcb.cbTotalBytes = static_cast<uint32_t>(Total);
-    FEcb.cbAvailable = static_cast<uint32_t>(Available);
+    FEcb.cbAvailable = static_cast<uint32_t>(FBody.size());
     FEcb.lpbData = FBody.empty() ? nullptr : FBody.data();
     return true;
 }
@@ -164,7 +165,7 @@ bool TExtensionRequest::FindVariable(const std::string& Name, std::string& Value
         Value = FInfo.RemoteAddress;
     else if (Name == "REMOTE_PORT")
         Value = std::to_string(FInfo.RemotePort);
-    else if (Name == "CONTENT_LENGTH")
+    else if (Name == "CONTENT_LENGTH" && FEcb.cbTotalBytes != HSE_UNKNOWN_LENGTH)
         Value = std::to_string(FEcb.cbTotalBytes);
     else if (Name == "CONTENT_TYPE")
         Value = Header("Content-Type");
@@ -202,22 +203,21 @@ bool TExtensionRequest::GetServerVariable(const char* Name, void* Buffer, uint32
 bool TExtensionRequest::ReadClient(void* Buffer, uint32_t* Size) {
     if (!Buffer || !Size)
         return false;
-    if (FBodyWhole) {
-        std::size_t n = std::min<std::size_t>(*Size, FBody.size() - FBodyServed);
-        std::memcpy(Buffer, FBody.data() + FBodyServed, n);
-        FBodyServed += n;
-        *Size = static_cast<uint32_t>(n);
-        return true;
-    }
-    uint64_t Remaining = FEcb.cbTotalBytes - FBodyFromClient;
-    if (Remaining == 0 || *Size == 0) {
+    if (FBodyEnded || *Size == 0) {
         *Size = 0;
         return true;
     }
-    long n = FConnection.ReadBody(Buffer, static_cast<std::size_t>(std::min<uint64_t>(*Size, Remaining)));
-    if (n < 0)
+    std::size_t Want = *Size;
+    if (!FInfo.Chunked)
+        Want = static_cast<std::size_t>(std::min<uint64_t>(Want, FEcb.cbTotalBytes - FBodyFromClient));
+    long n = FConnection.ReadBody(Buffer, Want);
+    // A body with a length that ends early is broken, not shorter.
+    if (n < 0 || (n == 0 && !FInfo.Chunked)) {
+        FKeepAlive = false;
         return false;
+    }
     FBodyFromClient += static_cast<uint64_t>(n);
+    FBodyEnded = n == 0 || (!FInfo.Chunked && FBodyFromClient == FEcb.cbTotalBytes);
     *Size = static_cast<uint32_t>(n);
     return true;
 }
@@ -272,14 +272,20 @@ std::string TExtensionRequest::HeadBlock(bool WithLength, bool Chunked) const {
         Head += "Content-Length: " + std::to_string(FOutput.size()) + "\r\n";
     if (Chunked)
         Head += "Transfer-Encoding: chunked\r\n";
-    Head += "Connection: close\r\n\r\n";
-    return Head;
+    if (!FKeepAlive)
+        Head += "Connection: close\r\n";
+    else if (FInfo.HttpVersion == "1.0")
+        Head += "Connection: keep-alive\r\n";
+    return Head + "\r\n";
 }
 
 void TExtensionRequest::StartStreaming() {
     bool LengthGiven = std::any_of(FHeaderLines.begin(), FHeaderLines.end(),
                                    [](const std::string& l) { return SameName(HeaderName(l), "Content-Length"); });
     FChunked = !LengthGiven && FInfo.HttpVersion != "1.0";
+    // A stream the host does not frame itself ends with the connection.
+    if (!FChunked)
+        FKeepAlive = false;
     FStreaming = true;
     FStatusCode = std::atoi(FStatus.c_str());
     std::string Head = HeadBlock(false, FChunked);
@@ -310,6 +316,7 @@ bool TExtensionRequest::SendChunk(const void* Data, std::size_t Size) {
 }
 
 void TExtensionRequest::SendSimple(int Code, const char* Text) {
+    FKeepAlive = false;
     std::string Body = std::string(Text) + "\n";
     FStatus = std::to_string(Code) + " " + Text;
     FHeaderLines = {"Content-Type: text/plain"};
@@ -332,10 +339,15 @@ void TExtensionRequest::Finish(uint32_t Result) {
         SendSimple(500, "Internal Server Error");
         return;
     }
+    // A body left unread (refused, or not wanted) is not skipped over: the connection ends.
+    if (!FBodyEnded)
+        FKeepAlive = false;
     FStatusCode = std::atoi(FStatus.c_str());
-    std::string Head = HeadBlock(true, false);
-    if (FConnection.Send(Head.data(), Head.size()) && FInfo.Method != "HEAD")
-        FConnection.Send(FOutput.data(), FOutput.size());
+    // Head and body in one write: a kept connection waits for no acknowledgement between them.
+    std::string Reply = HeadBlock(true, false);
+    if (FInfo.Method != "HEAD")
+        Reply += FOutput;
+    FFailed = !FConnection.Send(Reply.data(), Reply.size());
 }
 
 } // namespace ombrel::host

@@ -1,7 +1,8 @@
 // One HTTP request handed to the extension: the extension control block with its call-backs,
-// the request body pulled from the client as the extension reads it, and the response the
-// extension writes: buffered and sent with a Content-Length, or streamed in chunks once the
-// extension asks for output to be flushed.
+// the request body pulled from the client as the extension reads it (a chunked body as one of
+// unknown length), and the response the extension writes: buffered and sent with a
+// Content-Length, or streamed in chunks once the extension asks for output to be flushed. Whether
+// the connection may serve another request afterwards is known once the request is finished.
 #pragma once
 
 #include <ombrel/isapi.h>
@@ -17,7 +18,8 @@ namespace ombrel::host {
 class IClientConnection {
 public:
     virtual ~IClientConnection() = default;
-    // Up to Size bytes of the request body (already de-chunked); 0 at its end, negative on error.
+    // Up to Size bytes of the request body (already de-chunked); 0 at its end, negative on error
+    // (also when the client sends too slowly).
     virtual long ReadBody(void* Buffer, std::size_t Size) = 0;
     // False when the client is gone.
     virtual bool Send(const void* Data, std::size_t Size) = 0;
@@ -34,13 +36,12 @@ struct TRequestInfo {
     int LocalPort = 0;
     long long ContentLength = -1; // -1: none given
     bool Chunked = false;
+    bool KeepAlive = false; // the host keeps connections and the client lets this one stay open
     std::vector<std::pair<std::string, std::string>> Headers;
 };
 
 // Bytes of the body given to the extension with the block; the rest it reads with ReadClient.
 inline constexpr std::size_t cPreloadLimit = 48 * 1024;
-// Largest chunked body read whole before the call.
-inline constexpr std::size_t cChunkedBodyLimit = 64 * 1024 * 1024;
 
 class TExtensionRequest {
 public:
@@ -48,8 +49,8 @@ public:
     TExtensionRequest(const TExtensionRequest&) = delete;
     TExtensionRequest& operator=(const TExtensionRequest&) = delete;
 
-    // Reads what the block carries of the body. False when the body is too large or unreadable:
-    // the request has then been answered (413 or 400).
+    // Reads what the block carries of the body. False when the body is too large, unreadable,
+    // too slow or shorter than its length: the request has then been answered (413 or 400).
     bool PrepareBody();
     EXTENSION_CONTROL_BLOCK& Ecb() { return FEcb; }
     // Completes the response after HttpExtensionProc returned Result: sends what is buffered, ends
@@ -57,6 +58,13 @@ public:
     void Finish(uint32_t Result);
     // The status code sent (for the listener's log).
     int StatusCode() const { return FStatusCode; }
+    // After Finish (or a refused body): whether the connection may carry another request: the
+    // client allows it, the whole body was read, the reply carried its length or came in
+    // chunks, and nothing failed.
+    bool KeepConnection() const { return FKeepAlive && FBodyEnded && !FFailed; }
+    // Whether the listener must be stopped from reading on from the connection: the body was
+    // left unread, or the client allowed another request that this reply cannot be followed by.
+    bool MustEndConnection() const { return !KeepConnection() && (!FBodyEnded || FInfo.KeepAlive); }
 
     // The call-backs of the block, reached through ConnID.
     bool GetServerVariable(const char* Name, void* Buffer, uint32_t* Size);
@@ -74,10 +82,10 @@ private:
     TRequestInfo FInfo;
     IClientConnection& FConnection;
     EXTENSION_CONTROL_BLOCK FEcb{};
-    std::vector<uint8_t> FBody;   // preloaded bytes, or the whole chunked body
-    std::size_t FBodyServed = 0;  // bytes of FBody handed out (block plus ReadClient)
+    std::vector<uint8_t> FBody;   // the bytes given with the block
     uint64_t FBodyFromClient = 0; // bytes taken from the connection so far
-    bool FBodyWhole = false;      // FBody holds the entire body
+    bool FBodyEnded = false;      // the whole body has been taken from the connection
+    bool FKeepAlive = false;
     std::string FStatus = "200 OK";
     std::vector<std::string> FHeaderLines;
     bool FHeadersGiven = false;

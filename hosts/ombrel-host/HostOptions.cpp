@@ -6,12 +6,26 @@ namespace ombrel::host {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Value as a whole number from Low to High, else a usage error naming the option.
+int Number(const std::string& Option, const std::string& Value, int Low, int High) {
+    int Result = 0;
+    auto [End, Error] = std::from_chars(Value.data(), Value.data() + Value.size(), Result);
+    if (Error != std::errc() || End != Value.data() + Value.size() || Result < Low || Result > High)
+        throw EUsageError(Option + " needs a number from " + std::to_string(Low) + " to " + std::to_string(High));
+    return Result;
+}
+
+} // namespace
+
 THostOptions ParseHostOptions(const std::vector<std::string>& Args) {
     THostOptions Options;
     bool HaveRoot = false;
     for (std::size_t i = 0; i < Args.size(); ++i) {
         const std::string& Arg = Args[i];
-        if (Arg != "--root" && Arg != "--port" && Arg != "--address" && Arg != "--library")
+        if (Arg != "--root" && Arg != "--port" && Arg != "--address" && Arg != "--library" && Arg != "--threads" &&
+            Arg != "--request-timeout" && Arg != "--keep-alive-timeout" && Arg != "--min-body-rate")
             throw EUsageError("unknown argument \"" + Arg + "\"");
         if (i + 1 >= Args.size())
             throw EUsageError(Arg + " needs a value");
@@ -22,11 +36,15 @@ THostOptions ParseHostOptions(const std::vector<std::string>& Args) {
             Options.RootDirectory = Value;
             HaveRoot = true;
         } else if (Arg == "--port") {
-            int Port = 0;
-            auto [End, Error] = std::from_chars(Value.data(), Value.data() + Value.size(), Port);
-            if (Error != std::errc() || End != Value.data() + Value.size() || Port < 1 || Port > 65535)
-                throw EUsageError("--port needs a number from 1 to 65535");
-            Options.Port = Port;
+            Options.Port = Number(Arg, Value, 1, 65535);
+        } else if (Arg == "--threads") {
+            Options.Threads = Number(Arg, Value, 1, 4096);
+        } else if (Arg == "--request-timeout") {
+            Options.RequestTimeout = Number(Arg, Value, 1, 3600);
+        } else if (Arg == "--keep-alive-timeout") {
+            Options.KeepAliveTimeout = Number(Arg, Value, 1, 3600);
+        } else if (Arg == "--min-body-rate") {
+            Options.MinBodyRate = Number(Arg, Value, 0, 1 << 30);
         } else if (Arg == "--address") {
             if (Value.empty() || Value.find_first_of(" ,[]") != std::string::npos)
                 throw EUsageError("--address needs an IP address");

@@ -19,10 +19,20 @@ struct THostOptions {
     int Port = 8080;
     std::string Address = "127.0.0.1";
     std::string Library; // empty: the default places
+    // Connections served at once, one worker thread each; more wait in a short queue.
+    int Threads = 128;
+    // Seconds a client has to send a request's headers, and to start the next one on a kept
+    // connection.
+    int RequestTimeout = 5;
+    int KeepAliveTimeout = 5;
+    // Bytes per second a body must keep up on average once RequestTimeout has passed.
+    int MinBodyRate = 1000;
 };
 
 inline constexpr const char* cHostUsage =
-    "usage: ombrel-host --root DIR [--port N] [--address ADDR] [--library PATH]\n";
+    "usage: ombrel-host --root DIR [--port N] [--address ADDR] [--library PATH] [--threads N]\n"
+    "                   [--request-timeout SECONDS] [--keep-alive-timeout SECONDS]\n"
+    "                   [--min-body-rate BYTES_PER_SECOND]\n";
 
 // The arguments after the program name.
 THostOptions ParseHostOptions(const std::vector<std::string>& Args);

@@ -2,9 +2,18 @@
 // goes to the library's HttpExtensionProc through an extension control block; SIGTERM or SIGINT
 // stops the listener, shuts the library down and ends the program with exit code 0. A library
 // whose start-up failed ends the program with exit code 1.
+//
+// Connections stay open between requests. Each connection holds one of a bounded number of
+// worker threads, so clients that send slowly or nothing are dropped after short times: the
+// headers within the request time-out, the next request within the keep-alive time-out, the body
+// at a minimum rate. Requests whose body framing is ambiguous are refused and their connection
+// closed.
+#include "BodyWatch.h"
+#include "ConnectionClose.h"
 #include "ExtensionLibrary.h"
 #include "ExtensionRequest.h"
 #include "HostOptions.h"
+#include "RequestFraming.h"
 
 #include <civetweb.h>
 
@@ -18,21 +27,42 @@ namespace {
 
 using namespace ombrel::host;
 
-constexpr const char* cWorkerThreads = "16";
-
+// The connection of one request as civetweb gives it; a body being read is under the watch.
 class TCivetConnection : public IClientConnection {
 public:
-    explicit TCivetConnection(mg_connection* Conn) : FConn(Conn) {}
-    long ReadBody(void* Buffer, std::size_t Size) override { return mg_read(FConn, Buffer, Size); }
+    TCivetConnection(mg_connection* Conn, TBodyWatch& Watch) : FConn(Conn), FWatch(Watch) {}
+    ~TCivetConnection() override {
+        if (FSocket >= 0)
+            FWatch.Unwatch(FSocket);
+    }
+    long ReadBody(void* Buffer, std::size_t Size) override {
+        if (FSocket == cUnknown) {
+            const mg_request_info* ri = mg_get_request_info(FConn);
+            FSocket = ConnectionSocket(ri->remote_addr, ri->remote_port, ri->server_port);
+            FWatch.Watch(FSocket);
+        }
+        return mg_read(FConn, Buffer, Size);
+    }
     bool Send(const void* Data, std::size_t Size) override {
         return mg_write(FConn, Data, Size) == static_cast<int>(Size);
     }
 
 private:
+    static constexpr int cUnknown = -2;
     mg_connection* FConn;
+    TBodyWatch& FWatch;
+    int FSocket = cUnknown;
 };
 
-TRequestInfo RequestInfoOf(mg_connection* Conn) {
+THeaderList HeadersOf(const mg_request_info* ri) {
+    THeaderList Headers;
+    for (int i = 0; i < ri->num_headers; ++i)
+        Headers.emplace_back(ri->http_headers[i].name ? ri->http_headers[i].name : "",
+                             ri->http_headers[i].value ? ri->http_headers[i].value : "");
+    return Headers;
+}
+
+TRequestInfo RequestInfoOf(mg_connection* Conn, THeaderList Headers) {
     const mg_request_info* ri = mg_get_request_info(Conn);
     TRequestInfo Info;
     Info.Method = ri->request_method ? ri->request_method : "";
@@ -43,30 +73,69 @@ TRequestInfo RequestInfoOf(mg_connection* Conn) {
     Info.RemotePort = ri->remote_port;
     Info.LocalPort = ri->server_port;
     Info.ContentLength = ri->content_length;
-    for (int i = 0; i < ri->num_headers; ++i) {
-        std::string Name = ri->http_headers[i].name ? ri->http_headers[i].name : "";
-        std::string Value = ri->http_headers[i].value ? ri->http_headers[i].value : "";
-        if (strcasecmp(Name.c_str(), "Transfer-Encoding") == 0 && strcasecmp(Value.c_str(), "chunked") == 0)
-            Info.Chunked = true;
-        Info.Headers.emplace_back(std::move(Name), std::move(Value));
-    }
+    for (const auto& [Name, Value] : Headers)
+        if (strcasecmp(Name.c_str(), "Transfer-Encoding") == 0)
+            Info.Chunked = true; // only "chunked" gets this far
+    Info.KeepAlive = ClientKeepsAlive(Info.HttpVersion, Headers);
+    Info.Headers = std::move(Headers);
     return Info;
 }
 
 struct THostState {
     TExtensionLibrary* Library;
     std::string LocalAddress;
+    TBodyWatch* Watch;
 };
+
+// Ends the connection after the reply written so far, so civetweb neither reads a next request
+// from it nor waits for the rest of a body.
+void EndConnection(mg_connection* Conn) {
+    const mg_request_info* ri = mg_get_request_info(Conn);
+    int Socket = ConnectionSocket(ri->remote_addr, ri->remote_port, ri->server_port);
+    if (Socket >= 0)
+        LingeringClose(Socket);
+}
+
+// A fixed reply that quotes nothing of the request, and the end of the connection.
+void SendRefusal(mg_connection* Conn, int Status) {
+    const char* Text = Status == 400   ? "Bad Request"
+                       : Status == 408 ? "Request Timeout"
+                       : Status == 413 ? "Payload Too Large"
+                       : Status == 431 ? "Request Header Fields Too Large"
+                       : Status == 505 ? "HTTP Version Not Supported"
+                       : Status < 500  ? "Bad Request"
+                                       : "Internal Server Error";
+    std::string Body = std::string(Text) + "\n";
+    std::string Reply = "HTTP/1.1 " + std::to_string(Status) + " " + Text +
+                        "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(Body.size()) +
+                        "\r\nConnection: close\r\n\r\n" + Body;
+    mg_write(Conn, Reply.data(), Reply.size());
+    EndConnection(Conn);
+}
 
 int BeginRequest(mg_connection* Conn) {
     auto* State = static_cast<THostState*>(mg_get_user_data(mg_get_context(Conn)));
-    TCivetConnection Connection(Conn);
-    TRequestInfo Info = RequestInfoOf(Conn);
+    THeaderList Headers = HeadersOf(mg_get_request_info(Conn));
+    if (!FramingFault(Headers).empty()) {
+        SendRefusal(Conn, 400);
+        return 400;
+    }
+    TCivetConnection Connection(Conn, *State->Watch);
+    TRequestInfo Info = RequestInfoOf(Conn, std::move(Headers));
     Info.LocalAddress = State->LocalAddress;
     TExtensionRequest Request(std::move(Info), Connection);
     if (Request.PrepareBody())
         Request.Finish(State->Library->HandleRequest(Request.Ecb()));
+    if (Request.MustEndConnection())
+        EndConnection(Conn);
     return Request.StatusCode() > 0 ? Request.StatusCode() : 200;
+}
+
+// civetweb's own error replies (an unreadable request line, a bad version) would quote the
+// request; this one does not.
+int HttpError(mg_connection* Conn, int Status, const char*) {
+    SendRefusal(Conn, Status);
+    return 0;
 }
 
 std::filesystem::path ProgramDir() {
@@ -96,12 +165,28 @@ int Run(const THostOptions& Options) {
     }
 
     mg_init_library(0);
-    THostState State{&Library, Options.Address};
+    TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate));
+    THostState State{&Library, Options.Address, &Watch};
     std::string Ports = ListeningPort(Options.Address, Options.Port);
-    const char* CivetOptions[] = {"listening_ports",   Ports.c_str(), "num_threads", cWorkerThreads,
-                                  "enable_keep_alive", "no",          nullptr};
+    std::string Threads = std::to_string(Options.Threads);
+    std::string RequestTimeout = std::to_string(Options.RequestTimeout * 1000);
+    std::string KeepAliveTimeout = std::to_string(Options.KeepAliveTimeout * 1000);
+    const char* CivetOptions[] = {"listening_ports",
+                                  Ports.c_str(),
+                                  "num_threads",
+                                  Threads.c_str(),
+                                  "enable_keep_alive",
+                                  "yes",
+                                  "request_timeout_ms",
+                                  RequestTimeout.c_str(),
+                                  "keep_alive_timeout_ms",
+                                  KeepAliveTimeout.c_str(),
+                                  "tcp_nodelay",
+                                  "1",
+                                  nullptr};
     mg_callbacks Callbacks{};
     Callbacks.begin_request = BeginRequest;
+    Callbacks.http_error = HttpError;
     mg_context* Context = mg_start(&Callbacks, &State, CivetOptions);
     if (!Context) {
         std::cerr << "ombrel-host: cannot listen on " << Ports << "\n";

@@ -17,8 +17,10 @@ struct TFakeEcb {
     std::string Url; // the variable "URL"; empty: Path
     std::map<std::string, std::string> Variables;
     std::string Body;
-    std::size_t Preload = 0;     // bytes of Body given with the block
-    std::size_t ReadStep = 1000; // bytes per ReadClient at most
+    std::size_t Preload = 0;        // bytes of Body given with the block
+    std::size_t ReadStep = 1000;    // bytes per ReadClient at most
+    bool UnknownLength = false;     // the block says HSE_UNKNOWN_LENGTH, as for a chunked body
+    bool BreakAfterPreload = false; // ReadClient fails, as when the client goes away
     std::size_t BodyPos = 0;
     int ReadCalls = 0;
     // What came back.
@@ -36,7 +38,7 @@ struct TFakeEcb {
         Ecb.lpszMethod = Method.c_str();
         Ecb.lpszPathInfo = Path.c_str();
         Ecb.lpszQueryString = Query.c_str();
-        Ecb.cbTotalBytes = static_cast<uint32_t>(Body.size());
+        Ecb.cbTotalBytes = UnknownLength ? HSE_UNKNOWN_LENGTH : static_cast<uint32_t>(Body.size());
         Ecb.cbAvailable = static_cast<uint32_t>(std::min(Preload, Body.size()));
         Ecb.lpbData = Body.empty() ? nullptr : reinterpret_cast<const uint8_t*>(Body.data());
         BodyPos = Ecb.cbAvailable;
@@ -57,6 +59,8 @@ struct TFakeEcb {
         Ecb.ReadClient = [](HCONN c, void* Buffer, uint32_t* Size) -> ISAPI_BOOL {
             auto& f = *static_cast<TFakeEcb*>(c);
             ++f.ReadCalls;
+            if (f.BreakAfterPreload)
+                return false;
             std::size_t n = std::min({static_cast<std::size_t>(*Size), f.ReadStep, f.Body.size() - f.BodyPos});
             std::memcpy(Buffer, f.Body.data() + f.BodyPos, n);
             f.BodyPos += n;

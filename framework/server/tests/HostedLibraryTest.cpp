@@ -64,6 +64,29 @@ TEST_F(HostedLibrary, RequestTravelsToAPageHandler) {
     EXPECT_EQ(Host.Stop(SIGTERM), 0);
 }
 
+TEST_F(HostedLibrary, ChunkedBodiesAreRefusedAtTheKindsLimitWithoutBeingHeld) {
+    THostProcess Host(Args(OMBREL_ECHO_LIBRARY));
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    const std::string Head = "POST /shop/item HTTP/1.1\r\nHost: x\r\n";
+    auto Small = HttpRequest(Port, Head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+    EXPECT_EQ(Small.Body, "POST shop/item q= body=hello");
+    // Past the 1 MB limit of the kind ("*"), in chunks of unknown total.
+    auto Over = SendChunkedBodies(Port, Head, 1, 2 * 1024 * 1024, Host.Pid());
+    EXPECT_EQ(Over.Statuses[0], 413);
+
+    long long Before = ResidentKiB(Host.Pid());
+    auto Flood = SendChunkedBodies(Port, Head, 16, 60 * 1024 * 1024, Host.Pid());
+    long long After = ResidentKiB(Host.Pid());
+    for (int Status : Flood.Statuses)
+        EXPECT_TRUE(Status == 413 || Status == 0) << Status; // refused, or cut off while sending
+    EXPECT_LT(Flood.PeakKiB - Before, 64 * 1024) << "before " << Before << " KiB, peak " << Flood.PeakKiB << " KiB";
+    RecordProperty("ResidentBeforeKiB", std::to_string(Before));
+    RecordProperty("ResidentPeakKiB", std::to_string(Flood.PeakKiB));
+    RecordProperty("ResidentAfterKiB", std::to_string(After));
+    EXPECT_EQ(HttpRequest(Port, Head + "Content-Length: 2\r\n\r\nok").Body, "POST shop/item q= body=ok");
+    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
+}
+
 TEST_F(HostedLibrary, BrokenRootsEndWithTheFatalMessageAndExitCode1) {
     struct Case {
         const char* What;

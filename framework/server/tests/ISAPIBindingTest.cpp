@@ -69,6 +69,39 @@ TEST(ISAPIBinding, BodyIsReadOnceAcrossReadClientCalls) {
     }
 }
 
+TEST(ISAPIBinding, BodyOfUnknownLengthIsReadToItsEndAndRefusedOnceItPassesTheLimit) {
+    TFakeEcb f;
+    f.Body = std::string(300000, 'c');
+    f.Preload = 1000;
+    f.UnknownLength = true;
+    f.ReadStep = 65536;
+    TISAPIServerImplementation Whole(f.Refresh());
+    EXPECT_EQ(Whole.GetAsText(), f.Body);
+
+    // 100 MB announced by nothing: reading stops at the first block past the limit.
+    TFakeEcb Big;
+    Big.Body = std::string(100'000'000, 'x');
+    Big.Preload = 49152;
+    Big.UnknownLength = true;
+    Big.ReadStep = 65536;
+    TISAPIServerImplementation b(Big.Refresh());
+    b.BodyLimit = 1048576;
+    EXPECT_THROW(b.GetAsText(), ERequestTooLarge);
+    EXPECT_LE(Big.BodyPos, 1048576u + 65536u);
+}
+
+TEST(ISAPIBinding, BrokenBodyCountsAsEmptyNotAsAShorterOne) {
+    for (bool Unknown : {false, true}) {
+        TFakeEcb f;
+        f.Body = std::string(5000, 'b');
+        f.Preload = 100;
+        f.UnknownLength = Unknown;
+        f.BreakAfterPreload = true;
+        TISAPIServerImplementation b(f.Refresh());
+        EXPECT_EQ(b.GetAsText(), "") << Unknown;
+    }
+}
+
 TEST(ISAPIBinding, BaseGetAsTextStopsAtTheFirstNulAndGetBodyKeepsEveryByte) {
     TFakeEcb f;
     f.Body = std::string("ab\0cd", 5);

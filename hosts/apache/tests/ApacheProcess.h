@@ -22,6 +22,8 @@ public:
     int Stop();
 
     int Port() const { return FPort; }
+    // The main Apache process (its child serves the requests).
+    int Pid() const { return FPid; }
     const std::filesystem::path& Root() const { return FRoot; }
     // Apache's error log and the application's own log.
     std::string ErrorLog() const;

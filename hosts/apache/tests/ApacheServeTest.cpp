@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -126,6 +127,38 @@ TEST(ApacheServe, RequestBodiesArriveWithLengthOrInChunks) {
     THttpReply Get = Send(Apache.Port(), "GET /shop/item?q=d HTTP/1.1\r\n");
     EXPECT_EQ(Get.Body, "GET shop/item q=d body=");
     EXPECT_EQ(Apache.Stop(), 0);
+}
+
+TEST(ApacheServe, ChunkedBodiesAreRefusedAtTheKindsLimitWithoutBeingHeld) {
+    TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_ECHO_LIBRARY);
+    ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
+    const std::string Head = "POST /shop/item HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    EXPECT_EQ(Send(Apache.Port(), "GET /shop/item?q=warm HTTP/1.1\r\n").Status, 200);
+    long long Before = ResidentKiB(Apache.Pid());
+    auto Flood = SendChunkedBodies(Apache.Port(), Head, 16, 60 * 1024 * 1024, Apache.Pid());
+    for (int Status : Flood.Statuses)
+        EXPECT_NE(Status, 200);
+    EXPECT_LT(Flood.PeakKiB - Before, 64 * 1024) << "before " << Before << " KiB, peak " << Flood.PeakKiB << " KiB";
+    RecordProperty("ResidentBeforeKiB", std::to_string(Before));
+    RecordProperty("ResidentPeakKiB", std::to_string(Flood.PeakKiB));
+    EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
+}
+
+TEST(ApacheServe, ClientThatSendsItsHeadersTooSlowlyIsDropped) {
+    TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_LIBRARY);
+    ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
+    TClientConnection Slow(Apache.Port());
+    Slow.Send("GET /?cls=test HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    auto Start = std::chrono::steady_clock::now();
+    bool Ended = false;
+    // A header byte every half second: below the minimum rate, so the header time-out holds.
+    for (int i = 0; i < 40 && !Ended; ++i) {
+        Slow.Send("X");
+        Ended = Slow.EndsWithin(500);
+    }
+    EXPECT_TRUE(Ended);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(15));
+    EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
 }
 
 TEST(ApacheServe, StartsInTheChildAndShutsDownWithIt) {

@@ -145,43 +145,151 @@ TEST(ExtensionRequest, LargeBodyIsPreloadedInPartAndPulledByReadClient) {
     }
 }
 
-TEST(ExtensionRequest, ChunkedBodyIsReadWholeBeforeTheCall) {
-    TFakeConnection c;
-    c.Body = std::string(100000, 'z');
-    TExtensionRequest r(Post(-1, true), c);
-    ASSERT_TRUE(r.PrepareBody());
-    EXPECT_EQ(r.Ecb().cbTotalBytes, 100000u);
-    EXPECT_EQ(r.Ecb().cbAvailable, cPreloadLimit);
-    EXPECT_EQ(ReadWholeBody(r, 4096), c.Body);
+TEST(ExtensionRequest, ChunkedBodyIsAKnownLengthWhenItFitsTheBlockElseReadOnDemand) {
+    TFakeConnection Small;
+    Small.Body = "hello world";
+    TExtensionRequest r1(Post(-1, true), Small);
+    ASSERT_TRUE(r1.PrepareBody());
+    EXPECT_EQ(r1.Ecb().cbTotalBytes, 11u);
+    EXPECT_EQ(Var(r1, "CONTENT_LENGTH"), "11");
+    EXPECT_EQ(ReadWholeBody(r1, 100), "hello world");
+
+    // 100 MB in chunks: the block says "unknown length" and nothing is read beyond the preload
+    // until the extension asks.
+    TFakeConnection Big;
+    Big.Body = std::string(100'000'000, 'z');
+    Big.Step = 16384;
+    TExtensionRequest r2(Post(-1, true), Big);
+    ASSERT_TRUE(r2.PrepareBody());
+    EXPECT_EQ(r2.Ecb().cbTotalBytes, HSE_UNKNOWN_LENGTH);
+    EXPECT_EQ(r2.Ecb().cbAvailable, cPreloadLimit);
+    EXPECT_EQ(Big.Pos, cPreloadLimit);
+    EXPECT_EQ(Var(r2, "CONTENT_LENGTH"), "<none>");
+    char Block[4096];
+    uint32_t Size = sizeof Block;
+    ASSERT_TRUE(r2.Ecb().ReadClient(r2.Ecb().ConnID, Block, &Size));
+    EXPECT_EQ(Size, sizeof Block);
+    EXPECT_EQ(Big.Pos, cPreloadLimit + sizeof Block);
+    r2.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_FALSE(r2.KeepConnection()); // the rest of the body was left unread
+
+    TFakeConnection Whole;
+    Whole.Body = std::string(200000, 'w');
+    Whole.Step = 7000;
+    TExtensionRequest r3(Post(-1, true), Whole);
+    ASSERT_TRUE(r3.PrepareBody());
+    EXPECT_EQ(ReadWholeBody(r3, 4096), Whole.Body);
 }
 
 TEST(ExtensionRequest, BodiesTooLargeOrBrokenAreAnsweredBeforeTheCall) {
-    TFakeConnection Big;
-    TExtensionRequest r1(Post(5'000'000'000LL), Big);
-    EXPECT_FALSE(r1.PrepareBody());
-    EXPECT_EQ(r1.StatusCode(), 413);
-    EXPECT_EQ(Big.Sent.rfind("HTTP/1.1 413 ", 0), 0u);
-
-    TFakeConnection Chunked;
-    Chunked.Body = std::string(cChunkedBodyLimit + 1, 'x');
-    TExtensionRequest r2(Post(-1, true), Chunked);
-    EXPECT_FALSE(r2.PrepareBody());
-    EXPECT_EQ(r2.StatusCode(), 413);
+    for (long long Length : {5'000'000'000LL, 4294967295LL}) {
+        TFakeConnection Big;
+        TExtensionRequest r1(Post(Length), Big);
+        EXPECT_FALSE(r1.PrepareBody());
+        EXPECT_EQ(r1.StatusCode(), 413);
+        EXPECT_EQ(Big.Sent.rfind("HTTP/1.1 413 ", 0), 0u);
+        EXPECT_NE(Big.Sent.find("Connection: close\r\n"), std::string::npos);
+    }
 
     TFakeConnection Broken;
     Broken.FailReads = true;
     TExtensionRequest r3(Post(-1, true), Broken);
     EXPECT_FALSE(r3.PrepareBody());
     EXPECT_EQ(r3.StatusCode(), 400);
+    EXPECT_FALSE(r3.KeepConnection());
 }
 
-TEST(ExtensionRequest, ClientThatStopsEarlyEndsTheReadLoop) {
+TEST(ExtensionRequest, BodyThatEndsBeforeItsLengthIsRefusedOrFailsTheRead) {
     TFakeConnection c;
     c.Body = "short";
-    TExtensionRequest r(Post(100000), c);
+    TExtensionRequest r(Post(100), c);
+    EXPECT_FALSE(r.PrepareBody());
+    EXPECT_EQ(r.StatusCode(), 400);
+    EXPECT_FALSE(r.KeepConnection());
+
+    // Past the block: the extension's read fails instead of ending early.
+    TFakeConnection Long;
+    Long.Body = std::string(cPreloadLimit + 10, 'l');
+    TExtensionRequest rl(Post(100000), Long);
+    ASSERT_TRUE(rl.PrepareBody());
+    char Block[100];
+    uint32_t Size = sizeof Block;
+    EXPECT_TRUE(rl.Ecb().ReadClient(rl.Ecb().ConnID, Block, &Size));
+    EXPECT_EQ(Size, 10u);
+    Size = sizeof Block;
+    EXPECT_FALSE(rl.Ecb().ReadClient(rl.Ecb().ConnID, Block, &Size));
+    rl.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_FALSE(rl.KeepConnection());
+}
+
+TEST(ExtensionRequest, KeptConnectionsGetFramedRepliesAndEndWhenTheyCannot) {
+    auto Kept = [](TRequestInfo Info) {
+        Info.KeepAlive = true;
+        return Info;
+    };
+    TFakeConnection c;
+    TExtensionRequest r(Kept(Get()), c);
     ASSERT_TRUE(r.PrepareBody());
-    EXPECT_EQ(r.Ecb().cbAvailable, 5u);
-    EXPECT_EQ(ReadWholeBody(r, 100), "short");
+    SendHeaders(r, "200 OK", "Connection: close\r\nContent-Type: text/plain");
+    Write(r, "ok");
+    r.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_EQ(c.Sent, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
+    EXPECT_TRUE(r.KeepConnection());
+    EXPECT_FALSE(r.MustEndConnection());
+
+    TFakeConnection c10;
+    TRequestInfo Old = Kept(Get());
+    Old.HttpVersion = "1.0";
+    TExtensionRequest r10(Old, c10);
+    ASSERT_TRUE(r10.PrepareBody());
+    r10.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_EQ(c10.Sent, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_TRUE(r10.KeepConnection());
+
+    // Chunked output keeps the connection; an unframed stream (HTTP/1.0) ends it.
+    TFakeConnection cs;
+    TExtensionRequest rs(Kept(Get()), cs);
+    ASSERT_TRUE(rs.PrepareBody());
+    Flush(rs);
+    Write(rs, "x");
+    rs.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_TRUE(rs.KeepConnection());
+    TFakeConnection cu;
+    TExtensionRequest ru(Old, cu);
+    ASSERT_TRUE(ru.PrepareBody());
+    Flush(ru);
+    Write(ru, "x");
+    ru.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_NE(cu.Sent.find("Connection: close\r\n"), std::string::npos);
+    EXPECT_FALSE(ru.KeepConnection());
+    EXPECT_TRUE(ru.MustEndConnection()); // the client would wait for another reply
+
+    // A client that did not ask to keep the connection: the listener closes it by itself.
+    TFakeConnection cc;
+    TExtensionRequest rc(Get(), cc);
+    ASSERT_TRUE(rc.PrepareBody());
+    rc.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_FALSE(rc.KeepConnection());
+    EXPECT_FALSE(rc.MustEndConnection());
+
+    // A body the extension did not read: the reply says the connection ends.
+    TFakeConnection cb;
+    cb.Body = std::string(100000, 'b');
+    TExtensionRequest rb(Kept(Post(100000)), cb);
+    ASSERT_TRUE(rb.PrepareBody());
+    rb.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_NE(cb.Sent.find("Connection: close\r\n"), std::string::npos);
+    EXPECT_FALSE(rb.KeepConnection());
+    EXPECT_TRUE(rb.MustEndConnection());
+
+    // A body read to its end keeps it.
+    TFakeConnection cr;
+    cr.Body = std::string(100000, 'r');
+    TExtensionRequest rr(Kept(Post(100000)), cr);
+    ASSERT_TRUE(rr.PrepareBody());
+    EXPECT_EQ(ReadWholeBody(rr, 8192), cr.Body);
+    rr.Finish(HSE_STATUS_SUCCESS);
+    EXPECT_TRUE(rr.KeepConnection());
 }
 
 TEST(ExtensionRequest, BufferedOutputGetsAContentLength) {

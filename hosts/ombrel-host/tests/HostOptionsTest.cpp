@@ -15,7 +15,16 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.Port, 8080);
     EXPECT_EQ(o.Address, "127.0.0.1");
     EXPECT_EQ(o.Library, "");
-    o = ParseHostOptions({"--port", "9000", "--address", "::1", "--library", "/x/lib.so", "--root", "r"});
+    EXPECT_EQ(o.Threads, 128);
+    EXPECT_EQ(o.RequestTimeout, 5);
+    EXPECT_EQ(o.KeepAliveTimeout, 5);
+    EXPECT_EQ(o.MinBodyRate, 1000);
+    o = ParseHostOptions({"--port", "9000", "--address", "::1", "--library", "/x/lib.so", "--root", "r", "--threads",
+                          "8", "--request-timeout", "2", "--keep-alive-timeout", "3", "--min-body-rate", "0"});
+    EXPECT_EQ(o.Threads, 8);
+    EXPECT_EQ(o.RequestTimeout, 2);
+    EXPECT_EQ(o.KeepAliveTimeout, 3);
+    EXPECT_EQ(o.MinBodyRate, 0);
     EXPECT_EQ(o.Port, 9000);
     EXPECT_EQ(o.Address, "::1");
     EXPECT_EQ(o.Library, "/x/lib.so");
@@ -34,6 +43,11 @@ TEST(HostOptions, BadCommandLinesAreRefused) {
              {"--root", "r", "--port", "-1"},
              {"--root", "r", "--address", "1.2.3.4,5.6.7.8"},
              {"--root", "r", "--verbose"},
+             {"--root", "r", "--threads", "0"},
+             {"--root", "r", "--threads", "many"},
+             {"--root", "r", "--request-timeout", "0"},
+             {"--root", "r", "--keep-alive-timeout", "-5"},
+             {"--root", "r", "--min-body-rate", "-1"},
          })
         EXPECT_THROW(ParseHostOptions(Args), EUsageError) << ::testing::PrintToString(Args);
 }

@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <strings.h>
 #include <thread>
@@ -69,24 +72,61 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
-THttpReply HttpRequest(int Port, const std::string& Raw) {
-    int s = Connect(Port);
+TClientConnection::TClientConnection(int Port) : FSocket(Connect(Port)) {}
+
+TClientConnection::~TClientConnection() { close(FSocket); }
+
+bool TClientConnection::Send(const std::string& Raw) {
     for (std::size_t Sent = 0; Sent < Raw.size();) {
-        ssize_t n = send(s, Raw.data() + Sent, Raw.size() - Sent, MSG_NOSIGNAL);
+        ssize_t n = send(FSocket, Raw.data() + Sent, Raw.size() - Sent, MSG_NOSIGNAL);
         if (n <= 0)
-            break;
+            return false;
         Sent += static_cast<std::size_t>(n);
     }
-    std::string Text;
+    return true;
+}
+
+TClientConnection::TReceived TClientConnection::Receive(int TimeoutMs) {
+    pollfd p{FSocket, POLLIN, 0};
+    if (poll(&p, 1, std::max(TimeoutMs, 0)) <= 0)
+        return rcNothing;
     char Buffer[65536];
-    for (ssize_t n; (n = recv(s, Buffer, sizeof Buffer, 0)) > 0;)
-        Text.append(Buffer, static_cast<std::size_t>(n));
-    close(s);
+    ssize_t n = recv(FSocket, Buffer, sizeof Buffer, 0);
+    if (n <= 0)
+        return rcEnd;
+    FBuffer.append(Buffer, static_cast<std::size_t>(n));
+    return rcData;
+}
+
+bool TClientConnection::EndsWithin(int TimeoutMs) {
+    auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+        TReceived Got = Receive(static_cast<int>(Left.count()));
+        if (Got != rcData)
+            return Got == rcEnd;
+    }
+}
+
+THttpReply TClientConnection::Read(bool HeadRequest, int TimeoutMs) {
+    auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    auto Left = [&] {
+        return static_cast<int>(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now())
+                   .count()));
+    };
+    bool Ended = false;
+    auto More = [&] {
+        if (Receive(Left()) != rcData)
+            Ended = true;
+        return !Ended;
+    };
+    std::size_t HeadEnd;
+    while ((HeadEnd = FBuffer.find("\r\n\r\n")) == std::string::npos)
+        if (!More())
+            throw std::runtime_error("no reply head in: " + FBuffer);
     THttpReply Reply;
-    auto HeadEnd = Text.find("\r\n\r\n");
-    if (HeadEnd == std::string::npos)
-        throw std::runtime_error("no reply head in: " + Text);
-    std::string Head = Text.substr(0, HeadEnd);
+    std::string Head = FBuffer.substr(0, HeadEnd);
     auto Eol = Head.find("\r\n");
     Reply.StatusLine = Head.substr(0, Eol);
     Reply.Status = std::stoi(Reply.StatusLine.substr(9, 3));
@@ -94,12 +134,100 @@ THttpReply HttpRequest(int Port, const std::string& Raw) {
         auto Next = Head.find("\r\n", Eol + 2);
         std::string Line = Head.substr(Eol + 2, Next == std::string::npos ? std::string::npos : Next - Eol - 2);
         auto Colon = Line.find(':');
-        Reply.Headers.emplace_back(Line.substr(0, Colon), Line.substr(Line.find_first_not_of(' ', Colon + 1)));
+        auto Value = Line.find_first_not_of(' ', Colon + 1);
+        Reply.Headers.emplace_back(Line.substr(0, Colon), Value == std::string::npos ? "" : Line.substr(Value));
         Eol = Next;
     }
-    std::string Body = Text.substr(HeadEnd + 4);
-    Reply.Body = Reply.Chunked() ? Dechunk(Body) : Body;
+    FBuffer.erase(0, HeadEnd + 4);
+    std::size_t BodyEnd = 0;
+    std::string Length = Reply.Header("Content-Length");
+    if (HeadRequest || Reply.Status == 204 || Reply.Status == 304) {
+        BodyEnd = 0;
+    } else if (Reply.Chunked()) {
+        // Up to the last chunk and the blank line after it.
+        for (std::size_t Pos = 0;;) {
+            auto LineEnd = FBuffer.find("\r\n", Pos);
+            if (LineEnd == std::string::npos) {
+                if (!More())
+                    throw std::runtime_error("chunked reply cut short");
+                continue;
+            }
+            std::size_t Size = std::stoul(FBuffer.substr(Pos, LineEnd - Pos), nullptr, 16);
+            std::size_t Next = LineEnd + 2 + Size + 2;
+            if (Size == 0) {
+                while (FBuffer.size() < Next)
+                    if (!More())
+                        throw std::runtime_error("chunked reply cut short");
+                BodyEnd = Next;
+                break;
+            }
+            while (FBuffer.size() < Next)
+                if (!More())
+                    throw std::runtime_error("chunked reply cut short");
+            Pos = Next;
+        }
+    } else if (!Length.empty()) {
+        BodyEnd = std::stoul(Length);
+        while (FBuffer.size() < BodyEnd)
+            if (!More())
+                throw std::runtime_error("reply shorter than its length");
+    } else {
+        while (More()) {
+        }
+        BodyEnd = FBuffer.size();
+    }
+    std::string Body = FBuffer.substr(0, BodyEnd);
+    FBuffer.erase(0, BodyEnd);
+    Reply.Body = Reply.Chunked() && !HeadRequest ? Dechunk(Body) : Body;
     return Reply;
+}
+
+THttpReply HttpRequest(int Port, const std::string& Raw) {
+    TClientConnection Connection(Port);
+    Connection.Send(Raw);
+    return Connection.Read(Raw.rfind("HEAD ", 0) == 0);
+}
+
+long long ResidentKiB(int Pid) {
+    long long Total = 0;
+    std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
+    for (std::string Line; std::getline(Status, Line);)
+        if (Line.rfind("VmRSS:", 0) == 0)
+            Total += std::stoll(Line.substr(6));
+    std::ifstream Children("/proc/" + std::to_string(Pid) + "/task/" + std::to_string(Pid) + "/children");
+    for (int Child; Children >> Child;)
+        Total += ResidentKiB(Child);
+    return Total;
+}
+
+TChunkedFlood SendChunkedBodies(int Port, const std::string& Head, int Count, std::size_t Bytes, int ServerPid) {
+    TChunkedFlood Flood;
+    Flood.Statuses.assign(static_cast<std::size_t>(Count), 0);
+    std::atomic<int> Running{Count};
+    std::vector<std::thread> Clients;
+    for (int i = 0; i < Count; ++i)
+        Clients.emplace_back([&, i] {
+            try {
+                TClientConnection c(Port);
+                std::string Chunk = "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
+                bool Open = c.Send(Head + "Transfer-Encoding: chunked\r\n\r\n");
+                for (std::size_t Sent = 0; Open && Sent < Bytes; Sent += 0x10000)
+                    Open = c.Send(Chunk);
+                if (Open)
+                    c.Send("0\r\n\r\n");
+                Flood.Statuses[static_cast<std::size_t>(i)] = c.Read(false, 60000).Status;
+            } catch (const std::exception&) {
+                // ended without a reply
+            }
+            --Running;
+        });
+    while (Running > 0) {
+        Flood.PeakKiB = std::max(Flood.PeakKiB, ResidentKiB(ServerPid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (auto& t : Clients)
+        t.join();
+    return Flood;
 }
 
 THttpReply HttpGet(int Port, const std::string& Target) {

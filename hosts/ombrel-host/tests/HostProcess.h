@@ -1,5 +1,5 @@
 // Test support: ombrel-host started as a child process on a free loopback port, and a plain
-// HTTP/1.1 client for it.
+// HTTP/1.1 client for it: one request per connection, or a kept connection read reply by reply.
 #pragma once
 
 #include <map>
@@ -20,9 +20,50 @@ struct THttpReply {
 // A free TCP port on 127.0.0.1.
 int FreePort();
 
-// Sends a raw request and reads the reply until the server closes the connection.
+// A connection to 127.0.0.1:Port carrying raw requests; replies are read one at a time by their
+// framing (Content-Length, chunks, or the end of the connection). Used by one thread.
+class TClientConnection {
+public:
+    explicit TClientConnection(int Port);
+    ~TClientConnection();
+    TClientConnection(const TClientConnection&) = delete;
+    TClientConnection& operator=(const TClientConnection&) = delete;
+
+    // False when the server is gone.
+    bool Send(const std::string& Raw);
+    // The next reply (without a body when HeadRequest); throws when the connection ends before a
+    // whole reply or none comes within TimeoutMs.
+    THttpReply Read(bool HeadRequest = false, int TimeoutMs = 30000);
+    // Whether the server ends the connection (close or reset) within TimeoutMs; bytes it sends
+    // meanwhile are kept for Read.
+    bool EndsWithin(int TimeoutMs);
+
+private:
+    enum TReceived { rcData, rcEnd, rcNothing };
+    // More bytes into FBuffer; rcEnd at the end of the connection, rcNothing after TimeoutMs.
+    TReceived Receive(int TimeoutMs);
+    int FSocket;
+    std::string FBuffer;
+};
+
+// Sends a raw request on a new connection and reads one reply.
 THttpReply HttpRequest(int Port, const std::string& Raw);
 THttpReply HttpGet(int Port, const std::string& Target);
+
+// The resident memory of a process and its child processes, in KiB (VmRSS of /proc/PID/status).
+long long ResidentKiB(int Pid);
+
+// What many concurrent chunked bodies met: the reply statuses (0: the connection ended without
+// one) and the highest resident memory of the serving process seen meanwhile.
+struct TChunkedFlood {
+    std::vector<int> Statuses;
+    long long PeakKiB = 0;
+};
+
+// Sends Count chunked bodies of Bytes each at once, every one behind Head (request line and
+// headers, without the blank line), while the resident memory of ServerPid is watched. A body
+// stops when the server ends its connection.
+TChunkedFlood SendChunkedBodies(int Port, const std::string& Head, int Count, std::size_t Bytes, int ServerPid);
 
 class THostProcess {
 public:
@@ -36,6 +77,7 @@ public:
     // Waits for the host to end on its own.
     int WaitExit();
     const std::string& Output() const { return FOutput; }
+    int Pid() const { return FPid; }
 
 private:
     void ReadOutput(int TimeoutMs);

@@ -20,6 +20,10 @@ constexpr uint32_t HSE_STATUS_ERROR = 4;
 constexpr uint32_t HSE_REQ_SEND_RESPONSE_HEADER = 3; // Buffer: status text; Extra: header lines
 constexpr uint32_t HSE_REQ_SET_FLUSH_FLAG = 1043;    // Buffer: the flag value (nonzero = send at once)
 
+// cbTotalBytes of a body whose length is not known before it ends (sent in chunks): the extension
+// reads it with ReadClient until a read gives 0 bytes.
+constexpr uint32_t HSE_UNKNOWN_LENGTH = 0xFFFFFFFF;
+
 constexpr std::size_t HSE_LOG_BUFFER_LEN = 80;
 constexpr std::size_t HSE_MAX_EXT_DLL_NAME_LEN = 256;
 
@@ -50,7 +54,7 @@ struct EXTENSION_CONTROL_BLOCK {
     const char* lpszQueryString;
     const char* lpszPathInfo;
     const char* lpszPathTranslated;
-    uint32_t cbTotalBytes; // the whole request body
+    uint32_t cbTotalBytes; // the whole request body, or HSE_UNKNOWN_LENGTH
     uint32_t cbAvailable;  // the bytes already at lpbData
     const uint8_t* lpbData;
     const char* lpszContentType;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace ombrel {
@@ -152,25 +153,37 @@ std::string TISAPIServerImplementation::GetAsText() {
     if (FBufRead)
         return FBuf;
     FBufRead = true;
-    if (!FECB->lpbData || FECB->cbTotalBytes == 0)
+    if (FECB->cbTotalBytes == 0)
         return FBuf;
     // The declared size is checked before anything is read, then every block read is counted,
-    // and the buffer grows with what arrives rather than with what was announced.
+    // and the buffer grows with what arrives rather than with what was announced. A body of
+    // unknown length (chunked) is read until the host gives 0 bytes.
+    bool Unknown = FECB->cbTotalBytes == HSE_UNKNOWN_LENGTH;
+    std::size_t Total = Unknown ? std::numeric_limits<std::size_t>::max() : FECB->cbTotalBytes;
     auto Refuse = [this](std::size_t Size) { return BodyLimit >= 0 && static_cast<int64_t>(Size) >= BodyLimit; };
-    if (Refuse(FECB->cbTotalBytes))
+    std::size_t Read = FECB->lpbData ? std::min<std::size_t>(FECB->cbAvailable, Total) : 0;
+    if (Refuse(Unknown ? Read : Total))
         throw ERequestTooLarge();
-    std::size_t Read = std::min<std::size_t>(FECB->cbAvailable, FECB->cbTotalBytes);
     FBuf.assign(reinterpret_cast<const char*>(FECB->lpbData), Read);
     std::string Block(65536, '\0');
-    while (Read < FECB->cbTotalBytes) {
-        uint32_t Size = static_cast<uint32_t>(std::min<std::size_t>(Block.size(), FECB->cbTotalBytes - Read));
-        if (!FECB->ReadClient(FECB->ConnID, Block.data(), &Size) || Size == 0)
+    while (Read < Total) {
+        uint32_t Size = static_cast<uint32_t>(std::min<std::size_t>(Block.size(), Total - Read));
+        if (!FECB->ReadClient(FECB->ConnID, Block.data(), &Size)) {
+            FBuf.clear(); // a broken body counts as empty, never as a shorter one
+            return FBuf;
+        }
+        if (Size == 0)
             break;
         Read += Size;
         if (Refuse(Read)) {
             FBuf.clear();
+            FBuf.shrink_to_fit();
             throw ERequestTooLarge();
         }
+        // Grown in steps that never pass the limit, so a body near it holds no more than that.
+        if (Read > FBuf.capacity() && BodyLimit >= 0)
+            FBuf.reserve(
+                std::min<std::size_t>(std::max(Read, 2 * FBuf.capacity()), static_cast<std::size_t>(BodyLimit)));
         FBuf.append(Block.data(), Size);
     }
     if (Read > 0 && FBuf[Read - 1] == '\0')

@@ -1,0 +1,15 @@
+#include "BodyPace.h"
+
+namespace ombrel::host {
+
+TBodyPace::TBodyPace(std::chrono::milliseconds Grace, uint64_t MinRate, TClock::time_point Start)
+    : FGrace(Grace), FMinRate(MinRate), FStart(Start) {}
+
+bool TBodyPace::Keeps(uint64_t Received, TClock::time_point Now) const {
+    if (FMinRate == 0)
+        return true;
+    auto Allowed = FGrace + std::chrono::milliseconds(Received * 1000 / FMinRate);
+    return Now - FStart <= Allowed;
+}
+
+} // namespace ombrel::host

@@ -1,0 +1,57 @@
+// Drops clients that send a request body too slowly: while a worker reads a body, a thread of
+// its own checks four times a second the bytes the connection has received against a
+// TBodyPace and, once they lag behind, ends the connection, which wakes the blocked read. The
+// owner creates it before the listener starts and destroys it after the listener stopped;
+// Watch and Unwatch are called by worker threads.
+#pragma once
+
+#include "BodyPace.h"
+
+#include <array>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace ombrel::host {
+
+class TBodyWatch {
+public:
+    // Grace and MinRate as TBodyPace takes them; MinRate 0 watches nothing.
+    TBodyWatch(std::chrono::milliseconds Grace, uint64_t MinRate);
+    ~TBodyWatch();
+    TBodyWatch(const TBodyWatch&) = delete;
+    TBodyWatch& operator=(const TBodyWatch&) = delete;
+
+    // Watches the body about to be read from Socket until Unwatch(Socket).
+    void Watch(int Socket);
+    // Ends the watch; true when the body fell behind and the connection was ended.
+    bool Unwatch(int Socket);
+
+private:
+    struct TWatched {
+        TBodyPace Pace;
+        uint64_t ReceivedAtStart;
+        bool Dropped = false;
+    };
+    // The watched sockets in shards by descriptor, so workers seldom wait for each other.
+    struct TShard {
+        std::mutex Lock;
+        std::map<int, TWatched> Watched;
+    };
+    TShard& ShardOf(int Socket) { return FShards[static_cast<std::size_t>(Socket) % FShards.size()]; }
+    void Run();
+
+    std::chrono::milliseconds FGrace;
+    uint64_t FMinRate;
+    std::array<TShard, 64> FShards;
+    std::mutex FStopLock;
+    std::condition_variable FWake;
+    bool FStopping = false;
+    std::thread FThread;
+};
+
+// Bytes the kernel has received on a TCP socket since it was opened.
+uint64_t ReceivedBytes(int Socket);
+
+} // namespace ombrel::host

@@ -1,0 +1,72 @@
+#include "BodyWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+namespace ombrel::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Both ends of a loopback TCP connection.
+struct TSocketPair {
+    int Client = -1, Server = -1;
+    TSocketPair() {
+        int Listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Len = sizeof a;
+        bind(Listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(Listener, 1);
+        getsockname(Listener, reinterpret_cast<sockaddr*>(&a), &Len);
+        Client = socket(AF_INET, SOCK_STREAM, 0);
+        connect(Client, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        Server = accept(Listener, nullptr, nullptr);
+        close(Listener);
+    }
+    ~TSocketPair() {
+        close(Client);
+        close(Server);
+    }
+};
+
+TEST(BodyWatch, ConnectionThatFallsBehindIsEndedAndOneThatKeepsUpIsNot) {
+    TBodyWatch Watch(300ms, 1000);
+    TSocketPair Slow, Fast;
+    Watch.Watch(Slow.Server);
+    Watch.Watch(Fast.Server);
+    std::string Block(1000, 'f');
+    for (int i = 0; i < 12; ++i) { // 10 000 bytes a second for 1.2 s
+        send(Fast.Client, Block.data(), Block.size(), MSG_NOSIGNAL);
+        send(Slow.Client, "s", 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(100ms);
+    }
+    char Buffer[65536];
+    EXPECT_GT(recv(Fast.Server, Buffer, sizeof Buffer, MSG_DONTWAIT), 0);
+    EXPECT_FALSE(Watch.Unwatch(Fast.Server));
+    EXPECT_TRUE(Watch.Unwatch(Slow.Server));
+    // The slow one's reads see the end; the client is reset.
+    while (recv(Slow.Server, Buffer, sizeof Buffer, MSG_DONTWAIT) > 0) {
+    }
+    EXPECT_EQ(recv(Slow.Server, Buffer, sizeof Buffer, MSG_DONTWAIT), 0);
+    EXPECT_FALSE(Watch.Unwatch(Slow.Server)); // no longer watched
+}
+
+TEST(BodyWatch, RateZeroWatchesNothing) {
+    TBodyWatch Watch(0ms, 0);
+    TSocketPair Idle;
+    Watch.Watch(Idle.Server);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(Watch.Unwatch(Idle.Server));
+}
+
+} // namespace
+} // namespace ombrel::host

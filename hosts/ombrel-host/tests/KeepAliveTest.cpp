@@ -1,0 +1,117 @@
+// Kept connections of ombrel-host: pipelined requests, the client's "Connection: close", the
+// keep-alive time-out, and requests whose framing could smuggle another one, which end the
+// connection with a 400.
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ombrel::host::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct KeepAlive : ::testing::Test {
+    fs::path Root = fs::temp_directory_path() / ("ombrel-host-keep-" + std::to_string(getpid()));
+    int Port = FreePort();
+    std::unique_ptr<THostProcess> Host;
+
+    void SetUp() override {
+        fs::create_directories(Root);
+        Host = std::make_unique<THostProcess>(
+            std::vector<std::string>{"--root", Root.string(), "--port", std::to_string(Port), "--library",
+                                     OMBREL_TEST_EXTENSION, "--request-timeout", "2", "--keep-alive-timeout", "2"});
+        ASSERT_TRUE(Host->WaitServing()) << Host->Output();
+    }
+    void TearDown() override {
+        Host.reset();
+        fs::remove_all(Root);
+    }
+};
+
+const std::string cGet = "GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\n\r\n";
+
+TEST_F(KeepAlive, PipelinedRequestsAreAnsweredInOrderOnOneConnection) {
+    TClientConnection c(Port);
+    std::string Body(70000, 'p'); // past the block the host hands over
+    c.Send(cGet + "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 70000\r\n\r\n" + Body +
+           "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" +
+           "GET /flush HTTP/1.1\r\nHost: x\r\n\r\n" + "HEAD /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\n\r\n");
+    auto First = c.Read();
+    EXPECT_EQ(First.Body, "REQUEST_METHOD=GET\n");
+    EXPECT_EQ(First.Header("Connection"), "");
+    EXPECT_EQ(c.Read().Body, Body);
+    EXPECT_EQ(c.Read().Body, "abc");
+    auto Flushed = c.Read();
+    EXPECT_TRUE(Flushed.Chunked());
+    EXPECT_EQ(Flushed.Body, "first,second");
+    auto Head = c.Read(true);
+    EXPECT_EQ(Head.Status, 200);
+    EXPECT_FALSE(Head.Header("Content-Length").empty());
+    // Still open for more.
+    c.Send(cGet);
+    EXPECT_EQ(c.Read().Status, 200);
+}
+
+TEST_F(KeepAlive, ConnectionCloseAndIdleTimeOutEndTheConnection) {
+    TClientConnection Closing(Port);
+    Closing.Send("GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" + cGet);
+    auto Reply = Closing.Read();
+    EXPECT_EQ(Reply.Header("Connection"), "close");
+    EXPECT_TRUE(Closing.EndsWithin(2000));
+
+    TClientConnection Old(Port);
+    Old.Send("GET /?REQUEST_METHOD HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(Old.Read().Header("Connection"), "close");
+    EXPECT_TRUE(Old.EndsWithin(2000));
+
+    TClientConnection Idle(Port);
+    Idle.Send(cGet);
+    EXPECT_EQ(Idle.Read().Status, 200);
+    EXPECT_FALSE(Idle.EndsWithin(500));
+    EXPECT_TRUE(Idle.EndsWithin(5000)); // the 2 s keep-alive time-out
+}
+
+TEST_F(KeepAlive, SmugglingFormsAreRefusedAndEndTheConnection) {
+    const std::string Smuggled = "GET /?SMUGGLED HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (const std::string& Request : {
+             "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 39\r\n\r\n" + Smuggled,
+             "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 39, 0\r\n\r\n" + Smuggled,
+             "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" +
+                 Smuggled,
+             "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n0\r\n\r\n" +
+                 Smuggled,
+             "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n" + Smuggled,
+             "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n" + Smuggled,
+         }) {
+        TClientConnection c(Port);
+        c.Send(cGet);
+        ASSERT_EQ(c.Read().Status, 200); // a kept connection
+        c.Send(Request);
+        auto Reply = c.Read();
+        EXPECT_EQ(Reply.Status, 400) << Request;
+        EXPECT_EQ(Reply.Header("Connection"), "close");
+        EXPECT_TRUE(c.EndsWithin(3000)) << Request;
+        EXPECT_THROW(c.Read(false, 100), std::runtime_error) << "a second reply to: " << Request;
+    }
+}
+
+TEST_F(KeepAlive, RefusedRequestLinesQuoteNothingOfTheRequest) {
+    for (const std::string& Line : {"GET / HTTP/<script>alert(1)</script>\r\n\r\n", "GET / HTTP/9.9\r\n\r\n",
+                                    "GET /a HTTP/1.1 <b>x</b>\r\nHost: x\r\n\r\n"}) {
+        TClientConnection c(Port);
+        c.Send(Line);
+        auto Reply = c.Read();
+        EXPECT_TRUE(Reply.Status == 400 || Reply.Status == 505) << Reply.StatusLine;
+        EXPECT_EQ(Reply.StatusLine.rfind("HTTP/1.1 ", 0), 0u) << Reply.StatusLine;
+        for (const char* Quoted : {"script", "9.9", "<b>"}) {
+            EXPECT_EQ(Reply.StatusLine.find(Quoted), std::string::npos) << Reply.StatusLine;
+            EXPECT_EQ(Reply.Body.find(Quoted), std::string::npos) << Reply.Body;
+        }
+        EXPECT_TRUE(c.EndsWithin(3000));
+    }
+}
+
+} // namespace
+} // namespace ombrel::host::testing

@@ -1,0 +1,113 @@
+// Clients that send nothing, or their headers or body slowly, against ombrel-host with short
+// time-outs: others are still answered at once, and the slow ones are dropped.
+#include "HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace ombrel::host::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+struct SlowClients : ::testing::Test {
+    fs::path Root = fs::temp_directory_path() / ("ombrel-host-slow-" + std::to_string(getpid()));
+    int Port = FreePort();
+
+    void SetUp() override { fs::create_directories(Root); }
+    void TearDown() override { fs::remove_all(Root); }
+
+    std::vector<std::string> Args(const std::string& Threads) const {
+        return {"--root",
+                Root.string(),
+                "--port",
+                std::to_string(Port),
+                "--library",
+                OMBREL_TEST_EXTENSION,
+                "--threads",
+                Threads,
+                "--request-timeout",
+                "2",
+                "--keep-alive-timeout",
+                "2",
+                "--min-body-rate",
+                "1000"};
+    }
+    static long long MsSince(TClock::time_point Start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Start).count();
+    }
+};
+
+TEST_F(SlowClients, SixtyFourIdleOrDribblingConnectionsLeaveOthersAnsweredAndAreDropped) {
+    THostProcess Host(Args("128"));
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+
+    // 32 that send nothing, 16 that dribble their headers, 16 that dribble a body.
+    std::vector<std::unique_ptr<TClientConnection>> Idle, Headers, Bodies;
+    for (int i = 0; i < 32; ++i)
+        Idle.push_back(std::make_unique<TClientConnection>(Port));
+    for (int i = 0; i < 16; ++i) {
+        Headers.push_back(std::make_unique<TClientConnection>(Port));
+        Headers.back()->Send("GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        Bodies.push_back(std::make_unique<TClientConnection>(Port));
+        Bodies.back()->Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto Start = TClock::now();
+    auto Reply = HttpGet(Port, "/?REQUEST_METHOD");
+    long long AnswerMs = MsSince(Start);
+    EXPECT_EQ(Reply.Status, 200);
+    EXPECT_LT(AnswerMs, 1000) << "another client waited";
+    RecordProperty("AnswerWithSixtyFourSlowMs", std::to_string(AnswerMs));
+
+    // Dribblers keep sending a byte every 250 ms, the idle ones nothing; all are dropped within a
+    // few seconds.
+    std::vector<std::pair<TClientConnection*, bool>> Open; // the connection, whether it dribbles
+    for (auto& c : Idle)
+        Open.emplace_back(c.get(), false);
+    for (auto* List : {&Headers, &Bodies})
+        for (auto& c : *List)
+            Open.emplace_back(c.get(), true);
+    auto Deadline = TClock::now() + std::chrono::seconds(12);
+    while (!Open.empty() && TClock::now() < Deadline) {
+        for (std::size_t i = 0; i < Open.size();) {
+            if (Open[i].second)
+                Open[i].first->Send("a");
+            if (Open[i].first->EndsWithin(0))
+                Open.erase(Open.begin() + static_cast<long>(i));
+            else
+                ++i;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::size_t Dribbling = 0;
+    for (const auto& [c, Dribbles] : Open)
+        Dribbling += Dribbles;
+    EXPECT_TRUE(Open.empty()) << Open.size() << " slow connections (" << Dribbling
+                              << " dribbling) still open after 12 s";
+    long long DroppedMs = MsSince(Start);
+    RecordProperty("AllSlowDroppedMs", std::to_string(DroppedMs));
+    EXPECT_EQ(HttpGet(Port, "/?REQUEST_METHOD").Status, 200);
+}
+
+TEST_F(SlowClients, ThreadCountBoundsTheConnectionsServedAtOnce) {
+    THostProcess Host(Args("2"));
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    TClientConnection First(Port), Second(Port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Both workers wait for idle clients: a third is served once the request time-out frees one.
+    auto Start = TClock::now();
+    EXPECT_EQ(HttpGet(Port, "/?REQUEST_METHOD").Status, 200);
+    long long Waited = MsSince(Start);
+    EXPECT_GT(Waited, 1000);
+    EXPECT_LT(Waited, 6000);
+}
+
+} // namespace
+} // namespace ombrel::host::testing
