@@ -1,5 +1,4 @@
 // libOmbrel.so's entry points for a web host, and the library's start-up when it is loaded.
-#include <ombrel/APILayerStartup.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/ContextStack.h>
 #include <ombrel/LibraryStartup.h>
@@ -7,6 +6,8 @@
 #include <ombrel/ServerImplementationClass.h>
 #include <ombrel/XApp.h>
 #include <ombrel/isapi.h>
+
+#include "LibraryModules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,14 +17,10 @@ using namespace ombrel;
 
 namespace {
 
-// The modules above the server core, in the library's module order.
-void InitializeModules() { InitializeAPILayer(); }
-
-// The process-wide objects go with the process (their holders are static).
-__attribute__((constructor)) void LibraryLoaded() { StartLibrary(&InitializeModules); }
-
-// The modules above the server core, in reverse order.
-__attribute__((destructor)) void LibraryUnloaded() { FinalizeAPILayer(); }
+// The library's modules start when it is loaded and stop when it is unloaded; the process-wide
+// objects go with the process (their holders are static).
+__attribute__((constructor)) void LibraryLoaded() { StartLibrary(LibraryModules()); }
+__attribute__((destructor)) void LibraryUnloaded() { StopLibrary(LibraryModules()); }
 
 } // namespace
 

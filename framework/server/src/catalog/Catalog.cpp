@@ -638,7 +638,8 @@ void TCatalog::LoadConfigFromIniFile() {
     Client.ReadTimeout = StrToIntDef(Ini.ReadString("HttpClient", "ReadTimeout", ""), Client.ReadTimeout);
     Client.ConnectTimeout = StrToIntDef(Ini.ReadString("HttpClient", "ConnectTimeout", ""), Client.ConnectTimeout);
     Client.CAFile = Ini.ReadString("HttpClient", "CAFile", "");
-    Client.MaxReplySize = Ini.ReadInteger("HttpClient", "MaxReplySize", static_cast<int32_t>(Client.MaxReplySize));
+    Client.MaxReplySize =
+        StrToIntDef(Ini.ReadString("HttpClient", "MaxReplySize", ""), static_cast<int32_t>(Client.MaxReplySize));
     SetHttpClientSettings(Client);
 }
 
@@ -704,9 +705,9 @@ std::string TCatalog::GetMIMEType(std::string_view Extension) const {
 }
 
 TServiceConnector* TCatalog::GetServiceConnectorByGUID(std::string_view ID) const {
-    for (const auto& Connector : ServiceConnectors)
-        if (Connector->ConnectorID == ID)
-            return Connector.get();
+    for (int32_t i = 0; i < ServiceConnectors.GetProperty_Count(); ++i)
+        if (TServiceConnector* Connector = ServiceConnectors.GetItems(i); Connector->ConnectorID == ID)
+            return Connector;
     return nullptr;
 }
 

@@ -1,0 +1,15 @@
+// libOmbrel.so's modules after the server core, in the library's module order: the data layer,
+// the API layer.
+#include "LibraryModules.h"
+
+#include <ombrel/APILayerStartup.h>
+#include <ombrel/DataLayer.h>
+
+namespace {
+
+constexpr ombrel::TLibraryModule cModules[] = {{ombrel::InitializeDataLayer, ombrel::FinalizeDataLayer},
+                                               {ombrel::InitializeAPILayer, ombrel::FinalizeAPILayer}};
+
+} // namespace
+
+std::span<const ombrel::TLibraryModule> LibraryModules() { return cModules; }
