@@ -1,0 +1,61 @@
+#include <ombrel/MSSQLDriver.h>
+
+#include <gtest/gtest.h>
+
+#include <ombrel/FacadeDates.h>
+
+#include "../src/MSSQLParams.h"
+
+namespace ombrel {
+namespace {
+
+using namespace mssqldriver;
+
+TEST(MSSQLDriverTest, DefinitionListComesFromTheBoundTypes) {
+    std::vector<TDbcParam> Params{{"pID", TDbcValue::FromInteger(1)},
+                                  {"pName", TDbcValue::FromText("x")},
+                                  {"pData", TDbcValue::Null(TDbcType::Blob)},
+                                  {"pPrice", TDbcValue::FromCurrency(10)},
+                                  {"pWhen", TDbcValue::FromDateTime(0)},
+                                  {"pDay", TDbcValue::Null(TDbcType::Date)},
+                                  {"pAt", TDbcValue::FromDateTime(0, TDbcType::Time)},
+                                  {"pOn", TDbcValue::FromBoolean(true)},
+                                  {"pRate", TDbcValue::FromFloat(1.5)},
+                                  {"pNote", TDbcValue::Null(TDbcType::Memo)}};
+    EXPECT_EQ(DefinitionList(Params), "@pID bigint, @pName nvarchar(max), @pData varbinary(max), @pPrice "
+                                      "decimal(19,4), @pWhen datetime2(3), @pDay date, @pAt time(3), @pOn bit, "
+                                      "@pRate float, @pNote nvarchar(max)");
+    EXPECT_EQ(DefinitionList({}), "");
+}
+
+TEST(MSSQLDriverTest, DatesTravelAsIsoText) {
+    TDateTime When = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 123);
+    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(When)), "2024-03-05T14:07:09.123");
+    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(When, TDbcType::Date)), "2024-03-05");
+    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(When, TDbcType::Time)), "14:07:09.123");
+    // Just below midnight rounds up into the next day, not to 24:00:00.
+    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(EncodeDate(2024, 3, 5) + 0.9999999999)), "2024-03-06T00:00:00.000");
+    // Before 1899-12-30 the time of day is the fraction without its sign.
+    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(-1.25)), "1899-12-29T06:00:00.000");
+}
+
+TEST(MSSQLDriverTest, UnreachableServerRaisesTheClientLibrarysText) {
+    RegisterMSSQLDriver();
+    TDbcConnectParams Params;
+    Params.Location = "127.0.0.1:1";
+    Params.User = "sa";
+    Params.Password = "secret-value";
+    Params.ConnectTimeoutSeconds = 2;
+    try {
+        FindDbcDriver("mssql")->Connect(Params);
+        FAIL() << "nothing listens on port 1";
+    } catch (const EDbcError& E) {
+        std::string Message = E.what();
+        EXPECT_FALSE(Message.empty());
+        EXPECT_EQ(Message.find("secret-value"), std::string::npos);
+    }
+    EXPECT_EQ(FindDbcDriver("mssql")->PlaceholderStyle(), TDbcPlaceholderStyle::AtName);
+}
+
+} // namespace
+} // namespace ombrel
