@@ -141,7 +141,7 @@ public:
                 }
                 std::string_view Text(Slot.Bytes.data(), Slot.Length);
                 if (Type == TDbcType::Currency || Type == TDbcType::Float)
-                    Row[I] = ValueFromText(Text, Type);
+                    Row[I] = DbcValueFromText(Text, Type);
                 else {
                     TDbcValue& V = Row[I];
                     V.Type = Type;
@@ -207,7 +207,7 @@ public:
         unsigned long* Lengths = mysql_fetch_lengths(FResult.get());
         Row.resize(FColumns.size());
         for (size_t I = 0; I < FColumns.size(); ++I)
-            Row[I] = Values[I] ? ValueFromText(std::string_view(Values[I], Lengths[I]), FColumns[I].Type)
+            Row[I] = Values[I] ? DbcValueFromText(std::string_view(Values[I], Lengths[I]), FColumns[I].Type)
                                : TDbcValue::Null(FColumns[I].Type);
         return true;
     }

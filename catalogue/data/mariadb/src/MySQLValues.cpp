@@ -1,9 +1,5 @@
 #include "MySQLValues.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-
 #include <ombrel/DbcValueText.h>
 #include <ombrel/FacadeDates.h>
 
@@ -12,49 +8,6 @@ namespace ombrel::mysqldriver {
 namespace {
 
 constexpr unsigned cBinaryCharset = 63;
-
-TDateTime DayTime(unsigned Hour, unsigned Minute, unsigned Second, unsigned long Microseconds) {
-    return (Hour * 3600.0 + Minute * 60.0 + Second + Microseconds / 1000000.0) / 86400.0;
-}
-
-// Parses "YYYY-MM-DD", "hh:mm:ss[.ffffff]" or both, as the text protocol writes them.
-bool ParseTimeText(std::string_view Text, TDbcType Type, MYSQL_TIME& Time) {
-    Time = MYSQL_TIME{};
-    auto Number = [&](std::string_view& Rest, unsigned& Out) {
-        auto [End, Error] = std::from_chars(Rest.data(), Rest.data() + Rest.size(), Out);
-        if (Error != std::errc())
-            return false;
-        Rest.remove_prefix(static_cast<size_t>(End - Rest.data()));
-        return true;
-    };
-    auto Skip = [](std::string_view& Rest, char C) {
-        if (Rest.empty() || Rest.front() != C)
-            return false;
-        Rest.remove_prefix(1);
-        return true;
-    };
-    std::string_view Rest = Text;
-    if (Type == TDbcType::Time && Skip(Rest, '-'))
-        Time.neg = 1;
-    if (Type != TDbcType::Time) {
-        if (!Number(Rest, Time.year) || !Skip(Rest, '-') || !Number(Rest, Time.month) || !Skip(Rest, '-') ||
-            !Number(Rest, Time.day))
-            return false;
-        if (Type == TDbcType::Date || Rest.empty())
-            return true;
-        if (!Skip(Rest, ' '))
-            return false;
-    }
-    if (!Number(Rest, Time.hour) || !Skip(Rest, ':') || !Number(Rest, Time.minute) || !Skip(Rest, ':') ||
-        !Number(Rest, Time.second))
-        return false;
-    if (Skip(Rest, '.')) {
-        std::string Digits(Rest.substr(0, 6));
-        Digits.resize(6, '0');
-        Time.second_part = std::strtoul(Digits.c_str(), nullptr, 10);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -109,82 +62,33 @@ TDbcColumn DescribeColumn(const MYSQL_FIELD& Field) {
 }
 
 TDbcValue ValueFromTime(const MYSQL_TIME& Time, TDbcType Type) {
-    if (Type == TDbcType::Time) {
-        double Value = DayTime(Time.hour, Time.minute, Time.second, Time.second_part);
-        return TDbcValue::FromDateTime(Time.neg ? -Value : Value, Type);
-    }
-    TDateTime Day = 0;
-    if (!TryEncodeDate(static_cast<int>(Time.year), static_cast<int>(Time.month), static_cast<int>(Time.day), Day))
-        return TDbcValue::Null(Type);
-    if (Type == TDbcType::Date)
-        return TDbcValue::FromDateTime(Day, Type);
-    double Fraction = DayTime(Time.hour, Time.minute, Time.second, Time.second_part);
-    return TDbcValue::FromDateTime(Day < 0 ? Day - Fraction : Day + Fraction, Type);
+    TDbcTimeParts Parts;
+    Parts.Year = Time.year;
+    Parts.Month = Time.month;
+    Parts.Day = Time.day;
+    Parts.Hour = Time.hour;
+    Parts.Minute = Time.minute;
+    Parts.Second = Time.second;
+    Parts.Microsecond = Time.second_part;
+    Parts.Negative = Time.neg != 0;
+    return DbcValueFromTimeParts(Parts, Type);
 }
 
 MYSQL_TIME TimeFromValue(const TDbcValue& Value) {
+    TDbcTimeParts Parts = DbcTimePartsFromValue(Value);
     MYSQL_TIME Time{};
-    double Whole = std::trunc(Value.Float);
-    // The time of day of a negative (pre-1900) value is its fraction without sign.
-    double Fraction = std::fabs(Value.Float - Whole);
-    long long Ms = std::llround(Fraction * 86400000.0);
-    if (Value.Type == TDbcType::Time) {
-        if (Value.Float < 0)
-            Time.neg = 1;
-        Ms = std::llround(std::fabs(Value.Float) * 86400000.0);
-        Time.time_type = MYSQL_TIMESTAMP_TIME;
-    } else {
-        int Year = 0, Month = 0, Day = 0;
-        if (Ms >= 86400000) {
-            Ms -= 86400000;
-            Whole += Value.Float < 0 ? -1 : 1;
-        }
-        DecodeDate(Whole, Year, Month, Day);
-        Time.year = static_cast<unsigned>(Year);
-        Time.month = static_cast<unsigned>(Month);
-        Time.day = static_cast<unsigned>(Day);
-        Time.time_type = Value.Type == TDbcType::Date ? MYSQL_TIMESTAMP_DATE : MYSQL_TIMESTAMP_DATETIME;
-        if (Value.Type == TDbcType::Date)
-            return Time;
-    }
-    Time.hour = static_cast<unsigned>(Ms / 3600000);
-    Time.minute = static_cast<unsigned>(Ms / 60000 % 60);
-    Time.second = static_cast<unsigned>(Ms / 1000 % 60);
-    Time.second_part = static_cast<unsigned long>(Ms % 1000) * 1000;
+    Time.year = Parts.Year;
+    Time.month = Parts.Month;
+    Time.day = Parts.Day;
+    Time.hour = Parts.Hour;
+    Time.minute = Parts.Minute;
+    Time.second = Parts.Second;
+    Time.second_part = Parts.Microsecond;
+    Time.neg = Parts.Negative;
+    Time.time_type = Value.Type == TDbcType::Time   ? MYSQL_TIMESTAMP_TIME
+                     : Value.Type == TDbcType::Date ? MYSQL_TIMESTAMP_DATE
+                                                    : MYSQL_TIMESTAMP_DATETIME;
     return Time;
-}
-
-TDbcValue ValueFromText(std::string_view Text, TDbcType Type) {
-    switch (Type) {
-    case TDbcType::Boolean:
-    case TDbcType::Integer: {
-        std::int64_t Value = 0;
-        std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-        TDbcValue Result = TDbcValue::FromInteger(Value);
-        Result.Type = Type;
-        return Result;
-    }
-    case TDbcType::Float:
-        return TDbcValue::FromFloat(std::strtod(std::string(Text).c_str(), nullptr));
-    case TDbcType::Currency:
-        return TDbcValue::FromCurrency(DbcCurrencyFromText(Text));
-    case TDbcType::Date:
-    case TDbcType::Time:
-    case TDbcType::DateTime: {
-        MYSQL_TIME Time;
-        if (!ParseTimeText(Text, Type, Time))
-            return TDbcValue::Null(Type);
-        return ValueFromTime(Time, Type);
-    }
-    case TDbcType::Blob:
-        return TDbcValue::FromBlob(std::string(Text));
-    case TDbcType::String:
-    case TDbcType::Memo:
-        break;
-    }
-    TDbcValue Result = TDbcValue::FromText(std::string(Text));
-    Result.Type = Type;
-    return Result;
 }
 
 } // namespace ombrel::mysqldriver

@@ -19,7 +19,4 @@ TDbcValue ValueFromTime(const MYSQL_TIME& Time, TDbcType Type);
 // A date-time value as the binary date/time of its type.
 MYSQL_TIME TimeFromValue(const TDbcValue& Value);
 
-// A column's text (text protocol, decimals) as a value of the type.
-TDbcValue ValueFromText(std::string_view Text, TDbcType Type);
-
 } // namespace ombrel::mysqldriver

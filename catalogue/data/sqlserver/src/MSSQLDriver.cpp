@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include <ombrel/DbcValueText.h>
-#include <ombrel/FacadeDates.h>
 #include <ombrel/FrameworkUtils.h>
 
 #include "MSSQLParams.h"
@@ -219,7 +218,7 @@ private:
                 case TDbcType::Date:
                 case TDbcType::Time:
                 case TDbcType::DateTime:
-                    Texts[I] = DateTimeText(V);
+                    Texts[I] = DbcTimePartsText(DbcTimePartsFromValue(V), V.Type);
                     break;
                 case TDbcType::Blob:
                     Texts[I] = V.Bytes;
@@ -314,9 +313,15 @@ private:
                     V = TDbcValue::Null(Kind);
                     break;
                 }
-                TDateTime Day = Kind == TDbcType::Time ? 0 : EncodeDate(Parts.year, Parts.month, Parts.day);
-                TDateTime Time = EncodeTime(Parts.hour, Parts.minute, Parts.second, Parts.nanosecond / 1000000);
-                V = TDbcValue::FromDateTime(Kind == TDbcType::Date ? Day : Day < 0 ? Day - Time : Day + Time, Kind);
+                TDbcTimeParts Time;
+                Time.Year = static_cast<unsigned>(Parts.year);
+                Time.Month = static_cast<unsigned>(Parts.month);
+                Time.Day = static_cast<unsigned>(Parts.day);
+                Time.Hour = static_cast<unsigned>(Parts.hour);
+                Time.Minute = static_cast<unsigned>(Parts.minute);
+                Time.Second = static_cast<unsigned>(Parts.second);
+                Time.Microsecond = static_cast<unsigned long>(Parts.nanosecond / 1000);
+                V = DbcValueFromTimeParts(Time, Kind);
                 break;
             }
             default:

@@ -1,10 +1,5 @@
 #include "MSSQLParams.h"
 
-#include <cmath>
-#include <cstdio>
-
-#include <ombrel/FacadeDates.h>
-
 namespace ombrel::mssqldriver {
 
 const char* DeclaredType(TDbcType Type) {
@@ -40,25 +35,6 @@ std::string DefinitionList(std::span<const TDbcParam> Params) {
         Result += "@" + Param.Name + " " + DeclaredType(Param.Value.Type);
     }
     return Result;
-}
-
-std::string DateTimeText(const TDbcValue& Value) {
-    long long Ms = std::llround(std::fabs(Value.Float - std::trunc(Value.Float)) * 86400000.0);
-    double Whole = std::trunc(Value.Float);
-    if (Ms >= 86400000) {
-        Ms -= 86400000;
-        Whole += Value.Float < 0 ? -1 : 1;
-    }
-    char Time[64];
-    std::snprintf(Time, sizeof(Time), "%02lld:%02lld:%02lld.%03lld", Ms / 3600000, Ms / 60000 % 60, Ms / 1000 % 60,
-                  Ms % 1000);
-    if (Value.Type == TDbcType::Time)
-        return Time;
-    int Year = 0, Month = 0, Day = 0;
-    DecodeDate(Whole, Year, Month, Day);
-    char Date[32];
-    std::snprintf(Date, sizeof(Date), "%04d-%02d-%02d", Year, Month, Day);
-    return Value.Type == TDbcType::Date ? std::string(Date) : std::string(Date) + "T" + Time;
 }
 
 } // namespace ombrel::mssqldriver

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
-
 #include "../src/MSSQLParams.h"
 
 namespace ombrel {
@@ -26,17 +24,6 @@ TEST(MSSQLDriverTest, DefinitionListComesFromTheBoundTypes) {
                                       "decimal(19,4), @pWhen datetime2(3), @pDay date, @pAt time(3), @pOn bit, "
                                       "@pRate float, @pNote nvarchar(max)");
     EXPECT_EQ(DefinitionList({}), "");
-}
-
-TEST(MSSQLDriverTest, DatesTravelAsIsoText) {
-    TDateTime When = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 123);
-    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(When)), "2024-03-05T14:07:09.123");
-    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(When, TDbcType::Date)), "2024-03-05");
-    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(When, TDbcType::Time)), "14:07:09.123");
-    // Just below midnight rounds up into the next day, not to 24:00:00.
-    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(EncodeDate(2024, 3, 5) + 0.9999999999)), "2024-03-06T00:00:00.000");
-    // Before 1899-12-30 the time of day is the fraction without its sign.
-    EXPECT_EQ(DateTimeText(TDbcValue::FromDateTime(-1.25)), "1899-12-29T06:00:00.000");
 }
 
 TEST(MSSQLDriverTest, UnreachableServerRaisesTheClientLibrarysText) {
