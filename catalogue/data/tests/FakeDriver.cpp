@@ -1,30 +1,21 @@
 #include "FakeDriver.h"
 
+#include <ombrel/DbcStoredResult.h>
 #include <ombrel/FrameworkUtils.h>
 
 namespace ombrel::test {
 
 namespace {
 
-class TFakeResult : public TDbcResult {
-public:
-    explicit TFakeResult(const TFakeRows* Rows) {
-        if (Rows)
-            FRows = *Rows;
-    }
-    const std::vector<TDbcColumn>& Columns() const override { return FRows.Columns; }
-    bool Next(std::vector<TDbcValue>& Row) override {
-        if (FNext >= FRows.Rows.size())
-            return false;
-        Row = FRows.Rows[FNext++];
-        return true;
-    }
-    std::int64_t RowsAffected() const override { return FRows.Columns.empty() ? 1 : -1; }
-
-private:
-    TFakeRows FRows;
-    size_t FNext = 0;
-};
+std::unique_ptr<TDbcResult> FakeResult(const TFakeRows* Rows) {
+    auto Result = std::make_unique<TDbcStoredResult>();
+    if (Rows) {
+        Result->StoredColumns = Rows->Columns;
+        Result->StoredRows = Rows->Rows;
+    } else
+        Result->Affected = 1;
+    return Result;
+}
 
 class TFakeConnection : public TDbcConnection {
 public:
@@ -55,7 +46,7 @@ public:
         FDriver.Record(TFakeStatement{std::string(SQL), std::vector<TDbcParam>(Params.begin(), Params.end())});
         if (const EDbcError* Error = FDriver.ErrorFor(SQL))
             throw *Error;
-        return std::make_unique<TFakeResult>(FDriver.RowsFor(SQL));
+        return FakeResult(FDriver.RowsFor(SQL));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include <ombrel/DbcStoredResult.h>
 #include <ombrel/DbcValueText.h>
 #include <ombrel/FrameworkUtils.h>
 
@@ -97,23 +98,6 @@ TDbcType ColumnType(int Type) {
         return TDbcType::String;
     }
 }
-
-class TMSSQLResult : public TDbcResult {
-public:
-    std::vector<TDbcColumn> FColumns;
-    std::vector<std::vector<TDbcValue>> FRows;
-    std::int64_t FAffected = -1;
-    size_t FNext = 0;
-
-    const std::vector<TDbcColumn>& Columns() const override { return FColumns; }
-    bool Next(std::vector<TDbcValue>& Row) override {
-        if (FNext >= FRows.size())
-            return false;
-        Row = std::move(FRows[FNext++]);
-        return true;
-    }
-    std::int64_t RowsAffected() const override { return FAffected; }
-};
 
 class TMSSQLConnection : public TDbcConnection {
 public:
@@ -245,7 +229,7 @@ private:
     }
 
     std::unique_ptr<TDbcResult> ReadResults() {
-        auto Result = std::make_unique<TMSSQLResult>();
+        auto Result = std::make_unique<TDbcStoredResult>();
         bool Taken = false;
         RETCODE Status;
         while ((Status = dbresults(FHandle)) != NO_MORE_RESULTS) {
@@ -256,18 +240,18 @@ private:
             if (Keep) {
                 Taken = true;
                 for (int C = 1; C <= Count; ++C)
-                    Result->FColumns.push_back(TDbcColumn{dbcolname(FHandle, C), ColumnType(dbcoltype(FHandle, C)),
-                                                          static_cast<std::int32_t>(dbcollen(FHandle, C)), 0});
+                    Result->StoredColumns.push_back(TDbcColumn{dbcolname(FHandle, C), ColumnType(dbcoltype(FHandle, C)),
+                                                               static_cast<std::int32_t>(dbcollen(FHandle, C)), 0});
             }
             STATUS Row;
             while ((Row = dbnextrow(FHandle)) != NO_MORE_ROWS) {
                 if (Row == FAIL)
                     Fail("SQL Server fetch failed");
                 if (Keep)
-                    Result->FRows.push_back(ReadRow(Count));
+                    Result->StoredRows.push_back(ReadRow(Count));
             }
             if (!Keep && dbcount(FHandle) >= 0)
-                Result->FAffected = dbcount(FHandle);
+                Result->Affected = dbcount(FHandle);
         }
         if (!tPendingMessage.empty())
             RaisePending("SQL Server statement failed");
