@@ -1,5 +1,5 @@
-// The 500-row page "limit 100000, 500" of a 200,000-row table through the pooled connection,
-// reading every field, against the same query in the mariadb command-line client (one client
+// The 500-row page "limit 100000, 500" of a 200,000-row table through the MySQL connector's
+// pooled connection and record set, reading every field, against the same query in the mariadb command-line client (one client
 // run repeating it, timed per query); and Acquire/ReturnToPool from 8 threads.
 // Needs the MariaDB server of scripts/services; skips with the reason when it is absent.
 
@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <ombrel/ZDbcPooled.h>
+#include <ombrel/_yrq_ZeosConnector.h>
 
 #include "MariaDbServer.h"
 
@@ -43,19 +44,20 @@ void BM_PooledPage(benchmark::State& State) {
     test::TMariaDbServer* S = Server(State);
     if (!S)
         return;
-    TZConnectionPool Pool{TZConnectionPoolOptions{}};
-    std::vector<TDbcValue> Row;
+    TOwned<TZeosMySQLServiceConnector> Connector = New<TZeosMySQLServiceConnector>();
+    Connector->DBLocation = S->Location();
+    Connector->DBName = S->Database();
+    Connector->DBUserID = S->User();
+    Connector->DBPassword = S->Password();
     std::size_t Bytes = 0;
     for (auto _ : State) {
-        TZConnection* C = Pool.Acquire("mysql", S->Location(), S->Database(), S->Password(), S->User());
-        auto Result = C->DbcConnection().Execute(cPageSQL, {});
+        auto Connection = Connector->CreateConnection();
+        auto Set = Connection->CreateDBRecordset(cPageSQL, "", false, nullptr);
+        Set->Open();
         int Rows = 0;
-        while (Result->Next(Row)) {
-            for (const TDbcValue& V : Row)
-                Bytes += V.IsNull ? 0 : V.Bytes.size() + static_cast<std::size_t>(V.Integer != 0) + (V.Float != 0);
-            ++Rows;
-        }
-        Pool.ReturnToPool(C);
+        for (; !Set->EOF_(); Set->Next(), ++Rows)
+            for (int32_t I = 0; I < Set->FieldCount(); ++I)
+                Bytes += Set->GetProperty_Field(I).GetProperty_AsString().size();
         if (Rows != 500)
             State.SkipWithError("the page does not hold 500 rows");
     }
