@@ -3,6 +3,7 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/IniText.h>
 #include <ombrel/_Config.h>
+#include <ombrel/_yrq_ZeosConnector.h>
 
 namespace ombrel {
 
@@ -13,7 +14,7 @@ void LoadCatalogConnectors(_TServiceConnectorTypeList& Types, _TServiceConnector
     Type->MultiInstance = true;
     Types.Add(Type);
 
-    auto* Connector = new TRemoteDatabaseServiceConnector();
+    auto* Connector = new TZeosMySQLServiceConnector();
     Connector->ConnectorType = Type;
     Connector->ConnectorID = "{BE2C7AE8-C1FC-462A-8138-EB641CD8B075}";
     Connector->ReadableID = "ZidarurOrivEvizo";
@@ -27,7 +28,8 @@ void LoadCatalogConnectors(_TServiceConnectorTypeList& Types, _TServiceConnector
         Connector->DBPassword = Config.ReadString("DataSource", "Password", "");
     }
     Connector->DisplayName = Connector->ReadableID + " - " + Connector->DBLocation + " - " + Connector->DBName;
-    Connector->DBIdentifierLeftQuote = Connector->DBIdentifierRightQuote = "\"";
+    // MySQL reads double-quoted names as string literals: identifiers take back-quotes.
+    Connector->DBIdentifierLeftQuote = Connector->DBIdentifierRightQuote = "`";
     Connector->DBParameterLeftQuote = Connector->DBParameterRightQuote = "";
     Connector->DBCharSet = "utf8";
     Connectors.Add(Connector);

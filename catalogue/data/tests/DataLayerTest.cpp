@@ -3,6 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/DataLayer.h>
+#include <ombrel/_yrq_ZeosConnector.h>
 #include <ombrel/_Config.h>
 
 #include <gtest/gtest.h>
@@ -53,8 +54,10 @@ TEST_F(DataLayer, BuiltInConnectorTakesItsServerAndAccountFromTheConfigFile) {
     EXPECT_EQ(c.DBDriverID, "Zeos MySQL");
     EXPECT_EQ(c.DBName, "catalog");
     EXPECT_EQ(c.DBCharSet, "utf8");
-    EXPECT_EQ(c.DBIdentifierLeftQuote, "\"");
-    EXPECT_EQ(c.DBIdentifierRightQuote, "\"");
+    EXPECT_EQ(c.DBIdentifierLeftQuote, "`");
+    EXPECT_EQ(c.DBIdentifierRightQuote, "`");
+    EXPECT_EQ(c.ClassType(), TZeosMySQLServiceConnector::StaticClass());
+    EXPECT_EQ(c.GetSQLID("Order Lines"), "`Order Lines`");
     EXPECT_EQ(c.DBParameterLeftQuote, "");
     EXPECT_EQ(c.DBParameterRightQuote, "");
     EXPECT_TRUE(c.DBConnectionString.empty());

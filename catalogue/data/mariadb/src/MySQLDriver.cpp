@@ -1,0 +1,416 @@
+#include <ombrel/MySQLDriver.h>
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <mutex>
+
+#include <ombrel/DbcValueText.h>
+
+#include "MySQLValues.h"
+
+namespace ombrel {
+
+namespace {
+
+using namespace mysqldriver;
+
+[[noreturn]] void RaiseConnectionError(MYSQL* Handle) {
+    throw EDbcError(mysql_error(Handle), static_cast<std::int32_t>(mysql_errno(Handle)));
+}
+
+[[noreturn]] void RaiseStatementError(MYSQL_STMT* Statement) {
+    throw EDbcError(mysql_stmt_error(Statement), static_cast<std::int32_t>(mysql_stmt_errno(Statement)));
+}
+
+struct TStatementCloser {
+    void operator()(MYSQL_STMT* Statement) const {
+        // Further result sets (procedure calls) are read away before the statement goes.
+        while (mysql_stmt_next_result(Statement) == 0) {
+        }
+        mysql_stmt_close(Statement);
+    }
+};
+using TStatementHandle = std::unique_ptr<MYSQL_STMT, TStatementCloser>;
+
+// A statement without rows: only its count of changed rows.
+class TMySQLCountResult : public TDbcResult {
+public:
+    explicit TMySQLCountResult(std::int64_t Affected) : FAffected(Affected) {}
+    const std::vector<TDbcColumn>& Columns() const override { return FColumns; }
+    bool Next(std::vector<TDbcValue>&) override { return false; }
+    std::int64_t RowsAffected() const override { return FAffected; }
+
+private:
+    std::vector<TDbcColumn> FColumns;
+    std::int64_t FAffected;
+};
+
+// The stored rows of a prepared statement, read through one output binding per column.
+class TMySQLStatementResult : public TDbcResult {
+public:
+    explicit TMySQLStatementResult(TStatementHandle Statement) : FStatement(std::move(Statement)) {
+        MYSQL_STMT* S = FStatement.get();
+        bool UpdateMaxLength = true;
+        mysql_stmt_attr_set(S, STMT_ATTR_UPDATE_MAX_LENGTH, &UpdateMaxLength);
+        if (mysql_stmt_store_result(S) != 0)
+            RaiseStatementError(S);
+        std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> Meta(mysql_stmt_result_metadata(S), mysql_free_result);
+        if (!Meta)
+            RaiseStatementError(S);
+        unsigned Count = mysql_num_fields(Meta.get());
+        MYSQL_FIELD* Fields = mysql_fetch_fields(Meta.get());
+        FColumns.reserve(Count);
+        FSlots.resize(Count);
+        FBinds.assign(Count, MYSQL_BIND{});
+        for (unsigned I = 0; I < Count; ++I) {
+            FColumns.push_back(DescribeColumn(Fields[I]));
+            TSlot& Slot = FSlots[I];
+            MYSQL_BIND& Bind = FBinds[I];
+            Bind.is_null = &Slot.Null;
+            Bind.length = &Slot.Length;
+            Bind.error = &Slot.Error;
+            switch (FColumns[I].Type) {
+            case TDbcType::Boolean:
+            case TDbcType::Integer:
+                Bind.buffer_type = MYSQL_TYPE_LONGLONG;
+                Bind.buffer = &Slot.Integer;
+                Bind.is_unsigned = (Fields[I].flags & UNSIGNED_FLAG) != 0;
+                break;
+            case TDbcType::Float:
+                if (Fields[I].type == MYSQL_TYPE_FLOAT || Fields[I].type == MYSQL_TYPE_DOUBLE) {
+                    Bind.buffer_type = MYSQL_TYPE_DOUBLE;
+                    Bind.buffer = &Slot.Float;
+                    break;
+                }
+                [[fallthrough]];
+            case TDbcType::Currency:
+                Slot.Text = true;
+                break;
+            case TDbcType::Date:
+            case TDbcType::Time:
+            case TDbcType::DateTime:
+                Bind.buffer_type = Fields[I].type;
+                Bind.buffer = &Slot.Time;
+                break;
+            default:
+                Slot.Text = true;
+                break;
+            }
+            if (Slot.Text) {
+                Bind.buffer_type = MYSQL_TYPE_STRING;
+                Slot.Bytes.resize(std::max<unsigned long>(Fields[I].max_length, 1));
+                Bind.buffer = Slot.Bytes.data();
+                Bind.buffer_length = Slot.Bytes.size();
+            }
+        }
+        if (Count > 0 && mysql_stmt_bind_result(S, FBinds.data()) != 0)
+            RaiseStatementError(S);
+    }
+
+    const std::vector<TDbcColumn>& Columns() const override { return FColumns; }
+
+    bool Next(std::vector<TDbcValue>& Row) override {
+        MYSQL_STMT* S = FStatement.get();
+        int Status = mysql_stmt_fetch(S);
+        if (Status == MYSQL_NO_DATA)
+            return false;
+        if (Status == 1)
+            RaiseStatementError(S);
+        Row.resize(FColumns.size());
+        for (size_t I = 0; I < FColumns.size(); ++I) {
+            TSlot& Slot = FSlots[I];
+            TDbcType Type = FColumns[I].Type;
+            if (Slot.Null) {
+                Row[I] = TDbcValue::Null(Type);
+                continue;
+            }
+            if (Slot.Text) {
+                if (Slot.Length > Slot.Bytes.size()) {
+                    // Longer than every value counted at store time: read the column again.
+                    Slot.Bytes.resize(Slot.Length);
+                    MYSQL_BIND Again = FBinds[I];
+                    Again.buffer = Slot.Bytes.data();
+                    Again.buffer_length = Slot.Bytes.size();
+                    if (mysql_stmt_fetch_column(S, &Again, static_cast<unsigned>(I), 0) != 0)
+                        RaiseStatementError(S);
+                    FBinds[I].buffer = Slot.Bytes.data();
+                    FBinds[I].buffer_length = Slot.Bytes.size();
+                    mysql_stmt_bind_result(S, FBinds.data());
+                }
+                std::string_view Text(Slot.Bytes.data(), Slot.Length);
+                if (Type == TDbcType::Currency || Type == TDbcType::Float)
+                    Row[I] = DbcValueFromText(Text, Type);
+                else {
+                    TDbcValue& V = Row[I];
+                    V.Type = Type;
+                    V.IsNull = false;
+                    V.Bytes.assign(Text);
+                }
+                continue;
+            }
+            switch (Type) {
+            case TDbcType::Float:
+                Row[I] = TDbcValue::FromFloat(Slot.Float);
+                break;
+            case TDbcType::Date:
+            case TDbcType::Time:
+            case TDbcType::DateTime:
+                Row[I] = ValueFromTime(Slot.Time, Type);
+                break;
+            default:
+                Row[I] = TDbcValue::FromInteger(Slot.Integer);
+                Row[I].Type = Type;
+                break;
+            }
+        }
+        return true;
+    }
+
+    std::int64_t RowsAffected() const override { return -1; }
+
+private:
+    struct TSlot {
+        my_bool Null = 0;
+        my_bool Error = 0;
+        unsigned long Length = 0;
+        bool Text = false;
+        std::int64_t Integer = 0;
+        double Float = 0;
+        MYSQL_TIME Time{};
+        std::vector<char> Bytes;
+    };
+
+    TStatementHandle FStatement;
+    std::vector<TDbcColumn> FColumns;
+    std::vector<TSlot> FSlots;
+    std::vector<MYSQL_BIND> FBinds;
+};
+
+// The rows of a statement the server cannot prepare, read over the text protocol.
+class TMySQLTextResult : public TDbcResult {
+public:
+    explicit TMySQLTextResult(MYSQL_RES* Result) : FResult(Result, mysql_free_result) {
+        unsigned Count = mysql_num_fields(Result);
+        MYSQL_FIELD* Fields = mysql_fetch_fields(Result);
+        for (unsigned I = 0; I < Count; ++I)
+            FColumns.push_back(DescribeColumn(Fields[I]));
+    }
+
+    const std::vector<TDbcColumn>& Columns() const override { return FColumns; }
+
+    bool Next(std::vector<TDbcValue>& Row) override {
+        MYSQL_ROW Values = mysql_fetch_row(FResult.get());
+        if (!Values)
+            return false;
+        unsigned long* Lengths = mysql_fetch_lengths(FResult.get());
+        Row.resize(FColumns.size());
+        for (size_t I = 0; I < FColumns.size(); ++I)
+            Row[I] = Values[I] ? DbcValueFromText(std::string_view(Values[I], Lengths[I]), FColumns[I].Type)
+                               : TDbcValue::Null(FColumns[I].Type);
+        return true;
+    }
+
+    std::int64_t RowsAffected() const override { return -1; }
+
+private:
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> FResult;
+    std::vector<TDbcColumn> FColumns;
+};
+
+// Input bindings for one execution; the values they point at live as long as this does.
+class TParamBindings {
+public:
+    explicit TParamBindings(std::span<const TDbcParam> Params) : FBinds(Params.size()), FSlots(Params.size()) {
+        for (size_t I = 0; I < Params.size(); ++I) {
+            const TDbcValue& Value = Params[I].Value;
+            MYSQL_BIND& Bind = FBinds[I];
+            TSlot& Slot = FSlots[I];
+            if (Value.IsNull) {
+                Bind.buffer_type = MYSQL_TYPE_NULL;
+                continue;
+            }
+            switch (Value.Type) {
+            case TDbcType::Boolean:
+            case TDbcType::Integer:
+                Slot.Integer = Value.Integer;
+                Bind.buffer_type = MYSQL_TYPE_LONGLONG;
+                Bind.buffer = &Slot.Integer;
+                break;
+            case TDbcType::Float:
+                Slot.Float = Value.Float;
+                Bind.buffer_type = MYSQL_TYPE_DOUBLE;
+                Bind.buffer = &Slot.Float;
+                break;
+            case TDbcType::Currency:
+                Slot.Text = DbcCurrencyText(Value.Integer);
+                Slot.Length = Slot.Text.size();
+                Bind.buffer_type = MYSQL_TYPE_NEWDECIMAL;
+                Bind.buffer = Slot.Text.data();
+                Bind.buffer_length = Slot.Length;
+                Bind.length = &Slot.Length;
+                break;
+            case TDbcType::Date:
+            case TDbcType::Time:
+            case TDbcType::DateTime:
+                Slot.Time = TimeFromValue(Value);
+                Bind.buffer_type = Value.Type == TDbcType::Date   ? MYSQL_TYPE_DATE
+                                   : Value.Type == TDbcType::Time ? MYSQL_TYPE_TIME
+                                                                  : MYSQL_TYPE_DATETIME;
+                Bind.buffer = &Slot.Time;
+                break;
+            case TDbcType::String:
+            case TDbcType::Memo:
+            case TDbcType::Blob:
+                Slot.Length = Value.Bytes.size();
+                Bind.buffer_type = Value.Type == TDbcType::Blob ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+                Bind.buffer = const_cast<char*>(Value.Bytes.data());
+                Bind.buffer_length = Slot.Length;
+                Bind.length = &Slot.Length;
+                break;
+            }
+        }
+    }
+
+    MYSQL_BIND* Data() { return FBinds.data(); }
+
+private:
+    struct TSlot {
+        std::int64_t Integer = 0;
+        double Float = 0;
+        MYSQL_TIME Time{};
+        std::string Text;
+        unsigned long Length = 0;
+    };
+    std::vector<MYSQL_BIND> FBinds;
+    std::vector<TSlot> FSlots;
+};
+
+class TMySQLConnection : public TDbcConnection {
+public:
+    explicit TMySQLConnection(const TDbcConnectParams& Params) {
+        FHandle = mysql_init(nullptr);
+        if (!FHandle)
+            throw EDbcError("MySQL client cannot allocate a connection");
+        try {
+            Open(Params);
+        } catch (...) {
+            mysql_close(FHandle);
+            throw;
+        }
+    }
+
+    ~TMySQLConnection() override { mysql_close(FHandle); }
+
+    void SetReadCommitted() override { Run("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"); }
+    void StartTransaction() override { Run("START TRANSACTION"); }
+
+    void Commit() override {
+        if (mysql_commit(FHandle) != 0)
+            RaiseConnectionError(FHandle);
+    }
+
+    void Rollback() override {
+        if (mysql_rollback(FHandle) != 0)
+            RaiseConnectionError(FHandle);
+    }
+
+    bool Ping() noexcept override { return mysql_ping(FHandle) == 0; }
+
+    std::string EscapeString(std::string_view Text) override {
+        // The client follows the session's NO_BACKSLASH_ESCAPES: quotes are doubled.
+        std::string Result(Text.size() * 2 + 1, '\0');
+        unsigned long Length = mysql_real_escape_string(FHandle, Result.data(), Text.data(), Text.size());
+        if (Length == static_cast<unsigned long>(-1))
+            RaiseConnectionError(FHandle);
+        Result.resize(Length);
+        return Result;
+    }
+
+    std::unique_ptr<TDbcResult> Execute(std::string_view SQL, std::span<const TDbcParam> Params) override {
+        TStatementHandle Statement(mysql_stmt_init(FHandle));
+        if (!Statement)
+            RaiseConnectionError(FHandle);
+        MYSQL_STMT* S = Statement.get();
+        if (mysql_stmt_prepare(S, SQL.data(), SQL.size()) != 0) {
+            if (mysql_stmt_errno(S) == ER_UNSUPPORTED_PS && Params.empty()) {
+                Statement.reset();
+                return ExecuteText(SQL);
+            }
+            RaiseStatementError(S);
+        }
+        if (mysql_stmt_param_count(S) != Params.size())
+            throw EDbcError("The statement has " + std::to_string(mysql_stmt_param_count(S)) + " placeholders but " +
+                            std::to_string(Params.size()) + " values are bound");
+        TParamBindings Bindings(Params);
+        if (!Params.empty() && mysql_stmt_bind_param(S, Bindings.Data()) != 0)
+            RaiseStatementError(S);
+        if (mysql_stmt_execute(S) != 0)
+            RaiseStatementError(S);
+        if (mysql_stmt_field_count(S) == 0)
+            return std::make_unique<TMySQLCountResult>(static_cast<std::int64_t>(mysql_stmt_affected_rows(S)));
+        return std::make_unique<TMySQLStatementResult>(std::move(Statement));
+    }
+
+private:
+    void Open(const TDbcConnectParams& Params) {
+        std::string Host;
+        std::uint16_t Port = 0;
+        SplitDbcLocation(Params.Location, Host, Port);
+        unsigned Timeout = Params.ConnectTimeoutSeconds > 0 ? static_cast<unsigned>(Params.ConnectTimeoutSeconds) : 0;
+        mysql_optionsv(FHandle, MYSQL_OPT_CONNECT_TIMEOUT, &Timeout);
+        my_bool Reconnect = 0;
+        mysql_optionsv(FHandle, MYSQL_OPT_RECONNECT, &Reconnect);
+        std::string CharSet = Params.CharSet;
+        if (CharSet.empty() || CharSet == "utf8" || CharSet == "UTF8")
+            CharSet = "utf8mb4";
+        mysql_optionsv(FHandle, MYSQL_SET_CHARSET_NAME, CharSet.c_str());
+        if (!mysql_real_connect(FHandle, Host.empty() ? nullptr : Host.c_str(), Params.User.c_str(),
+                                Params.Password.c_str(), Params.Database.empty() ? nullptr : Params.Database.c_str(),
+                                Port, nullptr, 0))
+            RaiseConnectionError(FHandle);
+        Run("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_BACKSLASH_ESCAPES')");
+    }
+
+    void Run(std::string_view SQL) {
+        if (mysql_real_query(FHandle, SQL.data(), SQL.size()) != 0)
+            RaiseConnectionError(FHandle);
+        if (MYSQL_RES* Result = mysql_store_result(FHandle))
+            mysql_free_result(Result);
+    }
+
+    std::unique_ptr<TDbcResult> ExecuteText(std::string_view SQL) {
+        if (mysql_real_query(FHandle, SQL.data(), SQL.size()) != 0)
+            RaiseConnectionError(FHandle);
+        MYSQL_RES* Result = mysql_store_result(FHandle);
+        if (!Result) {
+            if (mysql_field_count(FHandle) != 0)
+                RaiseConnectionError(FHandle);
+            return std::make_unique<TMySQLCountResult>(static_cast<std::int64_t>(mysql_affected_rows(FHandle)));
+        }
+        return std::make_unique<TMySQLTextResult>(Result);
+    }
+
+    MYSQL* FHandle = nullptr;
+};
+
+class TMySQLDriver : public TDbcDriver {
+public:
+    TMySQLDriver() {
+        static std::once_flag Once;
+        std::call_once(Once, [] { mysql_library_init(0, nullptr, nullptr); });
+    }
+
+    TDbcPlaceholderStyle PlaceholderStyle() const override { return TDbcPlaceholderStyle::QuestionMark; }
+
+    std::unique_ptr<TDbcConnection> Connect(const TDbcConnectParams& Params) override {
+        return std::make_unique<TMySQLConnection>(Params);
+    }
+};
+
+} // namespace
+
+void RegisterMySQLDriver() { RegisterDbcDriver("mysql", std::make_shared<TMySQLDriver>()); }
+
+} // namespace ombrel

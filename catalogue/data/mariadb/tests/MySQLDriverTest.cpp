@@ -1,0 +1,262 @@
+#include <ombrel/MySQLDriver.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include <ombrel/FacadeDates.h>
+#include <ombrel/ZConnection.h>
+
+#include "MariaDbServer.h"
+
+namespace ombrel {
+namespace {
+
+class MySQLDriverTest : public test::MariaDbTest {
+protected:
+    std::unique_ptr<TDbcConnection> Connect(bool WithDatabase = true) {
+        return FindDbcDriver("mysql")->Connect(Server->Params(WithDatabase));
+    }
+
+    // The rows of a query, all values.
+    static std::vector<std::vector<TDbcValue>> Rows(TDbcConnection& Connection, std::string_view SQL,
+                                                    std::vector<TDbcParam> Params = {}) {
+        auto Result = Connection.Execute(SQL, Params);
+        std::vector<std::vector<TDbcValue>> All;
+        std::vector<TDbcValue> Row;
+        while (Result->Next(Row))
+            All.push_back(Row);
+        return All;
+    }
+
+    static std::string Text(TDbcConnection& Connection, std::string_view SQL) {
+        auto All = Rows(Connection, SQL);
+        return All.at(0).at(0).IsNull ? "<null>" : All[0][0].Bytes;
+    }
+};
+
+TEST_F(MySQLDriverTest, SessionRunsUtf8mb4WithoutBackslashEscapesAndWithoutADatabaseWhenNoneIsNamed) {
+    auto Connection = Connect(false);
+    EXPECT_EQ(Text(*Connection, "select database()"), "<null>");
+    EXPECT_EQ(Text(*Connection, "select @@character_set_client"), "utf8mb4");
+    EXPECT_EQ(Text(*Connection, "select @@character_set_results"), "utf8mb4");
+    EXPECT_NE(Text(*Connection, "select @@SESSION.sql_mode").find("NO_BACKSLASH_ESCAPES"), std::string::npos);
+    // The client's escaping follows the mode: quotes doubled, backslashes kept.
+    EXPECT_EQ(Connection->EscapeString("O'Brien \\' x"), "O''Brien \\'' x");
+    EXPECT_EQ(Text(*Connection, "select '" + Connection->EscapeString("a\\'b") + "'"), "a\\'b");
+
+    auto Component =
+        CreateZeosConnection("mysql", Server->Location(), Server->User(), Server->Database(), Server->Password());
+    EXPECT_EQ(Text(Component->DbcConnection(), "select @@SESSION.tx_isolation"), "READ-COMMITTED");
+    EXPECT_EQ(Text(Component->DbcConnection(), "select database()"), Server->Database());
+}
+
+TEST_F(MySQLDriverTest, RefusedConnectsRaiseTheServersText) {
+    TDbcConnectParams Wrong = Server->Params();
+    Wrong.Password += "x";
+    TDbcConnectParams Unknown = Server->Params();
+    Unknown.Database = "ombrel_no_such_database";
+    // A port nothing listens on: bound and closed again.
+    int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Length = sizeof(Address);
+    ASSERT_EQ(::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+    ::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
+    ::close(Socket);
+    TDbcConnectParams Closed = Server->Params();
+    Closed.Location = "127.0.0.1:" + std::to_string(ntohs(Address.sin_port));
+    Closed.ConnectTimeoutSeconds = 2;
+
+    struct Case {
+        const TDbcConnectParams& Params;
+        const char* Begins;
+        int Code;
+    };
+    const Case Cases[] = {{Wrong, "Access denied for user 'ombrel'", 1045},
+                          {Unknown, "Unknown database 'ombrel_no_such_database'", 1049},
+                          {Closed, "Can't connect to server on '127.0.0.1'", 2002}};
+    for (const Case& C : Cases) {
+        try {
+            FindDbcDriver("mysql")->Connect(C.Params);
+            ADD_FAILURE() << C.Begins;
+        } catch (const EDbcError& E) {
+            EXPECT_EQ(std::string(E.what()).rfind(C.Begins, 0), 0u) << E.what();
+            EXPECT_EQ(E.ErrorCode(), C.Code) << E.what();
+            EXPECT_EQ(std::string(E.what()).find(Server->Password()), std::string::npos);
+        }
+    }
+}
+
+TEST_F(MySQLDriverTest, BoundValuesAreStoredAndReadBackByteExact) {
+    auto Connection = Connect();
+    Connection->Execute("create table V (ID int primary key, T longtext, B longblob, S varchar(40), I bigint, "
+                        "F double, C decimal(18,4), D date, TM time, DT datetime(3), BO tinyint(1))",
+                        {});
+    std::string Binary;
+    for (int I = 0; I < 256; ++I)
+        Binary += static_cast<char>(I);
+    std::string Big(1 << 20, 'x');
+    for (size_t I = 0; I < Big.size(); I += 97)
+        Big[I] = "'\\\"\0%_"[I % 6];
+    std::string BigBlob;
+    while (BigBlob.size() < (1u << 20))
+        BigBlob += Binary;
+    const std::string Texts[] = {"O'Brien",
+                                 "back\\slash\\",
+                                 std::string("nul\0inside", 10),
+                                 "\"double\" `back`",
+                                 "\xF0\x9F\x98\x80 four-byte",
+                                 "",
+                                 Big};
+    const std::string Blobs[] = {Binary, std::string(1, '\0'), "", BigBlob, "\\'", "x", "y"};
+    const char* Insert = "insert into V values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    TDateTime When = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 123);
+    for (int I = 0; I < 7; ++I) {
+        std::vector<TDbcParam> Params{
+            {"ID", TDbcValue::FromInteger(I)},
+            {"T", TDbcValue::FromText(Texts[I])},
+            {"B", TDbcValue::FromBlob(Blobs[I])},
+            {"S", TDbcValue::FromText(Texts[I].substr(0, 40))},
+            {"I", TDbcValue::FromInteger(I == 0 ? INT64_MIN : INT64_MAX - I)},
+            {"F", TDbcValue::FromFloat(I == 0 ? -1.5e300 : 0.1 * I)},
+            {"C", TDbcValue::FromCurrency(I == 0 ? -922337203685477 : 123456789 + I)},
+            {"D", TDbcValue::FromDateTime(EncodeDate(1899, 12, 30 - I), TDbcType::Date)},
+            {"TM", TDbcValue::FromDateTime(I == 0 ? -0.5 : EncodeTime(23, 59, 58, 0), TDbcType::Time)},
+            {"DT", TDbcValue::FromDateTime(When + I, TDbcType::DateTime)},
+            {"BO", TDbcValue::FromBoolean(I % 2 == 1)}};
+        if (Texts[I].size() > 40)
+            Params[3].Value = TDbcValue::FromText("long");
+        EXPECT_EQ(Connection->Execute(Insert, Params)->RowsAffected(), 1);
+    }
+    std::vector<TDbcParam> Nulls{{"ID", TDbcValue::FromInteger(100)}};
+    for (TDbcType Type : {TDbcType::Memo, TDbcType::Blob, TDbcType::String, TDbcType::Integer, TDbcType::Float,
+                          TDbcType::Currency, TDbcType::Date, TDbcType::Time, TDbcType::DateTime, TDbcType::Boolean})
+        Nulls.push_back({"x", TDbcValue::Null(Type)});
+    Connection->Execute(Insert, Nulls);
+
+    auto Result = Connection->Execute("select * from V where ID >= ? order by ID",
+                                      std::vector<TDbcParam>{{"ID", TDbcValue::FromInteger(0)}});
+    const auto& Columns = Result->Columns();
+    ASSERT_EQ(Columns.size(), 11u);
+    const TDbcType Types[] = {TDbcType::Integer, TDbcType::Memo,     TDbcType::Blob,     TDbcType::String,
+                              TDbcType::Integer, TDbcType::Float,    TDbcType::Currency, TDbcType::Date,
+                              TDbcType::Time,    TDbcType::DateTime, TDbcType::Integer};
+    for (size_t I = 0; I < 11; ++I)
+        EXPECT_EQ(Columns[I].Type, Types[I]) << Columns[I].Name;
+    EXPECT_EQ(Columns[3].Name, "S");
+    EXPECT_EQ(Columns[3].Size, 40);
+    EXPECT_EQ(Columns[6].Scale, 4);
+    std::vector<TDbcValue> Row;
+    for (int I = 0; I < 7; ++I) {
+        ASSERT_TRUE(Result->Next(Row));
+        EXPECT_EQ(Row[0].Integer, I);
+        EXPECT_EQ(Row[1].Bytes, Texts[I]) << I;
+        EXPECT_EQ(Row[2].Bytes, Blobs[I]) << I;
+        EXPECT_EQ(Row[4].Integer, I == 0 ? INT64_MIN : INT64_MAX - I);
+        EXPECT_EQ(Row[5].Float, I == 0 ? -1.5e300 : 0.1 * I);
+        EXPECT_EQ(Row[6].Integer, I == 0 ? -922337203685477 : 123456789 + I);
+        EXPECT_EQ(Row[7].Float, EncodeDate(1899, 12, 30 - I));
+        EXPECT_NEAR(Row[8].Float, I == 0 ? -0.5 : EncodeTime(23, 59, 58, 0), 1e-9);
+        EXPECT_NEAR(Row[9].Float, When + I, 1e-9);
+        EXPECT_EQ(Row[10].Integer, I % 2);
+        for (const TDbcValue& V : Row)
+            EXPECT_FALSE(V.IsNull);
+    }
+    ASSERT_TRUE(Result->Next(Row));
+    EXPECT_EQ(Row[0].Integer, 100);
+    for (size_t I = 1; I < Row.size(); ++I)
+        EXPECT_TRUE(Row[I].IsNull) << Columns[I].Name;
+    EXPECT_FALSE(Result->Next(Row));
+}
+
+TEST_F(MySQLDriverTest, InvalidUtf8IntoATextColumnGetsTheServersError) {
+    auto Connection = Connect();
+    Connection->Execute("create table U (T varchar(20))", {});
+    // (MariaDB itself stores encoded surrogates, so they are not among these.)
+    for (const char* Bad : {"\xFF\xFE", "a\xC3", "\xC0\xAF", "\xF8\x88\x80\x80\x80", "ok\x80"}) {
+        try {
+            Connection->Execute("insert into U values (?)", std::vector<TDbcParam>{{"T", TDbcValue::FromText(Bad)}});
+            ADD_FAILURE() << "accepted invalid UTF-8";
+        } catch (const EDbcError& E) {
+            EXPECT_EQ(std::string(E.what()).rfind("Incorrect string value", 0), 0u) << E.what();
+        }
+    }
+    EXPECT_TRUE(Rows(*Connection, "select * from U").empty());
+}
+
+TEST_F(MySQLDriverTest, WrongParameterCountAndBadSqlRaise) {
+    auto Connection = Connect();
+    EXPECT_THROW(Connection->Execute("select ?", {}), EDbcError);
+    try {
+        Connection->Execute("selec 1", {});
+        ADD_FAILURE();
+    } catch (const EDbcError& E) {
+        EXPECT_EQ(std::string(E.what()).rfind("You have an error in your SQL syntax", 0), 0u) << E.what();
+        EXPECT_EQ(E.ErrorCode(), 1064);
+    }
+    // The connection is still usable.
+    EXPECT_EQ(Text(*Connection, "select 'ok'"), "ok");
+}
+
+TEST_F(MySQLDriverTest, StatementTheServerCannotPrepareRunsOverTheTextProtocol) {
+    auto Connection = Connect();
+    Connection->Execute("create table P (A int)", {});
+    Connection->Execute("insert into P values (1), (2)", {});
+    // LOCK TABLES is not preparable; run it, then read rows under the lock.
+    Connection->Execute("lock tables P read", {});
+    EXPECT_EQ(Rows(*Connection, "select count(*) from P")[0][0].Integer, 2);
+    Connection->Execute("unlock tables", {});
+    // Text protocol rows come typed as well.
+    auto Help = Rows(*Connection, "show variables like 'max_allowed_packet'");
+    ASSERT_EQ(Help.size(), 1u);
+    EXPECT_EQ(Help[0][0].Bytes, "max_allowed_packet");
+}
+
+TEST_F(MySQLDriverTest, CrossingSessionsDeadlockWithTheServersText) {
+    auto Setup = Connect();
+    Setup->Execute("create table L (ID int primary key, N int) engine=InnoDB", {});
+    Setup->Execute("insert into L values (1, 0), (2, 0)", {});
+    auto A = CreateZeosConnection("mysql", Server->Location(), Server->User(), Server->Database(), Server->Password());
+    auto B = CreateZeosConnection("mysql", Server->Location(), Server->User(), Server->Database(), Server->Password());
+    A->StartTransaction();
+    B->StartTransaction();
+    A->DbcConnection().Execute("update L set N = 1 where ID = 1", {});
+    B->DbcConnection().Execute("update L set N = 2 where ID = 2", {});
+    auto Blocked = std::async(std::launch::async, [&] {
+        try {
+            A->DbcConnection().Execute("update L set N = 1 where ID = 2", {});
+            return std::string();
+        } catch (const EDbcError& E) {
+            return std::string(E.what());
+        }
+    });
+    // Give A time to wait on B's lock, then close the cycle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string BError;
+    try {
+        B->DbcConnection().Execute("update L set N = 2 where ID = 1", {});
+    } catch (const EDbcError& E) {
+        BError = E.what();
+        EXPECT_EQ(E.ErrorCode(), 1213);
+    }
+    if (!BError.empty())
+        B->Rollback();
+    std::string AError = Blocked.get();
+    std::string Victim = AError.empty() ? BError : AError;
+    EXPECT_TRUE(AError.empty() != BError.empty()) << "exactly one session is chosen: " << AError << " / " << BError;
+    EXPECT_EQ(Victim.rfind("Deadlock found", 0), 0u) << Victim;
+    if (AError.empty())
+        A->Commit();
+    else
+        B->Commit();
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,117 @@
+#include <ombrel/_yrq_ZeosConnector.h>
+
+#include <gtest/gtest.h>
+
+#include <ombrel/FacadeDates.h>
+#include <ombrel/ZSqlLog.h>
+
+#include "LogCapture.h"
+#include "MariaDbServer.h"
+
+namespace ombrel {
+namespace {
+
+class ZeosMySQLConnectorTest : public test::MariaDbTest {
+protected:
+    TOwned<TZeosMySQLServiceConnector> MySQL() {
+        TOwned<TZeosMySQLServiceConnector> C = New<TZeosMySQLServiceConnector>();
+        C->DBLocation = Server->Location();
+        C->DBName = Server->Database();
+        C->DBUserID = Server->User();
+        C->DBPassword = Server->Password();
+        C->DBIdentifierLeftQuote = C->DBIdentifierRightQuote = "`";
+        return C;
+    }
+};
+
+TEST_F(ZeosMySQLConnectorTest, RecordSetsBindEveryTypeNullsAndBlobsAndReadThemBack) {
+    Server->Run("create table `Order Lines` (ID int primary key, S varchar(50), I int, F double, C decimal(18,4), "
+                "D datetime, B tinyint(1), L longblob, N varchar(10))");
+    auto Owner = MySQL();
+    auto Connection = Owner->CreateConnection();
+    EXPECT_TRUE(Connection->GetProperty_Connected());
+    std::string Blob("\0\xFF'\\\"", 5);
+    auto Insert = Connection->CreateDBRecordset("insert into " + Owner->GetSQLID("Order Lines") +
+                                                    " values (:ID, :S, :I, :F, :C, :D, :B, :L, :N)",
+                                                "", false, nullptr);
+    Insert->Prepare();
+    Insert->ParamByName("ID").SetProperty_AsInteger(1);
+    Insert->ParamByName("S").SetProperty_AsString("O'Brien \\ ok");
+    Insert->ParamByName("I").SetProperty_AsSmallInt(-7);
+    Insert->ParamByName("F").SetProperty_AsDouble(2.5);
+    Insert->ParamByName("C").SetProperty_AsCurrency(Currency{123456});
+    TDateTime When = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0);
+    Insert->ParamByName("D").SetProperty_AsDateTime(When);
+    Insert->ParamByName("B").SetProperty_AsBoolean(true);
+    Insert->ParamByName("L").LoadFromStream(Blob);
+    Insert->ParamByName("N").SetProperty_IsNull(true);
+    Insert->Execute();
+    Insert->ParamByName("ID").SetProperty_AsInteger(2);
+    for (const char* Name : {"S", "I", "F", "C", "D", "B", "L"})
+        Insert->ParamByName(Name).SetProperty_IsNull(true);
+    Insert->Execute();
+
+    auto Table = Connection->CreateDBRecordset("", "Order Lines", false, nullptr);
+    Table->Open();
+    ASSERT_EQ(Table->FieldCount(), 9);
+    EXPECT_EQ(Table->RecordCount(), 2);
+    EXPECT_EQ(Table->FieldByName("s").GetProperty_AsString(), "O'Brien \\ ok");
+    EXPECT_EQ(Table->FieldByName("I").GetProperty_AsInteger(), -7);
+    EXPECT_EQ(Table->FieldByName("F").GetProperty_AsDouble(), 2.5);
+    EXPECT_EQ(Table->FieldByName("C").GetProperty_AsCurrency().Scaled, 123456);
+    EXPECT_NEAR(Table->FieldByName("D").GetProperty_AsDateTime(), When, 1e-8);
+    EXPECT_TRUE(Table->FieldByName("B").GetProperty_AsBoolean());
+    std::string Back;
+    Table->FieldByName("L").SaveToStream(Back);
+    EXPECT_EQ(Back, Blob);
+    EXPECT_TRUE(Table->FieldByName("N").GetProperty_IsNull());
+    Table->Next();
+    for (int32_t I = 1; I < Table->FieldCount(); ++I)
+        EXPECT_TRUE(Table->GetProperty_Field(I).GetProperty_IsNull()) << I;
+}
+
+TEST_F(ZeosMySQLConnectorTest, TransactionsAcrossThePool) {
+    Server->Run("create table T (ID int primary key) engine=InnoDB");
+    auto Owner = MySQL();
+    {
+        auto Connection = Owner->CreateConnection();
+        auto Transaction = Connection->CreateDBTransaction();
+        Transaction->StartTransaction();
+        Connection->CreateDBRecordset("insert into T values (1)", "", false, nullptr)->Execute();
+        // Freed before commit: the pool rolls the transaction back.
+    }
+    auto Connection = Owner->CreateConnection();
+    auto Count = Connection->CreateDBRecordset("select count(*) as N from T", "", false, nullptr);
+    Count->Open();
+    EXPECT_EQ(Count->FieldByName("N").GetProperty_AsInteger(), 0);
+    auto Transaction = Connection->CreateDBTransaction();
+    Transaction->StartTransaction();
+    Connection->CreateDBRecordset("insert into T values (2)", "", false, nullptr)->Execute();
+    Transaction->Commit();
+    Count->Close();
+    Count->Open();
+    EXPECT_EQ(Count->FieldByName("N").GetProperty_AsInteger(), 1);
+}
+
+// At the catalogue's threshold a real slow statement writes its line, the data value masked.
+TEST_F(ZeosMySQLConnectorTest, SlowQueryLineMasksTheDataParameter) {
+    auto Owner = MySQL();
+    auto Connection = Owner->CreateConnection();
+    auto Set = Connection->CreateDBRecordset("select sleep(0.6) as S, :pData as D", "", false, nullptr);
+    Set->Prepare();
+    Set->ParamByName("pData").SetProperty_AsString("Server=x;PWD=hunter2");
+    test::TLogCapture Capture;
+    std::int32_t Old = gvSlowQueryDuration.exchange(500);
+    Set->Open();
+    gvSlowQueryDuration = Old;
+    EXPECT_EQ(Set->FieldByName("D").GetProperty_AsString(), "Server=x;PWD=hunter2");
+    auto Lines = Capture.Messages();
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0].rfind("Slow query (", 0), 0u) << Lines[0];
+    EXPECT_NE(Lines[0].find("select sleep(0.6) as S, :pData as D\r\npData = [masked]\r\n"), std::string::npos)
+        << Lines[0];
+    EXPECT_EQ(Lines[0].find("hunter2"), std::string::npos);
+}
+
+} // namespace
+} // namespace ombrel

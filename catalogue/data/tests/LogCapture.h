@@ -1,0 +1,25 @@
+#pragma once
+// Collects the messages logged through the root logger while it lives (tests only).
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <ombrel/Log.h>
+
+namespace ombrel::test {
+
+class TLogCapture {
+public:
+    TLogCapture();
+    ~TLogCapture();
+    std::vector<std::string> Messages() const;
+
+private:
+    class TAppender;
+    std::shared_ptr<TAppender> FAppender;
+    TLogLevel FOldLevel;
+};
+
+} // namespace ombrel::test

@@ -1,0 +1,308 @@
+#include <ombrel/_SystemLinqObjects.h>
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include <ombrel/FacadeDates.h>
+#include <ombrel/SerializableRegistry.h>
+#include <ombrel/SoapServer.h>
+#include <ombrel/XMLDocument.h>
+
+namespace ombrel {
+namespace {
+
+TOwned<TQueryReference> Ref(TReferenceKind Kind, Variant Value) {
+    TOwned<TQueryReference> R = New<TQueryReference>();
+    R->Kind = Kind;
+    R->Value = std::move(Value);
+    return R;
+}
+TOwned<TQueryReference> Ident(const char* Name) { return Ref(rkIdentifier, Variant(Name)); }
+
+// Terms joined by operators, in order.
+TOwned<TQueryExpression> Expr(std::vector<TOwned<TSQLObject>> Terms, std::vector<TOperatorKind> Operators = {}) {
+    TOwned<TQueryExpression> E = New<TQueryExpression>();
+    for (auto& T : Terms)
+        E->Terms->Add(T.release());
+    for (TOperatorKind K : Operators) {
+        TOwned<TQueryOperator> O = New<TQueryOperator>();
+        O->Symbol = K;
+        E->Operators->Add(O.release());
+    }
+    return E;
+}
+
+template <class... T>
+std::vector<TOwned<TSQLObject>> Terms(TOwned<T>... Items) {
+    std::vector<TOwned<TSQLObject>> Result;
+    (Result.emplace_back(Items.release()), ...);
+    return Result;
+}
+
+TOwned<TQuerySelect> FromTable(const char* Table, const char* Alias = "") {
+    TOwned<TQuerySelect> S = New<TQuerySelect>();
+    TOwned<TQueryTable> T = New<TQueryTable>();
+    T->TableName = Table;
+    T->Alias = Alias;
+    S->Tables->Add(T.release());
+    return S;
+}
+
+// A select with every part: aliases, a function call, a sub-select, two joins, a where with
+// parentheses and NOT, grouping, ordering, a range and two unions.
+TOwned<TQuerySelect> FullSelect() {
+    TOwned<TQuerySelect> S = FromTable("Parts", "P");
+    TOwned<TQueryExpression> Name = Expr(Terms(Ident("P.Name")));
+    Name->Alias = "N";
+    S->SelectExpressions->Add(Name.release());
+    TOwned<TQueryReference> Count = Ident("Count");
+    Count->Parameters->Add(Ident("P.ID").release());
+    Count->Parameters->Add(Ref(rkInteger, Variant(int32_t{1})).release());
+    S->SelectExpressions->Add(Expr(Terms(std::move(Count))).release());
+
+    TOwned<TQuerySelect> Sub = FromTable("Stock");
+    Sub->SelectExpressions->Add(Expr(Terms(Ident("PartID"))).release());
+    Sub->SubselectAlias = "S";
+    S->SubSelects->Add(Sub.release());
+
+    TOwned<TQueryJoin> Makers = New<TQueryJoin>();
+    Makers->TableName = "Makers";
+    Makers->Alias = "M";
+    Makers->Expression = Expr(Terms(Ident("P.MakerID"), Ident("M.ID")), {okEqual});
+    S->Tables->Add(Makers.release());
+    TOwned<TQueryJoin> Notes = New<TQueryJoin>();
+    Notes->Kind = jkOuterLeft;
+    Notes->TableName = "Notes";
+    Notes->Expression = Expr(Terms(Ident("Notes.PartID"), Ident("S.PartID")), {okEqual});
+    S->Tables->Add(Notes.release());
+
+    TOwned<TQueryExpression> Price = Expr(Terms(Ident("P.Price"), Ref(rkDouble, Variant(2.5))), {okGreaterThan});
+    Price->UseParanthesis = 1;
+    TOwned<TQueryExpression> Gone = Expr(Terms(Ident("P.Gone")));
+    Gone->Convertor = ecNot;
+    S->WhereExpression =
+        Expr(Terms(std::move(Price), Ref(rkStringLiteral, Variant("x")), std::move(Gone)), {okAND, okOR});
+
+    TOwned<TQueryField> Group = New<TQueryField>();
+    Group->FieldName = "Name";
+    S->GroupByList->Add(Group.release());
+    TOwned<TQueryOrderBy> Order = New<TQueryOrderBy>();
+    Order->TableName = "P";
+    Order->FieldName = "Name";
+    Order->OrderType = osDescending;
+    S->OrderByList->Add(Order.release());
+    S->RangeStart = 20;
+    S->RangeHowMany = 10;
+
+    TOwned<TQuerySelect> Old = FromTable("OldParts");
+    Old->SelectExpressions->Add(Expr(Terms(Ident("Name"))).release());
+    Old->UnionKind = ukUnionAll;
+    S->UnionList->Add(Old.release());
+    TOwned<TQuerySelect> Other = FromTable("OtherParts");
+    Other->SelectExpressions->Add(Expr(Terms(Ident("Name"))).release());
+    S->UnionList->Add(Other.release());
+    return S;
+}
+
+const char* const cFullSQL =
+    "SELECT P.Name AS N, Count( P.ID, 1) FROM Parts AS P, (SELECT PartID FROM Stock) S INNER JOIN Makers AS M ON "
+    "P.MakerID = M.ID LEFT JOIN Notes ON Notes.PartID = S.PartID WHERE (P.Price > 2.5) and 'x' Or NOT P.Gone "
+    "GROUP BY Name ORDER BY P.Name DESC LIMIT 10 OFFSET 20 UNION ALL SELECT Name FROM OldParts UNION SELECT Name "
+    "FROM OtherParts";
+
+class SystemLinqObjectsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitializeSystemLinqObjects(); }
+};
+
+TEST_F(SystemLinqObjectsTest, SelectWritesEveryPartInOrder) { EXPECT_EQ(FullSelect()->ToSQL(), cFullSQL); }
+
+TEST_F(SystemLinqObjectsTest, EdgeCasesOfTheSqlText) {
+    TOwned<TQuerySelect> S = FromTable("T");
+    EXPECT_EQ(S->ToSQL(), "SELECT  FROM T");
+    S->RangeHowMany = 10;
+    EXPECT_EQ(S->ToSQL(), "SELECT  FROM T LIMIT 10");
+    S->RangeStart = 0;
+    EXPECT_EQ(S->ToSQL(), "SELECT  FROM T LIMIT 10 OFFSET 0");
+    EXPECT_EQ(Ref(rkStringLiteral, Variant("O'Brien"))->ToSQL(), "'O''Brien'");
+    TDateTime When = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0);
+    EXPECT_EQ(Ref(rkDateTime, Variant::FromDate(When))->ToSQL(),
+              "STR_TO_DATE('05.03.2024 14:07:09', '%d.%m.%Y %H:%i:%s')");
+    EXPECT_EQ(Expr(Terms(Ident("a"), Ident("b")))->ToSQL(), "ab");
+    TOwned<TQueryReference> F = Ident("f");
+    F->Parameters->Add(Ident("a").release());
+    F->Parameters->Add(Ident("b").release());
+    EXPECT_EQ(F->ToSQL(), "f( a, b)");
+    TOwned<TQueryExpression> Minus = Expr(Terms(Ident("a"), Ident("b")), {okMinus, okPlus});
+    Minus->Convertor = ecMinus;
+    Minus->UseParanthesis = 1;
+    EXPECT_EQ(Minus->ToSQL(), "- (a - b + )");
+    // Sub-selects without tables: the first takes no comma.
+    TOwned<TQuerySelect> Only = New<TQuerySelect>();
+    for (const char* Alias : {"A", "B"}) {
+        TOwned<TQuerySelect> Sub = FromTable("T");
+        Sub->SubselectAlias = Alias;
+        Only->SubSelects->Add(Sub.release());
+    }
+    EXPECT_EQ(Only->ToSQL(), "SELECT  FROM (SELECT  FROM T) A, (SELECT  FROM T) B");
+}
+
+TEST_F(SystemLinqObjectsTest, OperatorTexts) {
+    const char* Expected[] = {"=",  ">",   "<", "<=", ">=",  "<>", "In",  "Is",  "As",  "+",  "-",
+                              "Or", "Xor", "*", "/",  "DIV", "/",  "MOD", "and", "SHL", "SHR"};
+    TOwned<TQueryOperator> O = New<TQueryOperator>();
+    for (int K = 0; K <= okSHR; ++K) {
+        O->Symbol = static_cast<TOperatorKind>(K);
+        EXPECT_EQ(O->ToSQL(), Expected[K]) << K;
+    }
+    for (int K : {21, 200, 255}) {
+        O->Symbol = static_cast<TOperatorKind>(K);
+        EXPECT_EQ(O->ToSQL(), "unknown") << K;
+    }
+}
+
+TEST_F(SystemLinqObjectsTest, UnknownKindsAndAbstractObjectsRaise) {
+    TOwned<TQueryReference> R = Ident("x");
+    R->Kind = static_cast<TReferenceKind>(5);
+    try {
+        R->ToSQL();
+        FAIL();
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "Unknown reference kind: 5");
+    }
+    TOwned<TQuerySelect> S = FullSelect();
+    static_cast<TQueryJoin*>(S->Tables->GetItems(1))->Kind = static_cast<TJoinKind>(3);
+    try {
+        S->ToSQL();
+        FAIL();
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "Unknown join kind: 3");
+    }
+    EXPECT_THROW(New<TSQLObject>()->ToSQL(), EAbstractError);
+    EXPECT_THROW(New<TQueryCommand>()->ToSQL(), EAbstractError);
+    // A null value has no text.
+    EXPECT_THROW(Ref(rkInteger, Variant::Null())->ToSQL(), EVariantError);
+}
+
+TEST_F(SystemLinqObjectsTest, XmlRoundTripKeepsClassesAndStructure) {
+    TOwned<TQuerySelect> S = FullSelect();
+    TXMLElement Out("Select");
+    S->Serialize(Out);
+    std::string Text = Out.Value();
+    EXPECT_NE(Text.find("<Kind>jkOuterLeft</Kind>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<Symbol>okGreaterThan</Symbol>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("xsi:type=\"TQueryJoin\""), std::string::npos) << Text;
+
+    TXMLElement In;
+    In.SetValue(Text);
+    TOwned<TQuerySelect> Back = New<TQuerySelect>();
+    Back->DeSerialize(In);
+    // The values of references do not travel; everything else does.
+    EXPECT_EQ(Back->ToSQL(), "SELECT  AS N, ( , ) FROM Parts AS P, (SELECT  FROM Stock) S INNER JOIN Makers AS M ON  "
+                             "=  LEFT JOIN Notes ON  =  WHERE ( > ) and '' Or NOT  GROUP BY Name ORDER BY P.Name "
+                             "DESC LIMIT 10 OFFSET 20 UNION ALL SELECT  FROM OldParts UNION SELECT  FROM OtherParts");
+    TXMLElement Again("Select");
+    Back->Serialize(Again);
+    EXPECT_EQ(Again.Value(), Text);
+}
+
+// JSON carries no class names: items of the lists of any class (terms, tables, parameters)
+// come back as their list's base class. Everything else survives, enumerations as ordinals.
+TEST_F(SystemLinqObjectsTest, JsonRoundTripKeepsTheTypedParts) {
+    TOwned<TQuerySelect> S = FullSelect();
+    TJSONObject Out;
+    S->SerializeJSON(Out);
+    std::string Text = boost::json::serialize(Out);
+    EXPECT_NE(Text.find("\"UnionKind\":1"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\"OrderType\":1"), std::string::npos) << Text;
+
+    TOwned<TQuerySelect> Back = New<TQuerySelect>();
+    Back->DeSerializeJSON(boost::json::parse(Text).as_object());
+    EXPECT_EQ(Back->RangeStart, 20);
+    EXPECT_EQ(Back->RangeHowMany, 10);
+    ASSERT_EQ(Back->UnionList->Count(), 2);
+    EXPECT_EQ(Back->UnionList->GetItems(0)->UnionKind, ukUnionAll);
+    ASSERT_EQ(Back->SubSelects->Count(), 1);
+    EXPECT_EQ(Back->SubSelects->GetItems(0)->SubselectAlias, "S");
+    EXPECT_EQ(Back->OrderByList->GetItems(0)->OrderType, osDescending);
+    EXPECT_EQ(Back->GroupByList->GetItems(0)->FieldName, "Name");
+    EXPECT_EQ(Back->SelectExpressions->GetItems(0)->Alias, "N");
+    EXPECT_EQ(Back->WhereExpression->Operators->GetItems(1)->Symbol, okOR);
+    ASSERT_EQ(Back->Tables->Count(), 3);
+    EXPECT_EQ(Back->Tables->GetItems(1)->ClassType(), TQueryTable::StaticClass());
+    EXPECT_EQ(Back->Tables->GetItems(1)->TableName, "Makers");
+    EXPECT_EQ(Back->WhereExpression->Terms->GetItems(0)->ClassType(), TSQLObject::StaticClass());
+    EXPECT_THROW(Back->ToSQL(), EAbstractError);
+    // What the typed parts hold is written again unchanged.
+    TJSONObject Again;
+    Back->UnionList->GetItems(1)->SerializeJSON(Again);
+    TJSONObject Original;
+    S->UnionList->GetItems(1)->SerializeJSON(Original);
+    EXPECT_EQ(boost::json::serialize(Again["UnionKind"]), boost::json::serialize(Original["UnionKind"]));
+}
+
+TEST_F(SystemLinqObjectsTest, HostileJsonGivesDefaultsOrAClearError) {
+    // Unknown ordinals are kept and show up when the SQL is written.
+    TOwned<TQuerySelect> S = New<TQuerySelect>();
+    S->DeSerializeJSON(boost::json::parse(R"({"UnionKind":7,"Tables":[{"TableName":"T"}],
+        "WhereExpression":{"Convertor":9,"Terms":[{}],"Operators":[{"Symbol":99}]}})")
+                           .as_object());
+    EXPECT_EQ(S->UnionKind, 7);
+    EXPECT_EQ(S->WhereExpression->Operators->GetItems(0)->ToSQL(), "unknown");
+    TOwned<TQueryReference> R = New<TQueryReference>();
+    R->DeSerializeJSON(boost::json::parse(R"({"Kind":42})").as_object());
+    EXPECT_THROW(R->ToSQL(), Exception);
+    // Missing keys: lists and enumerations keep what they hold, integers read the reader's default.
+    TOwned<TQuerySelect> Empty = New<TQuerySelect>();
+    Empty->DeSerializeJSON(boost::json::parse("{}").as_object());
+    EXPECT_EQ(Empty->UnionKind, ukUnion);
+    EXPECT_EQ(Empty->Tables->Count(), 0);
+    EXPECT_NE(Empty->WhereExpression, nullptr);
+    // Wrong types raise a conversion error and nothing crashes.
+    for (const char* Bad : {R"({"Tables":"x"})", R"({"Tables":[1,2]})", R"({"WhereExpression":[]})",
+                            R"({"RangeStart":"abc"})", R"({"UnionList":{"a":1}})", R"({"SubSelects":[null]})"}) {
+        TOwned<TQuerySelect> B = New<TQuerySelect>();
+        EXPECT_THROW(B->DeSerializeJSON(boost::json::parse(Bad).as_object()), std::exception) << Bad;
+    }
+}
+
+TEST_F(SystemLinqObjectsTest, HostileXmlGivesDefaultsOrAClearError) {
+    // Unknown member names read as the first member; a foreign or unknown xsi:type reads as the
+    // list's base class.
+    TXMLElement In;
+    In.SetValue("<Select><UnionKind>ukNothing</UnionKind><RangeHowMany>5</RangeHowMany>"
+                "<Tables xsi:type=\"TQueryField\"><TableName>F</TableName><FieldName>x</FieldName></Tables>"
+                "<Tables xsi:type=\"Unknown\"><TableName>U</TableName></Tables>"
+                "<Tables xsi:type=\"TQueryJoin\"><TableName>J</TableName><Kind>jkSideways</Kind></Tables>"
+                "<RangeStart>many</RangeStart></Select>");
+    TOwned<TQuerySelect> S = New<TQuerySelect>();
+    S->DeSerialize(In);
+    EXPECT_EQ(S->RangeStart, 0) << "an integer that is no number reads as the reader's 0";
+    EXPECT_EQ(S->UnionKind, ukUnion);
+    EXPECT_EQ(S->ToSQL(), "SELECT  FROM F, U INNER JOIN J ON  LIMIT 5 OFFSET 0");
+    // A term of no query-object class is a bare query object, whose SQL raises.
+    TXMLElement Terms;
+    Terms.SetValue("<E><Terms xsi:type=\"TQueryField\"><FieldName>x</FieldName></Terms>"
+                   "<Terms xsi:type=\"TQuerySelect\"><TableName>x</TableName></Terms></E>");
+    TOwned<TQueryExpression> E = New<TQueryExpression>();
+    E->DeSerialize(Terms);
+    ASSERT_EQ(E->Terms->Count(), 2);
+    EXPECT_EQ(E->Terms->GetItems(1)->ClassType(), TQuerySelect::StaticClass());
+    EXPECT_THROW(E->ToSQL(), EAbstractError);
+    // Unclosed and over-deep documents are refused by the reader.
+    TXMLElement Broken;
+    EXPECT_THROW(Broken.SetValue("<Select><Tables xsi:type=\"TQueryTable\">"), Exception);
+    std::string Deep;
+    for (int I = 0; I < 2000; ++I)
+        Deep += "<WhereExpression>";
+    EXPECT_THROW(Broken.SetValue(Deep), Exception);
+}
+
+TEST_F(SystemLinqObjectsTest, ClassesAndUnitStubAreRegistered) {
+    EXPECT_EQ(FindRegisteredSerializable("TQueryJoin", nullptr), TQueryJoin::StaticClass());
+    EXPECT_EQ(FindRegisteredSerializable("TQuerySelect", nullptr), TQuerySelect::StaticClass());
+    EXPECT_NE(StubManager().StubByName("_SystemLinqObjects"), nullptr);
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,312 @@
+#include <ombrel/ZDbcPooled.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <ombrel/Clock.h>
+
+#include "FakeDriver.h"
+
+namespace ombrel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TFakeDriverRegistration;
+
+// The runtime's counter, moved by hand.
+std::atomic<std::int64_t> FakeNow{1000000};
+std::int64_t FakeCounter() { return FakeNow.load(); }
+
+class ZDbcPooledTest : public ::testing::Test {
+protected:
+    ZDbcPooledTest() : Registration("pooltest") {}
+    void SetUp() override { OldCounter = SetMillisecondCounter(FakeCounter); }
+    void TearDown() override { SetMillisecondCounter(OldCounter); }
+
+    TZConnection* Acquire(TZConnectionPool& Pool, std::string_view Password = "pw") {
+        return Pool.Acquire("pooltest", "db.local:3306", "catalog", Password, "ombrel");
+    }
+
+    TFakeDriverRegistration Registration;
+    TMillisecondCounter OldCounter = nullptr;
+};
+
+TEST_F(ZDbcPooledTest, SameParametersGetTheSameConnectionAndOthersANewOne) {
+    TZConnectionPool Pool{TZConnectionPoolOptions{}};
+    TZConnection* First = Acquire(Pool);
+    EXPECT_EQ(First->HostName(), "db.local:3306");
+    Pool.ReturnToPool(First);
+    EXPECT_EQ(Acquire(Pool), First);
+    TZConnection* Other = Acquire(Pool, "other");
+    EXPECT_NE(Other, First);
+    // The comparison is exact: a host differing in case is another server.
+    TZConnection* Upper = Pool.Acquire("pooltest", "DB.local:3306", "catalog", "pw", "ombrel");
+    EXPECT_NE(Upper, First);
+    EXPECT_EQ(Pool.ConnectionCount(), 3);
+    EXPECT_EQ(Pool.FreeSlots(), 97);
+    // Each new connection connected with the five values, then set read committed.
+    auto States = Registration.Driver().Connections();
+    ASSERT_EQ(States.size(), 3u);
+    EXPECT_EQ(States[0]->Params.Location, "db.local:3306");
+    EXPECT_EQ(States[0]->Params.Database, "catalog");
+    EXPECT_EQ(States[0]->Params.User, "ombrel");
+    EXPECT_EQ(States[0]->Params.Password, "pw");
+    EXPECT_EQ(States[0]->Params.ConnectTimeoutSeconds, 10);
+    EXPECT_EQ(States[0]->Steps, std::vector<std::string>{"read committed"});
+}
+
+TEST_F(ZDbcPooledTest, ConnectionIdleLongerThanIdleTimeoutIsClosedByTheNextCall) {
+    TZConnectionPool Pool{TZConnectionPoolOptions{}};
+    TZConnection* Kept = Acquire(Pool);
+    TZConnection* Idle = Acquire(Pool, "idle");
+    Pool.ReturnToPool(Idle);
+    auto IdleState = Registration.Driver().Connections()[1];
+    FakeNow += 10 * 60000; // exactly ten minutes: kept
+    Pool.ReturnToPool(Kept);
+    EXPECT_EQ(Pool.ConnectionCount(), 2);
+    EXPECT_FALSE(IdleState->Closed);
+    FakeNow += 1; // the idle one is now more than ten minutes old
+    TZConnection* Again = Acquire(Pool);
+    EXPECT_EQ(Again, Kept);
+    EXPECT_EQ(Pool.ConnectionCount(), 1);
+    EXPECT_TRUE(IdleState->Closed);
+    EXPECT_EQ(Pool.FreeSlots(), 99);
+}
+
+TEST_F(ZDbcPooledTest, PingAfterTheIntervalDropsADeadConnectionAndOpensANewOne) {
+    TZConnectionPool Pool{TZConnectionPoolOptions{}};
+    TZConnection* First = Acquire(Pool);
+    Pool.ReturnToPool(First);
+    auto State = Registration.Driver().Connections()[0];
+    FakeNow += 1000; // not more than the interval: handed out unpinged
+    EXPECT_EQ(Acquire(Pool), First);
+    EXPECT_EQ(State->Pings, 0);
+    Pool.ReturnToPool(First);
+    FakeNow += 1001;
+    EXPECT_EQ(Acquire(Pool), First);
+    EXPECT_EQ(State->Pings, 1);
+    Pool.ReturnToPool(First);
+    State->Dead = true; // killed on the server
+    FakeNow += 1001;
+    TZConnection* Fresh = Acquire(Pool);
+    EXPECT_TRUE(State->Closed);
+    EXPECT_EQ(Registration.Driver().Connections().size(), 2u);
+    EXPECT_EQ(Pool.ConnectionCount(), 1);
+    EXPECT_TRUE(Fresh->Ping());
+}
+
+TEST_F(ZDbcPooledTest, PingIntervalZeroPingsAtEveryHandOut) {
+    TZConnectionPoolOptions Options;
+    Options.PingInterval = 0;
+    TZConnectionPool Pool{Options};
+    TZConnection* First = Acquire(Pool);
+    Pool.ReturnToPool(First);
+    Acquire(Pool);
+    EXPECT_EQ(Registration.Driver().Connections()[0]->Pings, 1);
+}
+
+TEST_F(ZDbcPooledTest, RefusedConnectLeavesTheFreeSlotsUnchanged) {
+    TZConnectionPool Pool{TZConnectionPoolOptions{}};
+    TZConnection* Held = Acquire(Pool);
+    (void)Held;
+    Registration.Driver().RefuseConnections("Can't connect to server on 'db.local' (111)");
+    for (int I = 0; I < 3; ++I) {
+        try {
+            Acquire(Pool, "new");
+            FAIL() << "connect should fail";
+        } catch (const EDbcError& E) {
+            EXPECT_STREQ(E.what(), "Can't connect to server on 'db.local' (111)");
+        }
+        EXPECT_EQ(Pool.FreeSlots(), 99);
+        EXPECT_EQ(Pool.ConnectionCount(), 1);
+    }
+}
+
+TEST_F(ZDbcPooledTest, PoolThatStaysBusyRaisesTheTimeOutWithTheCount) {
+    TZConnectionPoolOptions Options;
+    Options.MaxConnections = 3;
+    Options.WaitTimeout = 150;
+    TZConnectionPool Pool{Options};
+    for (int I = 0; I < 3; ++I)
+        Acquire(Pool);
+    try {
+        Acquire(Pool);
+        FAIL() << "the pool is full";
+    } catch (const EDbcError& E) {
+        EXPECT_STREQ(E.what(), "Timeout expired waiting for pooled connection. Total connections opened 3");
+    }
+}
+
+// Reverses the old rule that a waiter is not woken by a returned connection: it is served by
+// the connection returned while it waits, long before its time-out.
+TEST_F(ZDbcPooledTest, WaiterIsServedByAReturnedConnection) {
+    TZConnectionPoolOptions Options;
+    Options.MaxConnections = 2;
+    Options.WaitTimeout = 60000;
+    TZConnectionPool Pool{Options};
+    TZConnection* A = Acquire(Pool);
+    Acquire(Pool);
+    auto Start = std::chrono::steady_clock::now();
+    auto Waiter = std::async(std::launch::async, [&] { return Acquire(Pool); });
+    EXPECT_EQ(Waiter.wait_for(100ms), std::future_status::timeout) << "no slot and no idle connection yet";
+    Pool.ReturnToPool(A);
+    ASSERT_EQ(Waiter.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(Waiter.get(), A);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);
+    EXPECT_EQ(Pool.ConnectionCount(), 2);
+}
+
+// A waiter for other parameters cannot use the returned connection, but takes the slot freed
+// when that connection is dropped (its rollback failed).
+TEST_F(ZDbcPooledTest, WaiterTakesAFreedSlot) {
+    TZConnectionPoolOptions Options;
+    Options.MaxConnections = 1;
+    Options.WaitTimeout = 60000;
+    TZConnectionPool Pool{Options};
+    TZConnection* Held = Acquire(Pool);
+    Held->StartTransaction();
+    Registration.Driver().Connections()[0]->FailRollback = true;
+    auto Waiter = std::async(std::launch::async, [&] { return Acquire(Pool, "other"); });
+    EXPECT_EQ(Waiter.wait_for(100ms), std::future_status::timeout);
+    Pool.ReturnToPool(Held);
+    ASSERT_EQ(Waiter.wait_for(10s), std::future_status::ready);
+    TZConnection* Got = Waiter.get();
+    EXPECT_EQ(Got->Password(), "other");
+    EXPECT_EQ(Pool.ConnectionCount(), 1);
+    EXPECT_TRUE(Registration.Driver().Connections()[0]->Closed);
+}
+
+TEST_F(ZDbcPooledTest, ReturnRollsBackAnOpenTransaction) {
+    TZConnectionPool Pool{TZConnectionPoolOptions{}};
+    TZConnection* Connection = Acquire(Pool);
+    Connection->StartTransaction();
+    Pool.ReturnToPool(Connection);
+    EXPECT_FALSE(Connection->InTransaction());
+    auto State = Registration.Driver().Connections()[0];
+    EXPECT_EQ(State->Steps, (std::vector<std::string>{"read committed", "start", "rollback"}));
+    // A committed one is returned as it is.
+    EXPECT_EQ(Acquire(Pool), Connection);
+    Connection->StartTransaction();
+    Connection->Commit();
+    Pool.ReturnToPool(Connection);
+    EXPECT_EQ(State->Steps.back(), "commit");
+    EXPECT_EQ(Pool.ConnectionCount(), 1);
+}
+
+TEST_F(ZDbcPooledTest, FailedRollbackDropsTheConnection) {
+    TZConnectionPool Pool{TZConnectionPoolOptions{}};
+    TZConnection* Connection = Acquire(Pool);
+    Connection->StartTransaction();
+    auto State = Registration.Driver().Connections()[0];
+    State->FailRollback = true;
+    Pool.ReturnToPool(Connection);
+    EXPECT_TRUE(State->Closed);
+    EXPECT_EQ(Pool.ConnectionCount(), 0);
+    EXPECT_EQ(Pool.FreeSlots(), 100);
+    EXPECT_NE(Acquire(Pool), nullptr);
+}
+
+TEST_F(ZDbcPooledTest, ConnectionNotFromThePoolIsIgnored) {
+    TZConnectionPool Pool{TZConnectionPoolOptions{}};
+    auto Stranger = CreateZeosConnection("pooltest", "h", "u", "d", "p");
+    Stranger->StartTransaction();
+    Pool.ReturnToPool(Stranger.get());
+    Pool.ReturnToPool(nullptr);
+    EXPECT_TRUE(Stranger->InTransaction());
+    EXPECT_EQ(Pool.ConnectionCount(), 0);
+}
+
+TEST_F(ZDbcPooledTest, EightThreadsShareFourSlots) {
+    SetMillisecondCounter(OldCounter);
+    TZConnectionPoolOptions Options;
+    Options.MaxConnections = 4;
+    Options.WaitTimeout = 30000;
+    TZConnectionPool Pool{Options};
+    std::atomic<int> InUse{0}, MostInUse{0}, Failures{0};
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < 8; ++T)
+        Threads.emplace_back([&, T] {
+            for (int I = 0; I < 200; ++I) {
+                try {
+                    TZConnection* C = Acquire(Pool, T % 2 ? "odd" : "even");
+                    int Now = ++InUse;
+                    int Seen = MostInUse;
+                    while (Now > Seen && !MostInUse.compare_exchange_weak(Seen, Now)) {
+                    }
+                    if (I % 7 == 0)
+                        C->StartTransaction();
+                    --InUse;
+                    Pool.ReturnToPool(C);
+                } catch (...) {
+                    ++Failures;
+                }
+            }
+        });
+    for (auto& Thread : Threads)
+        Thread.join();
+    SetMillisecondCounter(FakeCounter);
+    EXPECT_EQ(Failures, 0);
+    EXPECT_LE(MostInUse, 4);
+    EXPECT_LE(Pool.ConnectionCount(), 4);
+}
+
+TEST(ZDbcPooledOptionsTest, DefaultsAndPingInterval) {
+    TZConnectionPoolOptions Options;
+    EXPECT_EQ(Options.IdleTimeout, 10);
+    EXPECT_EQ(Options.PingInterval, 1000);
+    EXPECT_EQ(Options.WaitTimeout, 120000u);
+    EXPECT_EQ(Options.MaxConnections, 100);
+    EXPECT_FALSE(Options.IsPingIntervalElapsed(5000, 6000));
+    EXPECT_TRUE(Options.IsPingIntervalElapsed(5000, 6001));
+    Options.PingInterval = 0;
+    EXPECT_TRUE(Options.IsPingIntervalElapsed(5000, 5000));
+}
+
+TEST(DbcDriverTest, LocationsSplitIntoHostAndPort) {
+    struct Case {
+        const char* Location;
+        const char* Host;
+        std::uint16_t Port;
+    };
+    const Case Good[] = {{"db", "db", 0},
+                         {"db:3307", "db", 3307},
+                         {"127.0.0.1:1", "127.0.0.1", 1},
+                         {"", "", 0},
+                         {"[::1]:3306", "::1", 3306},
+                         {"[::1]", "::1", 0},
+                         {"h:65535", "h", 65535}};
+    for (const Case& C : Good) {
+        std::string Host;
+        std::uint16_t Port = 99;
+        SplitDbcLocation(C.Location, Host, Port);
+        EXPECT_EQ(Host, C.Host) << C.Location;
+        EXPECT_EQ(Port, C.Port) << C.Location;
+    }
+    for (const char* Bad : {"db:", "db:0", "db:65536", "db:33o6", "db:-1", "[::1]x", "db: 3306"}) {
+        std::string Host;
+        std::uint16_t Port = 0;
+        EXPECT_THROW(SplitDbcLocation(Bad, Host, Port), EDbcError) << Bad;
+    }
+}
+
+TEST(DbcDriverTest, UnknownProtocolRaisesAndRegistrationRestores) {
+    EXPECT_THROW(FindDbcDriver("nosuch"), EDbcError);
+    try {
+        CreateZeosConnection("nosuch", "h", "u", "d", "p");
+    } catch (const EDbcError& E) {
+        EXPECT_STREQ(E.what(), "No database driver for protocol \"nosuch\"");
+    }
+    {
+        TFakeDriverRegistration Fake("nosuch");
+        EXPECT_EQ(FindDbcDriver("nosuch").get(), &Fake.Driver());
+        EXPECT_THROW(FindDbcDriver("NOSUCH"), EDbcError) << "protocols are case-sensitive";
+    }
+    EXPECT_THROW(FindDbcDriver("nosuch"), EDbcError);
+}
+
+} // namespace
+} // namespace ombrel

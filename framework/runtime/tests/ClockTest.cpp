@@ -1,0 +1,28 @@
+#include <ombrel/Clock.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+std::int64_t FixedCounter() { return 42; }
+TDateTime FixedLocalTime() { return 45356.5; }
+
+TEST(ClockTest, ReplacedSourcesAreReadAndTheSystemOnesComeBack) {
+    std::int64_t Before = MonotonicMilliseconds();
+    TMillisecondCounter Old = SetMillisecondCounter(FixedCounter);
+    TLocalTimeSource OldLocal = SetLocalTimeSource(FixedLocalTime);
+    EXPECT_EQ(MonotonicMilliseconds(), 42);
+    EXPECT_EQ(LocalNow(), 45356.5);
+    SetMillisecondCounter(Old);
+    SetLocalTimeSource(OldLocal);
+    EXPECT_GE(MonotonicMilliseconds(), Before);
+    EXPECT_GT(LocalNow(), 45356.5);
+    // Null restores the system's sources too.
+    SetMillisecondCounter(FixedCounter);
+    SetMillisecondCounter(nullptr);
+    EXPECT_GE(MonotonicMilliseconds(), Before);
+}
+
+} // namespace
+} // namespace ombrel
