@@ -76,7 +76,18 @@ TEST_F(IBOTransactionTest, UpdateConflictInWaitFailsAfterTheFirstCommitsWithTheD
             return E.Message();
         }
     });
-    EXPECT_EQ(Waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+    // The second update is running (waiting on the row lock) before the first commits.
+    TAttachment Watcher(Database(), tiCommitted, false);
+    bool Running = false;
+    for (int I = 0; I < 600 && !Running; ++I) {
+        Running = Watcher.Value("select count(*) from mon$statements where mon$state = 1 and "
+                                "mon$sql_text starting with 'update T set V = 2'") == "1";
+        Watcher.Transaction.Commit();
+        if (!Running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(Running);
+    EXPECT_EQ(Waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
         << "the second update waits for the first transaction";
     First.Transaction.Commit();
     const std::string Message = Waiting.get();
