@@ -88,6 +88,26 @@ TEST_F(IBOConnectionTest, FailedConnectsRaiseTheClientTextAndLeaveItUsable) {
     EXPECT_TRUE(C.Connected());
 }
 
+TEST_F(IBOConnectionTest, ACopyOfTheBuildsTemplateOpensAndTakesTables) {
+    const std::string Copy = Folder().File("copy.fdb");
+    std::filesystem::copy_file(FB_TEMPLATE, Copy);
+    TIB_Session Session;
+    TIB_Connection C(Session);
+    C.DatabaseName = Copy;
+    C.UserName = "SYSDBA";
+    C.Connect();
+    TIB_DSQL S(Session);
+    S.SetConnection(&C);
+    S.SetSQL("create table T (V varchar(5))");
+    S.Execute();
+    TIB_Cursor Q(Session);
+    Q.SetConnection(&C);
+    Q.SetSQL("select mon$sql_dialect, (select trim(rdb$character_set_name) from rdb$database) from mon$database");
+    Q.Open();
+    EXPECT_EQ(Q.Field(0).AsInteger(), 3);
+    EXPECT_EQ(Q.Field(1).AsString(), "UTF8");
+}
+
 TEST_F(IBOConnectionTest, ASecondProcessCannotOpenAHeldFileAndTheFirstWorksOn) {
     TIB_Session Session;
     TIB_Connection C(Session);
