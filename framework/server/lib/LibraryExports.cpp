@@ -7,6 +7,8 @@
 #include <ombrel/XApp.h>
 #include <ombrel/isapi.h>
 
+#include "LibraryModules.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -15,8 +17,10 @@ using namespace ombrel;
 
 namespace {
 
-// The process-wide objects go with the process (their holders are static).
-__attribute__((constructor)) void LibraryLoaded() { StartLibrary(); }
+// The library's modules start when it is loaded and stop when it is unloaded; the process-wide
+// objects go with the process (their holders are static).
+__attribute__((constructor)) void LibraryLoaded() { StartLibrary(LibraryModules()); }
+__attribute__((destructor)) void LibraryUnloaded() { StopLibrary(LibraryModules()); }
 
 } // namespace
 

@@ -71,6 +71,54 @@ TEST(DBFileBlob, ReadsForeignDamagedAndHeaderOnlyBytes) {
     EXPECT_EQ(Huge.Data, "xxx");
 }
 
+TEST(DBFileBlob, DamagedLengthsAndCodesKeepWhatWasRead) {
+    TDBFieldInfo Column;
+    std::string Written;
+    TDBFileBlob Source(Written, Column, false, false);
+    std::string Contents = "%PDF-1.4";
+    Source.LoadFromFile("report.pdf", &Contents);
+    Source.Attributes[3] = -7;
+    ASSERT_TRUE(Source.SaveToDBField(nullptr));
+    // Cut at every offset: each field holds what was read of it, never bytes of another.
+    for (std::size_t Size = 0; Size <= Written.size(); ++Size) {
+        std::string Part = Written.substr(0, Size);
+        TDBFileBlob Cut(Part, Column, true, false);
+        EXPECT_TRUE(std::string("report.pdf").starts_with(Cut.Description)) << Size;
+        EXPECT_TRUE(std::string("pdf").starts_with(Cut.Extension)) << Size;
+        EXPECT_TRUE(Contents.starts_with(Cut.Data)) << Size;
+        if (Size == Written.size()) {
+            EXPECT_EQ(Cut.Data, "%PDF-1.4");
+            EXPECT_EQ(Cut.Attributes[3], -7);
+            EXPECT_EQ(Cut.LastModified, Source.LastModified);
+        }
+    }
+    struct Case {
+        const char* What;
+        std::string Bytes;
+        const char* Description;
+        const char* Data;
+    };
+    for (const Case& c : {
+             Case{"negative length", std::string("\x01", 1) + Le32(3) + "abc" + "\x07" + Le32(0xFFFFFFF0) + "xyz",
+                  "abc", ""},
+             Case{"negative skip",
+                  std::string("\x01", 1) + Le32(3) + "abc" + "\x09" + Le32(0x80000000) + "\x07" + Le32(1) + "d", "abc",
+                  "d"},
+             Case{"too long", std::string("\x01", 1) + Le32(1000) + "abc", "abc", ""},
+             Case{"code 0", std::string("\x00", 1) + Le32(2) + "zz" + "\x01" + Le32(1) + "a", "a", ""},
+             Case{"unknown codes", std::string("\x08\x00\x00\x00\x00\xFE", 6) + Le32(1) + "q" + "\x07" + Le32(2) + "ok",
+                  "", "ok"},
+             Case{"no end mark", std::string("\x07", 1) + Le32(2) + "ok" + "\x01" + Le32(2) + "nm", "nm", "ok"},
+             Case{"lengths only", std::string("\x01\x02\x03", 3), "", ""},
+             Case{"short date", std::string("\x04", 1) + Le32(8) + "1234", "", ""},
+         }) {
+        std::string Bytes = c.Bytes;
+        TDBFileBlob Blob(Bytes, Column, true, false);
+        EXPECT_EQ(Blob.Description, c.Description) << c.What;
+        EXPECT_EQ(Blob.Data, c.Data) << c.What;
+    }
+}
+
 struct DBFileBlobOnDisk : ::testing::Test {
     TTestRoot Root;
     TDBFieldInfo Column;

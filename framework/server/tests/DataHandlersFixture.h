@@ -27,12 +27,11 @@ inline TRecordingServiceConnector*& RecordingConnector() {
     return Connector;
 }
 
-inline void LoadRecordingConnector(std::vector<std::unique_ptr<TServiceConnectorType>>&,
-                                   std::vector<std::unique_ptr<TServiceConnector>>& Connectors) {
-    auto Connector = std::make_unique<TRecordingServiceConnector>();
+inline void LoadRecordingConnector(_TServiceConnectorTypeList&, _TServiceConnectorList& Connectors) {
+    auto* Connector = new TRecordingServiceConnector();
     Connector->ConnectorID = cRecordingConnectorID;
-    RecordingConnector() = Connector.get();
-    Connectors.push_back(std::move(Connector));
+    RecordingConnector() = Connector;
+    Connectors.Add(Connector);
 }
 
 inline TFieldRecord DataField(const std::string& Name, TGenericDBDataType Type, bool Key = false,

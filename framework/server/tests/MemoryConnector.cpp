@@ -1,16 +1,21 @@
 #include "MemoryConnector.h"
 
+#include <ombrel/Serializable.h>
 #include <ombrel/SystemExceptions.h>
 
 namespace ombrel {
+
+OMBREL_DEFINE_CLASS(TMemoryServiceConnector)
 
 namespace {
 
 class TMemoryConnection : public TDatabaseServiceConnection {
 public:
     explicit TMemoryConnection(TMemoryServiceConnector& Connector)
-        : TDatabaseServiceConnection(Connector), FConnector(Connector) {}
-    const char* ClassName() const override { return "TMemoryConnection"; }
+        : TDatabaseServiceConnection(Connector), FConnector(Connector) {
+        ++FConnector.ConnectionsMade;
+    }
+    std::string_view ClassName() const override { return "TMemoryConnection"; }
 
     void SetProperty_Connected(bool Value) override {
         if (!Value) {
@@ -24,10 +29,6 @@ public:
         FConnected = FConnector.Behaviour == TMemoryServiceConnector::mbConnects;
     }
     bool GetProperty_Connected() const override { return FConnected; }
-    std::unique_ptr<TAnyDBRecordset> CreateDBRecordset(std::string_view, std::string_view, std::string_view,
-                                                       bool) override {
-        RaiseError("The in-memory connector runs no statements");
-    }
 
 private:
     TMemoryServiceConnector& FConnector;
@@ -36,9 +37,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TDatabaseServiceConnection> TMemoryServiceConnector::CreateConnection() {
-    ++ConnectionsMade;
-    return std::make_unique<TMemoryConnection>(*this);
+TMemoryServiceConnector::TMemoryServiceConnector() {
+    ConnectionClass = ConnectionClassOf<TMemoryConnection, TMemoryServiceConnector>("TMemoryConnection");
+    DBParameterLeftQuote = DBParameterRightQuote = "";
 }
 
 } // namespace ombrel

@@ -1,5 +1,6 @@
 // An in-memory database connector for tests: its connections connect, refuse, or report not
-// connected as the test sets, and count what was done with them.
+// connected as the test sets, and count what was done with them. The connector outlives its
+// connections; the counters may be read from any thread.
 #pragma once
 
 #include <ombrel/ServiceConnector.h>
@@ -9,11 +10,11 @@
 namespace ombrel {
 
 class TMemoryServiceConnector : public TDatabaseServiceConnector {
+    OMBREL_DECLARE_CLASS(TMemoryServiceConnector, TDatabaseServiceConnector)
 public:
     enum TBehaviour { mbConnects, mbRaises, mbStaysDisconnected };
 
-    const char* ClassName() const override { return "TMemoryServiceConnector"; }
-    std::unique_ptr<TDatabaseServiceConnection> CreateConnection() override;
+    TMemoryServiceConnector();
     TDatabaseCapabilities Capabilities() const override { return CapabilityBit(dcSupportsSQL); }
 
     TBehaviour Behaviour = mbConnects;

@@ -1,6 +1,7 @@
 #include "RecordingConnector.h"
 
 #include <ombrel/Facade.h>
+#include <ombrel/Serializable.h>
 #include <ombrel/SystemExceptions.h>
 
 #include <cctype>
@@ -9,37 +10,11 @@
 
 namespace ombrel {
 
+OMBREL_DEFINE_CLASS(TRecordingServiceConnector)
+
 namespace {
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
-class TCannedField : public TAnyDBField {
-public:
-    explicit TCannedField(TCannedColumn Column) : FColumn(std::move(Column)) {}
-    bool IsBlob() const override { return FColumn.IsBlob; }
-    std::string AsString() const override { return FColumn.Value; }
-    std::string SaveToStream() const override { return FColumn.Value; }
-
-private:
-    TCannedColumn FColumn;
-};
-
-class TRecordedParameter : public TAnyDBParameter {
-public:
-    TRecordedParameter(std::string& Slot, bool Blob) : FSlot(Slot), FBlob(Blob) {}
-    void SetProperty_AsBoolean(bool Value) override { FSlot = std::string("Boolean:") + (Value ? "true" : "false"); }
-    void SetProperty_AsInteger(int32_t Value) override { FSlot = "Integer:" + std::to_string(Value); }
-    void SetProperty_AsDouble(double Value) override { FSlot = "Double:" + FloatToStr(Value); }
-    void SetProperty_AsCurrency(int64_t Scaled) override { FSlot = "Currency:" + CurrToStr(Currency{Scaled}); }
-    void SetProperty_AsDateTime(double Value) override { FSlot = "DateTime:" + FloatToStr(Value); }
-    void SetProperty_AsString(std::string_view Value) override { FSlot = "String:" + std::string(Value); }
-    bool IsBlob() const override { return FBlob; }
-    void LoadFromStream(std::string_view Bytes) override { FSlot = "Blob:" + std::string(Bytes); }
-
-private:
-    std::string& FSlot;
-    bool FBlob;
-};
 
 // The value part of a recorded "<type>:<value>".
 std::string_view BoundValue(std::string_view Recorded) {
@@ -54,17 +29,87 @@ const TCannedColumn* FindColumn(const TCannedRow& Row, std::string_view Name) {
     return nullptr;
 }
 
+class TRecordingRecordset;
+
+// A field of the SELECT list; it reads the record set's current row.
+class TCannedField : public TAnyDBField {
+public:
+    TCannedField(std::string_view AName, TRecordingRecordset& Owner);
+
+    std::string GetProperty_AsString() const override { return Column().Value; }
+    double GetProperty_AsFloat() const override { return StrToFloat(Column().Value); }
+    double GetProperty_AsDouble() const override { return GetProperty_AsFloat(); }
+    long double GetProperty_AsExtended() const override { return GetProperty_AsFloat(); }
+    Currency GetProperty_AsCurrency() const override { return StrToCurr(Column().Value); }
+    TDateTime GetProperty_AsDateTime() const override { return GetProperty_AsFloat(); }
+    TDateTime GetProperty_AsDate() const override { return GetProperty_AsFloat(); }
+    int32_t GetProperty_AsInteger() const override { return StrToInt(Column().Value); }
+    bool GetProperty_IsNull() const override { return Column().IsNull; }
+    int32_t GetProperty_TimeZoneOffset() const override { return Column().TimeZoneOffset; }
+    // The column value's bytes, of any column (the blob handler serves text columns too).
+    void SaveToStream(std::string& Stream) const override { Stream = Column().Value; }
+    std::string DisplayName() const override { return Column().DisplayLabel.empty() ? Name : Column().DisplayLabel; }
+    bool IsNumeric() const override {
+        TCannedKind k = Column().Kind;
+        return k == TCannedKind::ckInteger || k == TCannedKind::ckFloat || k == TCannedKind::ckCurrency;
+    }
+    bool IsDateTime() const override {
+        TCannedKind k = Column().Kind;
+        return k == TCannedKind::ckDate || k == TCannedKind::ckTime || k == TCannedKind::ckDateTime;
+    }
+    bool IsCurrency() const override {
+        return Column().Kind == TCannedKind::ckFloat || Column().Kind == TCannedKind::ckCurrency;
+    }
+    bool IsCurrencyDataType() const override { return Column().Kind == TCannedKind::ckCurrency; }
+    bool IsBlob() const override { return Column().IsBlob; }
+    bool IsText() const override { return Column().Kind == TCannedKind::ckText; }
+    bool IsYRQGUID() const override { return false; }
+    bool IsTimeStamp() const override { return Column().Kind == TCannedKind::ckDateTime; }
+    bool IsTime() const override { return Column().Kind == TCannedKind::ckTime; }
+    bool IsDate() const override { return Column().Kind == TCannedKind::ckDate; }
+
+private:
+    const TCannedColumn& Column() const;
+    TRecordingRecordset& FOwner;
+};
+
+// A parameter of the statement: binding records "<type>:<value>" in the statement.
+class TRecordedParameter : public TAnyDBParameter {
+public:
+    TRecordedParameter(std::string_view AName, TRecordedStatement& Statement, std::size_t Slot, bool Blob)
+        : FStatement(Statement), FSlot(Slot), FBlob(Blob) {
+        Name = AName;
+    }
+    void SetProperty_AsBoolean(bool Value) override { Set(std::string("Boolean:") + (Value ? "true" : "false")); }
+    void SetProperty_AsInteger(int32_t Value) override { Set("Integer:" + std::to_string(Value)); }
+    void SetProperty_AsDouble(double Value) override { Set("Double:" + FloatToStr(Value)); }
+    void SetProperty_AsCurrency(Currency Value) override { Set("Currency:" + CurrToStr(Value)); }
+    void SetProperty_AsDateTime(TDateTime Value) override { Set("DateTime:" + FloatToStr(Value)); }
+    void SetProperty_AsString(std::string_view Value) override { Set("String:" + std::string(Value)); }
+    bool IsBlob() const override { return FBlob; }
+    void LoadFromStream(std::string_view Bytes) override { Set("Blob:" + std::string(Bytes)); }
+
+private:
+    void Set(std::string Value) { FStatement.Params[FSlot].second = std::move(Value); }
+
+    TRecordedStatement& FStatement;
+    std::size_t FSlot;
+    bool FBlob;
+};
+
 class TRecordingRecordset : public TAnyDBRecordset {
 public:
-    TRecordingRecordset(TRecordingServiceConnector& Connector, std::string_view SQL, std::string_view Datasource,
-                        bool ForUpdate)
-        : FConnector(Connector) {
+    TRecordingRecordset(TDatabaseServiceConnection& Connection, TRecordingServiceConnector& Connector,
+                        std::string_view SQL, std::string_view Datasource, bool ForUpdate, TObject* Provider)
+        : TAnyDBRecordset(&Connection, ForUpdate, Datasource, SQL, Provider), FConnector(Connector) {
         FStatement.SQL = SQL;
         FStatement.DatasourceName = Datasource;
         FStatement.ForUpdate = ForUpdate;
     }
 
     void Prepare() override {
+        ClearParams();
+        FStatement.Params.clear();
         const std::string& SQL = FStatement.SQL;
         const std::string& Left = FConnector.DBParameterLeftQuote;
         const std::string& Right = FConnector.DBParameterRightQuote;
@@ -81,21 +126,45 @@ public:
             }
             FStatement.Params.emplace_back(SQL.substr(From, End - From), "");
         }
+        for (std::size_t i = 0; i < FStatement.Params.size(); ++i) {
+            const std::string& ParamName = FStatement.Params[i].first;
+            bool Blob = FStatement.ForUpdate && SQL.rfind("UPDATE ", 0) == 0 &&
+                        SQL.find("=:" + ParamName) < SQL.find(" WHERE ");
+            AddParam(new TRecordedParameter(ParamName, FStatement, i, Blob));
+        }
     }
 
+    bool GetProperty_Active() const override { return FActive; }
     void SetProperty_Active(bool Value) override {
-        if (!Value || FActive)
+        if (Value)
+            Open();
+        else
+            Close();
+    }
+    void Open() override {
+        if (FActive)
             return;
         FActive = true;
         FStatement.Opened = true;
         FConnector.Record(FStatement);
         FRows = FConnector.Select(FStatement.DatasourceName, FStatement);
-        FColumns = SelectedColumns();
+        ClearFields();
+        for (const std::string& Name : SelectedColumns())
+            AddField(new TCannedField(Name, *this));
         FRow = 0;
+    }
+    void Close() override {
+        FActive = false;
+        ClearFields();
     }
     void First() override { FRow = 0; }
     bool EOF_() const override { return FRow >= FRows.size(); }
-    void Next() override { ++FRow; }
+    bool BOF() const override { return FRow == 0; }
+    void Next() override {
+        if (FRow < FRows.size())
+            ++FRow;
+    }
+    int32_t RecordCount() override { return static_cast<int32_t>(FRows.size()); }
     void Execute() override {
         FStatement.Executed = true;
         FConnector.Record(FStatement);
@@ -103,34 +172,15 @@ public:
             FConnector.Update(FStatement.DatasourceName, FStatement);
     }
 
-    TAnyDBParameter& ParamByName(std::string_view Name) override {
-        for (auto& [ParamName, Slot] : FStatement.Params)
-            if (StringsEqual(ParamName, Name)) {
-                bool Blob = FStatement.ForUpdate && FStatement.SQL.rfind("UPDATE ", 0) == 0 &&
-                            FStatement.SQL.find("=:" + ParamName) < FStatement.SQL.find(" WHERE ");
-                FParams.push_back(std::make_unique<TRecordedParameter>(Slot, Blob));
-                return *FParams.back();
-            }
-        throw Exception("Param not found : \"" + std::string(Name) + "\"");
-    }
-    TAnyDBField& FieldByName(std::string_view Name) override {
+    // The current row's column of that name; raises when there is no current row or column.
+    const TCannedColumn& CurrentColumn(std::string_view Name) const {
         if (!EOF_())
             if (const auto* Column = FindColumn(FRows[FRow], Name))
-                return Keep(*Column);
-        throw Exception("Field not found : \"" + std::string(Name) + "\"");
-    }
-    TAnyDBField& GetProperty_Field(int32_t Index) override {
-        if (Index < 0 || static_cast<std::size_t>(Index) >= FColumns.size())
-            RaiseError("Field index out of range: %d", {Index});
-        return FieldByName(FColumns[static_cast<std::size_t>(Index)]);
+                return *Column;
+        throw Exception("No value for \"" + std::string(Name) + "\" in the current row");
     }
 
 private:
-    TAnyDBField& Keep(const TCannedColumn& Column) {
-        FFields.push_back(std::make_unique<TCannedField>(Column));
-        return *FFields.back();
-    }
-
     // The names of the SELECT list, their identifier quotes removed.
     std::vector<std::string> SelectedColumns() const {
         std::vector<std::string> Names;
@@ -163,22 +213,26 @@ private:
     TRecordedStatement FStatement;
     bool FActive = false;
     std::vector<TCannedRow> FRows;
-    std::vector<std::string> FColumns;
     std::size_t FRow = 0;
-    std::vector<std::unique_ptr<TRecordedParameter>> FParams;
-    std::vector<std::unique_ptr<TCannedField>> FFields;
 };
+
+TCannedField::TCannedField(std::string_view AName, TRecordingRecordset& Owner) : FOwner(Owner) {
+    Name = AName;
+    Recordset = &Owner;
+}
+
+const TCannedColumn& TCannedField::Column() const { return FOwner.CurrentColumn(Name); }
 
 class TRecordingConnection : public TDatabaseServiceConnection {
 public:
     explicit TRecordingConnection(TRecordingServiceConnector& Connector)
         : TDatabaseServiceConnection(Connector), FConnector(Connector) {}
-    const char* ClassName() const override { return "TRecordingConnection"; }
+    std::string_view ClassName() const override { return "TRecordingConnection"; }
     void SetProperty_Connected(bool Value) override { FConnected = Value; }
     bool GetProperty_Connected() const override { return FConnected; }
     std::unique_ptr<TAnyDBRecordset> CreateDBRecordset(std::string_view SQL, std::string_view DatasourceName,
-                                                       std::string_view, bool ForUpdate) override {
-        return std::make_unique<TRecordingRecordset>(FConnector, SQL, DatasourceName, ForUpdate);
+                                                       bool ForUpdate, TObject* Provider) override {
+        return std::make_unique<TRecordingRecordset>(*this, FConnector, SQL, DatasourceName, ForUpdate, Provider);
     }
 
 private:
@@ -203,11 +257,8 @@ bool Matches(const TCannedRow& Row, std::string_view Table, const TRecordedState
 
 TRecordingServiceConnector::TRecordingServiceConnector()
     : FCapabilities(CapabilityBit(dcSupportsRecordset) | CapabilityBit(dcSupportsSQL)) {
-    DBIdentifierLeftQuote = DBIdentifierRightQuote = "\"";
-}
-
-std::unique_ptr<TDatabaseServiceConnection> TRecordingServiceConnector::CreateConnection() {
-    return std::make_unique<TRecordingConnection>(*this);
+    ConnectionClass = ConnectionClassOf<TRecordingConnection, TRecordingServiceConnector>("TRecordingConnection");
+    DBParameterLeftQuote = DBParameterRightQuote = "";
 }
 
 void TRecordingServiceConnector::AddRow(TCannedRow Row) {

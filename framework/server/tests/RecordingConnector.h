@@ -1,7 +1,10 @@
 // A database connector for tests: it records every statement it is given with the values bound
 // to its parameters, answers queries from canned rows and applies updates to them. A row
 // answers a statement on its table when each bound parameter equals the row's column of that
-// name; the selected columns are read from the statement's SELECT list.
+// name; the selected columns are read from the statement's SELECT list and become the record
+// set's fields, typed as the canned column says (what FormatDBField and the controls read).
+// The connector outlives its connections; its rows and records are locked, so connections on
+// several threads may use it at once.
 #pragma once
 
 #include <ombrel/ServiceConnector.h>
@@ -14,9 +17,16 @@
 
 namespace ombrel {
 
+// How a canned column's text value reads: dates and times as day counts ("45000.5").
+enum class TCannedKind { ckText, ckInteger, ckFloat, ckCurrency, ckDate, ckTime, ckDateTime };
+
 struct TCannedColumn {
     std::string Name, Value;
     bool IsBlob = false;
+    TCannedKind Kind = TCannedKind::ckText;
+    bool IsNull = false;
+    std::string DisplayLabel = {};
+    int32_t TimeZoneOffset = 0;
 };
 
 struct TCannedRow {
@@ -34,10 +44,9 @@ struct TRecordedStatement {
 };
 
 class TRecordingServiceConnector : public TDatabaseServiceConnector {
+    OMBREL_DECLARE_CLASS(TRecordingServiceConnector, TDatabaseServiceConnector)
 public:
     TRecordingServiceConnector();
-    const char* ClassName() const override { return "TRecordingServiceConnector"; }
-    std::unique_ptr<TDatabaseServiceConnection> CreateConnection() override;
     TDatabaseCapabilities Capabilities() const override { return FCapabilities; }
 
     void SetCapabilities(TDatabaseCapabilities Value) { FCapabilities = Value; }

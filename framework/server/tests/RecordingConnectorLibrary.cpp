@@ -9,9 +9,8 @@ namespace {
 
 using namespace ombrel;
 
-void LoadConnectors(std::vector<std::unique_ptr<TServiceConnectorType>>&,
-                    std::vector<std::unique_ptr<TServiceConnector>>& Connectors) {
-    auto Connector = std::make_unique<TRecordingServiceConnector>();
+void LoadConnectors(_TServiceConnectorTypeList&, _TServiceConnectorList& Connectors) {
+    auto* Connector = new TRecordingServiceConnector();
     Connector->ConnectorID = "{5B0E1E7C-4C55-4F0E-8D1A-3C2B7A9E6D10}";
     if (const char* Journal = std::getenv("OMBREL_TEST_SQL_JOURNAL"))
         Connector->JournalFile = Journal;
@@ -19,7 +18,7 @@ void LoadConnectors(std::vector<std::unique_ptr<TServiceConnectorType>>&,
                        {{"PART_ID", "P1"},
                         {"PHOTO", std::string("\x89PNG\r\n\x1a\n", 8) + "stored picture", true},
                         {"NOTES", "plain"}}});
-    Connectors.push_back(std::move(Connector));
+    Connectors.Add(Connector);
 }
 
 __attribute__((constructor(101))) void InstallRecordingConnector() { SetConnectorsCatalogLoader(LoadConnectors); }

@@ -35,6 +35,16 @@ public:
     const char* ClassName() const noexcept override { return "EAbort"; }
 };
 
+// An operation a class declares but does not fill in was called ("Abstract Error").
+class EAbstractError : public Exception {
+public:
+    EAbstractError() : Exception("Abstract Error") {}
+    const char* ClassName() const noexcept override { return "EAbstractError"; }
+};
+
+// Raises the abstract-call error.
+[[noreturn]] void AbstractError();
+
 // Raises the silent abort exception.
 [[noreturn]] void Abort();
 

@@ -141,8 +141,9 @@ public:
     std::string UploadFolder;
     bool LogStartupSteps = false;
     TXAppType XAppType = xtStandAlone;
-    std::vector<std::unique_ptr<TServiceConnectorType>> ServiceConnectorTypes;
-    std::vector<std::unique_ptr<TServiceConnector>> ServiceConnectors;
+    // Both lists own and free their items.
+    _TServiceConnectorTypeList ServiceConnectorTypes{TServiceConnectorType::StaticClass(), true};
+    _TServiceConnectorList ServiceConnectors{TServiceConnector::StaticClass(), true};
     std::vector<std::string> HTMLHeaders;
     std::vector<std::unique_ptr<TTheme>> AvailableThemes;
     TPostSubmitLimits PostLimits;

@@ -703,9 +703,9 @@ std::string TCatalog::GetMIMEType(std::string_view Extension) const {
 }
 
 TServiceConnector* TCatalog::GetServiceConnectorByGUID(std::string_view ID) const {
-    for (const auto& Connector : ServiceConnectors)
-        if (Connector->ConnectorID == ID)
-            return Connector.get();
+    for (int32_t i = 0; i < ServiceConnectors.GetProperty_Count(); ++i)
+        if (TServiceConnector* Connector = ServiceConnectors.GetItems(i); Connector->ConnectorID == ID)
+            return Connector;
     return nullptr;
 }
 

@@ -23,7 +23,7 @@ TServiceConnector* TItemData::GetProperty_ServiceConnector() {
 
 TDatabaseServiceConnector* TItemData::GetProperty_DBServiceConnector() {
     TServiceConnector* Connector = GetProperty_ServiceConnector();
-    if (Connector && Connector->IsDatabaseConnector())
+    if (Connector && Connector->InheritsFrom(TDatabaseServiceConnector::StaticClass()))
         return static_cast<TDatabaseServiceConnector*>(Connector);
     return Catalog().DefaultDBConnector.get();
 }
@@ -92,8 +92,9 @@ TDatabaseServiceConnector* TWebDocumentData::GetProperty_DBServiceConnector() {
     if (auto* Cached = FDataSourceConnector.load())
         return Cached;
     TServiceConnector* Connector = Catalog().GetServiceConnectorByGUID(DataSourceConnectorID);
-    auto* Result = Connector && Connector->IsDatabaseConnector() ? static_cast<TDatabaseServiceConnector*>(Connector)
-                                                                 : Catalog().DefaultDBConnector.get();
+    auto* Result = Connector && Connector->InheritsFrom(TDatabaseServiceConnector::StaticClass())
+                       ? static_cast<TDatabaseServiceConnector*>(Connector)
+                       : Catalog().DefaultDBConnector.get();
     FDataSourceConnector = Result;
     return Result;
 }

@@ -3,6 +3,7 @@
 #include <ombrel/Catalog.h>
 #include <ombrel/Facade.h>
 #include <ombrel/SystemExt.h>
+#include <ombrel/_SystemDatabase.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,13 +17,6 @@ namespace ombrel {
 namespace {
 
 constexpr int MaxNameTries = 10000;
-
-std::string CorrectFileSeparator(std::string Path) {
-    for (char& c : Path)
-        if (c == '\\')
-            c = '/';
-    return Path;
-}
 
 // A linked name stays inside its folder: relative, without ".." steps.
 bool StaysInFolder(std::string_view LinkedName) {
@@ -41,63 +35,15 @@ bool StaysInFolder(std::string_view LinkedName) {
     return true;
 }
 
-class TBlobReader {
-public:
-    explicit TBlobReader(std::string_view Bytes) : FBytes(Bytes) {}
-    bool EOS() const { return FPos >= FBytes.size(); }
-    uint8_t ReadByte() { return EOS() ? 0 : static_cast<uint8_t>(FBytes[FPos++]); }
-    int32_t ReadInteger() {
-        uint32_t Value = 0;
-        for (int i = 0; i < 4; ++i)
-            Value |= static_cast<uint32_t>(ReadByte()) << (8 * i);
-        return static_cast<int32_t>(Value);
-    }
-    double ReadDateTime() {
-        if (FBytes.size() - std::min(FPos, FBytes.size()) < 8) {
-            FPos = FBytes.size();
-            return Now();
-        }
-        double Value;
-        std::memcpy(&Value, FBytes.data() + FPos, 8);
-        FPos += 8;
-        return Value;
-    }
-    std::string ReadBytes(int32_t Length) {
-        if (Length <= 0 || EOS())
-            return {};
-        std::size_t n = std::min<std::size_t>(static_cast<uint32_t>(Length), FBytes.size() - FPos);
-        std::string Result(FBytes.substr(FPos, n));
-        FPos += n;
-        return Result;
-    }
-    std::string ReadString() { return EOS() ? std::string() : ReadBytes(ReadInteger()); }
-    void Skip(int32_t Length) {
-        if (Length > 0)
-            FPos += std::min<std::size_t>(static_cast<uint32_t>(Length), FBytes.size() - std::min(FPos, FBytes.size()));
-    }
-
-private:
-    std::string_view FBytes;
-    std::size_t FPos = 0;
-};
-
-void WriteInteger(std::string& Out, int32_t Value) {
-    for (int i = 0; i < 4; ++i)
-        Out += static_cast<char>((static_cast<uint32_t>(Value) >> (8 * i)) & 0xFF);
+void WriteRecord(std::string& Out, uint8_t Code, std::string_view Text) {
+    WriteByte(Out, Code);
+    WriteString(Out, Text);
 }
 
-void WriteString(std::string& Out, uint8_t Code, std::string_view Text) {
-    Out += static_cast<char>(Code);
-    WriteInteger(Out, static_cast<int32_t>(Text.size()));
-    Out += Text;
-}
-
-void WriteDateTime(std::string& Out, uint8_t Code, double Value) {
-    Out += static_cast<char>(Code);
-    WriteInteger(Out, 8);
-    char Bytes[8];
-    std::memcpy(Bytes, &Value, 8);
-    Out.append(Bytes, 8);
+void WriteDateRecord(std::string& Out, uint8_t Code, TDateTime Value) {
+    WriteByte(Out, Code);
+    WriteInteger(Out, sizeof Value);
+    WriteDateTime(Out, Value);
 }
 
 bool ReadWholeFile(const std::string& Path, std::string& Bytes) {
@@ -183,40 +129,43 @@ void TDBFileBlob::LoadFromFile(std::string_view FileName, const std::string* Con
 }
 
 void TDBFileBlob::LoadFromDBField(bool LoadHeaderOnly) {
-    TBlobReader Reader(BlobStream);
+    TByteReader Reader{BlobStream};
     try {
-        while (!Reader.EOS()) {
-            uint8_t Code = Reader.ReadByte();
+        while (!EOS(Reader)) {
+            uint8_t Code = ReadByte(Reader);
             switch (Code) {
             case cFBContent_Description:
-                Description = Reader.ReadString();
+                Description = ReadString(Reader);
                 break;
             case cFBContent_LinkedFileName:
-                LinkedFileName = Reader.ReadString();
+                LinkedFileName = ReadString(Reader);
                 break;
             case cFBContent_Extension:
-                Extension = Reader.ReadString();
+                Extension = ReadString(Reader);
                 if (!Extension.empty() && Extension.front() == '.')
                     Extension.erase(0, 1);
                 break;
             case cFBContent_LastModified:
-                Reader.ReadInteger();
-                LastModified = Reader.ReadDateTime();
+                ReadInteger(Reader);
+                LastModified = ReadServerDateTime(Reader);
                 break;
             case cFBContent_CreationDate:
-                Reader.ReadInteger();
-                CreationDate = Reader.ReadDateTime();
+                ReadInteger(Reader);
+                CreationDate = ReadServerDateTime(Reader);
                 break;
-            case cFBContent_Attributes:
-                Reader.ReadInteger();
-                for (auto& Attribute : Attributes)
-                    Attribute = Reader.ReadInteger();
+            case cFBContent_Attributes: {
+                ReadInteger(Reader);
+                std::array<int32_t, 16> Read;
+                for (auto& Attribute : Read)
+                    Attribute = ReadInteger(Reader);
+                Attributes = Read;
                 break;
+            }
             case cFBContent_Data:
                 if (LoadHeaderOnly)
-                    Reader.Skip(Reader.ReadInteger());
+                    SkipBytes(Reader, ReadInteger(Reader));
                 else
-                    Data = Reader.ReadString();
+                    Data = ReadString(Reader);
                 break;
             case cFBContent_EndOfBlob:
                 if (!LoadHeaderOnly && !Embedded()) {
@@ -226,7 +175,7 @@ void TDBFileBlob::LoadFromDBField(bool LoadHeaderOnly) {
                 }
                 return;
             default:
-                Reader.Skip(Reader.ReadInteger());
+                SkipBytes(Reader, ReadInteger(Reader));
                 break;
             }
         }
@@ -286,19 +235,19 @@ bool TDBFileBlob::SaveToDBField(const TDBFileBlob* Previous) {
             WriteLinkedFile(Folder, Previous);
         }
         std::string Out;
-        WriteString(Out, cFBContent_Description, Description);
-        WriteString(Out, cFBContent_Extension, Extension);
-        WriteDateTime(Out, cFBContent_LastModified, LastModified);
-        WriteDateTime(Out, cFBContent_CreationDate, CreationDate);
-        Out += static_cast<char>(cFBContent_Attributes);
+        WriteRecord(Out, cFBContent_Description, Description);
+        WriteRecord(Out, cFBContent_Extension, Extension);
+        WriteDateRecord(Out, cFBContent_LastModified, LastModified);
+        WriteDateRecord(Out, cFBContent_CreationDate, CreationDate);
+        WriteByte(Out, cFBContent_Attributes);
         WriteInteger(Out, 64);
         for (int32_t Attribute : Attributes)
             WriteInteger(Out, Attribute);
         if (Embedded())
-            WriteString(Out, cFBContent_Data, Data);
+            WriteRecord(Out, cFBContent_Data, Data);
         else
-            WriteString(Out, cFBContent_LinkedFileName, LinkedFileName);
-        Out += static_cast<char>(cFBContent_EndOfBlob);
+            WriteRecord(Out, cFBContent_LinkedFileName, LinkedFileName);
+        WriteByte(Out, cFBContent_EndOfBlob);
         BlobStream = std::move(Out);
         return true;
     } catch (const std::exception&) {

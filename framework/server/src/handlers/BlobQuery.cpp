@@ -50,7 +50,7 @@ void BindValueByType(TAnyDBParameter& Parameter, TGenericDBDataType DataType, st
     }
     case gdtFixedDecimal:
     case gdtCurrency:
-        Parameter.SetProperty_AsCurrency(StrToCurr(Value).Scaled);
+        Parameter.SetProperty_AsCurrency(StrToCurr(Value));
         break;
     case gdtDate:
     case gdtTimeStamp:

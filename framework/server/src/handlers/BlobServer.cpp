@@ -30,13 +30,15 @@ void TBlobServer::Execute() {
     auto Connection = Connector->CreateConnection();
     Connection->SetProperty_Connected(true);
     {
-        auto Recordset = Connection->CreateDBRecordset(SQL, Table->Name, "", false);
+        auto Recordset = Connection->CreateDBRecordset(SQL, Table->Name, false, nullptr);
+        if (!Recordset)
+            return;
         Recordset->Prepare();
         BindValueByType(Recordset->ParamByName(Connector->GetSQLParameterID(Key.SysName)), Key.DataType, KeyValue);
         Recordset->SetProperty_Active(true);
         Recordset->First();
         if (!Recordset->EOF_())
-            BlobStream = Recordset->GetProperty_Field(1).SaveToStream();
+            Recordset->GetProperty_Field(1).SaveToStream(BlobStream);
     }
 
     std::string_view Answer = BlobStream;

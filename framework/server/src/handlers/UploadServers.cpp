@@ -21,6 +21,15 @@ namespace {
 constexpr std::string_view cScriptStart = "<script language=\"javascript\" type=\"text/javascript\">";
 constexpr std::string_view cNotStored = "The file could not be stored";
 
+// The connection's record set for SQL; raises when the connection makes none.
+std::unique_ptr<TAnyDBRecordset> NewRecordset(TDatabaseServiceConnection& Connection, std::string_view SQL,
+                                              std::string_view Table, bool ForUpdate) {
+    auto Recordset = Connection.CreateDBRecordset(SQL, Table, ForUpdate, nullptr);
+    if (!Recordset)
+        throw Exception("The connection makes no record sets");
+    return Recordset;
+}
+
 // The value of the name=value line Name (without regard to case).
 std::string ValueOf(const std::vector<std::string>& Lines, std::string_view Name) {
     for (const auto& Line : Lines) {
@@ -182,7 +191,7 @@ bool TAbstractUploadServer::PrepareBlobStream(std::string& BlobStream, const std
 bool TAbstractUploadServer::LoadColumnBlob(std::string& Stream, TUploadData&, TAnyDBField& Field) {
     if (!Field.IsBlob())
         return false;
-    Stream = Field.SaveToStream();
+    Field.SaveToStream(Stream);
     return true;
 }
 
@@ -198,7 +207,7 @@ bool TAbstractUploadServer::TargetExists() {
         return false;
     try {
         auto& Connector = *DBServiceConnector();
-        auto Recordset = DBServiceConnection()->CreateDBRecordset(SelectSQL(), FTable->Name, "", false);
+        auto Recordset = NewRecordset(*DBServiceConnection(), SelectSQL(), FTable->Name, false);
         Recordset->Prepare();
         Recordset->ParamByName(Connector.GetSQLParameterID(FKey->Name))
             .SetProperty_AsString(UploadData.GetParam("YRQ$KEY_FIELD_VALUE"));
@@ -216,7 +225,7 @@ bool TAbstractUploadServer::LoadCurrentValue(std::string& Stream) {
     Stream.clear();
     try {
         auto& Connector = *DBServiceConnector();
-        auto Recordset = DBServiceConnection()->CreateDBRecordset(SelectSQL(), FColumn->TableName, "", false);
+        auto Recordset = NewRecordset(*DBServiceConnection(), SelectSQL(), FColumn->TableName, false);
         Recordset->Prepare();
         Recordset->ParamByName(Connector.GetSQLParameterID(FKey->Name))
             .SetProperty_AsString(UploadData.GetParam("YRQ$KEY_FIELD_VALUE"));
@@ -237,7 +246,7 @@ bool TAbstractUploadServer::SaveBlobStream(const std::string& Stream) {
         std::string SQL = "UPDATE " + Connector.GetSQLID(FTable->Name) + " SET " + Connector.GetSQLID(FColumn->Name) +
                           "=:" + Connector.GetSQLParameterID(FColumn->Name) + " WHERE " +
                           Connector.GetSQLID(FKey->Name) + "=:" + Connector.GetSQLParameterID(FKey->Name);
-        auto Recordset = DBServiceConnection()->CreateDBRecordset(SQL, FTable->Name, "", true);
+        auto Recordset = NewRecordset(*DBServiceConnection(), SQL, FTable->Name, true);
         Recordset->Prepare();
         Recordset->ParamByName(Connector.GetSQLParameterID(FKey->Name))
             .SetProperty_AsString(UploadData.GetParam("YRQ$KEY_FIELD_VALUE"));

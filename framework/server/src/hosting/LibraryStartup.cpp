@@ -10,12 +10,14 @@
 
 namespace ombrel {
 
-void StartLibrary() {
+void StartLibrary(std::span<const TLibraryModule> Modules) {
     InitializeContextStack();
     SetLogApplication({[] { return TXApp::GetProperty_ApplicationName(); }, [] { return XApp().IsRunning.load(); },
                        [] { return Catalog().GetProperty_LogDirectory(); }});
     InitializeLog();
     RegisterServerCore();
+    for (const TLibraryModule& Module : Modules)
+        Module.Initialize();
     TXApp& App = XApp();
     try {
         App.Run();
@@ -24,6 +26,11 @@ void StartLibrary() {
     } catch (const std::exception& E) {
         App.RecordStartupFailure(ExceptionClassName(E) + " - " + ExceptionMessage(E));
     }
+}
+
+void StopLibrary(std::span<const TLibraryModule> Modules) {
+    for (auto Module = Modules.rbegin(); Module != Modules.rend(); ++Module)
+        Module->Finalize();
 }
 
 } // namespace ombrel

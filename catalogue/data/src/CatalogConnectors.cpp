@@ -1,0 +1,36 @@
+#include <ombrel/DataLayer.h>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/IniText.h>
+#include <ombrel/_Config.h>
+
+namespace ombrel {
+
+void LoadCatalogConnectors(_TServiceConnectorTypeList& Types, _TServiceConnectorList& Connectors) {
+    auto* Type = new TRemoteDatabaseServiceConnectorType();
+    Type->DisplayName = "Zeos Connector for MySQL";
+    Type->ConnectorTypeID = "Zeos MySQL";
+    Type->MultiInstance = true;
+    Types.Add(Type);
+
+    auto* Connector = new TRemoteDatabaseServiceConnector();
+    Connector->ConnectorType = Type;
+    Connector->ConnectorID = "{BE2C7AE8-C1FC-462A-8138-EB641CD8B075}";
+    Connector->ReadableID = "ZidarurOrivEvizo";
+    Connector->DBDriverID = "Zeos MySQL";
+    Connector->DBName = "catalog";
+    // The server and its account are the deployment's, kept in its configuration file.
+    TIniText Config = TIniText::Load(ConfigFileName());
+    if (StringsEqual(Config.ReadString("DataSource", "DataSourceType", ""), "MySQL")) {
+        Connector->DBLocation = Config.ReadString("DataSource", "DBLocation", "");
+        Connector->DBUserID = Config.ReadString("DataSource", "User", "");
+        Connector->DBPassword = Config.ReadString("DataSource", "Password", "");
+    }
+    Connector->DisplayName = Connector->ReadableID + " - " + Connector->DBLocation + " - " + Connector->DBName;
+    Connector->DBIdentifierLeftQuote = Connector->DBIdentifierRightQuote = "\"";
+    Connector->DBParameterLeftQuote = Connector->DBParameterRightQuote = "";
+    Connector->DBCharSet = "utf8";
+    Connectors.Add(Connector);
+}
+
+} // namespace ombrel

@@ -1,0 +1,9 @@
+#include <ombrel/DataLayer.h>
+
+namespace ombrel {
+
+void InitializeDataLayer() { SetConnectorsCatalogLoader(LoadCatalogConnectors); }
+
+void FinalizeDataLayer() { SetConnectorsCatalogLoader(nullptr); }
+
+} // namespace ombrel

@@ -1,0 +1,94 @@
+// The data layer's start-up and the built-in catalogue connector it registers: its settings
+// come from LocalOrrin.ini beside the catalogue root, never from the code.
+#include "ServerTestSupport.h"
+
+#include <ombrel/DataLayer.h>
+#include <ombrel/_Config.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+struct DataLayer : ::testing::Test {
+    TTestRoot Root;
+
+    // The catalogue root is a folder of the test's own, so its parent holds this test's file.
+    void SetUp() override {
+        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
+        Root.WriteFile("root/Ombrel.Ypk", Root.Archive.Bytes());
+        setenv("OMBREL_ROOT_DIRECTORY", (Root.Dir / "root").c_str(), 1);
+    }
+    void TearDown() override { FinalizeDataLayer(); }
+    std::filesystem::path ConfigPath() const { return Root.Dir / "LocalOrrin.ini"; }
+    void WriteConfig(const std::string& Text) const { std::ofstream(ConfigPath()) << Text; }
+
+    // The catalogue made after the layer started, and its connector of the built-in ID.
+    const TRemoteDatabaseServiceConnector& BuiltIn() {
+        InitializeDataLayer();
+        XApp().Run();
+        auto* Connector = Catalog().GetServiceConnectorByGUID("{BE2C7AE8-C1FC-462A-8138-EB641CD8B075}");
+        EXPECT_NE(Connector, nullptr);
+        return *static_cast<const TRemoteDatabaseServiceConnector*>(Connector);
+    }
+};
+
+TEST_F(DataLayer, ConfigFileLiesBesideTheCatalogueRoot) {
+    XApp().Run();
+    EXPECT_EQ(ConfigFileName(), ConfigPath().string());
+    EXPECT_EQ(Catalog().GetProperty_RootDirectory().find((Root.Dir / "root").string()), 0u);
+}
+
+TEST_F(DataLayer, BuiltInConnectorTakesItsServerAndAccountFromTheConfigFile) {
+    WriteConfig("[DataSource]\nDataSourceType=mysql\nDBLocation=db.internal\nUser=catalogue\nPassword=from-file\n");
+    const auto& c = BuiltIn();
+    EXPECT_TRUE(c.InheritsFrom(TRemoteDatabaseServiceConnector::StaticClass()));
+    EXPECT_EQ(c.DBLocation, "db.internal");
+    EXPECT_EQ(c.DBUserID, "catalogue");
+    EXPECT_EQ(c.DBPassword, "from-file");
+    EXPECT_EQ(c.ReadableID, "ZidarurOrivEvizo");
+    EXPECT_EQ(c.DisplayName, "ZidarurOrivEvizo - db.internal - catalog");
+    EXPECT_EQ(c.DBDriverID, "Zeos MySQL");
+    EXPECT_EQ(c.DBName, "catalog");
+    EXPECT_EQ(c.DBCharSet, "utf8");
+    EXPECT_EQ(c.DBIdentifierLeftQuote, "\"");
+    EXPECT_EQ(c.DBIdentifierRightQuote, "\"");
+    EXPECT_EQ(c.DBParameterLeftQuote, "");
+    EXPECT_EQ(c.DBParameterRightQuote, "");
+    EXPECT_TRUE(c.DBConnectionString.empty());
+    EXPECT_FALSE(c.DBNeedToSetDir);
+    ASSERT_NE(c.ConnectorType, nullptr);
+    EXPECT_EQ(c.ConnectorType->ConnectorTypeID, "Zeos MySQL");
+    EXPECT_EQ(c.ConnectorType->DisplayName, "Zeos Connector for MySQL");
+    EXPECT_TRUE(c.ConnectorType->MultiInstance);
+    EXPECT_EQ(Catalog().ServiceConnectorTypes.GetProperty_Count(), 1);
+    // The password is nowhere in the log.
+    EXPECT_EQ(Root.Capture->Text().find("from-file"), std::string::npos);
+}
+
+TEST_F(DataLayer, WithoutAMySQLConfigTheBuiltInConnectorHasNoAccount) {
+    for (const char* Config : {"", "[DataSource]\nDataSourceType=Firebird\nUser=u\nPassword=p\n", "garbage\n[\n=\n"}) {
+        if (*Config)
+            WriteConfig(Config);
+        const auto& c = BuiltIn();
+        EXPECT_EQ(c.DBLocation, "") << Config;
+        EXPECT_EQ(c.DBUserID, "") << Config;
+        EXPECT_EQ(c.DBPassword, "") << Config;
+        EXPECT_EQ(c.DisplayName, "ZidarurOrivEvizo -  - catalog");
+        FinalizeDataLayer();
+        FreeXApp();
+        FreeCatalog();
+    }
+}
+
+TEST_F(DataLayer, FinalizingRemovesTheRegistration) {
+    InitializeDataLayer();
+    FinalizeDataLayer();
+    XApp().Run();
+    EXPECT_EQ(Catalog().ServiceConnectors.GetProperty_Count(), 0);
+}
+
+} // namespace
+} // namespace ombrel
