@@ -1,6 +1,5 @@
 #include "DBMonitor.h"
 
-#include <memory>
 #include <utility>
 
 #include <ombrel/DebugChannel.h>
@@ -9,7 +8,8 @@ namespace ombrel {
 
 namespace {
 
-std::unique_ptr<TDBMonitor> GSQLDBMonitor;
+// A plain pointer: the library's end may run after its static objects are destroyed.
+TDBMonitor* GSQLDBMonitor = nullptr;
 
 const std::pair<const char*, std::uint32_t> cMonitorOptions[] = {{"Connection", mgConnection},
                                                                  {"Transaction", mgTransaction},
@@ -50,16 +50,17 @@ TDBMonitor::TDBMonitor() { OnMonitorOutput = YarquenMontorProc; }
 void YarquenMontorProc(TIB_Monitor&, std::string_view Text) { DebugOut("SQL~$!@$^" + std::string(Text)); }
 
 TDBMonitor& SQLDBMonitor() {
-    if (!GSQLDBMonitor) {
-        GSQLDBMonitor = std::make_unique<TDBMonitor>();
-        SetIBMonitor(GSQLDBMonitor.get());
+    if (GSQLDBMonitor == nullptr) {
+        GSQLDBMonitor = new TDBMonitor();
+        SetIBMonitor(GSQLDBMonitor);
     }
     return *GSQLDBMonitor;
 }
 
 void FreeSQLDBMonitor() {
     SetIBMonitor(nullptr);
-    GSQLDBMonitor.reset();
+    delete GSQLDBMonitor;
+    GSQLDBMonitor = nullptr;
 }
 
 void SQLMonitorGroupsFromOptions(const std::vector<std::string>& Options, std::uint32_t& MonitorGroups,
@@ -74,7 +75,7 @@ void SQLMonitorGroupsFromOptions(const std::vector<std::string>& Options, std::u
 }
 
 void ApplySQLDBMonitorSettings(bool Enabled, const std::vector<std::string>& Options) {
-    if (!GSQLDBMonitor)
+    if (GSQLDBMonitor == nullptr)
         return;
     std::uint32_t Monitor = 0, Statement = 0;
     SQLMonitorGroupsFromOptions(Options, Monitor, Statement);

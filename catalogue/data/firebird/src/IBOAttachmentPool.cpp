@@ -51,8 +51,10 @@ void IBDetach(isc_db_handle Handle) {
 }
 
 TIB_AttachmentPool& IBAttachmentPool() {
-    static TIB_AttachmentPool Pool;
-    return Pool;
+    // Never destroyed: the library's end releases the attachments and may run after its static
+    // objects are gone.
+    static auto* Pool = new TIB_AttachmentPool;
+    return *Pool;
 }
 
 void TIB_AttachmentPool::PurgeExpired(std::vector<isc_db_handle>& Expired) {

@@ -1,5 +1,6 @@
 #include "IBOBlobAddress.h"
 
+#include <ombrel/FacadeText.h>
 #include <ombrel/DBFileBlob.h>
 #include <ombrel/URLEncoding.h>
 
@@ -7,28 +8,16 @@
 
 namespace ombrel {
 
-namespace {
-
-std::string Lower(std::string_view S) {
-    std::string R(S);
-    for (char& C : R)
-        if (C >= 'A' && C <= 'Z')
-            C = static_cast<char>(C - 'A' + 'a');
-    return R;
-}
-
-} // namespace
-
 int FindGuidColumn(TIB_Statement& Statement, const TIB_Column& Column) {
     int First = -1, Match = -1;
-    const std::string Relation = Lower(Column.RelName);
+    const std::string Relation = LowerCase(Column.RelName);
     for (int I = 0; I < Statement.FieldCount(); ++I) {
         const TIB_Column& C = Statement.Field(I);
-        if (Lower(C.FieldName) != "yrq$guid")
+        if (LowerCase(C.FieldName) != "yrq$guid")
             continue;
         if (First < 0)
             First = I;
-        if (Lower(C.RelName) == Relation)
+        if (LowerCase(C.RelName) == Relation)
             Match = I;
     }
     return Match >= 0 ? Match : First;
@@ -37,7 +26,7 @@ int FindGuidColumn(TIB_Statement& Statement, const TIB_Column& Column) {
 std::string BlobFileName(std::string_view Description, std::string_view Extension, std::string* Cut) {
     std::string S(Description);
     if (S.find('.') != std::string::npos) {
-        if (Lower(S).find("." + Lower(Extension)) != std::string::npos) {
+        if (LowerCase(S).find("." + LowerCase(Extension)) != std::string::npos) {
             if (Cut != nullptr)
                 *Cut = S;
             return S;

@@ -1,5 +1,7 @@
 #include "IBOConnection.h"
 
+#include <ombrel/FacadeText.h>
+
 #include "IBOAttachmentPool.h"
 #include "IBOError.h"
 #include "IBOMonitor.h"
@@ -23,11 +25,7 @@ void IBAttachAddress(std::string_view ConnectionString, std::string_view DBAddre
         return;
     }
     const std::string_view Host = DBAddress.substr(0, Colon);
-    auto Lower = std::string(Host);
-    for (char& C : Lower)
-        if (C >= 'A' && C <= 'Z')
-            C = static_cast<char>(C - 'A' + 'a');
-    if (Host.empty() || Lower == "localhost") {
+    if (Host.empty() || LowerCase(Host) == "localhost") {
         Protocol = cpLocal;
         DatabaseName = DBAddress.substr(Colon + 1);
     } else {
