@@ -1,5 +1,5 @@
-// Reading a page of rows from an embedded Firebird database: through the client layer's
-// buffered cursor, field by field, against the bare client library prepared once and fetched
+// Reading a page of rows from an embedded Firebird database: through the connector's record
+// set and through the client layer's buffered cursor, field by field, against the bare client library prepared once and fetched
 // into its own buffers; and connect, page and disconnect per request with and without the
 // kept attachment. The 200,000-row database is made once in <build>/bench-data.
 
@@ -14,6 +14,7 @@
 #include <ibase.h>
 
 #include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/_SystemDatabase.h>
 
 #include "IBOAttachmentPool.h"
 #include "IBOConnection.h"
@@ -95,6 +96,34 @@ void BM_PageThroughClientLayer(benchmark::State& State) {
     ReleaseFirebirdAttachments();
 }
 BENCHMARK(BM_PageThroughClientLayer)->Unit(benchmark::kMillisecond);
+
+void BM_PageThroughRecordSet(benchmark::State& State) {
+    const std::filesystem::path Db = BenchDatabase();
+    TIBOServiceConnector Connector;
+    Connector.DBLocation = ":" + Db.parent_path().string();
+    Connector.DBName = Db.filename().string();
+    Connector.DBUserID = "SYSDBA";
+    auto C = Connector.CreateConnection();
+    C->SetProperty_Connected(true);
+    for (auto _ : State) {
+        auto R = C->CreateDBRecordset(cPageSQL, "", false, nullptr);
+        R->Open();
+        std::size_t Sum = 0;
+        while (!R->EOF_()) {
+            Sum += static_cast<std::size_t>(R->GetProperty_Field(0).GetProperty_AsInteger());
+            Sum += R->GetProperty_Field(1).GetProperty_AsString().size();
+            Sum += static_cast<std::size_t>(R->GetProperty_Field(2).GetProperty_AsCurrency().Scaled);
+            Sum += static_cast<std::size_t>(R->GetProperty_Field(3).GetProperty_AsInteger());
+            Sum += static_cast<std::size_t>(R->GetProperty_Field(4).GetProperty_AsDateTime());
+            Sum += R->GetProperty_Field(5).GetProperty_AsString().size();
+            R->Next();
+        }
+        benchmark::DoNotOptimize(Sum);
+    }
+    C->SetProperty_Connected(false);
+    ReleaseFirebirdAttachments();
+}
+BENCHMARK(BM_PageThroughRecordSet)->Unit(benchmark::kMillisecond);
 
 void BM_PageThroughBareClient(benchmark::State& State) {
     TIB_Session S;
