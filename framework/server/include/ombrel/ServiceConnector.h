@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace ombrel {
 
@@ -314,7 +315,8 @@ public:
 
 // One statement (or one table) on a connection, its columns as fields and its placeholders as
 // parameters. Fields are found by name through a map from the case-folded name to the first
-// field of that name, kept with the field list.
+// field of that name, kept with the field list; readers that ask for the fields of each row in
+// the same order are answered by checking the field after the last one found first.
 class TAnyDBRecordset {
 public:
     TAnyDBRecordset(TDatabaseServiceConnection* AConnection, bool ForUpdate, std::string_view ADatasourceName,
@@ -396,6 +398,11 @@ private:
     };
     using TNameMap = std::unordered_map<std::string, int32_t, TFoldedHash, TFoldedEqual>;
     TNameMap FFieldIndex, FParamIndex;
+    // Per field: its name in lower case when it is the first of its name (the one FindField
+    // answers), else empty.
+    std::vector<std::string> FFoldedFirstNames;
+    // The field after the last one FindField found.
+    mutable int32_t FNextFieldGuess = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -252,6 +252,8 @@ TDatabaseCapabilities TAnyDBRecordset::GetProperty_Capabilities() const {
 
 void TAnyDBRecordset::ClearFields() {
     FFieldIndex.clear();
+    FFoldedFirstNames.clear();
+    FNextFieldGuess = 0;
     fFields.Clear();
 }
 
@@ -265,7 +267,11 @@ TAnyDBParameterClass TAnyDBRecordset::ParameterClass() const { AbstractError(); 
 
 void TAnyDBRecordset::AddField(TAnyDBField* Field) {
     int32_t Index = fFields.Add(Field);
-    FFieldIndex.emplace(Field->Name, Index);
+    std::string Folded;
+    if (FFieldIndex.emplace(Field->Name, Index).second)
+        for (char c : Field->Name)
+            Folded += static_cast<char>(FoldCase(c));
+    FFoldedFirstNames.push_back(std::move(Folded));
 }
 
 void TAnyDBRecordset::AddParam(TAnyDBParameter* Param) {
@@ -274,8 +280,24 @@ void TAnyDBRecordset::AddParam(TAnyDBParameter* Param) {
 }
 
 TAnyDBField* TAnyDBRecordset::FindField(std::string_view Name) const {
+    std::size_t Guess = static_cast<std::size_t>(FNextFieldGuess) < FFoldedFirstNames.size()
+                            ? static_cast<std::size_t>(FNextFieldGuess)
+                            : 0;
+    if (Guess < FFoldedFirstNames.size() && !Name.empty() && FFoldedFirstNames[Guess].size() == Name.size()) {
+        const std::string& Folded = FFoldedFirstNames[Guess];
+        std::size_t i = 0;
+        while (i < Name.size() && FoldCase(Name[i]) == static_cast<unsigned char>(Folded[i]))
+            ++i;
+        if (i == Name.size()) {
+            FNextFieldGuess = static_cast<int32_t>(Guess) + 1;
+            return fFields.GetItems(static_cast<int32_t>(Guess));
+        }
+    }
     auto Found = FFieldIndex.find(Name);
-    return Found == FFieldIndex.end() ? nullptr : fFields.GetItems(Found->second);
+    if (Found == FFieldIndex.end())
+        return nullptr;
+    FNextFieldGuess = Found->second + 1;
+    return fFields.GetItems(Found->second);
 }
 
 TAnyDBParameter* TAnyDBRecordset::FindParam(std::string_view Name) const {
