@@ -1,9 +1,11 @@
-// The client layer through the private test server (scripts/services start): a TCP attach,
-// and a wrong password or unknown user refused with the client's text. Skips with the reason
+// The client layer and the connector through the private test server (scripts/services
+// start): a TCP attach, and a wrong password or unknown user refused with the client's text. Skips with the reason
 // when the server is not running.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <ombrel/SystemConnectorsIBO.h>
 
 #include "FirebirdTestSupport.h"
 #include "IBOConnection.h"
@@ -77,6 +79,34 @@ TEST_F(IBOServerTest, WrongPasswordOrUnknownUserIsRefusedAndTheConnectionStaysUs
     C.Password = Settings["FIREBIRD_PASSWORD"];
     C.Connect();
     EXPECT_TRUE(C.Connected());
+}
+
+TEST_F(IBOServerTest, TheConnectorGoesOverTCPWithAConnectionStringOrAServerAddress) {
+    TIBOServiceConnector Connector;
+    Connector.DBUserID = Settings["FIREBIRD_USER"];
+    Connector.DBPassword = Settings["FIREBIRD_PASSWORD"];
+    Connector.DBConnectionString = Remote;
+    Connector.DBLocation = ":/nowhere";
+    Connector.DBName = "none.fdb";
+    for (int Form = 0; Form < 2; ++Form) {
+        SCOPED_TRACE(Form);
+        auto C = Connector.CreateConnection();
+        C->SetProperty_Connected(true);
+        auto R = C->CreateDBRecordset("select mon$remote_protocol from mon$attachments "
+                                      "where mon$attachment_id = current_connection",
+                                      "", false, nullptr);
+        R->Open();
+        EXPECT_THAT(R->GetProperty_Field(0).GetProperty_AsString(), StartsWith("TCP"));
+        R.reset();
+        C->SetProperty_Connected(false);
+        // The server address form: "host/port:" and the folder as DBLocation.
+        Connector.DBConnectionString.clear();
+        const auto Colon = Remote.find(':');
+        const auto Slash = Remote.rfind('/');
+        Connector.DBLocation = Remote.substr(0, Slash);
+        Connector.DBName = Remote.substr(Slash + 1);
+        ASSERT_NE(Colon, std::string::npos);
+    }
 }
 
 } // namespace
