@@ -3,15 +3,19 @@
 #include <ombrel/MSSQLDriver.h>
 #include <ombrel/MySQLDriver.h>
 #include <ombrel/OracleDriver.h>
+#include <ombrel/SystemConnectorsIBO.h>
 #include <ombrel/ZDbcPooled.h>
 #include <ombrel/_SystemLinqObjects.h>
 
 namespace ombrel {
 
+// The Firebird step comes first (the default connector and the SQL monitor), then the
+// catalogue's connector registration, the query objects, the connectors' drivers and the
+// connection pool's options; shut-down runs in reverse.
 void InitializeDataLayer() {
+    InitializeFirebirdConnector();
     SetConnectorsCatalogLoader(LoadCatalogConnectors);
     InitializeSystemLinqObjects();
-    // The connectors' drivers, then the connection pool's options.
     RegisterMySQLDriver();
     RegisterMSSQLDriver();
     RegisterOracleDriver();
@@ -21,6 +25,7 @@ void InitializeDataLayer() {
 void FinalizeDataLayer() {
     FinalizeZDbcPooled();
     SetConnectorsCatalogLoader(nullptr);
+    FinalizeFirebirdConnector();
 }
 
 } // namespace ombrel

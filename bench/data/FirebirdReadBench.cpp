@@ -1,0 +1,209 @@
+// Reading a page of rows from an embedded Firebird database: through the connector's record
+// set and through the client layer's buffered cursor, field by field, against the bare client library prepared once and fetched
+// into its own buffers; and connect, page and disconnect per request with and without the
+// kept attachment. The 200,000-row database is made once in <build>/bench-data.
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <ibase.h>
+
+#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/_SystemDatabase.h>
+
+#include "IBOAttachmentPool.h"
+#include "IBOConnection.h"
+#include "IBOError.h"
+#include "IBOSession.h"
+#include "IBOStatement.h"
+
+using namespace ombrel;
+
+namespace {
+
+const char* const cPageSQL = "select first 500 skip 100000 ID, NAME, PRICE, QTY, CREATED, NOTE from ITEMS order by ID";
+
+std::string BenchDatabase() {
+    static const std::string Path = [] {
+        const std::filesystem::path Dir = OMBREL_BENCH_DATA_DIR;
+        std::filesystem::create_directories(Dir / "firebird-lock");
+        setenv("FIREBIRD_LOCK", (Dir / "firebird-lock").c_str(), 1);
+        const std::string Db = (Dir / "firebird-read.fdb").string();
+        if (std::filesystem::exists(Db))
+            return Db;
+        CreateFirebirdDatabase(Db);
+        TIB_Session S;
+        TIB_Connection C(S);
+        C.DatabaseName = Db;
+        C.UserName = "SYSDBA";
+        C.Connect();
+        TIB_DSQL Q(S);
+        Q.SetConnection(&C);
+        Q.SetSQL("create table ITEMS (ID integer primary key, NAME varchar(40), PRICE numeric(12,2), "
+                 "QTY integer, CREATED timestamp, NOTE varchar(100))");
+        Q.Execute();
+        Q.SetSQL("execute block as declare i integer = 0; begin while (i < 200000) do begin "
+                 "insert into ITEMS values (:i, 'Item ' || :i, :i * 1.25, mod(:i, 97), "
+                 "dateadd(:i second to timestamp '2020-01-01 00:00:00'), 'Note for item number ' || :i); "
+                 "i = i + 1; end end");
+        Q.Execute();
+        C.Disconnect();
+        ReleaseFirebirdAttachments();
+        return Db;
+    }();
+    return Path;
+}
+
+void Connect(TIB_Connection& C) {
+    C.DatabaseName = BenchDatabase();
+    C.UserName = "SYSDBA";
+    C.Connect();
+}
+
+// Reads every field of the page as the record sets do: a text, numbers and a date per row.
+std::size_t ReadPage(TIB_Cursor& Q) {
+    std::size_t Sum = 0;
+    Q.Open();
+    while (!Q.Eof()) {
+        Sum += static_cast<std::size_t>(Q.Field(0).AsInteger());
+        Sum += Q.Field(1).AsString().size();
+        Sum += static_cast<std::size_t>(Q.Field(2).AsCurrency().Scaled);
+        Sum += static_cast<std::size_t>(Q.Field(3).AsInteger());
+        Sum += static_cast<std::size_t>(Q.Field(4).AsDateTime());
+        Sum += Q.Field(5).AsString().size();
+        Q.Next();
+    }
+    Q.Close();
+    return Sum;
+}
+
+void BM_PageThroughClientLayer(benchmark::State& State) {
+    TIB_Session S;
+    TIB_Connection C(S);
+    Connect(C);
+    for (auto _ : State) {
+        TIB_Cursor Q(S);
+        Q.SetConnection(&C);
+        Q.SetSQL(cPageSQL);
+        benchmark::DoNotOptimize(ReadPage(Q));
+    }
+    C.Disconnect();
+    ReleaseFirebirdAttachments();
+}
+BENCHMARK(BM_PageThroughClientLayer)->Unit(benchmark::kMillisecond);
+
+void BM_PageThroughRecordSet(benchmark::State& State) {
+    const std::filesystem::path Db = BenchDatabase();
+    TIBOServiceConnector Connector;
+    Connector.DBLocation = ":" + Db.parent_path().string();
+    Connector.DBName = Db.filename().string();
+    Connector.DBUserID = "SYSDBA";
+    auto C = Connector.CreateConnection();
+    C->SetProperty_Connected(true);
+    for (auto _ : State) {
+        auto R = C->CreateDBRecordset(cPageSQL, "", false, nullptr);
+        R->Open();
+        std::size_t Sum = 0;
+        while (!R->EOF_()) {
+            Sum += static_cast<std::size_t>(R->GetProperty_Field(0).GetProperty_AsInteger());
+            Sum += R->GetProperty_Field(1).GetProperty_AsString().size();
+            Sum += static_cast<std::size_t>(R->GetProperty_Field(2).GetProperty_AsCurrency().Scaled);
+            Sum += static_cast<std::size_t>(R->GetProperty_Field(3).GetProperty_AsInteger());
+            Sum += static_cast<std::size_t>(R->GetProperty_Field(4).GetProperty_AsDateTime());
+            Sum += R->GetProperty_Field(5).GetProperty_AsString().size();
+            R->Next();
+        }
+        benchmark::DoNotOptimize(Sum);
+    }
+    C->SetProperty_Connected(false);
+    ReleaseFirebirdAttachments();
+}
+BENCHMARK(BM_PageThroughRecordSet)->Unit(benchmark::kMillisecond);
+
+void BM_PageThroughBareClient(benchmark::State& State) {
+    TIB_Session S;
+    TIB_Connection C(S);
+    Connect(C);
+    ISC_STATUS_ARRAY Status;
+    isc_tr_handle Tr = 0;
+    static const char Tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_nowait};
+    isc_start_transaction(Status, &Tr, 1, C.Handle(), sizeof Tpb, Tpb);
+    IBCheck(Status);
+    isc_stmt_handle Stmt = 0;
+    isc_dsql_allocate_statement(Status, C.Handle(), &Stmt);
+    IBCheck(Status);
+    std::vector<char> DaBuf(XSQLDA_LENGTH(6));
+    auto* Da = reinterpret_cast<XSQLDA*>(DaBuf.data());
+    Da->version = SQLDA_VERSION1;
+    Da->sqln = 6;
+    isc_dsql_prepare(Status, &Tr, &Stmt, 0, cPageSQL, SQL_DIALECT_V6, Da);
+    IBCheck(Status);
+    struct {
+        ISC_LONG Id;
+        short NameLen;
+        char Name[161];
+        ISC_INT64 Price;
+        ISC_LONG Qty;
+        ISC_TIMESTAMP Created;
+        short NoteLen;
+        char Note[401];
+    } Row;
+    short Nulls[6];
+    void* Data[6] = {&Row.Id, &Row.NameLen, &Row.Price, &Row.Qty, &Row.Created, &Row.NoteLen};
+    for (int I = 0; I < 6; ++I) {
+        Da->sqlvar[I].sqldata = static_cast<char*>(Data[I]);
+        Da->sqlvar[I].sqlind = &Nulls[I];
+        Da->sqlvar[I].sqltype = static_cast<short>(Da->sqlvar[I].sqltype | 1);
+    }
+    for (auto _ : State) {
+        isc_dsql_execute(Status, &Tr, &Stmt, SQLDA_VERSION1, nullptr);
+        IBCheck(Status);
+        std::size_t Sum = 0;
+        while (isc_dsql_fetch(Status, &Stmt, SQLDA_VERSION1, Da) == 0) {
+            Sum += static_cast<std::size_t>(Row.Id) + std::string(Row.Name, Row.NameLen).size() +
+                   static_cast<std::size_t>(Row.Price) + static_cast<std::size_t>(Row.Qty) +
+                   static_cast<std::size_t>(Row.Created.timestamp_date) + std::string(Row.Note, Row.NoteLen).size();
+        }
+        isc_dsql_free_statement(Status, &Stmt, DSQL_close);
+        benchmark::DoNotOptimize(Sum);
+    }
+    isc_dsql_free_statement(Status, &Stmt, DSQL_drop);
+    isc_commit_transaction(Status, &Tr);
+    C.Disconnect();
+    ReleaseFirebirdAttachments();
+}
+BENCHMARK(BM_PageThroughBareClient)->Unit(benchmark::kMillisecond);
+
+// One request: connect, read the page, disconnect. Arg 1: the attachment goes back to the
+// pool and one stays kept; 0: a plain detach, nothing kept.
+void BM_ConnectPageDisconnect(benchmark::State& State) {
+    const bool Kept = State.range(0) != 0;
+    BenchDatabase();
+    for (auto _ : State) {
+        TIB_Session S;
+        TIB_Connection C(S);
+        Connect(C);
+        {
+            TIB_Cursor Q(S);
+            Q.SetConnection(&C);
+            Q.SetSQL(cPageSQL);
+            benchmark::DoNotOptimize(ReadPage(Q));
+        }
+        if (Kept) {
+            C.DisconnectToPool();
+        } else {
+            C.Disconnect();
+            ReleaseFirebirdAttachments();
+        }
+    }
+    ReleaseFirebirdAttachments();
+}
+BENCHMARK(BM_ConnectPageDisconnect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "IBOAttachmentPool.h"
+
+#include "IBOError.h"
+#include "IBOMonitor.h"
+
+namespace ombrel {
+
+namespace {
+
+// The attachment still answers: a database info call on it succeeds.
+bool Alive(isc_db_handle Handle) {
+    ISC_STATUS_ARRAY Status;
+    const char Items[] = {isc_info_attachment_id, isc_info_end};
+    char Result[32];
+    return isc_database_info(Status, &Handle, sizeof Items, Items, sizeof Result, Result) == 0;
+}
+
+} // namespace
+
+void IBAddDpbItem(std::string& Dpb, char Tag, std::string_view Value) {
+    if (Value.size() > 255)
+        IBRaise("Connection parameter too long");
+    Dpb += Tag;
+    Dpb += static_cast<char>(Value.size());
+    Dpb.append(Value);
+}
+
+isc_db_handle IBAttach(const TIB_AttachmentKey& Key) {
+    std::string Dpb(1, static_cast<char>(isc_dpb_version1));
+    if (!Key.UserName.empty())
+        IBAddDpbItem(Dpb, isc_dpb_user_name, Key.UserName);
+    if (!Key.Password.empty())
+        IBAddDpbItem(Dpb, isc_dpb_password, Key.Password);
+    IBAddDpbItem(Dpb, isc_dpb_lc_ctype, Key.CharSet.empty() ? std::string_view("UTF8") : Key.CharSet);
+    if (IBMonitoring(mgConnection))
+        IBMonitorOut("[Connection] Attach: " + Key.DatabaseName);
+    ISC_STATUS_ARRAY Status;
+    isc_db_handle Handle = 0;
+    isc_attach_database(Status, 0, Key.DatabaseName.c_str(), &Handle, static_cast<short>(Dpb.size()), Dpb.data());
+    IBCheck(Status);
+    return Handle;
+}
+
+void IBDetach(isc_db_handle Handle) {
+    if (Handle == 0)
+        return;
+    if (IBMonitoring(mgConnection))
+        IBMonitorOut("[Connection] Detach");
+    ISC_STATUS_ARRAY Status;
+    isc_detach_database(Status, &Handle);
+}
+
+TIB_AttachmentPool& IBAttachmentPool() {
+    // Never destroyed: the library's end releases the attachments and may run after its static
+    // objects are gone.
+    static auto* Pool = new TIB_AttachmentPool;
+    return *Pool;
+}
+
+void TIB_AttachmentPool::PurgeExpired(std::vector<isc_db_handle>& Expired) {
+    const auto Limit = std::chrono::steady_clock::now() - std::chrono::seconds(IdleSeconds);
+    for (auto It = FIdle.begin(); It != FIdle.end();) {
+        std::erase_if(It->second, [&](const TIdle& I) {
+            if (I.Since > Limit)
+                return false;
+            Expired.push_back(I.Handle);
+            return true;
+        });
+        It = It->second.empty() ? FIdle.erase(It) : std::next(It);
+    }
+}
+
+isc_db_handle TIB_AttachmentPool::Take(const TIB_AttachmentKey& Key) {
+    std::vector<isc_db_handle> Dead;
+    isc_db_handle Found = 0;
+    for (;;) {
+        {
+            std::lock_guard Guard(FLock);
+            PurgeExpired(Dead);
+            auto It = FIdle.find(Key);
+            if (It != FIdle.end() && !It->second.empty()) {
+                Found = It->second.back().Handle;
+                It->second.pop_back();
+            }
+        }
+        if (Found == 0 || Alive(Found))
+            break;
+        Dead.push_back(Found);
+        Found = 0;
+    }
+    for (isc_db_handle H : Dead)
+        IBDetach(H);
+    return Found;
+}
+
+void TIB_AttachmentPool::Give(const TIB_AttachmentKey& Key, isc_db_handle Handle) {
+    std::vector<isc_db_handle> Expired;
+    {
+        std::lock_guard Guard(FLock);
+        PurgeExpired(Expired);
+        FIdle[Key].push_back({Handle, std::chrono::steady_clock::now()});
+    }
+    for (isc_db_handle H : Expired)
+        IBDetach(H);
+}
+
+void TIB_AttachmentPool::Keep(const TIB_AttachmentKey& Key) {
+    {
+        std::lock_guard Guard(FLock);
+        if (FKept.contains(Key))
+            return;
+    }
+    isc_db_handle Handle = 0;
+    try {
+        Handle = IBAttach(Key);
+    } catch (const EIB_ISCError&) {
+        return;
+    }
+    {
+        std::lock_guard Guard(FLock);
+        if (FKept.emplace(Key, Handle).second)
+            return;
+    }
+    IBDetach(Handle);
+}
+
+void TIB_AttachmentPool::ReleaseAll() {
+    std::vector<isc_db_handle> All;
+    {
+        std::lock_guard Guard(FLock);
+        for (auto& [Key, List] : FIdle)
+            for (const TIdle& I : List)
+                All.push_back(I.Handle);
+        for (auto& [Key, H] : FKept)
+            All.push_back(H);
+        FIdle.clear();
+        FKept.clear();
+    }
+    for (isc_db_handle H : All)
+        IBDetach(H);
+}
+
+std::size_t TIB_AttachmentPool::IdleCount() {
+    std::lock_guard Guard(FLock);
+    std::size_t N = 0;
+    for (auto& [Key, List] : FIdle)
+        N += List.size();
+    return N;
+}
+
+std::size_t TIB_AttachmentPool::KeptCount() {
+    std::lock_guard Guard(FLock);
+    return FKept.size();
+}
+
+} // namespace ombrel

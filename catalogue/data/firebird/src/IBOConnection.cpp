@@ -1,0 +1,128 @@
+#include "IBOConnection.h"
+
+#include <ombrel/FacadeText.h>
+
+#include "IBOAttachmentPool.h"
+#include "IBOError.h"
+#include "IBOMonitor.h"
+#include "IBOSession.h"
+#include "IBOStatement.h"
+#include "IBOTransaction.h"
+
+namespace ombrel {
+
+void IBAttachAddress(std::string_view ConnectionString, std::string_view DBAddress, TIB_Protocol& Protocol,
+                     std::string& DatabaseName) {
+    if (!ConnectionString.empty()) {
+        Protocol = cpTCP_IP;
+        DatabaseName = ConnectionString;
+        return;
+    }
+    const auto Colon = DBAddress.find(':');
+    if (Colon == std::string_view::npos) {
+        Protocol = cpLocal;
+        DatabaseName = DBAddress;
+        return;
+    }
+    const std::string_view Host = DBAddress.substr(0, Colon);
+    if (Host.empty() || LowerCase(Host) == "localhost") {
+        Protocol = cpLocal;
+        DatabaseName = DBAddress.substr(Colon + 1);
+    } else {
+        Protocol = cpTCP_IP;
+        DatabaseName = DBAddress;
+    }
+}
+
+void IBCreateDatabase(const std::string& DatabaseName, const std::string& UserName, const std::string& Password,
+                      const std::string& CharSet, int PageSize) {
+    std::string Dpb(1, static_cast<char>(isc_dpb_version1));
+    auto Add = [&](char Tag, std::string_view Value) { IBAddDpbItem(Dpb, Tag, Value); };
+    auto AddInt = [&](char Tag, int Value) {
+        Dpb += Tag;
+        Dpb += static_cast<char>(4);
+        for (int I = 0; I < 4; ++I)
+            Dpb += static_cast<char>((Value >> (8 * I)) & 0xFF);
+    };
+    if (!UserName.empty())
+        Add(isc_dpb_user_name, UserName);
+    if (!Password.empty())
+        Add(isc_dpb_password, Password);
+    Add(isc_dpb_lc_ctype, CharSet);
+    Add(isc_dpb_set_db_charset, CharSet);
+    AddInt(isc_dpb_sql_dialect, SQL_DIALECT_V6);
+    AddInt(isc_dpb_page_size, PageSize);
+    if (IBMonitoring(mgConnection))
+        IBMonitorOut("[Connection] Create database: " + DatabaseName);
+    ISC_STATUS_ARRAY Status;
+    isc_db_handle Handle = 0;
+    isc_create_database(Status, 0, DatabaseName.c_str(), &Handle, static_cast<short>(Dpb.size()), Dpb.data(), 0);
+    IBCheck(Status);
+    IBDetach(Handle);
+}
+
+TIB_Connection::TIB_Connection(TIB_Session& Session) : FSession(Session) {}
+
+TIB_Connection::~TIB_Connection() {
+    Disconnect();
+    FDefaultTransaction.reset();
+}
+
+TIB_Transaction& TIB_Connection::DefaultTransaction() {
+    if (!FDefaultTransaction) {
+        FDefaultTransaction = std::make_unique<TIB_Transaction>(FSession);
+        FDefaultTransaction->Isolation = tiCommitted;
+        FDefaultTransaction->SetConnection(this);
+    }
+    return *FDefaultTransaction;
+}
+
+void TIB_Connection::Connect() {
+    if (Connected())
+        return;
+    const TIB_AttachmentKey Key{DatabaseName, UserName, Password, CharSet};
+    isc_db_handle Handle = IBAttachmentPool().Take(Key);
+    if (Handle == 0)
+        Handle = IBAttach(Key);
+    FHandle = Handle;
+    IBAttachmentPool().Keep(Key);
+}
+
+void TIB_Connection::ReleaseComponents() {
+    // A link that broke fails these calls; the handles are released all the same.
+    for (TIB_Statement* S : FSession.Statements())
+        if (S->Connection() == this) {
+            try {
+                S->Close();
+            } catch (const EIB_ISCError&) {
+            }
+            S->Unprepare();
+        }
+    for (TIB_Transaction* T : FSession.Transactions())
+        if (T->Connection() == this && T->InTransaction()) {
+            try {
+                T->Rollback();
+            } catch (const EIB_ISCError&) {
+            }
+        }
+}
+
+void TIB_Connection::Disconnect() {
+    if (!Connected())
+        return;
+    ReleaseComponents();
+    IBDetach(FHandle);
+    FHandle = 0;
+}
+
+void TIB_Connection::DisconnectToPool() {
+    if (!Connected())
+        return;
+    ReleaseComponents();
+    if (IBMonitoring(mgConnection))
+        IBMonitorOut("[Connection] Disconnect to pool: " + DatabaseName);
+    IBAttachmentPool().Give({DatabaseName, UserName, Password, CharSet}, FHandle);
+    FHandle = 0;
+}
+
+} // namespace ombrel

@@ -1,0 +1,68 @@
+#pragma once
+// One attachment to a Firebird database through the client library: embedded on a plain file
+// path, or over TCP with "host[/port]:path". Connect attaches (or takes a pooled attachment
+// of the same database, user, password and character set); Disconnect detaches; DisconnectToPool
+// hands the attachment to the process-wide pool. Either way the statements and transactions
+// of the connection are released first. The connection owns its own read-committed
+// transaction, used by statements that have none. One thread uses a connection at a time.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <ibase.h>
+
+namespace ombrel {
+
+class TIB_Session;
+class TIB_Transaction;
+
+enum TIB_Protocol { cpLocal, cpTCP_IP };
+
+// The attachment name for a connection string and a database address: a non-empty connection
+// string goes over TCP as given; an address whose host part (before the first ":") is empty
+// or "localhost" is this machine and gives the plain path for the embedded engine; any other
+// host goes over TCP. An address without ":" is a plain path.
+void IBAttachAddress(std::string_view ConnectionString, std::string_view DBAddress, TIB_Protocol& Protocol,
+                     std::string& DatabaseName);
+
+// Creates an empty dialect-3 database with default character set CharSet; raises when the
+// file exists or cannot be made. Nothing stays attached.
+void IBCreateDatabase(const std::string& DatabaseName, const std::string& UserName, const std::string& Password,
+                      const std::string& CharSet = "UTF8", int PageSize = 8192);
+
+class TIB_Connection {
+public:
+    explicit TIB_Connection(TIB_Session& Session);
+    ~TIB_Connection();
+    TIB_Connection(const TIB_Connection&) = delete;
+    TIB_Connection& operator=(const TIB_Connection&) = delete;
+
+    TIB_Session& Session() const { return FSession; }
+
+    // Settings read by Connect.
+    TIB_Protocol Protocol = cpLocal;
+    std::string DatabaseName;
+    std::string UserName;
+    std::string Password;
+    std::string CharSet = "UTF8";
+
+    // Raises the client's error and stays disconnected when the attach fails.
+    void Connect();
+    void Disconnect();
+    void DisconnectToPool();
+    bool Connected() const { return FHandle != 0; }
+    isc_db_handle* Handle() { return &FHandle; }
+
+    // The connection's own read-committed transaction (no lock wait).
+    TIB_Transaction& DefaultTransaction();
+
+private:
+    void ReleaseComponents();
+
+    TIB_Session& FSession;
+    isc_db_handle FHandle = 0;
+    std::unique_ptr<TIB_Transaction> FDefaultTransaction;
+};
+
+} // namespace ombrel

@@ -1,0 +1,469 @@
+#include "IBOStatement.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "IBOConnection.h"
+#include "IBOError.h"
+#include "IBOMonitor.h"
+#include "IBOSession.h"
+#include "IBOTransaction.h"
+
+namespace ombrel {
+
+namespace {
+
+std::size_t Align8(std::size_t N) { return (N + 7) & ~std::size_t{7}; }
+
+void ReportStatement(std::uint32_t Group, const std::string& What, const std::string& SQL) {
+    if (IBMonitoring(mgStatement, Group))
+        IBMonitorOut("[Statement] " + What + ": " + SQL);
+}
+
+// Reports the time a statement call took when statement times are monitored.
+class TProfile {
+public:
+    TProfile(const char* What, const std::string& SQL) : FWhat(What), FSQL(SQL), FStart(Clock::now()) {}
+    ~TProfile() {
+        if (!IBMonitoring(mgProfile))
+            return;
+        const auto Us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - FStart).count();
+        IBMonitorOut("[Profile] " + std::string(FWhat) + " " + std::to_string(Us / 1000) + "." +
+                     std::to_string(Us % 1000 / 100) + " ms: " + FSQL);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const char* FWhat;
+    const std::string& FSQL;
+    Clock::time_point FStart;
+};
+
+} // namespace
+
+TIB_Statement::TIB_Statement(TIB_Session& Session) : FSession(Session) { FSession.Register(this); }
+
+TIB_Statement::~TIB_Statement() {
+    Unprepare();
+    FSession.Unregister(this);
+}
+
+void TIB_Statement::SetConnection(TIB_Connection* Connection) {
+    if (Connection == FConnection)
+        return;
+    Close();
+    Unprepare();
+    FConnection = Connection;
+}
+
+void TIB_Statement::SetTransaction(TIB_Transaction* Transaction) {
+    if (Transaction == FTransaction)
+        return;
+    Close();
+    FTransaction = Transaction;
+}
+
+void TIB_Statement::SetSQL(std::string SQL) {
+    Close();
+    Unprepare();
+    FSQL = std::move(SQL);
+    FHasPlan = false;
+    FParamNames.clear();
+    FPlaceholderParams.clear();
+}
+
+void TIB_Statement::SetParamPlan(std::vector<std::string> Names, std::vector<int> PlaceholderParams) {
+    Close();
+    Unprepare();
+    FParamNames = std::move(Names);
+    FPlaceholderParams = std::move(PlaceholderParams);
+    FHasPlan = true;
+}
+
+TIB_Transaction& TIB_Statement::ActiveTransaction() const {
+    if (FConnection == nullptr || !FConnection->Connected())
+        IBRaise("Statement has no connected database");
+    if (FTransaction != nullptr) {
+        if (FTransaction->Connection() == nullptr)
+            FTransaction->SetConnection(FConnection);
+        return *FTransaction;
+    }
+    return FConnection->DefaultTransaction();
+}
+
+isc_db_handle* TIB_Statement::DBHandle() { return FConnection->Handle(); }
+isc_tr_handle* TIB_Statement::TRHandle() { return ActiveTransaction().Handle(); }
+
+XSQLDA* TIB_Statement::NewSqlda(std::unique_ptr<char[]>& Buffer, int Count) {
+    const std::size_t Size = XSQLDA_LENGTH(Count);
+    Buffer = std::make_unique<char[]>(Size);
+    std::memset(Buffer.get(), 0, Size);
+    auto* Da = reinterpret_cast<XSQLDA*>(Buffer.get());
+    Da->version = SQLDA_VERSION1;
+    Da->sqln = static_cast<ISC_SHORT>(Count);
+    return Da;
+}
+
+bool TIB_Statement::ReturnsRows() const {
+    return FStmtType == isc_info_sql_stmt_select || FStmtType == isc_info_sql_stmt_select_for_upd ||
+           (FStmtType == isc_info_sql_stmt_exec_procedure && !FFields.empty());
+}
+
+void TIB_Statement::Prepare() {
+    if (Prepared())
+        return;
+    TIB_Transaction& Tr = ActiveTransaction();
+    const bool Started = !Tr.InTransaction();
+    Tr.StartTransaction();
+    ISC_STATUS_ARRAY Status;
+    ReportStatement(sgAllocate, "Allocate", FSQL);
+    isc_dsql_allocate_statement(Status, DBHandle(), &FStmt);
+    IBCheck(Status);
+    try {
+        ReportStatement(sgPrepare, "Prepare", FSQL);
+        XSQLDA* Out = NewSqlda(FOut, 8);
+        {
+            TProfile P("Prepare", FSQL);
+            isc_dsql_prepare(Status, Tr.Handle(), &FStmt, 0, FSQL.c_str(), SQL_DIALECT_V6, Out);
+        }
+        IBCheck(Status);
+        ReportStatement(sgDescribe, "Describe", FSQL);
+        if (Out->sqld > Out->sqln) {
+            Out = NewSqlda(FOut, Out->sqld);
+            isc_dsql_describe(Status, &FStmt, SQLDA_VERSION1, Out);
+            IBCheck(Status);
+        }
+        XSQLDA* In = NewSqlda(FIn, 8);
+        isc_dsql_describe_bind(Status, &FStmt, SQLDA_VERSION1, In);
+        IBCheck(Status);
+        if (In->sqld > In->sqln) {
+            In = NewSqlda(FIn, In->sqld);
+            isc_dsql_describe_bind(Status, &FStmt, SQLDA_VERSION1, In);
+            IBCheck(Status);
+        }
+        ReportStatement(sgStatementInfo, "Statement info", FSQL);
+        const char Items[] = {isc_info_sql_stmt_type};
+        char Info[16];
+        isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Info, Info);
+        IBCheck(Status);
+        FStmtType = Info[0] == isc_info_sql_stmt_type
+                        ? static_cast<int>(isc_vax_integer(Info + 3, static_cast<short>(isc_vax_integer(Info + 1, 2))))
+                        : 0;
+
+        // Row layout: each value 8-byte aligned, then one null indicator per column.
+        std::vector<std::size_t> Offsets;
+        std::size_t At = 0;
+        for (int I = 0; I < Out->sqld; ++I) {
+            XSQLVAR& V = Out->sqlvar[I];
+            Offsets.push_back(At);
+            const int Type = V.sqltype & ~1;
+            At += Align8(static_cast<std::size_t>(V.sqllen) + (Type == SQL_VARYING ? 2 : 0));
+        }
+        const std::size_t NullBase = At;
+        FRowSize = Align8(At + sizeof(short) * static_cast<std::size_t>(Out->sqld));
+        FStaging.assign(FRowSize, 0);
+        FFields.clear();
+        for (int I = 0; I < Out->sqld; ++I) {
+            XSQLVAR& V = Out->sqlvar[I];
+            auto Field = std::make_unique<TIB_Column>(*this, I, false);
+            Field->Describe(V, Offsets[I], NullBase + sizeof(short) * I);
+            V.sqltype = static_cast<short>(V.sqltype | 1);
+            V.sqldata = FStaging.data() + Offsets[I];
+            V.sqlind = reinterpret_cast<short*>(FStaging.data() + NullBase + sizeof(short) * I);
+            FFields.push_back(std::move(Field));
+        }
+
+        FParams.clear();
+        if (!FHasPlan) {
+            FParamNames.assign(static_cast<std::size_t>(In->sqld), std::string());
+            FPlaceholderParams.clear();
+            for (int I = 0; I < In->sqld; ++I)
+                FPlaceholderParams.push_back(I);
+        }
+        if (static_cast<int>(FPlaceholderParams.size()) != In->sqld)
+            IBRaise("Statement has " + std::to_string(In->sqld) + " placeholders, " +
+                    std::to_string(FPlaceholderParams.size()) + " expected");
+        for (std::size_t P = 0; P < FParamNames.size(); ++P) {
+            auto Param = std::make_unique<TIB_Column>(*this, static_cast<int>(P), true);
+            for (std::size_t I = 0; I < FPlaceholderParams.size(); ++I)
+                if (FPlaceholderParams[I] == static_cast<int>(P)) {
+                    Param->Describe(In->sqlvar[I], 0, 0);
+                    break;
+                }
+            Param->FieldName = FParamNames[P];
+            FParams.push_back(std::move(Param));
+        }
+    } catch (...) {
+        FFields.clear();
+        FParams.clear();
+        ISC_STATUS_ARRAY Ignored;
+        isc_dsql_free_statement(Ignored, &FStmt, DSQL_drop);
+        FStmt = 0;
+        EndAutoTransaction(false);
+        throw;
+    }
+    // A transaction started only to prepare ends here.
+    if (Started && FTransaction == nullptr && Tr.OpenCursors == 0)
+        Tr.Commit();
+}
+
+void TIB_Statement::Unprepare() {
+    if (!Prepared())
+        return;
+    ISC_STATUS_ARRAY Status;
+    isc_dsql_free_statement(Status, &FStmt, DSQL_drop);
+    FStmt = 0;
+    FFields.clear();
+    FParams.clear();
+    FCurrentRow = nullptr;
+}
+
+void TIB_Statement::EndAutoTransaction(bool Success) {
+    if (FTransaction != nullptr || FConnection == nullptr || !FConnection->Connected())
+        return;
+    TIB_Transaction& Tr = FConnection->DefaultTransaction();
+    if (!Tr.InTransaction())
+        return;
+    if (Tr.OpenCursors > 0)
+        Success ? Tr.CommitRetaining() : Tr.RollbackRetaining();
+    else
+        Success ? Tr.Commit() : Tr.Rollback();
+}
+
+void TIB_Statement::ExecuteStatement() {
+    Prepare();
+    TIB_Transaction& Tr = ActiveTransaction();
+    Tr.StartTransaction();
+    XSQLDA* In = reinterpret_cast<XSQLDA*>(FIn.get());
+    for (int I = 0; I < In->sqld; ++I) {
+        XSQLVAR& V = In->sqlvar[I];
+        FParams[static_cast<std::size_t>(FPlaceholderParams[I])]->Bind(V, V.sqltype);
+    }
+    ReportStatement(sgExecute, "Execute", FSQL);
+    ISC_STATUS_ARRAY Status;
+    {
+        TProfile P("Execute", FSQL);
+        if (FStmtType == isc_info_sql_stmt_exec_procedure && !FFields.empty()) {
+            isc_dsql_execute2(Status, Tr.Handle(), &FStmt, SQLDA_VERSION1, In, reinterpret_cast<XSQLDA*>(FOut.get()));
+        } else {
+            isc_dsql_execute(Status, Tr.Handle(), &FStmt, SQLDA_VERSION1, In);
+        }
+    }
+    // Described types come back for the next binding.
+    for (int I = 0; I < In->sqld; ++I) {
+        XSQLVAR& V = In->sqlvar[I];
+        const TIB_Column& P = *FParams[static_cast<std::size_t>(FPlaceholderParams[I])];
+        V.sqltype = static_cast<short>(P.DescribedSQLType());
+        V.sqlscale = static_cast<short>(P.SQLScale());
+        V.sqlsubtype = static_cast<short>(P.SQLSubType());
+        V.sqllen = static_cast<short>(P.SQLLen());
+    }
+    IBCheck(Status);
+    CountRowsAffected();
+}
+
+void TIB_Statement::CountRowsAffected() {
+    FRowsAffected = 0;
+    const char Items[] = {isc_info_sql_records};
+    char Info[64];
+    ISC_STATUS_ARRAY Status;
+    if (isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Info, Info) != 0 ||
+        Info[0] != isc_info_sql_records)
+        return;
+    for (const char* P = Info + 3; *P != isc_info_end && P < Info + sizeof Info - 3;) {
+        const char Item = *P++;
+        const auto Len = static_cast<short>(isc_vax_integer(P, 2));
+        P += 2;
+        const long Count = isc_vax_integer(P, Len);
+        P += Len;
+        if (Item == isc_info_req_update_count || Item == isc_info_req_delete_count || Item == isc_info_req_insert_count)
+            FRowsAffected += Count;
+    }
+}
+
+bool TIB_Statement::Fetch() {
+    if (IBMonitoring(mgRow))
+        IBMonitorOut("[Row] Fetch: " + FSQL);
+    ISC_STATUS_ARRAY Status;
+    const ISC_STATUS Rc = isc_dsql_fetch(Status, &FStmt, SQLDA_VERSION1, reinterpret_cast<XSQLDA*>(FOut.get()));
+    if (Rc == 100)
+        return false;
+    IBCheck(Status);
+    return true;
+}
+
+void TIB_DSQL::Execute() {
+    try {
+        ExecuteStatement();
+        FCurrentRow = FStmtType == isc_info_sql_stmt_exec_procedure && !FFields.empty() ? FStaging.data() : nullptr;
+        if (FStmtType == isc_info_sql_stmt_select || FStmtType == isc_info_sql_stmt_select_for_upd) {
+            ISC_STATUS_ARRAY Status;
+            isc_dsql_free_statement(Status, &FStmt, DSQL_close);
+        }
+    } catch (...) {
+        FCurrentRow = nullptr;
+        EndAutoTransaction(false);
+        throw;
+    }
+    EndAutoTransaction(true);
+}
+
+TIB_Cursor::~TIB_Cursor() {
+    try {
+        Close();
+    } catch (const EIB_ISCError&) {
+        // A commit that fails while the cursor goes away has nobody to tell.
+    }
+}
+
+void TIB_Cursor::Goto(int Row) {
+    FCurrent = Row;
+    FCurrentRow = Row < 0 ? nullptr : FBuffer.data() + static_cast<std::size_t>(Row) * FRowSize;
+}
+
+bool TIB_Cursor::FetchNext() {
+    if (FAllFetched || !FCursorOpen)
+        return false;
+    if (!Fetch()) {
+        FAllFetched = true;
+        return false;
+    }
+    FBuffer.insert(FBuffer.end(), FStaging.begin(), FStaging.end());
+    ++FRows;
+    Goto(FCurrent);
+    return true;
+}
+
+void TIB_Cursor::Open() {
+    if (FActive)
+        return;
+    FBuffer.clear();
+    FRows = 0;
+    FAllFetched = false;
+    Goto(-1);
+    try {
+        ExecuteStatement();
+        if (FStmtType == isc_info_sql_stmt_select || FStmtType == isc_info_sql_stmt_select_for_upd) {
+            FCursorOpen = true;
+            ++ActiveTransaction().OpenCursors;
+            ReportStatement(sgServerCursor, "Open cursor", FSQL);
+        } else {
+            if (FStmtType == isc_info_sql_stmt_exec_procedure && !FFields.empty()) {
+                FBuffer = FStaging;
+                FRows = 1;
+            }
+            FAllFetched = true;
+        }
+        FActive = true;
+        FetchNext();
+    } catch (...) {
+        FActive = false;
+        if (FCursorOpen) {
+            FCursorOpen = false;
+            --ActiveTransaction().OpenCursors;
+            ISC_STATUS_ARRAY Ignored;
+            isc_dsql_free_statement(Ignored, &FStmt, DSQL_close);
+        }
+        EndAutoTransaction(false);
+        throw;
+    }
+    if (FRows > 0)
+        Goto(0);
+    FBof = true;
+    FEof = FRows == 0;
+    if (!FCursorOpen)
+        EndAutoTransaction(true);
+}
+
+void TIB_Cursor::Close() {
+    if (!FActive)
+        return;
+    FActive = false;
+    FBuffer.clear();
+    FRows = 0;
+    Goto(-1);
+    FBof = FEof = true;
+    if (!FCursorOpen)
+        return;
+    FCursorOpen = false;
+    TIB_Transaction& Tr = ActiveTransaction();
+    --Tr.OpenCursors;
+    ISC_STATUS_ARRAY Status;
+    isc_dsql_free_statement(Status, &FStmt, DSQL_close);
+    EndAutoTransaction(true);
+}
+
+void TIB_Cursor::First() {
+    if (!FActive)
+        return;
+    if (FRows == 0)
+        FetchNext();
+    if (FRows > 0)
+        Goto(0);
+    FBof = true;
+    FEof = FRows == 0;
+}
+
+void TIB_Cursor::Next() {
+    if (!FActive || FEof)
+        return;
+    if (FCurrent + 1 < FRows || FetchNext()) {
+        Goto(FCurrent + 1);
+        FBof = false;
+    } else {
+        FEof = true;
+    }
+}
+
+void TIB_Cursor::Prev() {
+    if (!FActive || FBof)
+        return;
+    if (FCurrent > 0) {
+        Goto(FCurrent - 1);
+        FEof = false;
+    } else {
+        FBof = true;
+    }
+}
+
+void TIB_Cursor::Last() {
+    if (!FActive)
+        return;
+    while (FetchNext()) {
+    }
+    if (FRows > 0)
+        Goto(FRows - 1);
+    FEof = true;
+    FBof = FRows == 0;
+}
+
+int TIB_Cursor::MoveBy(int Count) {
+    int Moved = 0;
+    while (Count > 0 && FActive && !FEof) {
+        const int Before = FCurrent;
+        Next();
+        if (FCurrent == Before)
+            break;
+        ++Moved;
+        --Count;
+    }
+    while (Count < 0 && FActive && !FBof) {
+        const int Before = FCurrent;
+        Prev();
+        if (FCurrent == Before)
+            break;
+        ++Moved;
+        ++Count;
+    }
+    return Moved;
+}
+
+int TIB_Cursor::RecordCount() {
+    if (!FActive)
+        return 0;
+    while (FetchNext()) {
+    }
+    return FRows;
+}
+
+} // namespace ombrel

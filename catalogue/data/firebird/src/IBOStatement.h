@@ -1,0 +1,135 @@
+#pragma once
+// DSQL statements on a connection: TIB_DSQL runs a statement, TIB_Cursor reads the rows of a
+// select. Placeholders are "?"; ParamPlan maps each placeholder to a parameter, so one named
+// parameter may stand at several places (default: one parameter per placeholder). Statements
+// run in their transaction, or in the connection's own one, which is committed after each
+// Execute and when a cursor closes and rolled back when the statement fails.
+// The cursor fetches rows on demand into a buffer, so First, Prev, Last, MoveBy and
+// RecordCount work on the server's forward-only cursor; opening fetches the first row.
+// Registered with its session while it lives; one thread uses it at a time.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ibase.h>
+
+#include "IBOColumn.h"
+
+namespace ombrel {
+
+class TIB_Connection;
+class TIB_Session;
+class TIB_Transaction;
+
+class TIB_Statement {
+public:
+    explicit TIB_Statement(TIB_Session& Session);
+    virtual ~TIB_Statement();
+    TIB_Statement(const TIB_Statement&) = delete;
+    TIB_Statement& operator=(const TIB_Statement&) = delete;
+
+    TIB_Session& Session() const { return FSession; }
+    TIB_Connection* Connection() const { return FConnection; }
+    void SetConnection(TIB_Connection* Connection);
+    // Null: the connection's own transaction.
+    TIB_Transaction* Transaction() const { return FTransaction; }
+    void SetTransaction(TIB_Transaction* Transaction);
+
+    const std::string& SQL() const { return FSQL; }
+    // Setting the text unprepares the statement.
+    void SetSQL(std::string SQL);
+    // Distinct parameter names and, per placeholder, the index of its parameter.
+    void SetParamPlan(std::vector<std::string> Names, std::vector<int> PlaceholderParams);
+
+    bool Prepared() const { return FStmt != 0; }
+    void Prepare();
+    // Frees the server statement (also done before the connection detaches).
+    void Unprepare();
+    virtual void Close() {}
+
+    int FieldCount() const { return static_cast<int>(FFields.size()); }
+    int ParamCount() const { return static_cast<int>(FParams.size()); }
+    TIB_Column& Field(int Index) { return *FFields[Index]; }
+    TIB_Column& Param(int Index) { return *FParams[Index]; }
+    // Rows changed by the last execution.
+    long RowsAffected() const { return FRowsAffected; }
+    // True for a select (rows to fetch) and for a statement returning one row.
+    bool ReturnsRows() const;
+
+    // Handles of the attachment and of the transaction the statement runs in.
+    isc_db_handle* DBHandle();
+    isc_tr_handle* TRHandle();
+    // Where the current row is, for its columns.
+    const char* CurrentRow() const { return FCurrentRow; }
+
+protected:
+    // Runs the statement, starting a transaction when needed; one output row lands in the
+    // staging buffer for a statement that returns one.
+    void ExecuteStatement();
+    // The automatic transaction's end after an execution or a cursor.
+    void EndAutoTransaction(bool Success);
+    TIB_Transaction& ActiveTransaction() const;
+    bool Fetch();
+    void CountRowsAffected();
+
+    TIB_Session& FSession;
+    TIB_Connection* FConnection = nullptr;
+    TIB_Transaction* FTransaction = nullptr;
+    std::string FSQL;
+    std::vector<std::string> FParamNames;
+    std::vector<int> FPlaceholderParams;
+    bool FHasPlan = false;
+    isc_stmt_handle FStmt = 0;
+    int FStmtType = 0;
+    std::unique_ptr<char[]> FOut, FIn;
+    std::vector<std::unique_ptr<TIB_Column>> FFields, FParams;
+    std::size_t FRowSize = 0;
+    std::vector<char> FStaging;
+    const char* FCurrentRow = nullptr;
+    long FRowsAffected = 0;
+
+private:
+    XSQLDA* NewSqlda(std::unique_ptr<char[]>& Buffer, int Count);
+};
+
+class TIB_DSQL : public TIB_Statement {
+public:
+    using TIB_Statement::TIB_Statement;
+    // Prepares when needed, binds the parameters and runs the statement.
+    void Execute();
+};
+
+class TIB_Cursor : public TIB_Statement {
+public:
+    using TIB_Statement::TIB_Statement;
+    ~TIB_Cursor() override;
+
+    bool Active() const { return FActive; }
+    void Open();
+    void Close() override;
+
+    void First();
+    void Next();
+    void Prev();
+    void Last();
+    // Moves by Count rows (back when negative) and gives the rows moved.
+    int MoveBy(int Count);
+    bool Bof() const { return FBof; }
+    bool Eof() const { return FEof; }
+    // Every row is fetched to count them; the current row stays.
+    int RecordCount();
+    // The current row from 1; 0 when there is none.
+    int RecNo() const { return FRows == 0 ? 0 : FCurrent + 1; }
+
+private:
+    bool FetchNext();
+    void Goto(int Row);
+
+    std::vector<char> FBuffer;
+    int FRows = 0;
+    int FCurrent = -1;
+    bool FActive = false, FCursorOpen = false, FAllFetched = false, FBof = true, FEof = true;
+};
+
+} // namespace ombrel

@@ -1,0 +1,106 @@
+#include "IBOTransaction.h"
+
+#include "IBOConnection.h"
+#include "IBOError.h"
+#include "IBOMonitor.h"
+#include "IBOSession.h"
+
+namespace ombrel {
+
+namespace {
+
+void Report(const char* What) {
+    if (IBMonitoring(mgTransaction))
+        IBMonitorOut(std::string("[Transaction] ") + What);
+}
+
+} // namespace
+
+TIB_Transaction::TIB_Transaction(TIB_Session& Session) : FSession(Session) { FSession.Register(this); }
+
+TIB_Transaction::~TIB_Transaction() {
+    if (InTransaction()) {
+        ISC_STATUS_ARRAY Status;
+        isc_rollback_transaction(Status, &FHandle);
+    }
+    FSession.Unregister(this);
+}
+
+void TIB_Transaction::SetConnection(TIB_Connection* Connection) {
+    if (Connection == FConnection)
+        return;
+    if (InTransaction())
+        Rollback();
+    FConnection = Connection;
+}
+
+void TIB_Transaction::StartTransaction() {
+    if (InTransaction())
+        return;
+    if (FConnection == nullptr || !FConnection->Connected())
+        IBRaise("Transaction has no connected database");
+    std::string Tpb{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_write)};
+    switch (Isolation) {
+    case tiConcurrency:
+        Tpb += static_cast<char>(isc_tpb_concurrency);
+        break;
+    case tiConsistency:
+        Tpb += static_cast<char>(isc_tpb_consistency);
+        break;
+    case tiCommitted:
+        Tpb += static_cast<char>(isc_tpb_read_committed);
+        Tpb += static_cast<char>(isc_tpb_rec_version);
+        break;
+    }
+    Tpb += static_cast<char>(LockWait ? isc_tpb_wait : isc_tpb_nowait);
+    Report("Start");
+    ISC_STATUS_ARRAY Status;
+    isc_start_transaction(Status, &FHandle, 1, FConnection->Handle(), static_cast<unsigned short>(Tpb.size()),
+                          Tpb.data());
+    IBCheck(Status);
+}
+
+void TIB_Transaction::Commit() {
+    if (!InTransaction())
+        return;
+    Report("Commit");
+    ISC_STATUS_ARRAY Status;
+    isc_commit_transaction(Status, &FHandle);
+    IBCheck(Status);
+    OpenCursors = 0;
+}
+
+void TIB_Transaction::Rollback() {
+    if (!InTransaction())
+        return;
+    Report("Rollback");
+    ISC_STATUS_ARRAY Status;
+    isc_rollback_transaction(Status, &FHandle);
+    if (Status[0] == 1 && Status[1] != 0) {
+        // The transaction is gone with its attachment; the handle is of no use any more.
+        FHandle = 0;
+        OpenCursors = 0;
+        IBCheck(Status);
+    }
+    OpenCursors = 0;
+}
+
+void TIB_Transaction::CommitRetaining() {
+    if (!InTransaction())
+        return;
+    Report("Commit retaining");
+    ISC_STATUS_ARRAY Status;
+    isc_commit_retaining(Status, &FHandle);
+    IBCheck(Status);
+}
+
+void TIB_Transaction::RollbackRetaining() {
+    if (!InTransaction())
+        return;
+    Report("Rollback retaining");
+    ISC_STATUS_ARRAY Status;
+    isc_rollback_retaining(Status, &FHandle);
+    IBCheck(Status);
+}
+
+} // namespace ombrel

@@ -1,0 +1,49 @@
+#pragma once
+// A transaction on one connection. Isolation and LockWait are read when it starts:
+// tiConcurrency is a snapshot, tiConsistency a table-stability snapshot, tiCommitted read
+// committed with record versions; without LockWait a lock conflict fails at once. Statements
+// start it when they need it. Destroying or detaching rolls back an active transaction.
+// Registered with its session while it lives; one thread uses it at a time.
+
+#include <ibase.h>
+
+namespace ombrel {
+
+class TIB_Connection;
+class TIB_Session;
+
+enum TIB_Isolation { tiConcurrency, tiConsistency, tiCommitted };
+
+class TIB_Transaction {
+public:
+    explicit TIB_Transaction(TIB_Session& Session);
+    ~TIB_Transaction();
+    TIB_Transaction(const TIB_Transaction&) = delete;
+    TIB_Transaction& operator=(const TIB_Transaction&) = delete;
+
+    TIB_Isolation Isolation = tiConcurrency;
+    bool LockWait = false;
+
+    TIB_Connection* Connection() const { return FConnection; }
+    // Attaching to another connection rolls back an active transaction first.
+    void SetConnection(TIB_Connection* Connection);
+
+    bool InTransaction() const { return FHandle != 0; }
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    // Commit or roll back keeping the transaction (and the cursors open on it) alive.
+    void CommitRetaining();
+    void RollbackRetaining();
+    isc_tr_handle* Handle() { return &FHandle; }
+
+    // Cursors open on this transaction; an automatic commit keeps them open (retaining).
+    int OpenCursors = 0;
+
+private:
+    TIB_Session& FSession;
+    TIB_Connection* FConnection = nullptr;
+    isc_tr_handle FHandle = 0;
+};
+
+} // namespace ombrel

@@ -1,0 +1,21 @@
+// The Firebird client library and its embedded engine are built without the sanitizers. They
+// keep process-wide caches (character set converters, ICU data) until the process ends, which
+// LeakSanitizer reports as leaks of whatever test first touched the library, and their own
+// locks, nested deeper than ThreadSanitizer's deadlock detector can follow. Neither is ours, so
+// the Firebird test programs suppress reports that arise inside those libraries and run
+// ThreadSanitizer without its lock-order checks (data races are still reported).
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfbclient.so\n"
+           "leak:libEngine12.so\n"
+           "leak:libfbintl.so\n"
+           "leak:libicuuc.so\n"
+           "leak:libicui18n.so\n";
+}
+
+extern "C" const char* __tsan_default_options() { return "detect_deadlocks=0"; }
+
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libEngine12.so\n"
+           "race:libfbclient.so\n";
+}

@@ -1,0 +1,182 @@
+// Attaching to embedded databases: the attach address rules, creating databases, connect
+// failures that leave the connection usable, a second process on a held file, and the pool
+// and kept attachments.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "FirebirdTestSupport.h"
+#include "IBOAttachmentPool.h"
+#include "IBOConnection.h"
+#include "IBOError.h"
+#include "IBOSession.h"
+#include "IBOStatement.h"
+
+using namespace ombrel;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+TEST(IBAttachAddressTest, EmptyHostOrLocalhostIsEmbeddedAnyOtherHostIsTCP) {
+    struct Case {
+        const char* ConnectionString;
+        const char* Address;
+        TIB_Protocol Protocol;
+        const char* Name;
+    };
+    const Case Cases[] = {
+        {"", ":/data/db.fdb", cpLocal, "/data/db.fdb"},
+        {"", "localhost:/data/db.fdb", cpLocal, "/data/db.fdb"},
+        {"", "LocalHost:/data/db.fdb", cpLocal, "/data/db.fdb"},
+        {"", "/data/db.fdb", cpLocal, "/data/db.fdb"},
+        {"", "myhost/3050:/data/db.fdb", cpTCP_IP, "myhost/3050:/data/db.fdb"},
+        {"", "127.0.0.1:/data/db.fdb", cpTCP_IP, "127.0.0.1:/data/db.fdb"},
+        {"srv/3051:/x.fdb", ":/data/db.fdb", cpTCP_IP, "srv/3051:/x.fdb"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Address);
+        TIB_Protocol P = cpTCP_IP;
+        std::string Name;
+        IBAttachAddress(C.ConnectionString, C.Address, P, Name);
+        EXPECT_EQ(P, C.Protocol);
+        EXPECT_EQ(Name, C.Name);
+    }
+}
+
+class IBOConnectionTest : public test::EmbeddedDatabaseTest {};
+
+TEST_F(IBOConnectionTest, FailedConnectsRaiseTheClientTextAndLeaveItUsable) {
+    const std::string NotADatabase = Folder().File("plain.fdb");
+    std::ofstream(NotADatabase) << std::string(20000, 'x');
+    // /proc takes no new files, whoever runs the test.
+    const std::string Unwritable = "/proc/ombrel-test.fdb";
+    struct Case {
+        std::string Path;
+        const char* Text;
+    };
+    const std::vector<Case> Cases = {
+        {Folder().File("missing.fdb"), "ISC ERROR CODE:335544344"},    {NotADatabase, "ISC ERROR CODE:"},
+        {Folder().File("nofolder/x.fdb"), "ISC ERROR CODE:335544344"}, {Unwritable, "ISC ERROR CODE:335544344"},
+        {"127.0.0.1/1:" + Database(), "ISC ERROR CODE:335544721"},
+    };
+    TIB_Session Session;
+    TIB_Connection C(Session);
+    C.UserName = "SYSDBA";
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Path);
+        C.DatabaseName = K.Path;
+        try {
+            C.Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const EIB_ISCError& E) {
+            EXPECT_THAT(E.Message(), StartsWith(K.Text));
+            EXPECT_THAT(E.Message(), HasSubstr("\r\n"));
+        }
+        EXPECT_FALSE(C.Connected());
+    }
+    // A database cannot be made in a folder that cannot be written, nor over an existing file.
+    EXPECT_THROW(CreateFirebirdDatabase(Unwritable), EIB_ISCError);
+    EXPECT_THROW(CreateFirebirdDatabase(Database()), EIB_ISCError);
+    C.DatabaseName = Database();
+    C.Connect();
+    EXPECT_TRUE(C.Connected());
+}
+
+TEST_F(IBOConnectionTest, ACopyOfTheBuildsTemplateOpensAndTakesTables) {
+    const std::string Copy = Folder().File("copy.fdb");
+    std::filesystem::copy_file(FB_TEMPLATE, Copy);
+    TIB_Session Session;
+    TIB_Connection C(Session);
+    C.DatabaseName = Copy;
+    C.UserName = "SYSDBA";
+    C.Connect();
+    TIB_DSQL S(Session);
+    S.SetConnection(&C);
+    S.SetSQL("create table T (V varchar(5))");
+    S.Execute();
+    TIB_Cursor Q(Session);
+    Q.SetConnection(&C);
+    Q.SetSQL("select mon$sql_dialect, (select trim(rdb$character_set_name) from rdb$database) from mon$database");
+    Q.Open();
+    EXPECT_EQ(Q.Field(0).AsInteger(), 3);
+    EXPECT_EQ(Q.Field(1).AsString(), "UTF8");
+}
+
+TEST_F(IBOConnectionTest, ASecondProcessCannotOpenAHeldFileAndTheFirstWorksOn) {
+    TIB_Session Session;
+    TIB_Connection C(Session);
+    C.DatabaseName = Database();
+    C.UserName = "SYSDBA";
+    C.Connect();
+    TIB_DSQL S(Session);
+    S.SetConnection(&C);
+    S.SetSQL("create table T (I integer)");
+    S.Execute();
+
+    const std::string Out = Folder().File("isql.out");
+    const std::string Command = std::string("echo 'insert into T values (1); commit;' | ") + ISQL_PROGRAM +
+                                " -q -user SYSDBA '" + Database() + "' > '" + Out + "' 2>&1";
+    const int Rc = std::system(Command.c_str());
+    std::ifstream In(Out);
+    const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    EXPECT_NE(WEXITSTATUS(Rc), 0);
+    EXPECT_THAT(Text, HasSubstr("Statement failed"));
+
+    S.SetSQL("insert into T values (2)");
+    S.Execute();
+    TIB_Cursor Count(Session);
+    Count.SetConnection(&C);
+    Count.SetSQL("select count(*), sum(I) from T");
+    Count.Open();
+    EXPECT_EQ(Count.Field(0).AsInteger(), 1);
+    EXPECT_EQ(Count.Field(1).AsInteger(), 2);
+}
+
+TEST_F(IBOConnectionTest, PooledAttachmentsAreReusedAndOneStaysKeptUntilReleased) {
+    TIB_AttachmentPool& Pool = IBAttachmentPool();
+    TIB_Session Session;
+    TIB_Connection C(Session);
+    C.DatabaseName = Database();
+    C.UserName = "SYSDBA";
+    C.Connect();
+    EXPECT_EQ(Pool.KeptCount(), 1u);
+    TIB_Cursor Q(Session);
+    Q.SetConnection(&C);
+    Q.SetSQL("select mon$attachment_id from mon$attachments where mon$attachment_id = current_connection");
+    Q.Open();
+    const auto First = Q.Field(0).AsInt64();
+    C.DisconnectToPool();
+    EXPECT_FALSE(Q.Active()) << "statements are released before the attachment is pooled";
+    EXPECT_EQ(Pool.IdleCount(), 1u);
+    C.Connect();
+    EXPECT_EQ(Pool.IdleCount(), 0u);
+    Q.Open();
+    EXPECT_EQ(Q.Field(0).AsInt64(), First);
+    Q.Close();
+    C.Disconnect();
+    EXPECT_EQ(Pool.IdleCount(), 0u);
+
+    TIB_Connection Other(Session);
+    Other.DatabaseName = Database();
+    Other.UserName = "OTHER";
+    Other.Connect();
+    Other.DisconnectToPool();
+    TIB_Connection Again(Session);
+    Again.DatabaseName = Database();
+    Again.UserName = "SYSDBA";
+    Again.Connect();
+    EXPECT_EQ(Pool.IdleCount(), 1u) << "another user's attachment is not handed out";
+    Again.Disconnect();
+    EXPECT_EQ(Pool.KeptCount(), 2u);
+    ReleaseFirebirdAttachments();
+    EXPECT_EQ(Pool.KeptCount(), 0u);
+    EXPECT_EQ(Pool.IdleCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "FbTemplate.h"
+
+int main(int argc, char** argv) { return ombrel::FbTemplateMain(argc, argv); }
