@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace ombrel {
@@ -109,14 +110,40 @@ TEST_F(HostedLibrary, BrokenRootsEndWithTheFatalMessageAndExitCode1) {
     }
 }
 
-TEST_F(HostedLibrary, RootThatRequiresTheDatabaseFailsItsCheck) {
+// A root that requires its database is served over the default (embedded Firebird) connector
+// with the build's template as its database; a missing file, or a file that is no database,
+// ends start-up with the Fatal message and exit code 1.
+TEST_F(HostedLibrary, RootThatRequiresTheDatabaseOpensItAtStartOrStops) {
+    const std::vector<std::string> Env{"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR};
+    const std::string Message = "Unable to connect to the Firebird database server; the XApp will now terminate";
+    struct Case {
+        const char* What;
+        std::function<void(const fs::path&)> Lay;
+    };
+    for (const auto& [What, Lay] : std::vector<Case>{
+             {"no database file", [](const fs::path&) {}},
+             {"a file that is no database",
+              [](const fs::path& r) { std::ofstream(r / "catalog.fdb") << std::string(8192, 'x'); }},
+         }) {
+        SetUp();
+        ASSERT_TRUE(
+            ombrel::testing::PackRoot(Root, "[GlobalCatalog]\nAppType=1\nDBName=catalog.fdb\nRequiresDatabase=true\n"));
+        Lay(Root);
+        THostProcess Host(Args(), Env);
+        EXPECT_EQ(Host.WaitExit(), 1) << What;
+        EXPECT_NE(Host.Output().find(Message), std::string::npos) << What << ": " << Host.Output();
+        EXPECT_NE(Log().find("FATAL " + Message), std::string::npos) << What;
+    }
+
+    SetUp();
     ASSERT_TRUE(
         ombrel::testing::PackRoot(Root, "[GlobalCatalog]\nAppType=1\nDBName=catalog.fdb\nRequiresDatabase=true\n"));
-    THostProcess Host(Args());
-    EXPECT_EQ(Host.WaitExit(), 1);
-    EXPECT_NE(Host.Output().find("Unable to connect to the Firebird database server; the XApp will now terminate"),
-              std::string::npos)
-        << Host.Output();
+    fs::copy_file(OMBREL_FB_TEMPLATE, Root / "catalog.fdb");
+    THostProcess Host(Args(), Env);
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    EXPECT_EQ(HttpGet(Port, "/?cls=test").Status, 200);
+    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
+    EXPECT_EQ(Log().find("FATAL"), std::string::npos) << Log();
 }
 
 } // namespace

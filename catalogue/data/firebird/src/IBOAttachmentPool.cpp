@@ -3,6 +3,9 @@
 #include "IBOError.h"
 #include "IBOMonitor.h"
 
+#include <cstdlib>
+#include <mutex>
+
 namespace ombrel {
 
 namespace {
@@ -49,6 +52,19 @@ void IBDetach(isc_db_handle Handle) {
     ISC_STATUS_ARRAY Status;
     isc_detach_database(Status, &Handle);
 }
+
+namespace {
+
+// The client library shuts itself down from an exit handler of its own, before the library
+// ends run at process exit; handles detached after that crash it. A handler registered after
+// the first attachment runs before the client's, so the pool is released while the client is
+// still up (atexit from a shared library also runs when that library is unloaded).
+void ReleaseBeforeTheClientEnds() {
+    static std::once_flag Registered;
+    std::call_once(Registered, [] { std::atexit([] { IBAttachmentPool().ReleaseAll(); }); });
+}
+
+} // namespace
 
 TIB_AttachmentPool& IBAttachmentPool() {
     // Never destroyed: the library's end releases the attachments and may run after its static
@@ -100,6 +116,7 @@ void TIB_AttachmentPool::Give(const TIB_AttachmentKey& Key, isc_db_handle Handle
         PurgeExpired(Expired);
         FIdle[Key].push_back({Handle, std::chrono::steady_clock::now()});
     }
+    ReleaseBeforeTheClientEnds();
     for (isc_db_handle H : Expired)
         IBDetach(H);
 }
@@ -118,8 +135,10 @@ void TIB_AttachmentPool::Keep(const TIB_AttachmentKey& Key) {
     }
     {
         std::lock_guard Guard(FLock);
-        if (FKept.emplace(Key, Handle).second)
+        if (FKept.emplace(Key, Handle).second) {
+            ReleaseBeforeTheClientEnds();
             return;
+        }
     }
     IBDetach(Handle);
 }

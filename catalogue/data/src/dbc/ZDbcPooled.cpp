@@ -1,6 +1,8 @@
 #include <ombrel/ZDbcPooled.h>
 
 #include <chrono>
+#include <memory>
+#include <utility>
 
 #include <ombrel/Clock.h>
 #include <ombrel/Format.h>
@@ -13,8 +15,10 @@ std::mutex& ProcessPoolLock() {
     static std::mutex Lock;
     return Lock;
 }
-std::unique_ptr<TZConnectionPool> ProcessPool;
-std::unique_ptr<TZConnectionPoolOptions> ProcessOptions;
+// Plain pointers: the library's unload (FinalizeZDbcPooled) frees them, after the process's
+// static destructors may already have run, so no static destructor may own them.
+TZConnectionPool* ProcessPool = nullptr;
+TZConnectionPoolOptions* ProcessOptions = nullptr;
 
 } // namespace
 
@@ -25,7 +29,7 @@ bool TZConnectionPoolOptions::IsPingIntervalElapsed(std::int64_t LastUsed, std::
 TZConnectionPoolOptions& PoolOptions() {
     std::lock_guard Lock(ProcessPoolLock());
     if (!ProcessOptions)
-        ProcessOptions = std::make_unique<TZConnectionPoolOptions>();
+        ProcessOptions = new TZConnectionPoolOptions();
     return *ProcessOptions;
 }
 
@@ -177,7 +181,7 @@ TZConnectionPool& ConnectionPool() {
     TZConnectionPoolOptions& Options = PoolOptions();
     std::lock_guard Lock(ProcessPoolLock());
     if (!ProcessPool)
-        ProcessPool = std::make_unique<TZConnectionPool>(Options);
+        ProcessPool = new TZConnectionPool(Options);
     return *ProcessPool;
 }
 
@@ -190,10 +194,11 @@ void InitializeZDbcPooled() { PoolOptions(); }
 
 void FinalizeZDbcPooled() {
     std::unique_ptr<TZConnectionPool> Pool;
+    std::unique_ptr<TZConnectionPoolOptions> Options;
     {
         std::lock_guard Lock(ProcessPoolLock());
-        Pool = std::move(ProcessPool);
-        ProcessOptions.reset();
+        Pool.reset(std::exchange(ProcessPool, nullptr));
+        Options.reset(std::exchange(ProcessOptions, nullptr));
     }
 }
 
