@@ -27,4 +27,19 @@ function(ombrel_add_test name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
+  foreach(label IN LISTS T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY OMBREL_TEST_PROGRAMS_${label} ${name})
+  endforeach()
+endfunction()
+
+# One target per label, tests_<label>, that builds the test programs of that label and what they
+# depend on; the sanitizer builds build only the programs they run. Called once, after every module.
+function(ombrel_add_label_targets)
+  foreach(label IN ITEMS unit threads integration)
+    get_property(programs GLOBAL PROPERTY OMBREL_TEST_PROGRAMS_${label})
+    add_custom_target(tests_${label})
+    if(programs)
+      add_dependencies(tests_${label} ${programs})
+    endif()
+  endforeach()
 endfunction()
