@@ -151,15 +151,6 @@ TDataset& TDatasetDBRecordSet::Dataset() const { return *static_cast<TDataset*>(
 
 bool TDatasetDBRecordSet::GetProperty_Active() const { return Dataset().Active(); }
 
-void TDatasetDBRecordSet::SetProperty_Active(bool Value) {
-    if (Value == GetProperty_Active())
-        return;
-    if (Value)
-        Open();
-    else
-        Close();
-}
-
 void TDatasetDBRecordSet::Init() {
     TNativeDBRecordset::Init();
     fRecordCount = -1;

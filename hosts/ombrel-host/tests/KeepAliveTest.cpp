@@ -98,8 +98,8 @@ TEST_F(KeepAlive, SmugglingFormsAreRefusedAndEndTheConnection) {
 }
 
 TEST_F(KeepAlive, RefusedRequestLinesQuoteNothingOfTheRequest) {
-    for (const std::string& Line : {"GET / HTTP/<script>alert(1)</script>\r\n\r\n", "GET / HTTP/9.9\r\n\r\n",
-                                    "GET /a HTTP/1.1 <b>x</b>\r\nHost: x\r\n\r\n"}) {
+    for (std::string Line : {"GET / HTTP/<script>alert(1)</script>\r\n\r\n", "GET / HTTP/9.9\r\n\r\n",
+                             "GET /a HTTP/1.1 <b>x</b>\r\nHost: x\r\n\r\n"}) {
         TClientConnection c(Port);
         c.Send(Line);
         auto Reply = c.Read();

@@ -197,15 +197,6 @@ void TIBORecordSet::Init() {
 
 bool TIBORecordSet::GetProperty_Active() const { return FCursor != nullptr && FCursor->Active(); }
 
-void TIBORecordSet::SetProperty_Active(bool Value) {
-    if (Value == GetProperty_Active())
-        return;
-    if (Value)
-        Open();
-    else
-        Close();
-}
-
 void TIBORecordSet::SetProperty_Transaction(TAnyDBTransaction* Value) {
     TNativeDBRecordset::SetProperty_Transaction(Value);
     Statement().SetTransaction(Value == nullptr ? nullptr : &static_cast<TIBOTransaction*>(Value)->IBTransaction());
@@ -255,15 +246,8 @@ void TIBORecordSet::Open() {
 
 void TIBORecordSet::Close() { Statement().Close(); }
 
-void TIBORecordSet::Execute() {
-    const bool WasPrepared = Statement().Prepared();
-    if (FCursor != nullptr)
-        FCursor->Open();
-    else
-        static_cast<TIB_DSQL&>(Statement()).Execute();
-    if (!WasPrepared)
-        Init();
-}
+// A cursor opens and a command runs, as Open does.
+void TIBORecordSet::Execute() { Open(); }
 
 void TIBORecordSet::First() {
     if (FCursor != nullptr)

@@ -63,6 +63,8 @@ public:
     // A new field (parameter) of FieldClass (ParameterClass), appended to the list and returned.
     virtual TAnyDBField* CreateField(std::string_view Name, TDBColumnHandle ColumnHandle);
     virtual TAnyDBParameter* CreateParameter(std::string_view Name, TDBColumnHandle ParamHandle);
+    // Opens or closes the record set when Active changes; nothing when it does not.
+    void SetProperty_Active(bool Value) override;
 
     void* Handle = nullptr;
 

@@ -93,6 +93,15 @@ TAnyDBParameter* TNativeDBRecordset::CreateParameter(std::string_view Name, TDBC
     return Param;
 }
 
+void TNativeDBRecordset::SetProperty_Active(bool Value) {
+    if (Value == GetProperty_Active())
+        return;
+    if (Value)
+        Open();
+    else
+        Close();
+}
+
 void TNativeDBRecordset::InitHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate) {
     Handle = CreateHandle(SQL, DatasourceName, ForUpdate);
 }
