@@ -68,9 +68,8 @@ std::int64_t LocatorCount(const std::string& Locator) {
 
 bool Wanted(std::int32_t BatchSize) { return BatchSize != 0 && BatchSize != NilInteger; }
 
-// The page loop shared by the paged queries. Fetch(PageSize, Locator) runs one page and
-// answers its reply; Take(Reply) appends its records and answers how many; Finished and
-// LocatorOf read the reply.
+// The page loop shared by the paged queries. FetchPage(PageSize, Locator) runs one page and
+// answers its TPage; TakeRecords(Count) appends that page's records and answers how many.
 template <class Fetch, class Take>
 void ReadPages(std::string_view FailPrefix, std::int32_t BatchSize, Fetch&& FetchPage, Take&& TakeRecords) {
     std::string Locator;
@@ -600,50 +599,53 @@ bool TISRemoteUserAccountsClient::RemoveUserFromGroups(std::string_view aUserID,
 
 // Queries -----------------------------------------------------------------------------------------
 
+namespace {
+
+// A paged query whose replies hold their records in Records: each page through a proxy of its
+// own, each record handed to Add.
+template <class Reply, class Filter, class AddRecord>
+void QueryRecordPages(TISRemoteClient& Client, std::string_view FailPrefix,
+                      Reply* (TProxy::*Call)(Filter*, std::int32_t, const std::string&), Filter& aFilter,
+                      std::int32_t BatchSize, AddRecord&& Add) {
+    TOwned<Reply> Page;
+    ReadPages(
+        FailPrefix, BatchSize,
+        [&](std::int32_t PageSize, const std::string& Locator) {
+            std::unique_ptr<TProxy> Proxy = Client.CreateRemoteIntf();
+            Proxy->SessionID = Client.SessionId;
+            Page = Take(*Proxy, ((*Proxy).*Call)(&aFilter, PageSize, Locator));
+            RaiseOnFault(*Proxy, FailPrefix);
+            return TPage{Page->Done != 0, Page->Records->Count(), Page->RecordLocator};
+        },
+        [&](std::int32_t Count) {
+            for (std::int32_t i = 0; i < Count; ++i)
+                Add(*Page->Records->GetItems(i));
+            return Count;
+        });
+}
+
+} // namespace
+
 void TISRemoteUserAccountsClient::DoQueryUsers(TISUserAccounts& aUsers, TIDS_UserFilter& aFilter,
                                                std::int32_t BatchSize) {
     ContextScope Scope("TISRemoteUserAccountsClient.DoQueryUsers");
-    TOwned<TIDS_QueryUsers> Reply;
-    ReadPages(
-        "QueryUsersDetails Failed: ", BatchSize,
-        [&](std::int32_t PageSize, const std::string& Locator) {
-            std::unique_ptr<TProxy> Proxy = Remote().CreateRemoteIntf();
-            Proxy->SessionID = SessionId();
-            Reply = Take(*Proxy, Proxy->QueryUsersDetails(&aFilter, PageSize, Locator));
-            RaiseOnFault(*Proxy, "QueryUsersDetails Failed: ");
-            return TPage{Reply->Done != 0, Reply->Records->Count(), Reply->RecordLocator};
-        },
-        [&](std::int32_t Count) {
-            for (std::int32_t i = 0; i < Count; ++i) {
-                TOwned<TISUserAccount> User = TISUserAccount::NewUserAccount();
-                AccountSetterclass().SetUserAccount_FromUser(Remote(), *User, *Reply->Records->GetItems(i));
-                aUsers.Add(std::move(User));
-            }
-            return Count;
-        });
+    QueryRecordPages(Remote(), "QueryUsersDetails Failed: ", &TProxy::QueryUsersDetails, aFilter, BatchSize,
+                     [&](const TIDS_User& Wire) {
+                         TOwned<TISUserAccount> User = TISUserAccount::NewUserAccount();
+                         AccountSetterclass().SetUserAccount_FromUser(Remote(), *User, Wire);
+                         aUsers.Add(std::move(User));
+                     });
 }
 
 void TISRemoteUserAccountsClient::DoQueryOrganisations(TISOrgAccounts& aOrganisations, TIDS_AccountFilter& aFilter,
                                                        std::int32_t BatchSize) {
     ContextScope Scope("TISRemoteUserAccountsClient.DoQueryOrganisations");
-    TOwned<TIDS_QueryAccounts> Reply;
-    ReadPages(
-        "QueryAccountDetails Failed: ", BatchSize,
-        [&](std::int32_t PageSize, const std::string& Locator) {
-            std::unique_ptr<TProxy> Proxy = Remote().CreateRemoteIntf();
-            Proxy->SessionID = SessionId();
-            Reply = Take(*Proxy, Proxy->QueryAccountDetails(&aFilter, PageSize, Locator));
-            RaiseOnFault(*Proxy, "QueryAccountDetails Failed: ");
-            return TPage{Reply->Done != 0, Reply->Records->Count(), Reply->RecordLocator};
-        },
-        [&](std::int32_t Count) {
-            for (std::int32_t i = 0; i < Count; ++i) {
-                TOwned<TISOrgAccount> Organisation = TISOrgAccount::NewOrgAccount();
-                AccountSetterclass().SetOrgAccount_FromAccount(Remote(), *Organisation, *Reply->Records->GetItems(i));
-                aOrganisations.Add(std::move(Organisation));
-            }
-            return Count;
-        });
+    QueryRecordPages(Remote(), "QueryAccountDetails Failed: ", &TProxy::QueryAccountDetails, aFilter, BatchSize,
+                     [&](const TIDS_Account& Wire) {
+                         TOwned<TISOrgAccount> Organisation = TISOrgAccount::NewOrgAccount();
+                         AccountSetterclass().SetOrgAccount_FromAccount(Remote(), *Organisation, Wire);
+                         aOrganisations.Add(std::move(Organisation));
+                     });
 }
 
 TOwned<TISAssets> TISRemoteUserAccountsClient::DoQueryGroups(TIDS_GroupFilter& aFilter) {
