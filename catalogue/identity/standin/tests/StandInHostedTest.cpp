@@ -229,6 +229,31 @@ TEST_F(IdentityStandIn, UserQueriesPageAndKeepMarkup) {
     EXPECT_EQ(P->QueryUsersDetails(ById.get(), 10, "")->Records->Count(), 1);
 }
 
+// The log of refused calls: no password, digest or session identifier in it.
+TEST_F(IdentityStandIn, LogHoldsNoSecrets) {
+    const std::string S = SignIn("bob", "pw-b");
+    Proxy()->Login("bob", Md5("wrong-secret"), 1);
+    Proxy()->Login("bob", "plain-secret", 0);
+    auto P = Proxy(S);
+    P->DeleteUser("UA");
+    P->Logout();
+    P->GetSessionInfo();
+    EXPECT_EQ(P->FErrorCode, "402");
+    std::string Log;
+    for (int Attempt = 0; Attempt < 50 && Log.find("Invalid or expired session.") == std::string::npos; ++Attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Log.clear();
+        for (const auto& File : fs::directory_iterator(Suite->Dir / "Log")) {
+            std::ifstream In(File.path());
+            Log.append(std::istreambuf_iterator<char>(In), {});
+        }
+    }
+    EXPECT_NE(Log.find("Invalid or expired session."), std::string::npos) << Log;
+    for (const std::string& Secret :
+         {S, Md5("pw-b"), Md5("wrong-secret"), std::string("plain-secret"), std::string("pw-b")})
+        EXPECT_EQ(Log.find(Secret), std::string::npos) << Secret;
+}
+
 // A start-up that fails: the host ends with exit code 1 and says why.
 std::string FailedStart(const std::string& Seed, const std::string& Settings, int& ExitCode) {
     THostedSuite Bad("identity-standin-bad");
