@@ -229,6 +229,49 @@ TEST_F(IdentityStandIn, UserQueriesPageAndKeepMarkup) {
     EXPECT_EQ(P->QueryUsersDetails(ById.get(), 10, "")->Records->Count(), 1);
 }
 
+// Requests that are broken or odd: each gets a fault or a sound answer, and the stand-in
+// goes on serving.
+TEST_F(IdentityStandIn, BrokenRequestsGetFaults) {
+    const std::string Session = SignIn("bob", "pw-b");
+    const std::string Head = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+                             "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Header>"
+                             "<APIVersion>3.0</APIVersion><SessionID>" +
+                             Session + "</SessionID></SOAP-ENV:Header><SOAP-ENV:Body>";
+    const std::string Tail = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    struct TCase {
+        std::string Body, Expected;
+    } Cases[] = {
+        {"not xml at all", "Fault"},
+        {Head + "<Login><Username>bob", "Fault"},
+        {Head + Tail, "Fault"},
+        {Head + "<Login/>" + Tail, "<ErrorCode>404</ErrorCode>"},
+        {Head + "<NoSuchOperation/>" + Tail, "Fault"},
+        {Head + "<QueryUsersDetails><BatchSize>-5</BatchSize></QueryUsersDetails>" + Tail,
+         "<RecordLocator xsi:type=\"xsd:string\">2</RecordLocator>"},
+        {Head +
+             "<QueryUsersDetails><BatchSize>lots</BatchSize><Filter><UserIds>x</UserIds></Filter>"
+             "</QueryUsersDetails>" +
+             Tail,
+         "<RecordLocator xsi:type=\"xsd:string\">2</RecordLocator>"},
+        {Head + "<QueryUsersDetails><RecordLocator>99999999999999999999</RecordLocator></QueryUsersDetails>" + Tail,
+         "<ErrorCode>400</ErrorCode>"},
+        {Head +
+             "<UpdateUser><User xsi:type=\"IDS_Tool\"><UserId>UB</UserId><UserName>bob</UserName><Email>bob@alpha.example</Email></User>"
+             "</UpdateUser>" +
+             Tail,
+         "<UpdateUserResponse"},
+        {Head + "<GetUserInfo/>" + Tail, "<UserName xsi:type=\"xsd:string\">bob</UserName>"},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.Body);
+        THttpReply Reply =
+            HttpSendRequest("POST", ombrel::testing::IdentityStandInUrl(*Suite), {"Content-Type: text/xml"}, c.Body);
+        EXPECT_NE(Reply.Body.find(c.Expected), std::string::npos) << Reply.Body;
+    }
+    auto P = Proxy(Session);
+    EXPECT_EQ(P->GetUserInfo()->UserId, "UB");
+}
+
 // The log of refused calls: no password, digest or session identifier in it.
 TEST_F(IdentityStandIn, LogHoldsNoSecrets) {
     const std::string S = SignIn("bob", "pw-b");
