@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <functional>
 
 #include <ombrel/HttpClient.h>
@@ -134,7 +135,14 @@ TEST_F(ISRemoteClientTest, EveryOperationSendsItsCallAndRaisesItsFaultText) {
         TCall Call;
     };
     TOwned<TISUserAccount> Account = New<TISUserAccount>();
+    Account->UserID = "U-7";
+    Account->AccountID = "A-7";
+    Account->Username = "ann";
+    Account->Password = "plain pw";
     TOwned<TISOrgAccount> Org = New<TISOrgAccount>();
+    Org->AccountID = "A-7";
+    Org->AccountName = "Demo <Org>";
+    std::map<std::string, std::string> Requests;
     std::string Out;
     auto Accounts = [](TISRemoteClient& C) -> TISUserAccountsClient& { return C.UserAccounts(); };
     const TCase Cases[] = {
@@ -224,11 +232,51 @@ TEST_F(ISRemoteClientTest, EveryOperationSendsItsCallAndRaisesItsFaultText) {
             EXPECT_EQ(E.LogLevel(), llError);
         }
         ASSERT_EQ(Sent.size(), 1u);
+        Requests[Case.Action] = Sent[0].Request;
         EXPECT_EQ(Sent[0].SoapAction, Case.Action);
         EXPECT_EQ(ElementText(Sent[0].Request, "APIVersion"), "3.0");
         EXPECT_EQ(ElementText(Sent[0].Request, "SessionID"), Case.Session ? "Sess-0123456789" : "<absent>");
     }
     EXPECT_EQ(SessionsCache().Count() + UserCache().Count() + OrgCache().Count() + SpaceCache().Count(), 0);
+
+    // The arguments as the table of operations passes them.
+    struct TArgument {
+        const char* Action;
+        const char* Element;
+        const char* Text;
+    };
+    const TArgument Arguments[] = {
+        {"ResetPassword", "Username", "ann"},
+        {"UpdatePassword", "NewPassword", "new"},
+        {"QueryFullUserDetails", "UserID", "U-1"},
+        {"CreateNewUser", "Password", "plain pw"},
+        {"CreateNewUser", "UserId", ""},
+        {"CreateNewUser", "AccountId", "A-7"},
+        {"AddUser", "UserName", "ann"},
+        {"AddUser", "Password", "<absent>"},
+        {"UpdateUser", "UserId", "U-7"},
+        {"UpdateUser", "Password", "<absent>"},
+        {"ActivateUser", "NewPassword", "pw"},
+        {"ActivateUser", "ProfilePicture", "pic"},
+        {"DeactivateUser", "UserID", "U-1"},
+        {"UpdateAccount", "AccountName", "Demo &lt;Org&gt;"},
+        {"GainReputationPoints", "AccountID", "A-1"},
+        {"GainReputationPoints", "Points", "3"},
+        {"SpendReputationPointsForUser", "UserID", "U-1"},
+        {"CreateGroup", "GroupName", "g"},
+        {"AddUsersToGroup", "UserIds", "U-1,U-2"},
+        {"AddUserToGroups", "GroupIds", "G-1,G-2"},
+        {"QueryGroupDetails", "OrganisationGUID", "A-1"},
+        {"QueryUsersDetails", "BatchSize", "5"},
+        {"QueryAccountDetails", "BatchSize", "0"},
+        {"AddIDSEvent", "EventKind", "Opened"},
+        {"GetSpace", "SpaceID", "SP-1"},
+        {"GetSpaceByDomain", "Domain", "demo.example"},
+    };
+    for (const TArgument& A : Arguments)
+        EXPECT_EQ(ElementText(Requests[A.Action], A.Element), A.Text) << A.Action << " " << A.Element;
+    EXPECT_EQ(Requests["ActivateUser"].find("msg"), std::string::npos) << "the custom message is not sent";
+    EXPECT_EQ(Requests["UpdateAccount"].find("<item>"), std::string::npos) << "no groups, no users";
 }
 
 TEST_F(ISRemoteClientTest, SignInSendsTheDigestAndMapsItsFaults) {
