@@ -15,7 +15,7 @@ constexpr std::size_t npos = std::string_view::npos;
 
 enum class TDialect { Firebird, MariaDB, NoOrderBy };
 
-TSqlFilterRules Rules(TDialect Dialect) {
+TSqlFilterRules MakeRules(TDialect Dialect) {
     TSqlFilterRules Rules;
     Rules.Columns = {"HRID",
                      "SOrganizationGUID",
@@ -34,6 +34,12 @@ TSqlFilterRules Rules(TDialect Dialect) {
         Rules.IdentifierLeftQuote = Rules.IdentifierRightQuote = '`';
     Rules.AllowOrderBy = Dialect != TDialect::NoOrderBy;
     return Rules;
+}
+
+const TSqlFilterRules& Rules(TDialect Dialect) {
+    static const TSqlFilterRules Made[] = {MakeRules(TDialect::Firebird), MakeRules(TDialect::MariaDB),
+                                           MakeRules(TDialect::NoOrderBy)};
+    return Made[static_cast<int>(Dialect)];
 }
 
 struct TAccepted {
@@ -196,7 +202,7 @@ TEST(SqlFilterTest, NestingIsLimitedTo32Levels) {
             Text += Close;
         return Text += Tail;
     };
-    const TSqlFilterRules Allowed = Rules(TDialect::Firebird);
+    const TSqlFilterRules& Allowed = Rules(TDialect::Firebird);
     const std::string Shapes[][4] = {
         {"(", "Name = 'x'", ")", ""},      {"NOT ", "Name = 'x'", "", ""},
         {"UPPER(", "Name", ")", " = 'X'"}, {"LOWER (", ":Name", " )", " LIKE Name"},
@@ -224,7 +230,7 @@ TEST(SqlFilterTest, NestingIsLimitedTo32Levels) {
 
 // A reason quotes at most 40 bytes of the text, printable and escaped.
 TEST(SqlFilterTest, ReasonsQuoteShortPrintableExcerpts) {
-    const TSqlFilterRules Allowed = Rules(TDialect::Firebird);
+    const TSqlFilterRules& Allowed = Rules(TDialect::Firebird);
     std::string LongName(5000, 'a');
     TSqlFilterCheck Check = CheckSqlFilter(LongName + " = 1", Allowed);
     EXPECT_EQ(Check.Reason, "unknown column \"" + std::string(40, 'a') + "...\" at 0");
@@ -256,7 +262,7 @@ void ExpectNothingOutsideLiterals(std::string_view Text) {
     EXPECT_FALSE(InLiteral) << Text;
 }
 
-// Random byte flips, inserts and cuts of the accepted texts: no crash (the sanitizer build runs
+// Random byte flips, inserts (of bytes and of tokens) and cuts of the accepted texts: no crash (the sanitizer build runs
 // this too), and what is accepted re-checks identically and is clean outside its literals.
 TEST(SqlFilterTest, MutatedTextsAreCheckedSafely) {
     std::mt19937 Random(20261213);
@@ -268,6 +274,10 @@ TEST(SqlFilterTest, MutatedTextsAreCheckedSafely) {
             return static_cast<char>(Random() % 256);
         return Interesting[Random() % Interesting.size()];
     };
+    // Whole tokens too, so that mutations reach past the first refusal.
+    const std::string_view Pieces[] = {" AND ",    " OR ",   "NOT ",   "(",       ")",     " ORDER BY ",
+                                       "Name",     "UPPER(", "'",      "''",      ":Name", " IN (",
+                                       " IS NULL", " = ",    "`Name`", "\"Name\""};
     const std::size_t Cases = std::size(AcceptedTexts);
     std::size_t AcceptedMutations = 0;
     for (int Iteration = 0; Iteration < 200000; ++Iteration) {
@@ -275,7 +285,7 @@ TEST(SqlFilterTest, MutatedTextsAreCheckedSafely) {
         std::string Text(Seed.Text);
         for (unsigned Edits = 1 + Random() % 3; Edits > 0; --Edits) {
             const std::size_t At = Text.empty() ? 0 : Random() % (Text.size() + 1);
-            switch (Random() % 3) {
+            switch (Random() % 4) {
             case 0:
                 if (At < Text.size())
                     Text[At] = RandomByte();
@@ -283,12 +293,15 @@ TEST(SqlFilterTest, MutatedTextsAreCheckedSafely) {
             case 1:
                 Text.insert(At, 1, RandomByte());
                 break;
+            case 2:
+                Text.insert(At, Pieces[Random() % std::size(Pieces)]);
+                break;
             default:
                 Text.erase(At, Random() % 8);
                 break;
             }
         }
-        const TSqlFilterRules Allowed = Rules(Seed.Dialect);
+        const TSqlFilterRules& Allowed = Rules(Seed.Dialect);
         const TSqlFilterCheck Check = CheckSqlFilter(Text, Allowed);
         if (!Check.Accepted) {
             ASSERT_FALSE(Check.Reason.empty()) << Text;
