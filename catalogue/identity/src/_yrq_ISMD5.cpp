@@ -1,5 +1,7 @@
 #include <ombrel/_yrq_ISMD5.h>
 
+#include <ombrel/Exception.h>
+
 #include <openssl/evp.h>
 
 namespace ombrel {
@@ -7,7 +9,8 @@ namespace ombrel {
 std::string String_MD5Digest(std::string_view S) {
     unsigned char Digest[EVP_MAX_MD_SIZE];
     unsigned int Length = 0;
-    EVP_Digest(S.data(), S.size(), Digest, &Length, EVP_md5(), nullptr);
+    if (EVP_Digest(S.data(), S.size(), Digest, &Length, EVP_md5(), nullptr) != 1)
+        throw Exception("MD5 digest failed");
     static constexpr char Hex[] = "0123456789abcdef";
     std::string Result;
     Result.reserve(2 * Length);

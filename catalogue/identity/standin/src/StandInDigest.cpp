@@ -2,7 +2,6 @@
 
 #include <ombrel/Exception.h>
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 namespace ombrel::standin {
@@ -21,14 +20,6 @@ std::string Hex(const unsigned char* Bytes, std::size_t Size) {
 }
 
 } // namespace
-
-std::string PasswordDigest(std::string_view S) {
-    unsigned char Digest[EVP_MAX_MD_SIZE];
-    unsigned int Size = 0;
-    if (EVP_Digest(S.data(), S.size(), Digest, &Size, EVP_md5(), nullptr) != 1)
-        throw Exception("MD5 digest failed");
-    return Hex(Digest, Size);
-}
 
 std::string NewIdentifier() {
     unsigned char Bytes[16];

@@ -3,6 +3,7 @@
 #include "StandInStore.h"
 
 #include "StandInDigest.h"
+#include <ombrel/_yrq_ISMD5.h>
 
 #include <ombrel/Clock.h>
 #include <ombrel/FacadeDates.h>
@@ -59,7 +60,7 @@ void CopyProfile(const TIDS_User& From, TStandInUser& To) {
 // The digest of the password a new user comes with; empty without one.
 std::string NewUserDigest(const TIDS_User& User) {
     const auto* WithPassword = dynamic_cast<const TIDS_CreateUser*>(&User);
-    return WithPassword && !WithPassword->Password.empty() ? PasswordDigest(WithPassword->Password) : std::string();
+    return WithPassword && !WithPassword->Password.empty() ? String_MD5Digest(WithPassword->Password) : std::string();
 }
 
 void GroupToWire(const TStandInGroup& Group, TIDS_Assets& To) {
@@ -198,7 +199,7 @@ TOwned<TIDS_LoginResult> TIdentityStore::LoginResult(const TSession& Session, co
 }
 
 TOwned<TIDS_LoginResult> TIdentityStore::Login(std::string_view UserName, std::string_view Password, bool SecureLogin) {
-    const std::string Digest = SecureLogin ? LowerCase(Password) : PasswordDigest(Password);
+    const std::string Digest = SecureLogin ? LowerCase(Password) : String_MD5Digest(Password);
     std::unique_lock Lock(FLock);
     const TStandInUser* User = FindUserByName(UserName);
     if (!User)
@@ -238,7 +239,7 @@ std::string TIdentityStore::ResetPassword(std::string_view UserName) {
 void TIdentityStore::UpdatePassword(std::string_view SessionId, std::string_view NewPassword) {
     if (NewPassword.empty())
         Refuse(400, "A new password is required.");
-    const std::string Digest = PasswordDigest(NewPassword);
+    const std::string Digest = String_MD5Digest(NewPassword);
     std::unique_lock Lock(FLock);
     UserById(SessionUser(SessionId).UserId).PasswordMD5 = Digest;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StandInDigest.h"
+#include <ombrel/_yrq_ISMD5.h>
 #include "StandInSeed.h"
 
 #include <string>
@@ -16,7 +17,7 @@ TEST(StandInSeed, ShippedSeedHoldsTheDemoUser) {
     ASSERT_EQ(Seed.Users.size(), 1u);
     const TStandInUser& Demo = Seed.Users[0];
     EXPECT_EQ(Demo.UserName, "demo");
-    EXPECT_EQ(Demo.PasswordMD5, PasswordDigest("demo"));
+    EXPECT_EQ(Demo.PasswordMD5, String_MD5Digest("demo"));
     EXPECT_TRUE(Demo.PrimaryAdministrator);
     ASSERT_EQ(Seed.Accounts.size(), 1u);
     EXPECT_EQ(Seed.Accounts[0].AccountName, "Demo Organisation");

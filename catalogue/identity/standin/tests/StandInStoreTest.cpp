@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StandInDigest.h"
+#include <ombrel/_yrq_ISMD5.h>
 #include "StandInSeed.h"
 #include "StandInStore.h"
 
@@ -29,12 +30,12 @@ const std::string cSeed =
     "[Account A]\nAccountName=Alpha\n[Account B]\nAccountName=Beta\n"
     "[User Admin]\nUserId=UA\nAccountId=A\nPrimaryAdministrator=true\nFullName=Ann Admin\n"
     "PasswordMD5=" +
-    PasswordDigest("pw-a") +
+    String_MD5Digest("pw-a") +
     "\nEmail=ann@alpha.example\n"
     "[User bob]\nUserId=UB\nAccountId=A\nFullName=Bob Brown\nEmail=bob@alpha.example\n"
     "PasswordMD5=" +
-    PasswordDigest("pw-b") +
-    "\n[User carol]\nUserId=UC\nAccountId=B\nFullName=Carol <Çelik>\nPasswordMD5=" + PasswordDigest("pw-c") +
+    String_MD5Digest("pw-b") +
+    "\n[User carol]\nUserId=UC\nAccountId=B\nFullName=Carol <Çelik>\nPasswordMD5=" + String_MD5Digest("pw-c") +
     "\n[Group G1]\nGroupName=Buyers\nAccountId=A\nMembers=UB\n"
     "[Space S1]\nAccountID=A\nName=Alpha space\n[Space S2]\nAccountID=B\n"
     "[Tool T1]\nSpaceID=S1\nName=Catalogue\nOrder=2\n";
@@ -72,8 +73,8 @@ TEST_F(StandInStore, SignInTakesThePasswordOrItsDigest) {
     EXPECT_EQ(R->SessionId.size(), 32u);
     EXPECT_EQ(R->User->UserId, "UA");
     EXPECT_EQ(R->User->PrimaryAdministrator, 1);
-    EXPECT_EQ(Store->Login("admin", PasswordDigest("pw-a"), true)->User->UserId, "UA");
-    EXPECT_EQ(Store->Login("admin", UpperCase(PasswordDigest("pw-a")), true)->User->UserId, "UA");
+    EXPECT_EQ(Store->Login("admin", String_MD5Digest("pw-a"), true)->User->UserId, "UA");
+    EXPECT_EQ(Store->Login("admin", UpperCase(String_MD5Digest("pw-a")), true)->User->UserId, "UA");
     struct TCase {
         std::string Name, Password;
         bool Secure;
