@@ -16,8 +16,11 @@ std::int64_t SteadyMilliseconds() {
 
 TDateTime SystemLocalNow() { return Now(); }
 
+TDateTime SystemUniversalNow() { return UTCNow(); }
+
 std::atomic<TMillisecondCounter> CurrentCounter{SteadyMilliseconds};
 std::atomic<TLocalTimeSource> CurrentLocalTime{SystemLocalNow};
+std::atomic<TUniversalTimeSource> CurrentUniversalTime{SystemUniversalNow};
 
 } // namespace
 
@@ -25,12 +28,18 @@ std::int64_t MonotonicMilliseconds() { return CurrentCounter.load(std::memory_or
 
 TDateTime LocalNow() { return CurrentLocalTime.load(std::memory_order_acquire)(); }
 
+TDateTime UniversalNow() { return CurrentUniversalTime.load(std::memory_order_acquire)(); }
+
 TMillisecondCounter SetMillisecondCounter(TMillisecondCounter Counter) {
     return CurrentCounter.exchange(Counter ? Counter : SteadyMilliseconds, std::memory_order_acq_rel);
 }
 
 TLocalTimeSource SetLocalTimeSource(TLocalTimeSource Source) {
     return CurrentLocalTime.exchange(Source ? Source : SystemLocalNow, std::memory_order_acq_rel);
+}
+
+TUniversalTimeSource SetUniversalTimeSource(TUniversalTimeSource Source) {
+    return CurrentUniversalTime.exchange(Source ? Source : SystemUniversalNow, std::memory_order_acq_rel);
 }
 
 } // namespace ombrel
