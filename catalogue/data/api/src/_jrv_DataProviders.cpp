@@ -8,6 +8,8 @@
 #include <ombrel/_jrv_DataSource_MSSQL.h>
 #include <ombrel/_jrv_DataSource_MySql.h>
 #include <ombrel/_jrv_DataSource_Oracle.h>
+#include <ombrel/_jrv_FileStorage_FileSystem.h>
+#include <ombrel/_jrv_FileStorage_S3.h>
 
 namespace ombrel {
 
@@ -18,7 +20,7 @@ std::mutex GManagerLock;
 
 } // namespace
 
-// The four database kinds. No file storage kind is built yet: every "FileStorageType" gives none.
+// The four database kinds and the two file storages.
 TDataProviderKinds BuiltInDataProviderKinds() {
     TDataProviderKinds Kinds;
     Kinds.DataSources = {
@@ -26,6 +28,10 @@ TDataProviderKinds BuiltInDataProviderKinds() {
         {"Firebird", [] { return std::make_unique<TDataSource_Firebird>(); }},
         {"Oracle", [] { return std::make_unique<TDataSource_Oracle>(); }},
         {"MSSQL", [] { return std::make_unique<TDataSource_MSSQL>(); }},
+    };
+    Kinds.FileStorages = {
+        {"S3", [] { return std::make_unique<TFileStorage_S3>(); }},
+        {"FileSystem", [] { return std::make_unique<TFileStorage_FileSystem>(); }},
     };
     return Kinds;
 }

@@ -5,12 +5,17 @@
 // reports through the result it is given (Success, Message). One thread uses a storage at a
 // time.
 
+#include <string>
 #include <string_view>
 
 #include <ombrel/IniText.h>
 #include <ombrel/_jrv_API_AbstractObjects.h>
 
 namespace ombrel {
+
+// The expiry of a download address made now: Unix seconds (UTC) ten minutes ahead, as decimal
+// text.
+std::string DownloadURLExpires();
 
 class TFileStorage_Abstract {
 public:
