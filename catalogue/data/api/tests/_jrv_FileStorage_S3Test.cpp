@@ -113,7 +113,7 @@ TEST_F(S3Storage, A403IsAskedOnceASilentPeerThreeTimes) {
     EXPECT_EQ(Result.Message, "Read timed out");
     EXPECT_EQ(Silent.Requests().size(), 4u);
 
-    // Nothing listens: three attempts, each without an answer.
+    // Nothing listens: the failure carries the client's message and no secret.
     int Port;
     {
         TLoopbackHttpServer Closed([](const TReceivedRequest&) { return std::string(); });
