@@ -1,5 +1,5 @@
-// The connection manager makes the file storage that LocalOrrin.ini names, with its settings,
-// and keeps it only when its test passes.
+// The connection manager of this build makes the file storage that LocalOrrin.ini names, with
+// its settings, and keeps it only when its test passes.
 #include "LoopbackHttpServer.h"
 #include "ServerTestSupport.h"
 
@@ -31,21 +31,12 @@ struct FileStorageKinds : ::testing::Test {
     }
     void WriteConfig(const std::string& Text) const { std::ofstream(Root.Dir / "LocalOrrin.ini") << Text; }
     bool Logged(const std::string& Text) const { return Root.Capture->Text().find(Text) != std::string::npos; }
-    // The storage kinds the build registers.
-    static TDataProviderKinds Kinds() {
-        TDataProviderKinds K;
-        K.FileStorages = {
-            {"S3", [] { return std::make_unique<TFileStorage_S3>(); }},
-            {"FileSystem", [] { return std::make_unique<TFileStorage_FileSystem>(); }},
-        };
-        return K;
-    }
 };
 
 TEST_F(FileStorageKinds, FileSystemStorageFromTheConfiguration) {
     std::filesystem::create_directories(Root.Dir / "root/Store");
     WriteConfig("[FileStorage]\nFileStorageType=filesystem\nRootFolder=Store\n");
-    TConnectionManager Manager(Kinds());
+    TConnectionManager Manager(BuiltInDataProviderKinds());
     Manager.TestConnection();
     auto Storage = std::dynamic_pointer_cast<TFileStorage_FileSystem>(Manager.GetFileStorage());
     ASSERT_NE(Storage, nullptr);
@@ -53,7 +44,7 @@ TEST_F(FileStorageKinds, FileSystemStorageFromTheConfiguration) {
 
     // A root folder that does not exist fails the test: nothing is kept.
     WriteConfig("[FileStorage]\nFileStorageType=FileSystem\nRootFolder=Missing\n");
-    TConnectionManager Missing(Kinds());
+    TConnectionManager Missing(BuiltInDataProviderKinds());
     EXPECT_EQ(Missing.FileStorage(), nullptr);
     EXPECT_TRUE(Logged("File storage connection failed: File storage folder does not exist."));
 }
@@ -67,7 +58,7 @@ TEST_F(FileStorageKinds, S3StorageFromTheConfigurationIsTestedAndSavedBack) {
         "KeyPrefix=files\nEndpoint=" +
         Server.Url("") + "\n";
     WriteConfig(Settings);
-    TConnectionManager Manager(Kinds());
+    TConnectionManager Manager(BuiltInDataProviderKinds());
     auto Storage = std::dynamic_pointer_cast<TFileStorage_S3>(Manager.FileStorage());
     ASSERT_NE(Storage, nullptr);
     ASSERT_EQ(Server.Requests().size(), 1u);
@@ -89,7 +80,7 @@ TEST_F(FileStorageKinds, S3StorageFromTheConfigurationIsTestedAndSavedBack) {
 
     // Incomplete settings fail the test and are logged without the key.
     WriteConfig("[FileStorage]\nFileStorageType=S3\nPublicKey=AK\nPrivateKey=the-s3cret\n");
-    TConnectionManager Incomplete(Kinds());
+    TConnectionManager Incomplete(BuiltInDataProviderKinds());
     Incomplete.TestConnection();
     EXPECT_EQ(Incomplete.GetFileStorage(), nullptr);
     EXPECT_TRUE(Logged("File storage connection failed: Invalid connection to S3."));
