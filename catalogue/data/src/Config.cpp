@@ -1,6 +1,9 @@
 #include <ombrel/_Config.h>
 
 #include <ombrel/Catalog.h>
+#include <ombrel/FacadeText.h>
+#include <ombrel/IniText.h>
+#include <ombrel/Log.h>
 #include <ombrel/SystemExt.h>
 
 namespace ombrel {
@@ -8,6 +11,21 @@ namespace ombrel {
 std::string ConfigFileName() {
     std::string Root = ExcludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory());
     return IncludeTrailingPathDelimiter(ExtractFileDir(Root)) + "LocalOrrin.ini";
+}
+
+std::string DataFolder() {
+    std::string Path = ReplaceString(TIniText::Load(ConfigFileName()).ReadString("General", "DataPath", ""), "\\", "/");
+    if (Path.empty() || Path.back() != '/')
+        Path += '/';
+    return Path;
+}
+
+std::string IdentityServiceURL() {
+    std::string URL(
+        TIniText::Load(ConfigFileName()).ReadString("Services", "IdentityServiceURL", cDefaultIdentityServiceURL));
+    if (URL.empty())
+        Logger().Error("Failed to obtain identity service URL");
+    return URL;
 }
 
 } // namespace ombrel

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <streambuf>
+
 namespace ombrel {
 namespace {
 
@@ -181,6 +184,36 @@ TEST_F(HttpClient, GeneralRequestKeepsMethodHeadersAndBody) {
     THttpReply g = HttpSendRequest("GET", Server.Url("/g"), {}, "ignored");
     EXPECT_EQ(Server.Requests().back().Head.rfind("GET /g HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(Server.Requests().back().Body, "");
+}
+
+// A stream that gives its bytes but cannot tell its position.
+struct TUnseekableBuffer : std::streambuf {
+    explicit TUnseekableBuffer(std::string& Text) { setg(Text.data(), Text.data(), Text.data() + Text.size()); }
+};
+
+TEST_F(HttpClient, StreamBodyIsSentFromItsPositionToItsEnd) {
+    TLoopbackHttpServer Server([](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, ""); });
+    std::string Bytes("skip\0binary\xFF tail", 17);
+    std::istringstream In(Bytes);
+    In.seekg(4);
+    THttpReply r = HttpSendRequest("PUT", Server.Url("/o"), {"Content-Type: binary/octet-stream"}, In);
+    EXPECT_EQ(r.Code, 200);
+    TReceivedRequest Put = Server.Requests().back();
+    EXPECT_EQ(Put.Head.rfind("PUT /o HTTP/1.1\r\n", 0), 0u) << Put.Head;
+    EXPECT_TRUE(Put.HasHeaderLine("Content-Length: 13")) << Put.Head;
+    EXPECT_EQ(Put.Body, Bytes.substr(4));
+
+    std::istringstream Empty;
+    HttpSendRequest("POST", Server.Url("/e"), {}, Empty);
+    EXPECT_EQ(Server.Requests().back().Head.rfind("POST /e HTTP/1.1\r\n", 0), 0u);
+    EXPECT_TRUE(Server.Requests().back().HasHeaderLine("Content-Length: 0")) << Server.Requests().back().Head;
+
+    std::string Text = "abc";
+    TUnseekableBuffer Buffer(Text);
+    std::istream Unseekable(&Buffer);
+    std::size_t Before = Server.Requests().size();
+    EXPECT_THROW(HttpSendRequest("PUT", Server.Url("/u"), {}, Unseekable), EHttpClientError);
+    EXPECT_EQ(Server.Requests().size(), Before);
 }
 
 TEST(HttpDecompression, RawDeflateThenZlib) {

@@ -1,12 +1,13 @@
 // Outgoing HTTP: the one POST through which SOAP and JSON calls go (an exchangeable transport
-// and decoding of compressed replies), the general request the proxy handlers send, and the
-// client's settings. The transport keeps one connection handle per thread so that calls to
-// the same peer reuse their connection.
+// and decoding of compressed replies), the general request the proxy handlers and the S3
+// client send, and the client's settings. The transport keeps one connection handle per thread
+// so that calls to the same peer reuse their connection.
 #pragma once
 
 #include <ombrel/Exception.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,12 @@ struct THttpReply {
 // sent then), when the body exceeds MaxReplySize, or when no reply arrives.
 THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
                            std::string_view Body);
+
+// The same with the body read from Body, from its position to its end (S3 uploads of files and
+// streams); the stream must be able to seek, so that its length is known before sending.
+// Raises EHttpClientError also when the body cannot be read.
+THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
+                           std::istream& Body);
 
 // The transport of SendSoapHTTPRequest: posts Request to Url and returns the status code with
 // the status text, the reply body and its content encoding.

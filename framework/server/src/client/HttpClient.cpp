@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <istream>
 #include <memory>
 #include <mutex>
 
@@ -144,8 +145,36 @@ std::string THttpReply::Header(std::string_view Name) const {
     return {};
 }
 
-THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
-                           std::string_view Body) {
+namespace {
+
+// A request body read from a stream: the bytes from its position to its end.
+struct TStreamBody {
+    std::istream* Stream;
+    curl_off_t Left;
+    bool Failed = false;
+};
+
+size_t OnReadBody(char* Buffer, size_t Size, size_t Count, void* User) {
+    auto* b = static_cast<TStreamBody*>(User);
+    auto Wanted = static_cast<curl_off_t>(Size * Count);
+    if (Wanted > b->Left)
+        Wanted = b->Left;
+    if (Wanted == 0)
+        return 0;
+    b->Stream->read(Buffer, static_cast<std::streamsize>(Wanted));
+    std::streamsize Got = b->Stream->gcount();
+    if (Got <= 0) {
+        b->Failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    b->Left -= Got;
+    return static_cast<size_t>(Got);
+}
+
+// Sends one request whose body, if any, SetBody attaches to the handle.
+template <class TSetBody>
+THttpReply Perform(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
+                   TSetBody SetBody) {
     THttpClientSettings Config = GetHttpClientSettings();
     THttpReply Reply;
     TTransfer Transfer{&Reply, TClock::now(), 0, std::chrono::milliseconds(Config.ReadTimeout), Config.MaxReplySize};
@@ -172,17 +201,14 @@ THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, cons
     SetOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!Config.CAFile.empty())
         SetOption(h, CURLOPT_CAINFO, Config.CAFile.c_str());
+    std::string CustomMethod(Method);
     if (Method == "GET") {
         SetOption(h, CURLOPT_HTTPGET, 1L);
     } else if (Method == "HEAD") {
         SetOption(h, CURLOPT_NOBODY, 1L);
     } else {
-        SetOption(h, CURLOPT_POST, 1L);
-        // Never a null pointer: libcurl would then read the body from standard input.
-        SetOption(h, CURLOPT_POSTFIELDS, Body.empty() ? "" : Body.data());
-        SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.size()));
-        if (Method != "POST")
-            SetOption(h, CURLOPT_CUSTOMREQUEST, std::string(Method).c_str());
+        if (SetBody(h) != Method)
+            SetOption(h, CURLOPT_CUSTOMREQUEST, CustomMethod.c_str());
     }
     SetOption(h, CURLOPT_HTTPHEADER, Headers.List);
     SetOption(h, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -194,10 +220,12 @@ THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, cons
     SetOption(h, CURLOPT_XFERINFODATA, &Transfer);
 
     CURLcode rc = curl_easy_perform(h);
-    // The custom method text and the header list die with this call: the handle must not keep them.
+    // The custom method text, the header list and the body source die with this call: the
+    // handle must not keep them.
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
     if (rc != CURLE_OK) {
         if (Transfer.TimedOut)
             throw EHttpClientError("Read timed out");
@@ -209,6 +237,43 @@ THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, cons
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &Code);
     Reply.Code = static_cast<std::int32_t>(Code);
     return Reply;
+}
+
+} // namespace
+
+THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
+                           std::string_view Body) {
+    return Perform(Method, Url, HeaderLines, [Body](CURL* h) {
+        SetOption(h, CURLOPT_POST, 1L);
+        // Never a null pointer: libcurl would then read the body from standard input.
+        SetOption(h, CURLOPT_POSTFIELDS, Body.empty() ? "" : Body.data());
+        SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.size()));
+        return std::string_view("POST");
+    });
+}
+
+THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
+                           std::istream& Body) {
+    std::istream::pos_type Start = Body.tellg();
+    Body.seekg(0, std::ios::end);
+    std::istream::pos_type End = Body.tellg();
+    Body.seekg(Start);
+    if (Start == std::istream::pos_type(-1) || End == std::istream::pos_type(-1) || !Body)
+        throw EHttpClientError("The request body cannot be read");
+    TStreamBody Source{&Body, static_cast<curl_off_t>(End - Start)};
+    try {
+        return Perform(Method, Url, HeaderLines, [&Source](CURL* h) {
+            SetOption(h, CURLOPT_UPLOAD, 1L);
+            SetOption(h, CURLOPT_READFUNCTION, &OnReadBody);
+            SetOption(h, CURLOPT_READDATA, &Source);
+            SetOption(h, CURLOPT_INFILESIZE_LARGE, Source.Left);
+            return std::string_view("PUT");
+        });
+    } catch (const EHttpClientError&) {
+        if (Source.Failed)
+            throw EHttpClientError("The request body cannot be read");
+        throw;
+    }
 }
 
 void SetHttpPostImpl(THttpPostImpl Impl) { PostImpl.store(Impl); }

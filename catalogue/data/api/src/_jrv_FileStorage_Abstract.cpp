@@ -1,0 +1,10 @@
+#include <ombrel/_jrv_FileStorage_Abstract.h>
+
+#include <ombrel/FacadeDates.h>
+#include <ombrel/_jrv_Utilities.h>
+
+namespace ombrel {
+
+std::string DownloadURLExpires() { return std::to_string(DateTimeToUnixTimestamp(IncMinutes(10, UTCNow()))); }
+
+} // namespace ombrel

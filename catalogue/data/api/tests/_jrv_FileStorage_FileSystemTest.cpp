@@ -1,0 +1,202 @@
+// The file storage on disk over a scratch catalogue root: settings, the default folder, uploads,
+// clearing, download addresses, and repository paths that would leave the root.
+#include "ServerTestSupport.h"
+
+#include <ombrel/_jrv_FileStorage_FileSystem.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <ombrel/Clock.h>
+#include <ombrel/FacadeDates.h>
+#include <ombrel/_jrv_Utilities.h>
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TDateTime FixedUTC() { return EncodeDate(2026, 12, 6) + EncodeTime(8, 4, 5, 0); }
+
+class FileSystemStorage : public ::testing::Test {
+protected:
+    void TearDown() override { SetUTCTimeSource(SavedClock); }
+    static void Write(const fs::path& File, std::string_view Text) {
+        fs::create_directories(File.parent_path());
+        std::ofstream(File, std::ios::binary) << Text;
+    }
+    static std::string Read(const fs::path& File) {
+        std::ifstream In(File, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(In), {});
+    }
+    // A storage whose settings are the INI text's.
+    static void Configure(TFileStorage_FileSystem& Storage, std::string_view Ini) {
+        Storage.ImportFromIni(TIniText::Parse(Ini), "FileStorage");
+    }
+
+    testing::TTestRoot Root;
+    TUTCTimeSource SavedClock = SetUTCTimeSource(&FixedUTC);
+};
+
+TEST_F(FileSystemStorage, RootFolderSettingAndTest) {
+    TFileStorage_FileSystem Storage;
+    JRV_Result Result;
+    Storage.TestConnection(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "File storage folder not specified.");
+
+    Configure(Storage, "[FileStorage]\nFileStorageType=FileSystem\nRootFolder=Store/Files\n");
+    EXPECT_EQ(Storage.RootFolder(), "Store/Files");
+    EXPECT_EQ(Storage.RootFullPath(), (Root.Dir / "Store/Files").string());
+    Storage.TestConnection(Result);
+    EXPECT_EQ(Result.Message, "File storage folder does not exist.");
+    fs::create_directories(Root.Dir / "Store/Files");
+    Storage.TestConnection(Result);
+    EXPECT_TRUE(Result.Success);
+    EXPECT_EQ(Result.Message, "");
+
+    const fs::path Absolute = Root.Dir / "elsewhere";
+    Configure(Storage, "[FileStorage]\nRootFolder=" + Absolute.string() + "\n");
+    EXPECT_EQ(Storage.RootFullPath(), Absolute.string());
+    Configure(Storage, "[Other]\nRootFolder=x\n");
+    EXPECT_EQ(Storage.RootFullPath(), "");
+}
+
+TEST_F(FileSystemStorage, InitializeMakesTheDefaultFolder) {
+    TFileStorage_FileSystem Storage;
+    JRV_Result Result;
+    Storage.Initialize(Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Storage.RootFolder(), "Data/Files");
+    EXPECT_TRUE(fs::is_directory(Root.Dir / "Data/Files"));
+    Storage.TestConnection(Result);
+    EXPECT_TRUE(Result.Success);
+
+    // A file where the folder should be.
+    Write(Root.Dir / "blocked", "x");
+    TFileStorage_FileSystem Blocked;
+    Blocked.SetRootFolder("blocked/Files");
+    Blocked.Initialize(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Failed to create folder " + (Root.Dir / "blocked/Files").string());
+}
+
+TEST_F(FileSystemStorage, UploadsAndClearing) {
+    TFileStorage_FileSystem Storage;
+    Storage.SetRootFolder("Files");
+    JRV_Result Result;
+    Write(Root.Dir / "src/one.txt", "1");
+    Write(Root.Dir / "src/sub/two.bin", std::string("2\0two", 5));
+
+    Storage.UploadFolder("parts/p1", (Root.Dir / "src").string(), Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Read(Root.Dir / "Files/parts/p1/one.txt"), "1");
+    EXPECT_EQ(Read(Root.Dir / "Files/parts/p1/sub/two.bin"), std::string("2\0two", 5));
+
+    Storage.UploadFile("parts/p2/doc.pdf", (Root.Dir / "src/one.txt").string(), Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    Write(Root.Dir / "src/one.txt", "newer");
+    Storage.UploadFile("parts/p2/doc.pdf", (Root.Dir / "src/one.txt").string(), Result);
+    EXPECT_TRUE(Result.Success);
+    EXPECT_EQ(Read(Root.Dir / "Files/parts/p2/doc.pdf"), "newer");
+
+    Storage.UploadFile("parts/p3.pdf", (Root.Dir / "src/missing.txt").string(), Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Failed to copy file.");
+    Write(Root.Dir / "Files/flat", "a file, not a folder");
+    Storage.UploadFile("flat/x.pdf", (Root.Dir / "src/one.txt").string(), Result);
+    EXPECT_EQ(Result.Message, "Failed to create directories");
+
+    // An empty path fails without a message.
+    Result.Success = 1;
+    Storage.UploadFile("", (Root.Dir / "src/one.txt").string(), Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "");
+    Storage.UploadFolder("", (Root.Dir / "src").string(), Result);
+    EXPECT_FALSE(Result.Success);
+    Storage.ClearFolder("", Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "");
+
+    Storage.ClearFolder("parts/p1", Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_FALSE(fs::exists(Root.Dir / "Files/parts/p1"));
+    EXPECT_TRUE(fs::exists(Root.Dir / "Files/parts/p2/doc.pdf"));
+    Storage.ClearFolder("parts/never-made", Result);
+    EXPECT_TRUE(Result.Success);
+}
+
+TEST_F(FileSystemStorage, PathsThatWouldLeaveTheRootAreRefused) {
+    TFileStorage_FileSystem Storage;
+    Storage.SetRootFolder("Files");
+    Write(Root.Dir / "Files/in/f.txt", "in");
+    Write(Root.Dir / "x/keep.txt", "keep");
+    Write(Root.Dir / "src/one.txt", "1");
+    const std::string Source = (Root.Dir / "src/one.txt").string();
+    const std::string Paths[] = {"../x", "in/../../x", "..", "/" + (Root.Dir / "x").string(), "in/..//../x"};
+    for (const auto& Path : Paths) {
+        SCOPED_TRACE(Path);
+        JRV_Result Result;
+        Storage.ClearFolder(Path, Result);
+        EXPECT_FALSE(Result.Success);
+        EXPECT_EQ(Result.Message, "Failed to clear folder.");
+        Storage.UploadFile(Path + "/new.txt", Source, Result);
+        EXPECT_EQ(Result.Message, "Failed to copy file.");
+        Storage.UploadFolder(Path, (Root.Dir / "src").string(), Result);
+        EXPECT_EQ(Result.Message, "Failed to copy files.");
+        JRV_URLResult Url;
+        Storage.GetFileDownloadURL(Path + "/keep.txt", "http://host", Url);
+        EXPECT_EQ(Url.Message, "File does not exist.");
+    }
+    EXPECT_EQ(Read(Root.Dir / "x/keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(Root.Dir / "x/new.txt"));
+    EXPECT_FALSE(fs::exists(Root.Dir / "x/one.txt"));
+    // A name that merely begins with two dots stays inside.
+    JRV_Result Result;
+    Storage.UploadFile("in/..name", Source, Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+
+    // Without a root no path resolves: nothing lands at the top of the file system.
+    TFileStorage_FileSystem NoRoot;
+    NoRoot.ClearFolder("x", Result);
+    EXPECT_EQ(Result.Message, "Failed to clear folder.");
+    NoRoot.UploadFile("tmp/ombrel-should-not-exist.txt", Source, Result);
+    EXPECT_EQ(Result.Message, "Failed to copy file.");
+}
+
+TEST_F(FileSystemStorage, DownloadAddresses) {
+    TFileStorage_FileSystem Storage;
+    Storage.SetRootFolder("Files");
+    Write(Root.Dir / "Files/parts/a b/c.pdf", "pdf");
+    JRV_URLResult Url;
+    Storage.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl", Url);
+    ASSERT_TRUE(Url.Success) << Url.Message;
+    const std::string Expires = std::to_string(DateTimeToUnixTimestamp(FixedUTC()) + 600);
+    const std::string Start = "https://shop.example/dl/parts/a%20b/c.pdf?server=fs&expire=" + Expires + "&signature=";
+    ASSERT_EQ(Url.URL.rfind(Start, 0), 0u) << Url.URL;
+    std::string Signature = Url.URL.substr(Start.size());
+    // 28 Base64 characters ending in "=", strictly encoded.
+    EXPECT_TRUE(Signature.ends_with("%3D")) << Signature;
+    EXPECT_EQ(Signature.find_first_of("+/="), std::string::npos);
+
+    // The same object signs the same text alike; a new object has a new key.
+    JRV_URLResult Again;
+    Storage.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl/", Again);
+    EXPECT_EQ(Again.URL, Url.URL);
+    TFileStorage_FileSystem Other;
+    Other.SetRootFolder("Files");
+    Other.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl", Again);
+    EXPECT_NE(Again.URL, Url.URL);
+
+    Storage.GetFileDownloadURL("parts/missing.pdf", "https://shop.example", Url);
+    EXPECT_FALSE(Url.Success);
+    EXPECT_EQ(Url.Message, "File does not exist.");
+    Storage.GetFileDownloadURL("parts/a b", "https://shop.example", Url);
+    EXPECT_EQ(Url.Message, "File does not exist.");
+}
+
+} // namespace
+} // namespace ombrel
