@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include <ombrel/DataLayer.h>
-#include <ombrel/FacadeText.h>
 #include <ombrel/IniText.h>
 #include <ombrel/_Config.h>
 #include <ombrel/_jrv_ConnectionManager.h>
@@ -44,10 +43,7 @@ bool ParseArgs(std::span<const std::string> Args, TCommand& Command) {
 int RunStep(const TCommand& Command, std::ostream& Out, std::ostream& Err) {
     const TIniText Ini = TIniText::Load(ConfigFileName());
     const std::string Kind = Ini.ReadString("DataSource", "DataSourceType", "");
-    std::unique_ptr<TDataSource_Abstract> Source;
-    for (const auto& Known : BuiltInDataProviderKinds().DataSources)
-        if (StringsEqual(Known.Name, Kind))
-            Source = Known.Make();
+    const auto Source = MakeDataProvider(BuiltInDataProviderKinds().DataSources, Kind);
     if (!Source) {
         Err << cInvalidDataSourceMessage << " (\"DataSourceType\" of " << ConfigFileName() << ")\n";
         return cFailed;
