@@ -1,19 +1,20 @@
 #include <ombrel/APILayerStartup.h>
 
 #include <ombrel/_SettingsService.h>
+#include <ombrel/_jrv_GlobalConfig.h>
 
 namespace ombrel {
 
 namespace {
-// Later modules of the layer fill in their rows: the global configuration is freed at unload
-// once the request pipeline makes it; the access-control binding comes with the ACL methods.
+// Later modules of the layer fill in their rows: the access-control binding comes with the ACL
+// methods.
 constexpr TAPILayerModule Modules[] = {
     {"_SettingsService", &RegisterSettingsService, nullptr},
     {"WinUtils", nullptr, nullptr},
     {"_S3", nullptr, nullptr},
     {"_ServerProfile", nullptr, nullptr},
     {"_jrv_Utilities", nullptr, nullptr},
-    {"_jrv_GlobalConfig", nullptr, nullptr},
+    {"_jrv_GlobalConfig", nullptr, &FreeGlobalConfig},
     {"_jrv_AccessControlClasses", nullptr, nullptr},
 };
 } // namespace
