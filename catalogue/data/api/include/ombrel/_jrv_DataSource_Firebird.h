@@ -1,0 +1,55 @@
+#pragma once
+// The Firebird data source (embedded file or server) and its data connection. Threads and
+// ownership as for every data source (_jrv_DataSource_Abstract.h).
+
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+namespace ombrel {
+
+// Record sets join the open transaction; transactions wait on locks and read committed.
+class TDataConnection_Firebird : public TDataConnection_AbstractDB {
+public:
+    using TDataConnection_AbstractDB::TDataConnection_AbstractDB;
+    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkFirebird; }
+
+    // "select first L skip O * from T where C;".
+    std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition, std::int32_t Limit,
+                                         std::int32_t Offset) const override;
+    std::unique_ptr<TAnyDBRecordset> CreateRecordSet(std::string_view SQL, bool ForUpdate) override;
+    std::unique_ptr<TAnyDBTransaction> DoCreateTransaction() override;
+
+protected:
+    std::string_view DeadlockMarker() const override { return "ISC ERROR CODE:335544336"; }
+};
+
+// Settings: "DatabaseFile" (relative to the catalogue root; "\" accepted as separator),
+// "DBLocation" (the server, empty for the embedded engine), "User", "Password".
+class TDataSource_Firebird : public TDataSource_AbstractDB {
+public:
+    TDataSource_Firebird();
+
+    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkFirebird; }
+    void ExportToIni(TIniText& Ini, std::string_view Section) const override;
+    void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
+    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
+    void TestConnection(JRV_Result& Result) const override;
+    // Creates the embedded database from the template, then runs "Firebird_CreateTables.sql".
+    void Initialize(JRV_Result& Result) override;
+    // Runs "Firebird_UpgradeTables.sql" without a transaction.
+    void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
+
+    // Stores the file as configured and derives the absolute path, the connector's DBName (the
+    // file name) and its folder.
+    void SetDatabaseFile(std::string_view FileName);
+    const std::string& DatabaseFile() const { return FDatabaseFile; }
+    const std::string& DatabasePath() const { return FDatabasePath; }
+    // The configured server ("host/port"); empty for the embedded engine.
+    const std::string& Server() const { return FServer; }
+
+private:
+    void ApplyLocation();
+
+    std::string FDatabaseFile, FDatabasePath, FServer;
+};
+
+} // namespace ombrel

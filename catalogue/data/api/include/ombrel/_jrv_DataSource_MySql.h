@@ -1,0 +1,40 @@
+#pragma once
+// The MySQL (MariaDB) data source and its data connection. Threads and ownership as for
+// every data source (_jrv_DataSource_Abstract.h).
+
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+namespace ombrel {
+
+class TDataConnection_MySql : public TDataConnection_AbstractDB {
+public:
+    using TDataConnection_AbstractDB::TDataConnection_AbstractDB;
+    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMySQL; }
+
+protected:
+    std::string_view DeadlockMarker() const override { return "Deadlock found"; }
+    // Back-quoted: some column names are reserved words on MySQL.
+    std::string ColumnSQLName(std::string_view Column) const override;
+};
+
+// Settings: server (DBLocation), user, password and database name, in section keys
+// "DBLocation", "User", "Password", "DatabaseName".
+class TDataSource_MySql : public TDataSource_AbstractDB {
+public:
+    TDataSource_MySql();
+
+    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMySQL; }
+    void ExportToIni(TIniText& Ini, std::string_view Section) const override;
+    void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
+    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
+    void TestConnection(JRV_Result& Result) const override;
+    // Creates the database when missing, then runs "MySQL_CreateTables.sql" in one transaction.
+    void Initialize(JRV_Result& Result) override;
+    // Runs "MySQL_UpgradeTables.sql" in one transaction.
+    void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
+
+    // Server, user, password and database name all set.
+    bool CheckConnectionParameters() const;
+};
+
+} // namespace ombrel
