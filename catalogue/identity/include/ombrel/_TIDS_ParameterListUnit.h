@@ -1,6 +1,6 @@
 #pragma once
-// The typed list of identity-service parameters (name and value pairs). The wire types that
-// hold one create it with FreeOnClear, so it owns its items; one thread uses a list at a time.
+// The typed list of the identity service's parameters (name and value pairs). The wire types
+// that hold one create it with FreeOnClear, so it owns its items; one thread uses a list at a time.
 
 #include <ombrel/TypedList.h>
 #include <ombrel/_yrq_IdentityManagerService.h>
