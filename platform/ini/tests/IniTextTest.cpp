@@ -2,9 +2,18 @@
 
 #include <ombrel/IniText.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ombrel {
 namespace {
@@ -113,6 +122,127 @@ TEST(IniText, MissingOrUnreadableFileIsEmpty) {
     const auto Dir = std::filesystem::temp_directory_path();
     EXPECT_TRUE(TIniText::Load((Dir / "no-such-ini-file.ini").string()).Sections().empty());
     EXPECT_TRUE(TIniText::Load(Dir.string()).Sections().empty());
+}
+
+TEST(IniText, WritingChangesOnlyItsOwnLines) {
+    auto Ini =
+        TIniText::Parse("; top\r\n[A]\r\nX = 1\r\nnot an entry\r\n\r\n# about B\r\n[B]\r\nY=2\r\n[a]\r\nZ=3\r\n");
+    Ini.WriteString("a", "x", "10");  // in place, keeping the name as written
+    Ini.WriteString("A", "New", "n"); // after the first [A] block's last entry
+    Ini.WriteString("a", "z", "30");  // in the second block, where it stands
+    Ini.WriteString(" C ", "W", "w"); // a new section at the end, its name trimmed
+    EXPECT_EQ(Ini.ToText(), "; top\n[A]\nX=10\nNew=n\nnot an entry\n\n# about B\n[B]\nY=2\n[a]\nZ=30\n\n[C]\nW=w\n");
+    EXPECT_EQ(Ini.Read("A", "new"), "n");
+    EXPECT_EQ(Ini.Read("c", "w"), "w");
+    // What was written reads back the same after a parse of the text.
+    const auto Back = TIniText::Parse(Ini.ToText());
+    for (const auto& [Section, Name, Value] :
+         {std::tuple{"A", "X", "10"}, {"A", "Z", "30"}, {"B", "Y", "2"}, {"C", "W", "w"}})
+        EXPECT_EQ(Back.Read(Section, Name), Value) << Section << "/" << Name;
+}
+
+TEST(IniText, WritingRefusesWhatTheTextFormCannotHold) {
+    const struct {
+        const char *Section, *Name, *Value;
+    } Cases[] = {
+        {"S", "A", "line\nbreak"}, {"S", "A", "cr\rbreak"}, {"S", "A=B", "x"}, {"S", "", "x"},
+        {"S", "[A", "x"},          {"S", ";A", "x"},        {"S", "#A", "x"},  {"S]", "A", "x"},
+        {" ", "A", "x"},           {"S\nT", "A", "x"},      {"S", " A", "x"},  {"S", "A", " padded "},
+    };
+    for (const auto& C : Cases) {
+        auto Ini = TIniText::Parse("[S]\nA=1\n");
+        EXPECT_THROW(Ini.WriteString(C.Section, C.Name, C.Value), std::invalid_argument) << C.Section << "/" << C.Name;
+        EXPECT_EQ(Ini.ToText(), "[S]\nA=1\n");
+    }
+}
+
+TEST(IniText, ErasingASectionRemovesEveryBlockOfIt) {
+    auto Ini = TIniText::Parse("; top\n[DataSource]\nUser=u\nPassword=p\n; note\n[Other]\nK=v\n[datasource]\nX=1\n");
+    Ini.EraseSection("DATASOURCE");
+    EXPECT_EQ(Ini.ToText(), "; top\n[Other]\nK=v\n");
+    EXPECT_EQ(Ini.FindSection("DataSource"), nullptr);
+    Ini.EraseSection("Missing");
+    EXPECT_EQ(Ini.ToText(), "; top\n[Other]\nK=v\n");
+    Ini.WriteString("DataSource", "User", "again");
+    EXPECT_EQ(Ini.Read("datasource", "user"), "again");
+    // A broken header under strict rules ends the erased block and survives.
+    auto Strict = TIniText::Parse("[A]\nX=1\n[B\nY=2\n[C]\nZ=3\n", IniPreferencesRules);
+    Strict.EraseSection("A");
+    EXPECT_EQ(Strict.ToText(), "[B\nY=2\n[C]\nZ=3\n");
+}
+
+// A fresh folder under the temporary folder, removed with everything in it.
+struct TempDir {
+    std::filesystem::path Path;
+    TempDir() {
+        std::string Pattern = (std::filesystem::temp_directory_path() / "initext.XXXXXX").string();
+        Path = ::mkdtemp(Pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(Path); }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> Out;
+        for (const auto& E : std::filesystem::directory_iterator(Path))
+            Out.push_back(E.path().filename().string());
+        return Out;
+    }
+};
+
+std::string FileText(const std::filesystem::path& P) {
+    std::ifstream In(P, std::ios::binary);
+    std::ostringstream Out;
+    Out << In.rdbuf();
+    return Out.str();
+}
+
+TEST(IniText, SaveReplacesTheFileWholeWithTheModeGiven) {
+    TempDir Dir;
+    const auto File = Dir.Path / "LocalOrrin.ini";
+    std::ofstream(File) << "[Old]\nA=1\n";
+    ::chmod(File.c_str(), 0644);
+    auto Ini = TIniText::Load(File.string());
+    Ini.WriteString("DataSource", "Password", "s=cret;x");
+    const mode_t OldMask = ::umask(0);
+    for (const mode_t Mask : {mode_t(0), mode_t(077), mode_t(0777)}) {
+        ::umask(Mask);
+        Ini.Save(File.string(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        struct stat St {};
+        ASSERT_EQ(::stat(File.c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 07777, 0600u) << "umask " << Mask;
+    }
+    ::umask(OldMask);
+    EXPECT_EQ(FileText(File), "[Old]\nA=1\n\n[DataSource]\nPassword=s=cret;x\n");
+    EXPECT_EQ(TIniText::Load(File.string()).Read("datasource", "password"), "s=cret;x");
+    EXPECT_EQ(Dir.Names(), std::vector<std::string>{"LocalOrrin.ini"}); // no temporary file left
+    Ini.Save((Dir.Path / "other.ini").string());
+    struct stat St {};
+    ASSERT_EQ(::stat((Dir.Path / "other.ini").c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0644u); // the default mode
+}
+
+TEST(IniText, AFailedSaveLeavesTheOldFile) {
+    TempDir Dir;
+    auto Ini = TIniText::Parse("[New]\nA=2\n");
+    // A name whose temporary companion is too long for the file system.
+    const auto Long = Dir.Path / std::string(250, 'n');
+    std::ofstream(Long) << "[Old]\nA=1\n";
+    EXPECT_THROW(Ini.Save(Long.string()), std::runtime_error);
+    EXPECT_EQ(FileText(Long), "[Old]\nA=1\n");
+    // A folder of that name cannot be replaced by a file.
+    const auto Folder = Dir.Path / "taken.ini";
+    std::filesystem::create_directory(Folder);
+    std::ofstream(Folder / "inside") << "kept";
+    try {
+        Ini.Save(Folder.string());
+        ADD_FAILURE() << "saved over a folder";
+    } catch (const std::runtime_error& E) {
+        EXPECT_NE(std::string(E.what()).find("taken.ini"), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(FileText(Folder / "inside"), "kept");
+    // A missing folder.
+    EXPECT_THROW(Ini.Save((Dir.Path / "missing" / "x.ini").string()), std::runtime_error);
+    auto Names = Dir.Names();
+    std::sort(Names.begin(), Names.end());
+    EXPECT_EQ(Names, (std::vector<std::string>{std::string(250, 'n'), "taken.ini"}));
 }
 
 } // namespace

@@ -1,12 +1,29 @@
 // The catalogue service's configuration file: "LocalOrrin.ini" in the folder above the
-// catalogue root. Read with the server's TIniText. Any thread once the catalogue exists.
+// catalogue root, and the readers of its general settings. Read with the server's TIniText on
+// every call (nothing is cached). Any thread once the catalogue exists.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace ombrel {
 
+// The identity service's address when the configuration names none.
+inline constexpr std::string_view cDefaultIdentityServiceURL = "http://127.0.0.1:8081/?cls=soap";
+
 // The catalogue root's parent folder + "/LocalOrrin.ini".
 std::string ConfigFileName();
+
+// "DataPath" of "General" with a trailing "/" added; absent or empty gives "/". A relative path
+// stays relative, as written; "\" is read as "/".
+std::string DataFolder();
+
+// "IdentityServiceURL" of "Services"; absent gives cDefaultIdentityServiceURL. A value present
+// but empty logs "Failed to obtain identity service URL" at error level and gives "".
+std::string IdentityServiceURL();
+
+// A path from the configuration ("DatabaseFile", "RootFolder") as a path here: "\" read as
+// "/", and a relative path taken from the catalogue root. Empty stays empty.
+std::string ConfigPathToLocal(std::string_view Path);
 
 } // namespace ombrel

@@ -1,7 +1,8 @@
-// Read-only INI text: "[section]" headers and "name=value" lines, kept in file order. The one
-// reader of INI text for the supplier system (registry and preferences files), the ODBC supplier
-// (its options text) and the server (the application INI file, node and /etc files). A parsed
-// text owns copies of its names and values; it is a value, so any thread may read a const one.
+// INI text: "[section]" headers and "name=value" lines, kept in file order. The one INI class
+// for the supplier system (registry and preferences files), the ODBC supplier (its options
+// text) and the server (the application INI file, node and /etc files, the catalogue's
+// LocalOrrin.ini, which it also writes). A parsed text owns its lines, names and values; it is a
+// value, so any thread may read a const one, and one thread at a time may change one.
 //
 // Rules for every caller:
 // - Lines end at CR LF, LF or CR. A UTF-8 byte order mark before the first line is skipped.
@@ -26,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,7 +90,31 @@ public:
     // The name=value lines of a section in file order (empty when absent).
     const TLines& Section(std::string_view Section) const;
 
+    // Sets the first value of Name in Section, keeping the name as written; a new name goes
+    // after the last entry of the section's first block, a new section at the end. The section
+    // name is trimmed. Throws std::invalid_argument for what the text form cannot hold: a blank
+    // section or empty name, a line break, "]" in a section, "=" in a name, a name starting "[", ";" or "#", blanks or
+    // control characters around a name or value.
+    void WriteString(std::string_view Section, std::string_view Name, std::string_view Value);
+    // Removes every block of the section: its header and each line up to the next header.
+    void EraseSection(std::string_view Section);
+
+    // The lines, each ended by LF.
+    std::string ToText() const;
+    // Writes ToText() to a new file beside FileName, created with exactly Mode (the umask does
+    // not narrow it), flushes it to disk and renames it over FileName: a reader sees the old
+    // file or the new one, never a part. On failure the old file stays as it was and the new
+    // one is removed; throws std::runtime_error naming FileName. The folder must exist.
+    void Save(const std::string& FileName, std::filesystem::perms Mode = std::filesystem::perms::owner_read |
+                                                                         std::filesystem::perms::owner_write |
+                                                                         std::filesystem::perms::group_read |
+                                                                         std::filesystem::perms::others_read) const;
+
 private:
+    void Reindex();
+
+    TIniRules FRules;
+    std::vector<std::string> FLines; // the text as read or written, without line ends
     std::vector<TSection> FSections;
     std::unordered_map<std::string, std::size_t> FIndex; // folded name -> first section
 };

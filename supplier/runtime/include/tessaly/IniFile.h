@@ -1,9 +1,8 @@
-// An INI text held in memory that can be changed and saved: the supplier system's registry and
-// preferences files. It reads by ombrel::IniPreferencesRules (see ombrel/IniText.h): section and
-// value names compared without regard to the case of ASCII letters, the first value of a name
-// counts, a repeated section adds to the first. The text is kept line by line, so writing a
-// value changes only its own line and keeps comments and lines it cannot read. One thread at a
-// time may use an object.
+// The supplier system's registry and preferences files: ombrel::TIniText read by
+// ombrel::IniPreferencesRules (see ombrel/IniText.h), with the runtime's file rules. Section and
+// value names are compared without regard to the case of ASCII letters, the first value of a
+// name counts, a repeated section adds to the first; writing a value changes only its own line
+// and keeps comments and lines it cannot read. One thread at a time may use an object.
 #pragma once
 
 #include <ombrel/IniText.h>
@@ -39,9 +38,7 @@ public:
     void WriteString(std::string_view section, std::string_view name, std::string_view value);
 
 private:
-    void Reindex();
-    std::vector<std::string> FLines;
-    ombrel::TIniText FIni; // what FLines say
+    ombrel::TIniText FIni{ombrel::TIniText::Parse({}, ombrel::IniPreferencesRules)};
 };
 
 } // namespace tessaly

@@ -1,0 +1,329 @@
+// The connection manager over LocalOrrin.ini in a temporary root: lazy loads and their
+// failures, one load under concurrent first use, replacing providers while their connections
+// live, and saving the configuration.
+#include "ServerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <ombrel/IniText.h>
+#include <ombrel/_jrv_ConnectionManager.h>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+using namespace std::chrono_literals;
+
+// Counts of the fake data sources of one test.
+struct TFakeCounters {
+    std::atomic<int> Made{0}, Destroyed{0}, Tests{0};
+    // Callers of DataSource() so far, and how many a test waits for before it answers.
+    std::atomic<int> Callers{0};
+    int WaitForCallers = 0;
+};
+
+class TFakeConnection;
+
+// A data source that accepts the password "right" and refuses any other with the server's
+// text, as a real client would.
+class TFakeDataSource : public TDataSource_Abstract {
+public:
+    explicit TFakeDataSource(TFakeCounters& Counters) : FCounters(Counters) { ++FCounters.Made; }
+    ~TFakeDataSource() override { ++FCounters.Destroyed; }
+
+    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMySQL; }
+    void ExportToIni(TIniText& Ini, std::string_view Section) const override {
+        Ini.WriteString(Section, "DataSourceType", "MySQL");
+        Ini.WriteString(Section, "User", FUser);
+        Ini.WriteString(Section, "Password", FPassword);
+    }
+    void ImportFromIni(const TIniText& Ini, std::string_view Section) override {
+        FUser = Ini.ReadString(Section, "User", "");
+        FPassword = Ini.ReadString(Section, "Password", "");
+    }
+    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
+    void TestConnection(JRV_Result& Result) const override {
+        ++FCounters.Tests;
+        for (int I = 0; I < 500 && FCounters.Callers < FCounters.WaitForCallers; ++I)
+            std::this_thread::sleep_for(10ms);
+        if (FCounters.WaitForCallers)
+            std::this_thread::sleep_for(50ms); // the last caller reaches the load lock
+        if (FPassword == "right")
+            Result.Success = true;
+        else
+            Result.SetError("Access denied for user '" + FUser + "'");
+    }
+    void Initialize(JRV_Result&) override {}
+    void Upgrade(std::string_view, JRV_Result&) override {}
+
+    std::string FUser, FPassword;
+
+private:
+    TFakeCounters& FCounters;
+};
+
+// Reads its data source's settings on every call, as a real connection uses its connector.
+class TFakeConnection : public TDataConnection_Abstract {
+public:
+    explicit TFakeConnection(const TFakeDataSource& Source) : FSource(Source) {}
+    const std::string& User() const { return FSource.FUser; }
+
+    TDatabaseKind DatabaseKind() const override { return FSource.DatabaseKind(); }
+    std::string GetBooleanFilter(std::string_view, bool) const override { return {}; }
+    void StartTransaction() override {}
+    void CommitTransaction() override {}
+    void RollbackTransaction() override {}
+    bool IsInTransaction() const override { return false; }
+    void GetObjects(std::string_view, TClass, std::span<const Variant>, std::span<const std::string>, std::int32_t,
+                    std::int32_t, JRV_GetResult&, _JRV_ObjectList&) override {}
+    void GetObjects(std::string_view, TClass, std::int32_t, std::int32_t, JRV_GetResult&, _JRV_ObjectList&) override {}
+    void AddObjects(const _JRV_ObjectList&, bool, JRV_EditResultList&) override {}
+    void UpdateObjects(const _JRV_ObjectList&, bool, JRV_EditResultList&) override {}
+    void DeleteObjects(const std::vector<std::string>&, TClass, JRV_EditResultList&, bool) override {}
+
+private:
+    const TFakeDataSource& FSource;
+};
+
+std::unique_ptr<TDataConnection_Abstract> TFakeDataSource::CreateConnection() const {
+    return std::make_unique<TFakeConnection>(*this);
+}
+
+struct ConnectionManager : ::testing::Test {
+    TTestRoot Root;
+    TFakeCounters Counters;
+
+    void SetUp() override {
+        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
+        Root.WriteFile("root/Ombrel.Ypk", Root.Archive.Bytes());
+        setenv("OMBREL_ROOT_DIRECTORY", (Root.Dir / "root").c_str(), 1);
+        XApp().Run();
+    }
+    std::filesystem::path ConfigPath() const { return Root.Dir / "LocalOrrin.ini"; }
+    void WriteConfig(const std::string& Text) const { std::ofstream(ConfigPath(), std::ios::trunc) << Text; }
+    std::string ConfigText() const {
+        std::ifstream In(ConfigPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    }
+    TDataProviderKinds Kinds() {
+        TDataProviderKinds K;
+        K.DataSources.push_back({"MySQL", [this] { return std::make_unique<TFakeDataSource>(Counters); }});
+        return K;
+    }
+    std::unique_ptr<TFakeDataSource> Fake(std::string User, std::string Password) {
+        auto F = std::make_unique<TFakeDataSource>(Counters);
+        F->FUser = std::move(User);
+        F->FPassword = std::move(Password);
+        return F;
+    }
+    bool Logged(const std::string& Text) const { return Root.Capture->Text().find(Text) != std::string::npos; }
+};
+
+TEST_F(ConnectionManager, WithoutAUsableDataSourceEveryCallFailsTheSameWay) {
+    const struct {
+        const char* What;
+        const char* Config; // null: no file
+    } Cases[] = {
+        {"no file", nullptr},
+        {"empty file", ""},
+        {"no kind", "[DataSource]\nUser=u\nPassword=right\n"},
+        {"unknown kind", "[DataSource]\nDataSourceType=Postgres\nPassword=right\n"},
+        {"kind in another section", "[General]\nDataSourceType=MySQL\n"},
+        {"garbage", "\x01\x02[DataSource\nDataSourceType\n=MySQL\n"},
+    };
+    for (const auto& C : Cases) {
+        std::filesystem::remove(ConfigPath());
+        if (C.Config)
+            WriteConfig(C.Config);
+        TConnectionManager Manager(Kinds());
+        try {
+            Manager.DataSource();
+            ADD_FAILURE() << C.What;
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), cInvalidDataSourceMessage) << C.What;
+        }
+        std::string Error = "stale";
+        EXPECT_FALSE(Manager.CheckConnection(Error)) << C.What;
+        EXPECT_EQ(Error, cInvalidDataSourceMessage) << C.What;
+        EXPECT_EQ(Manager.GetDataSource(), nullptr) << C.What;
+        EXPECT_EQ(Counters.Made, 0) << C.What;
+    }
+    EXPECT_TRUE(Logged("using " + ConfigPath().string()));
+}
+
+TEST_F(ConnectionManager, KindIgnoresCaseAndAFailedTestIsRetriedLater) {
+    WriteConfig("[datasource]\ndatasourcetype=mYsQl\nUser=cat\nPassword=wrong-secret\n");
+    TConnectionManager Manager(Kinds());
+    EXPECT_THROW(Manager.DataSource(), Exception);
+    EXPECT_EQ(Counters.Made, 1);
+    EXPECT_EQ(Counters.Destroyed, 1); // a data source that failed its test is not kept
+    EXPECT_TRUE(Logged("Data source connection failed: Access denied for user 'cat'"));
+    EXPECT_FALSE(Logged("wrong-secret"));
+
+    WriteConfig("[DataSource]\nDataSourceType=MYSQL\nUser=cat\nPassword=right\n");
+    const auto Source = Manager.DataSource();
+    ASSERT_NE(Source, nullptr);
+    EXPECT_EQ(Source->DatabaseKind(), TDatabaseKind::dkMySQL);
+    EXPECT_EQ(static_cast<TFakeDataSource&>(*Source).FUser, "cat");
+    EXPECT_EQ(Manager.DataSource(), Source); // kept: no further load
+    EXPECT_EQ(Counters.Made, 2);
+    std::string Error = "stale";
+    EXPECT_TRUE(Manager.CheckConnection(Error));
+    EXPECT_EQ(Error, "");
+}
+
+TEST_F(ConnectionManager, StartUpTestLogsEachProviderInTurn) {
+    WriteConfig("[DataSource]\nDataSourceType=MySQL\nPassword=bad\n[FileStorage]\nFileStorageType=S3\nPrivateKey=k\n");
+    TConnectionManager Manager(Kinds());
+    Manager.TestConnection();
+    const auto Lines = Root.Capture->Lines();
+    std::vector<std::string> Seen;
+    for (const std::string& Line : Lines)
+        for (const char* Wanted :
+             {"---- Testing data source connection...", "Data source connection failed: Access denied",
+              "TConnectionManager.TestDataSourceConnection", "---- Testing file storage connection...",
+              "---- Invalid file storage connection.", "---- Testing access control connection...",
+              "---- Invalid access control connection."})
+            if (Line.find(Wanted) != std::string::npos)
+                Seen.push_back(Wanted);
+    EXPECT_EQ(Seen, (std::vector<std::string>{
+                        "---- Testing data source connection...", "Data source connection failed: Access denied",
+                        "TConnectionManager.TestDataSourceConnection", "---- Testing file storage connection...",
+                        "---- Invalid file storage connection.", "---- Testing access control connection..."}));
+    EXPECT_EQ(Manager.FileStorage(), nullptr); // no storage kind is known
+    ASSERT_NE(Manager.AccessControlManager(), nullptr);
+    EXPECT_EQ(Manager.AccessControlManager(), Manager.GetAccessManager());
+}
+
+// Many threads ask at once: one load runs, all take its outcome.
+TEST_F(ConnectionManager, ConcurrentFirstUseLoadsOnce) {
+    constexpr int Threads = 12;
+    for (const char* Password : {"right", "wrong"}) {
+        WriteConfig(std::string("[DataSource]\nDataSourceType=MySQL\nPassword=") + Password + "\n");
+        Counters.Made = Counters.Destroyed = Counters.Callers = 0;
+        Counters.WaitForCallers = Threads;
+        TConnectionManager Manager(Kinds());
+        std::vector<std::shared_ptr<TDataSource_Abstract>> Got(Threads);
+        std::atomic<int> Failures{0};
+        std::vector<std::thread> Pool;
+        for (int I = 0; I < Threads; ++I)
+            Pool.emplace_back([&, I] {
+                ++Counters.Callers;
+                try {
+                    Got[I] = Manager.DataSource();
+                } catch (const Exception& E) {
+                    if (E.Message() == cInvalidDataSourceMessage)
+                        ++Failures;
+                }
+            });
+        for (auto& T : Pool)
+            T.join();
+        EXPECT_EQ(Counters.Made, 1) << Password;
+        if (std::string(Password) == "right") {
+            EXPECT_EQ(Failures, 0);
+            for (const auto& G : Got)
+                EXPECT_EQ(G, Got[0]);
+            EXPECT_NE(Got[0], nullptr);
+        } else {
+            EXPECT_EQ(Failures, Threads);
+        }
+    }
+}
+
+// Replacing the data source keeps the old one alive for the connection made from it.
+TEST_F(ConnectionManager, ReplacingTheDataSourceNeverFreesOneInUse) {
+    WriteConfig("[General]\nDataPath=/srv/data\n; keep me\n[DataSource]\nDataSourceType=MySQL\nUser=old\n"
+                "Password=right\n[AccessControl]\nAccessControlType=Other\n");
+    TConnectionManager Manager(Kinds());
+    // A request's context holds the data source beside the connection it made.
+    auto Source = Manager.DataSource();
+    auto Connection = Source->CreateConnection();
+
+    Manager.SetDataProviders(Fake("new", "n3w-secret"), nullptr, nullptr);
+    EXPECT_EQ(Counters.Destroyed, 0);
+    EXPECT_EQ(static_cast<TFakeConnection&>(*Connection).User(), "old");
+    EXPECT_EQ(Connection->DatabaseKind(), TDatabaseKind::dkMySQL);
+    EXPECT_EQ(static_cast<TFakeDataSource&>(*Manager.DataSource()).FUser, "new");
+
+    // The request ends: its connection, then its data source, and the old source goes.
+    Connection.reset();
+    Source.reset();
+    EXPECT_EQ(Counters.Destroyed, 1);
+    // A setter given nothing keeps what is installed.
+    const auto Installed = Manager.GetDataSource();
+    Manager.SetDataSource(nullptr);
+    EXPECT_EQ(Manager.GetDataSource(), Installed);
+}
+
+// Requests use connections while another thread keeps replacing the data source.
+TEST_F(ConnectionManager, ReplacingUnderLoadFreesNothingInUse) {
+    WriteConfig("[DataSource]\nDataSourceType=MySQL\nUser=first\nPassword=right\n");
+    TConnectionManager Manager(Kinds());
+    std::atomic<int> Used{0};
+    std::vector<std::thread> Pool;
+    for (int T = 0; T < 4; ++T)
+        Pool.emplace_back([&] {
+            for (int I = 0; I < 300; ++I) {
+                const auto Source = Manager.DataSource();
+                const auto Connection = Source->CreateConnection();
+                std::this_thread::yield();
+                if (!static_cast<TFakeConnection&>(*Connection).User().empty())
+                    ++Used;
+            }
+        });
+    Pool.emplace_back([&] {
+        for (int I = 0; I < 300; ++I)
+            Manager.SetDataSource(Fake("user" + std::to_string(I), "right"));
+    });
+    for (auto& T : Pool)
+        T.join();
+    EXPECT_EQ(Used, 4 * 300);
+    EXPECT_EQ(static_cast<TFakeDataSource&>(*Manager.GetDataSource()).FUser, "user299");
+    EXPECT_EQ(Counters.Destroyed, Counters.Made - 1);
+}
+
+TEST_F(ConnectionManager, SaveConfigWritesOurSectionsOwnerOnlyAndLogsNoSecret) {
+    WriteConfig("[General]\r\nDataPath=/srv/data\r\n; keep me\r\n[DataSource]\r\nDataSourceType=MySQL\r\nUser=old\r\n"
+                "Password=right\r\n[FileStorage]\r\nFileStorageType=S3\r\nPrivateKey=old-key\r\n[AccessControl]\r\n"
+                "AccessControlType=Other\r\n");
+    ::chmod(ConfigPath().c_str(), 0644);
+    TConnectionManager Manager(Kinds());
+    Manager.SetDataProviders(Fake("new", "n3w-secret"), nullptr, nullptr);
+    EXPECT_EQ(ConfigText(), "[General]\nDataPath=/srv/data\n; keep me\n[DataSource]\nDataSourceType=MySQL\nUser=new\n"
+                            "Password=n3w-secret\n");
+    struct stat St {};
+    ASSERT_EQ(::stat(ConfigPath().c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0600u);
+
+    Manager.AccessControlManager();
+    Manager.SaveConfig();
+    const auto Saved = TIniText::Load(ConfigPath().string());
+    EXPECT_EQ(Saved.Read("AccessControl", "AccessControlType"), "None");
+    EXPECT_EQ(Saved.Read("General", "DataPath"), "/srv/data");
+    EXPECT_EQ(Saved.FindSection("FileStorage"), nullptr);
+    EXPECT_FALSE(Logged("n3w-secret"));
+    EXPECT_FALSE(Logged("old-key"));
+
+    // Loading afterwards reads what was saved.
+    TConnectionManager Reloaded(Kinds());
+    EXPECT_THROW(Reloaded.DataSource(), Exception); // "n3w-secret" is refused by the fake
+    EXPECT_FALSE(Logged("n3w-secret"));
+}
+
+TEST_F(ConnectionManager, SaveConfigLeavesAFileItCannotReplace) {
+    std::filesystem::create_directory(ConfigPath());
+    TConnectionManager Manager(Kinds());
+    EXPECT_THROW(Manager.SetDataProviders(Fake("u", "p"), nullptr, nullptr), Exception);
+    EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
+    EXPECT_NE(Manager.GetDataSource(), nullptr); // installed even though the file was not written
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,412 @@
+#include <ombrel/SqlFilter.h>
+
+#include <ombrel/FacadeText.h>
+
+#include <cstdio>
+
+namespace ombrel {
+
+namespace {
+
+constexpr std::size_t ExcerptLimit = 40;
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsControl(unsigned char c) { return (c < 0x20 && !IsBlank(c)) || c == 0x7F; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameChar(unsigned char c) { return IsLetter(c) || IsDigit(c); }
+
+std::string HexByte(unsigned char c) {
+    char Buffer[8];
+    std::snprintf(Buffer, sizeof Buffer, "\\x%02X", c);
+    return Buffer;
+}
+
+// A short, printable copy of outside text for a reason: at most ExcerptLimit bytes, control and
+// non-ASCII bytes as \xNN, quotes and backslashes escaped, "..." when cut.
+std::string Excerpt(std::string_view Text) {
+    std::string Out;
+    for (unsigned char c : Text.substr(0, ExcerptLimit)) {
+        if (c < 0x20 || c >= 0x7F)
+            Out += HexByte(c);
+        else if (c == '"' || c == '\\')
+            Out.append({'\\', static_cast<char>(c)});
+        else
+            Out += static_cast<char>(c);
+    }
+    if (Text.size() > ExcerptLimit)
+        Out += "...";
+    return Out;
+}
+
+std::string At(std::size_t Offset) { return " at " + std::to_string(Offset); }
+
+// The words the grammar gives a meaning; one of them where a column stands is out of place.
+bool IsGrammarKeyword(std::string_view Word) {
+    for (std::string_view Keyword :
+         {"AND", "OR", "NOT", "LIKE", "BETWEEN", "IN", "IS", "NULL", "ORDER", "BY", "ASC", "DESC"})
+        if (StringsEqual(Word, Keyword))
+            return true;
+    return false;
+}
+
+bool Contains(const std::vector<std::string>& Names, std::string_view Name) {
+    for (const std::string& Candidate : Names)
+        if (StringsEqual(Candidate, Name))
+            return true;
+    return false;
+}
+
+enum class TTokenKind { End, Word, QuotedName, Literal, Number, Parameter, Symbol };
+
+// One token: where it starts in the text and how many bytes it spans (quotes included).
+struct TToken {
+    TTokenKind Kind = TTokenKind::End;
+    std::size_t Start = 0;
+    std::size_t Length = 0;
+};
+
+// Thrown inside the parser to leave it with the reason; caught by CheckSqlFilter.
+struct TRefusal {
+    std::string Reason;
+};
+
+// Recursive descent over the text, one token ahead. FDepth counts the open parentheses, NOT and
+// UPPER/LOWER so the recursion stays within SqlFilterMaxDepth levels.
+class TFilterParser {
+public:
+    TFilterParser(std::string_view Text, const TSqlFilterRules& Rules) : FText(Text), FRules(Rules) {}
+
+    // The ORDER BY offset of an accepted text; throws TRefusal otherwise.
+    std::size_t Parse() {
+        std::size_t OrderByStart = std::string_view::npos;
+        Advance();
+        if (FToken.Kind != TTokenKind::End && !IsKeyword("ORDER"))
+            Condition();
+        if (IsKeyword("ORDER"))
+            OrderByStart = OrderBy();
+        if (IsSymbol(")"))
+            Refuse("unmatched ')'" + At(FToken.Start));
+        if (FToken.Kind != TTokenKind::End)
+            Unexpected();
+        return OrderByStart;
+    }
+
+private:
+    std::string_view FText;
+    const TSqlFilterRules& FRules;
+    std::size_t FPos = 0;
+    TToken FToken;
+    int FDepth = 0;
+
+    [[noreturn]] static void Refuse(std::string Reason) { throw TRefusal{std::move(Reason)}; }
+
+    unsigned char ByteAt(std::size_t Offset) const {
+        return Offset < FText.size() ? static_cast<unsigned char>(FText[Offset]) : 0;
+    }
+
+    std::string_view TokenText() const { return FText.substr(FToken.Start, FToken.Length); }
+
+    bool IsKeyword(std::string_view Keyword) const {
+        return FToken.Kind == TTokenKind::Word && StringsEqual(TokenText(), Keyword);
+    }
+
+    bool IsSymbol(std::string_view Symbol) const { return FToken.Kind == TTokenKind::Symbol && TokenText() == Symbol; }
+
+    // True when the next byte after the current token and any blanks is an opening parenthesis.
+    bool FollowedByParenthesis() const {
+        std::size_t i = FToken.Start + FToken.Length;
+        while (i < FText.size() && IsBlank(ByteAt(i)))
+            ++i;
+        return ByteAt(i) == '(';
+    }
+
+    [[noreturn]] void Unexpected() const {
+        if (FToken.Kind == TTokenKind::End)
+            Refuse("unexpected end of filter" + At(FToken.Start));
+        if (FToken.Kind == TTokenKind::Literal)
+            Refuse("unexpected literal" + At(FToken.Start));
+        Refuse("unexpected \"" + Excerpt(TokenText()) + "\"" + At(FToken.Start));
+    }
+
+    void Token(TTokenKind Kind, std::size_t Start, std::size_t End) {
+        FToken = {Kind, Start, End - Start};
+        FPos = End;
+    }
+
+    // Reads the next token into FToken; refuses bytes no token may hold.
+    void Advance() {
+        while (FPos < FText.size() && IsBlank(ByteAt(FPos)))
+            ++FPos;
+        const std::size_t Start = FPos;
+        if (Start >= FText.size())
+            return Token(TTokenKind::End, Start, Start);
+        const unsigned char c = ByteAt(Start);
+        const unsigned char Next = ByteAt(Start + 1);
+        if (IsControl(c))
+            Refuse("control byte " + HexByte(c) + At(Start));
+        if (c == ';')
+            Refuse("';' is not allowed" + At(Start));
+        if ((c == '-' && Next == '-') || (c == '/' && Next == '*') || c == '#')
+            Refuse("comments are not allowed" + At(Start));
+        if (c == '\'')
+            return ReadLiteral(Start);
+        if (c == static_cast<unsigned char>(FRules.IdentifierLeftQuote))
+            return ReadQuotedName(Start);
+        if (IsLetter(c)) {
+            std::size_t End = Start + 1;
+            while (IsNameChar(ByteAt(End)))
+                ++End;
+            return Token(TTokenKind::Word, Start, End);
+        }
+        if (IsDigit(c) || (c == '-' && IsDigit(Next)))
+            return ReadNumber(Start);
+        if (c == ':') {
+            std::size_t End = Start + 1;
+            while (IsNameChar(ByteAt(End)))
+                ++End;
+            if (End == Start + 1)
+                Refuse("':' without a parameter name" + At(Start));
+            return Token(TTokenKind::Parameter, Start, End);
+        }
+        if (c == '(' || c == ')' || c == ',' || c == '=')
+            return Token(TTokenKind::Symbol, Start, Start + 1);
+        if (c == '<')
+            return Token(TTokenKind::Symbol, Start, Start + (Next == '=' || Next == '>' ? 2 : 1));
+        if (c == '>')
+            return Token(TTokenKind::Symbol, Start, Start + (Next == '=' ? 2 : 1));
+        if (c == '!' && Next == '=')
+            return Token(TTokenKind::Symbol, Start, Start + 2);
+        Refuse("'" + Excerpt(FText.substr(Start, 1)) + "' is not allowed" + At(Start));
+    }
+
+    // '...' with '' standing for one quote; tabs and line breaks may stand inside.
+    void ReadLiteral(std::size_t Start) {
+        std::size_t i = Start + 1;
+        for (;;) {
+            if (i >= FText.size())
+                Refuse("unterminated literal" + At(Start));
+            const unsigned char c = ByteAt(i);
+            if (IsControl(c))
+                Refuse("control byte " + HexByte(c) + At(i));
+            if (c == '\'') {
+                if (ByteAt(i + 1) != '\'')
+                    return Token(TTokenKind::Literal, Start, i + 1);
+                ++i;
+            }
+            ++i;
+        }
+    }
+
+    // A column name between the connector's identifier quotes.
+    void ReadQuotedName(std::size_t Start) {
+        const std::size_t Close = FText.find(FRules.IdentifierRightQuote, Start + 1);
+        if (Close == std::string_view::npos)
+            Refuse("unterminated quoted name" + At(Start));
+        for (std::size_t i = Start + 1; i < Close; ++i)
+            if (IsControl(ByteAt(i)))
+                Refuse("control byte " + HexByte(ByteAt(i)) + At(i));
+        Token(TTokenKind::QuotedName, Start, Close + 1);
+    }
+
+    // [-]digits[.digits], not run on into a name or another '.', which databases would read
+    // as something else (1e5, 0x41, 1abc).
+    void ReadNumber(std::size_t Start) {
+        std::size_t i = Start + (ByteAt(Start) == '-' ? 1 : 0);
+        while (IsDigit(ByteAt(i)))
+            ++i;
+        if (ByteAt(i) == '.') {
+            if (!IsDigit(ByteAt(i + 1)))
+                Refuse("malformed number" + At(Start));
+            ++i;
+            while (IsDigit(ByteAt(i)))
+                ++i;
+        }
+        if (IsNameChar(ByteAt(i)) || ByteAt(i) == '.')
+            Refuse("malformed number" + At(Start));
+        Token(TTokenKind::Number, Start, i);
+    }
+
+    void Enter() {
+        if (++FDepth > SqlFilterMaxDepth)
+            Refuse("nesting deeper than " + std::to_string(SqlFilterMaxDepth) + At(FToken.Start));
+    }
+
+    void Leave() { --FDepth; }
+
+    void ExpectKeyword(std::string_view Keyword) {
+        if (!IsKeyword(Keyword))
+            Unexpected();
+        Advance();
+    }
+
+    // The closing parenthesis of the one opened at Open.
+    void ExpectClose(std::size_t Open) {
+        if (FToken.Kind == TTokenKind::End)
+            Refuse("missing ')' for '('" + At(Open));
+        if (!IsSymbol(")"))
+            Unexpected();
+        Advance();
+    }
+
+    void Condition() {
+        Term();
+        while (IsKeyword("OR")) {
+            Advance();
+            Term();
+        }
+    }
+
+    void Term() {
+        Factor();
+        while (IsKeyword("AND")) {
+            Advance();
+            Factor();
+        }
+    }
+
+    void Factor() {
+        if (IsKeyword("NOT")) {
+            Enter();
+            Advance();
+            Factor();
+            Leave();
+        } else if (IsSymbol("(")) {
+            Enter();
+            const std::size_t Open = FToken.Start;
+            Advance();
+            Condition();
+            ExpectClose(Open);
+            Leave();
+        } else
+            Predicate();
+    }
+
+    bool IsComparison() const {
+        if (FToken.Kind != TTokenKind::Symbol)
+            return false;
+        const std::string_view Text = TokenText();
+        return Text == "=" || Text == "<>" || Text == "!=" || Text == "<" || Text == ">" || Text == "<=" ||
+               Text == ">=";
+    }
+
+    void Predicate() {
+        Operand();
+        if (IsComparison()) {
+            Advance();
+            Operand();
+            return;
+        }
+        const bool Negated = IsKeyword("NOT");
+        if (Negated)
+            Advance();
+        if (IsKeyword("LIKE")) {
+            Advance();
+            Operand();
+        } else if (IsKeyword("BETWEEN")) {
+            Advance();
+            Operand();
+            ExpectKeyword("AND");
+            Operand();
+        } else if (IsKeyword("IN")) {
+            Advance();
+            if (!IsSymbol("("))
+                Unexpected();
+            const std::size_t Open = FToken.Start;
+            Advance();
+            Value();
+            while (IsSymbol(",")) {
+                Advance();
+                Value();
+            }
+            ExpectClose(Open);
+        } else if (!Negated && IsKeyword("IS")) {
+            Advance();
+            if (IsKeyword("NOT"))
+                Advance();
+            ExpectKeyword("NULL");
+        } else
+            Unexpected();
+    }
+
+    void Operand() {
+        switch (FToken.Kind) {
+        case TTokenKind::Word:
+            if (FollowedByParenthesis()) {
+                if (!IsKeyword("UPPER") && !IsKeyword("LOWER"))
+                    Refuse("function \"" + Excerpt(TokenText()) + "\" is not allowed" + At(FToken.Start));
+                Enter();
+                Advance();
+                const std::size_t Open = FToken.Start;
+                Advance();
+                Operand();
+                ExpectClose(Open);
+                Leave();
+                return;
+            }
+            return Column();
+        case TTokenKind::QuotedName:
+            return Column();
+        case TTokenKind::Literal:
+        case TTokenKind::Number:
+        case TTokenKind::Parameter:
+            return Value();
+        default:
+            Unexpected();
+        }
+    }
+
+    void Column() {
+        std::string_view Name = TokenText();
+        if (FToken.Kind == TTokenKind::QuotedName)
+            Name = Name.substr(1, Name.size() - 2);
+        else if (FToken.Kind != TTokenKind::Word)
+            Unexpected();
+        if (Contains(FRules.Columns, Name))
+            return Advance();
+        if (FToken.Kind == TTokenKind::Word && IsGrammarKeyword(Name))
+            Unexpected();
+        Refuse("unknown column \"" + Excerpt(Name) + "\"" + At(FToken.Start));
+    }
+
+    void Value() {
+        if (FToken.Kind == TTokenKind::Parameter) {
+            if (!Contains(FRules.Parameters, TokenText().substr(1)))
+                Refuse("unknown parameter \"" + Excerpt(TokenText()) + "\"" + At(FToken.Start));
+        } else if (FToken.Kind != TTokenKind::Literal && FToken.Kind != TTokenKind::Number)
+            Unexpected();
+        Advance();
+    }
+
+    // ORDER BY column [ASC|DESC] {"," column [ASC|DESC]}; answers where ORDER begins.
+    std::size_t OrderBy() {
+        const std::size_t Start = FToken.Start;
+        if (!FRules.AllowOrderBy)
+            Refuse("ORDER BY is not allowed" + At(Start));
+        Advance();
+        ExpectKeyword("BY");
+        for (;;) {
+            Column();
+            if (IsKeyword("ASC") || IsKeyword("DESC"))
+                Advance();
+            if (!IsSymbol(","))
+                return Start;
+            Advance();
+        }
+    }
+};
+
+} // namespace
+
+TSqlFilterCheck CheckSqlFilter(std::string_view Filter, const TSqlFilterRules& Rules) {
+    TSqlFilterCheck Check;
+    try {
+        Check.OrderByStart = TFilterParser(Filter, Rules).Parse();
+        Check.Accepted = true;
+    } catch (TRefusal& Refusal) {
+        Check.Reason = std::move(Refusal.Reason);
+    }
+    return Check;
+}
+
+} // namespace ombrel

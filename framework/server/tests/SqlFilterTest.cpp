@@ -1,0 +1,328 @@
+// The filter checker: texts it accepts (with where their ORDER BY begins), texts it refuses with
+// the reason, the nesting limit, the reasons' excerpts, and a mutation run over the accepted texts.
+#include <ombrel/SqlFilter.h>
+
+#include <ombrel/FacadeText.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace ombrel {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+enum class TDialect { Firebird, MariaDB, NoOrderBy };
+
+TSqlFilterRules MakeRules(TDialect Dialect) {
+    TSqlFilterRules Rules;
+    Rules.Columns = {"HRID",
+                     "SOrganizationGUID",
+                     "SItemHistoryGUID",
+                     "BreakQuantity",
+                     "MOrganizationGUID",
+                     "Name",
+                     "GUID",
+                     "SItemGUID",
+                     "CreatedAt",
+                     "Interval",
+                     "Price",
+                     "Order"};
+    Rules.Parameters = {"Name", "From_1"};
+    if (Dialect == TDialect::MariaDB)
+        Rules.IdentifierLeftQuote = Rules.IdentifierRightQuote = '`';
+    Rules.AllowOrderBy = Dialect != TDialect::NoOrderBy;
+    return Rules;
+}
+
+const TSqlFilterRules& Rules(TDialect Dialect) {
+    static const TSqlFilterRules Made[] = {MakeRules(TDialect::Firebird), MakeRules(TDialect::MariaDB),
+                                           MakeRules(TDialect::NoOrderBy)};
+    return Made[static_cast<int>(Dialect)];
+}
+
+struct TAccepted {
+    std::string_view Text;
+    std::size_t OrderByStart;
+    TDialect Dialect = TDialect::Firebird;
+};
+
+// The filters the catalogue itself sends come first.
+const TAccepted AcceptedTexts[] = {
+    {"", npos},
+    {" \t\r\n ", npos},
+    {"HRID='x' AND SOrganizationGUID = 'y'", npos},
+    {"SItemHistoryGUID = 'x' AND  BreakQuantity = 5", npos},
+    {"(MOrganizationGUID = 'x') AND (Name = 'y')", npos},
+    {"GUID IN ('a','b')", npos},
+    // What the data connection checks of "SItemGUID = 'x' ORDER BY CreatedAt DESC LIMIT 1": the
+    // limit pair is taken out before, every other byte stays.
+    {"SItemGUID = 'x' ORDER BY CreatedAt DESC ", 16},
+    {"ORDER BY GUID", 0},
+    {"  order by Name asc, CreatedAt DESC,GUID", 2},
+    {"hrid = 'x' and not (name like 'A%' or name is null)", npos},
+    {"Name NOT LIKE '%x%' AND Price BETWEEN -1.5 AND 20", npos},
+    {"Price NOT BETWEEN 1 AND 2 OR Price NOT IN (1, 2.25, -3)", npos},
+    {"Name IS NOT NULL", npos},
+    {"Price<>1 AND Price!=2 AND Price<3 AND Price>4 AND Price<=5 AND Price>=6", npos},
+    {"Name='a'AND(Price=1)", npos},
+    {"UPPER(Name) = UPPER(:name) OR LOWER(LOWER(Name)) LIKE :From_1", npos},
+    {"Name = 'it''s; -- not /* a comment */ # here'", npos},
+    {"Name = 'x'' OR ''1''=''1'", npos},
+    {"Name = 'line\none\ttwo'", npos},
+    {"Name = 'caf\xC3\xA9'", npos},
+    {"Name = 'back\\slash'", npos},
+    {"'a' = 'a'", npos},
+    {"\"Interval\" = 5 AND \"name\" = 'x' ORDER BY \"Order\"", 32},
+    {"`Interval` = 5 AND `name` = 'x' ORDER BY `Order` DESC", 32, TDialect::MariaDB},
+    {"NOT NOT Price = 1", npos},
+    {"Price = 1 ORDER BY Price", 10},
+    {"Name = 'x'", npos, TDialect::NoOrderBy},
+};
+
+TEST(SqlFilterTest, AcceptsConditionsOverAllowedNames) {
+    for (const TAccepted& Case : AcceptedTexts) {
+        TSqlFilterCheck Check = CheckSqlFilter(Case.Text, Rules(Case.Dialect));
+        EXPECT_TRUE(Check.Accepted) << Case.Text << ": " << Check.Reason;
+        EXPECT_EQ(Check.Reason, "") << Case.Text;
+        EXPECT_EQ(Check.OrderByStart, Case.OrderByStart) << Case.Text;
+    }
+}
+
+struct TRefused {
+    std::string_view Text;
+    std::string_view Reason; // a fragment of the expected reason
+    TDialect Dialect = TDialect::Firebird;
+};
+
+const TRefused RefusedTexts[] = {
+    // Statements after the condition, comments, unions, sub-selects.
+    {"1=1; DROP TABLE x", "';' is not allowed at 3"},
+    {"Name = 'x';", "';' is not allowed at 10"},
+    {"Name = 'x' -- rest", "comments are not allowed at 11"},
+    {"Name = 'x' /* rest */", "comments are not allowed at 11"},
+    {"Name = 'x' # rest", "comments are not allowed at 11"},
+    {"Price = 5--1", "comments are not allowed at 9"},
+    {"Name = 'x' UNION SELECT * FROM CAT_User", "unexpected \"UNION\" at 11"},
+    {"GUID IN (SELECT GUID FROM CAT_User)", "unexpected \"SELECT\" at 9"},
+    {"Name = (SELECT Name FROM CAT_User)", "unexpected \"(\" at 7"},
+    {"EXISTS (SELECT 1)", "function \"EXISTS\" is not allowed at 0"},
+    {"(SELECT 1) = 1", "unknown column \"SELECT\" at 1"},
+    // Quotes that leave the literal, and backslashes that do not escape.
+    {"x' OR '1'='1", "unknown column \"x\" at 0"},
+    {"Name = 'x' OR '1'='1", "unterminated literal at 18"},
+    {"Name = 'x\\' OR 1=1 -- '", "comments are not allowed at 19"},
+    {"Name = 'x", "unterminated literal at 7"},
+    {"Name = 'x''", "unterminated literal at 7"},
+    {"Name = 'a' 'b'", "unexpected literal at 11"},
+    {"Name = N'a'", "unknown column \"N\" at 7"},
+    {"Name = X'41'", "unknown column \"X\" at 7"},
+    // Parentheses.
+    {"(Name = 'x'", "missing ')' for '(' at 0"},
+    {"Name = 'x')", "unmatched ')' at 10"},
+    {"UPPER(Name = 'x'", "unexpected \"=\" at 11"},
+    {"GUID IN ('a'", "missing ')' for '(' at 8"},
+    {"GUID IN ()", "unexpected \")\" at 9"},
+    {"(Name) = 'x'", "unexpected \")\" at 5"},
+    // Functions, keywords and operators outside the grammar.
+    {"SLEEP(5) = 0", "function \"SLEEP\" is not allowed at 0"},
+    {"CONCAT(Name, 'x') = 'y'", "function \"CONCAT\" is not allowed at 0"},
+    {"upper (Name) = lower ( concat (Name) )", "function \"concat\" is not allowed at 23"},
+    {"Name = 'x' OR", "unexpected end of filter at 13"},
+    {"Name = 'x' AND OR Price = 1", "unexpected \"OR\" at 15"},
+    {"Name", "unexpected end of filter at 4"},
+    {"Name = ", "unexpected end of filter at 7"},
+    {"Name LIKE 'a' ESCAPE '!'", "unexpected \"ESCAPE\" at 14"},
+    {"Name <=> NULL", "unexpected \">\" at 7"},
+    {"Name := 'x'", "':' without a parameter name at 5"},
+    {"Name = NULL", "unexpected \"NULL\" at 7"},
+    {"Name NOT IS NULL", "unexpected \"IS\" at 9"},
+    {"Price = 1 + 1", "'+' is not allowed at 10"},
+    {"Price = - 1", "'-' is not allowed at 8"},
+    {"Price = 1e5", "malformed number at 8"},
+    {"Price = 0x41", "malformed number at 8"},
+    {"Price = 1.", "malformed number at 8"},
+    {"Price = 1.2.3", "malformed number at 8"},
+    {"Price = .5", "'.' is not allowed at 8"},
+    {"CAT_User.Name = 'x'", "unknown column \"CAT_User\" at 0"},
+    {"Price = 1 LIMIT 1", "unexpected \"LIMIT\" at 10"},
+    {"Price = 1 ORDER BY Price LIMIT 1", "unexpected \"LIMIT\" at 25"},
+    // Names the rules do not allow.
+    {"Password = 'x'", "unknown column \"Password\" at 0"},
+    {"Name = :Password", "unknown parameter \":Password\" at 7"},
+    {"Name = :name$x", "'$' is not allowed at 12"},
+    {"ORDER BY Password", "unknown column \"Password\" at 9"},
+    {"ORDER BY UPPER(Name)", "unknown column \"UPPER\" at 9"},
+    {"ORDER Name", "unexpected \"Name\" at 6"},
+    {"Name = 'x' ORDER BY Name", "ORDER BY is not allowed at 11", TDialect::NoOrderBy},
+    {"ORDER BY Name", "ORDER BY is not allowed at 0", TDialect::NoOrderBy},
+    // Identifier quotes: only the connector's, and only around an allowed name.
+    {"`Name` = 'x'", "'`' is not allowed at 0"},
+    {"[Name] = 'x'", "'[' is not allowed at 0"},
+    {"\"Name\" = 'x'", "'\\\"' is not allowed at 0", TDialect::MariaDB},
+    {"\"Name\" = \"x\"", "unknown column \"x\" at 9"},
+    {"\"Name\" = 'x' OR \"Name", "unterminated quoted name at 16"},
+    {"`Name; DROP TABLE x` = 1", "unknown column \"Name; DROP TABLE x\" at 0", TDialect::MariaDB},
+    {"`Name` = 1 OR `Name`` = 1", "unterminated quoted name at 20", TDialect::MariaDB},
+    // Control bytes, inside literals too.
+    {std::string_view("Name = 'a\0b'", 12), "control byte \\x00 at 9"},
+    {"Name = 'x'\x1A", "control byte \\x1A at 10"},
+    {"Name\x0B= 'x'", "control byte \\x0B at 4"},
+    {"Name = 'x\x7F'", "control byte \\x7F at 9"},
+    {"Name = 'x' \xC2\xA0OR Price = 1", "'\\xC2' is not allowed at 11"},
+};
+
+TEST(SqlFilterTest, RefusesAnythingElseWithTheReason) {
+    for (const TRefused& Case : RefusedTexts) {
+        TSqlFilterCheck Check = CheckSqlFilter(Case.Text, Rules(Case.Dialect));
+        EXPECT_FALSE(Check.Accepted) << Case.Text;
+        EXPECT_NE(Check.Reason.find(Case.Reason), std::string::npos) << Case.Text << ": " << Check.Reason;
+        EXPECT_EQ(Check.OrderByStart, npos) << Case.Text;
+    }
+}
+
+TEST(SqlFilterTest, WithoutAllowedParametersNoneIsAccepted) {
+    TSqlFilterRules NoParameters = Rules(TDialect::Firebird);
+    NoParameters.Parameters.clear();
+    TSqlFilterCheck Check = CheckSqlFilter("Name = :Name", NoParameters);
+    EXPECT_FALSE(Check.Accepted);
+    EXPECT_EQ(Check.Reason, "unknown parameter \":Name\" at 7");
+}
+
+// Nesting of 32 levels (parentheses, NOT, UPPER and LOWER alike) passes; 33 is refused.
+TEST(SqlFilterTest, NestingIsLimitedTo32Levels) {
+    auto Nested = [](int Depth, std::string_view Open, std::string_view Inner, std::string_view Close,
+                     std::string_view Tail = "") {
+        std::string Text;
+        for (int i = 0; i < Depth; ++i)
+            Text += Open;
+        Text += Inner;
+        for (int i = 0; i < Depth; ++i)
+            Text += Close;
+        return Text += Tail;
+    };
+    const TSqlFilterRules& Allowed = Rules(TDialect::Firebird);
+    const std::string Shapes[][4] = {
+        {"(", "Name = 'x'", ")", ""},      {"NOT ", "Name = 'x'", "", ""},
+        {"UPPER(", "Name", ")", " = 'X'"}, {"LOWER (", ":Name", " )", " LIKE Name"},
+        {"( NOT ", "Price = 1", ")", ""},
+    };
+    for (const auto& Shape : Shapes) {
+        // "( NOT " opens two levels per step.
+        const int Step = Shape[0] == "( NOT " ? 2 : 1;
+        std::string Deepest = Nested(32 / Step, Shape[0], Shape[1], Shape[2], Shape[3]);
+        EXPECT_TRUE(CheckSqlFilter(Deepest, Allowed).Accepted) << Deepest;
+        std::string TooDeep = Nested(32 / Step + 1, Shape[0], Shape[1], Shape[2], Shape[3]);
+        TSqlFilterCheck Check = CheckSqlFilter(TooDeep, Allowed);
+        EXPECT_FALSE(Check.Accepted) << TooDeep;
+        EXPECT_NE(Check.Reason.find("nesting deeper than 32 at "), std::string::npos) << Check.Reason;
+    }
+    // Far deeper texts are refused at the limit, never by running out of stack.
+    EXPECT_FALSE(CheckSqlFilter(Nested(1000000, "(", "Name = 'x'", ")"), Allowed).Accepted);
+    EXPECT_FALSE(CheckSqlFilter(Nested(1000000, "NOT ", "Name = 'x'", ""), Allowed).Accepted);
+    // Sibling groups do not add up.
+    std::string Siblings = Nested(32, "(", "Name = 'x'", ")");
+    for (int i = 0; i < 100; ++i)
+        Siblings += " OR " + Nested(32, "(", "Name = 'x'", ")");
+    EXPECT_TRUE(CheckSqlFilter(Siblings, Allowed).Accepted);
+}
+
+// A reason quotes at most 40 bytes of the text, printable and escaped.
+TEST(SqlFilterTest, ReasonsQuoteShortPrintableExcerpts) {
+    const TSqlFilterRules& Allowed = Rules(TDialect::Firebird);
+    std::string LongName(5000, 'a');
+    TSqlFilterCheck Check = CheckSqlFilter(LongName + " = 1", Allowed);
+    EXPECT_EQ(Check.Reason, "unknown column \"" + std::string(40, 'a') + "...\" at 0");
+
+    Check = CheckSqlFilter("\"\xE2\x80\x8Bx\\\"\" = 1", Allowed);
+    EXPECT_EQ(Check.Reason, "unknown column \"\\xE2\\x80\\x8Bx\\\\\" at 0");
+
+    Check = CheckSqlFilter("\"" + std::string(100, '\xFF') + "\" = 1", Allowed);
+    EXPECT_LT(Check.Reason.size(), 40u * 4 + 40);
+    EXPECT_EQ(Check.Reason.find_first_of(std::string("\xFF\0", 2)), std::string::npos);
+}
+
+// An accepted text's bytes outside its literals hold no statement end, comment or control byte.
+void ExpectNothingOutsideLiterals(std::string_view Text) {
+    bool InLiteral = false;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(Text[i]);
+        EXPECT_FALSE((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) << Text;
+        if (c == '\'') {
+            InLiteral = !InLiteral;
+            continue;
+        }
+        if (InLiteral)
+            continue;
+        const char Next = i + 1 < Text.size() ? Text[i + 1] : '\0';
+        EXPECT_FALSE(c == ';' || c == '#' || (c == '-' && Next == '-') || (c == '/' && Next == '*') || c >= 0x80)
+            << Text;
+    }
+    EXPECT_FALSE(InLiteral) << Text;
+}
+
+// Random byte flips, inserts (of bytes and of tokens) and cuts of the accepted texts: no crash (the sanitizer build runs
+// this too), and what is accepted re-checks identically and is clean outside its literals.
+TEST(SqlFilterTest, MutatedTextsAreCheckedSafely) {
+    std::mt19937 Random(20261213);
+    static const char InterestingBytes[] = ";'\"`-/*#()=<>!:,.\\ \t\n\0\x01\x7F\xC3\xA9"
+                                           "aZ9_";
+    const std::string_view Interesting(InterestingBytes, sizeof InterestingBytes - 1);
+    auto RandomByte = [&]() -> char {
+        if (Random() % 2)
+            return static_cast<char>(Random() % 256);
+        return Interesting[Random() % Interesting.size()];
+    };
+    // Whole tokens too, so that mutations reach past the first refusal.
+    const std::string_view Pieces[] = {" AND ",    " OR ",   "NOT ",   "(",       ")",     " ORDER BY ",
+                                       "Name",     "UPPER(", "'",      "''",      ":Name", " IN (",
+                                       " IS NULL", " = ",    "`Name`", "\"Name\""};
+    const std::size_t Cases = std::size(AcceptedTexts);
+    std::size_t AcceptedMutations = 0;
+    for (int Iteration = 0; Iteration < 200000; ++Iteration) {
+        const TAccepted& Seed = AcceptedTexts[Random() % Cases];
+        std::string Text(Seed.Text);
+        for (unsigned Edits = 1 + Random() % 3; Edits > 0; --Edits) {
+            const std::size_t At = Text.empty() ? 0 : Random() % (Text.size() + 1);
+            switch (Random() % 4) {
+            case 0:
+                if (At < Text.size())
+                    Text[At] = RandomByte();
+                break;
+            case 1:
+                Text.insert(At, 1, RandomByte());
+                break;
+            case 2:
+                Text.insert(At, Pieces[Random() % std::size(Pieces)]);
+                break;
+            default:
+                Text.erase(At, Random() % 8);
+                break;
+            }
+        }
+        const TSqlFilterRules& Allowed = Rules(Seed.Dialect);
+        const TSqlFilterCheck Check = CheckSqlFilter(Text, Allowed);
+        if (!Check.Accepted) {
+            ASSERT_FALSE(Check.Reason.empty()) << Text;
+            ASSERT_LE(Check.Reason.size(), 250u) << Text;
+            continue;
+        }
+        ++AcceptedMutations;
+        const TSqlFilterCheck Again = CheckSqlFilter(Text, Allowed);
+        ASSERT_TRUE(Again.Accepted) << Text;
+        ASSERT_EQ(Again.OrderByStart, Check.OrderByStart) << Text;
+        ASSERT_EQ(Check.Reason, "");
+        if (Check.OrderByStart != npos) {
+            ASSERT_TRUE(StringsEqual(Text.substr(Check.OrderByStart, 5), "ORDER")) << Text;
+        }
+        ExpectNothingOutsideLiterals(Text);
+        if (HasFailure())
+            return;
+    }
+    // The run reaches the accepting paths, not only the refusals.
+    EXPECT_GT(AcceptedMutations, 1000u);
+}
+
+} // namespace
+} // namespace ombrel
