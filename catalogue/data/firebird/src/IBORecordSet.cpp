@@ -301,6 +301,13 @@ void TIBOTransaction::DestroyHandle() {
     Handle = nullptr;
 }
 
+void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction) {
+    if (auto* Firebird = dynamic_cast<TIBOTransaction*>(&Transaction)) {
+        Firebird->IBTransaction().Isolation = tiCommitted;
+        Firebird->IBTransaction().LockWait = true;
+    }
+}
+
 void TIBOTransaction::StartTransaction() { IBTransaction().StartTransaction(); }
 void TIBOTransaction::Commit() { IBTransaction().Commit(); }
 void TIBOTransaction::RollBack() { IBTransaction().Rollback(); }

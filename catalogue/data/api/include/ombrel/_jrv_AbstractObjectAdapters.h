@@ -97,9 +97,8 @@ std::string GetNotNullStringPerDBType(const TAnyDBRecordset& RecordSet, std::str
 // JSON record left out (the nil text, integer or real) is bound as NULL; a text goes through
 // GetNotNullStringPerDBType. Raises EConvertError for a kind that has no column form (objects,
 // lists).
-void BindFieldValue(const TFieldInfo& Field, TSerializable& Entity, TAnyDBColumn& Target);
-// Reads a parameter or field into the published field by its kind; NULL reads as the field's
-// nil value (nil text, integer or real), or 0 for the other kinds.
+void BindFieldValue(const TFieldInfo& Field, const TSerializable& Entity, TAnyDBColumn& Target);
+// Reads a parameter or field into the published field by its kind; NULL reads as "", 0 or false.
 void ReadFieldValue(const TFieldInfo& Field, TSerializable& Entity, const TAnyDBColumn& Source);
 
 } // namespace ombrel

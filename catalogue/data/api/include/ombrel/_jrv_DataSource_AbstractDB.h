@@ -83,14 +83,26 @@ protected:
 private:
     void AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
     void UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
+    // One edit result per entity in Result, then one insert or update each.
+    void WriteObjects(const _JRV_ObjectList& List, bool StopOnError, bool IsInsert, JRV_EditResultList& Result);
     [[noreturn]] void TransactionError(std::string_view LogText) const;
 };
 
 class TDataSource_AbstractDB : public TDataSource_Abstract {
 public:
-    explicit TDataSource_AbstractDB(std::unique_ptr<TDatabaseServiceConnector> Connector);
+    explicit TDataSource_AbstractDB(TOwned<TDatabaseServiceConnector> Connector);
 
     TDatabaseServiceConnector& Connector() const { return *FConnector; }
+
+    // A new connected data connection of the kind; a failure is logged and raises
+    // "Invalid connection to <server>.".
+    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
+    std::unique_ptr<TDataConnection_AbstractDB> CreateDBConnection() const;
+    // The kind's settings check, then one connection made and connected: a wrong setting reports
+    // "Invalid connection to <server>.", a refused connection the client's own message.
+    void TestConnection(JRV_Result& Result) const override;
+    // Whether the settings allow a connection attempt.
+    virtual bool CheckConnectionParameters() const = 0;
 
     // The next command from the front of Lines (consumed), or "" at the end.
     static std::string GetNextSQLCommand(std::deque<std::string>& Lines);
@@ -107,12 +119,24 @@ public:
     static std::string ScriptPath(std::string_view FileName);
 
 protected:
+    // "TDataSource_MySql" and so on (log lines).
+    virtual std::string_view ClassName() const = 0;
+    // "MySQL", "Firebird", "Oracle", "MSSQL" (error texts).
+    virtual std::string_view ServerName() const = 0;
+    // The kind's data connection over Connection.
+    virtual std::unique_ptr<TDataConnection_AbstractDB>
+    WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const = 0;
+    // "Invalid connection to <server>.".
+    std::string InvalidConnectionText() const;
+    // Reads "DBLocation", "User", "Password" and "DatabaseName" into the connector.
+    void ImportServerSettings(const TIniText& Ini, std::string_view Section);
+
     // Clears Result, tests the connection and runs the upgrade script when it exists (a missing
     // one is logged and counts as success).
     void RunUpgrade(std::string_view ScriptFileName, std::string_view CurrentVersion, bool UseTransaction,
                     JRV_Result& Result);
 
-    std::unique_ptr<TDatabaseServiceConnector> FConnector;
+    TOwned<TDatabaseServiceConnector> FConnector;
 };
 
 } // namespace ombrel

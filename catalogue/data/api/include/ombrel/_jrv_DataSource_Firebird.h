@@ -31,12 +31,12 @@ public:
     TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkFirebird; }
     void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
-    void TestConnection(JRV_Result& Result) const override;
     // Creates the embedded database from the template, then runs "Firebird_CreateTables.sql".
     void Initialize(JRV_Result& Result) override;
     // Runs "Firebird_UpgradeTables.sql" without a transaction.
     void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
+    // The database path is set and, without a server, the file exists.
+    bool CheckConnectionParameters() const override;
 
     // Stores the file as configured and derives the absolute path, the connector's DBName (the
     // file name) and its folder.
@@ -45,6 +45,12 @@ public:
     const std::string& DatabasePath() const { return FDatabasePath; }
     // The configured server ("host/port"); empty for the embedded engine.
     const std::string& Server() const { return FServer; }
+
+protected:
+    std::string_view ClassName() const override { return "TDataSource_Firebird"; }
+    std::string_view ServerName() const override { return "Firebird"; }
+    std::unique_ptr<TDataConnection_AbstractDB>
+    WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const override;
 
 private:
     void ApplyLocation();

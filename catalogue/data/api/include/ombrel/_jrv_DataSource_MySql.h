@@ -26,15 +26,19 @@ public:
     TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMySQL; }
     void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
-    void TestConnection(JRV_Result& Result) const override;
     // Creates the database when missing, then runs "MySQL_CreateTables.sql" in one transaction.
     void Initialize(JRV_Result& Result) override;
     // Runs "MySQL_UpgradeTables.sql" in one transaction.
     void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
 
     // Server, user, password and database name all set.
-    bool CheckConnectionParameters() const;
+    bool CheckConnectionParameters() const override;
+
+protected:
+    std::string_view ClassName() const override { return "TDataSource_MySql"; }
+    std::string_view ServerName() const override { return "MySQL"; }
+    std::unique_ptr<TDataConnection_AbstractDB>
+    WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const override;
 };
 
 } // namespace ombrel

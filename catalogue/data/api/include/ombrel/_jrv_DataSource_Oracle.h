@@ -27,13 +27,17 @@ public:
     TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkOracle; }
     void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
-    void TestConnection(JRV_Result& Result) const override;
     // Nothing to do: Result stays failed with no message.
     void Initialize(JRV_Result& Result) override;
     void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
 
-    bool CheckConnectionParameters() const;
+    bool CheckConnectionParameters() const override;
+
+protected:
+    std::string_view ClassName() const override { return "TDataSource_Oracle"; }
+    std::string_view ServerName() const override { return "Oracle"; }
+    std::unique_ptr<TDataConnection_AbstractDB>
+    WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const override;
 };
 
 } // namespace ombrel

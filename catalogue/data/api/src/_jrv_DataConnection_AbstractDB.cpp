@@ -1,0 +1,387 @@
+// The SQL data connection: paged selects, inserts, updates and deletes by GUID through the
+// registered adapters, nested transactions over one real transaction, errors as messages.
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/NilValues.h>
+#include <ombrel/SqlFilter.h>
+#include <ombrel/_jrv_Utilities.h>
+
+namespace ombrel {
+
+namespace {
+
+std::string_view ConnectionClassName(TDatabaseKind Kind) {
+    switch (Kind) {
+    case TDatabaseKind::dkMySQL:
+        return "TDataConnection_MySql";
+    case TDatabaseKind::dkFirebird:
+        return "TDataConnection_Firebird";
+    case TDatabaseKind::dkOracle:
+        return "TDataConnection_Oracle";
+    case TDatabaseKind::dkMSSQL:
+        return "TDataConnection_MSSQL";
+    }
+    return "TDataConnection_AbstractDB";
+}
+
+// 36 characters, "-" at positions 9, 14, 19 and 24, upper-case hexadecimal digits elsewhere.
+bool IsObjectGUID(std::string_view Text) {
+    if (Text.size() != 36)
+        return false;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const char C = Text[I];
+        if (I == 8 || I == 13 || I == 18 || I == 23) {
+            if (C != '-')
+                return false;
+        } else if (!((C >= '0' && C <= '9') || (C >= 'A' && C <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A filter parameter by the value's kind.
+void BindVariant(TAnyDBParameter& Param, const Variant& Value) {
+    switch (Value.Kind()) {
+    case TVariantKind::vkSmallInt:
+    case TVariantKind::vkInteger:
+    case TVariantKind::vkShortInt:
+    case TVariantKind::vkByte:
+    case TVariantKind::vkWord:
+    case TVariantKind::vkLongWord:
+        Param.SetProperty_AsInteger(static_cast<std::int32_t>(Value.AsInt64()));
+        break;
+    case TVariantKind::vkSingle:
+    case TVariantKind::vkDouble:
+        Param.SetProperty_AsFloat(Value.AsDouble());
+        break;
+    case TVariantKind::vkCurrency:
+        Param.SetProperty_AsCurrency(Value.AsCurrency());
+        break;
+    case TVariantKind::vkDate:
+        Param.SetProperty_AsDateTime(Value.AsDateTime());
+        break;
+    case TVariantKind::vkOleStr:
+        Param.SetProperty_AsString(Value.AsString());
+        break;
+    case TVariantKind::vkBoolean:
+        Param.SetProperty_AsBoolean(Value.AsBoolean());
+        break;
+    default:
+        Param.SetProperty_Value(Value);
+        break;
+    }
+}
+
+// What a caller's filter may name: the entity's published fields and the adapter's columns, the
+// call's parameters, in the connector's identifier quotes.
+TSqlFilterRules FilterRules(const TDatabaseServiceConnector& Connector, TClass EntityClass,
+                            const JRV_ObjectAdapter& Adapter, std::span<const std::string> ParamNames) {
+    TSqlFilterRules Rules;
+    ForEachPublishedField(EntityClass, [&](const TFieldInfo& F) { Rules.Columns.emplace_back(F.Name); });
+    std::vector<std::string> Parameters;
+    Adapter.GetFieldsAndParameters(nullptr, Rules.Columns, true, Parameters);
+    Rules.Parameters.assign(ParamNames.begin(), ParamNames.end());
+    Rules.IdentifierLeftQuote = Connector.DBIdentifierLeftQuote.empty() ? '\0' : Connector.DBIdentifierLeftQuote[0];
+    Rules.IdentifierRightQuote = Connector.DBIdentifierRightQuote.empty() ? '\0' : Connector.DBIdentifierRightQuote[0];
+    return Rules;
+}
+
+} // namespace
+
+TDataConnection_AbstractDB::TDataConnection_AbstractDB(std::unique_ptr<TDatabaseServiceConnection> Connection)
+    : FConnection(std::move(Connection)) {}
+
+TDataConnection_AbstractDB::~TDataConnection_AbstractDB() {
+    // The transaction object keeps a plain pointer to the connection: it goes first.
+    FTransaction.reset();
+    FConnection.reset();
+}
+
+std::string TDataConnection_AbstractDB::GetBooleanFilter(std::string_view FieldName, bool Value) const {
+    return std::string(FieldName) + " = " + EnquoteString(AdapterBooleanToString(Value));
+}
+
+void TDataConnection_AbstractDB::TransactionError(std::string_view LogText) const {
+    LogMessage(LogText);
+    throw Exception(std::string(cTransactionErrorMessage));
+}
+
+void TDataConnection_AbstractDB::StartTransaction() {
+    if (FTransactionRolledback)
+        TransactionError(
+            "TRANSACTION ERROR: Started a transaction after rollback. Nested transactions are not supported.");
+    if (FTransactionCount == 0) {
+        FTransaction.reset();
+        FTransactionRolledback = false;
+        FTransaction = DoCreateTransaction();
+        if (!FTransaction)
+            throw Exception("The connection makes no transactions");
+        FTransaction->StartTransaction();
+    }
+    ++FTransactionCount;
+}
+
+void TDataConnection_AbstractDB::CommitTransaction() {
+    if (!FTransaction || FTransactionCount == 0)
+        TransactionError("TRANSACTION ERROR: Committed a transaction that was not started.");
+    if (FTransactionRolledback)
+        TransactionError(
+            "TRANSACTION ERROR: Committed a transaction after rollback. Nested transactions are not supported.");
+    if (FTransactionCount == 1) {
+        FTransaction->Commit();
+        FTransaction.reset();
+        FTransactionRolledback = false;
+    }
+    --FTransactionCount;
+}
+
+void TDataConnection_AbstractDB::RollbackTransaction() {
+    if (!FTransaction || FTransactionCount == 0)
+        return;
+    --FTransactionCount;
+    if (FTransactionCount > 0) {
+        FTransactionRolledback = true;
+        return;
+    }
+    // The depth and the transaction are gone even when the server's rollback fails.
+    std::unique_ptr<TAnyDBTransaction> Transaction = std::move(FTransaction);
+    FTransactionRolledback = false;
+    Transaction->RollBack();
+}
+
+std::string TDataConnection_AbstractDB::ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
+                                                                 std::int32_t Limit, std::int32_t Offset) const {
+    std::string SQL = "select * from " + std::string(TableName);
+    if (!Condition.empty()) {
+        if (FilterContainsCondition(Condition))
+            SQL += " where";
+        SQL += " " + std::string(Condition);
+    }
+    if (Limit > 0)
+        SQL += " limit " + std::to_string(Offset) + ", " + std::to_string(Limit);
+    return SQL + ";";
+}
+
+std::unique_ptr<TAnyDBRecordset> TDataConnection_AbstractDB::CreateRecordSet(std::string_view SQL, bool ForUpdate) {
+    std::unique_ptr<TAnyDBRecordset> Result = FConnection->CreateDBRecordset(SQL, "", ForUpdate, nullptr);
+    if (!Result)
+        throw Exception("The connection makes no record sets");
+    return Result;
+}
+
+std::unique_ptr<TAnyDBTransaction> TDataConnection_AbstractDB::DoCreateTransaction() {
+    return FConnection->CreateDBTransaction();
+}
+
+void TDataConnection_AbstractDB::HandleException(const std::exception& E, JRV_Result& Result) const {
+    const std::string_view Marker = DeadlockMarker();
+    const std::string_view Message = E.what();
+    if (!Marker.empty() && Message.find(Marker) != std::string_view::npos)
+        Result.Message = std::string(cDeadlockMessage);
+    else
+        Result.Message = std::string(Message);
+}
+
+std::unique_ptr<TAnyDBRecordset> TDataConnection_AbstractDB::GetRecordSet(std::string_view SQL) {
+    return CreateRecordSet(SQL, false);
+}
+
+std::string TDataConnection_AbstractDB::ColumnSQLName(std::string_view Column) const { return std::string(Column); }
+
+bool TDataConnection_AbstractDB::ExecuteStatement(std::string_view SQL, std::string& Error) {
+    try {
+        std::unique_ptr<TAnyDBRecordset> Statement = CreateRecordSet(SQL, true);
+        Statement->Execute();
+        return true;
+    } catch (const std::exception& E) {
+        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".ExecuteStatement", E);
+        Error = E.what();
+        return false;
+    }
+}
+
+void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass EntityClass,
+                                            std::span<const Variant> ParamValues,
+                                            std::span<const std::string> ParamNames, std::int32_t PageSize,
+                                            std::int32_t Offset, JRV_GetResult& Result, _JRV_ObjectList& List) {
+    Result.Clear();
+    if (Offset < 0)
+        Offset = 0;
+    const JRV_ObjectAdapter& Adapter = *GetAdapterManager().GetAdapterByClass(EntityClass);
+    try {
+        std::string Condition(Filter == NilString ? std::string_view() : Filter);
+        std::int32_t FilterLimit = 0;
+        ParseFilter(Condition, FilterLimit);
+        const TSqlFilterCheck Check = CheckSqlFilter(
+            Condition, FilterRules(FConnection->GetProperty_ServiceConnector(), EntityClass, Adapter, ParamNames));
+        if (!Check.Accepted) {
+            Result.Message = "Invalid filter. " + Check.Reason;
+            return;
+        }
+        std::int32_t Limit = PageSize;
+        if (FilterLimit >= 1) {
+            const std::int32_t Rest = FilterLimit - Offset;
+            if (Rest <= 0) {
+                // The filter's rows all lie before this page.
+                Result.Success = true;
+                return;
+            }
+            Limit = PageSize > 0 ? std::min(PageSize, Rest) : Rest;
+        }
+        std::unique_ptr<TAnyDBRecordset> RecordSet =
+            CreateRecordSet(ConstructSelectStatement(Adapter.GetTableName(), Condition, Limit, Offset), false);
+        RecordSet->Prepare();
+        for (std::size_t I = 0; I < ParamValues.size() && I < ParamNames.size(); ++I)
+            BindVariant(RecordSet->ParamByName(ParamNames[I]), ParamValues[I]);
+        RecordSet->Open();
+        std::int32_t Rows = 0;
+        while (!RecordSet->EOF_()) {
+            TOwned<JRV_Object> Entity = CreateAs<JRV_Object>(EntityClass);
+            Adapter.ImportFromRecordSet(Entity.get(), *RecordSet);
+            List.Add(Entity.get());
+            Entity.release();
+            ++Rows;
+            RecordSet->Next();
+        }
+        Result.Success = true;
+        if (PageSize > 0 && Rows == PageSize) {
+            Result.MoreDataAvailable = true;
+            Result.OutputCursor = std::to_string(static_cast<std::int64_t>(PageSize) + Offset);
+        }
+    } catch (const std::exception& E) {
+        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".GetObjects", E);
+        Result.Success = false;
+        HandleException(E, Result);
+    }
+}
+
+void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize,
+                                            std::int32_t Offset, JRV_GetResult& Result, _JRV_ObjectList& List) {
+    GetObjects(Filter, EntityClass, {}, {}, PageSize, Offset, Result, List);
+}
+
+void TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity,
+                                           JRV_EditResult& Result) {
+    try {
+        std::vector<std::string> Columns, Parameters;
+        Adapter.GetFieldsAndParameters(&Entity, Columns, true, Parameters);
+        std::string SQL = "insert into " + Adapter.UpdateTableName() + " (";
+        for (std::size_t I = 0; I < Columns.size(); ++I)
+            SQL += (I ? "," : "") + ColumnSQLName(Columns[I]);
+        SQL += ") values (";
+        for (std::size_t I = 0; I < Parameters.size(); ++I)
+            SQL += (I ? ",:" : ":") + Parameters[I];
+        SQL += ")";
+        std::unique_ptr<TAnyDBRecordset> Statement = CreateRecordSet(SQL, true);
+        Statement->Prepare();
+        Adapter.SetParameters(&Entity, *Statement, true);
+        Statement->Execute();
+        Result.Success = true;
+        Result.GUID = Entity.GUID;
+    } catch (const std::exception& E) {
+        Result.Success = false;
+        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".AddObject", E);
+        HandleException(E, Result);
+    }
+}
+
+void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity,
+                                              JRV_EditResult& Result) {
+    if (Entity.GUID.empty()) {
+        Result.Message = "Invalid " + Entity.Caption() + " GUID.";
+        return;
+    }
+    try {
+        std::vector<std::string> Columns, Parameters;
+        Adapter.GetFieldsAndParameters(&Entity, Columns, false, Parameters);
+        std::string SQL = "update " + Adapter.UpdateTableName() + " set ";
+        const std::size_t Pairs = std::min(Columns.size(), Parameters.size());
+        for (std::size_t I = 0; I < Pairs; ++I)
+            SQL += (I ? "," : "") + ColumnSQLName(Columns[I]) + " = :" + Parameters[I];
+        SQL += " where GUID = :pGUID";
+        std::unique_ptr<TAnyDBRecordset> Statement = CreateRecordSet(SQL, true);
+        Statement->Prepare();
+        Adapter.SetParameters(&Entity, *Statement, false);
+        Statement->ParamByName("pGUID").SetProperty_AsString(Entity.GUID);
+        Statement->Execute();
+        Result.Success = true;
+    } catch (const std::exception& E) {
+        Result.Success = false;
+        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".UpdateObject", E);
+        HandleException(E, Result);
+    }
+}
+
+void TDataConnection_AbstractDB::WriteObjects(const _JRV_ObjectList& List, bool StopOnError, bool IsInsert,
+                                              JRV_EditResultList& Result) {
+    Result.Clear();
+    if (List.Count() == 0)
+        return;
+    const JRV_ObjectAdapter& Adapter = *GetAdapterManager().GetAdapterByClass(List.GetItems(0)->ClassType());
+    std::vector<JRV_EditResult*> Items;
+    for (std::int32_t I = 0; I < List.Count(); ++I)
+        Items.push_back(Result.AddError("", IsInsert ? std::string() : List.GetItems(I)->GUID));
+    Result.Success = true;
+    for (std::int32_t I = 0; I < List.Count(); ++I) {
+        JRV_EditResult& Item = *Items[static_cast<std::size_t>(I)];
+        if (IsInsert)
+            AddObject(Adapter, *List.GetItems(I), Item);
+        else
+            UpdateObject(Adapter, *List.GetItems(I), Item);
+        if (!Item.Success) {
+            Result.Success = false;
+            if (StopOnError)
+                break;
+        }
+    }
+}
+
+void TDataConnection_AbstractDB::AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) {
+    WriteObjects(List, StopOnError, true, Result);
+}
+
+void TDataConnection_AbstractDB::UpdateObjects(const _JRV_ObjectList& List, bool StopOnError,
+                                               JRV_EditResultList& Result) {
+    WriteObjects(List, StopOnError, false, Result);
+}
+
+void TDataConnection_AbstractDB::DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass,
+                                               JRV_EditResultList& Result, bool) {
+    Result.Clear();
+    if (GUIDs.empty())
+        return;
+    const JRV_ObjectAdapter& Adapter = *GetAdapterManager().GetAdapterByClass(EntityClass);
+    std::vector<JRV_EditResult*> Items;
+    for (const std::string& GUID : GUIDs)
+        Items.push_back(Result.AddError("", GUID));
+    for (const std::string& GUID : GUIDs) {
+        if (!IsObjectGUID(GUID)) {
+            Result.Message = "Invalid " + JRV_Object::Caption(EntityClass) + " GUID.";
+            for (JRV_EditResult* Item : Items)
+                Item->Message = Result.Message;
+            return;
+        }
+    }
+    std::string List;
+    for (const std::string& GUID : GUIDs)
+        AppendQuotedString(List, GUID);
+    try {
+        std::unique_ptr<TAnyDBRecordset> Statement =
+            CreateRecordSet("delete from " + Adapter.UpdateTableName() + " where GUID in (" + List + ")", true);
+        Statement->Prepare();
+        Statement->Execute();
+        Statement.reset();
+        Result.Success = true;
+        for (JRV_EditResult* Item : Items)
+            Item->Success = true;
+    } catch (const std::exception& E) {
+        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".DeleteObjects", E);
+        HandleException(E, Result);
+        for (JRV_EditResult* Item : Items)
+            Item->Message = Result.Message;
+    }
+}
+
+} // namespace ombrel

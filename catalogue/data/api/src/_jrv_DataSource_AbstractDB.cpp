@@ -1,0 +1,217 @@
+// The data-source base: connections of the kind, the connection test and the script runner.
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/IniText.h>
+#include <ombrel/SystemExceptions.h>
+#include <ombrel/_jrv_Utilities.h>
+
+namespace ombrel {
+
+namespace {
+
+bool IsVersionMarker(std::string_view Line) { return Line.size() >= 8 && StringsEqual(Line.substr(0, 8), "[Version"); }
+
+// The version of a marker line: from the ninth character, less a final "]", trimmed.
+std::string MarkerVersion(std::string_view Line) {
+    std::string_view Text = Line.substr(8);
+    if (Text.ends_with(']'))
+        Text.remove_suffix(1);
+    return Trim(Text);
+}
+
+bool IsNewerMarker(std::string_view Line, std::string_view CurrentVersion) {
+    try {
+        return CompareVersionNumbers(MarkerVersion(Line), CurrentVersion) == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::deque<std::string> LoadScriptLines(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
+        throw Exception("Cannot open " + Path);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    const std::string Bytes = Text.str();
+    std::deque<std::string> Lines;
+    for (std::string_view Line : TIniText::Lines(Bytes))
+        Lines.emplace_back(Line);
+    return Lines;
+}
+
+} // namespace
+
+TDataSource_AbstractDB::TDataSource_AbstractDB(TOwned<TDatabaseServiceConnector> Connector)
+    : FConnector(std::move(Connector)) {}
+
+std::string TDataSource_AbstractDB::InvalidConnectionText() const {
+    return "Invalid connection to " + std::string(ServerName()) + ".";
+}
+
+void TDataSource_AbstractDB::ImportServerSettings(const TIniText& Ini, std::string_view Section) {
+    FConnector->DBLocation = Ini.ReadString(Section, "DBLocation", "");
+    FConnector->DBUserID = Ini.ReadString(Section, "User", "");
+    FConnector->DBPassword = Ini.ReadString(Section, "Password", "");
+    FConnector->DBName = Ini.ReadString(Section, "DatabaseName", "");
+}
+
+std::unique_ptr<TDataConnection_AbstractDB> TDataSource_AbstractDB::CreateDBConnection() const {
+    try {
+        std::unique_ptr<TDatabaseServiceConnection> Connection = FConnector->CreateConnection();
+        Connection->SetProperty_Connected(true);
+        return WrapConnection(std::move(Connection));
+    } catch (const std::exception& E) {
+        LogException(std::string(ClassName()) + ".CreateConnection", E);
+        throw Exception(InvalidConnectionText());
+    }
+}
+
+std::unique_ptr<TDataConnection_Abstract> TDataSource_AbstractDB::CreateConnection() const {
+    return CreateDBConnection();
+}
+
+void TDataSource_AbstractDB::TestConnection(JRV_Result& Result) const {
+    Result.Clear();
+    if (!CheckConnectionParameters()) {
+        Result.Message = InvalidConnectionText();
+        return;
+    }
+    try {
+        std::unique_ptr<TDatabaseServiceConnection> Connection = FConnector->CreateConnection();
+        Connection->SetProperty_Connected(true);
+        Result.Success = true;
+    } catch (const std::exception& E) {
+        Result.Message = E.what();
+    }
+}
+
+std::string TDataSource_AbstractDB::GetNextSQLCommand(std::deque<std::string>& Lines) {
+    std::string Command;
+    while (!Lines.empty()) {
+        const std::string Line = Trim(Lines.front());
+        Lines.pop_front();
+        if (Line.empty() || (Command.empty() && Line.starts_with("/*")))
+            continue;
+        if (!Command.empty())
+            Command += ' ';
+        Command += Line;
+        if (Line.ends_with(';') || IsVersionMarker(Line))
+            break;
+    }
+    return Trim(Command);
+}
+
+void TDataSource_AbstractDB::RunSQLScript(std::deque<std::string>& Lines, bool UseTransaction,
+                                          JRV_Result& Result) const {
+    Result.Clear();
+    std::unique_ptr<TDataConnection_AbstractDB> Connection;
+    try {
+        Connection = CreateDBConnection();
+        if (UseTransaction)
+            Connection->StartTransaction();
+        for (std::string Command = GetNextSQLCommand(Lines); !Command.empty(); Command = GetNextSQLCommand(Lines)) {
+            if (IsVersionMarker(Command))
+                continue;
+            std::string Error;
+            if (!Connection->ExecuteStatement(Command, Error)) {
+                Result.SetError(Error);
+                LogMessage(Command);
+                if (UseTransaction)
+                    Connection->RollbackTransaction();
+                return;
+            }
+        }
+        if (UseTransaction)
+            Connection->CommitTransaction();
+        Result.Success = true;
+    } catch (const std::exception& E) {
+        Result.SetError(E.what());
+        if (Connection && Connection->IsInTransaction()) {
+            try {
+                Connection->RollbackTransaction();
+            } catch (const std::exception& Rollback) {
+                LogException(std::string(ClassName()) + ".RunSQLScript", Rollback);
+            }
+        }
+    }
+}
+
+void TDataSource_AbstractDB::InitializeTables(const std::string& ScriptPath, bool UseTransaction,
+                                              JRV_Result& Result) const {
+    Result.Clear();
+    std::error_code Error;
+    if (!std::filesystem::is_regular_file(ScriptPath, Error)) {
+        Result.SetError("Database initialization script missing.");
+        return;
+    }
+    try {
+        std::deque<std::string> Lines = LoadScriptLines(ScriptPath);
+        RunSQLScript(Lines, UseTransaction, Result);
+        if (!Result.Success)
+            Result.Message = "Database initialization script failed.\n" + Result.Message;
+    } catch (const std::exception& E) {
+        Result.SetError("Database initialization script failed.\n" + std::string(E.what()));
+    }
+}
+
+void TDataSource_AbstractDB::UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion,
+                                           JRV_Result& Result, bool UseTransaction) const {
+    Result.Clear();
+    std::error_code Error;
+    if (!std::filesystem::is_regular_file(ScriptPath, Error)) {
+        Result.SetError("Database upgrade script missing.");
+        return;
+    }
+    std::int32_t Major = 0, Minor = 0, Revision = 0;
+    if (!ParseVersionNumber(CurrentVersion, Major, Minor, Revision)) {
+        // Every marker would count as not newer and the upgrade would pass without running.
+        Result.SetError("Invalid version number: " + std::string(CurrentVersion));
+        return;
+    }
+    try {
+        std::deque<std::string> Lines = LoadScriptLines(ScriptPath);
+        for (;;) {
+            const std::string Command = GetNextSQLCommand(Lines);
+            if (Command.empty()) {
+                Result.Success = true;
+                return;
+            }
+            if (IsVersionMarker(Command) && IsNewerMarker(Command, CurrentVersion))
+                break;
+        }
+        RunSQLScript(Lines, UseTransaction, Result);
+        if (!Result.Success)
+            Result.Message = "Database upgrade script failed.\n" + Result.Message;
+    } catch (const std::exception& E) {
+        Result.SetError("Database upgrade script failed.\n" + std::string(E.what()));
+    }
+}
+
+std::string TDataSource_AbstractDB::ScriptPath(std::string_view FileName) {
+    return GetPrivateFolder() + "/Init/" + std::string(FileName);
+}
+
+void TDataSource_AbstractDB::RunUpgrade(std::string_view ScriptFileName, std::string_view CurrentVersion,
+                                        bool UseTransaction, JRV_Result& Result) {
+    Result.Clear();
+    TestConnection(Result);
+    if (!Result.Success)
+        return;
+    const std::string Path = ScriptPath(ScriptFileName);
+    std::error_code Error;
+    if (!std::filesystem::exists(Path, Error)) {
+        LogMessage("WARNING: Upgrade table script is missing");
+        Result.Clear();
+        Result.Success = true;
+        return;
+    }
+    UpgradeTables(Path, CurrentVersion, Result, UseTransaction);
+}
+
+} // namespace ombrel

@@ -1,0 +1,88 @@
+// The MySQL (MariaDB) data source.
+#include <ombrel/_jrv_DataSource_MySql.h>
+
+#include <ombrel/IniText.h>
+#include <ombrel/_yrq_ZeosConnector.h>
+
+namespace ombrel {
+
+std::string TDataConnection_MySql::ColumnSQLName(std::string_view Column) const {
+    return Connection().GetProperty_ServiceConnector().GetSQLID(Column);
+}
+
+namespace {
+
+TOwned<TDatabaseServiceConnector> NewMySQLConnector() {
+    TOwned<TZeosMySQLServiceConnector> Connector = New<TZeosMySQLServiceConnector>();
+    Connector->DBIdentifierLeftQuote = Connector->DBIdentifierRightQuote = "`";
+    Connector->DBParameterLeftQuote = Connector->DBParameterRightQuote = "`";
+    Connector->DBCharSet = "UTF8";
+    return Connector;
+}
+
+// A data source on the same server and account without a database: creates the database.
+class TMySQLServerSource : public TDataSource_MySql {
+public:
+    explicit TMySQLServerSource(const TDatabaseServiceConnector& From) {
+        Connector().DBLocation = From.DBLocation;
+        Connector().DBUserID = From.DBUserID;
+        Connector().DBPassword = From.DBPassword;
+    }
+};
+
+} // namespace
+
+TDataSource_MySql::TDataSource_MySql() : TDataSource_AbstractDB(NewMySQLConnector()) {}
+
+void TDataSource_MySql::ExportToIni(TIniText& Ini, std::string_view Section) const {
+    Ini.WriteString(Section, "DataSourceType", "MySQL");
+    Ini.WriteString(Section, "DBLocation", Connector().DBLocation);
+    Ini.WriteString(Section, "User", Connector().DBUserID);
+    Ini.WriteString(Section, "Password", Connector().DBPassword);
+    Ini.WriteString(Section, "DatabaseName", Connector().DBName);
+}
+
+void TDataSource_MySql::ImportFromIni(const TIniText& Ini, std::string_view Section) {
+    ImportServerSettings(Ini, Section);
+}
+
+bool TDataSource_MySql::CheckConnectionParameters() const {
+    const TDatabaseServiceConnector& C = Connector();
+    return !C.DBLocation.empty() && !C.DBUserID.empty() && !C.DBPassword.empty() && !C.DBName.empty();
+}
+
+std::unique_ptr<TDataConnection_AbstractDB>
+TDataSource_MySql::WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const {
+    return std::make_unique<TDataConnection_MySql>(std::move(Connection));
+}
+
+void TDataSource_MySql::Initialize(JRV_Result& Result) {
+    Result.Clear();
+    if (!CheckConnectionParameters()) {
+        Result.Message = InvalidConnectionText();
+        return;
+    }
+    std::string Error;
+    try {
+        const TMySQLServerSource Server(Connector());
+        std::unique_ptr<TDataConnection_AbstractDB> Connection = Server.CreateDBConnection();
+        if (Connection->ExecuteStatement(
+                "CREATE DATABASE IF NOT EXISTS " + Connector().GetSQLID(Connector().DBName) + ";", Error))
+            Error.clear();
+        else if (Error.empty())
+            Error = "unknown error";
+    } catch (const std::exception& E) {
+        Error = E.what();
+    }
+    if (!Error.empty()) {
+        Result.SetError("Failed to create MySQL database.\n" + Error);
+        return;
+    }
+    InitializeTables(ScriptPath("MySQL_CreateTables.sql"), true, Result);
+}
+
+void TDataSource_MySql::Upgrade(std::string_view CurrentVersion, JRV_Result& Result) {
+    RunUpgrade("MySQL_UpgradeTables.sql", CurrentVersion, true, Result);
+}
+
+} // namespace ombrel

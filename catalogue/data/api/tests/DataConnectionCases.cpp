@@ -1,0 +1,324 @@
+#include "DataConnectionCases.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <ombrel/Catalog.h>
+#include <ombrel/NilValues.h>
+#include <ombrel/XApp.h>
+#include <ombrel/_jrv_Utilities.h>
+
+#include "SqlTestEntity.h"
+
+namespace ombrel::test {
+
+namespace fs = std::filesystem;
+
+TTestRoot::TTestRoot() {
+    std::string Pattern = (fs::temp_directory_path() / "ombrel-api-db-XXXXXX").string();
+    if (::mkdtemp(Pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    FBase = Pattern;
+    FRoot = FBase / "root";
+    fs::create_directories(FRoot);
+    ::setenv("OMBREL_ROOT_DIRECTORY", FRoot.c_str(), 1);
+    FreeXApp();
+    FreeCatalog();
+    fs::create_directories(PrivateFolder() / "Init");
+    GetAdapterManager().AddAdapter(&TSqlTestPartAdapter::Instance());
+}
+
+TTestRoot::~TTestRoot() {
+    FreeXApp();
+    FreeCatalog();
+    std::error_code Error;
+    fs::remove_all(FBase, Error);
+}
+
+fs::path TTestRoot::PrivateFolder() const { return GetPrivateFolder(); }
+
+void TTestRoot::WriteScript(const std::string& Name, const std::string& Text) const {
+    std::ofstream(PrivateFolder() / "Init" / Name, std::ios::binary) << Text;
+}
+
+void Run(const TDataSource_AbstractDB& Source, const std::string& SQL) {
+    auto Connection = Source.CreateDBConnection();
+    std::string Error;
+    EXPECT_TRUE(Connection->ExecuteStatement(SQL, Error)) << SQL << ": " << Error;
+}
+
+int CountOf(const TDataSource_AbstractDB& Source, const std::string& SQL) {
+    auto Connection = Source.CreateDBConnection();
+    auto RecordSet = Connection->GetRecordSet(SQL);
+    RecordSet->Open();
+    return RecordSet->GetProperty_Field(0).GetProperty_AsInteger();
+}
+
+namespace {
+
+// MySQL reserves the word; elsewhere a quoted name would be case-sensitive.
+std::string IntervalColumn(const TDataSource_AbstractDB& Source) {
+    return Source.DatabaseKind() == TDatabaseKind::dkMySQL ? "`Interval`" : "Interval";
+}
+
+TOwned<TSqlTestPart> Part(int Number) {
+    TOwned<TSqlTestPart> P = New<TSqlTestPart>();
+    P->GUID = TestGUID(Number);
+    P->HRID = "P" + std::to_string(Number);
+    P->Name = "Part " + std::to_string(Number);
+    P->Interval = Number * 10;
+    P->Price = Number + 0.25;
+    P->CreatedAt = P->LastModifiedAt = 45000.5;
+    P->CreatedByGUID = TestGUID(900);
+    return P;
+}
+
+// Inserts parts First .. Last through AddObjects.
+void AddParts(TDataConnection_Abstract& Connection, int First, int Last, JRV_EditResultList& Result) {
+    std::vector<TOwned<TSqlTestPart>> Parts;
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    for (int I = First; I <= Last; ++I) {
+        Parts.push_back(Part(I));
+        Items.Add(Parts.back().get());
+    }
+    Connection.AddObjects(Items, true, Result);
+}
+
+void AddParts(const TDataSource_AbstractDB& Source, int First, int Last) {
+    auto Connection = Source.CreateConnection();
+    JRV_EditResultList Result;
+    AddParts(*Connection, First, Last, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+}
+
+} // namespace
+
+void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
+    AddParts(Source, 1, 2);
+    auto Connection = Source.CreateConnection();
+    // A record that leaves its values out stores NULL.
+    TOwned<TSqlTestPart> Empty = Part(3);
+    Empty->Name = std::string(NilString);
+    Empty->Interval = NilInteger;
+    Empty->Price = NilReal;
+    Empty->HRID = std::string(NilString);
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    Items.Add(Empty.get());
+    JRV_EditResultList Edit;
+    Connection->AddObjects(Items, false, Edit);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART where Name is null and " + IntervalColumn(Source) +
+                                  " is null and Price is null"),
+              1);
+
+    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    JRV_GetResult Get;
+    const std::vector<Variant> Values{Variant(std::string("Part 2"))};
+    const std::vector<std::string> Names{"pName"};
+    Connection->GetObjects("Name = :pName", TSqlTestPart::StaticClass(), Values, Names, 10, 0, Get, Found);
+    ASSERT_TRUE(Get.Success) << Get.Message;
+    ASSERT_EQ(Found.Count(), 1);
+    auto* Two = static_cast<TSqlTestPart*>(Found.GetItems(0));
+    EXPECT_EQ(Two->GUID, TestGUID(2));
+    EXPECT_EQ(Two->HRID, "P2");
+    EXPECT_EQ(Two->Interval, 20);
+    EXPECT_DOUBLE_EQ(Two->Price, 2.25);
+    EXPECT_NEAR(Two->CreatedAt, 45000.5, 1e-6);
+    EXPECT_EQ(Two->CreatedByGUID, TestGUID(900));
+
+    Two->Name = "Renamed";
+    Two->Interval = 99;
+    Connection->UpdateObjects(Found, false, Edit);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    EXPECT_EQ(CountOf(Source,
+                      "select count(*) from TEST_PART where Name = 'Renamed' and " + IntervalColumn(Source) + " = 99"),
+              1);
+
+    Found.Clear();
+    Connection->GetObjects("GUID = '" + TestGUID(3) + "'", TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+    ASSERT_EQ(Found.Count(), 1);
+    EXPECT_EQ(static_cast<TSqlTestPart*>(Found.GetItems(0))->Name, "");
+    EXPECT_EQ(static_cast<TSqlTestPart*>(Found.GetItems(0))->Interval, 0);
+
+    Connection->DeleteObjects({TestGUID(1), TestGUID(3)}, TSqlTestPart::StaticClass(), Edit, false);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 1);
+}
+
+void PagesComeFullThenShort(const TDataSource_AbstractDB& Source) {
+    AddParts(Source, 1, 5);
+    auto Connection = Source.CreateConnection();
+    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    JRV_GetResult Get;
+    std::vector<std::string> Seen;
+    std::int32_t Offset = 0;
+    for (int Page = 0; Page < 5; ++Page) {
+        const std::int32_t Before = Found.Count();
+        Connection->GetObjects("ORDER BY GUID", TSqlTestPart::StaticClass(), 2, Offset, Get, Found);
+        ASSERT_TRUE(Get.Success) << Get.Message;
+        for (std::int32_t I = Before; I < Found.Count(); ++I)
+            Seen.push_back(Found.GetItems(I)->GUID);
+        if (!Get.MoreDataAvailable)
+            break;
+        Offset = std::stoi(Get.OutputCursor);
+    }
+    EXPECT_EQ(Seen, (std::vector<std::string>{TestGUID(1), TestGUID(2), TestGUID(3), TestGUID(4), TestGUID(5)}));
+
+    // "limit 3" in pages of 2: two rows, then one, then an empty page.
+    Found.Clear();
+    const std::string Limited = IntervalColumn(Source) + " > 0 ORDER BY GUID limit 3";
+    Connection->GetObjects(Limited, TSqlTestPart::StaticClass(), 2, 0, Get, Found);
+    EXPECT_TRUE(Get.MoreDataAvailable) << Get.Message;
+    Connection->GetObjects(Limited, TSqlTestPart::StaticClass(), 2, 2, Get, Found);
+    EXPECT_FALSE(Get.MoreDataAvailable);
+    Connection->GetObjects(Limited, TSqlTestPart::StaticClass(), 2, 4, Get, Found);
+    EXPECT_TRUE(Get.Success);
+    ASSERT_EQ(Found.Count(), 3);
+    EXPECT_EQ(Found.GetItems(2)->GUID, TestGUID(3));
+}
+
+void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source) {
+    auto Connection = Source.CreateConnection();
+    JRV_EditResultList Edit;
+    Connection->StartTransaction();
+    AddParts(*Connection, 1, 1, Edit);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    Connection->RollbackTransaction();
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 0);
+
+    Connection->StartTransaction();
+    Connection->StartTransaction();
+    AddParts(*Connection, 2, 2, Edit);
+    Connection->RollbackTransaction();
+    EXPECT_THROW(Connection->CommitTransaction(), Exception);
+    Connection->RollbackTransaction();
+    EXPECT_FALSE(Connection->IsInTransaction());
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 0);
+
+    Connection->StartTransaction();
+    Connection->StartTransaction();
+    AddParts(*Connection, 3, 3, Edit);
+    Connection->CommitTransaction();
+    Connection->CommitTransaction();
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 1);
+}
+
+void ServerErrorsReachTheResult(const TDataSource_AbstractDB& Source, const std::string& Fragment) {
+    AddParts(Source, 1, 1);
+    auto Connection = Source.CreateConnection();
+    JRV_EditResultList Edit;
+    AddParts(*Connection, 1, 2, Edit);
+    EXPECT_FALSE(Edit.Success);
+    ASSERT_EQ(Edit.Results->Count(), 2);
+    EXPECT_NE(Edit.Results->GetItems(0)->Message.find(Fragment), std::string::npos)
+        << Edit.Results->GetItems(0)->Message;
+    // Stop on error: the second entity is not tried.
+    EXPECT_FALSE(Edit.Results->GetItems(1)->Success);
+    EXPECT_EQ(Edit.Results->GetItems(1)->Message, "");
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 1);
+
+    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    JRV_GetResult Get;
+    std::unique_ptr<TDataConnection_AbstractDB> Own = Source.CreateDBConnection();
+    std::string Error;
+    EXPECT_FALSE(Own->ExecuteStatement("insert into NO_SUCH_TABLE values (1)", Error));
+    EXPECT_FALSE(Error.empty());
+}
+
+void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source) {
+    AddParts(Source, 1, 3);
+    auto Connection = Source.CreateConnection();
+    const std::string Attempts[] = {
+        "Name = 'x'; delete from TEST_PART",
+        "Name = 'x' or 1 = 1; insert into TEST_PART (GUID) values ('X')",
+        "Name = 'x' union select * from TEST_PART",
+        "Name = 'x' /* */ or Name in (select Name from TEST_PART)",
+        "Name = 'x\\' or 1 = 1 -- '",
+    };
+    for (const std::string& Filter : Attempts) {
+        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        JRV_GetResult Get;
+        Connection->GetObjects(Filter, TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+        EXPECT_FALSE(Get.Success) << Filter;
+        EXPECT_EQ(Get.Message.rfind("Invalid filter. ", 0), 0u) << Get.Message;
+        EXPECT_EQ(Found.Count(), 0);
+    }
+    // Quotes inside a literal stay inside it; a parameter holds any text.
+    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    JRV_GetResult Get;
+    Connection->GetObjects("Name = 'x'' or ''1''=''1'", TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+    EXPECT_TRUE(Get.Success) << Get.Message;
+    const std::vector<Variant> Values{Variant(std::string("x'; delete from TEST_PART; --"))};
+    const std::vector<std::string> Names{"pName"};
+    Connection->GetObjects("Name = :pName", TSqlTestPart::StaticClass(), Values, Names, 10, 0, Get, Found);
+    EXPECT_TRUE(Get.Success) << Get.Message;
+    EXPECT_EQ(Found.Count(), 0);
+    JRV_EditResultList Edit;
+    Connection->DeleteObjects({"x') or ('1'='1"}, TSqlTestPart::StaticClass(), Edit, false);
+    EXPECT_EQ(Edit.Message, "Invalid Test Part GUID.");
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 3);
+}
+
+void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root) {
+    JRV_Result Result;
+    const std::string Insert = "insert into TEST_PART (GUID, Name) values ";
+    // The last command needs no ";"; comment lines between commands are skipped.
+    Root.WriteScript("Good.sql", "/* two rows */\n" + Insert + "('" + TestGUID(1) + "',\n'a');\n/* next */\n" + Insert +
+                                     "('" + TestGUID(2) + "', 'b')");
+    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Good.sql"), true, Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
+
+    Root.WriteScript("Comments.sql", "/* nothing */\n\n/* at all */\n");
+    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Comments.sql"), true, Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+
+    // A failing command: nothing after it runs, and what ran before is rolled back.
+    Root.WriteScript("Bad.sql", Insert + "('" + TestGUID(3) + "', 'c');\ninsert into NO_SUCH_TABLE values (1);\n" +
+                                    Insert + "('" + TestGUID(4) + "', 'd');\n");
+    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Bad.sql"), true, Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message.rfind("Database initialization script failed.\n", 0), 0u) << Result.Message;
+    EXPECT_GT(Result.Message.size(), 40u);
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
+
+    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Missing.sql"), true, Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Database initialization script missing.");
+}
+
+void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& Root, const std::string& ScriptName) {
+    const std::string Insert = "insert into TEST_PART (GUID, Name) values ";
+    JRV_Result Result;
+    // No script: a warning, and success.
+    Source.Upgrade("1.0", Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+
+    // Markers that do not parse count as not newer.
+    Root.WriteScript(ScriptName, "[Version 1.0]\n" + Insert + "('" + TestGUID(1) + "', 'v1.0');\n" + "[Version one]\n" +
+                                     Insert + "('" + TestGUID(2) + "', 'bad marker');\n" + "[Version 1.2]\n" + Insert +
+                                     "('" + TestGUID(3) + "', 'v1.2');\n" + Insert + "('" + TestGUID(4) +
+                                     "', 'v1.2 again');\n");
+    Source.Upgrade("1.1", Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART where Name like 'v1.2%'"), 2);
+
+    Source.Upgrade("1.2", Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
+
+    Source.Upgrade("not a version", Result);
+    EXPECT_FALSE(Result.Success);
+
+    // A failing upgrade is a failure.
+    Root.WriteScript(ScriptName, "[Version 2.0]\ninsert into NO_SUCH_TABLE values (1);\n");
+    Source.Upgrade("1.2", Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message.rfind("Database upgrade script failed.\n", 0), 0u) << Result.Message;
+}
+
+} // namespace ombrel::test

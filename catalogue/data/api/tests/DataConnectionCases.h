@@ -1,0 +1,44 @@
+#pragma once
+// Cases every real database runs through a data source: reads, writes, deletes, pages,
+// transactions, the server's own error texts, records without values, filters that try to
+// break out of their select, and the script runner. A fixture of a back end makes the data
+// source and its resource folder, then calls these.
+
+#include <filesystem>
+#include <string>
+
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+namespace ombrel::test {
+
+// A catalogue root of its own (OMBREL_ROOT_DIRECTORY) with the private "Init" folder; removed
+// with the object.
+class TTestRoot {
+public:
+    TTestRoot();
+    ~TTestRoot();
+    const std::filesystem::path& Root() const { return FRoot; }
+    std::filesystem::path PrivateFolder() const;
+    // Writes a script into the private "Init" folder.
+    void WriteScript(const std::string& Name, const std::string& Text) const;
+
+private:
+    std::filesystem::path FBase, FRoot;
+};
+
+// Runs one statement on a new connection of Source; fails the test on error.
+void Run(const TDataSource_AbstractDB& Source, const std::string& SQL);
+// The first column of the first row of SQL as an integer.
+int CountOf(const TDataSource_AbstractDB& Source, const std::string& SQL);
+
+void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source);
+void PagesComeFullThenShort(const TDataSource_AbstractDB& Source);
+void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source);
+// Inserting a stored GUID again gives the server's message; Fragment is a part of it.
+void ServerErrorsReachTheResult(const TDataSource_AbstractDB& Source, const std::string& Fragment);
+void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source);
+// Scripts in the root's "Init" folder run or fail as a whole (with a transaction).
+void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root);
+void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& Root, const std::string& ScriptName);
+
+} // namespace ombrel::test

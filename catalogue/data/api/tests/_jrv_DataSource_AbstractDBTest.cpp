@@ -1,0 +1,606 @@
+// The SQL data connection and the data sources without a server: filter helpers, the select
+// texts of all four kinds, reads, writes, deletes and transactions over the fake driver (in
+// place of "mssql", "oracle" and "mysql"), the adapter registry and the script reader.
+#include <gtest/gtest.h>
+
+#include <ombrel/IniText.h>
+#include <ombrel/NilValues.h>
+#include <ombrel/_jrv_DataSource_Firebird.h>
+#include <ombrel/_jrv_DataSource_MSSQL.h>
+#include <ombrel/_jrv_DataSource_MySql.h>
+#include <ombrel/_jrv_DataSource_Oracle.h>
+#include <ombrel/_yrq_ZeosConnector.h>
+
+#include "FakeDriver.h"
+#include "SqlTestEntity.h"
+
+namespace ombrel {
+namespace {
+
+using test::TestGUID;
+using test::TFakeDriverRegistration;
+using test::TSqlTestPart;
+using test::TSqlTestPartAdapter;
+
+// ---------------------------------------------------------------------------------------------
+// Filter helpers
+
+TEST(FilterHelpers, ParseFilterTakesOutOnlyTheLastLimitPairOutsideQuotesAndParentheses) {
+    struct Case {
+        const char* Filter;
+        const char* Rest;
+        std::int32_t Limit;
+    };
+    const Case Cases[] = {
+        {"Name = 'a' limit 20", "Name = 'a'", 20},
+        {"limit 10", "", 10},
+        {"  A = 1  ", "A = 1", 0},
+        {"", "", 0},
+        {"limit", "limit", 0},
+        {"A = 1 LIMIT x", "A = 1", 0},
+        {"A = 1 limit 2 Limit 3", "A = 1 limit 2", 3},
+        // Every other byte stays: quotes, doubled quotes and runs of blanks.
+        {"Name = \"x  y\"  LIMIT 3", "Name = \"x  y\"", 3},
+        {"Name = 'a limit 5'", "Name = 'a limit 5'", 0},
+        {"Name = 'it''s limit 4'", "Name = 'it''s limit 4'", 0},
+        {"(A = 1 limit 2)", "(A = 1 limit 2)", 0},
+        {"`limit` = 1", "`limit` = 1", 0},
+        {"SItemGUID = 'x' ORDER BY CreatedAt DESC LIMIT 1", "SItemGUID = 'x' ORDER BY CreatedAt DESC", 1},
+        {"A = 1 limit 5 ORDER BY B", "A = 1  ORDER BY B", 5},
+    };
+    for (const Case& C : Cases) {
+        std::string Filter = C.Filter;
+        std::int32_t Limit = -1;
+        ParseFilter(Filter, Limit);
+        EXPECT_EQ(Filter, C.Rest) << C.Filter;
+        EXPECT_EQ(Limit, C.Limit) << C.Filter;
+    }
+}
+
+TEST(FilterHelpers, PrefixTestsAndTheOrderByPosition) {
+    EXPECT_TRUE(FilterStartsWith("  ORDER BY x", "order by "));
+    EXPECT_FALSE(FilterStartsWith("ord", "order by"));
+    EXPECT_TRUE(FilterContainsCondition("Name = 'a'"));
+    EXPECT_FALSE(FilterContainsCondition("order by GUID"));
+    EXPECT_FALSE(FilterContainsCondition("limit 3"));
+    // A plain prefix test: a column whose name begins with "limit" counts too.
+    EXPECT_FALSE(FilterContainsCondition("limited = 1"));
+    EXPECT_EQ(FindOrderBy("A = 'order by' ORDER  BY B"), 15u);
+    EXPECT_EQ(FindOrderBy("(x order by y)"), std::string_view::npos);
+    EXPECT_EQ(FindOrderBy("ORDER BY GUID"), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Select texts of the four kinds
+
+template <class C>
+std::string Select(std::string_view Table, std::string_view Condition, std::int32_t Limit, std::int32_t Offset) {
+    TDatabaseServiceConnector Connector;
+    C Connection(std::make_unique<TDatabaseServiceConnection>(Connector));
+    return Connection.ConstructSelectStatement(Table, Condition, Limit, Offset);
+}
+
+TEST(SelectStatements, MySqlAndFirebirdForms) {
+    EXPECT_EQ(Select<TDataConnection_MySql>("CAT_MItem", "Name like 'A%'", 500, 1000),
+              "select * from CAT_MItem where Name like 'A%' limit 1000, 500;");
+    EXPECT_EQ(Select<TDataConnection_MySql>("T", "A = 1", 0, 20), "select * from T where A = 1;");
+    EXPECT_EQ(Select<TDataConnection_MySql>("T", "", 10, 0), "select * from T limit 0, 10;");
+    EXPECT_EQ(Select<TDataConnection_MySql>("T", "order by GUID", 0, 0), "select * from T order by GUID;");
+    EXPECT_EQ(Select<TDataConnection_MySql>("T", "limited = 1", 0, 0), "select * from T limited = 1;");
+    EXPECT_EQ(Select<TDataConnection_Firebird>("T", "", 0, 20), "select * from T;");
+    EXPECT_EQ(Select<TDataConnection_Firebird>("T", "A = 1", 10, 20), "select first 10 skip 20 * from T where A = 1;");
+    EXPECT_EQ(Select<TDataConnection_Firebird>("T", "ORDER BY GUID", 10, 0), "select first 10 * from T ORDER BY GUID;");
+}
+
+// The row-number forms number the rows in the filter's order; the outer select keeps it.
+// (Placing the ORDER BY after WHERE inside the numbered select is invalid on SQL Server and
+// numbers the rows in GUID order on Oracle.) Texts without ORDER BY are the plain forms.
+TEST(SelectStatements, OracleAndSqlServerRowNumberForms) {
+    EXPECT_EQ(Select<TDataConnection_Oracle>("CAT_MItem", "", 500, 1000),
+              "SELECT * FROM (SELECT t.*, ROW_NUMBER() OVER (ORDER BY t.GUID) AS RowNumber FROM CAT_MItem t ) "
+              "WHERE RowNumber BETWEEN 1001 AND 1500");
+    EXPECT_EQ(Select<TDataConnection_Oracle>("T", "A = 1", 10, 0),
+              "SELECT * FROM (SELECT t.*, ROW_NUMBER() OVER (ORDER BY t.GUID) AS RowNumber FROM T t WHERE A = 1) "
+              "WHERE RowNumber BETWEEN 1 AND 10");
+    EXPECT_EQ(Select<TDataConnection_Oracle>("T", "A = 1", 0, 0), "SELECT * FROM T WHERE A = 1");
+    EXPECT_EQ(Select<TDataConnection_Oracle>("T", "  ", 0, 0), "SELECT * FROM T ");
+    EXPECT_EQ(Select<TDataConnection_Oracle>("T", "order by Name", 10, 0),
+              "SELECT * FROM (SELECT t.*, ROW_NUMBER() OVER (order by Name) AS RowNumber FROM T t ) "
+              "WHERE RowNumber BETWEEN 1 AND 10 ORDER BY RowNumber");
+    EXPECT_EQ(Select<TDataConnection_Oracle>("T", "A = 1 ORDER BY Name DESC", 0, 0),
+              "SELECT * FROM T WHERE A = 1 ORDER BY Name DESC");
+    EXPECT_EQ(Select<TDataConnection_Oracle>("T", "ORDER BY Name", 0, 0), "SELECT * FROM T ORDER BY Name");
+    EXPECT_EQ(Select<TDataConnection_MSSQL>("T", "", 500, 1000),
+              "SELECT * FROM (SELECT t.*, ROW_NUMBER() OVER (ORDER BY t.GUID) AS RowNumber FROM T t ) t2 "
+              "WHERE t2.RowNumber BETWEEN 1001 AND 1500");
+    EXPECT_EQ(Select<TDataConnection_MSSQL>("T", "A = 'x' ORDER BY Name, GUID DESC", 5, 10),
+              "SELECT * FROM (SELECT t.*, ROW_NUMBER() OVER (ORDER BY Name, GUID DESC) AS RowNumber FROM T t "
+              "WHERE A = 'x') t2 WHERE t2.RowNumber BETWEEN 11 AND 15 ORDER BY t2.RowNumber");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reads and writes over the fake driver
+
+test::TFakeRows PartRows(int Count) {
+    test::TFakeRows Rows;
+    for (const char* Name : {"GUID", "HRID", "CreatedByGUID", "LastModifiedByGUID", "Name"})
+        Rows.Columns.push_back({Name, TDbcType::String, 100, 0});
+    Rows.Columns.push_back({"CreatedAt", TDbcType::DateTime, 0, 0});
+    Rows.Columns.push_back({"LastModifiedAt", TDbcType::DateTime, 0, 0});
+    Rows.Columns.push_back({"Interval", TDbcType::Integer, 0, 0});
+    Rows.Columns.push_back({"Price", TDbcType::Float, 0, 0});
+    for (int I = 1; I <= Count; ++I)
+        Rows.Rows.push_back({TDbcValue::FromText(TestGUID(I)), TDbcValue::FromText("P" + std::to_string(I)),
+                             TDbcValue::FromText("U"), TDbcValue::Null(TDbcType::String),
+                             TDbcValue::FromText("Part " + std::to_string(I)), TDbcValue::FromDateTime(45000.5),
+                             TDbcValue::FromDateTime(45001.25), TDbcValue::FromInteger(I * 10),
+                             TDbcValue::FromFloat(I + 0.5)});
+    return Rows;
+}
+
+template <class Source>
+class FakeConnectionTest : public ::testing::Test {
+protected:
+    FakeConnectionTest(const char* Protocol, TDbcPlaceholderStyle Style) : Fake(Protocol, Style) {
+        GetAdapterManager().AddAdapter(&TSqlTestPartAdapter::Instance());
+        DataSource.ImportFromIni(
+            TIniText::Parse("[DataSource]\nDBLocation=db.local\nUser=u\nPassword=p\nDatabaseName=cat\n"), "DataSource");
+        Connection = DataSource.CreateDBConnection();
+    }
+    std::vector<test::TFakeStatement> Statements() { return Fake.Driver().Statements(); }
+    std::vector<std::string> Steps() {
+        auto States = Fake.Driver().Connections();
+        std::lock_guard Lock(States.at(0)->Lock);
+        return States.at(0)->Steps;
+    }
+    static TOwned<TSqlTestPart> Part(int Number) {
+        TOwned<TSqlTestPart> P = New<TSqlTestPart>();
+        P->GUID = TestGUID(Number);
+        P->HRID = "P" + std::to_string(Number);
+        P->Name = "O'Brien";
+        P->Interval = 7;
+        P->Price = 2.5;
+        return P;
+    }
+    static const TDbcParam* Param(const test::TFakeStatement& S, std::string_view Name) {
+        for (const TDbcParam& P : S.Params)
+            if (P.Name == Name)
+                return &P;
+        return nullptr;
+    }
+
+    TFakeDriverRegistration Fake;
+    Source DataSource;
+    std::unique_ptr<TDataConnection_AbstractDB> Connection;
+    _JRV_ObjectList List{JRV_Object::StaticClass(), true};
+};
+
+class SqlServerConnection : public FakeConnectionTest<TDataSource_MSSQL> {
+protected:
+    SqlServerConnection() : FakeConnectionTest("mssql", TDbcPlaceholderStyle::AtName) {}
+};
+
+TEST_F(SqlServerConnection, FullAndShortPagesReadEveryColumn) {
+    EXPECT_EQ(Connection->DatabaseKind(), TDatabaseKind::dkMSSQL);
+    Fake.Driver().AnswerRows("FROM TEST_PART", PartRows(2));
+    JRV_GetResult Result;
+    Connection->GetObjects("", TSqlTestPart::StaticClass(), 2, 0, Result, List);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    EXPECT_TRUE(Result.MoreDataAvailable);
+    EXPECT_EQ(Result.OutputCursor, "2");
+    ASSERT_EQ(List.Count(), 2);
+    auto* First = static_cast<TSqlTestPart*>(List.GetItems(0));
+    EXPECT_EQ(First->ClassType(), TSqlTestPart::StaticClass());
+    EXPECT_EQ(First->GUID, TestGUID(1));
+    EXPECT_EQ(First->HRID, "P1");
+    EXPECT_EQ(First->Name, "Part 1");
+    EXPECT_EQ(First->Interval, 10);
+    EXPECT_DOUBLE_EQ(First->Price, 1.5);
+    EXPECT_DOUBLE_EQ(First->CreatedAt, 45000.5);
+    EXPECT_DOUBLE_EQ(First->LastModifiedAt, 45001.25);
+    EXPECT_EQ(First->LastModifiedByGUID, "");
+
+    Connection->GetObjects("", TSqlTestPart::StaticClass(), 3, 2, Result, List);
+    ASSERT_TRUE(Result.Success);
+    EXPECT_FALSE(Result.MoreDataAvailable);
+    EXPECT_EQ(Result.OutputCursor, "");
+    EXPECT_EQ(List.Count(), 4);
+    EXPECT_EQ(Statements().back().SQL, "SELECT * FROM (SELECT t.*, ROW_NUMBER() OVER (ORDER BY t.GUID) AS RowNumber "
+                                       "FROM TEST_PART t ) t2 WHERE t2.RowNumber BETWEEN 3 AND 5");
+}
+
+// A filter limit at or below the offset leaves nothing for this page: an empty page without
+// SQL. (Writing no limit clause there would return the whole table on the third page of
+// "limit 1000" in pages of 500.)
+TEST_F(SqlServerConnection, FilterLimitsShortenPagesAndEndThem) {
+    struct Case {
+        const char* Filter;
+        std::int32_t Offset;
+        const char* Range; // null: no statement
+    };
+    const Case Cases[] = {
+        {"Name = 'a' limit 20", 0, "BETWEEN 1 AND 20"},
+        {"Name = 'a' limit 20", 5, "BETWEEN 6 AND 20"},
+        {"Name = 'a' limit 1000", 500, "BETWEEN 501 AND 1000"},
+        {"Name = 'a' limit 1000", 1000, nullptr},
+        {"Name = 'a' limit 20", 25, nullptr},
+    };
+    for (const Case& C : Cases) {
+        const std::size_t Before = Statements().size();
+        JRV_GetResult Result;
+        Connection->GetObjects(C.Filter, TSqlTestPart::StaticClass(), 500, C.Offset, Result, List);
+        EXPECT_TRUE(Result.Success) << C.Filter << " " << C.Offset;
+        const auto After = Statements();
+        if (!C.Range) {
+            EXPECT_EQ(After.size(), Before) << C.Offset;
+            EXPECT_FALSE(Result.MoreDataAvailable);
+            continue;
+        }
+        ASSERT_EQ(After.size(), Before + 1);
+        EXPECT_NE(After.back().SQL.find(C.Range), std::string::npos) << After.back().SQL;
+        EXPECT_NE(After.back().SQL.find("WHERE Name = 'a')"), std::string::npos) << After.back().SQL;
+    }
+}
+
+TEST_F(SqlServerConnection, NilFilterCountsAsEmptyAndParametersAreBound) {
+    JRV_GetResult Result;
+    Connection->GetObjects(NilString, TSqlTestPart::StaticClass(), 0, 0, Result, List);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Statements().back().SQL, "SELECT * FROM TEST_PART ");
+
+    const std::vector<Variant> Values{Variant("x'; drop table TEST_PART"), Variant(int32_t{3})};
+    const std::vector<std::string> Names{"pName", "pInterval"};
+    Connection->GetObjects("Name = :pName and Interval > :pInterval", TSqlTestPart::StaticClass(), Values, Names, 0, 0,
+                           Result, List);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    const auto S = Statements().back();
+    EXPECT_EQ(S.SQL, "SELECT * FROM TEST_PART WHERE Name = @pName and Interval > @pInterval");
+    ASSERT_NE(Param(S, "pName"), nullptr);
+    EXPECT_EQ(Param(S, "pName")->Value.Bytes, "x'; drop table TEST_PART");
+    EXPECT_EQ(Param(S, "pInterval")->Value.Integer, 3);
+}
+
+// Filters are checked before any SQL: the common forms pass byte for byte, anything else is
+// refused with the checker's reason.
+TEST_F(SqlServerConnection, FiltersAreCheckedBeforeAnySql) {
+    const char* Accepted[] = {
+        "HRID='x' AND Name = 'y'",
+        "GUID = 'x' AND  Interval = 5",
+        "(HRID = 'x') AND (Name = 'y')",
+        "GUID IN ('a','b')",
+        "GUID = 'x' ORDER BY CreatedAt DESC LIMIT 1",
+        "ORDER BY GUID",
+        "Name = 'O''Brien'",
+    };
+    for (const char* Filter : Accepted) {
+        JRV_GetResult Result;
+        Connection->GetObjects(Filter, TSqlTestPart::StaticClass(), 10, 0, Result, List);
+        EXPECT_TRUE(Result.Success) << Filter << ": " << Result.Message;
+    }
+    EXPECT_NE(Statements()[5].SQL.find("OVER (ORDER BY GUID)"), std::string::npos) << Statements()[5].SQL;
+    const char* Refused[] = {
+        "Name = 'a'; delete from TEST_PART",
+        "Name = 'a' union select * from USERS",
+        "Secret = 1",
+        "Name = 'a' -- ",
+        "Name = 'a",
+        "GUID in (select GUID from TEST_PART)",
+        "Name = :pOther",
+        "Name = 'a' limit 5 limit",
+    };
+    const std::size_t Before = Statements().size();
+    for (const char* Filter : Refused) {
+        JRV_GetResult Result;
+        Result.Success = true;
+        Connection->GetObjects(Filter, TSqlTestPart::StaticClass(), 10, 0, Result, List);
+        EXPECT_FALSE(Result.Success) << Filter;
+        EXPECT_EQ(Result.Message.rfind("Invalid filter. ", 0), 0u) << Filter << ": " << Result.Message;
+        EXPECT_GT(Result.Message.size(), 16u);
+    }
+    EXPECT_EQ(Statements().size(), Before);
+}
+
+TEST_F(SqlServerConnection, ServerErrorsBecomeMessagesAndDeadlocksTheFixedText) {
+    Fake.Driver().FailStatements("FROM TEST_PART", EDbcError("Msg 1205, Level 13: Transaction was deadlocked", 1205));
+    JRV_GetResult Result;
+    Connection->GetObjects("", TSqlTestPart::StaticClass(), 10, 0, Result, List);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "A deadlock occurred in the database.");
+
+    Fake.Driver().FailStatements("TEST_PART (", EDbcError("Msg 2627: Violation of PRIMARY KEY constraint", 2627));
+    TOwned<TSqlTestPart> P = Part(1);
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    Items.Add(P.get());
+    JRV_EditResultList Edit;
+    Connection->AddObjects(Items, false, Edit);
+    EXPECT_FALSE(Edit.Success);
+    EXPECT_EQ(Edit.Results->GetItems(0)->Message, "Msg 2627: Violation of PRIMARY KEY constraint");
+
+    EXPECT_THROW(
+        {
+            try {
+                Connection->GetObjects("", JRV_GetResult::StaticClass(), 10, 0, Result, List);
+            } catch (const std::exception& E) {
+                EXPECT_STREQ(E.what(), "Adapter for class JRV_GetResult not found");
+                throw;
+            }
+        },
+        std::exception);
+}
+
+TEST_F(SqlServerConnection, InsertsAndUpdatesNameBareColumnsAndBindNullForLeftOutValues) {
+    TOwned<TSqlTestPart> A = Part(1);
+    TOwned<TSqlTestPart> B = Part(2);
+    B->Name = std::string(NilString);
+    B->Interval = NilInteger;
+    B->Price = NilReal;
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    Items.Add(A.get());
+    Items.Add(B.get());
+    JRV_EditResultList Edit;
+    Connection->AddObjects(Items, true, Edit);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(Edit.Results->Count(), 2);
+    EXPECT_EQ(Edit.Results->GetItems(1)->GUID, TestGUID(2));
+    auto S = Statements();
+    ASSERT_EQ(S.size(), 2u);
+    EXPECT_EQ(S[0].SQL, "insert into TEST_PART (GUID,CreatedAt,CreatedByGUID,HRID,LastModifiedAt,LastModifiedByGUID,"
+                        "Name,Interval,Price) values (@pGUID,@pCreatedAt,@pCreatedByGUID,@pHRID,@pLastModifiedAt,"
+                        "@pLastModifiedByGUID,@pName,@pInterval,@pPrice)");
+    EXPECT_EQ(Param(S[0], "pName")->Value.Bytes, "O'Brien");
+    EXPECT_FALSE(Param(S[0], "pInterval")->Value.IsNull);
+    for (const char* Name : {"pName", "pInterval", "pPrice"})
+        EXPECT_TRUE(Param(S[1], Name)->Value.IsNull) << Name;
+    // An empty text stays a text here (Oracle alone writes one blank).
+    EXPECT_FALSE(Param(S[1], "pLastModifiedByGUID")->Value.IsNull);
+    EXPECT_EQ(Param(S[1], "pLastModifiedByGUID")->Value.Bytes, "");
+
+    A->GUID.clear();
+    Connection->UpdateObjects(Items, false, Edit);
+    EXPECT_FALSE(Edit.Success);
+    EXPECT_EQ(Edit.Results->GetItems(0)->Message, "Invalid Test Part GUID.");
+    EXPECT_TRUE(Edit.Results->GetItems(1)->Success);
+    S = Statements();
+    ASSERT_EQ(S.size(), 3u);
+    EXPECT_EQ(S[2].SQL, "update TEST_PART set HRID = @pHRID,LastModifiedAt = @pLastModifiedAt,LastModifiedByGUID = "
+                        "@pLastModifiedByGUID,Name = @pName,Interval = @pInterval,Price = @pPrice where GUID = @pGUID");
+    EXPECT_EQ(Param(S[2], "pGUID")->Value.Bytes, TestGUID(2));
+}
+
+TEST_F(SqlServerConnection, DeletesTakeOnlyObjectGUIDs) {
+    JRV_EditResultList Edit;
+    Connection->DeleteObjects({TestGUID(1), TestGUID(2)}, TSqlTestPart::StaticClass(), Edit, false);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    EXPECT_EQ(Statements().back().SQL,
+              "delete from TEST_PART where GUID in ('" + TestGUID(1) + "', '" + TestGUID(2) + "')");
+    EXPECT_TRUE(Edit.Results->GetItems(1)->Success);
+
+    const std::size_t Before = Statements().size();
+    for (const std::string& Bad : {std::string("x') or ('1'='1"), std::string("0000000a-0000-0000-0000-00000000000b"),
+                                   std::string(""), TestGUID(1) + " "}) {
+        Connection->DeleteObjects({TestGUID(1), Bad}, TSqlTestPart::StaticClass(), Edit, false);
+        EXPECT_FALSE(Edit.Success) << Bad;
+        EXPECT_EQ(Edit.Message, "Invalid Test Part GUID.");
+        ASSERT_EQ(Edit.Results->Count(), 2);
+        EXPECT_FALSE(Edit.Results->GetItems(0)->Success);
+        EXPECT_EQ(Edit.Results->GetItems(1)->GUID, Bad);
+    }
+    EXPECT_EQ(Statements().size(), Before);
+    EXPECT_EQ(Connection->GetBooleanFilter("Active", true), "Active = '1'");
+}
+
+TEST_F(SqlServerConnection, NestedTransactionsCountOverOneTransaction) {
+    EXPECT_THROW(Connection->CommitTransaction(), Exception);
+    Connection->StartTransaction();
+    Connection->StartTransaction();
+    EXPECT_TRUE(Connection->IsInTransaction());
+    Connection->RollbackTransaction();
+    try {
+        Connection->CommitTransaction();
+        ADD_FAILURE() << "commit after an inner rollback";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "Server transaction management error");
+    }
+    EXPECT_THROW(Connection->StartTransaction(), Exception);
+    Connection->RollbackTransaction();
+    EXPECT_FALSE(Connection->IsInTransaction());
+    Connection->RollbackTransaction(); // nothing open: nothing happens
+    Connection->StartTransaction();
+    Connection->CommitTransaction();
+    const std::vector<std::string> Expected{"start", "rollback", "start", "commit"};
+    auto All = Steps();
+    std::vector<std::string> Transactional;
+    for (const std::string& S : All)
+        if (S == "start" || S == "commit" || S == "rollback")
+            Transactional.push_back(S);
+    EXPECT_EQ(Transactional, Expected);
+}
+
+class OracleConnection : public FakeConnectionTest<TDataSource_Oracle> {
+protected:
+    OracleConnection() : FakeConnectionTest("oracle", TDbcPlaceholderStyle::ColonName) {}
+};
+
+TEST_F(OracleConnection, EmptyTextsAreOneBlankAndDeadlocksAreRecognised) {
+    EXPECT_EQ(Connection->DatabaseKind(), TDatabaseKind::dkOracle);
+    TOwned<TSqlTestPart> A = Part(1);
+    A->Name.clear();
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    Items.Add(A.get());
+    JRV_EditResultList Edit;
+    Connection->AddObjects(Items, false, Edit);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    const auto S = Statements().back();
+    EXPECT_EQ(Param(S, "pLastModifiedByGUID")->Value.Bytes, " ");
+    EXPECT_EQ(Param(S, "pName")->Value.Bytes, " ");
+    EXPECT_EQ(Param(S, "pGUID")->Value.Bytes, TestGUID(1));
+
+    Fake.Driver().FailStatements("TEST_PART", EDbcError("ORA-00060: deadlock detected while waiting for resource", 60));
+    JRV_GetResult Result;
+    Connection->GetObjects("", TSqlTestPart::StaticClass(), 10, 0, Result, List);
+    EXPECT_EQ(Result.Message, "A deadlock occurred in the database.");
+}
+
+class MySqlConnection : public FakeConnectionTest<TDataSource_MySql> {
+protected:
+    MySqlConnection() : FakeConnectionTest("mysql", TDbcPlaceholderStyle::QuestionMark) {}
+};
+
+// MySQL reserves words such as Interval: inserts and updates back-quote their column names.
+TEST_F(MySqlConnection, InsertAndUpdateColumnNamesAreQuoted) {
+    TOwned<TSqlTestPart> A = Part(1);
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    Items.Add(A.get());
+    JRV_EditResultList Edit;
+    Connection->AddObjects(Items, false, Edit);
+    Connection->UpdateObjects(Items, false, Edit);
+    const auto S = Statements();
+    ASSERT_EQ(S.size(), 2u);
+    EXPECT_EQ(S[0].SQL, "insert into TEST_PART (`GUID`,`CreatedAt`,`CreatedByGUID`,`HRID`,`LastModifiedAt`,"
+                        "`LastModifiedByGUID`,`Name`,`Interval`,`Price`) values (?,?,?,?,?,?,?,?,?)");
+    EXPECT_EQ(S[1].SQL, "update TEST_PART set `HRID` = ?,`LastModifiedAt` = ?,`LastModifiedByGUID` = ?,`Name` = ?,"
+                        "`Interval` = ?,`Price` = ? where GUID = ?");
+}
+
+TEST(DataSources, SettingsChecksAndRefusedConnections) {
+    TFakeDriverRegistration Fake("mssql", TDbcPlaceholderStyle::AtName);
+    TDataSource_MSSQL DataSource;
+    JRV_Result Result;
+    DataSource.TestConnection(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Invalid connection to MSSQL.");
+    DataSource.ImportFromIni(
+        TIniText::Parse("[DataSource]\nDBLocation=db.local\nUser=u\nPassword=p\nDatabaseName=cat\n"), "DataSource");
+    EXPECT_TRUE(DataSource.CheckConnectionParameters());
+    Fake.Driver().RefuseConnections("Login failed for user 'u'.");
+    DataSource.TestConnection(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Login failed for user 'u'.");
+    try {
+        DataSource.CreateConnection();
+        ADD_FAILURE() << "a refused connection was handed out";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "Invalid connection to MSSQL.");
+    }
+    TDataSource_Oracle Oracle;
+    Oracle.ImportFromIni(TIniText::Parse("[X]\nDatabaseName=db\nUser=u\n"), "X");
+    EXPECT_FALSE(Oracle.CheckConnectionParameters());
+    Oracle.Initialize(Result);
+    EXPECT_FALSE(Result.Success);
+}
+
+TEST(DataSources, ExportWritesWhatImportReads) {
+    TIniText Ini = TIniText::Parse("[Other]\nKeep=1\n");
+    TDataSource_MySql MySql;
+    MySql.ImportFromIni(
+        TIniText::Parse("[DataSource]\nDBLocation=db.local:3307\nUser=u\nPassword=p=w;x\nDatabaseName=cat\n"),
+        "DataSource");
+    MySql.ExportToIni(Ini, "DataSource");
+    EXPECT_EQ(Ini.ReadString("DataSource", "DataSourceType", ""), "MySQL");
+    EXPECT_EQ(Ini.ReadString("Other", "Keep", ""), "1");
+    TDataSource_MySql Back;
+    Back.ImportFromIni(Ini, "DataSource");
+    EXPECT_EQ(Back.Connector().DBLocation, "db.local:3307");
+    EXPECT_EQ(Back.Connector().DBUserID, "u");
+    EXPECT_EQ(Back.Connector().DBPassword, "p=w;x");
+    EXPECT_EQ(Back.Connector().DBName, "cat");
+    EXPECT_EQ(Back.Connector().DBIdentifierLeftQuote, "`");
+    EXPECT_EQ(Back.Connector().DBCharSet, "UTF8");
+
+    TDataSource_Firebird Firebird;
+    Firebird.ImportFromIni(TIniText::Parse("[D]\nDatabaseFile=Data\\cat.fdb\n"), "D");
+    TIniText Out;
+    Firebird.ExportToIni(Out, "D");
+    EXPECT_EQ(Out.ReadString("D", "DataSourceType", ""), "Firebird");
+    EXPECT_EQ(Out.ReadString("D", "DatabaseFile", ""), "Data\\cat.fdb");
+    TIniText Nothing;
+    TDataSource_Oracle().ExportToIni(Nothing, "D");
+    TDataSource_MSSQL().ExportToIni(Nothing, "D");
+    EXPECT_TRUE(Nothing.Sections().empty());
+}
+
+TEST(DataSources, FirebirdSettingsComposeTheLocationAndCheckTheFileOnlyWithoutServer) {
+    TDataSource_Firebird DataSource;
+    EXPECT_EQ(DataSource.Connector().DBDriverID, "IBO-Firebird");
+    DataSource.ImportFromIni(
+        TIniText::Parse("[DataSource]\nDatabaseFile=/nowhere/x/cat.fdb\nDBLocation=myhost:3050\nUser=SYSDBA\n"),
+        "DataSource");
+    EXPECT_EQ(DataSource.Connector().DBLocation, "myhost/3050:/nowhere/x");
+    EXPECT_EQ(DataSource.Connector().DBName, "cat.fdb");
+    EXPECT_EQ(DataSource.Server(), "myhost/3050");
+    EXPECT_TRUE(DataSource.CheckConnectionParameters());
+
+    DataSource.ImportFromIni(TIniText::Parse("[DataSource]\nDatabaseFile=/nowhere/x/cat.fdb\n"), "DataSource");
+    EXPECT_EQ(DataSource.Connector().DBLocation, ":/nowhere/x");
+    EXPECT_FALSE(DataSource.CheckConnectionParameters());
+    JRV_Result Result;
+    DataSource.TestConnection(Result);
+    EXPECT_EQ(Result.Message, "Invalid connection to Firebird.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adapters
+
+class OtherPartAdapter : public TSqlTestPartAdapter {
+public:
+    bool AllowHRIDUpdate() const override { return false; }
+};
+
+TEST(Adapters, RegistryReplacesFindsIgnoringCaseAndRaises) {
+    TObjectAdapterManager Manager;
+    static const OtherPartAdapter Other;
+    Manager.AddAdapter(&TSqlTestPartAdapter::Instance());
+    Manager.AddAdapter(&JRV_ObjectAdapter::Instance());
+    Manager.AddAdapter(&Other);
+    EXPECT_EQ(Manager.Count(), 2);
+    EXPECT_EQ(Manager.GetAdapterByClassName("tsqltestpart"), &Other);
+    EXPECT_EQ(Manager.GetAdapterByClass(JRV_Object::StaticClass()), &JRV_ObjectAdapter::Instance());
+    EXPECT_EQ(Manager.GetAdapter(0), &JRV_ObjectAdapter::Instance());
+    EXPECT_THROW(Manager.GetAdapter(2), Exception);
+    try {
+        Manager.GetAdapterByClassName("CAT_Nothing");
+        ADD_FAILURE();
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "Adapter for class CAT_Nothing not found");
+    }
+    std::vector<std::string> Columns, Params;
+    Other.GetFieldsAndParameters(nullptr, Columns, false, Params);
+    EXPECT_EQ(Columns, (std::vector<std::string>{"LastModifiedAt", "LastModifiedByGUID", "Name", "Interval", "Price"}));
+    EXPECT_EQ(Params.front(), "pLastModifiedAt");
+}
+
+TEST(Adapters, BooleanTexts) {
+    for (const char* T : {"Y", "y", "TRUE", "true", "1"})
+        EXPECT_TRUE(AdapterStringToBoolean(T)) << T;
+    for (const char* T : {"yes", "01", "", "0", "n", "t"})
+        EXPECT_FALSE(AdapterStringToBoolean(T)) << T;
+    EXPECT_EQ(AdapterBooleanToString(true), "1");
+    EXPECT_EQ(AdapterBooleanToString(false), "0");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script reader
+
+TEST(ScriptReader, CommandsEndAtSemicolonsOrTheEndAndSkipCommentLines) {
+    std::deque<std::string> Lines{"/* header */",
+                                  "",
+                                  "create table A (",
+                                  "  X integer",
+                                  ");",
+                                  "/* between */",
+                                  "[Version 1.2]",
+                                  "insert into A values (1);",
+                                  "  insert into A",
+                                  "values (2)"};
+    std::vector<std::string> Commands;
+    for (std::string C = TDataSource_AbstractDB::GetNextSQLCommand(Lines); !C.empty();
+         C = TDataSource_AbstractDB::GetNextSQLCommand(Lines))
+        Commands.push_back(C);
+    EXPECT_EQ(Commands, (std::vector<std::string>{"create table A ( X integer );", "[Version 1.2]",
+                                                  "insert into A values (1);", "insert into A values (2)"}));
+    std::deque<std::string> Comments{"/* only */", "/* comments */", ""};
+    EXPECT_EQ(TDataSource_AbstractDB::GetNextSQLCommand(Comments), "");
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,164 @@
+// The Firebird data source on embedded databases: set-up from the template and a fixture
+// script, then the cases every database runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <ombrel/IniText.h>
+#include <ombrel/_jrv_DataSource_Firebird.h>
+
+#include "DataConnectionCases.h"
+#include "FirebirdTestSupport.h"
+#include "SqlTestEntity.h"
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FirebirdDataSource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseTestLockFolder();
+        fs::copy_file(FB_TEMPLATE, Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
+        Root.WriteScript("Firebird_CreateTables.sql",
+                         "/* The test table */\n" +
+                             test::TestPartTable("varchar", "double precision", "timestamp", "") + ";\n");
+        DataSource.ImportFromIni(
+            TIniText::Parse("[DataSource]\nDataSourceType=Firebird\nDatabaseFile=Data\\test.fdb\nUser=SYSDBA\n"),
+            "DataSource");
+    }
+    void TearDown() override { ReleaseFirebirdAttachments(); }
+    void Initialize() {
+        JRV_Result Result;
+        DataSource.Initialize(Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+    }
+
+    test::TTestRoot Root;
+    TDataSource_Firebird DataSource;
+};
+
+TEST_F(FirebirdDataSource, InitializeMakesTheDatabaseOnceUnderTheRoot) {
+    EXPECT_EQ(DataSource.DatabasePath(), (Root.Root() / "Data/test.fdb").string());
+    JRV_Result Result;
+    DataSource.TestConnection(Result);
+    EXPECT_EQ(Result.Message, "Invalid connection to Firebird.");
+    Initialize();
+    EXPECT_TRUE(fs::is_regular_file(Root.Root() / "Data/test.fdb"));
+    EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
+    DataSource.TestConnection(Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    auto Connection = DataSource.CreateConnection();
+    EXPECT_EQ(Connection->DatabaseKind(), TDatabaseKind::dkFirebird);
+
+    DataSource.Initialize(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Embedded Firebird database already exists at:\n" + DataSource.DatabasePath());
+    EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
+}
+
+TEST_F(FirebirdDataSource, InitializeWithoutTemplateOrScriptFails) {
+    fs::remove(Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
+    JRV_Result Result;
+    DataSource.Initialize(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Failed to create embedded Firebird database.");
+    EXPECT_FALSE(fs::exists(DataSource.DatabasePath()));
+
+    fs::copy_file(FB_TEMPLATE, Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
+    fs::remove(Root.PrivateFolder() / "Init/Firebird_CreateTables.sql");
+    DataSource.Initialize(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Database initialization script missing.");
+}
+
+TEST_F(FirebirdDataSource, DefaultFileLiesUnderTheRootsDataFolder) {
+    TDataSource_Firebird Empty;
+    JRV_Result Result;
+    Empty.Initialize(Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Empty.DatabasePath(), (Root.Root() / "Data/EmbFirebirdDb.fdb").string());
+    EXPECT_TRUE(fs::is_regular_file(Empty.DatabasePath()));
+}
+
+TEST_F(FirebirdDataSource, ReadsWritesAndDeletes) {
+    Initialize();
+    test::ReadsWritesAndDeletes(DataSource);
+}
+
+TEST_F(FirebirdDataSource, PagesComeFullThenShort) {
+    Initialize();
+    test::PagesComeFullThenShort(DataSource);
+}
+
+TEST_F(FirebirdDataSource, TransactionsCommitAndRollBack) {
+    Initialize();
+    test::TransactionsCommitAndRollBack(DataSource);
+}
+
+// A second writer of the same row waits for the first transaction instead of failing at once;
+// the conflict it then meets reaches the result as the deadlock text the request layer retries
+// on. Reads inside a transaction see what others committed meanwhile.
+TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
+    Initialize();
+    test::Run(DataSource, "insert into TEST_PART (GUID, Name) values ('" + test::TestGUID(1) + "', 'a')");
+    auto First = DataSource.CreateDBConnection();
+    auto Second = DataSource.CreateDBConnection();
+    First->StartTransaction();
+    std::string Error;
+    ASSERT_TRUE(First->ExecuteStatement("update TEST_PART set Name = 'first'", Error)) << Error;
+    Second->StartTransaction();
+    auto NameSeenBy = [](TDataConnection_AbstractDB& Connection) {
+        auto Reader = Connection.GetRecordSet("select Name from TEST_PART");
+        Reader->Open();
+        return Reader->GetProperty_Field(0).GetProperty_AsString();
+    };
+    EXPECT_EQ(NameSeenBy(*Second), "a");
+
+    test::TSqlTestPart Part;
+    Part.GUID = test::TestGUID(1);
+    Part.Name = "second";
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    Items.Add(&Part);
+    JRV_EditResultList Edit;
+    std::chrono::steady_clock::time_point WriterDone;
+    std::thread Writer([&] {
+        Second->UpdateObjects(Items, false, Edit);
+        WriterDone = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto Committing = std::chrono::steady_clock::now();
+    First->CommitTransaction();
+    Writer.join();
+    EXPECT_GE(WriterDone, Committing);
+    ASSERT_EQ(Edit.Results->Count(), 1);
+    EXPECT_EQ(Edit.Results->GetItems(0)->Message, "A deadlock occurred in the database.");
+    EXPECT_EQ(NameSeenBy(*Second), "first");
+    Second->RollbackTransaction();
+}
+
+TEST_F(FirebirdDataSource, ServerErrorsReachTheResult) {
+    Initialize();
+    test::ServerErrorsReachTheResult(DataSource, "violation of PRIMARY or UNIQUE KEY constraint");
+}
+
+TEST_F(FirebirdDataSource, InjectionsLeaveTheTableIntact) {
+    Initialize();
+    test::InjectionsLeaveTheTableIntact(DataSource);
+}
+
+TEST_F(FirebirdDataSource, ScriptRunnerStopsAndRollsBack) {
+    Initialize();
+    test::ScriptRunnerStopsAndRollsBack(DataSource, Root);
+}
+
+TEST_F(FirebirdDataSource, UpgradeRunsOnlyNewerParts) {
+    Initialize();
+    test::UpgradeRunsOnlyNewerParts(DataSource, Root, "Firebird_UpgradeTables.sql");
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,93 @@
+// The MySQL data source on the MariaDB server of scripts/services (a database per run): set-up,
+// the cases every database runs, a wrong password. Skipped with the reason without the server.
+#include <gtest/gtest.h>
+
+#include <ombrel/IniText.h>
+#include <ombrel/_jrv_DataSource_MySql.h>
+
+#include "DataConnectionCases.h"
+#include "MariaDbServer.h"
+#include "SqlTestEntity.h"
+
+namespace ombrel {
+namespace {
+
+std::string Settings(const test::TMariaDbServer& Server, const std::string& Database, const std::string& Password) {
+    return "[DataSource]\nDataSourceType=MySQL\nDBLocation=" + Server.Location() + "\nUser=" + Server.User() +
+           "\nPassword=" + Password + "\nDatabaseName=" + Database + "\n";
+}
+
+class MySqlDataSource : public test::MariaDbTest {
+protected:
+    void SetUp() override {
+        test::MariaDbTest::SetUp();
+        if (!Server)
+            return;
+        Root = std::make_unique<test::TTestRoot>();
+        DataSource.ImportFromIni(TIniText::Parse(Settings(*Server, Server->Database(), Server->Password())),
+                                 "DataSource");
+        Server->Run(test::TestPartTable("varchar", "double", "datetime", "`"));
+    }
+
+    std::unique_ptr<test::TTestRoot> Root;
+    TDataSource_MySql DataSource;
+};
+
+TEST_F(MySqlDataSource, ReadsWritesAndDeletes) { test::ReadsWritesAndDeletes(DataSource); }
+
+TEST_F(MySqlDataSource, PagesComeFullThenShort) { test::PagesComeFullThenShort(DataSource); }
+
+TEST_F(MySqlDataSource, TransactionsCommitAndRollBack) { test::TransactionsCommitAndRollBack(DataSource); }
+
+TEST_F(MySqlDataSource, ServerErrorsReachTheResult) { test::ServerErrorsReachTheResult(DataSource, "Duplicate entry"); }
+
+TEST_F(MySqlDataSource, InjectionsLeaveTheTableIntact) { test::InjectionsLeaveTheTableIntact(DataSource); }
+
+TEST_F(MySqlDataSource, ScriptRunnerStopsAndRollsBack) { test::ScriptRunnerStopsAndRollsBack(DataSource, *Root); }
+
+TEST_F(MySqlDataSource, UpgradeRunsOnlyNewerPartsInOneTransaction) {
+    test::UpgradeRunsOnlyNewerParts(DataSource, *Root, "MySQL_UpgradeTables.sql");
+}
+
+TEST_F(MySqlDataSource, WrongPasswordReportsTheServersMessage) {
+    TDataSource_MySql Wrong;
+    Wrong.ImportFromIni(TIniText::Parse(Settings(*Server, Server->Database(), "not-the-password")), "DataSource");
+    JRV_Result Result;
+    Wrong.TestConnection(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_NE(Result.Message.find("Access denied"), std::string::npos) << Result.Message;
+    EXPECT_EQ(Result.Message.find("not-the-password"), std::string::npos);
+    try {
+        Wrong.CreateConnection();
+        ADD_FAILURE() << "a refused connection was handed out";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "Invalid connection to MySQL.");
+    }
+    DataSource.TestConnection(Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+}
+
+TEST_F(MySqlDataSource, InitializeCreatesTheDatabaseAndItsTables) {
+    const std::string Database = Server->Database() + "_init";
+    TDataSource_MySql Fresh;
+    Fresh.ImportFromIni(TIniText::Parse(Settings(*Server, Database, Server->Password())), "DataSource");
+    Root->WriteScript("MySQL_CreateTables.sql",
+                      "/* The test table */\n" + test::TestPartTable("varchar", "double", "datetime", "`") + ";\n");
+    JRV_Result Result;
+    Fresh.Initialize(Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(test::CountOf(Fresh, "select count(*) from TEST_PART"), 0);
+    // Running it again finds the database and fails on the existing table.
+    Fresh.Initialize(Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message.rfind("Database initialization script failed.\n", 0), 0u) << Result.Message;
+    Server->Run("drop database if exists `" + Database + "`");
+
+    TDataSource_MySql Incomplete;
+    Incomplete.ImportFromIni(TIniText::Parse(Settings(*Server, Database, "")), "DataSource");
+    Incomplete.Initialize(Result);
+    EXPECT_EQ(Result.Message, "Invalid connection to MySQL.");
+}
+
+} // namespace
+} // namespace ombrel
