@@ -5,6 +5,9 @@
 // instance, its class reference, and everything else lives in the request context, the entity
 // and the result passed in. Any thread may call a handler with its own request context.
 //
+// Handlers work on _JRV_ObjectList; the implementations (_jrv_CRUDImplementations.h) take the
+// caller's typed lists.
+//
 // A handler for an entity class derives from the base, overrides what differs and is
 // registered by its class reference:
 //
@@ -25,7 +28,6 @@
 
 namespace ombrel {
 
-class TAbstractList;
 class TActionRequest;
 
 class JRV_ObjectRequestHandler {
@@ -50,9 +52,9 @@ public:
     virtual bool DoUpdateObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const;
     virtual bool DoDeleteObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const;
     // Frees and removes the entities of Objects that the user may not read (ACL kinds only).
-    virtual void FilterResults(TActionRequest& Request, TAbstractList& Objects) const;
+    virtual void FilterResults(TActionRequest& Request, _JRV_ObjectList& Objects) const;
     // Fills CreatedByName and LastModifiedByName unless the options exclude user names.
-    virtual void GetUsersNames(TActionRequest& Request, TAbstractList& Objects, JRV_GetResult& Result) const;
+    virtual void GetUsersNames(TActionRequest& Request, _JRV_ObjectList& Objects, JRV_GetResult& Result) const;
     // The access checks of an add, update or delete; false for a get.
     virtual bool Validate(TActionRequest& Request, TActionKind Kind, JRV_Result& Result, JRV_Object& Object) const;
     virtual bool ValidateForUpdate(TActionRequest& Request, JRV_Object& Object, JRV_Result& Result) const;
@@ -69,7 +71,7 @@ public:
     virtual void GetObjects(TActionRequest& Request, std::string_view Filter, std::int32_t PageSize,
                             std::int32_t Offset, std::span<const Variant> ParamValues,
                             std::span<const std::string> ParamNames, JRV_GetResult& Result,
-                            TAbstractList& Objects) const;
+                            _JRV_ObjectList& Objects) const;
     // One entity each; true when the entity was written.
     virtual bool AddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const;
     virtual bool UpdateObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const;
