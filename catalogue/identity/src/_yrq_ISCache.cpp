@@ -149,6 +149,9 @@ TISObjectCache::~TISObjectCache() {
 }
 
 std::string TISObjectCache::KeyText(std::string_view Key) const {
+    // Only built when a context line will take it: readers should not pay for it otherwise.
+    if (!gvContextStackEnabled)
+        return {};
     return FMaskKeys ? MaskSessionID(Key) : std::string(ContextArg(Key));
 }
 
@@ -159,9 +162,7 @@ void TISObjectCache::Clear() {
     });
 }
 
-void TISObjectCache::AddObjects(TAbstractList&) {
-    InContext("TISObjectCache.AddObjects", [] { RaiseError("TISObjectCache.AddObjects Not implemented!"); });
-}
+void TISObjectCache::AddObjects(TAbstractList&) { RaiseError("TISObjectCache.AddObjects Not implemented!"); }
 
 void TISObjectCache::KillObject(std::string_view ObjectID) {
     InContext("TISObjectCache.KillObjectObjectID = %s ", {KeyText(ObjectID)}, [&] {

@@ -33,14 +33,16 @@ void DestroyISClient(std::unique_ptr<TISClient> ISClient) {
 }
 
 void CacheUserAccount(TISObjectCache& Cache, std::string_view Key, std::string_view UserData,
-                      const TISUserAccount& aAccount) {
-    if (aAccount.Password.empty()) {
+                      const TISUserAccount& aAccount, bool KeepSession) {
+    if (aAccount.Password.empty() && (KeepSession || aAccount.SessionID.empty())) {
         Cache.AddObject(Key, UserData, const_cast<TISUserAccount*>(&aAccount));
         return;
     }
-    TOwned<TISUserAccount> WithoutPassword = aAccount.Clone();
-    WithoutPassword->Password.clear();
-    Cache.AddObject(Key, UserData, WithoutPassword.get());
+    TOwned<TISUserAccount> Stored = aAccount.Clone();
+    Stored->Password.clear();
+    if (!KeepSession)
+        Stored->SessionID.clear();
+    Cache.AddObject(Key, UserData, Stored.get());
 }
 
 // TAbstractISInterfaceClient ----------------------------------------------------------------------
@@ -62,7 +64,7 @@ void TISUserSessionsClient::Login(std::string_view aUserName, std::string_view a
     ContextScope Scope("TISUserSessionsClient.Login");
     DoLogin(aUserName, aPassword, aUserAccount, PasswordEncoded);
     if (cSessionCacheEnabled && !aUserAccount.SessionID.empty())
-        CacheUserAccount(SessionsCache(), aUserAccount.SessionID, aUserAccount.UserID, aUserAccount);
+        CacheUserAccount(SessionsCache(), aUserAccount.SessionID, aUserAccount.UserID, aUserAccount, true);
 }
 
 void TISUserSessionsClient::Logout() {
@@ -82,7 +84,7 @@ void TISUserSessionsClient::GetSessionInfo(TISUserAccount& aUserAccount, bool Do
     if (!StringsEqual(SessionId(), aUserAccount.SessionID))
         RaiseError("Bad Session ID!");
     if (cSessionCacheEnabled)
-        CacheUserAccount(SessionsCache(), SessionId(), aUserAccount.UserID, aUserAccount);
+        CacheUserAccount(SessionsCache(), SessionId(), aUserAccount.UserID, aUserAccount, true);
 }
 
 std::string TISUserSessionsClient::GetUserIDBySession(bool DontUseCache) {
@@ -332,7 +334,7 @@ void TISClient::ValidateSession(std::string_view SessionID, bool DontUseCache, T
 
 void TISClient::UpdateUser(const TISUserAccount& UserAccount) {
     if (cUserCacheEnabled)
-        CacheUserAccount(UserCache(), UserAccount.UserID, {}, UserAccount);
+        CacheUserAccount(UserCache(), UserAccount.UserID, {}, UserAccount, false);
 }
 
 void TISClient::UpdateOrganisation(const TISOrgAccount& OrgAccount) {

@@ -233,14 +233,17 @@ TEST_F(ISClientTest, AccountChangesDropTheUsersSessionsAndRecord) {
     }
 }
 
-TEST_F(ISClientTest, UpdateUserNeverCachesAPassword) {
+TEST_F(ISClientTest, UserRecordsAreCachedWithoutPasswordOrSession) {
     TOwned<TISUserAccount> User = New<TISUserAccount>();
     User->UserID = "U-9";
     User->Password = "secret";
+    User->SessionID = "my-own-session";
     Client.UpdateUser(*User);
     TOwned<TISUserAccount> Out = New<TISUserAccount>();
     ASSERT_TRUE(Cached(UserCache(), "U-9", Out.get()));
     EXPECT_EQ(Out->Password, "");
+    EXPECT_EQ(Out->SessionID, "") << "another user reading this record must not get the session";
+    EXPECT_EQ(User->SessionID, "my-own-session");
 }
 
 TEST_F(ISClientTest, UpdateOrgAccountDropsOnlyThatOrganisation) {

@@ -184,7 +184,8 @@ public:
     // through GetSessionInfo of the sessions sub-client.
     void ValidateSession(std::string_view SessionID, bool DontUseCache, TISUserAccount& aUser);
 
-    // Store accounts in the user and organisation caches (when on), passwords left out.
+    // Store accounts in the user and organisation caches (when on), passwords and session
+    // identifiers left out.
     void UpdateUser(const TISUserAccount& UserAccount);
     void UpdateOrganisation(const TISOrgAccount& OrgAccount);
     void UpdateUsers(TISUserAccounts& UserAccounts);
@@ -218,8 +219,9 @@ std::unique_ptr<TISClient> CreateISClient(TObject* aSoapServer);
 // Hands the client to DestroyISClientProc when set, else frees it.
 void DestroyISClient(std::unique_ptr<TISClient> ISClient);
 
-// Caches aAccount under Key with UserData, without its password.
+// Caches aAccount under Key with UserData, without its password, and without its session
+// identifier unless KeepSession (a user record is read by other users' requests).
 void CacheUserAccount(TISObjectCache& Cache, std::string_view Key, std::string_view UserData,
-                      const TISUserAccount& aAccount);
+                      const TISUserAccount& aAccount, bool KeepSession);
 
 } // namespace ombrel

@@ -229,6 +229,74 @@ TEST_F(IdentityStandIn, UserQueriesPageAndKeepMarkup) {
     EXPECT_EQ(P->QueryUsersDetails(ById.get(), 10, "")->Records->Count(), 1);
 }
 
+// Requests that are broken or odd: each gets a fault or a sound answer, and the stand-in
+// goes on serving.
+TEST_F(IdentityStandIn, BrokenRequestsGetFaults) {
+    const std::string Session = SignIn("bob", "pw-b");
+    const std::string Head = "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+                             "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Header>"
+                             "<APIVersion>3.0</APIVersion><SessionID>" +
+                             Session + "</SessionID></SOAP-ENV:Header><SOAP-ENV:Body>";
+    const std::string Tail = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    struct TCase {
+        std::string Body, Expected;
+    } Cases[] = {
+        {"not xml at all", "Fault"},
+        {Head + "<Login><Username>bob", "Fault"},
+        {Head + Tail, "Fault"},
+        {Head + "<Login/>" + Tail, "<ErrorCode>404</ErrorCode>"},
+        {Head + "<NoSuchOperation/>" + Tail, "Fault"},
+        {Head + "<QueryUsersDetails><BatchSize>-5</BatchSize></QueryUsersDetails>" + Tail,
+         "<RecordLocator xsi:type=\"xsd:string\">2</RecordLocator>"},
+        {Head +
+             "<QueryUsersDetails><BatchSize>lots</BatchSize><Filter><UserIds>x</UserIds></Filter>"
+             "</QueryUsersDetails>" +
+             Tail,
+         "<RecordLocator xsi:type=\"xsd:string\">2</RecordLocator>"},
+        {Head + "<QueryUsersDetails><RecordLocator>99999999999999999999</RecordLocator></QueryUsersDetails>" + Tail,
+         "<ErrorCode>400</ErrorCode>"},
+        {Head +
+             "<UpdateUser><User xsi:type=\"IDS_Tool\"><UserId>UB</UserId><UserName>bob</UserName><Email>bob@alpha.example</Email></User>"
+             "</UpdateUser>" +
+             Tail,
+         "<UpdateUserResponse"},
+        {Head + "<GetUserInfo/>" + Tail, "<UserName xsi:type=\"xsd:string\">bob</UserName>"},
+    };
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(c.Body);
+        THttpReply Reply =
+            HttpSendRequest("POST", ombrel::testing::IdentityStandInUrl(*Suite), {"Content-Type: text/xml"}, c.Body);
+        EXPECT_NE(Reply.Body.find(c.Expected), std::string::npos) << Reply.Body;
+    }
+    auto P = Proxy(Session);
+    EXPECT_EQ(P->GetUserInfo()->UserId, "UB");
+}
+
+// The log of refused calls: no password, digest or session identifier in it.
+TEST_F(IdentityStandIn, LogHoldsNoSecrets) {
+    const std::string S = SignIn("bob", "pw-b");
+    Proxy()->Login("bob", Md5("wrong-secret"), 1);
+    Proxy()->Login("bob", "plain-secret", 0);
+    auto P = Proxy(S);
+    P->DeleteUser("UA");
+    P->Logout();
+    P->GetSessionInfo();
+    EXPECT_EQ(P->FErrorCode, "402");
+    std::string Log;
+    for (int Attempt = 0; Attempt < 50 && Log.find("Invalid or expired session.") == std::string::npos; ++Attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Log.clear();
+        for (const auto& File : fs::directory_iterator(Suite->Dir / "Log")) {
+            std::ifstream In(File.path());
+            Log.append(std::istreambuf_iterator<char>(In), {});
+        }
+    }
+    EXPECT_NE(Log.find("Invalid or expired session."), std::string::npos) << Log;
+    for (const std::string& Secret :
+         {S, Md5("pw-b"), Md5("wrong-secret"), std::string("plain-secret"), std::string("pw-b")})
+        EXPECT_EQ(Log.find(Secret), std::string::npos) << Secret;
+}
+
 // A start-up that fails: the host ends with exit code 1 and says why.
 std::string FailedStart(const std::string& Seed, const std::string& Settings, int& ExitCode) {
     THostedSuite Bad("identity-standin-bad");
