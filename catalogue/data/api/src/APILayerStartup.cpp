@@ -1,19 +1,11 @@
 #include <ombrel/APILayerStartup.h>
 
 #include <ombrel/_SettingsService.h>
-#include <ombrel/_jrv_AbstractObjectAdapters.h>
-#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_GlobalConfig.h>
 
 namespace ombrel {
 
 namespace {
-
-// What the global configuration holds so far: the connection manager and the adapter registry.
-void FreeGlobalConfig() {
-    FreeConnectionManager();
-    FreeAdapterManager();
-}
-
 // Later modules of the layer fill in their rows: the access-control binding comes with the ACL
 // methods.
 constexpr TAPILayerModule Modules[] = {

@@ -1,0 +1,313 @@
+// GetImplementation of one 500-row page of a 100,000-row part table (ten columns: GUIDs, texts,
+// two date-times, a number) at offsets 0 and 50,000, on embedded Firebird and on MariaDB,
+// against the same SELECT text through the database's own client library alone (prepared,
+// executed and every row fetched per query). Between the two, the data connection's GetObjects
+// alone and the connector's record set read by field name show where the time goes. Goal:
+// GetImplementation at most 2x the client's time at both offsets.
+// The Firebird database is made once in <build>/bench-data; the MariaDB runs need the server
+// of scripts/services and skip with the reason when it is absent.
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <ibase.h>
+#include <mysql.h>
+
+#include <ombrel/FacadeNumbers.h>
+#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_DataSource_Firebird.h>
+#include <ombrel/_jrv_DataSource_MySql.h>
+
+#include "IBOConnection.h"
+#include "IBOSession.h"
+#include "IBOStatement.h"
+#include "MariaDbServer.h"
+#include "TestAdapters.h"
+#include "TestEntities.h"
+#include "TestHandlers.h"
+
+using namespace ombrel;
+using namespace ombrel::test;
+
+namespace {
+
+constexpr int cRows = 100000;
+constexpr int cColumns = 10;
+
+// The two databases, made once: the Firebird file, and the MariaDB server with its table (null
+// with the reason when there is no server).
+struct TBenchDatabases {
+    std::string FirebirdPath, MariaDbWhy;
+    std::unique_ptr<TMariaDbServer> Server;
+};
+
+std::string FirebirdDatabase() {
+    const std::filesystem::path Dir = OMBREL_BENCH_DATA_DIR;
+    std::filesystem::create_directories(Dir / "firebird-lock");
+    setenv("FIREBIRD_LOCK", (Dir / "firebird-lock").c_str(), 1);
+    const std::string Db = (Dir / "pipeline-parts.fdb").string();
+    if (std::filesystem::exists(Db))
+        return Db;
+    CreateFirebirdDatabase(Db);
+    TIB_Session S;
+    TIB_Connection C(S);
+    C.DatabaseName = Db;
+    C.UserName = "SYSDBA";
+    C.Connect();
+    TIB_DSQL Q(S);
+    Q.SetConnection(&C);
+    Q.SetSQL(TestPartTable("varchar", "timestamp"));
+    Q.Execute();
+    Q.SetSQL("execute block as declare i integer = 0; begin while (i < " + IntToStr(cRows) +
+             ") do begin insert into TEST_PART values ('P' || lpad(:i, 35, '0'), 'HR-' || :i, "
+             "dateadd(:i second to timestamp '2024-01-01 00:00:00'), '6F9619FF-8B86-D011-B42D-00C04FC964FF', "
+             "dateadd(:i minute to timestamp '2024-01-01 00:00:00'), '6F9619FF-8B86-D011-B42D-00C04FC964FF', "
+             "'F' || lpad(mod(:i, 100), 35, '0'), 'Part number ' || :i, 'A part of the benchmark table, row ' || :i, "
+             "mod(:i, 1000)); i = i + 1; end end");
+    Q.Execute();
+    C.Disconnect();
+    ReleaseFirebirdAttachments();
+    return Db;
+}
+
+TBenchDatabases& Databases() {
+    static TBenchDatabases D = [] {
+        TBenchDatabases R;
+        RegisterTestHandlers();
+        RegisterTestAdapters();
+        R.FirebirdPath = FirebirdDatabase();
+        R.Server = TMariaDbServer::Create(R.MariaDbWhy);
+        if (R.Server) {
+            R.Server->Run(TestPartTable("varchar", "datetime(3)") + " engine=InnoDB");
+            R.Server->Run("insert into TEST_PART select concat('P', lpad(seq, 35, '0')), concat('HR-', seq), "
+                          "'2024-01-01 00:00:00' + interval seq second, '6F9619FF-8B86-D011-B42D-00C04FC964FF', "
+                          "'2024-01-01 00:00:00' + interval seq minute, '6F9619FF-8B86-D011-B42D-00C04FC964FF', "
+                          "concat('F', lpad(seq % 100, 35, '0')), concat('Part number ', seq), "
+                          "concat('A part of the benchmark table, row ', seq), seq % 1000 from seq_0_to_" +
+                          IntToStr(cRows - 1));
+        }
+        return R;
+    }();
+    return D;
+}
+
+// A data source on the benchmark's database (range 1: 0 Firebird, 1 MariaDB), or null after
+// skipping.
+std::unique_ptr<TDataSource_Abstract> SourceOf(benchmark::State& State) {
+    TBenchDatabases& D = Databases();
+    if (State.range(1) == 0) {
+        auto Fb = std::make_unique<TDataSource_Firebird>();
+        Fb->SetDatabaseFile(D.FirebirdPath);
+        return Fb;
+    }
+    if (!D.Server) {
+        State.SkipWithError(D.MariaDbWhy.c_str());
+        return nullptr;
+    }
+    auto My = std::make_unique<TDataSource_MySql>();
+    My->Connector().DBLocation = D.Server->Location();
+    My->Connector().DBUserID = D.Server->User();
+    My->Connector().DBPassword = D.Server->Password();
+    My->Connector().DBName = D.Server->Database();
+    return My;
+}
+
+std::string PageSQL(benchmark::State& State) {
+    const std::string Offset = IntToStr(State.range(0));
+    if (State.range(1) == 0)
+        return State.range(0) > 0 ? "select first 500 skip " + Offset + " * from TEST_PART"
+                                  : "select first 500 * from TEST_PART";
+    return "select * from TEST_PART limit " + Offset + ", 500";
+}
+
+void CheckPage(benchmark::State& State, std::int64_t Rows) {
+    if (Rows != 500)
+        State.SkipWithError(("the page holds " + std::to_string(Rows) + " rows").c_str());
+}
+
+// The whole road of a get: handler, permissions, select, entities, user names. One request
+// context (and so one data connection) serves every iteration.
+void BM_GetImplementation(benchmark::State& State) {
+    std::unique_ptr<TDataSource_Abstract> Source = SourceOf(State);
+    if (!Source)
+        return;
+    GetConnectionManager().SetDataSource(std::move(Source));
+    TOwned<TActionRequest> Request = New<TActionRequest>();
+    Request->SetAccessControl(std::make_unique<TAccessControl_None>());
+    const std::string Cursor = IntToStr(State.range(0));
+    for (auto _ : State) {
+        _TTestPartList Page(TTestPart::StaticClass(), true);
+        JRV_GetResult Result;
+        GetImplementation(TTestPart::StaticClass(), *Request, Cursor, Result, Page, "");
+        CheckPage(State, Page.Count());
+    }
+}
+
+// The data connection's GetObjects alone: select, entities from rows (no handler).
+void BM_DataConnectionGetObjects(benchmark::State& State) {
+    std::unique_ptr<TDataSource_Abstract> Source = SourceOf(State);
+    if (!Source)
+        return;
+    std::unique_ptr<TDataConnection_Abstract> Connection = Source->CreateConnection();
+    for (auto _ : State) {
+        _JRV_ObjectList Page(JRV_Object::StaticClass(), true);
+        JRV_GetResult Result;
+        Connection->GetObjects("", TTestPart::StaticClass(), 500, static_cast<std::int32_t>(State.range(0)), Result,
+                               Page);
+        CheckPage(State, Page.Count());
+    }
+}
+
+// The connector's record set: every field of every row read by name, as the adapter reads.
+void BM_RecordSetByName(benchmark::State& State) {
+    std::unique_ptr<TDataSource_Abstract> Source = SourceOf(State);
+    if (!Source)
+        return;
+    std::unique_ptr<TDataConnection_Abstract> Connection = Source->CreateConnection();
+    auto& DB = dynamic_cast<TDataConnection_AbstractDB&>(*Connection);
+    const std::string SQL = PageSQL(State);
+    static const char* const Names[] = {
+        "GUID",       "HRID", "CreatedAt",   "CreatedByGUID", "LastModifiedAt", "LastModifiedByGUID",
+        "FamilyGUID", "Name", "Description", "Quantity"};
+    for (auto _ : State) {
+        std::unique_ptr<TAnyDBRecordset> Rows = DB.CreateRecordSet(SQL, false);
+        Rows->Prepare();
+        Rows->Open();
+        std::int64_t Count = 0;
+        std::size_t Sum = 0;
+        for (; !Rows->EOF_(); Rows->Next(), ++Count)
+            for (const char* Name : Names) {
+                const TAnyDBField& F = Rows->FieldByName(Name);
+                Sum += F.IsTimeStamp() ? static_cast<std::size_t>(F.GetProperty_AsDateTime())
+                                       : F.GetProperty_AsString().size();
+            }
+        benchmark::DoNotOptimize(Sum);
+        CheckPage(State, Count);
+    }
+}
+
+// The client library alone: prepare, execute and fetch every row per query.
+void FirebirdClientPage(benchmark::State& State) {
+    ISC_STATUS_ARRAY Status;
+    isc_db_handle Db = 0;
+    const std::string Path = Databases().FirebirdPath;
+    static const char Dpb[] = {
+        isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A', isc_dpb_lc_ctype, 4, 'U', 'T', 'F', '8'};
+    if (isc_attach_database(Status, 0, Path.c_str(), &Db, sizeof Dpb, Dpb)) {
+        State.SkipWithError("attach failed");
+        return;
+    }
+    const std::string SQL = PageSQL(State);
+    static const char Tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_wait};
+    std::vector<char> DaBuf(XSQLDA_LENGTH(cColumns));
+    auto* Da = reinterpret_cast<XSQLDA*>(DaBuf.data());
+    std::vector<std::vector<char>> Buffers(cColumns);
+    std::vector<short> Nulls(cColumns);
+    for (auto _ : State) {
+        isc_tr_handle Tr = 0;
+        isc_stmt_handle Stmt = 0;
+        isc_start_transaction(Status, &Tr, 1, &Db, sizeof Tpb, Tpb);
+        isc_dsql_allocate_statement(Status, &Db, &Stmt);
+        Da->version = SQLDA_VERSION1;
+        Da->sqln = cColumns;
+        isc_dsql_prepare(Status, &Tr, &Stmt, 0, SQL.c_str(), SQL_DIALECT_V6, Da);
+        for (int I = 0; I < cColumns; ++I) {
+            XSQLVAR& V = Da->sqlvar[I];
+            Buffers[I].resize(static_cast<std::size_t>(V.sqllen) + 2);
+            V.sqldata = Buffers[I].data();
+            V.sqlind = &Nulls[I];
+        }
+        isc_dsql_execute(Status, &Tr, &Stmt, SQLDA_VERSION1, nullptr);
+        std::int64_t Count = 0;
+        std::size_t Sum = 0;
+        while (isc_dsql_fetch(Status, &Stmt, SQLDA_VERSION1, Da) == 0) {
+            ++Count;
+            for (int I = 0; I < cColumns; ++I) {
+                const XSQLVAR& V = Da->sqlvar[I];
+                if ((V.sqltype & ~1) == SQL_VARYING) {
+                    const short Length = *reinterpret_cast<const short*>(V.sqldata);
+                    Sum += std::string(V.sqldata + 2, static_cast<std::size_t>(Length)).size();
+                } else if ((V.sqltype & ~1) == SQL_TIMESTAMP) {
+                    Sum += static_cast<std::size_t>(reinterpret_cast<const ISC_TIMESTAMP*>(V.sqldata)->timestamp_date);
+                } else {
+                    Sum += static_cast<std::size_t>(*reinterpret_cast<const ISC_LONG*>(V.sqldata));
+                }
+            }
+        }
+        isc_dsql_free_statement(Status, &Stmt, DSQL_drop);
+        isc_commit_transaction(Status, &Tr);
+        benchmark::DoNotOptimize(Sum);
+        CheckPage(State, Count);
+    }
+    isc_detach_database(Status, &Db);
+}
+
+void MariaDbClientPage(benchmark::State& State) {
+    TMariaDbServer& S = *Databases().Server;
+    MYSQL* My = mysql_init(nullptr);
+    const std::string Host = S.Location().substr(0, S.Location().find(':'));
+    const unsigned Port = static_cast<unsigned>(std::stoi(S.Location().substr(S.Location().find(':') + 1)));
+    if (!mysql_real_connect(My, Host.c_str(), S.User().c_str(), S.Password().c_str(), S.Database().c_str(), Port,
+                            nullptr, 0)) {
+        State.SkipWithError(mysql_error(My));
+        mysql_close(My);
+        return;
+    }
+    const std::string SQL = PageSQL(State);
+    for (auto _ : State) {
+        if (mysql_real_query(My, SQL.data(), SQL.size()) != 0) {
+            State.SkipWithError(mysql_error(My));
+            break;
+        }
+        MYSQL_RES* Res = mysql_store_result(My);
+        std::int64_t Count = 0;
+        std::size_t Sum = 0;
+        const unsigned Fields = mysql_num_fields(Res);
+        while (MYSQL_ROW Row = mysql_fetch_row(Res)) {
+            ++Count;
+            const unsigned long* Lengths = mysql_fetch_lengths(Res);
+            for (unsigned I = 0; I < Fields; ++I)
+                Sum += std::string(Row[I] ? Row[I] : "", Lengths[I]).size();
+        }
+        mysql_free_result(Res);
+        benchmark::DoNotOptimize(Sum);
+        CheckPage(State, Count);
+    }
+    mysql_close(My);
+}
+
+void BM_ClientLibrary(benchmark::State& State) {
+    if (State.range(1) == 1 && !Databases().Server) {
+        State.SkipWithError(Databases().MariaDbWhy.c_str());
+        return;
+    }
+    if (State.range(1) == 0)
+        FirebirdClientPage(State);
+    else
+        MariaDbClientPage(State);
+}
+
+// Args: offset, database (0 Firebird, 1 MariaDB).
+void Pages(benchmark::internal::Benchmark* B) {
+    B->ArgNames({"offset", "mariadb"});
+    for (int Db : {0, 1})
+        for (int Offset : {0, 50000})
+            B->Args({Offset, Db});
+    B->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_GetImplementation)->Apply(Pages);
+BENCHMARK(BM_DataConnectionGetObjects)->Apply(Pages);
+BENCHMARK(BM_RecordSetByName)->Apply(Pages);
+BENCHMARK(BM_ClientLibrary)->Apply(Pages);
+
+} // namespace

@@ -1,0 +1,138 @@
+#include <ombrel/_jrv_CRUDImplementations.h>
+
+#include <ombrel/AbstractList.h>
+#include <ombrel/FacadeNumbers.h>
+#include <ombrel/_StringListUnit.h>
+#include <ombrel/_jrv_API_AbstractRequestHandlers.h>
+#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/_jrv_RequestCommon.h>
+#include <ombrel/_jrv_RequestHandlerManager.h>
+#include <ombrel/_jrv_Utilities.h>
+
+namespace ombrel {
+
+namespace {
+
+// Moves the entities of Page to the end of Objects; what cannot move stays in Page, which
+// frees it.
+void MoveEntities(_JRV_ObjectList& Page, TAbstractList& Objects) {
+    for (std::int32_t i = 0; i < Page.Count(); ++i) {
+        Objects.AddObjectItem(Page.GetItems(i));
+        Page.SetItems(i, nullptr);
+    }
+}
+
+// Only a deadlock may be retried; the data connection exists once the database reported one.
+bool MayRetry(TActionRequest& Request, std::string_view Message) {
+    return Message.find(cDeadlockMessage) != std::string_view::npos && CanRetryRequest(&Request.Connection(), Message);
+}
+
+// Tries Attempt (one write of one entity into Result) until Result succeeds, at most
+// 1 + cMaxRequestRetries times; a failed attempt is tried again only while the data connection
+// may retry it, and each retry is logged as "Failed to <verb> (<n>)".
+template <class TAttempt>
+void WriteWithRetries(TActionRequest& Request, std::string_view Verb, JRV_EditResult& Result, TAttempt Attempt) {
+    for (std::int32_t n = 0; !Result.Success && n <= cMaxRequestRetries;) {
+        ++n;
+        if (Attempt())
+            continue;
+        // A write that reports failure never leaves its entity marked as written.
+        Result.Success = 0;
+        if (!MayRetry(Request, Result.Message))
+            break;
+        LogMessage("Failed to " + std::string(Verb) + " (" + IntToStr(n) + ")");
+    }
+}
+
+// The entity at Index of a caller's list, or null when the item is not an entity.
+JRV_Object* EntityAt(TAbstractList& Objects, std::int32_t Index) {
+    return dynamic_cast<JRV_Object*>(Objects.GetObjectItem(Index));
+}
+
+template <class TWrite>
+void WriteEntities(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result,
+                   std::string_view Verb, TWrite Write) {
+    for (std::int32_t i = 0; i < Objects.Count(); ++i) {
+        JRV_EditResult& Edit = *Result.Results->GetItems(i);
+        if (JRV_Object* Entity = EntityAt(Objects, i))
+            WriteWithRetries(Request, Verb, Edit, [&] { return Write(*Entity, Edit); });
+        else
+            Edit.SetError("Invalid " + JRV_Object::Caption(Class) + ".");
+        if (!Edit.Success)
+            Result.Success = 0;
+    }
+}
+
+} // namespace
+
+void GetImplementation(TClass Class, TActionRequest& Request, std::string_view InputCursor,
+                       std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
+                       JRV_GetResult& Result, TAbstractList& Objects, std::string_view Filter) {
+    Result.Clear();
+    std::int32_t Offset = StrToIntDef(InputCursor, 0);
+    if (Offset < 0)
+        Offset = 0;
+    TJRV_RequestHandlerClass Handler = GetRequestHandlerManager().GetRequestHandlerByClass(Class);
+    _JRV_ObjectList Page(JRV_Object::StaticClass(), true);
+    Handler->GetObjects(Request, Filter, cPageSize_GetImplementation, Offset, ParamValues, ParamNames, Result, Page);
+    MoveEntities(Page, Objects);
+}
+
+void GetImplementation(TClass Class, TActionRequest& Request, std::string_view InputCursor, JRV_GetResult& Result,
+                       TAbstractList& Objects, std::string_view Filter) {
+    GetImplementation(Class, Request, InputCursor, {}, {}, Result, Objects, Filter);
+}
+
+void AddImplementation(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result) {
+    Result.Clear();
+    TJRV_RequestHandlerClass Handler = GetRequestHandlerManager().GetRequestHandlerByClass(Class);
+    InitializeResults_ForAdd(Objects, Result);
+    Result.Success = 1;
+    WriteEntities(Class, Request, Objects, Result, "add",
+                  [&](JRV_Object& Entity, JRV_EditResult& Edit) { return Handler->AddObject(Request, Entity, Edit); });
+}
+
+void UpdateImplementation(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result) {
+    Result.Clear();
+    TJRV_RequestHandlerClass Handler = GetRequestHandlerManager().GetRequestHandlerByClass(Class);
+    InitializeResults_ForUpdate(Objects, Result);
+    Result.Success = 1;
+    WriteEntities(Class, Request, Objects, Result, "update", [&](JRV_Object& Entity, JRV_EditResult& Edit) {
+        return Handler->UpdateObject(Request, Entity, Edit);
+    });
+}
+
+void DeleteImplementation(TClass Class, TActionRequest& Request, const _StringList& GUIDs, JRV_EditResultList& Result) {
+    Result.Clear();
+    TJRV_RequestHandlerClass Handler = GetRequestHandlerManager().GetRequestHandlerByClass(Class);
+    InitializeResults_ForDelete(GUIDs, Result);
+    Result.Success = 1;
+    for (std::int32_t i = 0; i < GUIDs.Count(); ++i) {
+        JRV_EditResult& Edit = *Result.Results->GetItems(i);
+        const std::string GUID = GUIDs.GetItems(i);
+        WriteWithRetries(Request, "delete", Edit, [&] { return Handler->DeleteObject(Request, GUID, Edit); });
+        if (!Edit.Success)
+            Result.Success = 0;
+    }
+}
+
+bool CanRetryRequest(const TDataConnection_Abstract* Connection, std::string_view ErrorText) {
+    return Connection && !Connection->IsInTransaction() && ErrorText.find(cDeadlockMessage) != std::string_view::npos;
+}
+
+std::string GetActionKindVerb(TActionKind Kind) {
+    switch (Kind) {
+    case eAction_Get:
+        return "retrieve";
+    case eAction_Add:
+        return "add";
+    case eAction_Update:
+        return "update";
+    case eAction_Delete:
+        return "delete";
+    }
+    return {};
+}
+
+} // namespace ombrel

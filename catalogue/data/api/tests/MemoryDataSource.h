@@ -1,0 +1,88 @@
+#pragma once
+// A data source for tests that keeps entities in memory: its data connections share one store,
+// understand the filters "" and "GUID = '<literal>'" (with '' for a quote), record every filter
+// and write they are asked for, undo the writes of a rolled-back transaction and fail the
+// writes a test queues. Nothing here is thread-safe; a test uses it from one thread.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ombrel/_jrv_DataSource_Abstract.h>
+
+namespace ombrel::test {
+
+// A copy of the entity with every base field and its own fields (CopyTo).
+TOwned<JRV_Object> CloneEntity(const JRV_Object& Entity);
+
+struct TMemoryStore {
+    // Stored entities by class name, then by GUID.
+    std::map<std::string, std::map<std::string, std::shared_ptr<JRV_Object>>> Tables;
+    // The filters of every GetObjects, in order.
+    std::vector<std::string> Filters;
+    // "add <GUID>", "update <GUID>", "delete <GUID>" per write statement asked for.
+    std::vector<std::string> Writes;
+    // Messages the next writes fail with instead of writing, in order.
+    std::deque<std::string> FailingWrites;
+    // Classes without adapter: their operations raise as the real data connection does.
+    std::vector<std::string> ClassesWithoutAdapter;
+    std::int32_t ConnectionsMade = 0;
+
+    void Put(const JRV_Object& Entity);
+    // The stored entity of Class with that GUID, or null.
+    const JRV_Object* Find(TClass Class, const std::string& GUID) const;
+    std::size_t Count(TClass Class) const;
+};
+
+class TMemoryDataConnection : public TDataConnection_Abstract {
+public:
+    explicit TMemoryDataConnection(std::shared_ptr<TMemoryStore> Store) : FStore(std::move(Store)) {}
+
+    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkFirebird; }
+    std::string GetBooleanFilter(std::string_view FieldName, bool Value) const override;
+    void StartTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
+    bool IsInTransaction() const override { return FDepth > 0; }
+    void GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
+                    std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
+                    JRV_GetResult& Result, _JRV_ObjectList& List) override;
+    void GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
+                    JRV_GetResult& Result, _JRV_ObjectList& List) override;
+    void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
+    void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
+    void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
+                       bool StopOnError) override;
+
+private:
+    void CheckAdapter(TClass EntityClass) const;
+    // False with the queued message in Edit when a failure is queued.
+    bool TakeFailure(JRV_EditResult& Edit);
+    void Write(const _JRV_ObjectList& List, JRV_EditResultList& Result, bool Insert);
+
+    std::shared_ptr<TMemoryStore> FStore;
+    std::int32_t FDepth = 0;
+    bool FRolledBack = false;
+    // The tables as they were when the transaction started.
+    std::map<std::string, std::map<std::string, std::shared_ptr<JRV_Object>>> FSnapshot;
+};
+
+class TMemoryDataSource : public TDataSource_Abstract {
+public:
+    explicit TMemoryDataSource(std::shared_ptr<TMemoryStore> Store) : FStore(std::move(Store)) {}
+
+    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkFirebird; }
+    void ExportToIni(TIniText&, std::string_view) const override {}
+    void ImportFromIni(const TIniText&, std::string_view) override {}
+    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
+    void TestConnection(JRV_Result& Result) const override { Result.Success = 1; }
+    void Initialize(JRV_Result& Result) override { Result.Success = 1; }
+    void Upgrade(std::string_view, JRV_Result& Result) override { Result.Success = 1; }
+
+private:
+    std::shared_ptr<TMemoryStore> FStore;
+};
+
+} // namespace ombrel::test

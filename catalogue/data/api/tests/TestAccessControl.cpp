@@ -1,0 +1,49 @@
+#include "TestAccessControl.h"
+
+#include <ombrel/StringList.h>
+#include <ombrel/_jrv_API_AbstractObjects.h>
+
+namespace ombrel::test {
+
+void TTestAccessControl::ValidateSession(std::string_view SessionHandle, JRV_Result& Result) {
+    SetSessionHandle(SessionHandle);
+    Result.Success = 1;
+}
+
+void TTestAccessControl::GetFullNamesForUsers(const TStringList& UserGUIDs, TStringList& Names, bool) {
+    std::string Asked;
+    for (std::int32_t i = 0; i < UserGUIDs.Count(); ++i) {
+        Asked += UserGUIDs.Strings(i) + ";";
+        const auto It = UserNames.find(UserGUIDs.Strings(i));
+        if (It != UserNames.end())
+            Names.Add(It->first + "=" + It->second);
+    }
+    NameRequests.push_back(Asked);
+}
+
+void TTestAccessControl::ValidateOperation(std::string_view, const TStringList*, JRV_Result& Result,
+                                           TAccessControl_ModeSet Modes) {
+    if (Modes & RefusedOperations)
+        Result.SetError("Access denied.");
+    else
+        Result.Success = 1;
+}
+
+void TTestAccessControl::ValidateAccessList(const _JRV_ObjectList& Entities, TAccessControl_ModeSet Modes,
+                                            _JRV_ResultList& Results) {
+    for (std::int32_t i = 0; i < Entities.Count(); ++i) {
+        TOwned<JRV_Result> Check = New<JRV_Result>();
+        const std::string& GUID = Entities.GetItems(i)->GUID;
+        if ((Modes & FailedModes) && FailedEntities.count(GUID))
+            Check->SetError("No access to " + GUID + ".");
+        else
+            Check->Success = 1;
+        Results.Add(Check.release());
+    }
+}
+
+void TTestAccessControl::UpdateAccessList(const JRV_Object& Entity, JRV_Result&, TAccessControl_Mode Mode) {
+    AccessListUpdates.push_back(std::to_string(Mode) + ":" + Entity.GUID);
+}
+
+} // namespace ombrel::test

@@ -1,0 +1,125 @@
+// The request context: lazy data connection and access control, installed access control,
+// the current user as the routines see it; and the request-handler registry.
+#include <gtest/gtest.h>
+
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/_jrv_RequestCommon.h>
+
+#include "PipelineFixture.h"
+#include "TestHandlers.h"
+
+namespace ombrel::test {
+namespace {
+
+TEST_F(PipelineTest, ConnectionIsMadeOnFirstUseAndKept) {
+    EXPECT_EQ(Store->ConnectionsMade, 0);
+    std::string Error = "stale";
+    EXPECT_TRUE(Request->CheckConnection(Error));
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Store->ConnectionsMade, 0);
+    TDataConnection_Abstract& First = Request->Connection();
+    EXPECT_EQ(&Request->Connection(), &First);
+    EXPECT_EQ(Store->ConnectionsMade, 1);
+    // A second request has its own.
+    TOwned<TActionRequest> Other = New<TActionRequest>();
+    EXPECT_NE(&Other->Connection(), &First);
+    EXPECT_EQ(Store->ConnectionsMade, 2);
+}
+
+TEST_F(PipelineTest, AccessControlMadeByTheManagerOrInstalled) {
+    TOwned<TActionRequest> Plain = New<TActionRequest>();
+    TAccessControl_Abstract& Made = Plain->AccessControl();
+    EXPECT_NE(dynamic_cast<TAccessControl_None*>(&Made), nullptr);
+    EXPECT_EQ(&Plain->AccessControl(), &Made);
+    EXPECT_EQ(Plain->GetCurrentUserGUID(), "");
+    EXPECT_EQ(GetCurrentUserGUID(*Plain), " ");
+
+    Access->CurrentUser = "USER-7";
+    EXPECT_EQ(GetCurrentUserGUID(*Request), "USER-7");
+    EXPECT_EQ(Request->HttpRequest(), nullptr);
+    EXPECT_EQ(Request->SessionHandle(), "");
+}
+
+TEST_F(PipelineTest, StampingNewAndChangedEntities) {
+    Access->CurrentUser = "USER-7";
+    TOwned<TTestPart> P = Part("");
+    InitializeNewObject(*Request, *P, false);
+    EXPECT_TRUE(IsValidGUID(P->GUID));
+    EXPECT_EQ(P->CreatedByGUID, "USER-7");
+    EXPECT_EQ(P->LastModifiedByGUID, "USER-7");
+    EXPECT_EQ(P->LastModifiedAt, P->CreatedAt);
+    const std::string Kept = P->GUID;
+    InitializeNewObject(*Request, *P, false);
+    EXPECT_EQ(P->GUID, Kept);
+    InitializeNewObject(*Request, *P, true);
+    EXPECT_NE(P->GUID, Kept);
+
+    P->LastModifiedAt = 0;
+    Access->CurrentUser = "";
+    ObjectUpdated(*Request, *P);
+    EXPECT_GT(P->LastModifiedAt, P->CreatedAt - 1);
+    EXPECT_EQ(P->LastModifiedByGUID, " ");
+    EXPECT_EQ(P->CreatedByGUID, "USER-7");
+}
+
+TEST_F(PipelineTest, SingleObjectRoutines) {
+    StorePart(TestGUID(1));
+    JRV_Result Result;
+    TOwned<JRV_Object> Found = GetSingleObject(*Request, TTestPart::StaticClass(), GUIDFilter(TestGUID(1)), Result);
+    ASSERT_NE(Found, nullptr);
+    EXPECT_TRUE(Result.Success);
+    EXPECT_EQ(Found->ClassType(), TTestPart::StaticClass());
+    EXPECT_EQ(GetSingleObject(*Request, TTestPart::StaticClass(), GUIDFilter(TestGUID(2)), Result), nullptr);
+    EXPECT_EQ(Result.Message, "Invalid or deleted Part.");
+    EXPECT_EQ(GetSingleObject(*Request, TTestPart::StaticClass(), "Name = 1", Result), nullptr);
+    EXPECT_EQ(Result.Message, "Failed to retrieve Part. Invalid filter. Name = 1");
+
+    EXPECT_FALSE(
+        AssertObjectNotExists(Request->Connection(), GUIDFilter(TestGUID(1)), TTestPart::StaticClass(), "", Result));
+    EXPECT_EQ(Result.Message, "Part already exists.");
+    EXPECT_TRUE(
+        AssertObjectNotExists(Request->Connection(), GUIDFilter(TestGUID(2)), TTestPart::StaticClass(), "", Result));
+    EXPECT_FALSE(AssertValidGUID("abc", Result, TTestFamily::StaticClass()));
+    EXPECT_EQ(Result.Message, "Invalid Family GUID.");
+    EXPECT_EQ(GUIDFilter("a'b"), "GUID = 'a''b'");
+}
+
+TEST(RequestHandlerManager, RegistryByClassNameWithoutCase) {
+    FreeGlobalConfig();
+    TRequestHandlerManager& Handlers = GetRequestHandlerManager();
+    EXPECT_THROW(Handlers.GetRequestHandler(0), Exception);
+    RegisterTestHandlers();
+    EXPECT_EQ(Handlers.Count(), 2);
+    EXPECT_EQ(Handlers.GetRequestHandlerByClassName("ttestpart"), RequestHandlerClassOf<TTestPartHandler>());
+    EXPECT_EQ(Handlers.GetRequestHandlerByClass(TTestFamily::StaticClass()),
+              RequestHandlerClassOf<TTestFamilyHandler>());
+    EXPECT_EQ(Handlers.GetRequestHandler(0), RequestHandlerClassOf<TTestFamilyHandler>());
+    // A second handler for a class replaces the first.
+    struct TOtherPartHandler : TTestPartHandler {};
+    Handlers.AddRequestHandler(RequestHandlerClassOf<TOtherPartHandler>());
+    EXPECT_EQ(Handlers.Count(), 2);
+    EXPECT_EQ(Handlers.GetRequestHandlerByClass(TTestPart::StaticClass()), RequestHandlerClassOf<TOtherPartHandler>());
+    try {
+        Handlers.GetRequestHandlerByClassName("TTestOrphan");
+        ADD_FAILURE();
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), "Request handler for class TTestOrphan not found");
+    }
+    EXPECT_THROW(Handlers.GetRequestHandler(2), Exception);
+    EXPECT_THROW(Handlers.GetRequestHandler(-1), Exception);
+
+    // Base answers and the handler's command.
+    const JRV_ObjectRequestHandler& Base = *RequestHandlerClassOf<JRV_ObjectRequestHandler>();
+    EXPECT_EQ(Base.GetAPIClass(), JRV_Object::StaticClass());
+    EXPECT_EQ(Base.ValidAPIActions(), 0);
+    RequestHandlerClassOf<TTestPartHandler>()->RegisterCommands();
+    const TStringList* Parameters = GetCommandManager().GetCommandParamList("TTestPart");
+    ASSERT_NE(Parameters, nullptr);
+    EXPECT_EQ(Parameters->Count(), 0);
+    FreeGlobalConfig();
+}
+
+} // namespace
+} // namespace ombrel::test
