@@ -18,6 +18,7 @@ TDateTime SystemLocalNow() { return Now(); }
 
 std::atomic<TMillisecondCounter> CurrentCounter{SteadyMilliseconds};
 std::atomic<TLocalTimeSource> CurrentLocalTime{SystemLocalNow};
+std::atomic<TUTCTimeSource> CurrentUTCTime{SystemUTCNow};
 
 } // namespace
 
@@ -25,12 +26,18 @@ std::int64_t MonotonicMilliseconds() { return CurrentCounter.load(std::memory_or
 
 TDateTime LocalNow() { return CurrentLocalTime.load(std::memory_order_acquire)(); }
 
+TDateTime UTCNow() { return CurrentUTCTime.load(std::memory_order_acquire)(); }
+
 TMillisecondCounter SetMillisecondCounter(TMillisecondCounter Counter) {
     return CurrentCounter.exchange(Counter ? Counter : SteadyMilliseconds, std::memory_order_acq_rel);
 }
 
 TLocalTimeSource SetLocalTimeSource(TLocalTimeSource Source) {
     return CurrentLocalTime.exchange(Source ? Source : SystemLocalNow, std::memory_order_acq_rel);
+}
+
+TUTCTimeSource SetUTCTimeSource(TUTCTimeSource Source) {
+    return CurrentUTCTime.exchange(Source ? Source : SystemUTCNow, std::memory_order_acq_rel);
 }
 
 } // namespace ombrel

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 
+#include <ombrel/Clock.h>
 #include <ombrel/Exception.h>
 
 #include "DateParts.h"
@@ -116,7 +117,7 @@ int BiasAt(std::time_t T) {
 
 } // namespace
 
-TDateTime UTCNow() { return FromUnixMs(UnixMsNow()); }
+TDateTime SystemUTCNow() { return FromUnixMs(UnixMsNow()); }
 
 TDateTime Now() {
     std::int64_t Ms = UnixMsNow();

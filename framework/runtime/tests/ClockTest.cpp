@@ -1,4 +1,5 @@
 #include <ombrel/Clock.h>
+#include <ombrel/FacadeDates.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@ namespace {
 
 std::int64_t FixedCounter() { return 42; }
 TDateTime FixedLocalTime() { return 45356.5; }
+TDateTime FixedUTCTime() { return 45356.25; }
 
 TEST(ClockTest, ReplacedSourcesAreReadAndTheSystemOnesComeBack) {
     std::int64_t Before = MonotonicMilliseconds();
@@ -22,6 +24,15 @@ TEST(ClockTest, ReplacedSourcesAreReadAndTheSystemOnesComeBack) {
     SetMillisecondCounter(FixedCounter);
     SetMillisecondCounter(nullptr);
     EXPECT_GE(MonotonicMilliseconds(), Before);
+}
+
+TEST(ClockTest, UTCNowFollowsTheInstalledSourceUntilNullRestoresTheSystem) {
+    TUTCTimeSource Old = SetUTCTimeSource(FixedUTCTime);
+    EXPECT_EQ(UTCNow(), 45356.25);
+    SetUTCTimeSource(nullptr);
+    EXPECT_GT(UTCNow(), 45356.25);
+    EXPECT_NEAR(UTCNow(), SystemUTCNow(), 1.0 / 86400);
+    SetUTCTimeSource(Old);
 }
 
 } // namespace

@@ -154,5 +154,22 @@ TEST_F(SoapClient, RegisteredObjectsDieWithTheClientUnlessFreedFirst) {
     EXPECT_EQ(Freed, 2);
 }
 
+TEST_F(SoapClient, SecretElementsAreMaskedWhateverTheirPrefixOrDepth) {
+    TXMLDocument Doc("SOAP-ENV:Envelope");
+    TXMLElement* Header = Doc.AddChild("SOAP-ENV:Header");
+    Header->AddChild("ns1:SessionID", "7f3a9c2e-secret");
+    Header->AddChild("APIVersion", "3.0");
+    TXMLElement* Login = Doc.AddChild("SOAP-ENV:Body")->AddChild("Login");
+    Login->AddChild("Username", "ann");
+    Login->AddChild("Password", "fe01ce2a7fbac8fafaed7c982a04e229");
+    MaskSecretElements(Doc, {"SessionID", "Password"});
+    const std::string Text = Doc.Value();
+    EXPECT_EQ(Text.find("secret"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("fe01ce2a"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<Password>***</Password>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<Username>ann</Username>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<APIVersion>3.0</APIVersion>"), std::string::npos) << Text;
+}
+
 } // namespace
 } // namespace ombrel

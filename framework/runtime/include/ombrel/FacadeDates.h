@@ -21,7 +21,7 @@ bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Value);
 void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
 void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec);
 
-TDateTime UTCNow(); // to the millisecond
+TDateTime UTCNow(); // to the millisecond, from the installed clock (Clock.h)
 TDateTime Now();    // local
 TDateTime Now_();   // local
 TDateTime Date();   // local date, time 0

@@ -59,7 +59,14 @@ public:
     TSoapSSLVersion SSLVersion = lvSSLv3;
     // The status text of the last post (the transport's error message when it failed).
     std::string StatusText;
+    // Names of elements whose text is secret (passwords, session identifiers): the debug
+    // channel's XML dumps and records show "***" in their place.
+    std::vector<std::string> SecretElements;
 };
+
+// Replaces the text of every element below Root (Root included) whose name (without prefix)
+// is one of Names by "***".
+void MaskSecretElements(TXMLElement& Root, const std::vector<std::string>& Names);
 
 enum TSoapClientSSLMode : std::uint8_t { smSSLRequired = 0, smSSLDefault = 1, smSSLDisabled = 2 };
 

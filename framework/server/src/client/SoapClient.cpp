@@ -34,7 +34,42 @@ bool ReadEnvelope(TSoapDocument& Doc, const std::string& Text) {
     return Doc.ShortName() == "Envelope";
 }
 
+// Doc on the debug channel, secret element texts masked.
+void DumpWithoutSecrets(TSoapDocument* Doc, const std::vector<std::string>& Secrets) {
+    if (Secrets.empty()) {
+        DumpXML(Doc);
+        return;
+    }
+    TXMLDocument Copy;
+    Copy.Clear();
+    Copy.SetValue(Doc->Value());
+    MaskSecretElements(Copy, Secrets);
+    DumpXML(&Copy);
+}
+
+void RecordWithoutSecrets(TSoapDocument& Request, TSoapDocument& Reply, const std::vector<std::string>& Secrets) {
+    if (Secrets.empty()) {
+        AddToDebug_XML(Request, Reply);
+        return;
+    }
+    TXMLDocument RequestCopy, ReplyCopy;
+    RequestCopy.Clear();
+    RequestCopy.SetValue(Request.Value());
+    ReplyCopy.Clear();
+    ReplyCopy.SetValue(Reply.Value());
+    MaskSecretElements(RequestCopy, Secrets);
+    MaskSecretElements(ReplyCopy, Secrets);
+    AddToDebug_XML(RequestCopy, ReplyCopy);
+}
+
 } // namespace
+
+void MaskSecretElements(TXMLElement& Root, const std::vector<std::string>& Names) {
+    if (std::find(Names.begin(), Names.end(), Root.ShortName()) != Names.end())
+        Root.SetElementData("***");
+    for (std::int32_t i = 0; i < Root.ChildCount(); ++i)
+        MaskSecretElements(*Root.ChildByIndex(i), Names);
+}
 
 TClientWebMethod::TClientWebMethod(std::string_view AServiceURL, std::string_view ReplyMessageName,
                                    std::string_view RequestMessageName)
@@ -48,7 +83,7 @@ void TClientWebMethod::SetProperty_SoapStyle(TSOAPStyle Value) {
 
 bool TSoapClient::Execute(const std::string& ServiceURL, const std::string& SoapAction, std::int32_t& ReplyCode) {
     if (soap_debug_xml)
-        DumpXML(Request);
+        DumpWithoutSecrets(Request, SecretElements);
     Request->ValidateSoapMessage();
     std::string RequestText = Request->Value();
     if (soap_debug)
@@ -92,9 +127,9 @@ bool TSoapClient::Execute(const std::string& ServiceURL, const std::string& Soap
     if (!IsXML)
         return Success;
     if ((!Success && soap_debug) || soap_debug_xml)
-        DumpXML(Reply);
+        DumpWithoutSecrets(Reply, SecretElements);
     if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().SOAPMonitorEnabled)
-        AddToDebug_XML(*Request, *Reply);
+        RecordWithoutSecrets(*Request, *Reply, SecretElements);
     return Success;
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// Start-up and shut-down of the identity client: one step of the library's module order, after
+// the API layer. Load and unload road only (one thread, no request running).
+
+namespace ombrel {
+
+// Registers the wire name "IDS_CreateUser", sets the record classes and the client class
+// (TISRemoteClient) and creates the four caches with their sweepers.
+void InitializeIdentityModule();
+// Frees the caches (sessions, users, organisations, spaces; each sweeper stopped first) and
+// clears the class settings.
+void FinalizeIdentityModule();
+
+} // namespace ombrel

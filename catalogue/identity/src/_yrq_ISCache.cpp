@@ -1,0 +1,298 @@
+#include <ombrel/_yrq_ISCache.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include <ombrel/ContextStack.h>
+#include <ombrel/FacadeDates.h>
+#include <ombrel/FacadeText.h>
+#include <ombrel/ISRecords.h>
+#include <ombrel/Log.h>
+
+namespace ombrel {
+
+std::atomic<bool> cSessionCacheEnabled{true};
+std::atomic<bool> cUserCacheEnabled{true};
+std::atomic<bool> cOrgCacheEnabled{true};
+std::atomic<bool> cSpaceCacheEnabled{true};
+std::atomic<std::int32_t> cMaxSessionTime{3600000};
+std::atomic<std::int32_t> cMaxSessionIdleTime{600000};
+
+OMBREL_DEFINE_CLASS(TCacheSerializer)
+
+namespace {
+
+constexpr double MillisecondsPerDay = 24.0 * 3600000.0;
+constexpr auto SweeperStopWait = std::chrono::milliseconds(60000);
+
+struct TKeyLess {
+    using is_transparent = void;
+    bool operator()(std::string_view A, std::string_view B) const { return AnsiCompareText(A, B) < 0; }
+};
+
+} // namespace
+
+std::string MaskSessionID(std::string_view SessionID) {
+    return std::string(SessionID.substr(0, SessionID.size() > 4 ? 4 : 0)) + "...";
+}
+
+// The records and the sweeper's signals, shared by the cache and its sweeper thread so that a
+// sweeper that outlives its cache never reaches freed memory.
+struct TISObjectCache::TStore {
+    mutable std::mutex Lock;
+    std::map<std::string, std::unique_ptr<TISCacheRecord>, TKeyLess> List;
+
+    std::mutex WakeLock;
+    std::condition_variable Wake;
+    bool Stopping = false;
+    bool Ended = false;
+    std::int32_t Interval = 0;
+
+    void Sweep() {
+        const TDateTime Now = UTCNow();
+        std::lock_guard Guard(Lock);
+        for (auto It = List.begin(); It != List.end();)
+            It = It->second->IsExpired(Now) ? List.erase(It) : std::next(It);
+    }
+};
+
+// TISCacheRecord ----------------------------------------------------------------------------------
+
+TISCacheRecord::TISCacheRecord(TSerializable* aObject, std::string_view aUserData)
+    : LastUseTime(UTCNow()), LoginTime(LastUseTime), UserData(aUserData) {
+    Serialize(aObject);
+}
+
+void TISCacheRecord::Serialize(TSerializable* aObject) {
+    if (!aObject)
+        return;
+    TCacheSerializer Document("CacheRecord");
+    aObject->Serialize(Document);
+    Data = Document.Value();
+}
+
+void DeserializeCacheText(const std::string& Data, TSerializable& aObject) {
+    TCacheSerializer Document;
+    Document.Clear();
+    Document.SetValue(Data);
+    aObject.DeSerialize(Document);
+}
+
+void TISCacheRecord::Deserialize(TSerializable* aObject) const {
+    if (aObject)
+        DeserializeCacheText(Data, *aObject);
+}
+
+void TISCacheRecord::UpdateLastUseTimeStamp() { LastUseTime = UTCNow(); }
+
+bool TISCacheRecord::IsExpired(TDateTime Now) const {
+    // To the millisecond, the clock's resolution: day fractions do not hold milliseconds exactly.
+    const double SinceLogin = std::round((Now - LoginTime) * MillisecondsPerDay);
+    const double SinceLastUse = std::round((Now - LastUseTime) * MillisecondsPerDay);
+    return SinceLogin > cMaxSessionTime.load(std::memory_order_relaxed) ||
+           SinceLastUse > cMaxSessionIdleTime.load(std::memory_order_relaxed);
+}
+
+// TISObjectCache ----------------------------------------------------------------------------------
+
+namespace {
+
+void CacheValidatorThreadProc(std::shared_ptr<TISObjectCache::TStore> Store) {
+    ContextScope Scope("CacheValidatorThreadProc");
+    std::unique_lock Wait(Store->WakeLock);
+    const auto Interval = std::chrono::milliseconds(Store->Interval);
+    while (!Store->Wake.wait_for(Wait, Interval, [&] { return Store->Stopping; })) {
+        Wait.unlock();
+        try {
+            ContextScope SweepScope("TISObjectCache.Sweep");
+            Store->Sweep();
+        } catch (const std::exception& E) {
+            Logger().Error(E, "Identity cache sweep failed; sweeping goes on");
+        }
+        Wait.lock();
+    }
+    Store->Ended = true;
+    Store->Wake.notify_all();
+}
+
+} // namespace
+
+TISObjectCache::TISObjectCache(bool ShouldValidate, std::int32_t AInterval, bool MaskKeys)
+    : FStore(std::make_shared<TStore>()), FMaskKeys(MaskKeys) {
+    if (ShouldValidate) {
+        FStore->Interval = AInterval;
+        FThread = std::thread(CacheValidatorThreadProc, FStore);
+    }
+}
+
+TISObjectCache::~TISObjectCache() {
+    if (FThread.joinable()) {
+        std::unique_lock Wait(FStore->WakeLock);
+        FStore->Stopping = true;
+        FStore->Wake.notify_all();
+        const bool Ended = FStore->Wake.wait_for(Wait, SweeperStopWait, [&] { return FStore->Ended; });
+        Wait.unlock();
+        if (Ended) {
+            FThread.join();
+        } else {
+            // The sweeper keeps its share of the store; the records stay allocated with it.
+            FThread.detach();
+            Logger().Error("An identity cache sweeper did not end within 60 s; its cache stays allocated");
+            return;
+        }
+    }
+    std::lock_guard Guard(FStore->Lock);
+    FStore->List.clear();
+}
+
+std::string TISObjectCache::KeyText(std::string_view Key) const {
+    // Only built when a context line will take it: readers should not pay for it otherwise.
+    if (!gvContextStackEnabled)
+        return {};
+    return FMaskKeys ? MaskSessionID(Key) : std::string(ContextArg(Key));
+}
+
+void TISObjectCache::Clear() {
+    InContext("TISObjectCache.Clear", [&] {
+        std::lock_guard Guard(FStore->Lock);
+        FStore->List.clear();
+    });
+}
+
+void TISObjectCache::AddObjects(TAbstractList&) { RaiseError("TISObjectCache.AddObjects Not implemented!"); }
+
+void TISObjectCache::KillObject(std::string_view ObjectID) {
+    InContext("TISObjectCache.KillObjectObjectID = %s ", {KeyText(ObjectID)}, [&] {
+        std::lock_guard Guard(FStore->Lock);
+        if (auto It = FStore->List.find(ObjectID); It != FStore->List.end())
+            FStore->List.erase(It);
+    });
+}
+
+void TISObjectCache::Store(std::string_view Key, std::string_view UserData, TSerializable* aObject) {
+    // The text is made before the lock is taken: readers do not wait for serialisation.
+    auto Record = std::make_unique<TISCacheRecord>(aObject, UserData);
+    std::lock_guard Guard(FStore->Lock);
+    if (auto It = FStore->List.find(Key); It != FStore->List.end())
+        It->second = std::move(Record);
+    else
+        FStore->List.emplace(std::string(Key), std::move(Record));
+}
+
+void TISObjectCache::AddObject(std::string_view ObjectID, std::string_view UserData, TSerializable* aObject) {
+    InContext("TISObjectCache.AddObjectObjectID = %s; UserData = %s", {KeyText(ObjectID), ContextArg(UserData)},
+              [&] { Store(ObjectID, UserData, aObject); });
+}
+
+bool TISObjectCache::GetObject(std::string_view ObjectID, TSerializable& aObject) {
+    return InContext("TISObjectCache.GetObjectObjectID = %s", {KeyText(ObjectID)}, [&] {
+        std::string Text;
+        {
+            const TDateTime Now = UTCNow();
+            std::lock_guard Guard(FStore->Lock);
+            auto It = FStore->List.find(ObjectID);
+            if (It == FStore->List.end())
+                return false;
+            if (It->second->IsExpired(Now)) {
+                FStore->List.erase(It);
+                return false;
+            }
+            It->second->LastUseTime = Now;
+            Text = It->second->Data;
+        }
+        DeserializeCacheText(Text, aObject);
+        return true;
+    });
+}
+
+void TISObjectCache::Sweep() {
+    InContext("TISObjectCache.Sweep", [&] { FStore->Sweep(); });
+}
+
+void TISObjectCache::Invalidate(std::string_view UserData) {
+    InContext("TISObjectCache.InvalidateUserData = %s", {ContextArg(UserData)}, [&] {
+        std::lock_guard Guard(FStore->Lock);
+        auto& List = FStore->List;
+        for (auto It = List.begin(); It != List.end();)
+            It = StringsEqual(It->second->UserData, UserData) ? List.erase(It) : std::next(It);
+    });
+}
+
+std::int32_t TISObjectCache::Count() const {
+    std::lock_guard Guard(FStore->Lock);
+    return static_cast<std::int32_t>(FStore->List.size());
+}
+
+// TISUserCache and TISOrgCache --------------------------------------------------------------------
+
+void TISUserCache::AddObjects(TAbstractList& Objects) {
+    InContext("TISUserCache.AddUsers", [&] {
+        auto& Users = dynamic_cast<_TISUserAccountList&>(Objects);
+        for (std::int32_t i = 0; i < Users.Count(); ++i)
+            Store(Users.GetItems(i)->UserID, {}, Users.GetItems(i));
+    });
+}
+
+void TISOrgCache::AddObjects(TAbstractList& Objects) {
+    InContext("TISOrgCache.AddOrganizations", [&] {
+        auto& Organisations = dynamic_cast<_TISOrgAccountList&>(Objects);
+        for (std::int32_t i = 0; i < Organisations.Count(); ++i)
+            Store(Organisations.GetItems(i)->AccountID, {}, Organisations.GetItems(i));
+    });
+}
+
+// The process-wide caches -------------------------------------------------------------------------
+
+namespace {
+
+std::mutex gCachesLock;
+std::atomic<TISObjectCache*> gSessionsCache{nullptr};
+std::atomic<TISUserCache*> gUserCache{nullptr};
+std::atomic<TISOrgCache*> gOrgCache{nullptr};
+std::atomic<TISObjectCache*> gSpaceCache{nullptr};
+
+template <class Cache>
+Cache& CacheSingleton(std::atomic<Cache*>& Slot, bool MaskKeys) {
+    if (Cache* Existing = Slot.load(std::memory_order_acquire))
+        return *Existing;
+    std::lock_guard Guard(gCachesLock);
+    Cache* Created = Slot.load(std::memory_order_acquire);
+    if (!Created) {
+        Created = new Cache(true, cSessionSweepInterval, MaskKeys);
+        Slot.store(Created, std::memory_order_release);
+    }
+    return *Created;
+}
+
+template <class Cache>
+void FreeCache(std::atomic<Cache*>& Slot) {
+    std::lock_guard Guard(gCachesLock);
+    delete Slot.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+} // namespace
+
+TISObjectCache& SessionsCache() { return CacheSingleton(gSessionsCache, true); }
+TISUserCache& UserCache() { return CacheSingleton(gUserCache, false); }
+TISOrgCache& OrgCache() { return CacheSingleton(gOrgCache, false); }
+// Its keys may hold session identifiers ("Session" followed by one).
+TISObjectCache& SpaceCache() { return CacheSingleton(gSpaceCache, true); }
+
+void InitializeIdentityCaches() {
+    SessionsCache();
+    UserCache();
+    OrgCache();
+    SpaceCache();
+}
+
+void FinalizeIdentityCaches() {
+    FreeCache(gSessionsCache);
+    FreeCache(gUserCache);
+    FreeCache(gOrgCache);
+    FreeCache(gSpaceCache);
+}
+
+} // namespace ombrel

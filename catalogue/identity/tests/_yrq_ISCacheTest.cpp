@@ -1,0 +1,240 @@
+// Identity caches on the fake clock: expiry on read and by sweeps, the limits at their edge,
+// replacement, keys without case, Invalidate, AddObjects, masked context lines, and a sweeper
+// that stops at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <ombrel/ContextStack.h>
+#include <ombrel/ISRecords.h>
+#include <ombrel/_yrq_ISCache.h>
+
+#include "FakeUTCClock.h"
+
+namespace ombrel {
+namespace {
+
+using idtest::TFakeUTCClock;
+
+class TLimits {
+public:
+    TLimits(std::int32_t MaxTime, std::int32_t MaxIdle)
+        : FTime(cMaxSessionTime.exchange(MaxTime)), FIdle(cMaxSessionIdleTime.exchange(MaxIdle)) {}
+    ~TLimits() {
+        cMaxSessionTime = FTime;
+        cMaxSessionIdleTime = FIdle;
+    }
+
+private:
+    std::int32_t FTime, FIdle;
+};
+
+TOwned<TISUserAccount> User(const char* UserID, const char* SessionID = "") {
+    TOwned<TISUserAccount> U = New<TISUserAccount>();
+    U->UserID = UserID;
+    U->SessionID = SessionID;
+    return U;
+}
+
+bool Has(TISObjectCache& Cache, std::string_view Key) {
+    TOwned<TISUserAccount> Out = New<TISUserAccount>();
+    return Cache.GetObject(Key, *Out);
+}
+
+TEST(ISCache, ARecordExpiredAtReadTimeIsAbsentAndDropped) {
+    TFakeUTCClock Clock;
+    TLimits Limits(20000, 600000);
+    TISObjectCache Cache(false, 0);
+    Cache.AddObject("sess-1", "U-1", User("U-1", "sess-1").get());
+    Clock.Advance(20000);
+    EXPECT_TRUE(Has(Cache, "sess-1")) << "a value equal to the limit is not expired";
+    Clock.Advance(1);
+    // No sweep has run: the read itself refuses the record (a revoked session must not live
+    // until the next sweep, 600 s later).
+    EXPECT_FALSE(Has(Cache, "sess-1"));
+    EXPECT_EQ(Cache.Count(), 0);
+}
+
+TEST(ISCache, IdleAndAgeLimitsBothApply) {
+    TFakeUTCClock Clock;
+    TLimits Limits(60000, 10000);
+    TISObjectCache Cache(false, 0);
+    Cache.AddObject("k", "", User("U-1").get());
+    // Read every 9 s: never idle, but still too old after 60 s since it was stored.
+    for (int i = 0; i < 6; ++i) {
+        Clock.Advance(9000);
+        EXPECT_TRUE(Has(Cache, "k")) << i;
+    }
+    Clock.Advance(7000);
+    Cache.Sweep();
+    EXPECT_EQ(Cache.Count(), 0);
+
+    Cache.AddObject("idle", "", User("U-2").get());
+    Clock.Advance(10001);
+    Cache.Sweep();
+    EXPECT_EQ(Cache.Count(), 0);
+}
+
+TEST(ISCache, SweepDropsOnlyExpiredRecordsAndReplacementRestartsTheClock) {
+    TFakeUTCClock Clock;
+    TLimits Limits(20000, 600000);
+    TISObjectCache Cache(false, 0);
+    Cache.AddObject("old", "", User("U-1").get());
+    Clock.Advance(15000);
+    Cache.AddObject("new", "", User("U-2").get());
+    Cache.AddObject("replaced", "", User("U-3").get());
+    Clock.Advance(10000);
+    Cache.Sweep();
+    EXPECT_EQ(Cache.Count(), 2);
+    EXPECT_FALSE(Has(Cache, "old"));
+
+    // Storing under the same key replaces the record and both of its time stamps.
+    Cache.AddObject("REPLACED", "", User("U-4").get());
+    EXPECT_EQ(Cache.Count(), 2);
+    Clock.Advance(15000);
+    Cache.Sweep();
+    TOwned<TISUserAccount> Out = New<TISUserAccount>();
+    ASSERT_TRUE(Cache.GetObject("replaced", *Out));
+    EXPECT_EQ(Out->UserID, "U-4");
+    EXPECT_FALSE(Has(Cache, "new"));
+}
+
+TEST(ISCache, KeysIgnoreCaseAndReadersGetTheirOwnCopies) {
+    TFakeUTCClock Clock;
+    TISObjectCache Cache(false, 0);
+    TOwned<TISUserAccount> Stored = User("U-1", "AbCdEf0123");
+    Stored->FullName = "Zoë <b>&amp;</b>";
+    Cache.AddObject("AbCdEf0123", "U-1", Stored.get());
+    Stored->FullName = "changed after storing";
+
+    TOwned<TISUserAccount> A = New<TISUserAccount>();
+    TOwned<TISUserAccount> B = New<TISUserAccount>();
+    ASSERT_TRUE(Cache.GetObject("abcdef0123", *A));
+    ASSERT_TRUE(Cache.GetObject("ABCDEF0123", *B));
+    EXPECT_EQ(A->FullName, "Zoë <b>&amp;</b>");
+    A->FullName = "changed by a reader";
+    EXPECT_EQ(B->FullName, "Zoë <b>&amp;</b>");
+
+    // An absent key leaves the object untouched.
+    TOwned<TISUserAccount> Untouched = User("mine");
+    EXPECT_FALSE(Cache.GetObject("other", *Untouched));
+    EXPECT_EQ(Untouched->UserID, "mine");
+
+    Cache.KillObject("ABCDEF0123");
+    EXPECT_EQ(Cache.Count(), 0);
+}
+
+TEST(ISCache, InvalidateMatchesUserDataWithoutCase) {
+    TISObjectCache Cache(false, 0);
+    Cache.AddObject("s1", "User-A", User("User-A").get());
+    Cache.AddObject("s2", "user-a", User("User-A").get());
+    Cache.AddObject("s3", "User-B", User("User-B").get());
+    Cache.AddObject("s4", "", User("").get());
+    Cache.Invalidate("USER-A");
+    EXPECT_EQ(Cache.Count(), 2);
+    Cache.Invalidate("");
+    EXPECT_EQ(Cache.Count(), 1);
+    EXPECT_TRUE(Has(Cache, "s3"));
+    Cache.Clear();
+    EXPECT_EQ(Cache.Count(), 0);
+}
+
+TEST(ISCache, AddObjectsStoresUsersAndOrganisationsByTheirIdentifiers) {
+    TISObjectCache Plain(false, 0);
+    TOwned<TISUserAccounts> Users = New<TISUserAccounts>();
+    Users->Add(User("U-1"));
+    Users->Add(User("U-2"));
+    try {
+        Plain.AddObjects(*Users->Users);
+        FAIL() << "the plain cache stores no lists";
+    } catch (const EYRQException& E) {
+        EXPECT_STREQ(E.what(), "TISObjectCache.AddObjects Not implemented!");
+    }
+
+    TISUserCache UserCache(false, 0);
+    UserCache.AddObject("U-1", "", User("stale").get());
+    UserCache.AddObjects(*Users->Users);
+    EXPECT_EQ(UserCache.Count(), 2);
+    TOwned<TISUserAccount> Out = New<TISUserAccount>();
+    ASSERT_TRUE(UserCache.GetObject("u-1", *Out));
+    EXPECT_EQ(Out->UserID, "U-1");
+    EXPECT_EQ(Users->Count(), 2) << "the items stay the caller's";
+
+    TISOrgCache OrgCache(false, 0);
+    TOwned<TISOrgAccounts> Orgs = New<TISOrgAccounts>();
+    TOwned<TISOrgAccount> Org = New<TISOrgAccount>();
+    Org->AccountID = "A-1";
+    Org->AccountName = "Demo";
+    Orgs->Add(std::move(Org));
+    OrgCache.AddObjects(*Orgs->Organisations);
+    TOwned<TISOrgAccount> OrgOut = New<TISOrgAccount>();
+    ASSERT_TRUE(OrgCache.GetObject("A-1", *OrgOut));
+    EXPECT_EQ(OrgOut->AccountName, "Demo");
+}
+
+// Reading raises, so the cache's context line shows up in the error.
+class TFailingRecord : public TSerializable {
+    OMBREL_DECLARE_CLASS(TFailingRecord, TSerializable)
+public:
+    void DeSerialize(TSerializer&) override { throw std::runtime_error("unreadable"); }
+};
+OMBREL_DEFINE_CLASS(TFailingRecord)
+
+TEST(ISCache, ErrorsCarryTheContextWithSessionKeysMasked) {
+    InitializeContextStack();
+    ContextStack().Initialize("test");
+    TISObjectCache Sessions(false, 0, true);
+    TISObjectCache Users(false, 0, false);
+    TFailingRecord Failing;
+    Sessions.AddObject("7f3a9c2e-secret-session", "U-1", User("U-1").get());
+    Users.AddObject("U-1", "", User("U-1").get());
+    try {
+        Sessions.GetObject("7f3a9c2e-secret-session", Failing);
+        FAIL();
+    } catch (const EYRQException& E) {
+        EXPECT_NE(E.Context().find("TISObjectCache.GetObjectObjectID = 7f3a..."), std::string::npos) << E.Context();
+        EXPECT_EQ(E.Context().find("secret"), std::string::npos) << E.Context();
+    }
+    try {
+        Users.GetObject("U-1", Failing);
+        FAIL();
+    } catch (const EYRQException& E) {
+        EXPECT_NE(E.Context().find("TISObjectCache.GetObjectObjectID = U-1"), std::string::npos) << E.Context();
+    }
+    // The failed reads left the cache usable.
+    EXPECT_TRUE(Has(Sessions, "7f3a9c2e-secret-session"));
+    ContextStack().Finalize();
+    FinalizeContextStack();
+    EXPECT_EQ(MaskSessionID("1234567890"), "1234...");
+    EXPECT_EQ(MaskSessionID("123"), "...");
+}
+
+TEST(ISCache, TheSweeperRunsEveryIntervalAndStopsAtOnce) {
+    TFakeUTCClock Clock;
+    TLimits Limits(20000, 600000);
+    {
+        TISObjectCache Cache(true, 5);
+        Cache.AddObject("k", "", User("U-1").get());
+        Clock.Advance(30000);
+        for (int i = 0; i < 400 && Cache.Count() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(Cache.Count(), 0);
+    }
+    const auto Start = std::chrono::steady_clock::now();
+    { TISObjectCache Idle(true, cSessionSweepInterval); }
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
+}
+
+TEST(ISCache, TheProcessWideCachesAreMadeOnceAndFreedInOrder) {
+    InitializeIdentityCaches();
+    TISObjectCache* First = &SessionsCache();
+    EXPECT_EQ(First, &SessionsCache());
+    SessionsCache().AddObject("s", "", User("U").get());
+    FinalizeIdentityCaches();
+    EXPECT_EQ(SessionsCache().Count(), 0) << "a new cache after the old one was freed";
+    FinalizeIdentityCaches();
+}
+
+} // namespace
+} // namespace ombrel
