@@ -62,9 +62,6 @@ class CatalogueHosted : public ::testing::Test {
 protected:
     CatalogueHosted() : Root(Suite.Dir / "root") {
         fs::copy(OMBREL_CATALOGUE_ROOT, Root, fs::copy_options::recursive);
-        const fs::path Init = Root / "_OmbrelResources" / "Private" / "Init";
-        if (!fs::exists(Init / "Firebird_CreateTables.sql"))
-            fs::copy(fs::path(DBTOOL_FIXTURES) / "Init", Init, fs::copy_options::recursive);
         fs::create_directories(OMBREL_FB_LOCK_DIR);
         setenv("FIREBIRD_LOCK", OMBREL_FB_LOCK_DIR, 1);
     }

@@ -3,6 +3,7 @@
 
 #include <ombrel/Log.h>
 #include <ombrel/ZSqlLog.h>
+#include <ombrel/_jrv_AbstractObjectAdapters.h>
 #include <ombrel/_jrv_ConnectionManager.h>
 #include <ombrel/_yrq_ISCache.h>
 
@@ -13,8 +14,9 @@ namespace {
 
 using namespace ombrel::testing;
 
-// The start handler fixes the catalogue's settings whatever they were, and tests the
-// connections even when LocalOrrin.ini is missing (nothing raised: the start goes on).
+// The start handler fixes the catalogue's settings whatever they were, registers the table
+// adapters and tests the connections even when LocalOrrin.ini is missing (nothing raised: the
+// start goes on).
 TEST(OmbrelXApp, XAppStartFixesTheProcessWideSettings) {
     TTestRoot Root;
     Logger().SetLogLevel(llAll);
@@ -30,6 +32,7 @@ TEST(OmbrelXApp, XAppStartFixesTheProcessWideSettings) {
     EXPECT_EQ(gvSlowQueryDuration.load(), 500);
     EXPECT_TRUE(cSessionCacheEnabled.load());
     EXPECT_EQ(cMaxSessionTime.load(), 20000);
+    EXPECT_NO_THROW(GetAdapterManager().GetAdapterByClassName("CAT_SItem"));
     const std::string Log = Root.Capture->Text();
     const auto DataSource = Log.find("---- Testing data source connection...");
     const auto FileStorage = Log.find("---- Testing file storage connection...");
@@ -40,6 +43,7 @@ TEST(OmbrelXApp, XAppStartFixesTheProcessWideSettings) {
     App.OnShutdown(App);
     Logger().SetLogLevel(llAll);
     FreeConnectionManager();
+    FreeAdapterManager();
 }
 
 TEST(OmbrelXApp, OnlyItsTwoHandlersArePublished) {
