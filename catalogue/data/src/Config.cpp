@@ -15,7 +15,12 @@ std::string ConfigFileName() {
 
 std::string DataFolder() {
     std::string Path = ReplaceString(TIniText::Load(ConfigFileName()).ReadString("General", "DataPath", ""), "\\", "/");
-    if (Path.empty() || Path.back() != '/')
+    const std::string ConfigFolder = IncludeTrailingPathDelimiter(ExtractFileDir(ConfigFileName()));
+    if (Path.empty())
+        return ConfigFolder;
+    if (Path.front() != '/')
+        Path = ConfigFolder + Path;
+    if (Path.back() != '/')
         Path += '/';
     return Path;
 }
