@@ -5,7 +5,6 @@
 #include <ombrel/DataLayer.h>
 #include <ombrel/_yrq_ZeosConnector.h>
 #include <ombrel/_Config.h>
-#include <ombrel/SystemExt.h>
 
 #include <gtest/gtest.h>
 
@@ -124,16 +123,6 @@ TEST_F(DataLayer, GeneralSettingsKeepTheirEdgeCases) {
         const std::string Expected = std::string(cLogLevelNames[llError]) + " Failed to obtain identity service URL ";
         EXPECT_EQ(std::count(Lines.begin() + Logged, Lines.end(), Expected), C.ErrorLogged ? 1 : 0) << C.What;
     }
-}
-
-TEST_F(DataLayer, ConfiguredPathsAreTakenFromTheRoot) {
-    XApp().Run();
-    const std::string RootDir = IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory());
-    EXPECT_EQ(ConfigPathToLocal(""), "");
-    EXPECT_EQ(ConfigPathToLocal("/abs/db.fdb"), "/abs/db.fdb");
-    EXPECT_EQ(ConfigPathToLocal("\\abs\\db.fdb"), "/abs/db.fdb");
-    EXPECT_EQ(ConfigPathToLocal("data\\db.fdb"), RootDir + "data/db.fdb");
-    EXPECT_EQ(ConfigPathToLocal("../db.fdb"), RootDir + "../db.fdb");
 }
 
 TEST_F(DataLayer, FinalizingRemovesTheRegistration) {

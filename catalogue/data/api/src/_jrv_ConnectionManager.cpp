@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <ombrel/Exception.h>
-#include <ombrel/FacadeText.h>
 #include <ombrel/IniText.h>
 #include <ombrel/_Config.h>
 #include <ombrel/_jrv_AccessControl_None.h>
@@ -21,15 +20,6 @@ constexpr std::string_view cAccessControlSection = "AccessControl";
 
 // The configuration holds passwords and keys: its owner alone reads it.
 constexpr auto cConfigFileMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
-
-// A new provider of the kind named, or null for a name of no kind.
-template <class T>
-std::unique_ptr<T> MakeOfKind(const std::vector<TDataProviderKind<T>>& Kinds, std::string_view Name) {
-    for (const auto& Kind : Kinds)
-        if (StringsEqual(Kind.Name, Name))
-            return Kind.Make();
-    return nullptr;
-}
 
 // Reads a provider's section and tests it; the object when the test passes, else null with
 // FailureText + the reason logged.
@@ -103,14 +93,14 @@ std::unique_ptr<TDataSource_Abstract> TConnectionManager::LoadDataSource() {
     LogMessage("using " + Path);
     const TIniText Ini = TIniText::Load(Path);
     const std::string Kind = Ini.ReadString(cDataSourceSection, "DataSourceType", "");
-    return ImportAndTest(MakeOfKind(FKinds.DataSources, Kind), Ini, cDataSourceSection,
+    return ImportAndTest(MakeDataProvider(FKinds.DataSources, Kind), Ini, cDataSourceSection,
                          "Data source connection failed: ");
 }
 
 std::unique_ptr<TFileStorage_Abstract> TConnectionManager::LoadFileStorage() {
     const TIniText Ini = TIniText::Load(GetConfigPath());
     const std::string Kind = Ini.ReadString(cFileStorageSection, "FileStorageType", "");
-    return ImportAndTest(MakeOfKind(FKinds.FileStorages, Kind), Ini, cFileStorageSection,
+    return ImportAndTest(MakeDataProvider(FKinds.FileStorages, Kind), Ini, cFileStorageSection,
                          "File storage connection failed: ");
 }
 

@@ -22,8 +22,4 @@ std::string DataFolder();
 // but empty logs "Failed to obtain identity service URL" at error level and gives "".
 std::string IdentityServiceURL();
 
-// A path from the configuration ("DatabaseFile", "RootFolder") as a path here: "\" read as
-// "/", and a relative path taken from the catalogue root. Empty stays empty.
-std::string ConfigPathToLocal(std::string_view Path);
-
 } // namespace ombrel

@@ -93,8 +93,8 @@ public:
     // Sets the first value of Name in Section, keeping the name as written; a new name goes
     // after the last entry of the section's first block, a new section at the end. The section
     // name is trimmed. Throws std::invalid_argument for what the text form cannot hold: a blank
-    // section or empty name, a line break, "]" in a section, "=" in a name, a name starting "[", ";" or "#", blanks or
-    // control characters around a name or value.
+    // section or empty name, a line break, "]" in a section, "=" in a name, a name starting
+    // "[", ";" or "#", blanks or control characters around a name or value.
     void WriteString(std::string_view Section, std::string_view Name, std::string_view Value);
     // Removes every block of the section: its header and each line up to the next header.
     void EraseSection(std::string_view Section);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include <ombrel/FacadeText.h>
 #include <ombrel/_jrv_AccessControl_Abstract.h>
 #include <ombrel/_jrv_DataSource_Abstract.h>
 #include <ombrel/_jrv_FileStorage_Abstract.h>
@@ -42,6 +43,15 @@ struct TDataProviderKinds {
     std::vector<TDataProviderKind<TDataSource_Abstract>> DataSources;
     std::vector<TDataProviderKind<TFileStorage_Abstract>> FileStorages;
 };
+
+// A new provider of the kind named (ignoring ASCII case), or null for a name of no kind.
+template <class T>
+std::unique_ptr<T> MakeDataProvider(const std::vector<TDataProviderKind<T>>& Kinds, std::string_view Name) {
+    for (const auto& Kind : Kinds)
+        if (StringsEqual(Kind.Name, Name))
+            return Kind.Make();
+    return nullptr;
+}
 
 class TConnectionManager {
 public:
