@@ -15,6 +15,7 @@
 #include <ombrel/APILayerStartup.h>
 #include <ombrel/IniText.h>
 #include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_GlobalConfig.h>
 
 namespace ombrel {
 namespace {
@@ -340,7 +341,7 @@ TEST(ConnectionManagerGlobal, MadeOnceOnFirstUseAndFreedAtShutDown) {
         EXPECT_EQ(GetConnectionManager().GetDataSource(), nullptr); // nothing loaded until asked
         FinalizeAPILayer();
     }
-    FreeConnectionManager(); // nothing left to free
+    FreeGlobalConfig(); // nothing left to free
 }
 
 } // namespace

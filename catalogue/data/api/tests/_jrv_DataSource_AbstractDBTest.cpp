@@ -13,6 +13,7 @@
 #include <ombrel/_jrv_DataSource_MSSQL.h>
 #include <ombrel/_jrv_DataSource_MySql.h>
 #include <ombrel/_jrv_DataSource_Oracle.h>
+#include <ombrel/_jrv_GlobalConfig.h>
 #include <ombrel/_yrq_ZeosConnector.h>
 
 #include "FakeDriver.h"
@@ -602,7 +603,7 @@ TEST(Adapters, RegistryReplacesFindsIgnoringCaseAndRaises) {
 // The process-wide registry is made once however many threads ask first, and the layer's
 // shut-down frees it (the next use makes an empty one).
 TEST(Adapters, ProcessRegistryIsMadeOnceAndFreedAtShutDown) {
-    FreeAdapterManager();
+    FreeGlobalConfig();
     std::vector<TObjectAdapterManager*> Seen(8, nullptr);
     std::vector<std::thread> Threads;
     for (std::size_t I = 0; I < Seen.size(); ++I)
