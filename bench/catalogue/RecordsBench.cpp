@@ -182,46 +182,46 @@ private:
     std::unique_ptr<TDataConnection_AbstractDB> Connection;
 };
 
-void BM_SItemImportFromRecordSet(benchmark::State& State) {
+// Reads every row of the record set into a new supplier item with ReadRow.
+template <class ReadRow>
+void ReadItems(benchmark::State& State, ReadRow&& Read) {
     TItemRows Source;
     for (auto _ : State) {
         auto RecordSet = Source.Open();
         _CAT_SItemList Items(CAT_SItem::StaticClass(), true);
         for (; !RecordSet->EOF_(); RecordSet->Next()) {
             TOwned<CAT_SItem> Item = New<CAT_SItem>();
-            CAT_SItemAdapter::Instance().ImportFromRecordSet(Item.get(), *RecordSet);
+            Read(*Item, *RecordSet);
             Items.Add(Item.release());
         }
         benchmark::DoNotOptimize(Items.Count());
     }
 }
 
+void BM_SItemImportFromRecordSet(benchmark::State& State) {
+    ReadItems(State, [](CAT_SItem& Item, const TAnyDBRecordset& RecordSet) {
+        CAT_SItemAdapter::Instance().ImportFromRecordSet(&Item, RecordSet);
+    });
+}
+
 void BM_SItemByColumnIndex(benchmark::State& State) {
-    TItemRows Source;
-    for (auto _ : State) {
-        auto RecordSet = Source.Open();
-        _CAT_SItemList Items(CAT_SItem::StaticClass(), true);
-        for (; !RecordSet->EOF_(); RecordSet->Next()) {
-            TOwned<CAT_SItem> Item = New<CAT_SItem>();
-            auto Text = [&](int I) { return RecordSet->GetProperty_Field(I).GetProperty_AsString(); };
-            auto Time = [&](int I) { return RecordSet->GetProperty_Field(I).GetProperty_AsDateTime(); };
-            Item->GUID = Text(0);
-            Item->HRID = Text(1);
-            Item->CreatedByGUID = Text(2);
-            Item->LastModifiedByGUID = Text(3);
-            Item->SKU = Text(4);
-            Item->Description = Text(5);
-            Item->URL = Text(6);
-            Item->ImageURL = Text(7);
-            Item->MItemGUID = Text(8);
-            Item->SItemCategoryGUID = Text(9);
-            Item->CreatedAt = Time(10);
-            Item->LastModifiedAt = Time(11);
-            Item->PricingLastCheckedAt = Time(12);
-            Items.Add(Item.release());
-        }
-        benchmark::DoNotOptimize(Items.Count());
-    }
+    ReadItems(State, [](CAT_SItem& Item, TAnyDBRecordset& RecordSet) {
+        auto Text = [&](int I) { return RecordSet.GetProperty_Field(I).GetProperty_AsString(); };
+        auto Time = [&](int I) { return RecordSet.GetProperty_Field(I).GetProperty_AsDateTime(); };
+        Item.GUID = Text(0);
+        Item.HRID = Text(1);
+        Item.CreatedByGUID = Text(2);
+        Item.LastModifiedByGUID = Text(3);
+        Item.SKU = Text(4);
+        Item.Description = Text(5);
+        Item.URL = Text(6);
+        Item.ImageURL = Text(7);
+        Item.MItemGUID = Text(8);
+        Item.SItemCategoryGUID = Text(9);
+        Item.CreatedAt = Time(10);
+        Item.LastModifiedAt = Time(11);
+        Item.PricingLastCheckedAt = Time(12);
+    });
 }
 
 BENCHMARK(BM_PricingToJSON)->Unit(benchmark::kMicrosecond);
