@@ -150,18 +150,29 @@ void BM_PricingFromXML(benchmark::State& State) {
 class TItemRows {
 public:
     TItemRows() : Fake("mysql") {
+        // The columns in the order of the table the schema script creates.
         test::TFakeRows R;
-        for (const char* Name : {"GUID", "HRID", "CreatedByGUID", "LastModifiedByGUID", "SKU", "Description", "URL",
-                                 "ImageURL", "MItemGUID", "SItemCategoryGUID"})
-            R.Columns.push_back({Name, TDbcType::String, 255, 0});
-        for (const char* Name : {"CreatedAt", "LastModifiedAt", "PricingLastCheckedAt"})
-            R.Columns.push_back({Name, TDbcType::DateTime, 0, 0});
+        const std::vector<std::pair<const char*, TDbcType>> Columns = {{"GUID", TDbcType::String},
+                                                                       {"HRID", TDbcType::String},
+                                                                       {"CreatedAt", TDbcType::DateTime},
+                                                                       {"LastModifiedAt", TDbcType::DateTime},
+                                                                       {"CreatedByGUID", TDbcType::String},
+                                                                       {"LastModifiedByGUID", TDbcType::String},
+                                                                       {"SKU", TDbcType::String},
+                                                                       {"Description", TDbcType::String},
+                                                                       {"URL", TDbcType::String},
+                                                                       {"ImageURL", TDbcType::String},
+                                                                       {"MItemGUID", TDbcType::String},
+                                                                       {"SItemCategoryGUID", TDbcType::String},
+                                                                       {"PricingLastCheckedAt", TDbcType::DateTime}};
+        for (const auto& [Name, Type] : Columns)
+            R.Columns.push_back({Name, Type, 255, 0});
         for (int I = 0; I < Rows; ++I) {
             std::vector<TDbcValue> Row;
-            for (int C = 0; C < 10; ++C)
-                Row.push_back(TDbcValue::FromText("value " + std::to_string(C) + "-" + std::to_string(I)));
-            for (int C = 0; C < 3; ++C)
-                Row.push_back(TDbcValue::FromDateTime(45000.5 + I));
+            for (std::size_t C = 0; C < Columns.size(); ++C)
+                Row.push_back(Columns[C].second == TDbcType::String
+                                  ? TDbcValue::FromText("value " + std::to_string(C) + "-" + std::to_string(I))
+                                  : TDbcValue::FromDateTime(45000.5 + I));
             R.Rows.push_back(std::move(Row));
         }
         Fake.Driver().AnswerRows("CAT_SItem", std::move(R));
@@ -210,16 +221,16 @@ void BM_SItemByColumnIndex(benchmark::State& State) {
         auto Time = [&](int I) { return RecordSet.GetProperty_Field(I).GetProperty_AsDateTime(); };
         Item.GUID = Text(0);
         Item.HRID = Text(1);
-        Item.CreatedByGUID = Text(2);
-        Item.LastModifiedByGUID = Text(3);
-        Item.SKU = Text(4);
-        Item.Description = Text(5);
-        Item.URL = Text(6);
-        Item.ImageURL = Text(7);
-        Item.MItemGUID = Text(8);
-        Item.SItemCategoryGUID = Text(9);
-        Item.CreatedAt = Time(10);
-        Item.LastModifiedAt = Time(11);
+        Item.CreatedAt = Time(2);
+        Item.LastModifiedAt = Time(3);
+        Item.CreatedByGUID = Text(4);
+        Item.LastModifiedByGUID = Text(5);
+        Item.SKU = Text(6);
+        Item.Description = Text(7);
+        Item.URL = Text(8);
+        Item.ImageURL = Text(9);
+        Item.MItemGUID = Text(10);
+        Item.SItemCategoryGUID = Text(11);
         Item.PricingLastCheckedAt = Time(12);
     });
 }
