@@ -1,4 +1,4 @@
-// The catalogue's web service set-up at start: its table adapters, then
+// The catalogue's web service set-up at start: its table adapters and request handlers, then
 // the test of the configured connections. Called once from the start handler.
 #pragma once
 

@@ -3,8 +3,7 @@
 
 #include <ombrel/Log.h>
 #include <ombrel/ZSqlLog.h>
-#include <ombrel/_jrv_AbstractObjectAdapters.h>
-#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_GlobalConfig.h>
 #include <ombrel/_yrq_ISCache.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +32,7 @@ TEST(OmbrelXApp, XAppStartFixesTheProcessWideSettings) {
     EXPECT_TRUE(cSessionCacheEnabled.load());
     EXPECT_EQ(cMaxSessionTime.load(), 20000);
     EXPECT_NO_THROW(GetAdapterManager().GetAdapterByClassName("CAT_SItem"));
+    EXPECT_NO_THROW(GetRequestHandlerManager().GetRequestHandlerByClassName("CAT_SItem"));
     const std::string Log = Root.Capture->Text();
     const auto DataSource = Log.find("---- Testing data source connection...");
     const auto FileStorage = Log.find("---- Testing file storage connection...");
@@ -42,8 +42,7 @@ TEST(OmbrelXApp, XAppStartFixesTheProcessWideSettings) {
     EXPECT_NE(AccessControl, std::string::npos) << Log;
     App.OnShutdown(App);
     Logger().SetLogLevel(llAll);
-    FreeConnectionManager();
-    FreeAdapterManager();
+    FreeGlobalConfig();
 }
 
 TEST(OmbrelXApp, OnlyItsTwoHandlersArePublished) {

@@ -14,7 +14,7 @@ constexpr TAPILayerModule Modules[] = {
     {"_S3", nullptr, nullptr},
     {"_ServerProfile", nullptr, nullptr},
     {"_jrv_Utilities", nullptr, nullptr},
-    {"_jrv_GlobalConfig", nullptr, &FreeGlobalConfiguration},
+    {"_jrv_GlobalConfig", nullptr, &FreeGlobalConfig},
     {"_jrv_AccessControlClasses", nullptr, nullptr},
 };
 } // namespace

@@ -267,13 +267,12 @@ void StartBasesTestMethods() {
     XApp().OnStart = [](TXApp&) { SetIdentityServiceURL(IdentityServiceURL()); };
 }
 
-void StopBasesTestMethods() {}
-
-constexpr TLibraryModule cModules[] = {{InitializeDataLayer, FinalizeDataLayer},
-                                       {InitializeAPILayer, FinalizeAPILayer},
-                                       {InitializeIdentityModule, FinalizeIdentityModule},
-                                       {StartBasesTestMethods, StopBasesTestMethods}};
+constexpr TLibraryModule cModules[] = {{"data layer", InitializeDataLayer, FinalizeDataLayer},
+                                       {"API layer", InitializeAPILayer, FinalizeAPILayer},
+                                       {"identity", InitializeIdentityModule, FinalizeIdentityModule},
+                                       {"test methods", StartBasesTestMethods, nullptr}};
 
 } // namespace
 
 std::span<const TLibraryModule> LibraryModules() { return cModules; }
+void LibraryMainBlock() { RunXApp(); }
