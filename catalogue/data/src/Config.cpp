@@ -15,12 +15,7 @@ std::string ConfigFileName() {
 
 std::string DataFolder() {
     std::string Path = ReplaceString(TIniText::Load(ConfigFileName()).ReadString("General", "DataPath", ""), "\\", "/");
-    const std::string ConfigFolder = IncludeTrailingPathDelimiter(ExtractFileDir(ConfigFileName()));
-    if (Path.empty())
-        return ConfigFolder;
-    if (Path.front() != '/')
-        Path = ConfigFolder + Path;
-    if (Path.back() != '/')
+    if (Path.empty() || Path.back() != '/')
         Path += '/';
     return Path;
 }

@@ -6,6 +6,7 @@
 #include <ombrel/Log.h>
 #include <ombrel/LogAppenders.h>
 #include <ombrel/SystemExceptions.h>
+#include <ombrel/SystemExt.h>
 #include <ombrel/ZSqlLog.h>
 #include <ombrel/_Config.h>
 #include <ombrel/_Utils.h>
@@ -13,6 +14,7 @@
 #include <ombrel/_yrq_ISRemoteClient.h>
 
 #include <memory>
+#include <string>
 
 namespace ombrel {
 
@@ -21,10 +23,21 @@ namespace {
 constexpr std::int32_t cSlowQueryMilliseconds = 500;
 constexpr std::int32_t cSessionMilliseconds = 20000;
 
+// The folder for logs and cache: DataFolder, but an empty "DataPath" (DataFolder's "/") means the
+// folder holding LocalOrrin.ini, and a relative one is taken from there, never from the
+// file-system root or the process's working folder.
+std::string LogAndCacheFolder() {
+    const std::string Folder = DataFolder();
+    const std::string ConfigFolder = IncludeTrailingPathDelimiter(ExtractFileDir(ConfigFileName()));
+    if (Folder == "/")
+        return ConfigFolder;
+    return Folder.front() == '/' ? Folder : ConfigFolder + Folder;
+}
+
 } // namespace
 
 void OmbrelXApp::Run() {
-    SetCustomLogAndCacheDirectory(DataFolder());
+    SetCustomLogAndCacheDirectory(LogAndCacheFolder());
     TXApp::Run();
 }
 

@@ -14,9 +14,8 @@ inline constexpr std::string_view cDefaultIdentityServiceURL = "http://127.0.0.1
 // The catalogue root's parent folder + "/LocalOrrin.ini".
 std::string ConfigFileName();
 
-// "DataPath" of "General" with a trailing "/" added; "\" is read as "/". Absent or empty gives
-// the folder holding the configuration file, and a relative path is taken from that folder
-// (never the file-system root or the process's working folder).
+// "DataPath" of "General" with a trailing "/" added; absent or empty gives "/". A relative path
+// stays relative, as written; "\" is read as "/".
 std::string DataFolder();
 
 // "IdentityServiceURL" of "Services"; absent gives cDefaultIdentityServiceURL. A value present
