@@ -1,0 +1,46 @@
+// The catalogue tables on an embedded Firebird database made from the schema scripts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <ombrel/IniText.h>
+#include <ombrel/_jrv_DataSource_Firebird.h>
+
+#include "CatalogueTableCases.h"
+#include "DataConnectionCases.h"
+#include "FirebirdTestSupport.h"
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CatalogueFirebirdTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseTestLockFolder();
+        fs::copy_file(FB_TEMPLATE, Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
+        test::CopyCatalogueScripts("Firebird", (Root.PrivateFolder() / "Init").string());
+        DataSource.ImportFromIni(
+            TIniText::Parse("[DataSource]\nDataSourceType=Firebird\nDatabaseFile=Data\\catalogue.fdb\nUser=SYSDBA\n"),
+            "DataSource");
+        JRV_Result Result;
+        DataSource.Initialize(Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+    }
+    void TearDown() override { ReleaseFirebirdAttachments(); }
+
+    test::TTestRoot Root;
+    TDataSource_Firebird DataSource;
+};
+
+TEST_F(CatalogueFirebirdTables, EveryRecordAddsGetsUpdatesAndDeletes) {
+    test::EveryRecordAddsGetsUpdatesAndDeletes(DataSource);
+}
+
+TEST_F(CatalogueFirebirdTables, EveryAdapterColumnIsInTheSchema) { test::EveryAdapterColumnIsInTheSchema(DataSource); }
+
+TEST_F(CatalogueFirebirdTables, SpecialColumnsStoreTheirRules) { test::SpecialColumnsStoreTheirRules(DataSource); }
+
+} // namespace
+} // namespace ombrel

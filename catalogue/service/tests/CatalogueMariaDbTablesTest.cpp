@@ -1,0 +1,46 @@
+// The catalogue tables on the MariaDB server of scripts/services, made from the schema scripts.
+// Skipped with the reason without the server.
+#include <gtest/gtest.h>
+
+#include <ombrel/IniText.h>
+#include <ombrel/_jrv_DataSource_MySql.h>
+
+#include "CatalogueTableCases.h"
+#include "DataConnectionCases.h"
+#include "MariaDbServer.h"
+
+namespace ombrel {
+namespace {
+
+class CatalogueMariaDbTables : public test::MariaDbTest {
+protected:
+    void SetUp() override {
+        test::MariaDbTest::SetUp();
+        if (!Server)
+            return;
+        Root = std::make_unique<test::TTestRoot>();
+        test::CopyCatalogueScripts("MySQL", (Root->PrivateFolder() / "Init").string());
+        DataSource.ImportFromIni(
+            TIniText::Parse("[DataSource]\nDataSourceType=MySQL\nDBLocation=" + Server->Location() +
+                            "\nUser=" + Server->User() + "\nPassword=" + Server->Password() +
+                            "\nDatabaseName=" + Server->Database() + "\n"),
+            "DataSource");
+        JRV_Result Result;
+        DataSource.Initialize(Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+    }
+
+    std::unique_ptr<test::TTestRoot> Root;
+    TDataSource_MySql DataSource;
+};
+
+TEST_F(CatalogueMariaDbTables, EveryRecordAddsGetsUpdatesAndDeletes) {
+    test::EveryRecordAddsGetsUpdatesAndDeletes(DataSource);
+}
+
+TEST_F(CatalogueMariaDbTables, EveryAdapterColumnIsInTheSchema) { test::EveryAdapterColumnIsInTheSchema(DataSource); }
+
+TEST_F(CatalogueMariaDbTables, SpecialColumnsStoreTheirRules) { test::SpecialColumnsStoreTheirRules(DataSource); }
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,19 @@
+#pragma once
+// Cases every database runs on the catalogue tables made by the schema scripts: a record of
+// every class added, read, updated and deleted through its adapter, every adapter column found
+// in the tables, and the special columns (NULL for values a JSON record left out, the flag
+// text, the cut description, the unbound column). A back end's fixture initialises the data
+// source from the scripts, then calls these.
+
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+namespace ombrel::test {
+
+// Copies Kind's create and upgrade scripts ("Firebird", "MySQL") into Folder.
+void CopyCatalogueScripts(const std::string& Kind, const std::string& Folder);
+
+void EveryRecordAddsGetsUpdatesAndDeletes(const TDataSource_AbstractDB& Source);
+void EveryAdapterColumnIsInTheSchema(const TDataSource_AbstractDB& Source);
+void SpecialColumnsStoreTheirRules(const TDataSource_AbstractDB& Source);
+
+} // namespace ombrel::test
