@@ -24,25 +24,7 @@ pids+=($!)
 start_static_server
 wait_serving "$host_port" "$static_port"
 
-post_script() { # file body content-type [extra header line]
-  {
-    printf 'wrk.method = "POST"\nwrk.body = [[%s]]\nwrk.headers["Content-Type"] = "%s"\n' "$2" "$3"
-    if [[ -n "${4:-}" ]]; then printf "%s\n" "$4"; fi
-  } > "$1"
-}
 soap='<?xml version="1.0"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body><DummyWebMethod><DBObject/></DummyWebMethod></soap:Body></soap:Envelope>'
-
-# One wrk run over 64 kept connections: prints "requests/s p99-ms".
-measure() { # url [script]
-  local out args=(-t4 -c64 -d"${seconds}s" --latency)
-  if [[ -n "${2:-}" ]]; then args+=(-s "$2"); fi
-  out=$(wrk "${args[@]}" "$1")
-  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $1:" >&2; echo "$out" >&2; fi
-  local rps p99
-  rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
-  p99=$(awk '$1=="99%" {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; print v}' <<<"$out")
-  echo "$rps $p99"
-}
 
 # Holds N connections to a port open without sending anything, opening a new one whenever the
 # server drops one, until killed.

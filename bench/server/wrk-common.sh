@@ -1,6 +1,7 @@
 # Shared set-up of the wrk load scripts, sourced after `set -euo pipefail`:
 # $top (checkout), $build ([BUILD_DIR] argument), $seconds ([SECONDS] argument), $work (a
-# temporary folder removed on exit), $pids (processes stopped on exit) and free_port.
+# temporary folder removed on exit), $pids (processes stopped on exit), free_port, post_script
+# and measure (wrk runs).
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$top/build}
 seconds=${2:-10}
@@ -29,4 +30,24 @@ wait_serving() {
   for port in "$@"; do
     for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
   done
+}
+
+# A wrk script that posts a body with a content type (and an extra header line).
+post_script() { # file body content-type [extra header line]
+  {
+    printf 'wrk.method = "POST"\nwrk.body = [[%s]]\nwrk.headers["Content-Type"] = "%s"\n' "$2" "$3"
+    if [[ -n "${4:-}" ]]; then printf "%s\n" "$4"; fi
+  } > "$1"
+}
+
+# One wrk run over 64 kept connections: prints "requests/s p99-ms".
+measure() { # url [script]
+  local out args=(-t4 -c64 -d"${seconds}s" --latency)
+  if [[ -n "${2:-}" ]]; then args+=(-s "$2"); fi
+  out=$(wrk "${args[@]}" "$1")
+  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $1:" >&2; echo "$out" >&2; fi
+  local rps p99
+  rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
+  p99=$(awk '$1=="99%" {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; print v}' <<<"$out")
+  echo "$rps $p99"
 }

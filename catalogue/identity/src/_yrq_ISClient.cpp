@@ -8,7 +8,9 @@
 
 namespace ombrel {
 
-std::string cISUrl = "http://identity.$domain/?cls=soap";
+// Made before the library's start runs (it runs from a load-time constructor, ahead of the
+// ordinary initialisers), so that a start handler's address is not overwritten afterwards.
+std::string cISUrl __attribute__((init_priority(101))) = "http://identity.$domain/?cls=soap";
 TISClientClass ISClientClass = nullptr;
 TCreateISClientProc CreateISClientProc = nullptr;
 TDestroyISClientProc DestroyISClientProc = nullptr;

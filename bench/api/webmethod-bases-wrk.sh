@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The web-method bases under load (wrk on loopback, 64 kept connections), run by hand after a
+# release build:
+#   bench/api/webmethod-bases-wrk.sh [BUILD_DIR] [SECONDS]
+# Serves the bases' test library (tests/libOmbrelBases.so: embedded Firebird data source,
+# identity client) through ombrel-host beside an identity stand-in with its shipped seed, and
+# compares an authenticated method with an empty body (BasesEmpty, over JSON) with the
+# framework's DummyWebMethod on the same host: first with the session cached, then on a second
+# host with the sessions cache off (every call a GetSessionInfo round trip to the stand-in).
+set -euo pipefail
+source "$(dirname "$0")/../server/wrk-common.sh"
+
+mkdir -p "$work/fblock"
+cp -r "$build/share/identity-standin" "$work/identity"
+id_port=$(free_port)
+"$build/bin/ombrel-host" --root "$work/identity" --port "$id_port" --library "$build/lib/libIdentityStandIn.so" \
+  >"$work/identity.log" 2>&1 &
+pids+=($!)
+wait_serving "$id_port"
+
+# A session of the shipped demo user (password "demo", sent as its MD5 digest).
+digest=$(printf demo | md5sum | cut -d' ' -f1)
+login='<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><SOAP-ENV:Header><APIVersion xsi:type="xsd:string" xmlns="urn:ombrel:identity">3.0</APIVersion></SOAP-ENV:Header><SOAP-ENV:Body><Login xmlns="urn:ombrel:identity"><Username xsi:type="xsd:string">demo</Username><Password xsi:type="xsd:string">'$digest'</Password><SecureLogin xsi:type="xsd:boolean">true</SecureLogin></Login></SOAP-ENV:Body></SOAP-ENV:Envelope>'
+session=$(curl -s -H 'Content-Type: text/xml' -H 'SOAPAction: "Login"' --data-binary "$login" \
+  "http://127.0.0.1:$id_port/?cls=soap" | sed -n 's/.*<SessionId[^>]*>\([^<]*\)<.*/\1/p')
+if [[ -z "$session" ]]; then echo "signing in at the identity stand-in failed" >&2; exit 1; fi
+
+# Starts the test library on its own root with the sessions cache on or off; prints its port.
+start_site() { # name on|off
+  local dir="$work/$1" port
+  mkdir -p "$dir/root"
+  printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n' > "$dir/desc.txt"
+  "$build/bin/ypkpack" pack --description "$dir/desc.txt" --output "$dir/root/Ombrel.Ypk" >/dev/null
+  cp "$build/share/firebird/FirebirdDbTemplate.fdb" "$dir/root/bases.fdb"
+  printf '[Services]\nIdentityServiceURL=http://127.0.0.1:%s/?cls=soap\n[DataSource]\nDataSourceType=Firebird\nDatabaseFile=bases.fdb\n' \
+    "$id_port" > "$dir/LocalOrrin.ini"
+  port=$(free_port)
+  FIREBIRD_LOCK="$work/fblock" OMBREL_BASES_SESSION_CACHE="$2" "$build/bin/ombrel-host" --root "$dir/root" \
+    --port "$port" --library "$build/tests/libOmbrelBases.so" >"$dir.log" 2>&1 &
+  pids+=($!)
+  wait_serving "$port"
+  echo "$port"
+}
+cached_port=$(start_site cached on)
+uncached_port=$(start_site uncached off)
+
+post_script "$work/dummy.lua" '{}' 'application/json'
+post_script "$work/empty.lua" "{\"SessionID\":\"$session\"}" 'application/json'
+# Each method once, so that the session is cached and a refusal shows before the measurement.
+for port in "$cached_port" "$uncached_port"; do
+  reply=$(curl -s --data-binary "{\"SessionID\":\"$session\"}" "http://127.0.0.1:$port/?cls=json&jsonmethod=BasesEmpty")
+  if [[ "$reply" != "{}" ]]; then echo "BasesEmpty on port $port answered: $reply" >&2; exit 1; fi
+done
+
+read -r d_rps d_p99 < <(measure "http://127.0.0.1:$cached_port/?cls=json&jsonmethod=DummyWebMethod" "$work/dummy.lua")
+read -r c_rps c_p99 < <(measure "http://127.0.0.1:$cached_port/?cls=json&jsonmethod=BasesEmpty" "$work/empty.lua")
+read -r u_rps u_p99 < <(measure "http://127.0.0.1:$uncached_port/?cls=json&jsonmethod=BasesEmpty" "$work/empty.lua")
+
+printf '%-52s %12s %10s %10s\n' "JSON over 64 kept connections" "requests/s" "p99 ms" "rps ratio"
+row() { printf '%-52s %12.0f %10.2f %10.2f\n' "$1" "$2" "$3" "$(bc -l <<<"$2/$d_rps")"; }
+row "DummyWebMethod" "$d_rps" "$d_p99"
+row "AuthenticatedMethod, empty body, session cached" "$c_rps" "$c_p99"
+row "AuthenticatedMethod, empty body, sessions cache off" "$u_rps" "$u_p99"

@@ -1,0 +1,73 @@
+#include <ombrel/_jrv_API_AbstractWebMethods.h>
+
+#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/_yrq_ISClient.h>
+
+namespace ombrel {
+
+// JRV_Method ------------------------------------------------------------------------------------
+
+JRV_Method::~JRV_Method() = default;
+
+void JRV_Method::Execute() {
+    ClearLog();
+    try {
+        if (!PreProcess())
+            return;
+        DoExecuteWebMethod();
+        PostProcess();
+    } catch (const std::exception& E) {
+        SetError(cServerError);
+        LogException(ClassName(), E);
+    }
+}
+
+bool JRV_Method::PreProcess() {
+    Request.reset();
+    Request = New<TActionRequest>();
+    Request->SetHttpRequest(&HTTPServer.Request);
+    std::string Error;
+    if (Request->CheckConnection(Error))
+        return true;
+    SetError(Error);
+    return false;
+}
+
+void JRV_Method::SetError(std::string_view Message) {
+    if (JRV_Result* Result = GetOutputResultField())
+        Result->SetError(Message);
+}
+
+// AuthenticatedMethod ---------------------------------------------------------------------------
+
+AuthenticatedMethod::AuthenticatedMethod(TCustomObjectServer& Server)
+    : JRV_Method(Server), Session(New<TISUserAccount>()), ISClient(ISClientClass ? ISClientClass() : nullptr) {}
+
+AuthenticatedMethod::~AuthenticatedMethod() = default;
+
+bool AuthenticatedMethod::PreProcess() {
+    if (!JRV_Method::PreProcess())
+        return false;
+    if (!ISClient) {
+        SetError(cIdentityClientNotAvailable);
+        return false;
+    }
+    try {
+        ISClient->ValidateSession(SessionID, false, *Session);
+    } catch (const std::exception& E) {
+        SetError(E.what());
+        return false;
+    }
+    return true;
+}
+
+// MethodWithOptions -----------------------------------------------------------------------------
+
+bool MethodWithOptions::PreProcess() {
+    if (!AuthenticatedMethod::PreProcess())
+        return false;
+    Request->Options().ImportFromStrings(Options);
+    return true;
+}
+
+} // namespace ombrel
