@@ -2,6 +2,8 @@
 
 #include <ombrel/NilValues.h>
 #include <ombrel/ServiceConnector.h>
+#include <ombrel/Dataset.h>
+#include <ombrel/_SystemConnectorsDB.h>
 #include <ombrel/_yrq_ZeosConnector.h>
 
 namespace ombrel {
@@ -48,8 +50,10 @@ void BindColumn(const TCatalogueColumn& C, const JRV_Object& Entity, TAnyDBRecor
     }
     case Rule::crOracleBlob: {
         const std::string& Text = C.Field.Ref<std::string>(E);
-        if (AsParameter && Text != NilString && IsOracle(RecordSet)) {
-            static_cast<TAnyDBParameter&>(Target).LoadFromStream(Text);
+        // The BLOB goes to the dataset parameter beneath the record set's parameter.
+        auto* DatasetParameter = dynamic_cast<TDatasetDBParameter*>(&Target);
+        if (AsParameter && Text != NilString && IsOracle(RecordSet) && DatasetParameter) {
+            DatasetParameter->Param().SetBlob(Text);
             return;
         }
         break;
