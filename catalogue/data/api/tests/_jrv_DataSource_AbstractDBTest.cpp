@@ -3,6 +3,10 @@
 // place of "mssql", "oracle" and "mysql"), the adapter registry and the script reader.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <ombrel/APILayerStartup.h>
+
 #include <ombrel/IniText.h>
 #include <ombrel/NilValues.h>
 #include <ombrel/_jrv_DataSource_Firebird.h>
@@ -24,6 +28,13 @@ using test::TSqlTestPartAdapter;
 
 // ---------------------------------------------------------------------------------------------
 // Filter helpers
+
+template <class C>
+std::string Select(std::string_view Table, std::string_view Condition, std::int32_t Limit, std::int32_t Offset) {
+    TDatabaseServiceConnector Connector;
+    C Connection(std::make_unique<TDatabaseServiceConnection>(Connector));
+    return Connection.ConstructSelectStatement(Table, Condition, Limit, Offset);
+}
 
 TEST(FilterHelpers, ParseFilterTakesOutOnlyTheLastLimitPairOutsideQuotesAndParentheses) {
     struct Case {
@@ -57,6 +68,28 @@ TEST(FilterHelpers, ParseFilterTakesOutOnlyTheLastLimitPairOutsideQuotesAndParen
     }
 }
 
+// Random texts of quotes, parentheses, blanks and keywords: the helpers never read outside the
+// text, keep every byte but the pair they take out, and find ORDER BY inside the text.
+TEST(FilterHelpers, RandomTextsAreHandledSafely) {
+    const std::string_view Pieces[] = {"limit", "LIMIT", "order", "by", " ", "  ", "\t", "\n", "'",  "''",  "\"",
+                                       "`",     "[",     "]",     "(",  ")", "12", "-3", "x",  "\0", "\xFF"};
+    std::uint32_t Seed = 12345;
+    for (int Round = 0; Round < 3000; ++Round) {
+        std::string Text;
+        for (int I = 0; I < Round % 24; ++I) {
+            Seed = Seed * 1103515245u + 12345u;
+            Text += Pieces[(Seed >> 8) % std::size(Pieces)];
+        }
+        std::string Filter = Text;
+        std::int32_t Limit = 0;
+        ParseFilter(Filter, Limit);
+        EXPECT_LE(Filter.size(), Text.size());
+        const std::size_t Order = FindOrderBy(Text);
+        EXPECT_TRUE(Order == std::string_view::npos || Order < Text.size());
+        (void)Select<TDataConnection_MSSQL>("T", Text, 10, 5);
+    }
+}
+
 TEST(FilterHelpers, PrefixTestsAndTheOrderByPosition) {
     EXPECT_TRUE(FilterStartsWith("  ORDER BY x", "order by "));
     EXPECT_FALSE(FilterStartsWith("ord", "order by"));
@@ -72,13 +105,6 @@ TEST(FilterHelpers, PrefixTestsAndTheOrderByPosition) {
 
 // ---------------------------------------------------------------------------------------------
 // Select texts of the four kinds
-
-template <class C>
-std::string Select(std::string_view Table, std::string_view Condition, std::int32_t Limit, std::int32_t Offset) {
-    TDatabaseServiceConnector Connector;
-    C Connection(std::make_unique<TDatabaseServiceConnection>(Connector));
-    return Connection.ConstructSelectStatement(Table, Condition, Limit, Offset);
-}
 
 TEST(SelectStatements, MySqlAndFirebirdForms) {
     EXPECT_EQ(Select<TDataConnection_MySql>("CAT_MItem", "Name like 'A%'", 500, 1000),
@@ -240,6 +266,10 @@ TEST_F(SqlServerConnection, FilterLimitsShortenPagesAndEndThem) {
         EXPECT_NE(After.back().SQL.find(C.Range), std::string::npos) << After.back().SQL;
         EXPECT_NE(After.back().SQL.find("WHERE Name = 'a')"), std::string::npos) << After.back().SQL;
     }
+    // Without paging the filter's own limit still holds.
+    JRV_GetResult Result;
+    Connection->GetObjects("Name = 'a' limit 20", TSqlTestPart::StaticClass(), 0, 0, Result, List);
+    EXPECT_NE(Statements().back().SQL.find("BETWEEN 1 AND 20"), std::string::npos) << Statements().back().SQL;
 }
 
 TEST_F(SqlServerConnection, NilFilterCountsAsEmptyAndParametersAreBound) {
@@ -567,6 +597,25 @@ TEST(Adapters, RegistryReplacesFindsIgnoringCaseAndRaises) {
     Other.GetFieldsAndParameters(nullptr, Columns, false, Params);
     EXPECT_EQ(Columns, (std::vector<std::string>{"LastModifiedAt", "LastModifiedByGUID", "Name", "Interval", "Price"}));
     EXPECT_EQ(Params.front(), "pLastModifiedAt");
+}
+
+// The process-wide registry is made once however many threads ask first, and the layer's
+// shut-down frees it (the next use makes an empty one).
+TEST(Adapters, ProcessRegistryIsMadeOnceAndFreedAtShutDown) {
+    FreeAdapterManager();
+    std::vector<TObjectAdapterManager*> Seen(8, nullptr);
+    std::vector<std::thread> Threads;
+    for (std::size_t I = 0; I < Seen.size(); ++I)
+        Threads.emplace_back([&Seen, I] { Seen[I] = &GetAdapterManager(); });
+    for (std::thread& T : Threads)
+        T.join();
+    for (TObjectAdapterManager* M : Seen)
+        EXPECT_EQ(M, Seen[0]);
+    GetAdapterManager().AddAdapter(&TSqlTestPartAdapter::Instance());
+    InitializeAPILayer();
+    FinalizeAPILayer();
+    EXPECT_EQ(GetAdapterManager().Count(), 0);
+    GetAdapterManager().AddAdapter(&TSqlTestPartAdapter::Instance());
 }
 
 TEST(Adapters, BooleanTexts) {

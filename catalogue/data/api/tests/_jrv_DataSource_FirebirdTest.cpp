@@ -60,6 +60,16 @@ TEST_F(FirebirdDataSource, InitializeMakesTheDatabaseOnceUnderTheRoot) {
     EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
 }
 
+TEST_F(FirebirdDataSource, ServerLocationTakesTheRootsFolder) {
+    TDataSource_Firebird OnServer;
+    OnServer.ImportFromIni(
+        TIniText::Parse("[DataSource]\nDBLocation=myhost:3050\nDatabaseFile=Data\\cat.fdb\nUser=SYSDBA\n"),
+        "DataSource");
+    EXPECT_EQ(OnServer.Connector().DBLocation, "myhost/3050:" + (Root.Root() / "Data").string());
+    EXPECT_EQ(OnServer.Connector().DBName, "cat.fdb");
+    EXPECT_EQ(OnServer.DatabaseFile(), "Data\\cat.fdb");
+}
+
 TEST_F(FirebirdDataSource, InitializeWithoutTemplateOrScriptFails) {
     fs::remove(Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
     JRV_Result Result;

@@ -45,7 +45,8 @@ public:
     virtual std::string UpdateTableName() const;
     // Whether an update may change HRID.
     virtual bool AllowHRIDUpdate() const;
-    // Appends the columns and their parameter names (without ":") of an insert or update.
+    // Appends the columns and their parameter names (without ":") of an insert or update. Also
+    // called without an entity, for the columns a filter may name.
     virtual void GetFieldsAndParameters(const JRV_Object* Entity, std::vector<std::string>& Columns, bool IsInsert,
                                         std::vector<std::string>& Parameters) const;
     // Sets the parameters of a prepared statement from the entity; nothing without an entity.

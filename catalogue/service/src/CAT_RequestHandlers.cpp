@@ -1,0 +1,70 @@
+#include <ombrel/CAT_RequestHandlers.h>
+
+#include <ombrel/Clock.h>
+#include <ombrel/FacadeDates.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/_jrv_RequestCommon.h>
+#include <ombrel/_jrv_RequestHandlerManager.h>
+
+namespace ombrel {
+
+bool CAT_RecordRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
+                                                JRV_Object& Object) const {
+    if (Kind != eAction_Add) {
+        ObjectUpdated(Request, Object);
+        return true;
+    }
+    if (!InitializeNewObject(Request, Object, GetAPIClass(), Result))
+        return false;
+    Object.CreatedAt = UTCNow();
+    Object.LastModifiedAt = Object.CreatedAt;
+    Object.CreatedByGUID = GetCurrentUserGUID(Request);
+    Object.LastModifiedByGUID = Object.CreatedByGUID;
+    return true;
+}
+
+TClass CAT_RecordRequestHandler::GetAPIClass() const { return CAT_Record::StaticClass(); }
+
+bool CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
+    if (!CAT_TableRequestHandler<CAT_MItem>::DoAddObject(Request, Object, Result))
+        return false;
+
+    _CAT_SupplierList Suppliers(CAT_Supplier::StaticClass(), true);
+    JRV_GetResult Get;
+    GetImplementation(CAT_Supplier::StaticClass(), Request, "", Get, Suppliers, "");
+    if (!Get.Success)
+        return true;
+
+    const TDateTime RefreshDate = LocalNow() - cSeededRefreshAgeDays;
+    for (std::int32_t I = 0; I < Suppliers.Count(); ++I) {
+        _CAT_MItemUpdateHistoryList History(CAT_MItemUpdateHistory::StaticClass(), true);
+        TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
+        Row->SupplierGUID = Suppliers.GetItems(I)->GUID;
+        Row->MItemGUID = Object.GUID;
+        Row->RefreshDate = RefreshDate;
+        History.Add(Row.release());
+        // A row that fails is skipped; the add logs its own failure.
+        JRV_EditResultList Added;
+        AddImplementation(CAT_MItemUpdateHistory::StaticClass(), Request, History, Added);
+    }
+    return true;
+}
+
+void RegisterAllRequestHandlers() {
+    TRequestHandlerManager& Registry = GetRequestHandlerManager();
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_RecordRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MOrganizationRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MOrganizationSynonymRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SOrganizationRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MItemCategoryRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MItemRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SItemCategoryRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SItemRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SItemHistoryRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SItemPricingRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SupplierRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SupplierOptionsRequestHandler>());
+    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MItemUpdateHistoryRequestHandler>());
+}
+
+} // namespace ombrel

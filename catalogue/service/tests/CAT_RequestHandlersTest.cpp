@@ -1,0 +1,203 @@
+// Catalogue request handlers on an embedded Firebird database made from the schema scripts:
+// the stamps of an add and an update, and the update history seeded for a new manufactured item.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <ombrel/CAT_Adapters.h>
+#include <ombrel/CAT_RequestHandlers.h>
+#include <ombrel/Clock.h>
+#include <ombrel/IniText.h>
+#include <ombrel/JSON.h>
+#include <ombrel/XMLDocument.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_DataSource_Firebird.h>
+#include <ombrel/_jrv_GlobalConfig.h>
+
+#include "CatalogueTableCases.h"
+#include "DataConnectionCases.h"
+#include "FirebirdTestSupport.h"
+#include "SqlTestEntity.h"
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TDateTime FixedLocal = 46000.75;
+constexpr TDateTime FixedUTC = 46000.5;
+
+class CatalogueHandlers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeGlobalConfig();
+        test::UseTestLockFolder();
+        fs::copy_file(FB_TEMPLATE, Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
+        test::CopyCatalogueScripts("Firebird", (Root.PrivateFolder() / "Init").string());
+        auto Made = std::make_unique<TDataSource_Firebird>();
+        Made->ImportFromIni(
+            TIniText::Parse("[DataSource]\nDataSourceType=Firebird\nDatabaseFile=Data\\catalogue.fdb\nUser=SYSDBA\n"),
+            "DataSource");
+        JRV_Result Result;
+        Made->Initialize(Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+        Source = Made.get();
+        RegisterAllAdapters();
+        RegisterAllRequestHandlers();
+        GetConnectionManager().SetDataSource(std::move(Made));
+        Request = New<TActionRequest>();
+        Request->SetAccessControl(std::make_unique<TAccessControl_None>());
+        PreviousLocal = SetLocalTimeSource([] { return FixedLocal; });
+        PreviousUTC = SetUTCTimeSource([] { return FixedUTC; });
+    }
+    void TearDown() override {
+        SetLocalTimeSource(PreviousLocal);
+        SetUTCTimeSource(PreviousUTC);
+        Request.reset();
+        FreeGlobalConfig();
+        ReleaseFirebirdAttachments();
+    }
+
+    void AddSuppliers(int Count) {
+        _CAT_SupplierList Suppliers(CAT_Supplier::StaticClass(), true);
+        for (int I = 0; I < Count; ++I) {
+            TOwned<CAT_Supplier> S = New<CAT_Supplier>();
+            S->Name = "Supplier " + std::to_string(I);
+            S->IsActive = I % 2;
+            Suppliers.Add(S.release());
+        }
+        JRV_EditResultList Result;
+        AddImplementation(CAT_Supplier::StaticClass(), *Request, Suppliers, Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+    }
+    // Adds the record alone; the edit result of it.
+    TOwned<JRV_EditResultList> Add(TOwned<CAT_Record> Record) {
+        const TClass Class = Record->ClassType();
+        _CAT_RecordList List(Class, true);
+        List.Add(Record.release());
+        TOwned<JRV_EditResultList> Result = New<JRV_EditResultList>();
+        AddImplementation(Class, *Request, List, *Result);
+        return Result;
+    }
+    int Count(const std::string& SQL) { return test::CountOf(*Source, SQL); }
+    int HistoryRows() { return Count("select count(*) from CAT_MItemUpdateHistory"); }
+
+    test::TTestRoot Root;
+    TDataSource_Firebird* Source = nullptr;
+    TOwned<TActionRequest> Request;
+    TLocalTimeSource PreviousLocal = nullptr;
+    TUTCTimeSource PreviousUTC = nullptr;
+};
+
+TOwned<CAT_Record> Item(const std::string& GUID = "") {
+    TOwned<CAT_MItem> M = New<CAT_MItem>();
+    M->GUID = GUID;
+    M->SKU = "SKU-1";
+    return TOwned<CAT_Record>(M.release());
+}
+
+TEST_F(CatalogueHandlers, NewItemGetsOneHistoryRowPerSupplierAYearBack) {
+    AddSuppliers(3);
+    TOwned<JRV_EditResultList> Result = Add(Item());
+    ASSERT_TRUE(Result->Success) << Result->Message;
+    const std::string GUID = Result->Results->GetItems(0)->GUID;
+    EXPECT_EQ(Count("select count(*) from CAT_MItem"), 1);
+    EXPECT_EQ(HistoryRows(), 3);
+    EXPECT_EQ(Count("select count(*) from CAT_MItemUpdateHistory H join CAT_Supplier S on S.GUID = H.SupplierGUID "
+                    "where H.MItemGUID = '" +
+                    GUID + "'"),
+              3);
+
+    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    JRV_GetResult Get;
+    auto Connection = Source->CreateConnection();
+    Connection->GetObjects("", CAT_MItemUpdateHistory::StaticClass(), 10, 0, Get, Found);
+    ASSERT_EQ(Found.Count(), 3);
+    for (std::int32_t I = 0; I < Found.Count(); ++I) {
+        auto* H = static_cast<CAT_MItemUpdateHistory*>(Found.GetItems(I));
+        EXPECT_NEAR(H->RefreshDate, FixedLocal - 365.0, 1e-6);
+        EXPECT_NEAR(H->CreatedAt, FixedUTC, 1e-6);
+        EXPECT_EQ(H->MItemGUID, GUID);
+    }
+
+    // The item's stamps: both times the UTC now.
+    Found.Clear();
+    Connection->GetObjects("", CAT_MItem::StaticClass(), 10, 0, Get, Found);
+    ASSERT_EQ(Found.Count(), 1);
+    EXPECT_NEAR(Found.GetItems(0)->CreatedAt, FixedUTC, 1e-6);
+    EXPECT_NEAR(Found.GetItems(0)->LastModifiedAt, FixedUTC, 1e-6);
+}
+
+TEST_F(CatalogueHandlers, WithoutSuppliersOrForOtherRecordsNothingIsSeeded) {
+    TOwned<JRV_EditResultList> Result = Add(Item());
+    ASSERT_TRUE(Result->Success) << Result->Message;
+    EXPECT_EQ(HistoryRows(), 0);
+
+    AddSuppliers(2);
+    TOwned<CAT_SItem> S = New<CAT_SItem>();
+    ASSERT_TRUE(Add(TOwned<CAT_Record>(S.release()))->Success);
+    ASSERT_TRUE(Add(TOwned<CAT_Record>(New<CAT_MOrganization>().release()))->Success);
+    EXPECT_EQ(HistoryRows(), 0);
+
+    // An update of an item seeds nothing and stamps the change.
+    _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
+    TOwned<CAT_MItem> Stored = New<CAT_MItem>();
+    Stored->GUID = Result->Results->GetItems(0)->GUID;
+    Stored->SKU = "SKU-2";
+    Items.Add(Stored.release());
+    JRV_EditResultList Updated;
+    UpdateImplementation(CAT_MItem::StaticClass(), *Request, Items, Updated);
+    ASSERT_TRUE(Updated.Success) << Updated.Message;
+    EXPECT_NEAR(Items.GetItems(0)->LastModifiedAt, FixedUTC, 1e-6);
+    EXPECT_EQ(HistoryRows(), 0);
+    EXPECT_EQ(Count("select count(*) from CAT_MItem where SKU = 'SKU-2'"), 1);
+}
+
+TEST_F(CatalogueHandlers, FailedAddsSeedNothing) {
+    AddSuppliers(2);
+    const std::string GUID = test::TestGUID(7);
+    ASSERT_TRUE(Add(Item(GUID))->Success);
+    EXPECT_EQ(HistoryRows(), 2);
+
+    TOwned<JRV_EditResultList> Again = Add(Item(GUID));
+    EXPECT_FALSE(Again->Success);
+    EXPECT_EQ(Count("select count(*) from CAT_MItem"), 1);
+    EXPECT_EQ(HistoryRows(), 2);
+
+    // JSON without the key GUID holds the nil text, which is no GUID; XML without the element
+    // gives an empty one, which the add fills.
+    TOwned<CAT_MItem> FromJSON = New<CAT_MItem>();
+    ReadJSONObject(*JSON::Parse("{\"SKU\":\"J\"}"), FromJSON.get());
+    TOwned<JRV_EditResultList> Invalid = Add(TOwned<CAT_Record>(FromJSON.release()));
+    EXPECT_FALSE(Invalid->Success);
+    ASSERT_EQ(Invalid->Results->Count(), 1);
+    EXPECT_EQ(Invalid->Results->GetItems(0)->Message, "Invalid Manufactured Item GUID.");
+
+    TOwned<CAT_MItem> FromXML = New<CAT_MItem>();
+    TXMLElement X("MItem");
+    X.AddChild("SKU", "X");
+    FromXML->DeSerialize(X);
+    EXPECT_TRUE(Add(TOwned<CAT_Record>(FromXML.release()))->Success);
+    EXPECT_EQ(Count("select count(*) from CAT_MItem"), 2);
+    EXPECT_EQ(HistoryRows(), 4);
+}
+
+TEST_F(CatalogueHandlers, AMissingHistoryTableLeavesTheItemAdded) {
+    AddSuppliers(1);
+    test::Run(*Source, "drop table CAT_MItemUpdateHistory");
+    TOwned<JRV_EditResultList> Result = Add(Item());
+    EXPECT_TRUE(Result->Success) << Result->Message;
+    EXPECT_EQ(Count("select count(*) from CAT_MItem"), 1);
+}
+
+TEST_F(CatalogueHandlers, OnlyTheFirstPageOfSuppliersIsSeeded) {
+    AddSuppliers(cPageSize_GetImplementation + 3);
+    ASSERT_TRUE(Add(Item())->Success);
+    EXPECT_EQ(HistoryRows(), cPageSize_GetImplementation);
+}
+
+} // namespace
+} // namespace ombrel
