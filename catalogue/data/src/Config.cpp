@@ -1,23 +1,12 @@
 #include <ombrel/_Config.h>
 
 #include <ombrel/Catalog.h>
+#include <ombrel/FacadeText.h>
 #include <ombrel/IniText.h>
 #include <ombrel/Log.h>
 #include <ombrel/SystemExt.h>
 
 namespace ombrel {
-
-namespace {
-
-std::string WithSlashes(std::string_view Path) {
-    std::string Out(Path);
-    for (char& C : Out)
-        if (C == '\\')
-            C = '/';
-    return Out;
-}
-
-} // namespace
 
 std::string ConfigFileName() {
     std::string Root = ExcludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory());
@@ -25,8 +14,13 @@ std::string ConfigFileName() {
 }
 
 std::string DataFolder() {
-    std::string Path = WithSlashes(TIniText::Load(ConfigFileName()).ReadString("General", "DataPath", ""));
-    if (Path.empty() || Path.back() != '/')
+    std::string Path = ReplaceString(TIniText::Load(ConfigFileName()).ReadString("General", "DataPath", ""), "\\", "/");
+    const std::string ConfigFolder = IncludeTrailingPathDelimiter(ExtractFileDir(ConfigFileName()));
+    if (Path.empty())
+        return ConfigFolder;
+    if (Path.front() != '/')
+        Path = ConfigFolder + Path;
+    if (Path.back() != '/')
         Path += '/';
     return Path;
 }
@@ -37,13 +31,6 @@ std::string IdentityServiceURL() {
     if (URL.empty())
         Logger().Error("Failed to obtain identity service URL");
     return URL;
-}
-
-std::string ConfigPathToLocal(std::string_view Path) {
-    std::string Local = WithSlashes(Path);
-    if (Local.empty() || Local.front() == '/')
-        return Local;
-    return IncludeTrailingPathDelimiter(ExcludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory())) + Local;
 }
 
 } // namespace ombrel

@@ -5,7 +5,6 @@
 #include <ombrel/DataLayer.h>
 #include <ombrel/_yrq_ZeosConnector.h>
 #include <ombrel/_Config.h>
-#include <ombrel/SystemExt.h>
 
 #include <gtest/gtest.h>
 
@@ -94,21 +93,21 @@ TEST_F(DataLayer, GeneralSettingsKeepTheirEdgeCases) {
     XApp().Run();
     const struct {
         const char* What;
-        const char* Config; // null: no file
-        std::string DataFolder, IdentityURL;
+        const char* Config;                  // null: no file
+        std::string DataFolder, IdentityURL; // DataFolder below the configuration's folder unless absolute
         bool ErrorLogged;
     } Cases[] = {
-        {"no file", nullptr, "/", std::string(cDefaultIdentityServiceURL), false},
-        {"empty file", "", "/", std::string(cDefaultIdentityServiceURL), false},
-        {"garbage", "\x01[\n=\n[General\nDataPath\n", "/", std::string(cDefaultIdentityServiceURL), false},
-        {"empty values", "[General]\nDataPath=\n[Services]\nIdentityServiceURL=\n", "/", "", true},
-        {"blank URL", "[Services]\nIdentityServiceURL=   \n", "/", "", true},
+        {"no file", nullptr, "", std::string(cDefaultIdentityServiceURL), false},
+        {"empty file", "", "", std::string(cDefaultIdentityServiceURL), false},
+        {"garbage", "\x01[\n=\n[General\nDataPath\n", "", std::string(cDefaultIdentityServiceURL), false},
+        {"empty values", "[General]\nDataPath=\n[Services]\nIdentityServiceURL=\n", "", "", true},
+        {"blank URL", "[Services]\nIdentityServiceURL=   \n", "", "", true},
         {"trailing slash kept", "[General]\nDataPath=/var/lib/orrin/\n", "/var/lib/orrin/",
          std::string(cDefaultIdentityServiceURL), false},
         {"slash added, other case",
          "[GENERAL]\ndatapath=/srv/data\n[services]\nidentityserviceurl=http://id:1/?cls=soap\n", "/srv/data/",
          "http://id:1/?cls=soap", false},
-        {"relative as written", "[General]\nDataPath=data\\cache\n", "data/cache/",
+        {"relative from the configuration's folder", "[General]\nDataPath=data\\cache\n", "data/cache/",
          std::string(cDefaultIdentityServiceURL), false},
         {"backslash at the end", "[General]\r\nDataPath=\\srv\\data\\\r\n", "/srv/data/",
          std::string(cDefaultIdentityServiceURL), false},
@@ -118,22 +117,14 @@ TEST_F(DataLayer, GeneralSettingsKeepTheirEdgeCases) {
         if (C.Config)
             WriteConfig(C.Config);
         const std::size_t Logged = Root.Capture->Lines().size();
-        EXPECT_EQ(DataFolder(), C.DataFolder) << C.What;
+        const std::string Expected =
+            C.DataFolder.starts_with('/') ? C.DataFolder : ConfigPath().parent_path().string() + "/" + C.DataFolder;
+        EXPECT_EQ(DataFolder(), Expected) << C.What;
         EXPECT_EQ(IdentityServiceURL(), C.IdentityURL) << C.What;
         const auto Lines = Root.Capture->Lines();
-        const std::string Expected = std::string(cLogLevelNames[llError]) + " Failed to obtain identity service URL ";
-        EXPECT_EQ(std::count(Lines.begin() + Logged, Lines.end(), Expected), C.ErrorLogged ? 1 : 0) << C.What;
+        const std::string Error = std::string(cLogLevelNames[llError]) + " Failed to obtain identity service URL ";
+        EXPECT_EQ(std::count(Lines.begin() + Logged, Lines.end(), Error), C.ErrorLogged ? 1 : 0) << C.What;
     }
-}
-
-TEST_F(DataLayer, ConfiguredPathsAreTakenFromTheRoot) {
-    XApp().Run();
-    const std::string RootDir = IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory());
-    EXPECT_EQ(ConfigPathToLocal(""), "");
-    EXPECT_EQ(ConfigPathToLocal("/abs/db.fdb"), "/abs/db.fdb");
-    EXPECT_EQ(ConfigPathToLocal("\\abs\\db.fdb"), "/abs/db.fdb");
-    EXPECT_EQ(ConfigPathToLocal("data\\db.fdb"), RootDir + "data/db.fdb");
-    EXPECT_EQ(ConfigPathToLocal("../db.fdb"), RootDir + "../db.fdb");
 }
 
 TEST_F(DataLayer, FinalizingRemovesTheRegistration) {

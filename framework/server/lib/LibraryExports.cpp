@@ -1,4 +1,5 @@
-// libOmbrel.so's entry points for a web host, and the library's start-up when it is loaded.
+// The entry points for a web host of libOmbrel.so (and of the test libraries built like it), and
+// the library's start-up when it is loaded.
 #include <ombrel/Catalog.h>
 #include <ombrel/ContextStack.h>
 #include <ombrel/LibraryStartup.h>
@@ -19,7 +20,7 @@ namespace {
 
 // The library's modules start when it is loaded and stop when it is unloaded; the process-wide
 // objects go with the process (their holders are static).
-__attribute__((constructor)) void LibraryLoaded() { StartLibrary(LibraryModules()); }
+__attribute__((constructor)) void LibraryLoaded() { StartLibrary(LibraryModules(), LibraryMainBlock); }
 __attribute__((destructor)) void LibraryUnloaded() { StopLibrary(LibraryModules()); }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The start-up modules of one library built from LibraryExports.cpp: each library links one
-// source defining the table (libOmbrel.so its modules, the test libraries none).
+// The start-up of one library built from LibraryExports.cpp: each library links one source
+// defining its module table and its main block (libOmbrel.so the catalogue's, the framework's
+// test libraries the framework's).
 #pragma once
 
 #include <ombrel/LibraryStartup.h>
@@ -7,3 +8,4 @@
 #include <span>
 
 std::span<const ombrel::TLibraryModule> LibraryModules();
+void LibraryMainBlock();

@@ -43,6 +43,13 @@ public:
         return ::testing::AssertionFailure() << FHost->Output();
     }
 
+    // Stops the host now with SIGTERM (its files stay for the test to read); its exit code.
+    int Stop() {
+        const int Code = FHost ? FHost->Stop(SIGTERM) : -1;
+        FHost.reset();
+        return Code;
+    }
+
     const std::filesystem::path Dir;
     const int Port;
 

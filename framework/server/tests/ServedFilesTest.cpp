@@ -56,6 +56,10 @@ TEST_F(ServedFiles, FilesThatAreNeverSent) {
     Touch(Root.Dir / "libOmbrel.so");
     Touch(Root.Dir / "Log" / "2026-12-13.log");
     Touch(Root.Dir / "_OmbrelCache" / "key.pem");
+    Touch(Root.Dir / "_OmbrelResources" / "Private" / "Init" / "Firebird_CreateTables.sql");
+    Touch(Root.Dir / "_OmbrelResources" / "Suppliers" / "readme.txt");
+    Touch(Root.Dir / "_OmbrelResources" / "public.txt");
+    Touch(Root.Dir / "data" / "ombrel.fdb");
     for (const char* Name : {"Ombrel.Ypk",
                              "ombrel.YPK",
                              "sub/Other.ypk",
@@ -80,8 +84,17 @@ TEST_F(ServedFiles, FilesThatAreNeverSent) {
                              ".env",
                              ".git/config",
                              "docs/.hidden/a.txt",
-                             "docs\\.hidden\\a.txt"})
+                             "docs\\.hidden\\a.txt",
+                             "data/ombrel.fdb",
+                             "data/OMBREL.FDB",
+                             "old.gdb",
+                             "_OmbrelResources/Private/Init/Firebird_CreateTables.sql",
+                             "_OmbrelResources\\Private\\Init\\Firebird_CreateTables.sql",
+                             "_OmbrelResources/Private",
+                             "_OmbrelResources/Suppliers/readme.txt",
+                             "docs/../_OmbrelResources/Suppliers/readme.txt"})
         EXPECT_EQ(Served(Name), "") << Name;
+    EXPECT_NE(Served("_OmbrelResources/public.txt"), "");
     EXPECT_NE(Served("sound.solo.txt"), ""); // ".so" only as an extension or a versioned library
 }
 

@@ -1,11 +1,22 @@
 #include <ombrel/APILayerStartup.h>
 
 #include <ombrel/_SettingsService.h>
+#include <ombrel/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/_jrv_ConnectionManager.h>
 #include <ombrel/_jrv_GlobalConfig.h>
 
 namespace ombrel {
 
 namespace {
+
+// What the global configuration holds: the request pipeline's managers, the connection manager
+// and the adapter registry.
+void FreeGlobalConfiguration() {
+    FreeGlobalConfig();
+    FreeConnectionManager();
+    FreeAdapterManager();
+}
+
 // Later modules of the layer fill in their rows: the access-control binding comes with the ACL
 // methods.
 constexpr TAPILayerModule Modules[] = {
@@ -14,7 +25,7 @@ constexpr TAPILayerModule Modules[] = {
     {"_S3", nullptr, nullptr},
     {"_ServerProfile", nullptr, nullptr},
     {"_jrv_Utilities", nullptr, nullptr},
-    {"_jrv_GlobalConfig", nullptr, &FreeGlobalConfig},
+    {"_jrv_GlobalConfig", nullptr, &FreeGlobalConfiguration},
     {"_jrv_AccessControlClasses", nullptr, nullptr},
 };
 } // namespace

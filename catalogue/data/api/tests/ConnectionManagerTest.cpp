@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <ombrel/APILayerStartup.h>
 #include <ombrel/IniText.h>
 #include <ombrel/_jrv_ConnectionManager.h>
 
@@ -323,6 +324,23 @@ TEST_F(ConnectionManager, SaveConfigLeavesAFileItCannotReplace) {
     EXPECT_THROW(Manager.SetDataProviders(Fake("u", "p"), nullptr, nullptr), Exception);
     EXPECT_TRUE(std::filesystem::is_directory(ConfigPath()));
     EXPECT_NE(Manager.GetDataSource(), nullptr); // installed even though the file was not written
+}
+
+// The process's manager: one object for every thread, freed by the layer's shut-down.
+TEST(ConnectionManagerGlobal, MadeOnceOnFirstUseAndFreedAtShutDown) {
+    for (int Round = 0; Round < 2; ++Round) {
+        std::vector<TConnectionManager*> Seen(8);
+        std::vector<std::thread> Pool;
+        for (std::size_t I = 0; I < Seen.size(); ++I)
+            Pool.emplace_back([&Seen, I] { Seen[I] = &GetConnectionManager(); });
+        for (auto& T : Pool)
+            T.join();
+        for (auto* M : Seen)
+            EXPECT_EQ(M, Seen[0]);
+        EXPECT_EQ(GetConnectionManager().GetDataSource(), nullptr); // nothing loaded until asked
+        FinalizeAPILayer();
+    }
+    FreeConnectionManager(); // nothing left to free
 }
 
 } // namespace

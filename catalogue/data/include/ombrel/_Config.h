@@ -14,16 +14,13 @@ inline constexpr std::string_view cDefaultIdentityServiceURL = "http://127.0.0.1
 // The catalogue root's parent folder + "/LocalOrrin.ini".
 std::string ConfigFileName();
 
-// "DataPath" of "General" with a trailing "/" added; absent or empty gives "/". A relative path
-// stays relative, as written; "\" is read as "/".
+// "DataPath" of "General" with a trailing "/" added; "\" is read as "/". Absent or empty gives
+// the folder holding the configuration file, and a relative path is taken from that folder
+// (never the file-system root or the process's working folder).
 std::string DataFolder();
 
 // "IdentityServiceURL" of "Services"; absent gives cDefaultIdentityServiceURL. A value present
 // but empty logs "Failed to obtain identity service URL" at error level and gives "".
 std::string IdentityServiceURL();
-
-// A path from the configuration ("DatabaseFile", "RootFolder") as a path here: "\" read as
-// "/", and a relative path taken from the catalogue root. Empty stays empty.
-std::string ConfigPathToLocal(std::string_view Path);
 
 } // namespace ombrel

@@ -68,10 +68,11 @@ void FinalizeStandIn() {
     gvStore = nullptr;
 }
 
-constexpr TLibraryModule cModules[] = {{InitializeStandIn, FinalizeStandIn}};
+constexpr TLibraryModule cModules[] = {{"identity stand-in", InitializeStandIn, FinalizeStandIn}};
 
 } // namespace
 
 } // namespace ombrel::standin
 
 std::span<const ombrel::TLibraryModule> LibraryModules() { return ombrel::standin::cModules; }
+void LibraryMainBlock() { ombrel::RunXApp(); }

@@ -10,9 +10,11 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace ombrel {
 
@@ -26,6 +28,10 @@ struct THttpServerImplementationClass;
 using TNotifyEvent = std::function<void(TXApp& Sender)>;
 // Called by the upload handlers before an upload is stored; clearing DoProceed stores nothing.
 using TOnBeforeUploadFinalize = std::function<void(TUploadData& Data, THttpResponse& Response, bool& DoProceed)>;
+// The page-output events: called, when assigned, with the response and an in-out print flag.
+using TPrintHTMLEvent = std::function<void(THttpResponse& Response, bool& Print)>;
+// A published operation of an application class, of the kind of the event it serves.
+using TXAppMethod = std::variant<std::monostate, TNotifyEvent, TPrintHTMLEvent, TOnBeforeUploadFinalize>;
 
 // Start-up cannot go on; the Fatal message has been logged.
 class EXAppStartupFailure : public Exception {
@@ -98,8 +104,17 @@ public:
     std::string ApacheUser, ApacheGroup;
     TNotifyEvent OnStart, OnShutdown;
     TOnBeforeUploadFinalize OnBeforeUploadFinalize;
+    TPrintHTMLEvent OnPrintHTML, OnPrintHTMLHeader, OnPrintHTMLBodyStart, OnPrintLoadingMessage, OnPrintHTMLBodyEnd;
+
+    // Binds the event EventName (any letter case: OnStart, OnShutdown, the five OnPrint... events,
+    // OnBeforeUploadFinalize) to the published operation HandlerName; another event name is
+    // ignored. An unknown operation, or one of another kind, leaves the event unassigned.
+    // Start-up only.
+    void SetEventHandler(std::string_view EventName, std::string_view HandlerName);
 
 protected:
+    // The class's published operations by name; the plain application publishes none.
+    virtual TXAppMethod MethodAddress(std::string_view Name);
     void FireOnStart(std::string_view Mode);
     void FireOnShutdown(std::string_view Mode);
 
@@ -117,6 +132,9 @@ private:
 TXApp& XApp();
 // Frees the application object (library shut-down and tests).
 void FreeXApp();
+// Keeps App, a project's application object (the process's since its construction), with the
+// objects FreeXApp frees.
+void KeepXApp(std::unique_ptr<TXApp> App);
 
 // The run-mode texts of the start and shut-down log lines ("Plugin", "Master", ...).
 std::string_view RunModeName(TRunMode Mode);

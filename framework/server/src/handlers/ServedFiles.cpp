@@ -46,8 +46,8 @@ bool IsNeverServed(const fs::path& RelativePath) {
             return true;
     std::string Name = LowerCase(RelativePath.filename().string());
     std::string Ext = LowerCase(RelativePath.extension().string());
-    return Ext == ".ypk" || Ext == ".ini" || Ext == ".so" || Name.find(".so.") != std::string::npos ||
-           Name == "system.node" || IsBackupName(Name);
+    return Ext == ".ypk" || Ext == ".ini" || Ext == ".so" || Name.find(".so.") != std::string::npos || Ext == ".fdb" ||
+           Ext == ".gdb" || Name == "system.node" || IsBackupName(Name);
 }
 
 } // namespace
@@ -80,8 +80,10 @@ std::string ResolveServedFileName(std::string_view Root, std::string_view Reques
 
 std::string ResolveServedFileName(std::string_view RequestFileName) {
     auto& Cat = Catalog();
+    const std::string Resources = XApp().GetYarquenResourceFolder();
     return ResolveServedFileName(Cat.GetProperty_RootDirectory(), RequestFileName,
-                                 {Cat.GetProperty_LogDirectory(), XApp().GetYarquenCacheFolder()});
+                                 {Cat.GetProperty_LogDirectory(), XApp().GetYarquenCacheFolder(),
+                                  Resources + "/Private", Resources + "/Suppliers"});
 }
 
 } // namespace ombrel

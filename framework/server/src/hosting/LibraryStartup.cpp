@@ -3,21 +3,51 @@
 #include <ombrel/Catalog.h>
 #include <ombrel/ContextStack.h>
 #include <ombrel/Log.h>
-#include <ombrel/ServerCore.h>
 #include <ombrel/LogApplication.h>
+#include <ombrel/ServerCore.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/XApp.h>
 
+#include <cstddef>
+#include <string>
+
 namespace ombrel {
 
-void StartLibrary(std::span<const TLibraryModule> Modules) {
+namespace {
+
+// How many of the table's modules started; only those are finalised.
+std::size_t gvStartedModules = 0;
+
+} // namespace
+
+void StartLibrary(std::span<const TLibraryModule> Modules, void (*MainBlock)()) {
     InitializeContextStack();
     SetLogApplication({[] { return TXApp::GetProperty_ApplicationName(); }, [] { return XApp().IsRunning.load(); },
                        [] { return Catalog().GetProperty_LogDirectory(); }});
     InitializeLog();
     RegisterServerCore();
-    for (const TLibraryModule& Module : Modules)
-        Module.Initialize();
+    for (const TLibraryModule& Module : Modules) {
+        try {
+            if (Module.Initialize)
+                Module.Initialize();
+        } catch (const std::exception& E) {
+            XApp().RecordStartupFailure("Module " + std::string(Module.Name) +
+                                        " failed to start: " + ExceptionClassName(E) + " - " + ExceptionMessage(E));
+            return;
+        }
+        ++gvStartedModules;
+    }
+    MainBlock();
+}
+
+void StopLibrary(std::span<const TLibraryModule> Modules) {
+    for (std::size_t i = gvStartedModules; i > 0; --i)
+        if (Modules[i - 1].Finalize)
+            Modules[i - 1].Finalize();
+    gvStartedModules = 0;
+}
+
+void RunXApp() {
     TXApp& App = XApp();
     try {
         App.Run();
@@ -26,11 +56,6 @@ void StartLibrary(std::span<const TLibraryModule> Modules) {
     } catch (const std::exception& E) {
         App.RecordStartupFailure(ExceptionClassName(E) + " - " + ExceptionMessage(E));
     }
-}
-
-void StopLibrary(std::span<const TLibraryModule> Modules) {
-    for (auto Module = Modules.rbegin(); Module != Modules.rend(); ++Module)
-        Module->Finalize();
 }
 
 } // namespace ombrel

@@ -128,6 +128,11 @@ void FreeXApp() {
     Objects.clear();
 }
 
+void KeepXApp(std::unique_ptr<TXApp> App) {
+    std::lock_guard Lock(gvXAppLock);
+    XAppObjects().push_back(std::move(App));
+}
+
 std::string TXApp::GetProperty_ServerName() const {
     return ServerName.empty() ? GetProperty_ApplicationName() : ServerName;
 }

@@ -1,0 +1,29 @@
+// libOmbrel.so's modules after the server core, in the library's module order: the data layer,
+// the API layer, the identity client, then the catalogue's own modules (a null step has nothing
+// to do yet). The main block is StartupProc.
+#include "LibraryModules.h"
+#include "OmbrelXApp.h"
+
+#include <ombrel/APILayerStartup.h>
+#include <ombrel/DataLayer.h>
+#include <ombrel/IdentityModule.h>
+#include <ombrel/_API_WebMethods.h>
+
+namespace {
+
+constexpr ombrel::TLibraryModule cModules[] = {
+    {"data layer", ombrel::InitializeDataLayer, ombrel::FinalizeDataLayer},
+    {"API layer", ombrel::InitializeAPILayer, ombrel::FinalizeAPILayer},
+    {"identity", ombrel::InitializeIdentityModule, ombrel::FinalizeIdentityModule},
+    {"_SupplierCache", nullptr, nullptr},
+    {"_RT_Supplier_Procs", nullptr, nullptr},
+    {"_CatalogueDatabase", nullptr, nullptr},
+    {"_UpdateThread", nullptr, nullptr},
+    {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
+    {"_CustomWebMethods", nullptr, nullptr},
+    {"_SupplierSyncQueues", nullptr, nullptr}};
+
+} // namespace
+
+std::span<const ombrel::TLibraryModule> LibraryModules() { return cModules; }
+void LibraryMainBlock() { ombrel::StartupProc(); }

@@ -1,0 +1,37 @@
+// The catalogue's application object: it replaces the placeholder application object at start,
+// moves the logs and caches under the configured data folder, and publishes the start and
+// shut-down handlers that fix the catalogue's process-wide settings. Owned with the other
+// application objects (KeepXApp); start-up and shut-down run on the host's loading thread.
+#pragma once
+
+#include <ombrel/XApp.h>
+
+namespace ombrel {
+
+class OmbrelXApp : public TXApp {
+public:
+    const char* ClassName() const override { return "OmbrelXApp"; }
+    // The data folder's logs and cache, then the plain application's run.
+    void Run() override;
+
+    // Logger Info, slow queries from 500 ms, the identity service's address, the session cache
+    // on with sessions of 20000 ms, then InitializeSoapServer.
+    void XAppStart(TXApp& Sender);
+    void XAppShutdown(TXApp& Sender);
+
+protected:
+    // "XAppStart" and "XAppShutdown".
+    TXAppMethod MethodAddress(std::string_view Name) override;
+};
+
+// Makes an OmbrelXApp the process's application object, taking over the placeholder's state.
+OmbrelXApp& InstantiateProjectXApp();
+
+// The library's main block and the plug-in host's start: does nothing after a failed module
+// step; otherwise, unless the application already runs, installs and runs the OmbrelXApp with
+// its handlers bound. A failure is recorded as the start-up failure, never raised.
+void StartupProc();
+// The application object's terminate (its shut-down event); a failure is logged, never raised.
+void ShutdownProc();
+
+} // namespace ombrel

@@ -1,0 +1,189 @@
+// libOmbrel.so as a web host loads it: ombrel-host on a copy of the catalogue root with its own
+// LocalOrrin.ini one folder above, on embedded Firebird, on MariaDB and without a database; and
+// the library loaded in a child process to call StartupProc a second time.
+#include "HostedSuite.h"
+#include "MariaDbServer.h"
+
+#include <ombrel/isapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ombrel::host::testing::HttpGet;
+using ombrel::testing::THostedSuite;
+
+std::string ReadFolder(const fs::path& Folder) {
+    std::string Text;
+    if (fs::exists(Folder))
+        for (const auto& File : fs::directory_iterator(Folder)) {
+            std::ifstream In(File.path());
+            Text += std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+        }
+    return Text;
+}
+
+// Each line in turn, each after the one before; the first missing one, or empty.
+std::string MissingInOrder(const std::string& Log, const std::vector<std::string>& Lines) {
+    std::size_t At = 0;
+    for (const auto& Line : Lines) {
+        At = Log.find(Line, At);
+        if (At == std::string::npos)
+            return Line;
+        At += Line.size();
+    }
+    return {};
+}
+
+const std::vector<std::string> cStartLines{"XApp Starting...",
+                                           "Server cache validated",
+                                           "Calling OnStart event handler (ServerMode=Plugin)",
+                                           "---- Testing data source connection...",
+                                           "---- Testing file storage connection...",
+                                           "---- Testing access control connection...",
+                                           "OnStart event completed",
+                                           "Startup Completed"};
+const std::vector<std::string> cStopLines{"Unloading XApp...", "Calling OnShutDown event hander (ServerMode=Plugin)",
+                                          "XApp Shutdown Completed."};
+
+// A copy of the built catalogue root below the suite's folder, LocalOrrin.ini beside it.
+class CatalogueHosted : public ::testing::Test {
+protected:
+    CatalogueHosted() : Root(Suite.Dir / "root") {
+        fs::copy(OMBREL_CATALOGUE_ROOT, Root, fs::copy_options::recursive);
+        fs::create_directories(OMBREL_FB_LOCK_DIR);
+        setenv("FIREBIRD_LOCK", OMBREL_FB_LOCK_DIR, 1);
+    }
+
+    void WriteConfig(const std::string& Text) const { std::ofstream(Suite.Dir / "LocalOrrin.ini") << Text; }
+    int InitDatabase() const {
+        const std::string Command = std::string("'") + DBTOOL_PROGRAM + "' --root '" + Root.string() + "' init >'" +
+                                    (Suite.Dir / "dbtool.txt").string() + "' 2>&1";
+        const int Status = std::system(Command.c_str());
+        return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    }
+    ::testing::AssertionResult Start() {
+        return Suite.Start(Root, OMBREL_CATALOGUE_LIBRARY, {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR});
+    }
+    // The log below the data folder, and what was logged before the data folder was set.
+    std::string Log(const fs::path& DataFolder) const {
+        return ReadFolder(Root / "Log") + ReadFolder(DataFolder / "logs" / "Ombrel");
+    }
+    // Starts, checks the start-up and the shut-down lines, and returns the whole log.
+    std::string StartAndStop(const fs::path& DataFolder) {
+        EXPECT_TRUE(Start());
+        EXPECT_EQ(MissingInOrder(Log(DataFolder), cStartLines), "") << Log(DataFolder);
+        EXPECT_EQ(Suite.Stop(), 0);
+        const std::string Text = Log(DataFolder);
+        EXPECT_EQ(MissingInOrder(Text, cStopLines), "") << Text;
+        EXPECT_EQ(Text.find("Loading Ombrel"), std::string::npos) << Text; // not running yet at the first load
+        EXPECT_EQ(Text.find("FATAL"), std::string::npos) << Text;
+        return Text;
+    }
+
+    THostedSuite Suite{"catalogue"};
+    const fs::path Root;
+};
+
+TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFiles) {
+    WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\n"
+                "User=SYSDBA\nPassword=masterkey\n");
+    ASSERT_EQ(InitDatabase(), 0) << ReadFolder(Suite.Dir);
+    ASSERT_TRUE(fs::exists(Root / "db" / "catalog.fdb"));
+    std::ofstream(Root / "public.txt") << "shown";
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(HttpGet(Suite.Port, "/public.txt?cls=file").Body, "shown");
+    for (const char* Target : {"/db/catalog.fdb?cls=file", "/db%2Fcatalog.fdb?cls=file",
+                               "/_OmbrelResources/Private/Init/Firebird_CreateTables.sql?cls=file",
+                               "/_OmbrelResources/Private/FirebirdDbTemplate.fdb?cls=file",
+                               "/_OmbrelResources/Suppliers/Tessaly.so?cls=file",
+                               "/_OmbrelResources/Suppliers/Supplier_ODBC.so?cls=file", "/../LocalOrrin.ini?cls=file"})
+        EXPECT_EQ(HttpGet(Suite.Port, Target).Status, 404) << Target;
+    // A relative DataPath lies beside LocalOrrin.ini, not in the host's working folder.
+    const std::string Text = StartAndStop(Suite.Dir / "data");
+    EXPECT_EQ(Text.find("---- Invalid data source."), std::string::npos) << Text;
+    EXPECT_TRUE(fs::is_directory(Suite.Dir / "data" / "cache"));
+}
+
+TEST_F(CatalogueHosted, StartsAndStopsOnMariaDb) {
+    std::string Why;
+    auto Server = test::TMariaDbServer::Create(Why);
+    if (!Server)
+        GTEST_SKIP() << Why;
+    WriteConfig("[General]\nDataPath=" + (Suite.Dir / "mariadb-data").string() +
+                "\n[DataSource]\nDataSourceType=MySQL\nDBLocation=" + Server->Location() + "\nUser=" + Server->User() +
+                "\nPassword=" + Server->Password() + "\nDatabaseName=" + Server->Database() + "\n");
+    ASSERT_EQ(InitDatabase(), 0) << ReadFolder(Suite.Dir);
+    const std::string Text = StartAndStop(Suite.Dir / "mariadb-data");
+    EXPECT_EQ(Text.find("---- Invalid data source."), std::string::npos) << Text;
+    EXPECT_EQ(Text.find(Server->Password()), std::string::npos) << "the password reached the log";
+}
+
+// Without a usable data source the start still completes; an empty DataPath puts logs and cache
+// beside LocalOrrin.ini (never at the file-system root).
+TEST_F(CatalogueHosted, StartCompletesWithoutConfigurationOrWithAnUnknownDataSource) {
+    for (const char* Config :
+         {static_cast<const char*>(nullptr), "[General]\nDataPath=\n[DataSource]\nDataSourceType=Paradox\n"}) {
+        fs::remove_all(Suite.Dir / "logs");
+        fs::remove_all(Suite.Dir / "cache");
+        fs::remove(Suite.Dir / "LocalOrrin.ini");
+        if (Config)
+            WriteConfig(Config);
+        const std::string Text = StartAndStop(Suite.Dir);
+        EXPECT_NE(Text.find("Invalid connection to data source."), std::string::npos) << Text;
+        EXPECT_TRUE(fs::is_directory(Suite.Dir / "cache")) << (Config ? Config : "no file");
+    }
+}
+
+// StartupProc again after a successful start writes its two lines and changes nothing.
+TEST_F(CatalogueHosted, ASecondStartupProcOnlyWritesItsTwoLines) {
+    WriteConfig("[General]\nDataPath=data\n");
+    EXPECT_EXIT(
+        {
+            setenv("OMBREL_ROOT_DIRECTORY", Root.c_str(), 1);
+            void* Library = dlopen(OMBREL_CATALOGUE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+            auto Startup = reinterpret_cast<void (*)()>(Library ? dlsym(Library, "StartupProc") : nullptr);
+            auto Shutdown = reinterpret_cast<void (*)()>(Library ? dlsym(Library, "ShutdownProc") : nullptr);
+            auto Version =
+                reinterpret_cast<PFN_GETEXTENSIONVERSION>(Library ? dlsym(Library, "GetExtensionVersion") : nullptr);
+            HSE_VERSION_INFO Info{};
+            if (!Startup || !Shutdown || !Version || !Version(&Info))
+                std::_Exit(1);
+            Startup();
+            if (!Version(&Info))
+                std::_Exit(2);
+            Shutdown();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string Text = Log(Suite.Dir / "data");
+    EXPECT_EQ(MissingInOrder(Text, cStartLines), "") << Text;
+    EXPECT_EQ(MissingInOrder(Text, {"Startup Completed", "Loading Ombrel [version 2018.1.0.2]...", "Startup Completed",
+                                    "Unloading XApp...", "XApp Shutdown Completed."}),
+              "")
+        << Text;
+    // The application ran once: one start, one start handler.
+    auto Count = [&Text](const std::string& Line) {
+        std::size_t N = 0;
+        for (auto At = Text.find(Line); At != std::string::npos; At = Text.find(Line, At + 1))
+            ++N;
+        return N;
+    };
+    EXPECT_EQ(Count("XApp Starting..."), 1u) << Text;
+    EXPECT_EQ(Count("Calling OnStart event handler"), 1u) << Text;
+    EXPECT_EQ(Count("Loading Ombrel"), 1u) << Text;
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,97 @@
+#include "DbTool.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+
+#include <ombrel/DataLayer.h>
+#include <ombrel/FacadeText.h>
+#include <ombrel/IniText.h>
+#include <ombrel/_Config.h>
+#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_Utilities.h>
+
+namespace ombrel::dbtool {
+
+namespace {
+
+constexpr const char* cUsage = "usage: ombrel-dbtool --root DIR init\n"
+                               "       ombrel-dbtool --root DIR upgrade --from VERSION\n";
+
+struct TCommand {
+    std::string Root;
+    bool Upgrade = false;
+    std::string FromVersion;
+};
+
+// The command, or false for arguments of no known form.
+bool ParseArgs(std::span<const std::string> Args, TCommand& Command) {
+    if (Args.size() < 3 || Args[0] != "--root" || Args[1].empty())
+        return false;
+    Command.Root = Args[1];
+    if (Args.size() == 3 && Args[2] == "init")
+        return true;
+    if (Args.size() == 5 && Args[2] == "upgrade" && Args[3] == "--from") {
+        std::int32_t Major, Minor, Revision;
+        Command.Upgrade = true;
+        Command.FromVersion = Args[4];
+        return ParseVersionNumber(Command.FromVersion, Major, Minor, Revision);
+    }
+    return false;
+}
+
+// Runs the step on the configured data source; the data layer is started.
+int RunStep(const TCommand& Command, std::ostream& Out, std::ostream& Err) {
+    const TIniText Ini = TIniText::Load(ConfigFileName());
+    const std::string Kind = Ini.ReadString("DataSource", "DataSourceType", "");
+    std::unique_ptr<TDataSource_Abstract> Source;
+    for (const auto& Known : BuiltInDataProviderKinds().DataSources)
+        if (StringsEqual(Known.Name, Kind))
+            Source = Known.Make();
+    if (!Source) {
+        Err << cInvalidDataSourceMessage << " (\"DataSourceType\" of " << ConfigFileName() << ")\n";
+        return cFailed;
+    }
+    if (Source->DatabaseKind() == TDatabaseKind::dkOracle || Source->DatabaseKind() == TDatabaseKind::dkMSSQL) {
+        Err << "A " << Kind << " database is not set up or upgraded by this tool.\n";
+        return cFailed;
+    }
+    JRV_Result Result;
+    try {
+        Source->ImportFromIni(Ini, "DataSource");
+        if (Command.Upgrade)
+            Source->Upgrade(Command.FromVersion, Result);
+        else
+            Source->Initialize(Result);
+    } catch (const std::exception& E) {
+        Result.SetError(E.what());
+    }
+    if (Result.Message.empty())
+        Result.Message = Result.Success ? "Done." : "Failed.";
+    (Result.Success ? Out : Err) << Result.Message << "\n";
+    return Result.Success ? cSucceeded : cFailed;
+}
+
+} // namespace
+
+int Run(std::span<const std::string> Args, std::ostream& Out, std::ostream& Err) {
+    TCommand Command;
+    if (!ParseArgs(Args, Command)) {
+        Err << cUsage;
+        return cUsageError;
+    }
+    std::error_code Error;
+    const auto Root = std::filesystem::absolute(Command.Root, Error);
+    if (Error || !std::filesystem::is_directory(Root, Error)) {
+        Err << "ombrel-dbtool: the root \"" << Command.Root << "\" is no folder\n" << cUsage;
+        return cUsageError;
+    }
+    // The service finds its root, and through it LocalOrrin.ini and its scripts, the same way.
+    setenv("OMBREL_ROOT_DIRECTORY", Root.c_str(), 1);
+    InitializeDataLayer();
+    const int Code = RunStep(Command, Out, Err);
+    FinalizeDataLayer();
+    return Code;
+}
+
+} // namespace ombrel::dbtool
