@@ -269,11 +269,12 @@ void StartBasesTestMethods() {
 
 void StopBasesTestMethods() {}
 
-constexpr TLibraryModule cModules[] = {{InitializeDataLayer, FinalizeDataLayer},
-                                       {InitializeAPILayer, FinalizeAPILayer},
-                                       {InitializeIdentityModule, FinalizeIdentityModule},
-                                       {StartBasesTestMethods, StopBasesTestMethods}};
+constexpr TLibraryModule cModules[] = {{"data layer", InitializeDataLayer, FinalizeDataLayer},
+                                       {"API layer", InitializeAPILayer, FinalizeAPILayer},
+                                       {"identity", InitializeIdentityModule, FinalizeIdentityModule},
+                                       {"bases test methods", StartBasesTestMethods, StopBasesTestMethods}};
 
 } // namespace
 
 std::span<const TLibraryModule> LibraryModules() { return cModules; }
+void LibraryMainBlock() { ombrel::RunXApp(); }
