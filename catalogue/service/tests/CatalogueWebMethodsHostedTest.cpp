@@ -9,6 +9,7 @@
 
 #include <boost/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,21 @@ TEST_F(CatalogueWebMethodsHosted, EveryClassRoundTripsOnEmbeddedFirebird) {
     ASSERT_TRUE(Site.Initialised);
     ASSERT_TRUE(Site.Start());
     RoundTripsEveryFullClass(Site, Session);
+    // An outside SOAP client signs in itself and reads the items.
+    ASSERT_TRUE(Succeeded(
+        Site.JSON("AddCAT_MItems",
+                  {{"SessionID", Session},
+                   {"Records", boost::json::array{{{"GUID", ""}, {"HRID", "P1"}}, {{"GUID", ""}, {"HRID", "P2"}}}}})));
+    const std::string Command = std::string("perl '") + OMBREL_CATALOGUE_SOAPLITE_PEER + "' '" + StandIn.Url() +
+                                "' 'http://127.0.0.1:" + std::to_string(Site.Suite.Port) + "/?cls=soap' ann pw 2>&1";
+    std::string Output;
+    if (FILE* Pipe = popen(Command.c_str(), "r")) {
+        char Buffer[512];
+        while (std::fgets(Buffer, sizeof Buffer, Pipe))
+            Output += Buffer;
+        EXPECT_EQ(pclose(Pipe), 0) << Output;
+    }
+    EXPECT_EQ(Output, "fault=0\nrecords=2\nhrid=P1,P2\nsuccess=true\nmore=false\n");
 }
 
 TEST_F(CatalogueWebMethodsHosted, EveryClassRoundTripsOnMariaDb) {

@@ -4,7 +4,9 @@
 // check, the supplier list, hostile filters and cursors, and bad inputs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <ombrel/CAT_Adapters.h>
@@ -25,7 +27,6 @@
 
 namespace ombrel {
 namespace {
-
 
 constexpr const char* cSession = "S-VALID";
 const std::string cBlankSession = "Access denied! Session ID cannot be blank.";
@@ -455,6 +456,22 @@ TEST_F(CatalogueWebMethods, PagesOf500TellWhereTheNextBegins) {
     }
     EXPECT_EQ(Sizes, (std::vector<std::size_t>{500, 500, 1}));
     EXPECT_EQ(Cursor, "1000");
+}
+
+TEST_F(CatalogueWebMethods, SupplierOptionsWaitUntilTheSupplierLoadingEnds) {
+    SetSupplierLoadInProcess(true);
+    std::thread Loader([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        SetSupplierLoadInProcess(false);
+    });
+    const auto Start = std::chrono::steady_clock::now();
+    TJSONObject Reply = CallJSON("GetCAT_SupplierOptions", Signed({}));
+    const auto Waited = std::chrono::steady_clock::now() - Start;
+    Loader.join();
+    EXPECT_TRUE(Succeeded(Reply)) << JSON::Stringify(Reply);
+    EXPECT_GE(Waited, std::chrono::milliseconds(1000));
+    // Not in progress: no wait.
+    EXPECT_FALSE(NeedWaitLazyLoading());
 }
 
 } // namespace
