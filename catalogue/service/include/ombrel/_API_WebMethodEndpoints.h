@@ -146,7 +146,7 @@ struct TCallData : TRecordsSlot<TMethod> {
     TOwned<TResultOf<TMethod>> Result = New<TResultOf<TMethod>>();
 };
 
-// Reads the inputs, runs the method and hands back what it answers.
+// Builds the method object over the call's inputs and outputs and runs it; the outputs stay the call's.
 template <class TMethod>
 void Run(TCustomObjectServer& Server, TCallData<TMethod>& Data) {
     TMethod Method(Server);
