@@ -1,8 +1,6 @@
 #include <ombrel/_jrv_AbstractObjectAdapters.h>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 
 #include <ombrel/Exception.h>
 #include <ombrel/FacadeText.h>
@@ -65,9 +63,6 @@ TDateTime ReadDateTime(const TAnyDBRecordset& RecordSet, std::string_view Name) 
     const TAnyDBField& F = RecordSet.FieldByName(Name);
     return F.GetProperty_IsNull() ? TDateTime(0) : F.GetProperty_AsDateTime();
 }
-
-std::atomic<TObjectAdapterManager*> GManager{nullptr};
-std::mutex GManagerLock;
 
 } // namespace
 
@@ -154,23 +149,6 @@ TJRV_AdapterClass TObjectAdapterManager::GetAdapterByClassName(std::string_view 
 
 TJRV_AdapterClass TObjectAdapterManager::GetAdapterByClass(TClass EntityClass) const {
     return GetAdapterByClassName(EntityClass ? EntityClass->Name : std::string_view());
-}
-
-TObjectAdapterManager& GetAdapterManager() {
-    if (TObjectAdapterManager* M = GManager.load(std::memory_order_acquire))
-        return *M;
-    std::lock_guard Guard(GManagerLock);
-    TObjectAdapterManager* M = GManager.load(std::memory_order_relaxed);
-    if (!M) {
-        M = new TObjectAdapterManager();
-        GManager.store(M, std::memory_order_release);
-    }
-    return *M;
-}
-
-void FreeAdapterManager() {
-    std::lock_guard Guard(GManagerLock);
-    delete GManager.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 bool AdapterStringToBoolean(std::string_view Text) {

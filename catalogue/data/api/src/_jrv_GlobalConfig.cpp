@@ -11,7 +11,9 @@ std::atomic<TGlobalConfig*> gv_GlobalConfig{nullptr};
 } // namespace
 
 TGlobalConfig::TGlobalConfig()
-    : FRequestHandlerManager(new TRequestHandlerManager()), FCommandManager(new TCommandManager()) {}
+    : FConnectionManager(std::make_unique<TConnectionManager>(BuiltInDataProviderKinds())),
+      FAdapterManager(std::make_unique<TObjectAdapterManager>()), FRequestHandlerManager(new TRequestHandlerManager()),
+      FCommandManager(new TCommandManager()) {}
 
 TGlobalConfig::~TGlobalConfig() = default;
 
@@ -35,5 +37,9 @@ void FreeGlobalConfig() {
 TCommandManager& GetCommandManager() { return GlobalConfig().CommandManager(); }
 
 TRequestHandlerManager& GetRequestHandlerManager() { return GlobalConfig().RequestHandlerManager(); }
+
+TConnectionManager& GetConnectionManager() { return GlobalConfig().ConnectionManager(); }
+
+TObjectAdapterManager& GetAdapterManager() { return GlobalConfig().AdapterManager(); }
 
 } // namespace ombrel

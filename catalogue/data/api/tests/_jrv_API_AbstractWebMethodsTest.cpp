@@ -168,7 +168,7 @@ protected:
         setenv("OMBREL_ROOT_DIRECTORY", (Dir / "root").c_str(), 1);
         FreeXApp();
         FreeCatalog();
-        ResetConfiguration();
+        FreeGlobalConfig();
         Store = std::make_shared<test::TMemoryStore>();
         GetConnectionManager().SetDataSource(std::make_unique<test::TMemoryDataSource>(Store));
         gIdentity = &Identity;
@@ -194,18 +194,14 @@ protected:
         cSessionCacheEnabled = FOldCache;
         ISClientClass = FOldClass;
         gIdentity = nullptr;
-        ResetConfiguration();
+        FreeGlobalConfig();
         FreeCatalog();
         FreeXApp();
         fs::remove_all(Dir);
     }
 
-    static void ResetConfiguration() {
-        FreeGlobalConfig();
-        FreeConnectionManager();
-    }
     // Nothing installed: the data source comes from LocalOrrin.ini (absent unless written).
-    void RemoveDataSource() { ResetConfiguration(); }
+    void RemoveDataSource() { FreeGlobalConfig(); }
 
     // Asserts the probe was refused with that message before its body, its options untouched and
     // no statement sent.

@@ -46,6 +46,8 @@ TEST(GlobalConfig, OneConfigurationUntilFreed) {
     EXPECT_EQ(&GlobalConfig(), &First);
     EXPECT_EQ(&GetCommandManager(), &First.CommandManager());
     EXPECT_EQ(&GetRequestHandlerManager(), &First.RequestHandlerManager());
+    EXPECT_EQ(&GetConnectionManager(), &First.ConnectionManager());
+    EXPECT_EQ(&GetAdapterManager(), &First.AdapterManager());
     GetCommandManager().AddCommandAndParameter("Kept", "");
     EXPECT_NE(GetCommandManager().GetCommandParamList("Kept"), nullptr);
     FreeGlobalConfig();

@@ -6,9 +6,10 @@
 // Adapters are stateless: each class has one static instance that serves as its class
 // reference (TJRV_AdapterClass); nothing creates or frees adapters. The registry
 // (TObjectAdapterManager) keeps those references by entity class name; its entries are small
-// records it owns. GetAdapterManager() makes the process-wide registry on first use (any
-// thread); FreeAdapterManager() runs at the API layer's shut-down. Registration runs at
-// start-up before requests arrive; lookups afterwards only read and take no lock.
+// records it owns. GetAdapterManager() gives the process-wide registry, owned by the global
+// configuration (_jrv_GlobalConfig.h: made on first use by any thread, freed at the API layer's
+// shut-down). Registration runs at start-up before requests arrive; lookups afterwards only
+// read and take no lock.
 
 #include <cstdint>
 #include <string>
@@ -82,10 +83,8 @@ private:
     std::vector<TObjectAdapterWrapper> AdapterList;
 };
 
-// The process-wide registry, made on first use.
+// The global configuration's registry.
 TObjectAdapterManager& GetAdapterManager();
-// Frees the registry (the API layer's shut-down; no request may run).
-void FreeAdapterManager();
 
 // True for "y" or "true" (any case) and for exactly "1".
 bool AdapterStringToBoolean(std::string_view Text);

@@ -114,9 +114,8 @@ private:
 // storages it knows.
 TDataProviderKinds BuiltInDataProviderKinds();
 
-// The process's connection manager, made on first use (any thread) with the built-in kinds.
+// The process's connection manager, made with the built-in kinds and owned by the global
+// configuration (_jrv_GlobalConfig.h): made on first use (any thread), freed at shut-down.
 TConnectionManager& GetConnectionManager();
-// Frees it; the API layer's shut-down calls it when no request runs.
-void FreeConnectionManager();
 
 } // namespace ombrel
