@@ -1,8 +1,8 @@
 #include <ombrel/CAT_Adapters.h>
 
+#include <ombrel/Dataset.h>
 #include <ombrel/NilValues.h>
 #include <ombrel/ServiceConnector.h>
-#include <ombrel/Dataset.h>
 #include <ombrel/_SystemConnectorsDB.h>
 #include <ombrel/_yrq_ZeosConnector.h>
 

@@ -132,6 +132,43 @@ TEST_F(MySqlCatalogue, BoundValuesFollowTheColumnRules) {
     EXPECT_TRUE(Param("pSKU").Value.IsNull);
 }
 
+TEST_F(MySqlCatalogue, FlagTextsReadBack) {
+    test::TFakeRows Rows;
+    for (const char* Name : {"GUID", "HRID", "CreatedByGUID", "LastModifiedByGUID", "Name", "Description", "IsActive"})
+        Rows.Columns.push_back({Name, TDbcType::String, 38, 0});
+    Rows.Columns.push_back({"CreatedAt", TDbcType::DateTime, 0, 0});
+    Rows.Columns.push_back({"LastModifiedAt", TDbcType::DateTime, 0, 0});
+    auto Row = [](std::string GUID, TDbcValue Flag) {
+        return std::vector<TDbcValue>{TDbcValue::FromText(GUID),
+                                      TDbcValue::FromText("h"),
+                                      TDbcValue::FromText(""),
+                                      TDbcValue::FromText(""),
+                                      TDbcValue::FromText("n"),
+                                      TDbcValue::FromText("d"),
+                                      Flag,
+                                      TDbcValue::FromDateTime(45000),
+                                      TDbcValue::FromDateTime(45000)};
+    };
+    struct Case {
+        const char* Stored;
+        std::uint8_t Read;
+    };
+    const Case Cases[] = {{"Y", 1}, {"TRUE", 1}, {"1", 1}, {"true", 1}, {"0", 0}, {"2", 0}, {"yes", 0}, {"", 0}};
+    for (const Case& C : Cases)
+        Rows.Rows.push_back(Row(C.Stored, TDbcValue::FromText(C.Stored)));
+    Rows.Rows.push_back(Row("null", TDbcValue::Null(TDbcType::String)));
+    Fake.Driver().AnswerRows("CAT_Supplier", Rows);
+    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    JRV_GetResult Get;
+    Connection->GetObjects("", CAT_Supplier::StaticClass(), 20, 0, Get, Found);
+    ASSERT_TRUE(Get.Success) << Get.Message;
+    ASSERT_EQ(Found.Count(), static_cast<std::int32_t>(std::size(Cases)) + 1);
+    for (std::size_t I = 0; I < std::size(Cases); ++I)
+        EXPECT_EQ(static_cast<CAT_Supplier*>(Found.GetItems(static_cast<std::int32_t>(I)))->IsActive, Cases[I].Read)
+            << Cases[I].Stored;
+    EXPECT_EQ(static_cast<CAT_Supplier*>(Found.GetItems(std::size(Cases)))->IsActive, 0);
+}
+
 TEST(CatalogueAdapter, CutKeepsWholeCharacters) {
     struct Case {
         std::string Text;
