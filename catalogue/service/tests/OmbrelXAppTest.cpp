@@ -5,6 +5,7 @@
 #include <ombrel/ZSqlLog.h>
 #include <ombrel/_jrv_AbstractObjectAdapters.h>
 #include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_GlobalConfig.h>
 #include <ombrel/_yrq_ISCache.h>
 
 #include <gtest/gtest.h>
@@ -42,8 +43,7 @@ TEST(OmbrelXApp, XAppStartFixesTheProcessWideSettings) {
     EXPECT_NE(AccessControl, std::string::npos) << Log;
     App.OnShutdown(App);
     Logger().SetLogLevel(llAll);
-    FreeConnectionManager();
-    FreeAdapterManager();
+    FreeGlobalConfig();
 }
 
 TEST(OmbrelXApp, OnlyItsTwoHandlersArePublished) {

@@ -110,7 +110,6 @@ class CatalogueWebMethods : public ::testing::Test {
 protected:
     void SetUp() override {
         FreeGlobalConfig();
-        FreeConnectionManager();
         std::unique_ptr<TDataSource_Firebird> Source = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
         ASSERT_TRUE(Source);
         DataSource = Source.get();
@@ -128,7 +127,6 @@ protected:
         cSessionCacheEnabled = FOldCache;
         ISClientClass = FOldClass;
         FreeGlobalConfig();
-        FreeConnectionManager();
         ReleaseFirebirdAttachments();
     }
 

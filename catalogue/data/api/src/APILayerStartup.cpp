@@ -11,11 +11,7 @@ namespace {
 
 // What the global configuration holds: the request pipeline's managers, the connection manager
 // and the adapter registry.
-void FreeGlobalConfiguration() {
-    FreeGlobalConfig();
-    FreeConnectionManager();
-    FreeAdapterManager();
-}
+void FreeGlobalConfiguration() { FreeGlobalConfig(); }
 
 // Later modules of the layer fill in their rows: the access-control binding comes with the ACL
 // methods.
