@@ -11,19 +11,7 @@ set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 
 mkdir -p "$work/fblock"
-cp -r "$build/share/identity-standin" "$work/identity"
-id_port=$(free_port)
-"$build/bin/ombrel-host" --root "$work/identity" --port "$id_port" --library "$build/lib/libIdentityStandIn.so" \
-  >"$work/identity.log" 2>&1 &
-pids+=($!)
-wait_serving "$id_port"
-
-# A session of the shipped demo user (password "demo", sent as its MD5 digest).
-digest=$(printf demo | md5sum | cut -d' ' -f1)
-login='<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><SOAP-ENV:Header><APIVersion xsi:type="xsd:string" xmlns="urn:ombrel:identity">3.0</APIVersion></SOAP-ENV:Header><SOAP-ENV:Body><Login xmlns="urn:ombrel:identity"><Username xsi:type="xsd:string">demo</Username><Password xsi:type="xsd:string">'$digest'</Password><SecureLogin xsi:type="xsd:boolean">true</SecureLogin></Login></SOAP-ENV:Body></SOAP-ENV:Envelope>'
-session=$(curl -s -H 'Content-Type: text/xml' -H 'SOAPAction: "Login"' --data-binary "$login" \
-  "http://127.0.0.1:$id_port/?cls=soap" | sed -n 's/.*<SessionId[^>]*>\([^<]*\)<.*/\1/p')
-if [[ -z "$session" ]]; then echo "signing in at the identity stand-in failed" >&2; exit 1; fi
+start_identity_standin
 
 # Starts the test library on its own root with the sessions cache on or off; prints its port.
 start_site() { # name on|off

@@ -51,3 +51,20 @@ measure() { # url [script]
   p99=$(awk '$1=="99%" {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; print v}' <<<"$out")
   echo "$rps $p99"
 }
+
+# Starts an identity stand-in with its shipped seed and signs in its demo user (password "demo",
+# sent as its MD5 digest); sets id_port and session.
+start_identity_standin() {
+  cp -r "$build/share/identity-standin" "$work/identity"
+  id_port=$(free_port)
+  "$build/bin/ombrel-host" --root "$work/identity" --port "$id_port" --library "$build/lib/libIdentityStandIn.so" \
+    >"$work/identity.log" 2>&1 &
+  pids+=($!)
+  wait_serving "$id_port"
+  local digest login
+  digest=$(printf demo | md5sum | cut -d' ' -f1)
+  login='<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><SOAP-ENV:Header><APIVersion xsi:type="xsd:string" xmlns="urn:ombrel:identity">3.0</APIVersion></SOAP-ENV:Header><SOAP-ENV:Body><Login xmlns="urn:ombrel:identity"><Username xsi:type="xsd:string">demo</Username><Password xsi:type="xsd:string">'$digest'</Password><SecureLogin xsi:type="xsd:boolean">true</SecureLogin></Login></SOAP-ENV:Body></SOAP-ENV:Envelope>'
+  session=$(curl -s -H 'Content-Type: text/xml' -H 'SOAPAction: "Login"' --data-binary "$login" \
+    "http://127.0.0.1:$id_port/?cls=soap" | sed -n 's/.*<SessionId[^>]*>\([^<]*\)<.*/\1/p')
+  if [[ -z "$session" ]]; then echo "signing in at the identity stand-in failed" >&2; exit 1; fi
+}

@@ -7,6 +7,7 @@
 #include <ombrel/APILayerStartup.h>
 #include <ombrel/DataLayer.h>
 #include <ombrel/IdentityModule.h>
+#include <ombrel/_API_WebMethods.h>
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"_RT_Supplier_Procs", nullptr, nullptr},
     {"_CatalogueDatabase", nullptr, nullptr},
     {"_UpdateThread", nullptr, nullptr},
-    {"_API_WebMethods", nullptr, nullptr},
+    {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
     {"_CustomWebMethods", nullptr, nullptr},
     {"_SupplierSyncQueues", nullptr, nullptr}};
 

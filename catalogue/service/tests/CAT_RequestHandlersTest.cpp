@@ -19,6 +19,7 @@
 
 #include "CatalogueTableCases.h"
 #include "DataConnectionCases.h"
+#include "FirebirdCatalogue.h"
 #include "FirebirdTestSupport.h"
 #include "SqlTestEntity.h"
 
@@ -34,16 +35,8 @@ class CatalogueHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
         FreeGlobalConfig();
-        test::UseTestLockFolder();
-        fs::copy_file(FB_TEMPLATE, Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
-        test::CopyCatalogueScripts("Firebird", (Root.PrivateFolder() / "Init").string());
-        auto Made = std::make_unique<TDataSource_Firebird>();
-        Made->ImportFromIni(
-            TIniText::Parse("[DataSource]\nDataSourceType=Firebird\nDatabaseFile=Data\\catalogue.fdb\nUser=SYSDBA\n"),
-            "DataSource");
-        JRV_Result Result;
-        Made->Initialize(Result);
-        ASSERT_TRUE(Result.Success) << Result.Message;
+        std::unique_ptr<TDataSource_Firebird> Made = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(Made);
         Source = Made.get();
         RegisterAllAdapters();
         RegisterAllRequestHandlers();

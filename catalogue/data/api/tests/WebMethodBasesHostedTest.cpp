@@ -4,6 +4,7 @@
 // table, "Server error." with the cause in the log, the sessions cache outliving the stand-in,
 // an identity service that is gone or never answers, and a data source that cannot be had.
 #include "HostedSuite.h"
+#include "IdentityStandIn.h"
 #include "PackedRoot.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
-#include <ombrel/_yrq_ISMD5.h>
-
 namespace ombrel {
 namespace {
 
@@ -29,50 +27,6 @@ using host::testing::HttpRequest;
 
 const std::string cBlank = "Access denied! Session ID cannot be blank.";
 const std::string cSessionRefused = "Failed to get session: ";
-
-// The seed of the private stand-in: one organisation and one user, "ann" with password "pw".
-const char* const cSeed = "[Account A-BASES]\n"
-                          "AccountName=Bases Test Organisation\n"
-                          "\n"
-                          "[User ann]\n"
-                          "UserId=U-ANN\n"
-                          "AccountId=A-BASES\n"
-                          "FirstName=Ann\n"
-                          "LastName=Lee\n"
-                          "Email=ann@example.test\n";
-
-// A private identity stand-in: the shipped root with its own seed, on a free port. Stop ends it
-// (and removes its folder); its address stays what it was.
-class TStandIn {
-public:
-    TStandIn() : FSuite(std::make_unique<ombrel::testing::THostedSuite>("bases-identity")), FPort(FSuite->Port) {
-        fs::copy(OMBREL_STANDIN_ROOT, FSuite->Dir, fs::copy_options::recursive);
-        std::ofstream(FSuite->Dir / "users.ini") << cSeed << "PasswordMD5=" << String_MD5Digest("pw") << "\n";
-    }
-    ::testing::AssertionResult Start() { return FSuite->Start(FSuite->Dir, OMBREL_STANDIN_LIBRARY); }
-    void Stop() { FSuite.reset(); }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/?cls=soap"; }
-
-    // A new session of ann.
-    std::string SignIn() const {
-        TIdentityManagerServiceSoapIntf Proxy;
-        Proxy.FUrl = Url();
-        Proxy.APIVersion = "3.0";
-        TIDS_LoginResult* Result = Proxy.Login("ann", String_MD5Digest("pw"), 1);
-        return Result ? Result->SessionId : std::string();
-    }
-    void SignOut(const std::string& Session) const {
-        TIdentityManagerServiceSoapIntf Proxy;
-        Proxy.FUrl = Url();
-        Proxy.APIVersion = "3.0";
-        Proxy.SessionID = Session;
-        Proxy.Logout();
-    }
-
-private:
-    std::unique_ptr<ombrel::testing::THostedSuite> FSuite;
-    int FPort;
-};
 
 // The test library on a root whose LocalOrrin.ini names the identity service and an embedded
 // Firebird file.

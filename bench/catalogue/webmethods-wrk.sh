@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The generic catalogue web methods under load (wrk on loopback), run by hand after a release
+# build, with scripts/services started when MariaDB is to be measured too:
+#   bench/catalogue/webmethods-wrk.sh [BUILD_DIR] [SECONDS]
+# Serves libOmbrel.so through ombrel-host on a copy of the catalogue root beside an identity
+# stand-in with its shipped seed, loads 100,000 CAT_MItem rows straight into the database
+# (embedded Firebird; MariaDB of build/services when it runs) and measures GetCAT_MItems for the
+# first page and the page at offset 50,000 over JSON and SOAP, with 8 connections and with one.
+set -euo pipefail
+source "$(dirname "$0")/../server/wrk-common.sh"
+rows=100000
+
+mkdir -p "$work/fblock"
+export FIREBIRD_LOCK="$work/fblock"
+start_identity_standin
+
+# A copy of the catalogue root with the data source section given, its database made.
+prepare_site() { # name data-source-section
+  local dir="$work/$1"
+  mkdir -p "$dir"
+  cp -r "$build/share/catalogue/root" "$dir/root"
+  printf '[General]\nDataPath=data\n[Services]\nIdentityServiceURL=http://127.0.0.1:%s/?cls=soap\n%s' \
+    "$id_port" "$2" > "$dir/LocalOrrin.ini"
+  "$build/bin/ombrel-dbtool" --root "$dir/root" init >"$dir/dbtool.log" 2>&1
+}
+# Serves a prepared site; sets site_port.
+serve_site() { # name
+  site_port=$(free_port)
+  "$build/bin/ombrel-host" --root "$work/$1/root" --port "$site_port" --library "$build/lib/libOmbrel.so" \
+    >"$work/$1.log" 2>&1 &
+  pids+=($!)
+  wait_serving "$site_port"
+}
+
+# One wrk run: prints "requests/s p50-ms p99-ms".
+run_wrk() { # connections url script
+  local out threads=$(( $1 < 4 ? $1 : 4 ))
+  out=$(wrk -t"$threads" -c"$1" -d"${seconds}s" --latency -s "$3" "$2")
+  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $2:" >&2; echo "$out" >&2; fi
+  awk 'function ms(v) { if (v ~ /us$/) { sub(/us/, "", v); return v / 1000 } if (v ~ /ms$/) { sub(/ms/, "", v); return v }
+                        if (v ~ /s$/) { sub(/s/, "", v); return v * 1000 } return v }
+       /Requests\/sec/ { r = $2 } $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
+       END { print r, p50, p99 }' <<<"$out"
+}
+
+measure_site() { # label port
+  local cursor kind url script rps p50 p99 one_rps one_p50 one_p99
+  for cursor in "" 50000; do
+    post_script "$work/json.lua" "{\"SessionID\":\"$session\",\"InputCursor\":\"$cursor\"}" 'application/json'
+    post_script "$work/soap.lua" "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Header><SessionID>$session</SessionID></soap:Header><soap:Body><GetCAT_MItems><InputCursor>$cursor</InputCursor></GetCAT_MItems></soap:Body></soap:Envelope>" 'text/xml'
+    for kind in json soap; do
+      url="http://127.0.0.1:$2/?cls=$kind"
+      [[ $kind == json ]] && url="$url&jsonmethod=GetCAT_MItems"
+      script="$work/$kind.lua"
+      if ! curl -s -X POST --data-binary @<(sed -n 's/^wrk.body = \[\[\(.*\)\]\]$/\1/p' "$script") "$url" |
+        grep -q '"Success":1\|<Success>true</Success>'; then
+        echo "$1: GetCAT_MItems over $kind did not succeed" >&2
+      fi
+      read -r rps p50 p99 < <(run_wrk 8 "$url" "$script")
+      read -r one_rps one_p50 one_p99 < <(run_wrk 1 "$url" "$script")
+      printf '%-10s %-5s %-8s %12.0f %9.2f %9.2f %12.0f %9.2f %9.2f\n' "$1" "$kind" "${cursor:-0}" \
+        "$rps" "$p50" "$p99" "$one_rps" "$one_p50" "$one_p99"
+    done
+  done
+}
+
+printf '%-10s %-5s %-8s %12s %9s %9s %12s %9s %9s\n' database form offset "c8 req/s" "p50 ms" "p99 ms" \
+  "c1 req/s" "p50 ms" "p99 ms"
+
+prepare_site firebird $'[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\nUser=SYSDBA\n'
+isql-fb -q -user SYSDBA "$work/firebird/root/db/catalog.fdb" >/dev/null <<SQL
+SET TERM ^ ;
+EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN
+  WHILE (I < $rows) DO BEGIN
+    INSERT INTO CAT_MItem (GUID, HRID, Name, SKU) VALUES ('{' || LPAD(:I, 36, '0') || '}', 'H' || :I, 'Item ' || :I, 'SKU' || :I);
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+serve_site firebird
+measure_site firebird "$site_port"
+
+env_file="$top/build/services/mariadb.env"
+if [[ -f "$env_file" ]]; then
+  source "$env_file"
+  db="bench_webmethods_$$"
+  mdb() { mariadb --no-defaults -h "$MARIADB_HOST" -P "$MARIADB_PORT" -u "$MARIADB_USER" -p"$MARIADB_PASSWORD" "$@"; }
+  mdb -e "CREATE DATABASE $db"
+  trap 'mdb -e "DROP DATABASE IF EXISTS $db" || true; cleanup' EXIT
+  prepare_site mariadb "$(printf '[DataSource]\nDataSourceType=MySQL\nDBLocation=%s:%s\nUser=%s\nPassword=%s\nDatabaseName=%s\n' \
+    "$MARIADB_HOST" "$MARIADB_PORT" "$MARIADB_USER" "$MARIADB_PASSWORD" "$db")"
+  mdb "$db" -e "SET SESSION max_recursive_iterations = $rows; INSERT INTO CAT_MItem (GUID, HRID, Name, SKU)
+    WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < $rows - 1)
+    SELECT CONCAT('{', LPAD(i, 36, '0'), '}'), CONCAT('H', i), CONCAT('Item ', i), CONCAT('SKU', i) FROM s"
+  serve_site mariadb
+  measure_site mariadb "$site_port"
+else
+  echo "MariaDB is not running (no $env_file); start it with scripts/services start" >&2
+fi

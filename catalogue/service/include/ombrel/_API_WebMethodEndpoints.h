@@ -1,0 +1,184 @@
+#pragma once
+// The two entries of a catalogue web method around one method object: the SOAP operation (a
+// TStubMethod) and the JSON function (a TJSONMethod), each one instantiation of a template over
+// the method class. An entry reads the inputs the method's bases declare (SessionID,
+// APIVersion, Filter, InputCursor, Options, GUIDList, Records), makes and attaches the lists and
+// the result, runs the method and writes its outputs: "Records" for a get that has records, then
+// "MethodResult".
+//
+// Ownership: the entry owns the records (with their items), the result, the options and the GUID
+// list it creates and frees them on every exit, also when reading or the run raises; the method
+// object only points at them. Threads: each call runs on its request thread with its own objects.
+//
+// Inputs over SOAP: SessionID and APIVersion are children of the header, the rest children of the
+// operation element; a missing element reads as the empty text or an empty list. Over JSON: the
+// top-level keys of the request; a missing or null string reads as the empty text, a missing list
+// stays empty, a list key of another kind (or a record entry that is no object) raises
+// EInvalidCast before the method object exists.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include <ombrel/JSON.h>
+#include <ombrel/JSONServer.h>
+#include <ombrel/SoapServer.h>
+#include <ombrel/_StringListUnit.h>
+#include <ombrel/_jrv_API_AbstractWebMethods.h>
+
+namespace ombrel {
+
+// Where an entry reads a call's inputs: the SOAP request or the JSON request object.
+class TWebMethodInputs {
+public:
+    virtual ~TWebMethodInputs() = default;
+    // A string of the call's header (SessionID, APIVersion).
+    virtual std::string HeaderString(std::string_view Name) = 0;
+    virtual std::string String(std::string_view Name) = 0;
+    // Fills List (emptied first) with the entries of the list input Name.
+    virtual void Strings(std::string_view Name, _StringList& List) = 0;
+    virtual void Objects(std::string_view Name, TAbstractList& List) = 0;
+};
+
+class TSoapWebMethodInputs : public TWebMethodInputs {
+public:
+    explicit TSoapWebMethodInputs(TCustomObjectServer& Server) : FServer(Server) {}
+    std::string HeaderString(std::string_view Name) override;
+    std::string String(std::string_view Name) override;
+    void Strings(std::string_view Name, _StringList& List) override;
+    void Objects(std::string_view Name, TAbstractList& List) override;
+
+private:
+    TCustomObjectServer& FServer;
+};
+
+class TJSONWebMethodInputs : public TWebMethodInputs {
+public:
+    explicit TJSONWebMethodInputs(TJSONServer& Server) : FRequest(*Server.JSONRequest) {}
+    std::string HeaderString(std::string_view Name) override { return String(Name); }
+    std::string String(std::string_view Name) override;
+    void Strings(std::string_view Name, _StringList& List) override;
+    void Objects(std::string_view Name, TAbstractList& List) override;
+
+private:
+    const TJSONObject& FRequest;
+};
+
+namespace WebMethodEndpoint {
+
+// An object list that frees its items with itself.
+template <class List>
+TOwned<List> NewOwningList() {
+    TOwned<List> Result = New<List>();
+    Result->FreeOnClear = true;
+    return Result;
+}
+
+template <class TMethod>
+using TRecordListOf = std::remove_pointer_t<decltype(std::declval<TMethod&>().Records)>;
+template <class TMethod>
+using TResultOf = std::remove_pointer_t<decltype(std::declval<TMethod&>().MethodResult)>;
+
+template <class TMethod>
+inline constexpr bool cHasRecords = requires(TMethod& M) {
+    M.Records;
+};
+// Only a get answers its records; an add or update answers its edit results alone.
+template <class TMethod>
+inline constexpr bool cRepliesRecords = cHasRecords<TMethod>&& std::is_base_of_v<AbstractGetMethod, TMethod>;
+
+template <class TMethod, bool = cHasRecords<TMethod>>
+struct TRecordsSlot {
+    void Read(TWebMethodInputs&) {}
+    void Attach(TMethod&) {}
+};
+template <class TMethod>
+struct TRecordsSlot<TMethod, true> {
+    TOwned<TRecordListOf<TMethod>> Records = NewOwningList<TRecordListOf<TMethod>>();
+    void Read(TWebMethodInputs& In) {
+        if constexpr (!std::is_base_of_v<AbstractGetMethod, TMethod>)
+            In.Objects("Records", *Records);
+    }
+    void Attach(TMethod& Method) { Method.Records = Records.get(); }
+};
+
+// The inputs and outputs of one call, made and read before the method object exists.
+template <class TMethod>
+struct TCallData : TRecordsSlot<TMethod> {
+    explicit TCallData(TWebMethodInputs& In) {
+        if constexpr (std::is_base_of_v<AbstractGetMethod, TMethod>) {
+            Filter = In.String("Filter");
+            InputCursor = In.String("InputCursor");
+        }
+        this->Read(In);
+        if constexpr (std::is_base_of_v<AbstractDeleteMethod, TMethod>) {
+            GUIDList = New<_StringList>();
+            In.Strings("GUIDList", *GUIDList);
+        }
+        if constexpr (std::is_base_of_v<MethodWithOptions, TMethod>) {
+            Options = New<_StringList>();
+            In.Strings("Options", *Options);
+        }
+        if constexpr (std::is_base_of_v<AuthenticatedMethod, TMethod>)
+            SessionID = In.HeaderString("SessionID");
+        APIVersion = In.HeaderString("APIVersion");
+    }
+
+    void Attach(TMethod& Method) {
+        TRecordsSlot<TMethod>::Attach(Method);
+        Method.APIVersion = APIVersion;
+        if constexpr (std::is_base_of_v<AuthenticatedMethod, TMethod>)
+            Method.SessionID = SessionID;
+        if constexpr (std::is_base_of_v<MethodWithOptions, TMethod>)
+            Method.Options = Options.get();
+        if constexpr (std::is_base_of_v<AbstractGetMethod, TMethod>) {
+            Method.Filter = Filter;
+            Method.InputCursor = InputCursor;
+        }
+        if constexpr (std::is_base_of_v<AbstractDeleteMethod, TMethod>)
+            Method.GUIDList = GUIDList.get();
+        Method.MethodResult = Result.get();
+    }
+
+    std::string Filter, InputCursor, SessionID, APIVersion;
+    TOwned<_StringList> Options, GUIDList;
+    TOwned<TResultOf<TMethod>> Result = New<TResultOf<TMethod>>();
+};
+
+// Builds the method object over the call's inputs and outputs and runs it; the outputs stay the call's.
+template <class TMethod>
+void Run(TCustomObjectServer& Server, TCallData<TMethod>& Data) {
+    TMethod Method(Server);
+    Data.Attach(Method);
+    Method.DoExecute();
+}
+
+} // namespace WebMethodEndpoint
+
+// The SOAP operation of TMethod.
+template <class TMethod>
+void SoapWebMethod(TUnitStub&, TCustomObjectServer& Server) {
+    TSoapWebMethodInputs In(Server);
+    WebMethodEndpoint::TCallData<TMethod> Data(In);
+    WebMethodEndpoint::Run<TMethod>(Server, Data);
+    TSerializer& Out = *Server.GetResponseSerializer();
+    if constexpr (WebMethodEndpoint::cRepliesRecords<TMethod>)
+        Out.WriteEncodedArray("Records", Data.Records.get());
+    Out.WriteObject("MethodResult", Data.Result.get());
+}
+
+// The JSON function of TMethod.
+template <class TMethod>
+std::optional<TJSONObject> JSONWebMethod(TJSONServer& Server) {
+    TJSONWebMethodInputs In(Server);
+    WebMethodEndpoint::TCallData<TMethod> Data(In);
+    WebMethodEndpoint::Run<TMethod>(Server, Data);
+    TJSONObject Reply;
+    if constexpr (WebMethodEndpoint::cRepliesRecords<TMethod>)
+        Reply["Records"] = CreateJSONList(Data.Records.get());
+    Reply["MethodResult"] = CreateJSONObject(Data.Result.get());
+    return Reply;
+}
+
+} // namespace ombrel

@@ -1,0 +1,59 @@
+#include <ombrel/_API_WebMethodEndpoints.h>
+
+#include <ombrel/ClassDescriptor.h>
+
+namespace ombrel {
+
+std::string TSoapWebMethodInputs::HeaderString(std::string_view Name) {
+    std::string S;
+    if (TSerializer* Header = FServer.GetRequestHeaderSerializer())
+        Header->ReadString(Name, S);
+    return S;
+}
+
+std::string TSoapWebMethodInputs::String(std::string_view Name) {
+    std::string S;
+    FServer.GetRequestSerializer()->ReadString(Name, S);
+    return S;
+}
+
+void TSoapWebMethodInputs::Strings(std::string_view Name, _StringList& List) {
+    FServer.GetRequestSerializer()->ReadEncodedArray(Name, &List);
+}
+
+void TSoapWebMethodInputs::Objects(std::string_view Name, TAbstractList& List) {
+    FServer.GetRequestSerializer()->ReadEncodedArray(Name, &List);
+}
+
+namespace {
+
+// The array under Name; null when the key is absent; EInvalidCast when it holds another kind.
+const TJSONList* ListMember(const TJSONObject& Request, std::string_view Name) {
+    const TJSONValue* Member = Request.if_contains(Name);
+    if (!Member)
+        return nullptr;
+    if (!Member->is_array())
+        throw EInvalidCast();
+    return &Member->as_array();
+}
+
+} // namespace
+
+std::string TJSONWebMethodInputs::String(std::string_view Name) {
+    const TJSONValue* Member = FRequest.if_contains(Name);
+    if (!Member || Member->is_null())
+        return {};
+    return JSONObjectToString(Member);
+}
+
+void TJSONWebMethodInputs::Strings(std::string_view Name, _StringList& List) {
+    if (const TJSONList* Entries = ListMember(FRequest, Name))
+        ReadJSONStrings(*Entries, &List);
+}
+
+void TJSONWebMethodInputs::Objects(std::string_view Name, TAbstractList& List) {
+    if (const TJSONList* Entries = ListMember(FRequest, Name))
+        ReadJSONList(*Entries, &List);
+}
+
+} // namespace ombrel

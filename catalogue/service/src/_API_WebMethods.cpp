@@ -1,0 +1,189 @@
+#include <ombrel/_API_WebMethods.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <ombrel/CAT_Records.h>
+#include <ombrel/_API_WebMethodEndpoints.h>
+#include <ombrel/_CAT_MItemCategoryListUnit.h>
+#include <ombrel/_CAT_MItemListUnit.h>
+#include <ombrel/_CAT_MOrganizationListUnit.h>
+#include <ombrel/_CAT_MOrganizationSynonymListUnit.h>
+#include <ombrel/_CAT_SItemCategoryListUnit.h>
+#include <ombrel/_CAT_SItemHistoryListUnit.h>
+#include <ombrel/_CAT_SItemListUnit.h>
+#include <ombrel/_CAT_SItemPricingListUnit.h>
+#include <ombrel/_CAT_SOrganizationListUnit.h>
+#include <ombrel/_CAT_SupplierListUnit.h>
+#include <ombrel/_CAT_SupplierOptionsListUnit.h>
+#include <ombrel/_UpdateThread.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
+
+namespace ombrel {
+
+bool AbstractGetMethodWithoutAuth::PreProcess() {
+    JRV_Method::PreProcess();
+    return true;
+}
+
+namespace {
+
+constexpr std::string_view cStubName = "_API_WebMethods";
+
+// A method's name as a template argument; it names the method's class in the log.
+template <std::size_t N>
+struct TName {
+    constexpr TName(const char (&S)[N]) { std::copy_n(S, N, Text); }
+    constexpr std::string_view View() const { return {Text, N - 1}; }
+    char Text[N];
+};
+
+// What a get does around the generic get.
+enum class TGetBody {
+    Plain,
+    // Waits for the supplier loading first.
+    AfterSupplierLoad,
+    // Keeps only the suppliers the update manager registered, in their order; none while no
+    // manager exists. The result keeps the paging of the whole page.
+    RegisteredSuppliers
+};
+
+void KeepRegisteredSuppliers(_CAT_SupplierList& Records) {
+    for (std::int32_t I = Records.Count() - 1; I >= 0; --I) {
+        WaitingForSupplierLoad();
+        const TUpdateThreadManager* Manager = UpdateManager();
+        CAT_Supplier* Supplier = Records.GetItems(I);
+        if (Manager && Manager->IsRegisteredSupplier(Supplier->Name))
+            continue;
+        Records.Delete(I);
+        Free(Supplier);
+    }
+}
+
+template <TName Name, class Record, class List, class Base, TGetBody Body>
+class TGetMethod : public Base {
+public:
+    using Base::Base;
+    const char* ClassName() const override { return Name.Text; }
+    void DoExecuteWebMethod() override {
+        if constexpr (Body == TGetBody::AfterSupplierLoad)
+            WaitingForSupplierLoad();
+        GetImplementation(Record::StaticClass(), *this->Request, this->InputCursor, *this->MethodResult, *Records,
+                          this->Filter);
+        if constexpr (Body == TGetBody::RegisteredSuppliers)
+            KeepRegisteredSuppliers(*Records);
+    }
+    List* Records = nullptr;
+};
+
+template <TName Name, class Record, class List>
+class TAddMethod : public AbstractAddMethod {
+public:
+    using AbstractAddMethod::AbstractAddMethod;
+    const char* ClassName() const override { return Name.Text; }
+    void DoExecuteWebMethod() override { AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult); }
+    List* Records = nullptr;
+};
+
+template <TName Name, class Record, class List>
+class TUpdateMethod : public AbstractUpdateMethod {
+public:
+    using AbstractUpdateMethod::AbstractUpdateMethod;
+    const char* ClassName() const override { return Name.Text; }
+    void DoExecuteWebMethod() override {
+        UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
+    }
+    List* Records = nullptr;
+};
+
+template <TName Name, class Record>
+class TDeleteMethod : public AbstractDeleteMethod {
+public:
+    using AbstractDeleteMethod::AbstractDeleteMethod;
+    const char* ClassName() const override { return Name.Text; }
+    void DoExecuteWebMethod() override {
+        DeleteImplementation(Record::StaticClass(), *Request, *GUIDList, *MethodResult);
+    }
+};
+
+template <class TMethod>
+constexpr TAPIWebMethod Entry(std::string_view Name) {
+    return {Name, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>};
+}
+
+// The methods of one record class in the order get, add, update, delete; an empty name: none.
+using TRecordMethods = std::array<TAPIWebMethod, 4>;
+
+template <class Record, class List, TName Get, TName Add, TName Update, TName Delete, class GetBase = AbstractGetMethod,
+          TGetBody Body = TGetBody::Plain>
+constexpr TRecordMethods RecordMethods() {
+    TRecordMethods Row{};
+    Row[0] = Entry<TGetMethod<Get, Record, List, GetBase, Body>>(Get.View());
+    if constexpr (Add.View().size() > 0)
+        Row[1] = Entry<TAddMethod<Add, Record, List>>(Add.View());
+    if constexpr (Update.View().size() > 0)
+        Row[2] = Entry<TUpdateMethod<Update, Record, List>>(Update.View());
+    if constexpr (Delete.View().size() > 0)
+        Row[3] = Entry<TDeleteMethod<Delete, Record>>(Delete.View());
+    return Row;
+}
+
+// The catalogue web methods, a row per record class, in registration order. CAT_MItemUpdateHistory
+// has none. The supplier options need a session like every get; the supplier list is open to all.
+constexpr TRecordMethods cRecordMethods[] = {
+    RecordMethods<CAT_MOrganization, _CAT_MOrganizationList, "GetCAT_MOrganizations", "AddCAT_MOrganizations",
+                  "UpdateCAT_MOrganizations", "DeleteCAT_MOrganizations">(),
+    RecordMethods<CAT_MOrganizationSynonym, _CAT_MOrganizationSynonymList, "GetCAT_MOrganizationSynonyms",
+                  "AddCAT_MOrganizationSynonyms", "UpdateCAT_MOrganizationSynonyms",
+                  "DeleteCAT_MOrganizationSynonyms">(),
+    RecordMethods<CAT_SOrganization, _CAT_SOrganizationList, "GetCAT_SOrganizations", "AddCAT_SOrganizations",
+                  "UpdateCAT_SOrganizations", "DeleteCAT_SOrganizations">(),
+    RecordMethods<CAT_MItemCategory, _CAT_MItemCategoryList, "GetCAT_MItemCategories", "AddCAT_MItemCategories",
+                  "UpdateCAT_MItemCategories", "DeleteCAT_MItemCategories">(),
+    RecordMethods<CAT_MItem, _CAT_MItemList, "GetCAT_MItems", "AddCAT_MItems", "UpdateCAT_MItems",
+                  "DeleteCAT_MItems">(),
+    RecordMethods<CAT_SItemCategory, _CAT_SItemCategoryList, "GetCAT_SItemCategories", "AddCAT_SItemCategories",
+                  "UpdateCAT_SItemCategories", "DeleteCAT_SItemCategories">(),
+    RecordMethods<CAT_SItem, _CAT_SItemList, "GetCAT_SItems", "AddCAT_SItems", "UpdateCAT_SItems",
+                  "DeleteCAT_SItems">(),
+    RecordMethods<CAT_SItemHistory, _CAT_SItemHistoryList, "GetCAT_SItemHistories", "AddCAT_SItemHistories",
+                  "UpdateCAT_SItemHistories", "DeleteCAT_SItemHistories">(),
+    RecordMethods<CAT_SItemPricing, _CAT_SItemPricingList, "GetCAT_SItemPricings", "AddCAT_SItemPricings",
+                  "UpdateCAT_SItemPricings", "DeleteCAT_SItemPricings">(),
+    {Entry<AbstractGetMethodWithoutAuth>("AbstractGetMethodWithoutAuth")},
+    RecordMethods<CAT_SupplierOptions, _CAT_SupplierOptionsList, "GetCAT_SupplierOptions", "AddCAT_SupplierOptions",
+                  "UpdateCAT_SupplierOptions", "", AbstractGetMethod, TGetBody::AfterSupplierLoad>(),
+    RecordMethods<CAT_Supplier, _CAT_SupplierList, "GetCAT_Suppliers", "", "UpdateCAT_Suppliers", "",
+                  AbstractGetMethodWithoutAuth, TGetBody::RegisteredSuppliers>()};
+
+std::vector<TAPIWebMethod> ListMethods() {
+    std::vector<TAPIWebMethod> Methods;
+    for (const TRecordMethods& Row : cRecordMethods)
+        for (const TAPIWebMethod& Method : Row)
+            if (!Method.Name.empty())
+                Methods.push_back(Method);
+    return Methods;
+}
+
+} // namespace
+
+std::span<const TAPIWebMethod> APIWebMethods() {
+    static const std::vector<TAPIWebMethod> Methods = ListMethods();
+    return Methods;
+}
+
+void Initialize_API_WebMethods() {
+    if (StubManager().StubByName(cStubName))
+        return;
+    auto Stub = std::make_unique<TUnitStub>(cStubName);
+    for (const TAPIWebMethod& Method : APIWebMethods()) {
+        Stub->Publish(std::string(Method.Name) + "_", Method.Stub);
+        JSONMethods().RegisterJSONWebMethod(Method.Name, Method.JSON);
+    }
+    StubManager().RegisterUnitStub(std::move(Stub));
+}
+
+} // namespace ombrel

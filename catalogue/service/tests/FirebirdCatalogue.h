@@ -1,0 +1,38 @@
+#pragma once
+// A catalogue database on embedded Firebird for a test: the build's template and the catalogue's
+// schema scripts copied into the test root's private folder, and a data source initialised from
+// them. The caller owns the data source; the root outlives it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <ombrel/IniText.h>
+#include <ombrel/_jrv_DataSource_Firebird.h>
+
+#include "CatalogueTableCases.h"
+#include "DataConnectionCases.h"
+#include "FirebirdTestSupport.h"
+
+namespace ombrel::test {
+
+// Null (and the test failed) when the database cannot be made.
+inline std::unique_ptr<TDataSource_Firebird> MakeFirebirdCatalogue(const TTestRoot& Root, const std::string& Template) {
+    UseTestLockFolder();
+    std::filesystem::copy_file(Template, Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
+    CopyCatalogueScripts("Firebird", (Root.PrivateFolder() / "Init").string());
+    auto Source = std::make_unique<TDataSource_Firebird>();
+    Source->ImportFromIni(
+        TIniText::Parse("[DataSource]\nDataSourceType=Firebird\nDatabaseFile=Data\\catalogue.fdb\nUser=SYSDBA\n"),
+        "DataSource");
+    JRV_Result Result;
+    Source->Initialize(Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    if (!Result.Success)
+        return nullptr;
+    return Source;
+}
+
+} // namespace ombrel::test
