@@ -13,6 +13,9 @@
 #include "Digits.h"
 
 namespace ombrel {
+
+std::atomic<bool> isScriptorApp{false};
+
 namespace {
 
 std::atomic<TextHook> BaseURLHook{nullptr};

@@ -5,6 +5,7 @@
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Languages.h>
 #include <ombrel/SystemExt.h>
+#include <ombrel/XApp.h>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,21 @@ TEST_F(LocaleFiles, ImageBundlesByResourceName) {
     EXPECT_EQ(CreateImageBundle("Missing"), nullptr);
 }
 
+TEST_F(LocaleFiles, NavigatorImagesMadeOnFirstUse) {
+    Start({{"ImageBundle_Navigator_Styles.dat", "navigator bytes"}}, {});
+    TImageBundle* First = Catalog().GetProperty_NavigatorImages();
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(First->Name, "Navigator_Styles");
+    EXPECT_EQ(First->Data, "navigator bytes");
+    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), First);
+}
+
+TEST_F(LocaleFiles, NoNavigatorImagesWithoutTheirResource) {
+    Start({{"ImageBundle_Navigator.dat", "other"}, {"Navigator_Styles.dat", "bare"}}, {});
+    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), nullptr);
+    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), nullptr);
+}
+
 TEST_F(LocaleFiles, LanguagesAndThemesTheApplicationDoesNotHave) {
     Root.WriteFile("_OmbrelLanguages/de_app.txt", "Hello = \"Hallo\"\n");
     Start({}, {});
@@ -115,6 +131,9 @@ TEST_F(LocaleFiles, LanguagesAndThemesTheApplicationDoesNotHave) {
     EXPECT_EQ(Value, "kept");
     EXPECT_TRUE(Catalog().Languages->GetLocalizedString("de", "Hello", Value));
     EXPECT_EQ(Value, "Hallo");
+    ASSERT_EQ(TXApp::GetLanguages(), Catalog().Languages.get());
+    EXPECT_TRUE(TXApp::GetLanguages()->IsLanguageAvailable("de"));
+    EXPECT_FALSE(TXApp::GetLanguages()->GetLocalizedString("de", "Goodbye", Value));
     EXPECT_EQ(Catalog().GetProperty_Theme("NoSuchTheme"), nullptr);
     EXPECT_FALSE(Theme_GetThemedValue("NoSuchTheme", "#THEME#Colors.Color1", Value));
 }

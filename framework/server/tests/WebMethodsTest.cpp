@@ -4,8 +4,10 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/Browser.h>
+#include <ombrel/FacadeEncoding.h>
 #include <ombrel/HttpServer.h>
 #include <ombrel/JSONServer.h>
+#include <ombrel/NilValues.h>
 #include <ombrel/ServerCore.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/URLEncoding.h>
@@ -120,6 +122,29 @@ TEST(URLEncodingTest, DecodesHexOfEitherCase) {
     EXPECT_EQ(decodeURIComponent("a%"), "a ");
     EXPECT_EQ(decodeURIComponent("%g1"), " g1");
     EXPECT_EQ(encodeURIComponent("a b/\xc3\xa4~"), "a%20b%2F%C3%A4~");
+}
+
+TEST(URLEncodingTest, NativeAndUtf8Texts) {
+    struct {
+        std::string Native, Utf8;
+    } const Cases[] = {
+        {"", ""},
+        {"plain ASCII", "plain ASCII"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        // Bytes that are not UTF-8 are read as Windows-1252.
+        {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"cut \xe2\x82", "cut \xc3\xa2\xe2\x80\x9a"},
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf"},
+        {std::string(NilString), "\xc3\xbfNIL\xc3\xbf"},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(NativeToUtf8String(C.Native), C.Utf8) << C.Native;
+        EXPECT_TRUE(IsValidUtf8(NativeToUtf8String(C.Native))) << C.Native;
+        EXPECT_EQ(Utf8ToNativeString(C.Native), C.Native == NilString ? std::string(NilString) : C.Utf8) << C.Native;
+    }
+    EXPECT_EQ(Utf8ToNativeString("\xc3\xbfNIL\xc3\xbf"), NilString);
+    EXPECT_EQ(Utf8ToNativeString(NativeToUtf8String(NilString)), NilString);
 }
 
 TEST_F(WebMethods, EmptyQuerySegmentsAreSkipped) {

@@ -2,6 +2,7 @@
 // Small conversions shared by the serialisers, the JSON mapping, the server documents and the
 // data layer: XML date-time texts, splitting, quoting, URLs and charset names.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ std::string BrowserCharSetToDatabaseCharSet(std::string_view BrowserCharSet);
 std::string ChangeEncoding(std::string_view S, std::string_view FromCharset, std::string_view ToCharset);
 // A locale's UTF-8 result converted to the database charset of the browser charset.
 std::string ConvertLocaleResult(std::string_view S);
+
+// Set only when the application runs inside the designer's scripting host, which serves
+// resources from relative URLs; a served application leaves it false. Any thread may read it.
+extern std::atomic<bool> isScriptorApp;
 
 // Values that the application object fills at start-up; until then the base URL and the
 // browser charset are empty.

@@ -83,6 +83,9 @@ public:
     // The locale of that name; the default locale for an empty name.
     TLocaleInfo* GetProperty_LocaleInfo(std::string_view Name) const;
     TImageBundle* GetProperty_ImageBundle(std::string_view Name) const;
+    // The image bundle "Navigator_Styles", made from its resource on first use; null while the
+    // archive has no such resource.
+    TImageBundle* GetProperty_NavigatorImages();
     TTableData* GetTableBySysName(std::string_view SysName) const;
     TDBFieldInfo* GetTableFieldByName(std::string_view Table, std::string_view Field) const;
     TDBFieldInfo* GetTableFieldBySysName(std::string_view TableSysName, std::string_view FieldSysName) const;
@@ -210,8 +213,9 @@ private:
     bool FIsSystemApp = false;
     std::once_flag FBaseURLsOnce;
     std::vector<std::string> fBaseURLs;
-    mutable std::mutex FLazyLock; // log directory, node identifier
+    mutable std::mutex FLazyLock; // log directory, node identifier, navigator images
     std::string fLogDirectory, fNodeID;
+    std::unique_ptr<TImageBundle> FNavigatorImages;
     std::string FBaseURL = "/";
 
     int FYPKFileHandle = -1;

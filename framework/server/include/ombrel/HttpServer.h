@@ -54,6 +54,8 @@ public:
     virtual TDateTime CacheFileExpiration();
     virtual void Send304NotModifiedResponse() { Response.StatusCode = 304; }
     virtual std::string GetContextDescription() const;
+    // The request's session identifier: requests carry no server session here, so always empty.
+    std::string GetSessionID() const { return {}; }
 
     // The processing sequence; exceptions are logged and answered by HandleException, with
     // "Cache-Control: no-store" in place of the handler's caching headers.

@@ -23,6 +23,7 @@ class THttpResponse;
 class THttpServer;
 class TXApp;
 class TUploadData;
+class TYarquenLanguages;
 struct THttpServerImplementationClass;
 
 using TNotifyEvent = std::function<void(TXApp& Sender)>;
@@ -56,6 +57,8 @@ public:
     TRunMode GetProperty_ServerMode();
     static std::string GetProperty_ApplicationName();
     std::string ResolveURL(std::string_view Url) const;
+    // The catalogue's language table; null until the catalogue has loaded its languages.
+    static TYarquenLanguages* GetLanguages();
 
     // Builds the catalogue, validates the cache folders and starts by run mode.
     virtual void Run();

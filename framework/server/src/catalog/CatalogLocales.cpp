@@ -67,4 +67,11 @@ TLocaleInfo* TCatalog::GetProperty_LocaleInfo(std::string_view Name) const {
 
 TImageBundle* TCatalog::GetProperty_ImageBundle(std::string_view Name) const { return FindIn(ImageBundleList, Name); }
 
+TImageBundle* TCatalog::GetProperty_NavigatorImages() {
+    std::lock_guard Lock(FLazyLock);
+    if (!FNavigatorImages)
+        FNavigatorImages = CreateImageBundle("Navigator_Styles");
+    return FNavigatorImages.get();
+}
+
 } // namespace ombrel

@@ -153,6 +153,8 @@ std::string TXApp::ResolveURL(std::string_view Url) const {
     return ReplaceString(Result, "$servicedomain", Catalog().WebServiceDomainName);
 }
 
+TYarquenLanguages* TXApp::GetLanguages() { return Catalog().Languages.get(); }
+
 std::string TXApp::GetYarquenCacheFolder() {
     if (CacheFolder.empty())
         CacheFolder = IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory());

@@ -1,5 +1,7 @@
 #include <ombrel/URLEncoding.h>
 
+#include <ombrel/FacadeEncoding.h>
+
 #include <cstring>
 
 namespace ombrel {
@@ -52,5 +54,14 @@ std::string decodeURIComponent(std::string_view Text) {
     }
     return Out;
 }
+
+std::string NativeToUtf8String(std::string_view Text) {
+    std::string Utf8 = NilStringToUtf8(std::string(Text));
+    if (IsValidUtf8(Utf8))
+        return Utf8;
+    return WideStringToUtf8(AnsiStringToWideString(Text, "utf-8", false));
+}
+
+std::string Utf8ToNativeString(std::string_view Text) { return Utf8ToNilString(NativeToUtf8String(Text)); }
 
 } // namespace ombrel

@@ -1,0 +1,120 @@
+#include <ombrel/PublishedProperties.h>
+
+#include <ombrel/FacadeNumbers.h>
+#include <ombrel/FacadeText.h>
+#include <ombrel/FieldTable.h>
+#include <ombrel/IntegerConsts.h>
+#include <ombrel/Serializable.h>
+#include <ombrel/Variant.h>
+
+#include <string>
+
+namespace ombrel {
+
+namespace {
+
+constexpr std::string_view cBooleanValues = "False|True";
+
+const TFieldInfo& PublishedField(TSerializable& Instance, std::string_view PropName) {
+    const TFieldInfo* F = FindPublishedField(Instance.ClassType(), PropName);
+    if (!F)
+        throw EPropertyError("Unknown property " + std::string(Instance.ClassName()) + "." + std::string(PropName));
+    return *F;
+}
+
+std::int32_t MemberCount(std::string_view EnumValues) {
+    std::int32_t Count = 1;
+    for (char C : EnumValues)
+        Count += C == '|';
+    return Count;
+}
+
+std::string_view OrdinalValues(const TFieldInfo& F) {
+    return F.Kind == TFieldKind::fkBoolean ? cBooleanValues : F.EnumValues;
+}
+
+// Stores an ordinal of a Boolean or enumeration after checking it names a member.
+void SetOrdinal(TSerializable& Instance, const TFieldInfo& F, std::int64_t Ordinal, std::string_view Text) {
+    if (Ordinal < 0 || Ordinal >= MemberCount(OrdinalValues(F)))
+        throw EConvertError("'" + std::string(Text) + "' is not a value of property " + std::string(F.Name));
+    F.Ref<std::uint8_t>(Instance) = static_cast<std::uint8_t>(Ordinal);
+}
+
+// Stores a value of the other kinds through the variant's conversions.
+void SetVariant(TSerializable& Instance, const TFieldInfo& F, const Variant& V) {
+    switch (F.Kind) {
+    case TFieldKind::fkString:
+        F.Ref<std::string>(Instance) = V.AsString();
+        return;
+    case TFieldKind::fkInteger:
+        F.Ref<std::int32_t>(Instance) = V.AsInteger();
+        return;
+    case TFieldKind::fkInt64:
+        F.Ref<std::int64_t>(Instance) = V.AsInt64();
+        return;
+    case TFieldKind::fkFloat:
+        F.Ref<float>(Instance) = static_cast<float>(V.AsDouble());
+        return;
+    case TFieldKind::fkDouble:
+    case TFieldKind::fkDateTime:
+    case TFieldKind::fkDate:
+    case TFieldKind::fkTime:
+        F.Ref<double>(Instance) = V.AsDouble();
+        return;
+    case TFieldKind::fkCurrency:
+        F.Ref<Currency>(Instance) = V.AsCurrency();
+        return;
+    default:
+        throw EPropertyError("Property " + std::string(F.Name) + " takes no value of this kind");
+    }
+}
+
+} // namespace
+
+std::int32_t GetEnumValue(std::string_view EnumValues, std::string_view Name) {
+    std::int32_t Ordinal = 0;
+    std::string_view Rest = EnumValues;
+    while (true) {
+        const auto Bar = Rest.find('|');
+        if (StringsEqual(Rest.substr(0, Bar), Name))
+            return Ordinal;
+        if (Bar == std::string_view::npos)
+            return -1;
+        Rest.remove_prefix(Bar + 1);
+        ++Ordinal;
+    }
+}
+
+void SetStrPropValue(TSerializable& Instance, std::string_view PropName, std::string_view Value) {
+    const TFieldInfo& F = PublishedField(Instance, PropName);
+    std::int32_t Int = 0;
+    switch (F.Kind) {
+    case TFieldKind::fkInteger:
+        if (IsValidIdent(Value) && IdentToInt("Integer", Value, Int)) {
+            F.Ref<std::int32_t>(Instance) = Int;
+            return;
+        }
+        break;
+    case TFieldKind::fkBoolean:
+    case TFieldKind::fkEnum: {
+        std::int64_t Ordinal = GetEnumValue(OrdinalValues(F), Value);
+        if (Ordinal < 0 && !TryStrToInt64(Value, Ordinal))
+            throw EConvertError("'" + std::string(Value) + "' is not a value of property " + std::string(F.Name));
+        SetOrdinal(Instance, F, Ordinal, Value);
+        return;
+    }
+    default:
+        break;
+    }
+    SetVariant(Instance, F, Variant(std::string(Value)));
+}
+
+void SetIntPropValue(TSerializable& Instance, std::string_view PropName, std::int32_t Value) {
+    const TFieldInfo& F = PublishedField(Instance, PropName);
+    if (F.Kind == TFieldKind::fkBoolean || F.Kind == TFieldKind::fkEnum)
+        SetOrdinal(Instance, F, Value, IntToStr(Value));
+    else
+        SetVariant(Instance, F, Variant(Value));
+}
+
+} // namespace ombrel
