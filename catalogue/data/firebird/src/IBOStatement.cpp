@@ -16,9 +16,6 @@ namespace {
 
 std::size_t Align8(std::size_t N) { return (N + 7) & ~std::size_t{7}; }
 
-// Bytes of one block of the cursor's row buffer (at least one row).
-constexpr std::size_t cRowBlockBytes = 32 * 1024;
-
 void ReportStatement(std::uint32_t Group, const std::string& What, const std::string& SQL) {
     if (IBMonitoring(mgStatement, Group))
         IBMonitorOut("[Statement] " + What + ": " + SQL);
@@ -332,14 +329,19 @@ void TIB_Cursor::Goto(int Row) {
 
 void TIB_Cursor::StoreRow() {
     if (static_cast<std::size_t>(FRows) == FBlocks.size() * FBlockRows) {
-        FBlockRows = std::max<std::size_t>(1, cRowBlockBytes / std::max<std::size_t>(FRowSize, 1));
-        FBlocks.push_back(std::make_unique_for_overwrite<char[]>(FBlockRows * FRowSize));
+        // Rows wider than a session block get a block each, of their own size.
+        FBlockRows = std::max<std::size_t>(1, TIB_Session::RowBlockBytes / std::max<std::size_t>(FRowSize, 1));
+        FSessionBlocks = FRowSize <= TIB_Session::RowBlockBytes;
+        FBlocks.push_back(FSessionBlocks ? FSession.TakeRowBlock() : std::make_unique_for_overwrite<char[]>(FRowSize));
     }
     std::memcpy(RowAt(FRows), FStaging.data(), FRowSize);
     ++FRows;
 }
 
 void TIB_Cursor::ClearRows() {
+    if (FSessionBlocks)
+        for (std::unique_ptr<char[]>& Block : FBlocks)
+            FSession.GiveRowBlock(std::move(Block));
     FBlocks.clear();
     FRows = 0;
     Goto(-1);

@@ -6,7 +6,8 @@
 // Execute and when a cursor closes and rolled back when the statement fails.
 // The cursor fetches rows on demand into a buffer, so First, Prev, Last, MoveBy and
 // RecordCount work on the server's forward-only cursor; opening fetches the first row. The
-// buffer is a list of fixed-size blocks: rows already read never move, so N rows cost N copies.
+// buffer is a list of fixed-size blocks, taken from the session and given back on closing: rows
+// already read never move, so N rows cost N copies.
 // Registered with its session while it lives; one thread uses it at a time.
 
 #include <memory>
@@ -133,6 +134,8 @@ private:
 
     std::vector<std::unique_ptr<char[]>> FBlocks;
     std::size_t FBlockRows = 1;
+    // The blocks came from the session and go back to it.
+    bool FSessionBlocks = false;
     int FRows = 0;
     int FCurrent = -1;
     bool FActive = false, FCursorOpen = false, FAllFetched = false, FBof = true, FEof = true;
