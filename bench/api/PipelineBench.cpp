@@ -142,6 +142,8 @@ void BM_GetImplementation(benchmark::State& State) {
     GetConnectionManager().SetDataSource(std::move(Source));
     TOwned<TActionRequest> Request = New<TActionRequest>();
     Request->SetAccessControl(std::make_unique<TAccessControl_None>());
+    // The request attaches its connection here, outside the timed loop, as the other cases do.
+    Request->Connection();
     const std::string Cursor = IntToStr(State.range(0));
     for (auto _ : State) {
         _TTestPartList Page(TTestPart::StaticClass(), true);

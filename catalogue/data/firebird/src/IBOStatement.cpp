@@ -1,5 +1,6 @@
 #include "IBOStatement.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -316,9 +317,34 @@ TIB_Cursor::~TIB_Cursor() {
     }
 }
 
+char* TIB_Cursor::RowAt(int Row) const {
+    const auto R = static_cast<std::size_t>(Row);
+    return FBlocks[R / FBlockRows].get() + R % FBlockRows * FRowSize;
+}
+
 void TIB_Cursor::Goto(int Row) {
     FCurrent = Row;
-    FCurrentRow = Row < 0 ? nullptr : FBuffer.data() + static_cast<std::size_t>(Row) * FRowSize;
+    FCurrentRow = Row < 0 ? nullptr : RowAt(Row);
+}
+
+void TIB_Cursor::StoreRow() {
+    if (static_cast<std::size_t>(FRows) == FBlocks.size() * FBlockRows) {
+        // Rows wider than a session block get a block each, of their own size.
+        FBlockRows = std::max<std::size_t>(1, TIB_Session::RowBlockBytes / std::max<std::size_t>(FRowSize, 1));
+        FSessionBlocks = FRowSize <= TIB_Session::RowBlockBytes;
+        FBlocks.push_back(FSessionBlocks ? FSession.TakeRowBlock() : std::make_unique_for_overwrite<char[]>(FRowSize));
+    }
+    std::memcpy(RowAt(FRows), FStaging.data(), FRowSize);
+    ++FRows;
+}
+
+void TIB_Cursor::ClearRows() {
+    if (FSessionBlocks)
+        for (std::unique_ptr<char[]>& Block : FBlocks)
+            FSession.GiveRowBlock(std::move(Block));
+    FBlocks.clear();
+    FRows = 0;
+    Goto(-1);
 }
 
 bool TIB_Cursor::FetchNext() {
@@ -328,19 +354,15 @@ bool TIB_Cursor::FetchNext() {
         FAllFetched = true;
         return false;
     }
-    FBuffer.insert(FBuffer.end(), FStaging.begin(), FStaging.end());
-    ++FRows;
-    Goto(FCurrent);
+    StoreRow();
     return true;
 }
 
 void TIB_Cursor::Open() {
     if (FActive)
         return;
-    FBuffer.clear();
-    FRows = 0;
+    ClearRows();
     FAllFetched = false;
-    Goto(-1);
     try {
         ExecuteStatement();
         if (FStmtType == isc_info_sql_stmt_select || FStmtType == isc_info_sql_stmt_select_for_upd) {
@@ -348,10 +370,8 @@ void TIB_Cursor::Open() {
             ++ActiveTransaction().OpenCursors;
             ReportStatement(sgServerCursor, "Open cursor", FSQL);
         } else {
-            if (FStmtType == isc_info_sql_stmt_exec_procedure && !FFields.empty()) {
-                FBuffer = FStaging;
-                FRows = 1;
-            }
+            if (FStmtType == isc_info_sql_stmt_exec_procedure && !FFields.empty())
+                StoreRow();
             FAllFetched = true;
         }
         FActive = true;
@@ -379,9 +399,7 @@ void TIB_Cursor::Close() {
     if (!FActive)
         return;
     FActive = false;
-    FBuffer.clear();
-    FRows = 0;
-    Goto(-1);
+    ClearRows();
     FBof = FEof = true;
     if (!FCursorOpen)
         return;

@@ -5,7 +5,9 @@
 // run in their transaction, or in the connection's own one, which is committed after each
 // Execute and when a cursor closes and rolled back when the statement fails.
 // The cursor fetches rows on demand into a buffer, so First, Prev, Last, MoveBy and
-// RecordCount work on the server's forward-only cursor; opening fetches the first row.
+// RecordCount work on the server's forward-only cursor; opening fetches the first row. The
+// buffer is a list of fixed-size blocks, taken from the session and given back on closing: rows
+// already read never move, so N rows cost N copies.
 // Registered with its session while it lives; one thread uses it at a time.
 
 #include <memory>
@@ -125,8 +127,15 @@ public:
 private:
     bool FetchNext();
     void Goto(int Row);
+    // Appends the staging row to the buffer.
+    void StoreRow();
+    void ClearRows();
+    char* RowAt(int Row) const;
 
-    std::vector<char> FBuffer;
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    std::size_t FBlockRows = 1;
+    // The blocks came from the session and go back to it.
+    bool FSessionBlocks = false;
     int FRows = 0;
     int FCurrent = -1;
     bool FActive = false, FCursorOpen = false, FAllFetched = false, FBof = true, FEof = true;
