@@ -8,6 +8,7 @@
 #include <supplier/DispWrappers.h>
 #include <supplier/InvokeArgs.h>
 #include <supplier/OleErrors.h>
+#include <supplier/PlatformInterfaces.h>
 #include <supplier/SupplierInterfaces.h>
 
 namespace kvnsdk {
@@ -132,6 +133,11 @@ bool FindMember(const IID& iid, const char16_t* name, DISPID& id) {
         return Find(ListMembers, name, id);
     if (iid == IID_ISupplierSearchResults)
         return Find(ListMembers, name, id) || Find(ResultsMembers, name, id);
+    for (const TPlatformMember& m : PlatformMembers())
+        if (*m.iid == iid && SameName(m.name, name)) {
+            id = m.id;
+            return true;
+        }
     return false;
 }
 
@@ -475,6 +481,97 @@ bool InvokeSupplier(ISupplier* p, DISPID id, const TInvokeArgs& a, TInvokeResult
     }
 }
 
+// The point members by the platform's numbers; the rectangle's follow from 37 in slot order.
+enum : DISPID {
+    DISPID_Point_GetX = 33,
+    DISPID_Point_SetX,
+    DISPID_Point_GetY,
+    DISPID_Point_SetY,
+    DISPID_Rect_GetLeft,
+    DISPID_Rect_SetLeft,
+    DISPID_Rect_GetTop,
+    DISPID_Rect_SetTop,
+    DISPID_Rect_GetRight,
+    DISPID_Rect_SetRight,
+    DISPID_Rect_GetBottom,
+    DISPID_Rect_SetBottom,
+    DISPID_Rect_GetTopLeft,
+    DISPID_Rect_SetTopLeft,
+    DISPID_Rect_GetBottomRight,
+    DISPID_Rect_SetBottomRight,
+};
+
+template <class I>
+bool Coordinate(I* p, const TInvokeArgs& a, TInvokeResult& r, HRESULT (I::*get)(int32_t*)) {
+    a.Expect(0);
+    int32_t n = 0;
+    OleCheck((p->*get)(&n));
+    r.Integer(n);
+    return true;
+}
+
+template <class I>
+bool SetCoordinate(I* p, const TInvokeArgs& a, HRESULT (I::*set)(int32_t)) {
+    a.Expect(1);
+    OleCheck((p->*set)(a.Integer(0)));
+    return true;
+}
+
+bool InvokePoint(IDispTPoint* p, DISPID id, const TInvokeArgs& a, TInvokeResult& r) {
+    switch (id) {
+    case DISPID_Point_GetX:
+        return Coordinate(p, a, r, &IDispTPoint::GetX);
+    case DISPID_Point_SetX:
+        return SetCoordinate(p, a, &IDispTPoint::SetX);
+    case DISPID_Point_GetY:
+        return Coordinate(p, a, r, &IDispTPoint::GetY);
+    case DISPID_Point_SetY:
+        return SetCoordinate(p, a, &IDispTPoint::SetY);
+    default:
+        return false;
+    }
+}
+
+bool InvokeRect(IDispTRect* p, DISPID id, const TInvokeArgs& a, TInvokeResult& r) {
+    IDispTPoint* point = nullptr;
+    switch (id) {
+    case DISPID_Rect_GetLeft:
+        return Coordinate(p, a, r, &IDispTRect::GetLeft);
+    case DISPID_Rect_SetLeft:
+        return SetCoordinate(p, a, &IDispTRect::SetLeft);
+    case DISPID_Rect_GetTop:
+        return Coordinate(p, a, r, &IDispTRect::GetTop);
+    case DISPID_Rect_SetTop:
+        return SetCoordinate(p, a, &IDispTRect::SetTop);
+    case DISPID_Rect_GetRight:
+        return Coordinate(p, a, r, &IDispTRect::GetRight);
+    case DISPID_Rect_SetRight:
+        return SetCoordinate(p, a, &IDispTRect::SetRight);
+    case DISPID_Rect_GetBottom:
+        return Coordinate(p, a, r, &IDispTRect::GetBottom);
+    case DISPID_Rect_SetBottom:
+        return SetCoordinate(p, a, &IDispTRect::SetBottom);
+    case DISPID_Rect_GetTopLeft:
+        a.Expect(0);
+        ObjectResult(r, p->GetTopLeft(&point), &point);
+        return true;
+    case DISPID_Rect_GetBottomRight:
+        a.Expect(0);
+        ObjectResult(r, p->GetBottomRight(&point), &point);
+        return true;
+    case DISPID_Rect_SetTopLeft:
+        a.Expect(1);
+        OleCheck(p->SetTopLeft(a.Object(0).Get()));
+        return true;
+    case DISPID_Rect_SetBottomRight:
+        a.Expect(1);
+        OleCheck(p->SetBottomRight(a.Object(0).Get()));
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <class I>
 bool WithTyped(IUnknown* instance, auto&& body) {
     ole::ComPtr<I> typed;
@@ -511,7 +608,9 @@ HRESULT InvokeTyped(TDispIdRange range, IUnknown* instance, DISPID dispId, DISPP
             WithTyped<IInterfaceList>(instance, [&](auto* p) { return InvokeList(p, dispId, a, r); }) ||
             WithTyped<ISupplierSourceRelationship>(instance, [&](auto* p) { return InvokeItem(p, dispId, a, r); }) ||
             WithTyped<IItemParameter>(instance, [&](auto* p) { return InvokeParameter(p, dispId, a, r); }) ||
-            WithTyped<ISupplier>(instance, [&](auto* p) { return InvokeSupplier(p, dispId, a, r); });
+            WithTyped<ISupplier>(instance, [&](auto* p) { return InvokeSupplier(p, dispId, a, r); }) ||
+            WithTyped<IDispTRect>(instance, [&](auto* p) { return InvokeRect(p, dispId, a, r); }) ||
+            WithTyped<IDispTPoint>(instance, [&](auto* p) { return InvokePoint(p, dispId, a, r); });
         return done ? S_OK : DISP_E_MEMBERNOTFOUND;
     } catch (const EOleSysError& e) {
         if (e.ErrorCode() == DISP_E_BADPARAMCOUNT || e.ErrorCode() == DISP_E_TYPEMISMATCH)

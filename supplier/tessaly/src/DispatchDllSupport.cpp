@@ -104,6 +104,21 @@ HRESULT SdkGetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, DISPI
     return DISP_E_MEMBERNOTFOUND;
 }
 
+HRESULT SdkGetIDsOfNamesForObject(const TSdkClass& objectClass, char16_t** names, uint32_t count, DISPID* ids) {
+    for (const TSdkClass* at = &objectClass; at != nullptr; at = at->parent) {
+        if (at->interfaces.empty())
+            continue;
+        for (TSdkLibrary* library : {&Loader().plugin, &Loader().platform}) {
+            if (Load(*library, library == &Loader().platform) != S_OK)
+                continue;
+            for (const IID* iid : at->interfaces)
+                if (library->getIDsOfNames(*iid, names, count, ids) == S_OK)
+                    return S_OK;
+        }
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
 ole::ComPtr<IUnknown> SdkGetHardInterface(const IID& iid, IDispatch* dispatch) {
     LoadPluginSdk(); // present before the platform library is asked
     if (LoadPlatformSdk() != S_OK || Loader().platform.getHardInterfaceByDispatch == nullptr)

@@ -3,6 +3,7 @@
 // calls are routed by DISPID, and typed interfaces are made over dispatch objects.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include <ole/ole.h>
@@ -20,6 +21,18 @@ HRESULT SdkInvokeDispatch(IUnknown* instance, const void* classToken, DISPID dis
                           VARIANT* result, EXCEPINFO* excepInfo, uint32_t* argErr);
 // The plug-in library first, then the platform library; 0 or DISP_E_MEMBERNOTFOUND.
 HRESULT SdkGetIDsOfNames(const IID& iid, char16_t** names, uint32_t count, DISPID* ids);
+
+// A class of this library's dispatch objects: the interfaces it declares itself, in declaration
+// order, and its parent class. Its address is the class token the SDK libraries receive.
+struct TSdkClass {
+    const TSdkClass* parent;
+    std::span<const IID* const> interfaces;
+};
+
+// Name lookup for an object of `objectClass`: from the class up through its parents, each
+// class's interfaces asked of the plug-in library in order, then of the platform library; the
+// first answer 0 ends it. 0 or DISP_E_MEMBERNOTFOUND.
+HRESULT SdkGetIDsOfNamesForObject(const TSdkClass& objectClass, char16_t** names, uint32_t count, DISPID* ids);
 
 // The typed interface the platform library makes for the dispatch object; nil when the library
 // is missing or makes none. Raises EOleSysError on a failure result.

@@ -10,8 +10,10 @@
 #include <tessaly/HostExports.h>
 #include <tessaly/NetworkActivity.h>
 
+#include "BorderGuard.h"
 #include "DispatchDllSupport.h"
 #include "HandleTable.h"
+#include "KVNDispAdapters.h"
 #include "SupplierManager.h"
 
 #define TESSALY_EXPORT extern "C" __attribute__((visibility("default")))
@@ -21,15 +23,6 @@ using namespace tessaly;
 namespace {
 
 constexpr HRESULT Failure = E_UNEXPECTED;
-
-template <class F>
-HRESULT Guarded(F&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return Failure;
-    }
-}
 
 std::u16string InText(const char16_t* text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 std::string InPath(const char16_t* text) { return ole::Utf16ToUtf8(InText(text)); }
@@ -83,14 +76,22 @@ HRESULT FinalizeList(int32_t handle, THandleFamily family) {
 }
 
 // Library start, in order: the host's exports are bound, the network-activity manager is made,
-// and the plug-in SDK library is loaded, so it is present before any supplier is. The runtime's
-// own process-wide objects are released by its static destructors at process end.
+// the adapters' names and classes are registered and their factory with the platform SDK library
+// (which loads it; without one Tessaly runs without adapters), and the plug-in SDK library is
+// loaded, so it is present before any supplier is. The runtime's own process-wide objects are
+// released by its static destructors at process end.
 __attribute__((constructor)) void StartLibrary() {
     try {
         InitializeHostExports();
         NetworkActivityManager();
     } catch (...) {
         // A host that cannot be bound leaves the defaults in place.
+    }
+    try {
+        RegisterKVNDispAdapters();
+        RegisterAdaptersFactory();
+    } catch (...) {
+        // A platform library that refuses the factory leaves the typed interfaces it makes itself.
     }
     LoadPluginSdk();
 }

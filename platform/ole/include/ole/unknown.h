@@ -66,6 +66,15 @@ public:
         return S_OK;
     }
     uint32_t AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // A new reference unless the count already reached 0, when the object is on its way out; for
+    // caches that keep plain pointers to objects which remove themselves as they go.
+    bool TryAddRef() {
+        uint32_t count = refs_.load(std::memory_order_relaxed);
+        while (count != 0)
+            if (refs_.compare_exchange_weak(count, count + 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
     uint32_t Release() override {
         uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)

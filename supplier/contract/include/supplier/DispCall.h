@@ -29,6 +29,15 @@ struct DispArgKind<int64_t> {
     static constexpr uint8_t value = VT_I8;
 };
 template <>
+struct DispArgKind<double> {
+    static constexpr uint8_t value = VT_R8;
+};
+// By reference only (DispRef<VARIANT_BOOL>): the callee writes 16 bits.
+template <>
+struct DispArgKind<VARIANT_BOOL> {
+    static constexpr uint8_t value = VT_BOOL;
+};
+template <>
 struct DispArgKind<bool> {
     static constexpr uint8_t value = VT_BOOL;
 };
@@ -90,6 +99,13 @@ bool DispBoolean(IDispatch* dispatch, DISPID id, A... args) {
     VARIANT_BOOL value = VARIANT_FALSE;
     detail::Call(&value, VT_BOOL, dispatch, id, args...);
     return value != VARIANT_FALSE;
+}
+
+template <class... A>
+double DispDouble(IDispatch* dispatch, DISPID id, A... args) {
+    double value = 0;
+    detail::Call(&value, VT_R8, dispatch, id, args...);
+    return value;
 }
 
 // A text result as a new BSTR the caller owns.
