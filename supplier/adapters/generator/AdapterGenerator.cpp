@@ -252,7 +252,11 @@ std::string InterfacesHeader(const std::vector<Interface>& table) {
     h << "\n// A member of a platform interface (its bases' members included) by name and DISPID.\n"
          "struct TPlatformMember {\n    const IID* iid;\n    const char16_t* name;\n    DISPID id;\n};\n\n"
          "// Every named member of the interfaces above that has a DISPID.\n"
-         "std::span<const TPlatformMember> PlatformMembers();\n\n} // namespace supplier\n";
+         "std::span<const TPlatformMember> PlatformMembers();\n\n"
+         "// An interface Tessaly adapts over dispatch objects, with its registered name.\n"
+         "struct TAdaptedInterface {\n    const IID* iid;\n    const char16_t* name;\n};\n\n"
+         "// Every adapted interface, in registration order.\n"
+         "std::span<const TAdaptedInterface> AdaptedInterfaces();\n\n} // namespace supplier\n";
     return h.str();
 }
 
@@ -268,7 +272,12 @@ std::string MemberNames(const std::vector<Interface>& table) {
                 if (!m.plain && m.dispId != "-")
                     c << "    {&IID_" << i.name << ", u\"" << m.name << "\", " << m.dispId << "},\n";
     }
+    c << "};\n\nconstexpr TAdaptedInterface Adapted[] = {\n";
+    for (const Interface& i : table)
+        if (!i.adapter.empty())
+            c << "    {&IID_" << i.name << ", u\"" << i.registeredName << "\"},\n";
     c << "};\n} // namespace\n\nstd::span<const TPlatformMember> PlatformMembers() { return Members; }\n\n"
+         "std::span<const TAdaptedInterface> AdaptedInterfaces() { return Adapted; }\n\n"
          "} // namespace supplier\n";
     return c.str();
 }
@@ -291,9 +300,8 @@ std::string AdaptersHeader(const std::vector<Interface>& table) {
                   << ";\n";
         h << "};\n\n";
     }
-    h << "// Every adapter class with its interface and registered name, in registration order.\n"
-         "struct TAdapterRegistration {\n    const IID* iid;\n    const char16_t* name;\n"
-         "    const TAbstractAdapterClass* adapterClass;\n};\n"
+    h << "// Every adapter class with its interface, in registration order.\n"
+         "struct TAdapterRegistration {\n    const IID* iid;\n    const TAbstractAdapterClass* adapterClass;\n};\n"
          "std::span<const TAdapterRegistration> KVNAdapterRegistrations();\n\n} // namespace tessaly\n";
     return h.str();
 }
@@ -392,8 +400,7 @@ std::string AdaptersSource(const std::vector<Interface>& table) {
     c << "namespace {\nconst TAdapterRegistration Registrations[] = {\n";
     for (const Interface& i : table)
         if (!i.adapter.empty())
-            c << "    {&supplier::IID_" << i.name << ", u\"" << i.registeredName << "\", &" << i.adapter
-              << "::Class},\n";
+            c << "    {&supplier::IID_" << i.name << ", &" << i.adapter << "::Class},\n";
     c << "};\n} // namespace\n\nstd::span<const TAdapterRegistration> KVNAdapterRegistrations() { return "
          "Registrations; }\n\n} // namespace tessaly\n";
     return c.str();

@@ -132,7 +132,7 @@ HRESULT TTextDocument_Adapter::GetTextAtCursorEx(const uint8_t* a0, BSTR* result
 }
 
 void RegisterKVNDispAdapters() {
-    for (const TAdapterRegistration& row : KVNAdapterRegistrations())
+    for (const supplier::TAdaptedInterface& row : supplier::AdaptedInterfaces())
         RegisterAdapterName(*row.iid, row.name);
     for (const TAdapterRegistration& row : KVNAdapterRegistrations())
         RegisterAdapterClass(*row.iid, *row.adapterClass);
