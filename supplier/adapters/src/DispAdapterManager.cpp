@@ -85,33 +85,41 @@ HRESULT TAbstractAdapter::QueryAdapter(const IID& riid, void** object, IUnknown*
     return FIntf->QueryInterface(riid, object);
 }
 
+TDispAdapterManager::TShard& TDispAdapterManager::ShardOf(IDispatch* dispatch) {
+    return FShards[(reinterpret_cast<uintptr_t>(dispatch) >> 4) % ShardCount];
+}
+
 ole::ComPtr<IUnknown> TDispAdapterManager::GetAdapter(IDispatch* dispatch, const TAbstractAdapterClass& adapterClass) {
     if (dispatch == nullptr)
         return nullptr;
-    std::lock_guard guard(FLock);
-    auto found = FAdapters.find(TConcatType{dispatch, &adapterClass});
-    if (found != FAdapters.end())
+    TShard& shard = ShardOf(dispatch);
+    std::lock_guard guard(shard.FLock);
+    auto found = shard.FAdapters.find(TConcatType{dispatch, &adapterClass});
+    if (found != shard.FAdapters.end())
         return found->second.adapter;
     ole::ComPtr<IUnknown> adapter = ole::ComPtr<IUnknown>::Attach(adapterClass.create(dispatch));
-    FAdapters.emplace(TConcatType{dispatch, &adapterClass}, TEntry{ole::ComPtr<IDispatch>(dispatch), adapter});
+    shard.FAdapters.emplace(TConcatType{dispatch, &adapterClass}, TEntry{ole::ComPtr<IDispatch>(dispatch), adapter});
     return adapter;
 }
 
 bool TDispAdapterManager::Remove(IDispatch* dispatch, const TAbstractAdapterClass& adapterClass) {
     TEntry dropped; // released outside the lock: the adapter's last release may call back in
-    std::lock_guard guard(FLock);
-    auto found = FAdapters.find(TConcatType{dispatch, &adapterClass});
-    if (found == FAdapters.end())
+    TShard& shard = ShardOf(dispatch);
+    std::lock_guard guard(shard.FLock);
+    auto found = shard.FAdapters.find(TConcatType{dispatch, &adapterClass});
+    if (found == shard.FAdapters.end())
         return false;
     dropped = std::move(found->second);
-    FAdapters.erase(found);
+    shard.FAdapters.erase(found);
     return true;
 }
 
 void TDispAdapterManager::Clear() {
-    std::map<TConcatType, TEntry> dropped;
-    std::lock_guard guard(FLock);
-    dropped.swap(FAdapters);
+    for (TShard& shard : FShards) {
+        std::map<TConcatType, TEntry> dropped;
+        std::lock_guard guard(shard.FLock);
+        dropped.swap(shard.FAdapters);
+    }
 }
 
 TDispAdapterManager& GetDispAdapterManager() {

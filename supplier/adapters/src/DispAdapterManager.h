@@ -91,8 +91,16 @@ private:
         ole::ComPtr<IDispatch> dispatch;
         ole::ComPtr<IUnknown> adapter;
     };
-    std::mutex FLock;
-    std::map<TConcatType, TEntry> FAdapters;
+    // The cache in shards by dispatch object, each with its own lock, so that threads working on
+    // different objects rarely meet.
+    struct TShard {
+        std::mutex FLock;
+        std::map<TConcatType, TEntry> FAdapters;
+    };
+    static constexpr size_t ShardCount = 64;
+    TShard& ShardOf(IDispatch* dispatch);
+
+    TShard FShards[ShardCount];
 };
 
 // The process-wide cache, made on first use and never freed.

@@ -70,6 +70,16 @@ TEST(AdapterFactory, CachesUntilRemovedAndAnswersUnregisteredIidsWithNothing) {
     EXPECT_TRUE(Create(IID_IStrings, fake.Get()).Get() == second.Get());
 }
 
+TEST(AdapterFactory, ClearDropsEveryCachedAdapter) {
+    RegisterKVNDispAdapters();
+    auto fake = Make<TFakeDispatch>();
+    ole::ComPtr<IUnknown> strings = Create(IID_IStrings, fake.Get());
+    ole::ComPtr<IUnknown> document = Create(IID_IServerDocument, fake.Get());
+    GetDispAdapterManager().Clear();
+    EXPECT_NE(Create(IID_IStrings, fake.Get()).Get(), strings.Get());
+    EXPECT_NE(Create(IID_IServerDocument, fake.Get()).Get(), document.Get());
+}
+
 TEST(AdapterFactory, BadArgumentsFailCleanly) {
     auto fake = Make<TFakeDispatch>();
     IUnknown* made = reinterpret_cast<IUnknown*>(1);

@@ -1,9 +1,12 @@
 #include "AdapterCache.h"
 
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <vector>
+#include <span>
+#include <stdexcept>
 
 #include "TypedProxies.h"
 
@@ -34,11 +37,15 @@ struct Shard {
 };
 
 constexpr size_t ShardCount = 64;
+constexpr size_t MaxFactories = 16;
 
+// Factories are only ever added: a reader takes the published count and reads that many entries
+// without a lock.
 struct Cache {
     Shard shards[ShardCount];
     std::mutex factoryLock;
-    std::vector<Factory> factories;
+    std::array<Factory, MaxFactories> factories{};
+    std::atomic<size_t> factoryCount{0};
 };
 
 // Never freed: proxies may still be released by other modules while the process ends.
@@ -51,10 +58,9 @@ Shard& ShardOf(IDispatch* dispatch) {
     return TheCache().shards[(reinterpret_cast<uintptr_t>(dispatch) >> 4) % ShardCount];
 }
 
-std::vector<Factory> Factories() {
+std::span<const Factory> Factories() {
     Cache& cache = TheCache();
-    std::lock_guard guard(cache.factoryLock);
-    return cache.factories;
+    return std::span<const Factory>(cache.factories.data(), cache.factoryCount.load(std::memory_order_acquire));
 }
 
 } // namespace
@@ -105,7 +111,11 @@ void RegisterFactory(supplier::TCreateAdapterCallback create, supplier::TRemoveA
                      supplier::TAdapterNameCallback name) {
     Cache& cache = TheCache();
     std::lock_guard guard(cache.factoryLock);
-    cache.factories.push_back(Factory{create, remove, name});
+    const size_t count = cache.factoryCount.load(std::memory_order_relaxed);
+    if (count == MaxFactories)
+        throw std::length_error("too many adapter factories");
+    cache.factories[count] = Factory{create, remove, name};
+    cache.factoryCount.store(count + 1, std::memory_order_release);
 }
 
 bool ResolveName(const IID& iid, BSTR* name) {
