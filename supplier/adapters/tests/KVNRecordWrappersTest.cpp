@@ -74,6 +74,9 @@ TEST(RectWrapper, SetTopLeftTakesAnyObjectAnsweringThePointMembers) {
     EXPECT_EQ(left, 5);
     EXPECT_EQ(top, 6);
 
+    auto neither = Make<TFakeDispatch>();
+    EXPECT_EQ(rect->SetTopLeft(neither.Get()), E_UNEXPECTED) << "an object that answers neither 33 nor 35";
+
     auto pointless = Make<TFakeDispatch>();
     pointless->AnswerInteger(33, 70); // no member 35
     EXPECT_EQ(rect->SetBottomRight(pointless.Get()), E_UNEXPECTED);
