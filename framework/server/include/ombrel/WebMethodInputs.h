@@ -6,9 +6,13 @@
 //
 // Ownership: an inputs object borrows the server handling the call and lives for one call on its
 // request thread. Inputs over SOAP: a missing element reads as the empty text or an empty list.
-// Over JSON: a missing or null string reads as the empty text, a missing list stays empty, a
-// list key of another kind (or a list entry that is no object) raises EInvalidCast.
+// A missing Boolean reads as false and a record is read only when its element is present.
+// Over JSON: a missing or null string reads as the empty text (or, when asked, as the nil
+// string), a missing Boolean as the nil Boolean, a missing list stays empty, a record is read
+// only when its key is present; a list or record key of another kind (or a list entry that is no
+// object) raises EInvalidCast.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +34,9 @@ public:
     // Fills List (emptied first) with the entries of the list input Name.
     virtual void Strings(std::string_view Name, _StringList& List) = 0;
     virtual void Objects(std::string_view Name, TAbstractList& List) = 0;
+    virtual std::uint8_t Boolean(std::string_view Name) = 0;
+    // Record reads itself from the input Name when it is present.
+    virtual void Object(std::string_view Name, TSerializable& Record) = 0;
 };
 
 class TSoapWebMethodInputs : public TWebMethodInputs {
@@ -39,6 +46,8 @@ public:
     std::string String(std::string_view Name) override;
     void Strings(std::string_view Name, _StringList& List) override;
     void Objects(std::string_view Name, TAbstractList& List) override;
+    std::uint8_t Boolean(std::string_view Name) override;
+    void Object(std::string_view Name, TSerializable& Record) override;
 
 private:
     TCustomObjectServer& FServer;
@@ -46,14 +55,21 @@ private:
 
 class TJSONWebMethodInputs : public TWebMethodInputs {
 public:
-    explicit TJSONWebMethodInputs(TJSONServer& Server) : FRequest(*Server.JSONRequest) {}
+    // What an absent or null string key reads as.
+    enum class TAbsent { Empty, Nil };
+
+    explicit TJSONWebMethodInputs(TJSONServer& Server, TAbsent Absent = TAbsent::Empty)
+        : FRequest(*Server.JSONRequest), FAbsent(Absent) {}
     std::string HeaderString(std::string_view Name) override { return String(Name); }
     std::string String(std::string_view Name) override;
     void Strings(std::string_view Name, _StringList& List) override;
     void Objects(std::string_view Name, TAbstractList& List) override;
+    std::uint8_t Boolean(std::string_view Name) override;
+    void Object(std::string_view Name, TSerializable& Record) override;
 
 private:
     const TJSONObject& FRequest;
+    TAbsent FAbsent;
 };
 
 } // namespace ombrel
