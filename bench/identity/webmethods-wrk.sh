@@ -6,8 +6,8 @@
 # identity stand-in. Prints requests per second and p99 latency, and the ratios the goals name:
 #   ISGetSessionInfo over JSON with the session cached, against DummyWebMethod: at least 0.7 of
 #     its requests per second;
-#   ISLogin over JSON (by digest), against the stand-in's Login posted directly: at most 1.5 times
-#     its latency;
+#   ISLogin over JSON (by digest, with an empty SessionID so no session is tried first), against
+#     the stand-in's Login posted directly: at most 1.5 times its latency;
 #   the test page head with a valid session cookie, against the page without cookies: at least
 #     0.8 of its requests per second.
 set -euo pipefail
@@ -40,8 +40,13 @@ printf 'wrk.headers["Cookie"] = "JRV_SID_2=%s; JRV_LLR_2=true"\n' "$session" > "
 
 read -r d_rps d_p99 < <(measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/dummy.lua")
 read -r g_rps g_p99 < <(measure "$host/?cls=json&jsonmethod=ISGetSessionInfo" "$work/info.lua")
-read -r s_rps s_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$work/standin.lua")
+# The stand-in slows as its sessions pile up: its direct Login is measured before and after
+# ISLogin and the two averaged.
+read -r s1_rps s1_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$work/standin.lua")
 read -r l_rps l_p99 < <(measure "$host/?cls=json&jsonmethod=ISLogin" "$work/login.lua")
+read -r s2_rps s2_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$work/standin.lua")
+s_rps=$(bc -l <<<"($s1_rps+$s2_rps)/2")
+s_p99=$(bc -l <<<"($s1_p99+$s2_p99)/2")
 read -r p_rps p_p99 < <(measure "$host/page")
 read -r c_rps c_p99 < <(measure "$host/page" "$work/cookie.lua")
 
@@ -49,7 +54,8 @@ printf '%-46s %12s %10s\n' "road (64 kept connections)" "requests/s" "p99 ms"
 row() { printf '%-46s %12.0f %10.2f\n' "$1" "$2" "$3"; }
 row "JSON DummyWebMethod" "$d_rps" "$d_p99"
 row "JSON ISGetSessionInfo, session cached" "$g_rps" "$g_p99"
-row "stand-in Login posted directly" "$s_rps" "$s_p99"
+row "stand-in Login posted directly, before" "$s1_rps" "$s1_p99"
+row "stand-in Login posted directly, after" "$s2_rps" "$s2_p99"
 row "JSON ISLogin by digest" "$l_rps" "$l_p99"
 row "page head, no cookies" "$p_rps" "$p_p99"
 row "page head, valid session cookie" "$c_rps" "$c_p99"

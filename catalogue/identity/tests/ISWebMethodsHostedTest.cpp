@@ -291,6 +291,64 @@ TEST_P(ISWebMethodsHosted, SignInByDigestBySessionAndWithAnInvalidSession) {
     }
 }
 
+TEST_P(ISWebMethodsHosted, AnAbsentPasswordEncodedIsFalseOverSOAPAndNilOverJSON) {
+    // Over SOAP the password is then digested here; over JSON the nil Boolean counts as true
+    // and the plain password goes to the service as if it were the digest.
+    TAnswer A = Call("ISLogin", {std::nullopt, {{"Username", "demo"}, {"Password", "demo"}, {"SessionID", ""}}});
+    if (GetParam() == TTransport::SOAP) {
+        EXPECT_FALSE(A.Failed) << A.Body;
+        EXPECT_EQ(A.Get("UserAccount/Username"), "demo");
+    } else {
+        EXPECT_TRUE(A.Failed) << A.Body;
+        EXPECT_EQ(A.Error, cWrongPassword);
+    }
+}
+
+TEST_P(ISWebMethodsHosted, AccountsAndGroupsRoundTrip) {
+    const std::string Admin = SignIn();
+    const std::string Name = GetParam() == TTransport::JSON ? "carl<&>json" : "carl<&>soap";
+    boost::json::object Account{{"Username", Name},
+                                {"Password", "pw1"},
+                                {"FirstName", "Carl"},
+                                {"AccountID", "7d3f1c80a2b54e6c9f0e1a2b3c4d5e6f"}};
+    TAnswer Added = Call("ISAddUserAccount", {Admin, {}, {}, {{"UserAccount", Account}}});
+    ASSERT_EQ(Added.Get("AddResult/Success"), "1") << Added.Body;
+    const std::string Id = Added.Get("AddResult/Id");
+    EXPECT_FALSE(Id.empty());
+
+    // The added user has no password yet; it is found by its name.
+    TAnswer Found = Call("ISQueryUserAccount", {Admin, {{"Query", "UserName=" + Name}, {"AccountId", ""}}});
+    EXPECT_NE(Found.Body.find(Id), std::string::npos) << Found.Body;
+
+    // A user who creates an account of its own signs in and changes its password.
+    boost::json::object Own{{"Username", "self-" + Name}, {"Password", "pw1"}, {"FirstName", "Self"}};
+    TAnswer Created = Call("ISCreateUserAccount", {std::nullopt, {}, {}, {{"UserAccount", Own}}});
+    ASSERT_EQ(Created.Get("CreateResult/Success"), "1") << Created.Body;
+    TAnswer Self = Call("ISLogin", {std::nullopt,
+                                    {{"Username", "self-" + Name}, {"Password", "pw1"}, {"SessionID", ""}},
+                                    {{"PasswordEncoded", "false"}}});
+    ASSERT_FALSE(Self.Failed) << Self.Body;
+    EXPECT_EQ(Self.Get("UserAccount/UserID"), Created.Get("CreateResult/Id"));
+    TAnswer NewPassword = Call("ISUpdatePassword", {Self.Get("UserAccount/SessionID"), {{"Password", "pw2"}}});
+    EXPECT_FALSE(NewPassword.Failed) << NewPassword.Body;
+    TAnswer Again = Call("ISLogin", {std::nullopt,
+                                     {{"Username", "self-" + Name}, {"Password", "pw2"}, {"SessionID", ""}},
+                                     {{"PasswordEncoded", "false"}}});
+    EXPECT_FALSE(Again.Failed) << Again.Body;
+
+    TAnswer Group = Call("ISCreateGroup", {Admin, {{"GroupName", "Group " + Name}}});
+    ASSERT_EQ(Group.Get("CreateResult/Success"), "1") << Group.Body;
+    TAnswer GroupGone = Call("ISDeleteGroup", {Admin, {{"GroupId", Group.Get("CreateResult/Id")}}});
+    EXPECT_EQ(GroupGone.Get("DeleteResult/Success"), "1") << GroupGone.Body;
+    TAnswer Out = Call("ISLogoutUserAccount", {Admin, {{"UserID", Id}}});
+    EXPECT_EQ(Out.Get("LogoutResult/Success"), "1") << Out.Body;
+    TAnswer Gone = Call("ISDeleteUserAccount", {Admin, {{"UserID", Id}}});
+    EXPECT_EQ(Gone.Get("DeleteResult/Success"), "1") << Gone.Body;
+    TAnswer NoMore = Call("ISQueryUserAccount", {Admin, {{"Query", "UserName=" + Name}, {"AccountId", ""}}});
+    EXPECT_EQ(NoMore.Get("QueryResult/Success"), "1") << NoMore.Body;
+    EXPECT_EQ(NoMore.Body.find(Id), std::string::npos) << NoMore.Body;
+}
+
 TEST_P(ISWebMethodsHosted, ABlankSessionIsAFaultBeforeAnyResult) {
     for (const char* Method : {"ISDeleteUserAccount", "ISLogout", "ISGetSessionInfo", "ISGetUserSpaces",
                                "ISGetACLEntries", "ISSetACLEntries"}) {
