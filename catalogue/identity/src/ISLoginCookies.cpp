@@ -64,10 +64,6 @@ bool TLoginCookies::AutoLoginOnStart() const {
 
 bool TLoginCookies::LoginDetected() const { return IsTrue(LoginResult()) && !SessionID().empty(); }
 
-bool CookiesSessionDefined(THttpRequest& Request) {
-    return LowerCase(Request.GetFieldByName("HTTP_COOKIE")).find(LowerCase(cCookie_SessionID)) != std::string::npos;
-}
-
 std::vector<std::string> ParseCookies(std::string_view Cookie) {
     std::vector<std::string> Items;
     auto IsBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
@@ -120,8 +116,14 @@ bool CookieHasValue(const std::vector<std::string>& Cookies, std::string_view Co
     return StringsEqual(*Value, CookieValue_);
 }
 
-bool CookiesCanAutoLogin(THttpRequest& Request) {
-    const std::vector<std::string> Cookies = ParseCookies(Request.GetFieldByName("HTTP_COOKIE"));
+namespace {
+
+bool SessionNamed(std::string_view RawCookie) {
+    return LowerCase(RawCookie).find(LowerCase(cCookie_SessionID)) != std::string::npos;
+}
+
+bool CanAutoLogin(std::string_view RawCookie) {
+    const std::vector<std::string> Cookies = ParseCookies(RawCookie);
     auto Given = [&](const std::string& Name) {
         std::optional<std::string_view> Value = CookieValue(Cookies, Name);
         return Value && !Value->empty();
@@ -130,6 +132,12 @@ bool CookiesCanAutoLogin(THttpRequest& Request) {
            !CookieHasValue(Cookies, cCookie_UserSignedOut, "true") && Given(cCookie_Username) &&
            Given(cCookie_PasswordDigest);
 }
+
+} // namespace
+
+bool CookiesSessionDefined(THttpRequest& Request) { return SessionNamed(Request.GetFieldByName("HTTP_COOKIE")); }
+
+bool CookiesCanAutoLogin(THttpRequest& Request) { return CanAutoLogin(Request.GetFieldByName("HTTP_COOKIE")); }
 
 // Domains ------------------------------------------------------------------------------------------
 
@@ -159,14 +167,13 @@ void WriteLine(THttpResponse& Response, std::string_view S) {
 }
 
 // Signs in by a session: false for an empty or invalid one; on success the account is the
-// session's.
+// session's. The account is written only after a sign-in succeeded, so it is validated into
+// directly.
 bool LoginBySession(TISClient& Client, const std::string& SessionID, TISUserAccount& Account) {
     if (SessionID.empty())
         return false;
     try {
-        TOwned<TISUserAccount> Scratch = TISUserAccount::NewUserAccount();
-        Client.ValidateRequest(SessionID, false, *Scratch);
-        Scratch->CopyTo(Account);
+        Client.ValidateRequest(SessionID, false, Account);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -176,7 +183,8 @@ bool LoginBySession(TISClient& Client, const std::string& SessionID, TISUserAcco
 // The automatic sign-in block, written only after a sign-in succeeded.
 void WriteAutoLogin(THttpResponse& Response, THttpRequest& Request) {
     TLoginCookies Cookies(Request);
-    if (!((Cookies.LoginDetected() && CookiesSessionDefined(Request)) || CookiesCanAutoLogin(Request)))
+    const std::string RawCookie = Request.GetFieldByName("HTTP_COOKIE");
+    if (RawCookie.empty() || !((Cookies.LoginDetected() && SessionNamed(RawCookie)) || CanAutoLogin(RawCookie)))
         return;
     const std::string SessionID = Cookies.LoginDetected() ? Cookies.SessionID() : std::string();
     const bool AutoLogin = Cookies.AutoLoginOnStart();
@@ -190,6 +198,8 @@ void WriteAutoLogin(THttpResponse& Response, THttpRequest& Request) {
     try {
         SignedIn = LoginBySession(*Client, SessionID, *Account);
         if (!SignedIn && AutoLogin) {
+            // A fresh account: a refused session may have left another session's fields.
+            Account = TISUserAccount::NewUserAccount();
             Client->UserSessions().Login(Cookies.Username(), Cookies.PasswordDigest(), *Account, true);
             SignedIn = true;
         }
