@@ -1,6 +1,7 @@
 #include <ombrel/ISRecords.h>
 
 #include <ombrel/FacadeDates.h>
+#include <ombrel/ISOwnedLists.h>
 
 namespace ombrel {
 
@@ -60,18 +61,6 @@ TOwned<List> NewOwningList() {
     return TOwned<List>(new List(Item::StaticClass(), true));
 }
 
-template <class List>
-void ClearList(List& L, bool FreeObjects) {
-    if (FreeObjects) {
-        L.FreeAll();
-        return;
-    }
-    const bool Keep = L.FreeOnClear;
-    L.FreeOnClear = false;
-    L.Clear();
-    L.FreeOnClear = Keep;
-}
-
 template <class List, class Item>
 void AddOwned(List& L, TOwned<Item> O) {
     if (!O)
@@ -83,7 +72,7 @@ void AddOwned(List& L, TOwned<Item> O) {
 // Clears Dest, then appends a clone of every item of Source, in order.
 template <class List>
 void CopyClones(const List& Source, List& Dest) {
-    ClearList(Dest, true);
+    ClearOwnedList(Dest, true);
     for (std::int32_t i = 0; i < Source.Count(); ++i)
         AddOwned(Dest, Source.GetItems(i)->Clone());
 }
@@ -118,7 +107,7 @@ TISParameters::~TISParameters() = default;
 TOwned<TISParameters> TISParameters::NewParameters() const { return New<TISParameters>(); }
 void TISParameters::CopyTo(TISParameters& Dest) const { CopyClones(*Records, *Dest.Records); }
 void TISParameters::Add(TOwned<TISParameter> Parameter) { AddOwned(*Records, std::move(Parameter)); }
-void TISParameters::Clear(bool FreeObjects) { ClearList(*Records, FreeObjects); }
+void TISParameters::Clear(bool FreeObjects) { ClearOwnedList(*Records, FreeObjects); }
 std::int32_t TISParameters::Count() const { return Records->Count(); }
 TISParameter* TISParameters::Items(std::int32_t Index) const { return Records->GetItems(Index); }
 
@@ -135,7 +124,7 @@ TISAssets::~TISAssets() = default;
 
 void TISAssets::CopyTo(TISAssets& Dest) const { CopyClones(*Records, *Dest.Records); }
 void TISAssets::Add(TOwned<TISParameters> Parameters) { AddOwned(*Records, std::move(Parameters)); }
-void TISAssets::Clear(bool FreeObjects) { ClearList(*Records, FreeObjects); }
+void TISAssets::Clear(bool FreeObjects) { ClearOwnedList(*Records, FreeObjects); }
 std::int32_t TISAssets::Count() const { return Records->Count(); }
 TISParameters* TISAssets::Items(std::int32_t Index) const { return Records->GetItems(Index); }
 
@@ -181,7 +170,7 @@ TISUserAccounts::~TISUserAccounts() = default;
 TOwned<TISUserAccounts> TISUserAccounts::NewUserAccounts() const { return New<TISUserAccounts>(); }
 void TISUserAccounts::CopyTo(TISUserAccounts& Dest) const { CopyClones(*Users, *Dest.Users); }
 void TISUserAccounts::Add(TOwned<TISUserAccount> User) { AddOwned(*Users, std::move(User)); }
-void TISUserAccounts::Clear(bool FreeObjects) { ClearList(*Users, FreeObjects); }
+void TISUserAccounts::Clear(bool FreeObjects) { ClearOwnedList(*Users, FreeObjects); }
 std::int32_t TISUserAccounts::Count() const { return Users->Count(); }
 TISUserAccount* TISUserAccounts::Items(std::int32_t Index) const { return Users->GetItems(Index); }
 
@@ -216,7 +205,7 @@ TISOrgAccounts::~TISOrgAccounts() = default;
 TOwned<TISOrgAccounts> TISOrgAccounts::NewOrgAccounts() const { return New<TISOrgAccounts>(); }
 void TISOrgAccounts::CopyTo(TISOrgAccounts& Dest) const { CopyClones(*Organisations, *Dest.Organisations); }
 void TISOrgAccounts::Add(TOwned<TISOrgAccount> Organisation) { AddOwned(*Organisations, std::move(Organisation)); }
-void TISOrgAccounts::Clear(bool FreeObjects) { ClearList(*Organisations, FreeObjects); }
+void TISOrgAccounts::Clear(bool FreeObjects) { ClearOwnedList(*Organisations, FreeObjects); }
 std::int32_t TISOrgAccounts::Count() const { return Organisations->Count(); }
 TISOrgAccount* TISOrgAccounts::Items(std::int32_t Index) const { return Organisations->GetItems(Index); }
 
@@ -251,7 +240,7 @@ TISTools::~TISTools() = default;
 TOwned<TISTools> TISTools::NewTools() const { return New<TISTools>(); }
 void TISTools::CopyTo(TISTools& Dest) const { CopyClones(*Tools, *Dest.Tools); }
 void TISTools::Add(TOwned<TISTool> Tool) { AddOwned(*Tools, std::move(Tool)); }
-void TISTools::Clear(bool FreeObjects) { ClearList(*Tools, FreeObjects); }
+void TISTools::Clear(bool FreeObjects) { ClearOwnedList(*Tools, FreeObjects); }
 std::int32_t TISTools::Count() const { return Tools->Count(); }
 TISTool* TISTools::Items(std::int32_t Index) const { return Tools->GetItems(Index); }
 
@@ -288,7 +277,7 @@ TISSpaces::~TISSpaces() = default;
 TOwned<TISSpaces> TISSpaces::NewSpaces() const { return New<TISSpaces>(); }
 void TISSpaces::CopyTo(TISSpaces& Dest) const { CopyClones(*Spaces, *Dest.Spaces); }
 void TISSpaces::Add(TOwned<TISSpace> Space) { AddOwned(*Spaces, std::move(Space)); }
-void TISSpaces::Clear(bool FreeObjects) { ClearList(*Spaces, FreeObjects); }
+void TISSpaces::Clear(bool FreeObjects) { ClearOwnedList(*Spaces, FreeObjects); }
 std::int32_t TISSpaces::Count() const { return Spaces->Count(); }
 TISSpace* TISSpaces::Items(std::int32_t Index) const { return Spaces->GetItems(Index); }
 

@@ -1,13 +1,12 @@
 #include <ombrel/APILayerStartup.h>
 
 #include <ombrel/_SettingsService.h>
+#include <ombrel/_jrv_AccessControlClasses.h>
 #include <ombrel/_jrv_GlobalConfig.h>
 
 namespace ombrel {
 
 namespace {
-// Later modules of the layer fill in their rows: the access-control binding comes with the ACL
-// methods.
 constexpr TAPILayerModule Modules[] = {
     {"_SettingsService", &RegisterSettingsService, nullptr},
     {"WinUtils", nullptr, nullptr},
@@ -15,7 +14,7 @@ constexpr TAPILayerModule Modules[] = {
     {"_ServerProfile", nullptr, nullptr},
     {"_jrv_Utilities", nullptr, nullptr},
     {"_jrv_GlobalConfig", nullptr, &FreeGlobalConfig},
-    {"_jrv_AccessControlClasses", nullptr, nullptr},
+    {"_jrv_AccessControlClasses", &InitializeAccessControlClasses, &FinalizeAccessControlClasses},
 };
 } // namespace
 

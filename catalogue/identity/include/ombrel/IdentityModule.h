@@ -5,7 +5,9 @@
 namespace ombrel {
 
 // Registers the wire name "IDS_CreateUser", sets the record classes and the client class
-// (TISRemoteClient) and creates the four caches with their sweepers.
+// (TISRemoteClient), creates the four caches with their sweepers, and registers the identity
+// and ACL web methods (SOAP and JSON) and the page-header procedure PrintHTMLHeader (each once,
+// however often the module starts).
 void InitializeIdentityModule();
 // Frees the caches (sessions, users, organisations, spaces; each sweeper stopped first) and
 // clears the class settings.

@@ -13,7 +13,7 @@ class THttpResponse;
 // What a masked value or body reads as.
 inline constexpr std::string_view cMaskedText = "[masked]";
 
-// Whether a web-method name is a sign-in call (its body carries credentials).
+// Whether a web-method name is a sign-in call or an account write (its body carries credentials).
 bool IsSignInMethod(std::string_view Name);
 
 // The HTTP monitor record of a composed response: "HTTP~$!@$^", the header entries, "~$!@$^",

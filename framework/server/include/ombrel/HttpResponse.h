@@ -91,7 +91,8 @@ private:
 // beyond ASCII as "_") and, for a name beyond ASCII, its UTF-8 form as "filename*".
 std::string AttachmentDisposition(std::string_view FileName);
 
-// Procedures that add lines to the HTML head of every page, called in registration order.
+// Procedures that add lines to the HTML head of every page, called in registration order; a
+// procedure registered again stays in its first place.
 using TPrintHTMLHeaderProc = void (*)(THttpResponse& Response);
 void RegisterPrintHTMLHeaderProc(TPrintHTMLHeaderProc Proc);
 void CallRegisteredPrintHTMLHeaderProcs(THttpResponse& Response);

@@ -22,7 +22,9 @@ bool IsSignInRequest(THttpRequest& Request) {
 
 bool IsSignInMethod(std::string_view Name) {
     std::string Lower = LowerCase(Name);
-    for (const char* Word : {"login", "logon", "signin", "password", "authenticate"})
+    // Account writes may carry a password too.
+    for (const char* Word : {"login", "logon", "signin", "password", "authenticate", "createuseraccount",
+                             "adduseraccount", "updateuseraccount"})
         if (Lower.find(Word) != std::string::npos)
             return true;
     return false;

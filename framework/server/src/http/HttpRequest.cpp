@@ -127,7 +127,7 @@ std::string THttpRequest::GetProperty_Query() const {
 }
 
 bool THttpRequest::IsLocalHost() {
-    std::string Host = GetFieldByName("HTTP_HOST");
+    std::string Host = LowerCase(GetFieldByName("HTTP_HOST"));
     return Host.find("localhost") != std::string::npos || Host.find("127.0.0.1") != std::string::npos;
 }
 

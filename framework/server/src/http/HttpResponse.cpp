@@ -8,6 +8,8 @@
 #include <ombrel/XApp.h>
 #include <ombrel/XmlText.h>
 
+#include <algorithm>
+
 namespace ombrel {
 
 namespace {
@@ -274,7 +276,11 @@ std::vector<TPrintHTMLHeaderProc>& PrintHTMLHeaderProcs() {
 
 } // namespace
 
-void RegisterPrintHTMLHeaderProc(TPrintHTMLHeaderProc Proc) { PrintHTMLHeaderProcs().push_back(Proc); }
+void RegisterPrintHTMLHeaderProc(TPrintHTMLHeaderProc Proc) {
+    std::vector<TPrintHTMLHeaderProc>& Procs = PrintHTMLHeaderProcs();
+    if (std::find(Procs.begin(), Procs.end(), Proc) == Procs.end())
+        Procs.push_back(Proc);
+}
 
 void CallRegisteredPrintHTMLHeaderProcs(THttpResponse& Response) {
     for (TPrintHTMLHeaderProc Proc : PrintHTMLHeaderProcs())

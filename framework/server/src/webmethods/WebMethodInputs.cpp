@@ -1,6 +1,7 @@
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include <ombrel/WebMethodInputs.h>
 
 #include <ombrel/ClassDescriptor.h>
+#include <ombrel/NilValues.h>
 
 namespace ombrel {
 
@@ -25,6 +26,18 @@ void TSoapWebMethodInputs::Objects(std::string_view Name, TAbstractList& List) {
     FServer.GetRequestSerializer()->ReadEncodedArray(Name, &List);
 }
 
+std::uint8_t TSoapWebMethodInputs::Boolean(std::string_view Name) {
+    std::uint8_t B = 0;
+    FServer.GetRequestSerializer()->ReadBoolean(Name, B);
+    return B;
+}
+
+void TSoapWebMethodInputs::Object(std::string_view Name, TSerializable& Record) {
+    TSerializer* Request = FServer.GetRequestSerializer();
+    if (Request->ChildExist(Name))
+        Request->ReadObject(Name, &Record);
+}
+
 namespace {
 
 // The array under Name; null when the key is absent; EInvalidCast when it holds another kind.
@@ -42,7 +55,7 @@ const TJSONList* ListMember(const TJSONObject& Request, std::string_view Name) {
 std::string TJSONWebMethodInputs::String(std::string_view Name) {
     const TJSONValue* Member = FRequest.if_contains(Name);
     if (!Member || Member->is_null())
-        return {};
+        return FAbsent == TAbsent::Nil ? std::string(NilString) : std::string();
     return JSONObjectToString(Member);
 }
 
@@ -54,6 +67,19 @@ void TJSONWebMethodInputs::Strings(std::string_view Name, _StringList& List) {
 void TJSONWebMethodInputs::Objects(std::string_view Name, TAbstractList& List) {
     if (const TJSONList* Entries = ListMember(FRequest, Name))
         ReadJSONList(*Entries, &List);
+}
+
+std::uint8_t TJSONWebMethodInputs::Boolean(std::string_view Name) {
+    return JSONObjectToBoolean(FRequest.if_contains(Name));
+}
+
+void TJSONWebMethodInputs::Object(std::string_view Name, TSerializable& Record) {
+    const TJSONValue* Member = FRequest.if_contains(Name);
+    if (!Member || Member->is_null())
+        return;
+    if (!Member->is_object())
+        throw EInvalidCast();
+    ReadJSONObject(Member->as_object(), &Record);
 }
 
 } // namespace ombrel

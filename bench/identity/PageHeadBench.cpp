@@ -1,0 +1,75 @@
+// The page-header procedure in process: a request without sign-in cookies (the fixed block
+// only) against one with a cached valid session (validation, the account's JSON and both
+// blocks), and the cached validation alone, so the cost the auto-login block adds shows apart
+// from the HTTP road.
+#include <benchmark/benchmark.h>
+
+#include <ombrel/HttpRequest.h>
+#include <ombrel/HttpResponse.h>
+#include <ombrel/HttpServer.h>
+#include <ombrel/ISLoginCookies.h>
+#include <ombrel/IdentityModule.h>
+#include <ombrel/ServerImplementation.h>
+#include <ombrel/_yrq_ISCache.h>
+#include <ombrel/_yrq_ISClient.h>
+
+#include "FakeEcb.h"
+
+namespace {
+
+using namespace ombrel;
+
+const std::string cSession = "5f0e2b7a-session-page";
+
+// The identity module with one cached session, as after a sign-in.
+void StartIdentity() {
+    static bool Started = false;
+    if (Started)
+        return;
+    Started = true;
+    InitializeIdentityModule();
+    cMaxSessionTime = 3600000;
+    TOwned<TISUserAccount> U = New<TISUserAccount>();
+    U->SessionID = cSession;
+    U->UserID = "7d1c4a52-93f0-4c1e-b0a5-1f6a0f1d2e3c";
+    U->Username = "ann.lee";
+    U->FullName = "Ann Lee";
+    U->Email = "ann.lee@demo.example";
+    CacheUserAccount(SessionsCache(), U->SessionID, U->UserID, *U, true);
+}
+
+void WriteHead(benchmark::State& State, const std::string& Cookie) {
+    StartIdentity();
+    testing::TFakeEcb Ecb;
+    Ecb.Variables = {{"HTTP_HOST", "shop.example.org"}, {"HTTP_COOKIE", Cookie}};
+    for (auto _ : State) {
+        TISAPIServerImplementation Binding(Ecb.Refresh());
+        THttpRequest Request(Binding);
+        THttpResponse Response(Binding);
+        THttpServer Page(Request, Response);
+        Response.HTTPServer = &Page;
+        PrintHTMLHeader(Response);
+        benchmark::DoNotOptimize(Response.Content.data());
+    }
+}
+
+void BM_HeadWithoutCookies(benchmark::State& State) { WriteHead(State, ""); }
+BENCHMARK(BM_HeadWithoutCookies);
+
+void BM_HeadWithSessionCookie(benchmark::State& State) {
+    WriteHead(State, "JRV_SID_2=" + cSession + "; JRV_LLR_2=true");
+}
+BENCHMARK(BM_HeadWithSessionCookie);
+
+void BM_CachedValidationAlone(benchmark::State& State) {
+    StartIdentity();
+    for (auto _ : State) {
+        std::unique_ptr<TISClient> Client = CreateISClient(nullptr);
+        TOwned<TISUserAccount> Account = TISUserAccount::NewUserAccount();
+        Client->ValidateRequest(cSession, false, *Account);
+        benchmark::DoNotOptimize(Account->UserID.data());
+    }
+}
+BENCHMARK(BM_CachedValidationAlone);
+
+} // namespace

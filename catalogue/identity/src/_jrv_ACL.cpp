@@ -1,0 +1,133 @@
+#include <ombrel/_jrv_ACL.h>
+
+#include <ombrel/ISOwnedLists.h>
+#include <ombrel/ISWebMethodEndpoints.h>
+
+namespace ombrel {
+
+OMBREL_DEFINE_CLASS(TACLEntry, Field<&TACLEntry::ObjectID>("ObjectID"),
+                    EnumField<&TACLEntry::UserScopeMode>("UserScopeMode", TACLUserScopeMode_EnumValues),
+                    Field<&TACLEntry::UserScope>("UserScope"), Field<&TACLEntry::DisplayName>("DisplayName"),
+                    Field<&TACLEntry::AllowPermissions>("AllowPermissions"), Field<&TACLEntry::Allowed>("Allowed"),
+                    Field<&TACLEntry::Message>("Message"))
+
+OMBREL_DEFINE_CLASS(TACLEntries, ListField<&TACLEntries::Entries>("Entries", TListForm::lfEncoded))
+
+OMBREL_DEFINE_CLASS(TISACLEntriesResult, Field<&TISACLEntriesResult::ACLEntries>("ACLEntries"))
+
+// Entries ------------------------------------------------------------------------------------------
+
+TOwned<TACLEntry> TACLEntry::NewACLEntry() const { return New<TACLEntry>(); }
+
+void TACLEntry::CopyTo(TACLEntry& Dest) const {
+    Dest.ObjectID = ObjectID;
+    Dest.UserScopeMode = UserScopeMode;
+    Dest.UserScope = UserScope;
+    Dest.AllowPermissions = AllowPermissions;
+    Dest.Allowed = Allowed;
+    Dest.Message = Message;
+}
+
+TOwned<TACLEntry> TACLEntry::Clone() const {
+    TOwned<TACLEntry> Result = NewACLEntry();
+    CopyTo(*Result);
+    return Result;
+}
+
+TACLEntries::TACLEntries() : Entries(new _TACLEntryList(TACLEntry::StaticClass(), true)) {}
+
+TACLEntries::~TACLEntries() = default;
+
+TOwned<TACLEntries> TACLEntries::NewACLEntries() const { return New<TACLEntries>(); }
+
+void TACLEntries::CopyTo(TACLEntries& Dest) const {
+    for (std::int32_t i = 0; i < Entries->Count(); ++i)
+        Dest.Entries->Add(Entries->GetItems(i)->Clone().release());
+}
+
+void TACLEntries::Clear(bool FreeObjects) { ClearOwnedList(*Entries, FreeObjects); }
+
+void TISACLEntriesResult::SerializeJSON(TJSONObject& JSONObject) {
+    TISResult::SerializeJSON(JSONObject);
+    if (!ACLEntries)
+        JSONObject.erase("ACLEntries");
+}
+
+// Clients ------------------------------------------------------------------------------------------
+
+TOwned<TACLEntries> TACLClient::GetACLEntries(const TStringList&) { return nullptr; }
+
+TOwned<TACLEntries> TACLClient::GetACLEntries(std::string_view) { return nullptr; }
+
+void TACLClient::SetACLEntries(std::string_view, std::string_view, TACLEntries*, bool) {}
+
+bool TACLClient::AddACLEntries(std::string_view, std::string_view, std::string& ErrMsg) {
+    ErrMsg.clear();
+    return true;
+}
+
+bool TACLClient::RemoveACLEntries(std::string_view, std::string& ErrMsg) {
+    ErrMsg.clear();
+    return true;
+}
+
+TACLClientClass TRemoteClientWithACL::ACLClientClass() const { return MakeSubClient<TACLClient, TACLClient>; }
+
+TACLClient& TRemoteClientWithACL::ACL() {
+    if (!FACL)
+        FACL = ACLClientClass()(this);
+    return *FACL;
+}
+
+// Methods ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The ACL sub-client of a client with ACL support; raises "ACL store not available." otherwise.
+TACLClient& ACLOf(TISClient& Client) {
+    if (auto* WithACL = dynamic_cast<TRemoteClientWithACL*>(&Client))
+        return WithACL->ACL();
+    throw Exception(std::string(cACLStoreNotAvailable));
+}
+
+} // namespace
+
+void ISGetACLEntries::Execute() {
+    GuardResult(*QueryResult, [&] {
+        QueryResult->ACLEntries = ACLOf(Client()).GetACLEntries(ObjectID);
+        return true;
+    });
+}
+
+void ISSetACLEntries::Execute() {
+    GuardResult(*UpdateResult, [&] {
+        ACLOf(Client()).SetACLEntries(ObjectID, ObjectType, ACLEntries, ApplyToChildren != 0);
+        return true;
+    });
+}
+
+namespace {
+
+using namespace ISEndpoint;
+
+constexpr std::tuple cISGetACLEntries{SessionHeader<ISGetACLEntries>(), In("ObjectID", &ISGetACLEntries::ObjectID),
+                                      Out("QueryResult", &ISGetACLEntries::QueryResult)};
+constexpr std::tuple cISSetACLEntries{SessionHeader<ISSetACLEntries>(),
+                                      In("ObjectID", &ISSetACLEntries::ObjectID),
+                                      In("ObjectType", &ISSetACLEntries::ObjectType),
+                                      In("ApplyToChildren", &ISSetACLEntries::ApplyToChildren),
+                                      In("ACLEntries", &ISSetACLEntries::ACLEntries),
+                                      Out("UpdateResult", &ISSetACLEntries::UpdateResult)};
+
+} // namespace
+
+void RegisterACLMethods() {
+    if (StubManager().StubByName("_jrv_ACL"))
+        return;
+    auto Stub = std::make_unique<TUnitStub>("_jrv_ACL");
+    Publish<ISGetACLEntries, cISGetACLEntries>(*Stub, "ISGetACLEntries");
+    Publish<ISSetACLEntries, cISSetACLEntries>(*Stub, "ISSetACLEntries");
+    StubManager().RegisterUnitStub(std::move(Stub));
+}
+
+} // namespace ombrel

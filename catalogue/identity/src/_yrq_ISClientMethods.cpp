@@ -1,0 +1,262 @@
+#include <ombrel/_yrq_ISClientMethods.h>
+
+#include <ombrel/ContextStack.h>
+#include <ombrel/ISWebMethodEndpoints.h>
+
+namespace ombrel {
+
+OMBREL_DEFINE_CLASS(TISResult, Field<&TISResult::Success>("Success"), Field<&TISResult::Message>("Message"))
+
+OMBREL_DEFINE_CLASS(TISCreateResult, Field<&TISCreateResult::Id>("Id"))
+
+OMBREL_DEFINE_CLASS(TISQueryUsersResult, Field<&TISQueryUsersResult::UserAccounts>("UserAccounts"))
+
+void TISQueryUsersResult::SerializeJSON(TJSONObject& JSONObject) {
+    TISResult::SerializeJSON(JSONObject);
+    if (!UserAccounts)
+        JSONObject.erase("UserAccounts");
+}
+
+// Base methods ------------------------------------------------------------------------------------
+
+TAbstractWebMethod::TAbstractWebMethod(TCustomObjectServer& Server)
+    : WebMethod(Server), ISClient(CreateISClient(nullptr)) {}
+
+TAbstractWebMethod::~TAbstractWebMethod() { DestroyISClient(std::move(ISClient)); }
+
+void TAbstractWebMethod::ExecuteActions() {
+    ValidateRequest();
+    WebMethod::ExecuteActions();
+}
+
+TISClient& TAbstractWebMethod::Client() {
+    if (!ISClient)
+        throw Exception("No identity client is configured");
+    return *ISClient;
+}
+
+TSecureWebMethod::TSecureWebMethod(TCustomObjectServer& Server)
+    : TAbstractWebMethod(Server), SessionInfo(TISUserAccount::NewUserAccount()) {}
+
+void TSecureWebMethod::ValidateRequest() {
+    ContextScope Scope("TSecureWebMethod.ValidateRequest()");
+    TAbstractWebMethod::ValidateRequest();
+    ValidateSession(SessionID);
+}
+
+void TSecureWebMethod::ValidateSession(std::string_view aSessionID) {
+    ContextScope Scope("TSecureWebMethod.ValidateSession()");
+    Client().ValidateRequest(aSessionID, false, *SessionInfo);
+}
+
+// Method bodies -----------------------------------------------------------------------------------
+
+void ISLogin::Execute() {
+    ContextScope Scope("ISLogin.Execute()");
+    if (!SessionID.empty()) {
+        ContextScope BySession("Logging in by SessionID");
+        try {
+            TOwned<TISUserAccount> Scratch = TISUserAccount::NewUserAccount();
+            Client().ValidateRequest(SessionID, true, *Scratch);
+            Scratch->CopyTo(*UserAccount);
+            return;
+        } catch (const std::exception&) {
+            // an invalid session falls back to the password
+        }
+    }
+    Client().UserSessions().Login(Username, Password, *UserAccount, PasswordEncoded != 0);
+}
+
+void ISResetPassword::Execute() {
+    ContextScope Scope("ISResetPassword.Execute()");
+    std::string Email;
+    Client().UserAccounts().ResetPassword(UserName, Email);
+}
+
+void ISLogout::Execute() {
+    ContextScope Scope("ISLogOut.Execute()");
+    Client().UserSessions().Logout();
+}
+
+void ISUpdatePassword::Execute() {
+    ContextScope Scope("ISUpdatePassword.Execute()");
+    Client().UserAccounts().ChangePassword(Password);
+}
+
+void ISGetSessionInfo::ValidateSession(std::string_view aSessionID) {
+    Client().ValidateRequest(aSessionID, DontUseCache != 0, *SessionInfo);
+}
+
+void ISGetSessionInfo::Execute() {
+    ContextScope Scope("ISGetSessionInfo.Execute()");
+    SessionInfo->CopyTo(*UserAccount);
+}
+
+void ISDeleteUserAccount::Execute() {
+    ContextScope Scope("ISDeleteUserAccount.Execute()");
+    GuardResult(*DeleteResult, [&] {
+        Client().UserAccounts().DeleteUserAccount(UserID);
+        return true;
+    });
+}
+
+void ISLogoutUserAccount::Execute() {
+    ContextScope Scope("ISLogoutUserAccount.Execute()");
+    GuardResult(*LogoutResult, [&] {
+        Client().UserAccounts().LogoutUserAccount(UserID);
+        return true;
+    });
+}
+
+void ISGetUserAccount::Execute() {
+    ContextScope Scope("ISGetUserAccount.Execute()");
+    GuardResult(*UserResult, [&] {
+        TOwned<TISUserAccount> Scratch = TISUserAccount::NewUserAccount();
+        Client().UserAccounts().GetUserAccount(*Scratch, false);
+        Scratch->CopyTo(*UserAccount);
+        return true;
+    });
+}
+
+void ISCreateUserAccount::Execute() {
+    ContextScope Scope("ISCreateUserAccount.Execute()");
+    GuardResult(*CreateResult, [&] {
+        CreateResult->Id = Client().UserAccounts().CreateUserAccount(*UserAccount);
+        return true;
+    });
+}
+
+void ISAddUserAccount::Execute() {
+    ContextScope Scope("ISCreateUserAccount.Execute()");
+    GuardResult(*AddResult, [&] { return Client().UserAccounts().AddUserAccount(*UserAccount, AddResult->Id); });
+}
+
+void ISUpdateUserAccount::Execute() {
+    ContextScope Scope("ISUpdateUserAccount.Execute()");
+    GuardResult(*UpdateResult, [&] {
+        Client().UserAccounts().UpdateUserAccount(*UserAccount);
+        return true;
+    });
+}
+
+void ISQueryUserAccount::Execute() {
+    ContextScope Scope("ISQueryUserAccount.Execute()");
+    GuardResult(*QueryResult, [&] {
+        QueryResult->UserAccounts = Client().UserAccounts().QueryUsers(Query, AccountId, 0, Exact != 0);
+        return true;
+    });
+}
+
+void ISCreateGroup::Execute() {
+    ContextScope Scope("ISCreateGroup.Execute()");
+    GuardResult(*CreateResult, [&] { return Client().UserAccounts().CreateGroup(GroupName, CreateResult->Id); });
+}
+
+void ISDeleteGroup::Execute() {
+    ContextScope Scope("ISDeleteGroup.Execute()");
+    GuardResult(*DeleteResult, [&] { return Client().UserAccounts().DeleteGroup(GroupId); });
+}
+
+void ISGetOrgAccount::Execute() {
+    ContextScope Scope("ISGetOrgAccount.Execute()");
+    GuardResult(*OrgResult, [&] {
+        TOwned<TISOrgAccount> Scratch = TISOrgAccount::NewOrgAccount();
+        Client().UserAccounts().GetOrgAccount(*Scratch, false);
+        Scratch->CopyTo(*OrgAccount);
+        return true;
+    });
+}
+
+void ISUpdateOrgAccount::Execute() {
+    ContextScope Scope("ISUpdateOrgAccount.Execute()");
+    GuardResult(*UpdateResult, [&] {
+        Client().UserAccounts().UpdateOrgAccount(*OrgAccount);
+        return true;
+    });
+}
+
+void ISGetUserSpaces::Execute() {
+    ContextScope Scope("ISGetUserSpaces.Execute()");
+    GuardResult(*GetResult, [&] {
+        TOwned<TISSpaces> Scratch = New<TISSpaces>();
+        Client().UserSpaces().GetUserSpaces(*Scratch);
+        Scratch->CopyTo(*Spaces);
+        return true;
+    });
+}
+
+// Endpoints ---------------------------------------------------------------------------------------
+
+namespace {
+
+using namespace ISEndpoint;
+
+constexpr std::tuple cISLogin{In("Username", &ISLogin::Username), In("Password", &ISLogin::Password),
+                              In("PasswordEncoded", &ISLogin::PasswordEncoded), In("SessionID", &ISLogin::SessionID),
+                              Out("UserAccount", &ISLogin::UserAccount)};
+constexpr std::tuple cISResetPassword{In("UserName", &ISResetPassword::UserName)};
+constexpr std::tuple cISLogout{SessionHeader<ISLogout>()};
+constexpr std::tuple cISUpdatePassword{SessionHeader<ISUpdatePassword>(), In("Password", &ISUpdatePassword::Password)};
+constexpr std::tuple cISGetSessionInfo{SessionHeader<ISGetSessionInfo>(),
+                                       In("DontUseCache", &ISGetSessionInfo::DontUseCache),
+                                       Out("UserAccount", &ISGetSessionInfo::UserAccount)};
+constexpr std::tuple cISDeleteUserAccount{SessionHeader<ISDeleteUserAccount>(),
+                                          In("UserID", &ISDeleteUserAccount::UserID),
+                                          Out("DeleteResult", &ISDeleteUserAccount::DeleteResult)};
+constexpr std::tuple cISLogoutUserAccount{SessionHeader<ISLogoutUserAccount>(),
+                                          In("UserID", &ISLogoutUserAccount::UserID),
+                                          Out("LogoutResult", &ISLogoutUserAccount::LogoutResult)};
+constexpr std::tuple cISGetUserAccount{SessionHeader<ISGetUserAccount>(),
+                                       Out("UserAccount", &ISGetUserAccount::UserAccount),
+                                       Out("UserResult", &ISGetUserAccount::UserResult)};
+constexpr std::tuple cISCreateUserAccount{In("UserAccount", &ISCreateUserAccount::UserAccount),
+                                          Out("CreateResult", &ISCreateUserAccount::CreateResult)};
+constexpr std::tuple cISAddUserAccount{SessionHeader<ISAddUserAccount>(),
+                                       In("UserAccount", &ISAddUserAccount::UserAccount),
+                                       Out("AddResult", &ISAddUserAccount::AddResult)};
+constexpr std::tuple cISUpdateUserAccount{SessionHeader<ISUpdateUserAccount>(),
+                                          In("UserAccount", &ISUpdateUserAccount::UserAccount),
+                                          Out("UpdateResult", &ISUpdateUserAccount::UpdateResult)};
+constexpr std::tuple cISQueryUserAccount{SessionHeader<ISQueryUserAccount>(), In("Query", &ISQueryUserAccount::Query),
+                                         In("Exact", &ISQueryUserAccount::Exact),
+                                         In("AccountId", &ISQueryUserAccount::AccountId),
+                                         Out("QueryResult", &ISQueryUserAccount::QueryResult)};
+constexpr std::tuple cISCreateGroup{SessionHeader<ISCreateGroup>(), In("GroupName", &ISCreateGroup::GroupName),
+                                    Out("CreateResult", &ISCreateGroup::CreateResult)};
+constexpr std::tuple cISDeleteGroup{SessionHeader<ISDeleteGroup>(), In("GroupId", &ISDeleteGroup::GroupId),
+                                    Out("DeleteResult", &ISDeleteGroup::DeleteResult)};
+constexpr std::tuple cISGetOrgAccount{SessionHeader<ISGetOrgAccount>(), Out("OrgAccount", &ISGetOrgAccount::OrgAccount),
+                                      Out("OrgResult", &ISGetOrgAccount::OrgResult)};
+constexpr std::tuple cISUpdateOrgAccount{SessionHeader<ISUpdateOrgAccount>(),
+                                         In("OrgAccount", &ISUpdateOrgAccount::OrgAccount),
+                                         Out("UpdateResult", &ISUpdateOrgAccount::UpdateResult)};
+constexpr std::tuple cISGetUserSpaces{SessionHeader<ISGetUserSpaces>(), Out("Spaces", &ISGetUserSpaces::Spaces),
+                                      Out("GetResult", &ISGetUserSpaces::GetResult)};
+
+} // namespace
+
+void RegisterISClientMethods() {
+    if (StubManager().StubByName("_yrq_ISClientMethods"))
+        return;
+    auto Stub = std::make_unique<TUnitStub>("_yrq_ISClientMethods");
+    Publish<ISLogin, cISLogin>(*Stub, "ISLogin");
+    Publish<ISResetPassword, cISResetPassword>(*Stub, "ISResetPassword");
+    Publish<ISLogout, cISLogout>(*Stub, "ISLogout");
+    Publish<ISUpdatePassword, cISUpdatePassword>(*Stub, "ISUpdatePassword");
+    Publish<ISGetSessionInfo, cISGetSessionInfo>(*Stub, "ISGetSessionInfo");
+    Publish<ISDeleteUserAccount, cISDeleteUserAccount>(*Stub, "ISDeleteUserAccount");
+    Publish<ISLogoutUserAccount, cISLogoutUserAccount>(*Stub, "ISLogoutUserAccount");
+    Publish<ISGetUserAccount, cISGetUserAccount>(*Stub, "ISGetUserAccount");
+    Publish<ISCreateUserAccount, cISCreateUserAccount>(*Stub, "ISCreateUserAccount");
+    Publish<ISAddUserAccount, cISAddUserAccount>(*Stub, "ISAddUserAccount");
+    Publish<ISUpdateUserAccount, cISUpdateUserAccount>(*Stub, "ISUpdateUserAccount");
+    Publish<ISQueryUserAccount, cISQueryUserAccount>(*Stub, "ISQueryUserAccount");
+    Publish<ISCreateGroup, cISCreateGroup>(*Stub, "ISCreateGroup");
+    Publish<ISDeleteGroup, cISDeleteGroup>(*Stub, "ISDeleteGroup");
+    Publish<ISGetOrgAccount, cISGetOrgAccount>(*Stub, "ISGetOrgAccount");
+    Publish<ISUpdateOrgAccount, cISUpdateOrgAccount>(*Stub, "ISUpdateOrgAccount");
+    Publish<ISGetUserSpaces, cISGetUserSpaces>(*Stub, "ISGetUserSpaces");
+    StubManager().RegisterUnitStub(std::move(Stub));
+}
+
+} // namespace ombrel

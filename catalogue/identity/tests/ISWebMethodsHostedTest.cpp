@@ -1,0 +1,644 @@
+// The identity and ACL web methods and the page header end to end: the test library
+// (IdentityMethodsLibrary.cpp) served by ombrel-host, its identity service a private stand-in
+// served by a second ombrel-host. One table of calls runs over JSON and SOAP; the page head is
+// read as text with its account value parsed as JSON.
+#include "PackedRoot.h"
+#include "StandInSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include <ombrel/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/_yrq_ISMD5.h>
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+using host::testing::HttpRequest;
+
+const std::string cBlank = "Access denied! Session ID cannot be blank.";
+const std::string cWrongPassword = "Invalid user name or password.";
+const std::string cDemoDigest = "fe01ce2a7fbac8fafaed7c982a04e229";
+
+enum class TTransport { JSON, SOAP };
+
+std::string XMLText(const std::string& Text) {
+    std::string Out;
+    for (char c : Text) {
+        if (c == '<')
+            Out += "&lt;";
+        else if (c == '>')
+            Out += "&gt;";
+        else if (c == '&')
+            Out += "&amp;";
+        else
+            Out += c;
+    }
+    return Out;
+}
+
+// One answer, over either transport: an error (SOAP fault or JSON error object) or outputs.
+struct TAnswer {
+    explicit TAnswer(TTransport T) : Transport(T) {}
+
+    TTransport Transport;
+    int Status = 0;
+    std::string Body;
+    std::string Error;
+    bool Failed = false;
+    boost::json::object JSON;
+
+    // The value at a path of names ("DeleteResult/Success"); Booleans as "1" or "0"; "<missing>"
+    // when a name is not there.
+    std::string Get(const std::string& Path) const {
+        std::vector<std::string> Names;
+        std::stringstream In(Path);
+        for (std::string Name; std::getline(In, Name, '/');)
+            Names.push_back(Name);
+        if (Transport == TTransport::JSON) {
+            const boost::json::value* V = nullptr;
+            const boost::json::object* O = &JSON;
+            for (const std::string& Name : Names) {
+                V = O ? O->if_contains(Name) : nullptr;
+                if (!V)
+                    return "<missing>";
+                O = V->is_object() ? &V->as_object() : nullptr;
+            }
+            if (V->is_string())
+                return std::string(V->as_string());
+            if (V->is_int64())
+                return std::to_string(V->as_int64());
+            return boost::json::serialize(*V);
+        }
+        std::string_view Rest = Body;
+        for (const std::string& Name : Names) {
+            std::size_t Open = Rest.find("<" + Name);
+            while (Open != std::string::npos && Rest[Open + Name.size() + 1] != '>' &&
+                   Rest[Open + Name.size() + 1] != ' ' && Rest[Open + Name.size() + 1] != '/')
+                Open = Rest.find("<" + Name, Open + 1);
+            if (Open == std::string::npos)
+                return "<missing>";
+            std::size_t Start = Rest.find('>', Open);
+            if (Rest[Start - 1] == '/')
+                return {};
+            std::size_t End = Rest.find("</" + Name + ">", Start);
+            Rest = Rest.substr(Start + 1, End - Start - 1);
+        }
+        if (Rest == "true")
+            return "1";
+        if (Rest == "false")
+            return "0";
+        return std::string(Rest);
+    }
+    bool Has(const std::string& Path) const { return Get(Path) != "<missing>"; }
+};
+
+// A call's inputs: strings by name; a value starting with "{" is a record, given as JSON and
+// turned into XML elements for SOAP.
+struct TCallInputs {
+    std::optional<std::string> SessionID = {};
+    std::vector<std::pair<std::string, std::string>> Strings = {};
+    std::vector<std::pair<std::string, std::string>> Booleans = {};
+    std::vector<std::pair<std::string, boost::json::object>> Records = {};
+};
+
+std::string RecordXML(const boost::json::object& O) {
+    std::string Out;
+    for (const auto& [Key, Value] : O) {
+        Out += "<" + std::string(Key) + ">";
+        if (Value.is_object())
+            Out += RecordXML(Value.as_object());
+        else if (Value.is_array()) {
+            for (const auto& Item : Value.as_array())
+                Out += "<item>" + RecordXML(Item.as_object()) + "</item>";
+        } else if (Value.is_string())
+            Out += XMLText(std::string(Value.as_string()));
+        else
+            Out += boost::json::serialize(Value);
+        Out += "</" + std::string(Key) + ">";
+    }
+    return Out;
+}
+
+// The test library on a root whose LocalOrrin.ini names the stand-in.
+class TMethodsSite {
+public:
+    TMethodsSite(const std::string& IdentityURL, const std::vector<std::string>& Env = {}) : Suite("identity-methods") {
+        fs::path Root = Suite.Dir / "root";
+        fs::create_directories(Root);
+        EXPECT_TRUE(testing::PackRoot(Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"));
+        std::ofstream(Root / "Ombrel.ini") << "[HttpClient]\nReadTimeout=2000\nConnectTimeout=2000\n";
+        std::ofstream(Suite.Dir / "LocalOrrin.ini") << "[Services]\nIdentityServiceURL=" << IdentityURL << "\n";
+        Started = Suite.Start(Root, IDENTITY_METHODS_LIBRARY, Env);
+    }
+
+    TAnswer Call(TTransport Transport, const std::string& Method, const TCallInputs& In) const {
+        if (Transport == TTransport::JSON) {
+            boost::json::object Body;
+            if (In.SessionID)
+                Body["SessionID"] = *In.SessionID;
+            for (const auto& [Name, Value] : In.Strings)
+                Body[Name] = Value;
+            for (const auto& [Name, Value] : In.Booleans)
+                Body[Name] = Value == "true" ? 1 : 0;
+            for (const auto& [Name, Value] : In.Records)
+                Body[Name] = Value;
+            return JSON(Method, boost::json::serialize(Body));
+        }
+        std::string Header =
+            In.SessionID ? "<soap:Header><SessionID>" + XMLText(*In.SessionID) + "</SessionID></soap:Header>" : "";
+        std::string Inner;
+        for (const auto& [Name, Value] : In.Strings)
+            Inner += "<" + Name + ">" + XMLText(Value) + "</" + Name + ">";
+        for (const auto& [Name, Value] : In.Booleans)
+            Inner += "<" + Name + ">" + Value + "</" + Name + ">";
+        for (const auto& [Name, Value] : In.Records)
+            Inner += "<" + Name + ">" + RecordXML(Value) + "</" + Name + ">";
+        return SOAP(Method, Header, Inner);
+    }
+
+    TAnswer JSON(const std::string& Method, const std::string& Text) const {
+        TAnswer A(TTransport::JSON);
+        auto Reply = HttpRequest(Suite.Port, "POST /?cls=json&jsonmethod=" + Method +
+                                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                                 "Content-Length: " +
+                                                 std::to_string(Text.size()) + "\r\n\r\n" + Text);
+        A.Status = Reply.Status;
+        A.Body = Reply.Body;
+        boost::system::error_code Error;
+        boost::json::value Value = boost::json::parse(Reply.Body, Error);
+        EXPECT_FALSE(Error) << Reply.Body;
+        if (Value.is_object())
+            A.JSON = Value.as_object();
+        if (const auto* E = A.JSON.if_contains("__jsonerror__")) {
+            A.Failed = true;
+            A.Error = std::string(E->as_string());
+        }
+        return A;
+    }
+
+    TAnswer SOAP(const std::string& Method, const std::string& Header, const std::string& Inner) const {
+        TAnswer A(TTransport::SOAP);
+        std::string Text = "<?xml version=\"1.0\"?><soap:Envelope "
+                           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">" +
+                           Header + "<soap:Body><" + Method + ">" + Inner + "</" + Method +
+                           "></soap:Body></soap:Envelope>";
+        auto Reply = HttpRequest(Suite.Port, "POST /?cls=soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                             "text/xml\r\nContent-Length: " +
+                                                 std::to_string(Text.size()) + "\r\n\r\n" + Text);
+        A.Status = Reply.Status;
+        A.Body = Reply.Body;
+        if (A.Body.find("FaultString>") != std::string::npos) {
+            A.Failed = true;
+            A.Error = A.Get("SOAP-ENV:FaultString");
+        }
+        return A;
+    }
+
+    // The page head for a request with these extra header lines.
+    std::string Page(const std::string& Headers) const {
+        auto Reply = HttpRequest(Suite.Port, "GET /page HTTP/1.1\r\n" + Headers + "\r\n");
+        EXPECT_EQ(Reply.Status, 200) << Reply.Body;
+        return Reply.Body;
+    }
+
+    testing::THostedSuite Suite;
+    ::testing::AssertionResult Started = ::testing::AssertionFailure();
+};
+
+std::string ReadSeed() {
+    std::ifstream SeedFile(fs::path(IDENTITY_STANDIN_ROOT) / "users.ini");
+    std::stringstream Seed;
+    Seed << SeedFile.rdbuf();
+    // A second user of the demo organisation, without administrator rights.
+    Seed << "\n[User bob]\nUserId=B0B\nAccountId=7d3f1c80a2b54e6c9f0e1a2b3c4d5e6f\nPasswordMD5="
+         << String_MD5Digest("bob") << "\nFirstName=Bob\nLastName=O'Brien|Smith\nFullName=Bob\n";
+    // A user whose name tries to end the page's script block.
+    Seed << "\n[User eve]\nUserId=E0E\nAccountId=7d3f1c80a2b54e6c9f0e1a2b3c4d5e6f\nPasswordMD5="
+         << String_MD5Digest("eve") << "\nFirstName=</script><script>alert(1)</script>\nFullName=Eve \"&\" <b>\n";
+    return Seed.str();
+}
+
+class ISWebMethodsHosted : public ::testing::TestWithParam<TTransport> {
+protected:
+    static void SetUpTestSuite() {
+        StandIn = std::make_unique<testing::THostedSuite>("identity-methods-standin");
+        ASSERT_TRUE(testing::StartIdentityStandIn(*StandIn, ReadSeed()));
+        Site = std::make_unique<TMethodsSite>(testing::IdentityStandInUrl(*StandIn));
+        ASSERT_TRUE(Site->Started);
+    }
+    static void TearDownTestSuite() {
+        Site.reset();
+        StandIn.reset();
+    }
+
+    TAnswer Call(const std::string& Method, const TCallInputs& In) const { return Site->Call(GetParam(), Method, In); }
+    // A new session of a user.
+    std::string SignIn(const std::string& User = "demo", const std::string& Password = "demo") const {
+        TAnswer A = Call("ISLogin",
+                         {std::string(), {{"Username", User}, {"Password", Password}}, {{"PasswordEncoded", "false"}}});
+        EXPECT_FALSE(A.Failed) << A.Body;
+        return A.Get("UserAccount/SessionID");
+    }
+
+    static inline std::unique_ptr<testing::THostedSuite> StandIn;
+    static inline std::unique_ptr<TMethodsSite> Site;
+};
+
+TEST_P(ISWebMethodsHosted, SignInByDigestBySessionAndWithAnInvalidSession) {
+    // By digest, the password sent unchanged.
+    TAnswer ByDigest = Call("ISLogin", {std::nullopt,
+                                        {{"Username", "demo"}, {"Password", cDemoDigest}, {"SessionID", ""}},
+                                        {{"PasswordEncoded", "true"}}});
+    ASSERT_FALSE(ByDigest.Failed) << ByDigest.Body;
+    const std::string Session = ByDigest.Get("UserAccount/SessionID");
+    EXPECT_FALSE(Session.empty());
+    EXPECT_EQ(ByDigest.Get("UserAccount/Username"), "demo");
+    EXPECT_EQ(ByDigest.Get("UserAccount/FullName"), "Demo User");
+    EXPECT_EQ(ByDigest.Get("UserAccount/Password"), "");
+
+    // By session: no password needed.
+    TAnswer BySession =
+        Call("ISLogin", {std::nullopt, {{"Username", "x"}, {"Password", "y"}, {"SessionID", Session}}, {}});
+    ASSERT_FALSE(BySession.Failed) << BySession.Body;
+    EXPECT_EQ(BySession.Get("UserAccount/SessionID"), Session);
+    EXPECT_EQ(BySession.Get("UserAccount/Username"), "demo");
+
+    // An invalid session with good credentials signs in by password; with bad ones the answer is
+    // the sign-in error (code -1), not the session's.
+    TAnswer Fallback = Call("ISLogin", {std::nullopt,
+                                        {{"Username", "demo"}, {"Password", "demo"}, {"SessionID", "NO-SUCH-SESSION"}},
+                                        {{"PasswordEncoded", "false"}}});
+    ASSERT_FALSE(Fallback.Failed) << Fallback.Body;
+    EXPECT_NE(Fallback.Get("UserAccount/SessionID"), "NO-SUCH-SESSION");
+    EXPECT_FALSE(Fallback.Get("UserAccount/SessionID").empty());
+    TAnswer Wrong = Call("ISLogin", {std::nullopt,
+                                     {{"Username", "demo"}, {"Password", "wrong"}, {"SessionID", "NO-SUCH-SESSION"}},
+                                     {{"PasswordEncoded", "false"}}});
+    EXPECT_TRUE(Wrong.Failed) << Wrong.Body;
+    EXPECT_EQ(Wrong.Error, cWrongPassword);
+    if (GetParam() == TTransport::JSON) {
+        EXPECT_EQ(Wrong.Get("__errorcode__"), "-1");
+    }
+}
+
+TEST_P(ISWebMethodsHosted, AnAbsentPasswordEncodedIsFalseOverSOAPAndNilOverJSON) {
+    // Over SOAP the password is then digested here; over JSON the nil Boolean counts as true
+    // and the plain password goes to the service as if it were the digest.
+    TAnswer A = Call("ISLogin", {std::nullopt, {{"Username", "demo"}, {"Password", "demo"}, {"SessionID", ""}}});
+    if (GetParam() == TTransport::SOAP) {
+        EXPECT_FALSE(A.Failed) << A.Body;
+        EXPECT_EQ(A.Get("UserAccount/Username"), "demo");
+    } else {
+        EXPECT_TRUE(A.Failed) << A.Body;
+        EXPECT_EQ(A.Error, cWrongPassword);
+    }
+}
+
+TEST_P(ISWebMethodsHosted, AccountsAndGroupsRoundTrip) {
+    const std::string Admin = SignIn();
+    const std::string Name = GetParam() == TTransport::JSON ? "carl<&>json" : "carl<&>soap";
+    boost::json::object Account{{"Username", Name},
+                                {"Password", "pw1"},
+                                {"FirstName", "Carl"},
+                                {"AccountID", "7d3f1c80a2b54e6c9f0e1a2b3c4d5e6f"}};
+    TAnswer Added = Call("ISAddUserAccount", {Admin, {}, {}, {{"UserAccount", Account}}});
+    ASSERT_EQ(Added.Get("AddResult/Success"), "1") << Added.Body;
+    const std::string Id = Added.Get("AddResult/Id");
+    EXPECT_FALSE(Id.empty());
+
+    // The added user has no password yet; it is found by its name.
+    TAnswer Found = Call("ISQueryUserAccount", {Admin, {{"Query", "UserName=" + Name}, {"AccountId", ""}}});
+    EXPECT_NE(Found.Body.find(Id), std::string::npos) << Found.Body;
+
+    // A user who creates an account of its own signs in and changes its password.
+    boost::json::object Own{{"Username", "self-" + Name}, {"Password", "pw1"}, {"FirstName", "Self"}};
+    TAnswer Created = Call("ISCreateUserAccount", {std::nullopt, {}, {}, {{"UserAccount", Own}}});
+    ASSERT_EQ(Created.Get("CreateResult/Success"), "1") << Created.Body;
+    TAnswer Self = Call("ISLogin", {std::nullopt,
+                                    {{"Username", "self-" + Name}, {"Password", "pw1"}, {"SessionID", ""}},
+                                    {{"PasswordEncoded", "false"}}});
+    ASSERT_FALSE(Self.Failed) << Self.Body;
+    EXPECT_EQ(Self.Get("UserAccount/UserID"), Created.Get("CreateResult/Id"));
+    TAnswer NewPassword = Call("ISUpdatePassword", {Self.Get("UserAccount/SessionID"), {{"Password", "pw2"}}});
+    EXPECT_FALSE(NewPassword.Failed) << NewPassword.Body;
+    TAnswer Again = Call("ISLogin", {std::nullopt,
+                                     {{"Username", "self-" + Name}, {"Password", "pw2"}, {"SessionID", ""}},
+                                     {{"PasswordEncoded", "false"}}});
+    EXPECT_FALSE(Again.Failed) << Again.Body;
+
+    TAnswer Group = Call("ISCreateGroup", {Admin, {{"GroupName", "Group " + Name}}});
+    ASSERT_EQ(Group.Get("CreateResult/Success"), "1") << Group.Body;
+    TAnswer GroupGone = Call("ISDeleteGroup", {Admin, {{"GroupId", Group.Get("CreateResult/Id")}}});
+    EXPECT_EQ(GroupGone.Get("DeleteResult/Success"), "1") << GroupGone.Body;
+    TAnswer Out = Call("ISLogoutUserAccount", {Admin, {{"UserID", Id}}});
+    EXPECT_EQ(Out.Get("LogoutResult/Success"), "1") << Out.Body;
+    TAnswer Gone = Call("ISDeleteUserAccount", {Admin, {{"UserID", Id}}});
+    EXPECT_EQ(Gone.Get("DeleteResult/Success"), "1") << Gone.Body;
+    TAnswer NoMore = Call("ISQueryUserAccount", {Admin, {{"Query", "UserName=" + Name}, {"AccountId", ""}}});
+    EXPECT_EQ(NoMore.Get("QueryResult/Success"), "1") << NoMore.Body;
+    EXPECT_EQ(NoMore.Body.find(Id), std::string::npos) << NoMore.Body;
+}
+
+TEST_P(ISWebMethodsHosted, ABlankSessionIsAFaultBeforeAnyResult) {
+    for (const char* Method : {"ISDeleteUserAccount", "ISLogout", "ISGetSessionInfo", "ISGetUserSpaces",
+                               "ISGetACLEntries", "ISSetACLEntries"}) {
+        TAnswer A = Call(Method, {std::string(), {{"UserID", "B0B"}}, {}});
+        EXPECT_TRUE(A.Failed) << Method << " " << A.Body;
+        EXPECT_EQ(A.Error, cBlank) << Method;
+        EXPECT_FALSE(A.Has("DeleteResult")) << Method;
+    }
+    // SOAP without the header element carries an empty session; JSON without the key carries
+    // the nil string, which the service refuses.
+    TAnswer NoSession = Call("ISDeleteUserAccount", {std::nullopt, {{"UserID", "B0B"}}, {}});
+    EXPECT_TRUE(NoSession.Failed) << NoSession.Body;
+    if (GetParam() == TTransport::SOAP) {
+        EXPECT_EQ(NoSession.Error, cBlank);
+    } else {
+        EXPECT_EQ(NoSession.Error.rfind("Failed to get session: ", 0), 0u) << NoSession.Error;
+    }
+}
+
+TEST_P(ISWebMethodsHosted, BodyFailuresAnswerInTheResult) {
+    const std::string Admin = SignIn();
+    TAnswer Unknown = Call("ISDeleteUserAccount", {Admin, {{"UserID", "NO-SUCH-USER"}}, {}});
+    ASSERT_FALSE(Unknown.Failed) << Unknown.Body;
+    EXPECT_EQ(Unknown.Get("DeleteResult/Success"), "0");
+    EXPECT_NE(Unknown.Get("DeleteResult/Message"), "");
+
+    // Bob is no administrator: updating the organisation is refused by the service.
+    const std::string Bob = SignIn("bob", "bob");
+    TAnswer Refused = Call(
+        "ISUpdateOrgAccount",
+        {Bob, {}, {}, {{"OrgAccount", {{"AccountID", "7d3f1c80a2b54e6c9f0e1a2b3c4d5e6f"}, {"AccountName", "X"}}}}});
+    ASSERT_FALSE(Refused.Failed) << Refused.Body;
+    EXPECT_EQ(Refused.Get("UpdateResult/Success"), "0");
+    EXPECT_EQ(Refused.Get("UpdateResult/Message"),
+              "Failed to update organisation account: Only a primary administrator of the account may update it.");
+
+    // The session's own account and organisation.
+    TAnswer Own = Call("ISGetUserAccount", {Bob, {}, {}});
+    EXPECT_EQ(Own.Get("UserResult/Success"), "1") << Own.Body;
+    EXPECT_EQ(Own.Get("UserAccount/UserID"), "B0B");
+    TAnswer Org = Call("ISGetOrgAccount", {Bob, {}, {}});
+    EXPECT_EQ(Org.Get("OrgResult/Success"), "1") << Org.Body;
+    EXPECT_EQ(Org.Get("OrgAccount/AccountName"), "Demo Organisation");
+}
+
+TEST_P(ISWebMethodsHosted, QueryTextReachesTheServiceFilter) {
+    const std::string Admin = SignIn();
+    struct TCase {
+        std::string Query;
+        bool FindsBob;
+    };
+    const TCase Cases[] = {
+        {"FullName=Bob", true},
+        {"username=bob", true},
+        {"UserName=bob|FullName=Nobody", false},
+        {"FullName=\"Bob\"", false},
+        {"\"FullName=Bob\"", true},
+        {"||||FullName=Bob||||", true},
+        {"=Bob", false},
+        {"FullName=O'Brien", false},
+        {std::string(10240, 'q'), false},
+    };
+    for (const TCase& Case : Cases) {
+        TAnswer A =
+            Call("ISQueryUserAccount", {Admin, {{"Query", Case.Query}, {"AccountId", ""}}, {{"Exact", "false"}}});
+        ASSERT_FALSE(A.Failed) << Case.Query.substr(0, 40) << " " << A.Body.substr(0, 400);
+        EXPECT_EQ(A.Get("QueryResult/Success"), "1") << Case.Query.substr(0, 40) << A.Body.substr(0, 400);
+        EXPECT_EQ(A.Body.find("B0B") != std::string::npos, Case.FindsBob) << Case.Query.substr(0, 40) << A.Body;
+    }
+}
+
+TEST_P(ISWebMethodsHosted, SpacesWithToolsThenFromTheCacheAndSessionInfoPastIt) {
+    const std::string Admin = SignIn();
+    TAnswer First = Call("ISGetUserSpaces", {Admin, {}, {}});
+    ASSERT_FALSE(First.Failed) << First.Body;
+    EXPECT_EQ(First.Get("GetResult/Success"), "1");
+    EXPECT_NE(First.Body.find("Parts catalogue"), std::string::npos) << First.Body;
+    EXPECT_NE(First.Body.find("1a2b3c4d5e6f47889900aabbccddeeff"), std::string::npos) << "the space's tool";
+
+    // The session ends on the service behind this host's back: the session and space caches
+    // still answer; DontUseCache asks the service, which refuses.
+    TIdentityManagerServiceSoapIntf Proxy;
+    Proxy.FUrl = testing::IdentityStandInUrl(*StandIn);
+    Proxy.APIVersion = "3.0";
+    Proxy.SessionID = Admin;
+    Proxy.Logout();
+    ASSERT_EQ(Proxy.FFaultString, "");
+    TAnswer Cached = Call("ISGetUserSpaces", {Admin, {}, {}});
+    EXPECT_EQ(Cached.Get("GetResult/Success"), "1") << Cached.Body;
+    EXPECT_NE(Cached.Body.find("Parts catalogue"), std::string::npos) << Cached.Body;
+    TAnswer FromCache = Call("ISGetSessionInfo", {Admin, {}, {{"DontUseCache", "false"}}});
+    EXPECT_FALSE(FromCache.Failed) << FromCache.Body;
+    EXPECT_EQ(FromCache.Get("UserAccount/Username"), "demo");
+    TAnswer Bypass = Call("ISGetSessionInfo", {Admin, {}, {{"DontUseCache", "true"}}});
+    EXPECT_TRUE(Bypass.Failed) << Bypass.Body;
+}
+
+TEST_P(ISWebMethodsHosted, SignOutEndsTheSessionHereAndOnTheService) {
+    const std::string Session = SignIn();
+    TAnswer Out = Call("ISLogout", {Session, {}, {}});
+    ASSERT_FALSE(Out.Failed) << Out.Body;
+    EXPECT_FALSE(Out.Has("UserAccount"));
+    TAnswer After = Call("ISGetSessionInfo", {Session, {}, {{"DontUseCache", "false"}}});
+    EXPECT_TRUE(After.Failed) << After.Body;
+}
+
+TEST_P(ISWebMethodsHosted, TheACLMethodsCheckTheSessionThenAnswerThatNoStoreIsThere) {
+    const std::string Admin = SignIn();
+    TAnswer Get = Call("ISGetACLEntries", {Admin, {{"ObjectID", "O1"}}, {}});
+    ASSERT_FALSE(Get.Failed) << Get.Body;
+    EXPECT_EQ(Get.Get("QueryResult/Success"), "0");
+    EXPECT_EQ(Get.Get("QueryResult/Message"), "ACL store not available.");
+    EXPECT_FALSE(Get.Has("QueryResult/ACLEntries")) << Get.Body;
+
+    boost::json::object Entries{{"Entries", boost::json::array{boost::json::object{
+                                                {"ObjectID", "O1"}, {"UserScope", "U"}, {"AllowPermissions", 5}}}}};
+    TAnswer Set = Call("ISSetACLEntries", {Admin,
+                                           {{"ObjectID", "O1"}, {"ObjectType", "Item"}},
+                                           {{"ApplyToChildren", "true"}},
+                                           {{"ACLEntries", Entries}}});
+    ASSERT_FALSE(Set.Failed) << Set.Body;
+    EXPECT_EQ(Set.Get("UpdateResult/Success"), "0");
+    EXPECT_EQ(Set.Get("UpdateResult/Message"), "ACL store not available.");
+}
+
+TEST_P(ISWebMethodsHosted, BadInputGetsAnErrorAndNothingElse) {
+    const std::string Admin = SignIn();
+    if (GetParam() == TTransport::JSON) {
+        struct TCase {
+            const char* Method;
+            std::string Body;
+        };
+        const TCase Cases[] = {
+            {"ISAddUserAccount", "{\"SessionID\":\"" + Admin + "\",\"UserAccount\":\"ann\"}"},
+            {"ISCreateUserAccount", "{\"UserAccount\":[1,2]}"},
+            {"ISSetACLEntries", "{\"SessionID\":\"" + Admin + "\",\"ACLEntries\":{\"Entries\":[7]}}"},
+            {"ISUpdateOrgAccount", "{\"SessionID\":\"" + Admin + "\",\"OrgAccount\":true}"},
+            {"ISGetSessionInfo", "{\"SessionID\":null}"},
+            {"ISGetSessionInfo", "{\"SessionID\":\"\"}"},
+            {"ISLogin", "[1]"},
+            {"ISLogin", "{\"Username\":"},
+        };
+        for (const TCase& Case : Cases) {
+            TAnswer A = Site->JSON(Case.Method, Case.Body);
+            EXPECT_TRUE(A.Failed) << Case.Method << " " << Case.Body << " " << A.Body;
+        }
+        // Booleans as texts: "true" in any case is true, anything else false.
+        TAnswer Texts = Site->JSON("ISGetSessionInfo", "{\"SessionID\":\"" + Admin + "\",\"DontUseCache\":\"TRUE\"}");
+        EXPECT_EQ(Texts.Get("UserAccount/Username"), "demo") << Texts.Body;
+        TAnswer Other = Site->JSON("ISGetSessionInfo", "{\"SessionID\":\"" + Admin + "\",\"DontUseCache\":\"maybe\"}");
+        EXPECT_EQ(Other.Get("UserAccount/Username"), "demo") << Other.Body;
+        // Without "UserAccount" the service gets an account of empty fields, and refuses it.
+        TAnswer Empty = Site->JSON("ISCreateUserAccount", "{}");
+        EXPECT_EQ(Empty.Get("CreateResult/Success"), "0") << Empty.Body;
+        EXPECT_EQ(Empty.Get("CreateResult/Message"), "Failed to create user account: A user name is required.");
+    } else {
+        // Repeated elements: the first counts. A header without SessionID: the blank session.
+        TAnswer Twice =
+            Site->SOAP("ISGetSessionInfo",
+                       "<soap:Header><SessionID>" + Admin + "</SessionID><SessionID>x</SessionID></soap:Header>",
+                       "<DontUseCache>false</DontUseCache><DontUseCache>true</DontUseCache>");
+        EXPECT_EQ(Twice.Get("UserAccount/Username"), "demo") << Twice.Body;
+        TAnswer NoSession = Site->SOAP("ISGetSessionInfo", "<soap:Header><APIVersion>3</APIVersion></soap:Header>", "");
+        EXPECT_EQ(NoSession.Error, cBlank) << NoSession.Body;
+        TAnswer Missing =
+            Site->SOAP("ISDeleteGroup", "<soap:Header><SessionID>" + Admin + "</SessionID></soap:Header>", "");
+        EXPECT_EQ(Missing.Get("DeleteResult/Success"), "0") << Missing.Body;
+        TAnswer Broken = Site->SOAP("ISLogin", "", "<Username>demo</Password>");
+        EXPECT_TRUE(Broken.Failed || Broken.Status != 200) << Broken.Body;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ISWebMethodsHosted, ::testing::Values(TTransport::JSON, TTransport::SOAP),
+                         [](const auto& Info) { return Info.param == TTransport::JSON ? "JSON" : "SOAP"; });
+
+// The page head: the fixed block, the cookie domain, and the automatic sign-in block.
+class PageHeadHosted : public ISWebMethodsHosted {
+protected:
+    // The account of the automatic sign-in block, or null when the head has none.
+    static std::optional<boost::json::object> AutoLoginAccount(const std::string& Page) {
+        const std::string Start = "<script type=\"text/javascript\">\rvar _$gv_AutoLoginResult = ";
+        std::size_t At = Page.find(Start);
+        if (At == std::string::npos)
+            return std::nullopt;
+        std::size_t From = At + Start.size();
+        std::size_t End = Page.find(";\r</script>\r", From);
+        boost::system::error_code Error;
+        boost::json::value V = boost::json::parse(Page.substr(From, End - From), Error);
+        EXPECT_FALSE(Error) << Page;
+        return V.is_object() ? std::optional(V.as_object()) : std::nullopt;
+    }
+    static std::string FixedBlock(const std::string& Domain) {
+        return "<script type=\"text/javascript\">\rvar _$gv_AutoLoginAtStartup = true;\r"
+               "var _$gv_CookieDomainName   = \"" +
+               Domain + "\";\rvar _$fLoginManager = null;\r</script>\r";
+    }
+};
+
+TEST_P(PageHeadHosted, TheFixedBlockAndTheCookieDomain) {
+    struct TCase {
+        std::string Host;
+        std::string Domain;
+    };
+    const TCase Cases[] = {
+        {"127.0.0.1", ""},       {"LOCALHOST:8080", ""}, {"shop.example.org:8443", ".shop.example.org"},
+        {"a\";alert(1);//", ""}, {"a<b>.org", ""},       {"[::1]:8080", ""},
+        {"caf\xc3\xa9.org", ""}};
+    for (const TCase& Case : Cases) {
+        auto Reply = HttpRequest(Site->Suite.Port, "GET /page HTTP/1.1\r\nHost: " + Case.Host + "\r\n\r\n");
+        if (Reply.Status != 200) {
+            EXPECT_EQ(Reply.Status, 400) << Case.Host << " is refused or served, nothing else";
+            continue;
+        }
+        EXPECT_NE(Reply.Body.find("<head>\r" + FixedBlock(Case.Domain) + "</head>"), std::string::npos)
+            << Case.Host << "\n"
+            << Reply.Body;
+    }
+    // Without a Host header.
+    auto NoHost = HttpRequest(Site->Suite.Port, "GET /page HTTP/1.0\r\n\r\n");
+    if (NoHost.Status == 200) {
+        EXPECT_NE(NoHost.Body.find(FixedBlock("")), std::string::npos) << NoHost.Body;
+    }
+}
+
+TEST_P(PageHeadHosted, TheDomainSettingsStripTheirLabels) {
+    TMethodsSite Labelled(testing::IdentityStandInUrl(*StandIn),
+                          {"OMBREL_TEST_SUBDOMAIN_NAME=www", "OMBREL_TEST_COOKIE_SUBDOMAIN=app"});
+    ASSERT_TRUE(Labelled.Started);
+    struct TCase {
+        std::string Host;
+        std::string Domain;
+    };
+    for (const TCase& Case :
+         {TCase{"www.app.example.org:81", ".example.org"}, TCase{"WWW.shop.example.org", ".shop.example.org"},
+          TCase{"app.example.org", ".example.org"}, TCase{"wwwapp.example.org", ".wwwapp.example.org"}}) {
+        std::string Page = Labelled.Page("Host: " + Case.Host + "\r\n");
+        EXPECT_NE(Page.find(FixedBlock(Case.Domain)), std::string::npos) << Case.Host << "\n" << Page;
+    }
+}
+
+TEST_P(PageHeadHosted, AutomaticSignInBySessionAndByRememberedDigest) {
+    const std::string Session = SignIn();
+    struct TCase {
+        std::string Cookie;
+        std::string User; // empty: no sign-in block
+    };
+    const TCase Cases[] = {
+        {"", ""},
+        {"JRV_SID_2=" + Session + "; JRV_LLR_2=true", "demo"},
+        {"JRV_LLR_2=TRUE; JRV_SID_2=" + Session, "demo"},
+        {"JRV_SID_2=NO-SUCH-SESSION; JRV_LLR_2=true", ""},
+        {"JRV_SID_2=" + Session, ""},
+        {"JRV_RID_2=true; JRV_UID_2=demo; JRV_PID_2=" + cDemoDigest, "demo"},
+        {"JRV_UID_2=demo; JRV_PID_2=" + cDemoDigest + "; JRV_RID_2=True", "demo"},
+        {"JRV_RID_2=true; JRV_UID_2=demo; JRV_PID_2=demo", ""},
+        {"JRV_RID_2=true; JRV_UID_2=demo; JRV_PID_2=" + cDemoDigest + "; JRV_USO_2=TRUE", ""},
+        {"JRV_SID_2=NO-SUCH; JRV_LLR_2=true; JRV_RID_2=true; JRV_UID_2=demo; JRV_PID_2=" + cDemoDigest, "demo"},
+        {"JRV_RID_2=true; JRV_UID_2=demo; JRV_PID_2=" + std::string(8000, 'x'), ""},
+        {"; ; =; JRV_RID_2; \"JRV_UID_2=demo\"", ""},
+    };
+    for (const TCase& Case : Cases) {
+        std::string Page = Site->Page("Host: shop.example.org\r\n" +
+                                      (Case.Cookie.empty() ? std::string() : "Cookie: " + Case.Cookie + "\r\n"));
+        EXPECT_NE(Page.find(FixedBlock(".shop.example.org") + "</head>"), std::string::npos) << Case.Cookie << Page;
+        std::optional<boost::json::object> Account = AutoLoginAccount(Page);
+        EXPECT_EQ(Account.has_value(), !Case.User.empty()) << Case.Cookie.substr(0, 120) << "\n" << Page.substr(0, 600);
+        if (Account && !Case.User.empty()) {
+            EXPECT_EQ(std::string((*Account)["Username"].as_string()), Case.User);
+            EXPECT_FALSE((*Account)["SessionID"].as_string().empty());
+            EXPECT_EQ(std::string((*Account)["Password"].as_string()), "");
+        }
+        EXPECT_EQ(Page.find(cDemoDigest), std::string::npos) << "the digest never reaches the page";
+    }
+}
+
+TEST_P(PageHeadHosted, AScriptEndInANameStaysInsideItsString) {
+    std::string Page = Site->Page(
+        "Host: 127.0.0.1\r\nCookie: JRV_RID_2=true; JRV_UID_2=eve; JRV_PID_2=" + String_MD5Digest("eve") + "\r\n");
+    std::optional<boost::json::object> Account = AutoLoginAccount(Page);
+    ASSERT_TRUE(Account) << Page;
+    EXPECT_EQ(std::string((*Account)["FirstName"].as_string()), "</script><script>alert(1)</script>");
+    EXPECT_EQ(std::string((*Account)["FullName"].as_string()), "Eve \"&\" <b>");
+    std::size_t Closings = 0;
+    for (std::size_t At = Page.find("</script>"); At != std::string::npos; At = Page.find("</script>", At + 1))
+        ++Closings;
+    EXPECT_EQ(Closings, 2u) << Page;
+    EXPECT_EQ(Page.find("<b>"), std::string::npos) << Page;
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, PageHeadHosted, ::testing::Values(TTransport::JSON), [](const auto&) { return "JSON"; });
+
+} // namespace
+} // namespace ombrel

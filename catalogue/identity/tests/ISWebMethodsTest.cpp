@@ -1,0 +1,317 @@
+// In process: the ACL records and clients, the result records' JSON, the sign-in cookie reads
+// (raw header split, values, the auto-login pre-check), the cookie domain of hostile and
+// ordinary Host headers, and the masking of account writes in the monitors.
+#include <gtest/gtest.h>
+
+#include <ombrel/HttpMonitor.h>
+#include <ombrel/HttpRequest.h>
+#include <ombrel/HttpResponse.h>
+#include <ombrel/ISLoginCookies.h>
+#include <ombrel/JSON.h>
+#include <ombrel/ServerImplementation.h>
+#include <ombrel/StringList.h>
+#include <ombrel/_jrv_ACL.h>
+#include <ombrel/_yrq_ISCache.h>
+
+#include "FakeEcb.h"
+
+namespace ombrel {
+namespace {
+
+// The XML text of a record as the identity caches keep it.
+std::string XMLOf(TSerializable& Record) { return TISCacheRecord(&Record, {}).Data; }
+
+TOwned<TACLEntry> Entry(const char* ObjectID, TACLUserScopeMode Mode, const char* Display) {
+    TOwned<TACLEntry> E = New<TACLEntry>();
+    E->ObjectID = ObjectID;
+    E->UserScopeMode = Mode;
+    E->UserScope = "U-1";
+    E->DisplayName = Display;
+    E->AllowPermissions = 6;
+    E->Allowed = 0;
+    E->Message = "m<&>";
+    return E;
+}
+
+TEST(ACLRecords, ANewEntryAllowsOneUser) {
+    TOwned<TACLEntry> E = New<TACLEntry>();
+    EXPECT_EQ(E->UserScopeMode, aclUser);
+    EXPECT_EQ(E->Allowed, 1);
+    EXPECT_EQ(E->AllowPermissions, 0);
+    EXPECT_EQ(E->ObjectID, "");
+}
+
+TEST(ACLRecords, ScopeModesTravelAsNamesInXMLAndNumbersInJSON) {
+    TOwned<TACLEntries> Entries = New<TACLEntries>();
+    Entries->Entries->Add(Entry("O1", aclOrganization, "Org").release());
+    Entries->Entries->Add(Entry("O2", aclAll, "All").release());
+    const std::string XML = XMLOf(*Entries);
+    EXPECT_NE(XML.find("<UserScopeMode>aclOrganization</UserScopeMode>"), std::string::npos) << XML;
+    TOwned<TACLEntries> Back = New<TACLEntries>();
+    DeserializeCacheText(XML, *Back);
+    ASSERT_EQ(Back->Entries->Count(), 2);
+    EXPECT_EQ(Back->Entries->GetItems(0)->UserScopeMode, aclOrganization);
+    EXPECT_EQ(Back->Entries->GetItems(1)->UserScopeMode, aclAll);
+    EXPECT_EQ(Back->Entries->GetItems(0)->Message, "m<&>");
+    EXPECT_EQ(Back->Entries->GetItems(0)->Allowed, 0);
+
+    TJSONObject Json;
+    Entries->SerializeJSON(Json);
+    const TJSONObject& First = Json.at("Entries").as_array().at(0).as_object();
+    EXPECT_EQ(First.at("UserScopeMode").to_number<int>(), 2);
+    EXPECT_EQ(First.at("Allowed").to_number<int>(), 0);
+    EXPECT_EQ(First.at("AllowPermissions").to_number<int>(), 6);
+    TOwned<TACLEntries> FromJSON = New<TACLEntries>();
+    FromJSON->DeSerializeJSON(Json);
+    ASSERT_EQ(FromJSON->Entries->Count(), 2);
+    EXPECT_EQ(FromJSON->Entries->GetItems(0)->UserScopeMode, aclOrganization);
+}
+
+TEST(ACLRecords, ScopeModeNamesAreComparedExactly) {
+    struct TCase {
+        const char* Element;
+        std::uint8_t Expected;
+    };
+    // The entry starts as aclOrganization: an empty element leaves it so.
+    const TCase Cases[] = {
+        {"<UserScopeMode>aclAll</UserScopeMode>", aclAll},    {"<UserScopeMode>ACLALL</UserScopeMode>", aclUser},
+        {"<UserScopeMode>aclall</UserScopeMode>", aclUser},   {"<UserScopeMode>nonsense</UserScopeMode>", aclUser},
+        {"<UserScopeMode></UserScopeMode>", aclOrganization}, {"<UserScopeMode/>", aclOrganization}};
+    for (const TCase& Case : Cases) {
+        TOwned<TACLEntry> E = New<TACLEntry>();
+        E->UserScopeMode = aclOrganization;
+        std::string XML = XMLOf(*E);
+        const std::size_t Open = XML.find("<UserScopeMode>");
+        const std::size_t Close = XML.find("</UserScopeMode>") + std::string_view("</UserScopeMode>").size();
+        XML.replace(Open, Close - Open, Case.Element);
+        DeserializeCacheText(XML, *E);
+        EXPECT_EQ(E->UserScopeMode, Case.Expected) << Case.Element;
+    }
+}
+
+TEST(ACLRecords, JSONScopeModeIsReadOnlyWhenPresentAndBadEntriesRaise) {
+    TOwned<TACLEntry> E = New<TACLEntry>();
+    E->UserScopeMode = aclAll;
+    E->DeSerializeJSON(*JSON::Parse(R"({"ObjectID":"O"})"));
+    EXPECT_EQ(E->UserScopeMode, aclAll);
+    EXPECT_EQ(E->ObjectID, "O");
+
+    TOwned<TACLEntries> Entries = New<TACLEntries>();
+    for (const char* Bad : {R"({"Entries":[1]})", R"({"Entries":["x"]})", R"({"Entries":"x"})",
+                            R"({"Entries":[{"UserScopeMode":"aclAll"}]})"}) {
+        EXPECT_ANY_THROW(Entries->DeSerializeJSON(*JSON::Parse(Bad))) << Bad;
+    }
+}
+
+TEST(ACLRecords, CopiesLeaveTheDisplayNameAndAppend) {
+    TOwned<TACLEntry> Source = Entry("O1", aclOrganization, "Shown");
+    TOwned<TACLEntry> Dest = New<TACLEntry>();
+    Dest->DisplayName = "Kept";
+    Source->CopyTo(*Dest);
+    EXPECT_EQ(Dest->DisplayName, "Kept");
+    EXPECT_EQ(Dest->ObjectID, "O1");
+    EXPECT_EQ(Dest->UserScopeMode, aclOrganization);
+    EXPECT_EQ(Dest->UserScope, "U-1");
+    EXPECT_EQ(Dest->AllowPermissions, 6);
+    EXPECT_EQ(Dest->Allowed, 0);
+    EXPECT_EQ(Dest->Message, "m<&>");
+    EXPECT_EQ(Source->Clone()->DisplayName, "");
+
+    TOwned<TACLEntries> From = New<TACLEntries>();
+    From->Entries->Add(Entry("A", aclUser, "").release());
+    From->Entries->Add(Entry("B", aclAll, "").release());
+    TOwned<TACLEntries> To = New<TACLEntries>();
+    To->Entries->Add(Entry("Z", aclUser, "").release());
+    From->CopyTo(*To);
+    ASSERT_EQ(To->Entries->Count(), 3);
+    EXPECT_EQ(To->Entries->GetItems(0)->ObjectID, "Z");
+    EXPECT_EQ(To->Entries->GetItems(2)->ObjectID, "B");
+    EXPECT_NE(To->Entries->GetItems(1), From->Entries->GetItems(0)) << "clones, not the same entries";
+    To->Clear();
+    EXPECT_EQ(To->Entries->Count(), 0);
+}
+
+TEST(ACLClients, TheNeutralClientAndTheRemoteClientWithACL) {
+    TRemoteClientWithACL Client;
+    TACLClient& ACL = Client.ACL();
+    EXPECT_EQ(&ACL, &Client.ACL()) << "made once";
+    EXPECT_EQ(ACL.Owner(), &Client);
+    EXPECT_EQ(ACL.GetACLEntries("O1"), nullptr);
+    TStringList IDs;
+    EXPECT_EQ(ACL.GetACLEntries(IDs), nullptr);
+    TOwned<TACLEntries> Entries = New<TACLEntries>();
+    ACL.SetACLEntries("O1", "Item", Entries.get(), true);
+    std::string Message = "old";
+    EXPECT_TRUE(ACL.AddACLEntries("O1", "P", Message));
+    EXPECT_EQ(Message, "");
+    Message = "old";
+    EXPECT_TRUE(ACL.RemoveACLEntries("O1", Message));
+    EXPECT_EQ(Message, "");
+}
+
+TEST(ResultRecords, AbsentCollectionsAreLeftOutOfJSON) {
+    TOwned<TISACLEntriesResult> Result = New<TISACLEntriesResult>();
+    Result->Message = "ACL store not available.";
+    TJSONObject Json;
+    Result->SerializeJSON(Json);
+    EXPECT_EQ(JSON::Stringify(Json), R"({"Success":0,"Message":"ACL store not available."})");
+    EXPECT_EQ(XMLOf(*Result).find("ACLEntries"), std::string::npos);
+    Result->ACLEntries = New<TACLEntries>();
+    TJSONObject WithEntries;
+    Result->SerializeJSON(WithEntries);
+    EXPECT_TRUE(WithEntries.contains("ACLEntries"));
+
+    TOwned<TISQueryUsersResult> Users = New<TISQueryUsersResult>();
+    TJSONObject UsersJson;
+    Users->SerializeJSON(UsersJson);
+    EXPECT_FALSE(UsersJson.contains("UserAccounts"));
+}
+
+using TVars = std::map<std::string, std::string>;
+
+// A request over a fake extension block with these server variables.
+struct TFakeRequest {
+    explicit TFakeRequest(TVars Variables) {
+        Ecb.Variables = std::move(Variables);
+        Binding = std::make_unique<TISAPIServerImplementation>(Ecb.Refresh());
+        Request = std::make_unique<THttpRequest>(*Binding);
+    }
+    testing::TFakeEcb Ecb;
+    std::unique_ptr<TISAPIServerImplementation> Binding;
+    std::unique_ptr<THttpRequest> Request;
+};
+
+TEST(LoginCookies, ParseCookiesSplitsLikeADelimitedList) {
+    struct TCase {
+        const char* Header;
+        std::vector<std::string> Items;
+    };
+    const TCase Cases[] = {
+        {"a=1; b=2", {"a=1", "b=2"}},
+        {"a=1;b=2;", {"a=1", "b=2", ""}},
+        {"  a=1 ;  b=2", {"a=1", "b=2"}},
+        {"\"a=x;y\"; b=2", {"a=x;y", "b=2"}},
+        {"a=\"x;y\"", {"a=\"x", "y\""}},
+        {"noequals; =v; a=b c", {"noequals", "=v", "a=b", "c"}},
+        {"", {}},
+        {"\"unclosed", {"unclosed"}},
+    };
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(ParseCookies(Case.Header), Case.Items) << Case.Header;
+}
+
+TEST(LoginCookies, CookieHasValueComparesWithoutCase) {
+    const std::vector<std::string> Cookies{"A=TRUE", "B=", "A=false", "noequals"};
+    EXPECT_TRUE(CookieHasValue(Cookies, "a", "true")) << "the first of duplicates counts";
+    EXPECT_FALSE(CookieHasValue(Cookies, "A", "tru"));
+    EXPECT_TRUE(CookieHasValue(Cookies, "B", ""));
+    EXPECT_TRUE(CookieHasValue(Cookies, "C", ""));
+    EXPECT_FALSE(CookieHasValue(Cookies, "C", "true"));
+    EXPECT_FALSE(CookieHasValue(Cookies, "noequals", "x")) << "an item without = has no name";
+}
+
+TEST(LoginCookies, AutoLoginDecisions) {
+    const std::string Big(8000, 'x'); // the binding reads a server variable of up to 8 KiB
+    struct TCase {
+        std::string Cookie;
+        bool CanAutoLogin, AutoLoginOnStart, LoginDetected, SessionDefined;
+    };
+    const TCase Cases[] = {
+        {"", false, false, false, false},
+        {"JRV_RID_2=true; JRV_UID_2=demo; JRV_PID_2=abc", true, true, false, false},
+        // The remember-me cookie sent last still counts.
+        {"JRV_UID_2=demo; JRV_PID_2=abc; JRV_RID_2=true", true, true, false, false},
+        {"JRV_RID_2=TRUE; JRV_UID_2=demo; JRV_PID_2=abc; JRV_USO_2=True", false, false, false, false},
+        {"JRV_RID_2=True; JRV_UID_2=demo; JRV_PID_2=abc; JRV_USO_2=false", true, true, false, false},
+        {"JRV_RID_2=true; JRV_UID_2=; JRV_PID_2=abc", false, false, false, false},
+        {"JRV_RID_2=true; JRV_UID_2=demo", false, false, false, false},
+        {"JRV_SID_2=S1; JRV_LLR_2=TRUE", false, false, true, true},
+        {"jrv_sid_2=S1; JRV_LLR_2=true", false, false, true, true},
+        {"JRV_SID_2=; JRV_LLR_2=true", false, false, false, true},
+        {"JRV_SID_2=S1; JRV_LLR_2=yes", false, false, false, true},
+        {"JRV_RID_2=true; JRV_UID_2=" + Big + "; JRV_PID_2=abc", true, true, false, false},
+        {"JRV_RID_2=true; =x; JRV_UID_2; JRV_UID_2=demo; JRV_PID_2=\"a;b\"", true, true, false, false},
+    };
+    for (const TCase& Case : Cases) {
+        TFakeRequest R(TVars{{"HTTP_COOKIE", Case.Cookie}});
+        TLoginCookies Cookies(*R.Request);
+        const std::string Shown = Case.Cookie.substr(0, 120);
+        EXPECT_EQ(CookiesCanAutoLogin(*R.Request), Case.CanAutoLogin) << Shown;
+        EXPECT_EQ(Cookies.AutoLoginOnStart(), Case.AutoLoginOnStart) << Shown;
+        EXPECT_EQ(Cookies.LoginDetected(), Case.LoginDetected) << Shown;
+        EXPECT_EQ(CookiesSessionDefined(*R.Request), Case.SessionDefined) << Shown;
+    }
+}
+
+TEST(LoginCookies, CookieDomainRules) {
+    struct TCase {
+        const char* Host;
+        const char* Subdomain;
+        const char* CookieSubdomain;
+        const char* Running;
+        const char* Cookie;
+    };
+    const TCase Cases[] = {
+        {"localhost:8080", "", "", "localhost", ""},
+        {"LOCALHOST", "", "", "LOCALHOST", ""},
+        {"127.0.0.1:80", "", "", "127.0.0.1", ""},
+        {"shop.example.org:8443", "", "", "shop.example.org", ".shop.example.org"},
+        {"www.example.org", "www", "", "example.org", ".example.org"},
+        {"WWW.example.org", "www", "", "example.org", ".example.org"},
+        {"wwwx.example.org", "www", "", "wwwx.example.org", ".wwwx.example.org"},
+        {"www.app.example.org", "www", "app", "app.example.org", ".example.org"},
+        {"app.example.org", "", "APP", "app.example.org", ".example.org"},
+        {"www", "www", "", "www", ".www"},
+        {"a\";alert(1);//", "", "", "a\";alert(1);//", ""},
+        {"a<b>.org", "", "", "a<b>.org", ""},
+        {"[::1]:8080", "", "", "[", ""},
+        {"[2001:db8::1]", "", "", "[2001", ""},
+        {"a b.org", "", "", "a b.org", ""},
+        {"caf\xc3\xa9.org", "", "", "caf\xc3\xa9.org", ""},
+        {"", "", "", "", ""},
+    };
+    for (const TCase& Case : Cases) {
+        cSubdomainName = Case.Subdomain;
+        cCookieSubDomain = Case.CookieSubdomain;
+        TVars Variables;
+        if (*Case.Host)
+            Variables["HTTP_HOST"] = Case.Host;
+        TFakeRequest R(Variables);
+        EXPECT_EQ(THttpRequest_GetRunningDomain(*R.Request), Case.Running) << Case.Host;
+        EXPECT_EQ(THttpRequest_GetCookieDomain(*R.Request), Case.Cookie) << Case.Host;
+    }
+    cSubdomainName.clear();
+    cCookieSubDomain.clear();
+}
+
+TEST(LoginCookies, TheHeadWithoutSignInCookiesHoldsTheFixedBlockOnly) {
+    TFakeRequest R(TVars{{"HTTP_HOST", "shop.example.org"}, {"HTTP_COOKIE", "other=1"}});
+    THttpResponse Response(*R.Binding);
+    PrintHTMLHeader(Response);
+    EXPECT_EQ(Response.Content, "<script type=\"text/javascript\">\r"
+                                "var _$gv_AutoLoginAtStartup = true;\r"
+                                "var _$gv_CookieDomainName   = \"\";\r"
+                                "var _$fLoginManager = null;\r"
+                                "</script>\r")
+        << "without a handler the request is unknown: no domain";
+}
+
+TEST(Monitors, AccountWritesAreMaskedLikeSignIns) {
+    for (const char* Name : {"ISLogin", "ISUpdatePassword", "ISCreateUserAccount", "ISAddUserAccount",
+                             "ISUpdateUserAccount", "ISResetPassword"})
+        EXPECT_TRUE(IsSignInMethod(Name)) << Name;
+    for (const char* Name : {"ISGetUserAccount", "ISDeleteUserAccount", "ISGetSessionInfo"})
+        EXPECT_FALSE(IsSignInMethod(Name)) << Name;
+}
+
+TEST(Requests, LocalHostIgnoresLetterCase) {
+    for (const char* Host : {"localhost", "LOCALHOST:81", "LocalHost", "127.0.0.1"}) {
+        TFakeRequest R(TVars{{"HTTP_HOST", Host}});
+        EXPECT_TRUE(R.Request->IsLocalHost()) << Host;
+    }
+    TFakeRequest Remote(TVars{{"HTTP_HOST", "example.org"}});
+    EXPECT_FALSE(Remote.Request->IsLocalHost());
+}
+
+} // namespace
+} // namespace ombrel

@@ -1,0 +1,51 @@
+// A library for the end-to-end tests of the identity web methods and the page header: the
+// server core with the identity module, its service address from the LocalOrrin.ini beside the
+// test root, and a page handler that writes a page head through the registered header
+// procedures. The environment variables OMBREL_TEST_SUBDOMAIN_NAME and
+// OMBREL_TEST_COOKIE_SUBDOMAIN set the two domain settings.
+#include "LibraryModules.h"
+
+#include <ombrel/HttpResponse.h>
+#include <ombrel/HttpServer.h>
+#include <ombrel/ISLoginCookies.h>
+#include <ombrel/IdentityModule.h>
+#include <ombrel/XApp.h>
+#include <ombrel/_Config.h>
+#include <ombrel/_yrq_ISRemoteClient.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace ombrel;
+
+class THeadPageServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    const char* ClassName() const override { return "THeadPageServer"; }
+    void Execute() override {
+        Response.ContentType = "text/html";
+        Response.Content = "<html><head>\r";
+        CallRegisteredPrintHTMLHeaderProcs(Response);
+        Response.Content += "</head><body></body></html>";
+    }
+};
+
+void StartTestPage() {
+    RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
+        return std::make_unique<THeadPageServer>(q, r);
+    });
+    if (const char* Name = std::getenv("OMBREL_TEST_SUBDOMAIN_NAME"))
+        cSubdomainName = Name;
+    if (const char* Name = std::getenv("OMBREL_TEST_COOKIE_SUBDOMAIN"))
+        cCookieSubDomain = Name;
+    XApp().OnStart = [](TXApp&) { SetIdentityServiceURL(IdentityServiceURL()); };
+}
+
+constexpr TLibraryModule cModules[] = {{"identity", InitializeIdentityModule, FinalizeIdentityModule},
+                                       {"test page", StartTestPage, nullptr}};
+
+} // namespace
+
+std::span<const TLibraryModule> LibraryModules() { return cModules; }
+void LibraryMainBlock() { RunXApp(); }
