@@ -14,8 +14,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <ibase.h>
-#include <mysql.h>
 
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/SystemConnectorsIBO.h>
@@ -26,6 +24,7 @@
 #include <ombrel/_jrv_DataSource_Firebird.h>
 #include <ombrel/_jrv_DataSource_MySql.h>
 
+#include "ClientQuery.h"
 #include "IBOConnection.h"
 #include "IBOSession.h"
 #include "IBOStatement.h"
@@ -40,7 +39,6 @@ using namespace ombrel::test;
 namespace {
 
 constexpr int cRows = 100000;
-constexpr int cColumns = 10;
 
 // The two databases, made once: the Firebird file, and the MariaDB server with its table (null
 // with the reason when there is no server).
@@ -197,105 +195,9 @@ void BM_RecordSetByName(benchmark::State& State) {
 }
 
 // The client library alone: prepare, execute and fetch every row per query.
-void FirebirdClientPage(benchmark::State& State) {
-    ISC_STATUS_ARRAY Status;
-    isc_db_handle Db = 0;
-    const std::string Path = Databases().FirebirdPath;
-    static const char Dpb[] = {
-        isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A', isc_dpb_lc_ctype, 4, 'U', 'T', 'F', '8'};
-    if (isc_attach_database(Status, 0, Path.c_str(), &Db, sizeof Dpb, Dpb)) {
-        State.SkipWithError("attach failed");
-        return;
-    }
-    const std::string SQL = PageSQL(State);
-    static const char Tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                               isc_tpb_wait};
-    std::vector<char> DaBuf(XSQLDA_LENGTH(cColumns));
-    auto* Da = reinterpret_cast<XSQLDA*>(DaBuf.data());
-    std::vector<std::vector<char>> Buffers(cColumns);
-    std::vector<short> Nulls(cColumns);
-    for (auto _ : State) {
-        isc_tr_handle Tr = 0;
-        isc_stmt_handle Stmt = 0;
-        isc_start_transaction(Status, &Tr, 1, &Db, sizeof Tpb, Tpb);
-        isc_dsql_allocate_statement(Status, &Db, &Stmt);
-        Da->version = SQLDA_VERSION1;
-        Da->sqln = cColumns;
-        isc_dsql_prepare(Status, &Tr, &Stmt, 0, SQL.c_str(), SQL_DIALECT_V6, Da);
-        for (int I = 0; I < cColumns; ++I) {
-            XSQLVAR& V = Da->sqlvar[I];
-            Buffers[I].resize(static_cast<std::size_t>(V.sqllen) + 2);
-            V.sqldata = Buffers[I].data();
-            V.sqlind = &Nulls[I];
-        }
-        isc_dsql_execute(Status, &Tr, &Stmt, SQLDA_VERSION1, nullptr);
-        std::int64_t Count = 0;
-        std::size_t Sum = 0;
-        while (isc_dsql_fetch(Status, &Stmt, SQLDA_VERSION1, Da) == 0) {
-            ++Count;
-            for (int I = 0; I < cColumns; ++I) {
-                const XSQLVAR& V = Da->sqlvar[I];
-                if ((V.sqltype & ~1) == SQL_VARYING) {
-                    const short Length = *reinterpret_cast<const short*>(V.sqldata);
-                    Sum += std::string(V.sqldata + 2, static_cast<std::size_t>(Length)).size();
-                } else if ((V.sqltype & ~1) == SQL_TIMESTAMP) {
-                    Sum += static_cast<std::size_t>(reinterpret_cast<const ISC_TIMESTAMP*>(V.sqldata)->timestamp_date);
-                } else {
-                    Sum += static_cast<std::size_t>(*reinterpret_cast<const ISC_LONG*>(V.sqldata));
-                }
-            }
-        }
-        isc_dsql_free_statement(Status, &Stmt, DSQL_drop);
-        isc_commit_transaction(Status, &Tr);
-        benchmark::DoNotOptimize(Sum);
-        CheckPage(State, Count);
-    }
-    isc_detach_database(Status, &Db);
-}
-
-void MariaDbClientPage(benchmark::State& State) {
-    TMariaDbServer& S = *Databases().Server;
-    MYSQL* My = mysql_init(nullptr);
-    const std::string Host = S.Location().substr(0, S.Location().find(':'));
-    const unsigned Port = static_cast<unsigned>(std::stoi(S.Location().substr(S.Location().find(':') + 1)));
-    if (!mysql_real_connect(My, Host.c_str(), S.User().c_str(), S.Password().c_str(), S.Database().c_str(), Port,
-                            nullptr, 0)) {
-        State.SkipWithError(mysql_error(My));
-        mysql_close(My);
-        return;
-    }
-    const std::string SQL = PageSQL(State);
-    for (auto _ : State) {
-        if (mysql_real_query(My, SQL.data(), SQL.size()) != 0) {
-            State.SkipWithError(mysql_error(My));
-            break;
-        }
-        MYSQL_RES* Res = mysql_store_result(My);
-        std::int64_t Count = 0;
-        std::size_t Sum = 0;
-        const unsigned Fields = mysql_num_fields(Res);
-        while (MYSQL_ROW Row = mysql_fetch_row(Res)) {
-            ++Count;
-            const unsigned long* Lengths = mysql_fetch_lengths(Res);
-            for (unsigned I = 0; I < Fields; ++I)
-                Sum += std::string(Row[I] ? Row[I] : "", Lengths[I]).size();
-        }
-        mysql_free_result(Res);
-        benchmark::DoNotOptimize(Sum);
-        CheckPage(State, Count);
-    }
-    mysql_close(My);
-}
-
 void BM_ClientLibrary(benchmark::State& State) {
-    if (State.range(1) == 1 && !Databases().Server) {
-        State.SkipWithError(Databases().MariaDbWhy.c_str());
-        return;
-    }
-    if (State.range(1) == 0)
-        FirebirdClientPage(State);
-    else
-        MariaDbClientPage(State);
+    TBenchDatabases& D = Databases();
+    bench::RunClientLibrary(State, D.FirebirdPath, D.Server.get(), D.MariaDbWhy, PageSQL(State), 500);
 }
 
 // Args: offset, database (0 Firebird, 1 MariaDB).

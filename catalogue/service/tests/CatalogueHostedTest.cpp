@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -114,6 +115,48 @@ TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFile
     const std::string Text = StartAndStop(Suite.Dir / "data");
     EXPECT_EQ(Text.find("---- Invalid data source."), std::string::npos) << Text;
     EXPECT_TRUE(fs::is_directory(Suite.Dir / "data" / "cache"));
+}
+
+// The supplier system is bound while the library loads: a missing Tessaly.so, a file that is no
+// library and one lacking an export (the one nothing calls) each stop the start with their
+// message and exit code 1; with the stub plug-in beside it the library starts.
+TEST_F(CatalogueHosted, TheSupplierSystemIsBoundAtLoadOrTheStartStops) {
+    WriteConfig("[General]\nDataPath=data\n");
+    const fs::path Library = Root / "_OmbrelResources" / "Suppliers" / "Tessaly.so";
+    const fs::path Saved = Suite.Dir / "Tessaly.so";
+    fs::copy_file(Library, Saved);
+    struct Case {
+        const char* What;
+        std::function<void()> Lay;
+        std::string Message;
+    };
+    const std::vector<Case> Cases{
+        {"missing", [&] { fs::remove(Library); }, "Tessaly.dll is missing"},
+        {"no library", [&] { std::ofstream(Library) << "not a library"; },
+         "Could not load Tessaly.dll from " + Library.string()},
+        {"export 15 missing",
+         [&] { fs::copy_file(TESSALY_WITHOUT_DIR "/15/Tessaly.so", Library, fs::copy_options::overwrite_existing); },
+         "Tessaly.dll - failed to get address for \"Suppliers_Initialize_SearchSupplierByMyKeyword\" method"}};
+    for (const Case& C : Cases) {
+        C.Lay();
+        host::testing::THostProcess Host(
+            {"--root", Root.string(), "--port", std::to_string(Suite.Port), "--library", OMBREL_CATALOGUE_LIBRARY},
+            {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR});
+        EXPECT_EQ(Host.WaitExit(), 1) << C.What << ": " << Host.Output();
+        EXPECT_NE(Host.Output().find(C.Message), std::string::npos) << C.What << ": " << Host.Output();
+        EXPECT_NE(Log(Suite.Dir / "data")
+                      .find("FATAL Module _RT_Supplier_Procs failed to start: EYRQException - " + C.Message),
+                  std::string::npos)
+            << C.What;
+    }
+    // The log names the path tried and the loader's error.
+    EXPECT_NE(Log(Suite.Dir / "data").find("failed: " + Library.string() + ": file too short"), std::string::npos)
+        << Log(Suite.Dir / "data");
+    fs::remove_all(Root / "Log");
+    fs::remove_all(Suite.Dir / "data" / "logs");
+    fs::copy_file(Saved, Library, fs::copy_options::overwrite_existing);
+    fs::copy_file(STUB_PLUGIN, Library.parent_path() / "Supplier_Stub.so");
+    StartAndStop(Suite.Dir / "data");
 }
 
 TEST_F(CatalogueHosted, StartsAndStopsOnMariaDb) {
