@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeSupplierSystem.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -138,6 +140,46 @@ TEST_F(SupplierPluginWalk, FollowsNoLinkToAFolderSoALoopEnds) {
 
 TEST_F(SupplierPluginWalk, AMissingFolderHasNoPlugins) {
     EXPECT_TRUE(CollectSupplierPlugins((Root / "none").string()).empty());
+}
+
+// The watchdog is in process from its creation, so a supplier list asked for at once waits; a
+// stop in its wait ends it at once and loads nothing.
+TEST_F(SupplierPluginWalk, AStopInTheWatchDogsWaitLoadsNothing) {
+    Touch("Supplier_Acme.so");
+    test::TFakeSupplierSystem Fake;
+    Fake.AddBrand((Root / "Supplier_Acme.so").string(), "Acme");
+    test::TFakeSupplierSystemInstallation Installed(Fake);
+    SetUpdateManager(nullptr);
+    TPriceRefreshSettings Settings;
+    Settings.WatchDogDelayMilliseconds = 600000;
+    const auto Start = std::chrono::steady_clock::now();
+    {
+        TPriceUpdateWatchDogThread WatchDog(Root.string() + "/", Settings);
+        EXPECT_TRUE(WatchDog.InProcess());
+        EXPECT_TRUE(NeedWaitLazyLoading());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);
+    EXPECT_FALSE(NeedWaitLazyLoading());
+    EXPECT_EQ(UpdateManager(), nullptr);
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+// A loading that fails is logged and leaves no manager; the wait for the loading ends with it.
+TEST_F(SupplierPluginWalk, AFailedLoadingLeavesNoManager) {
+    Touch("Supplier_Acme.so");
+    test::TFakeSupplierSystem Fake;
+    Fake.AddBrand((Root / "Supplier_Acme.so").string(), "Acme");
+    Fake.Fail("Suppliers_Initialize_Info");
+    test::TFakeSupplierSystemInstallation Installed(Fake);
+    SetUpdateManager(nullptr);
+    TPriceRefreshSettings Settings;
+    Settings.WatchDogDelayMilliseconds = 0;
+    TPriceUpdateWatchDogThread WatchDog(Root.string() + "/", Settings);
+    WaitingForSupplierLoad();
+    EXPECT_FALSE(WatchDog.InProcess());
+    EXPECT_EQ(UpdateManager(), nullptr);
+    EXPECT_EQ(Fake.CallsOf("Suppliers_Initialize_Info").size(), 1u);
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
 }
 
 } // namespace

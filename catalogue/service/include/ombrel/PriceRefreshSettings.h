@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include <ombrel/CAT_RequestHandlers.h>
+
 namespace ombrel {
 
 struct TPriceRefreshSettings {
@@ -31,7 +33,7 @@ struct TPriceRefreshSettings {
     std::int32_t SupplierLoadWaitMilliseconds = 120000;
     std::int32_t SupplierLoadPollMilliseconds = 1000;
     // Update-history rows seeded for items a supplier has never priced are dated this far back.
-    double SeedingAgeDays = 365.0;
+    double SeedingAgeDays = cSeededRefreshAgeDays;
 };
 
 // The process-wide settings (the defaults until SetPriceRefreshSettings).

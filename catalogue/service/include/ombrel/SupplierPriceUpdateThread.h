@@ -19,6 +19,7 @@
 
 #include <ombrel/CAT_Records.h>
 #include <ombrel/PriceRefreshSettings.h>
+#include <ombrel/SupplierSystemOwners.h>
 #include <ombrel/_BackgroundThread.h>
 #include <ombrel/_SupplierList.h>
 
@@ -54,10 +55,13 @@ protected:
     // The one-item processor's base: no manager yet, a wake-up interval of 1 ms.
     explicit TSupplierPriceUpdateThread(const TPriceRefreshSettings& Settings);
 
+    // COM is set up per thread (a no-op here, kept for plug-ins that expect it).
+    void BeforeExecute() override;
+    void AfterExecute() override;
     void CreateInternalRequest();
     TDataConnection_Abstract& Connection();
 
-    std::int32_t FSupplierManager = 0;
+    TSupplierManagerOwner FSupplierManager;
     std::unique_ptr<TActionRequest> FRequest;
     TPriceRefreshSettings FSettings;
 
@@ -112,11 +116,7 @@ public:
     bool IsTerminated() const { return Terminated(); }
 
 private:
-    CAT_MItem FMItem;
+    TOwned<CAT_MItem> FMItem = New<CAT_MItem>();
 };
-
-// The process-wide time of the last history clean-up check: the module's start-up step sets it
-// to now.
-void Initialize_UpdateThread();
 
 } // namespace ombrel

@@ -88,6 +88,9 @@ private:
     std::thread FThread;
 };
 
+// The module's start-up step: the last history clean-up check of the refresh threads is now.
+void Initialize_UpdateThread();
+
 // Starts the watchdog over the resource folder's "Suppliers" folder unless one exists.
 void InitializeUpdateManager();
 // Frees the watchdog, then the update manager; a failure is raised again as "Failed to finalize
