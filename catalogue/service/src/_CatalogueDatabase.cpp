@@ -10,6 +10,7 @@
 #include <ombrel/_CAT_RecordListUnit.h>
 #include <ombrel/_JRV_EditResultListUnit.h>
 #include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_SupplierCache.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
 
 #include "_CatalogueDatabaseDialect.h"
@@ -409,6 +410,7 @@ bool GetSupplierInfo(TActionRequest& Request, std::string_view SupplierGUID, std
     if (FindImplementationByFilter(Request, "SupplierGUID=" + QuotedStr(SupplierGUID), Stored)) {
         Interval = Stored.Interval;
         Options = Stored.Data;
+        SupplierCache().UpSertOptions(Stored);
     }
     return true;
 }

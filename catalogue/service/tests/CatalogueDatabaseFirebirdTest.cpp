@@ -8,6 +8,7 @@
 #include <ombrel/_jrv_GlobalConfig.h>
 
 #include "CatalogueDatabaseCases.h"
+#include "PricingQueryCases.h"
 #include "FirebirdCatalogue.h"
 
 namespace ombrel {
@@ -49,6 +50,10 @@ TEST_F(CatalogueDatabaseFirebird, ConcurrentHistoryMergesKeepOneRow) {
     test::ConcurrentHistoryMergesKeepOneRow(*Source);
 }
 TEST_F(CatalogueDatabaseFirebird, CleanUpWhileSnapshotsAreWritten) { test::CleanUpWhileSnapshotsAreWritten(*Source); }
+
+TEST_F(CatalogueDatabaseFirebird, SupplierCacheLoadsActiveSuppliersOptions) {
+    test::SupplierCacheLoadsActiveSuppliersOptions(*Source);
+}
 
 } // namespace
 } // namespace ombrel

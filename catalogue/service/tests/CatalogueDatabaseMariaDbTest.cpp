@@ -11,6 +11,7 @@
 #include <ombrel/_jrv_GlobalConfig.h>
 
 #include "CatalogueDatabaseCases.h"
+#include "PricingQueryCases.h"
 #include "CatalogueTableCases.h"
 #include "DataConnectionCases.h"
 #include "MariaDbServer.h"
@@ -63,6 +64,10 @@ TEST_F(CatalogueDatabaseMariaDb, ConcurrentHistoryMergesKeepOneRow) {
     test::ConcurrentHistoryMergesKeepOneRow(*Source);
 }
 TEST_F(CatalogueDatabaseMariaDb, CleanUpWhileSnapshotsAreWritten) { test::CleanUpWhileSnapshotsAreWritten(*Source); }
+
+TEST_F(CatalogueDatabaseMariaDb, SupplierCacheLoadsActiveSuppliersOptions) {
+    test::SupplierCacheLoadsActiveSuppliersOptions(*Source);
+}
 
 } // namespace
 } // namespace ombrel

@@ -6,7 +6,10 @@
 #include <map>
 
 #include <ombrel/_CatalogueDatabasePricing.h>
+#include <ombrel/_CatalogueDatabase.h>
 #include <ombrel/_SupplierCache.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
 
 #include "DataConnectionCases.h"
 #include "FakeSupplierSystem.h"
@@ -342,6 +345,42 @@ void LiveSupplierFailuresFreeEverything(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(Details.Count(), 0);
     EXPECT_TRUE(Fake.CallsOf("Suppliers_Initialize_Single").empty());
     SupplierCache().UpSertPath("{SUP-L}", cLivePlugin);
+}
+
+void SupplierCacheLoadsActiveSuppliersOptions(const TDataSource_AbstractDB& Source) {
+    AddSupplier(Source, "{C-LIVE}", "Live", 1, "2147483647");
+    AddSupplier(Source, "{C-ALMOST}", "Almost", 1, "2147483646");
+    AddSupplier(Source, "{C-INACTIVE}", "Inactive", 0, "2147483647");
+    AddSupplier(Source, "{C-NONE}", "No options", 1, "");
+    AddSupplier(Source, "{C-NULL}", "Null interval", 1, "NULL");
+    Finalize_SupplierCache();
+
+    struct Case {
+        const char* GUID;
+        bool Live;
+        bool OptionsStored;
+    };
+    const Case Cases[] = {{"{C-LIVE}", true, true},      {"{C-ALMOST}", false, true}, {"{C-INACTIVE}", false, false},
+                          {"{C-NONE}", false, false},    {"{C-NULL}", false, true},   {"{c-live}", false, false},
+                          {"{C-UNKNOWN}", false, false}, {"' OR ''='", false, false}};
+    for (const Case& C : Cases) {
+        EXPECT_EQ(SupplierCache().IsLiveMode(C.GUID), C.Live) << C.GUID;
+        EXPECT_EQ(SupplierCache().GetOptionsBySupplierGUID(C.GUID) != nullptr, C.OptionsStored) << C.GUID;
+    }
+    EXPECT_EQ(SupplierCache().GetOptionsBySupplierGUID("{C-ALMOST}")->Data, "opt-Almost");
+
+    // Cached options stay until the catalogue's supplier look-up reads the row again.
+    Run(Source,
+        "update CAT_SupplierOptions set " + IntervalColumn(Source) + " = 2147483647 where SupplierGUID = '{C-ALMOST}'");
+    EXPECT_FALSE(SupplierCache().IsLiveMode("{C-ALMOST}"));
+    TOwned<TActionRequest> Request = New<TActionRequest>();
+    Request->SetAccessControl(std::make_unique<TAccessControl_None>());
+    std::int32_t Interval = 0;
+    std::string Options;
+    ASSERT_TRUE(GetSupplierInfo(*Request, "{C-ALMOST}", Interval, Options));
+    EXPECT_EQ(Interval, cLiveModeInterval);
+    EXPECT_TRUE(SupplierCache().IsLiveMode("{C-ALMOST}"));
+    Finalize_SupplierCache();
 }
 
 } // namespace ombrel::test
