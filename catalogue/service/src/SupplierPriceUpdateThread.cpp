@@ -68,7 +68,7 @@ TSupplierPriceUpdateThread::TSupplierPriceUpdateThread(std::string_view Supplier
                                                        const TPriceRefreshSettings& Settings)
     : FSettings(Settings), FSupplierName(SupplierName), FSupplierGUID(SupplierGUID) {
     WakeupInterval = Settings.WakeupIntervalMilliseconds;
-    FLowestPriority = true;
+    FLowestPriority = Settings.LowestPriority;
     FSupplierManager = TSupplierManagerOwner::Single(SupplierSystem(), Path, SupplierName);
 }
 

@@ -527,6 +527,9 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
     TFakeSupplierSystemInstallation Installed(Fake);
     TPriceRefreshSettings Short = Settings();
     Short.WakeupIntervalMilliseconds = 20;
+    // At nice 19 on a busy machine a refresh thread holding the embedded engine's lock starves
+    // the test thread for minutes.
+    Short.LowestPriority = false;
     {
         TUpdateThreadManager Manager(Short);
         Manager.LoadSupplierPlugins(Folder.string() + "/");

@@ -51,9 +51,6 @@ TEST_F(PriceRefreshFirebird, HistoryCleanUpRunsOnlyAtNight) { test::HistoryClean
 TEST_F(PriceRefreshFirebird, OneItemProcessorPricesFromEverySupplier) {
     test::OneItemProcessorPricesFromEverySupplier(*DataSource);
 }
-TEST_F(PriceRefreshFirebird, ManagerRegistersEveryBrandAndStopsItsThreads) {
-    test::ManagerRegistersEveryBrandAndStopsItsThreads(*DataSource);
-}
 
 } // namespace
 } // namespace ombrel

@@ -20,6 +20,8 @@ struct TPriceRefreshSettings {
     std::int32_t WakeupIntervalMilliseconds = 60000;
     // Due items fetched at once.
     std::int32_t BatchSize = 500;
+    // Refresh threads run at the lowest priority (nice 19).
+    bool LowestPriority = true;
     // Refresh threads started per supplier brand.
     std::int32_t ThreadsCount = 1;
     // The refresh interval of a supplier whose options give none (or none above 0).
