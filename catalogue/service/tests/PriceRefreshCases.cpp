@@ -65,8 +65,6 @@ public:
             Row->Data = Options;
             Row->Interval = *Interval;
             Add(*Row);
-            if (*Interval == NilInteger)
-                Run(FSource, "UPDATE CAT_SupplierOptions SET Interval = NULL WHERE SupplierGUID = '" + GUID + "'");
         }
         return GUID;
     }
@@ -541,10 +539,11 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
         const std::string B3 = Manager.SupplierList().Get_SupplierByName("B3")->GUID;
         EXPECT_EQ(SupplierCache().GetPathBySupplierGUID(B3), Multi);
         EXPECT_EQ(SupplierCache().GetPathBySupplierGUID(Manager.SupplierList().Get_SupplierByName("Solo")->GUID), One);
-        // Every thread seeds and prices the item for its own supplier, at the same time.
-        for (int Wait = 0; Wait < 3000 && Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < 4; ++Wait)
+        // Every thread seeds and prices the item for its own supplier, at the same time; the
+        // disabled brand answers no search.
+        for (int Wait = 0; Wait < 3000 && Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < 3; ++Wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 4);
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 3);
     }
     std::filesystem::remove_all(Folder);
     // Freed: every thread stopped, every manager and list finalized.

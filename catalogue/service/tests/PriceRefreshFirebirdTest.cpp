@@ -52,5 +52,9 @@ TEST_F(PriceRefreshFirebird, OneItemProcessorPricesFromEverySupplier) {
     test::OneItemProcessorPricesFromEverySupplier(*DataSource);
 }
 
+TEST_F(PriceRefreshFirebird, ManagerRegistersEveryBrandAndStopsItsThreads) {
+    test::ManagerRegistersEveryBrandAndStopsItsThreads(*DataSource);
+}
+
 } // namespace
 } // namespace ombrel
