@@ -234,6 +234,26 @@ void RefreshWritesWhatMatchingResultsBring(const TDataSource_AbstractDB& Source)
     EXPECT_LT(NotDue[0], Before - 1.0 / 48);
 }
 
+void TenThousandResultsForOneItem(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    const std::string Acme = Catalogue.Supplier("Acme");
+    Catalogue.Organization("Acme Org");
+    Catalogue.Item("LM358", {Acme});
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    for (int I = 0; I < 9999; ++I)
+        Fake.AddRow("Acme", Row("Acme Org", "LM358-" + std::to_string(I), "P-" + std::to_string(I)));
+    Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358"));
+    TFakeSupplierSystemInstallation Installed(Fake);
+    {
+        TRefresh Refresh(Acme, "Acme");
+        Refresh.Thread.DoWork();
+    }
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU = 'ACM-LM358'"), 1);
+}
+
 void UnchangedResultsWriteNoSnapshot(const TDataSource_AbstractDB& Source) {
     TCatalogue Catalogue(Source);
     const std::string Acme = Catalogue.Supplier("Acme");

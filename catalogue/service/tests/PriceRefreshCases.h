@@ -12,6 +12,8 @@ namespace ombrel::test {
 // source's equal part numbers only, price texts converted or skipped, unknown organisations and
 // bad records skipped, options handed to the plug-in, refresh dates moved to now.
 void RefreshWritesWhatMatchingResultsBring(const TDataSource_AbstractDB& Source);
+// Ten thousand results for one item, all but one for longer parts: one supplier item.
+void TenThousandResultsForOneItem(const TDataSource_AbstractDB& Source);
 // A second pass writes a snapshot only when a price or the stock changed.
 void UnchangedResultsWriteNoSnapshot(const TDataSource_AbstractDB& Source);
 // Live-mode suppliers get their options and nothing else; inactive ones are not even asked.

@@ -36,6 +36,7 @@ protected:
 TEST_F(PriceRefreshFirebird, RefreshWritesWhatMatchingResultsBring) {
     test::RefreshWritesWhatMatchingResultsBring(*DataSource);
 }
+TEST_F(PriceRefreshFirebird, TenThousandResultsForOneItem) { test::TenThousandResultsForOneItem(*DataSource); }
 TEST_F(PriceRefreshFirebird, UnchangedResultsWriteNoSnapshot) { test::UnchangedResultsWriteNoSnapshot(*DataSource); }
 TEST_F(PriceRefreshFirebird, LiveModeAndInactiveSuppliersSearchNothing) {
     test::LiveModeAndInactiveSuppliersSearchNothing(*DataSource);
