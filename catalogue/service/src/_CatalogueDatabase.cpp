@@ -148,20 +148,30 @@ void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_Edi
     if (IsBlank(Item.SItemGUID))
         return;
     // The snapshot and its optimisation row become visible together, so a concurrent clean-up
-    // never takes the newest snapshot for an old one.
+    // never takes the newest snapshot for an old one. A deadlock with a clean-up outside any
+    // transaction of the caller is tried again, as the generic writes do.
     TDataConnection_Abstract& Connection = Request.Connection();
-    Connection.StartTransaction();
-    try {
-        AddGUIDBasedItem(Request, Item, Result);
-        if (!Result.Success) {
-            Connection.RollbackTransaction();
+    for (std::int32_t Attempt = 0;; ++Attempt) {
+        const bool MayRetry = Attempt < cMaxRequestRetries;
+        Connection.StartTransaction();
+        try {
+            AddGUIDBasedItem(Request, Item, Result);
+            if (!Result.Success) {
+                Connection.RollbackTransaction();
+                const std::string& Message =
+                    Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
+                if (MayRetry && CanRetryRequest(&Connection, Message))
+                    continue;
+                return;
+            }
+            UpsertSItemHistoryOptimization(Connection, Item);
+            Connection.CommitTransaction();
             return;
+        } catch (const std::exception& E) {
+            Connection.RollbackTransaction();
+            if (!MayRetry || !IsRetryableDeadlock(Connection, E))
+                throw;
         }
-        UpsertSItemHistoryOptimization(Connection, Item);
-        Connection.CommitTransaction();
-    } catch (...) {
-        Connection.RollbackTransaction();
-        throw;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <ombrel/CAT_Records.h>
 #include <ombrel/Exception.h>
 #include <ombrel/NilValues.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
 
 namespace ombrel {
 
@@ -136,6 +137,12 @@ TDataConnection_AbstractDB& SQLConnection(TDataConnection_Abstract& Connection) 
     if (auto* DB = dynamic_cast<TDataConnection_AbstractDB*>(&Connection))
         return *DB;
     throw Exception("The data connection runs no SQL statements");
+}
+
+bool IsRetryableDeadlock(TDataConnection_Abstract& Connection, const std::exception& E) {
+    JRV_Result Seen;
+    SQLConnection(Connection).HandleException(E, Seen);
+    return CanRetryRequest(&Connection, Seen.Message);
 }
 
 void BindText(TAnyDBParameter& Param, std::string_view Value) {

@@ -5,6 +5,7 @@
 // text. The back ends are stateless singletons that any thread may use.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ const TCatalogueDialect& CatalogueDialect(TDatabaseKind Kind);
 
 // The data connection as one that runs SQL; raises for any other kind of connection.
 TDataConnection_AbstractDB& SQLConnection(TDataConnection_Abstract& Connection);
+
+// Whether E is a deadlock that Connection, outside any transaction, may try again.
+bool IsRetryableDeadlock(TDataConnection_Abstract& Connection, const std::exception& E);
 
 // Binds the text, or NULL for the nil string.
 void BindText(TAnyDBParameter& Param, std::string_view Value);

@@ -3,6 +3,7 @@
 #include <ombrel/_CatalogueDatabase.h>
 
 #include <ombrel/CAT_Adapters.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
 
 #include "_CatalogueDatabaseDialect.h"
 
@@ -86,8 +87,16 @@ bool IsItemQuantityChanged(TDataConnection_Abstract& Connection, std::string_vie
 
 void CleanUpHistory(TDataConnection_Abstract& Connection) {
     TDataConnection_AbstractDB& DB = SQLConnection(Connection);
+    // A delete that loses a deadlock to a writer outside any transaction is run again.
     for (const std::string& SQL : DialectOf(DB).CleanUpSQL())
-        ExecuteSQL(DB, SQL);
+        for (std::int32_t Attempt = 0;; ++Attempt)
+            try {
+                ExecuteSQL(DB, SQL);
+                break;
+            } catch (const std::exception& E) {
+                if (Attempt >= cMaxRequestRetries || !IsRetryableDeadlock(DB, E))
+                    throw;
+            }
 }
 
 } // namespace ombrel

@@ -758,9 +758,13 @@ void CleanUpWhileSnapshotsAreWritten(const TDataSource_AbstractDB& Source) {
     for (int W = 0; W < Writers; ++W)
         Threads.emplace_back([&, W] {
             TOwned<TActionRequest> Request = NewRequest();
-            for (int Round = 0; Round < Rounds; ++Round)
-                for (const std::string& SItem : Items[static_cast<std::size_t>(W)])
-                    WriteSnapshot(*Request, SItem, Round, 1.0 + Round);
+            try {
+                for (int Round = 0; Round < Rounds; ++Round)
+                    for (const std::string& SItem : Items[static_cast<std::size_t>(W)])
+                        WriteSnapshot(*Request, SItem, Round, 1.0 + Round);
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << E.what();
+            }
             --Running;
         });
     std::atomic<int> CleanUps{0};

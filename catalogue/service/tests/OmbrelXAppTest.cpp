@@ -4,7 +4,10 @@
 #include <ombrel/Log.h>
 #include <ombrel/ZSqlLog.h>
 #include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/_UpdateThread.h>
 #include <ombrel/_yrq_ISCache.h>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +43,14 @@ TEST(OmbrelXApp, XAppStartFixesTheProcessWideSettings) {
     EXPECT_LT(DataSource, FileStorage) << Log;
     EXPECT_LT(FileStorage, AccessControl) << Log;
     EXPECT_NE(AccessControl, std::string::npos) << Log;
+    // The start left the supplier loading to the watchdog; a shut-down before its delay ends it at
+    // once and loads nothing.
+    EXPECT_TRUE(NeedWaitLazyLoading());
+    const auto Stop = std::chrono::steady_clock::now();
     App.OnShutdown(App);
+    EXPECT_LT(std::chrono::steady_clock::now() - Stop, std::chrono::seconds(10));
+    EXPECT_FALSE(NeedWaitLazyLoading());
+    EXPECT_EQ(UpdateManager(), nullptr);
     Logger().SetLogLevel(llAll);
     FreeGlobalConfig();
 }

@@ -1,0 +1,574 @@
+#include "PriceRefreshCases.h"
+
+#include "DataConnectionCases.h"
+#include "FakeSupplierSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <ombrel/Clock.h>
+#include <ombrel/FacadeDates.h>
+#include <ombrel/NilValues.h>
+#include <ombrel/SupplierPriceUpdateThread.h>
+#include <ombrel/_CAT_MItemUpdateHistoryListUnit.h>
+#include <ombrel/_JRV_ObjectListUnit.h>
+#include <ombrel/_SupplierCache.h>
+#include <ombrel/_UpdateThread.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include <unistd.h>
+
+namespace ombrel::test {
+
+namespace {
+
+std::unique_ptr<TActionRequest> InternalRequest() {
+    auto Request = std::make_unique<TActionRequest>();
+    Request->SetAccessControl(std::make_unique<TAccessControl_None>());
+    return Request;
+}
+
+// Adds the record through the generic add; returns its new GUID.
+std::string Add(CAT_Record& Record) {
+    auto Request = InternalRequest();
+    _JRV_ObjectList List(Record.ClassType(), false);
+    List.Add(&Record);
+    JRV_EditResultList Result;
+    AddImplementation(Record.ClassType(), *Request, List, Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    return Record.GUID;
+}
+
+// A catalogue to refresh: suppliers with options, organisations, items and their update history.
+class TCatalogue {
+public:
+    explicit TCatalogue(const TDataSource_AbstractDB& Source) : FSource(Source) {}
+
+    // Interval unset: no options row at all; NilInteger: a row whose interval is NULL.
+    std::string Supplier(const std::string& Name, std::optional<std::int32_t> Interval = 86400,
+                         const std::string& Options = "", bool Active = true) {
+        TOwned<CAT_Supplier> Supplier = New<CAT_Supplier>();
+        Supplier->HRID = Supplier->Name = Name;
+        Supplier->IsActive = Active ? 1 : 0;
+        const std::string GUID = Add(*Supplier);
+        if (Interval) {
+            TOwned<CAT_SupplierOptions> Row = New<CAT_SupplierOptions>();
+            Row->SupplierGUID = GUID;
+            Row->Data = Options;
+            Row->Interval = *Interval;
+            Add(*Row);
+        }
+        return GUID;
+    }
+    std::string Organization(const std::string& Name) {
+        TOwned<CAT_SOrganization> Organization = New<CAT_SOrganization>();
+        Organization->HRID = Organization->Name = Name;
+        return Add(*Organization);
+    }
+    // An item last refreshed AgeDays ago for each supplier given (none: no history row).
+    std::string Item(const std::string& SKU, const std::vector<std::string>& Suppliers, double AgeDays = 400) {
+        TOwned<CAT_MItem> Item = New<CAT_MItem>();
+        Item->HRID = Item->Name = Item->SKU = SKU;
+        const std::string GUID = Add(*Item);
+        for (const std::string& Supplier : Suppliers)
+            Dated(Supplier, GUID, LocalNow() - AgeDays);
+        return GUID;
+    }
+    void Dated(const std::string& Supplier, const std::string& Item, TDateTime Date) {
+        Run(FSource, "DELETE FROM CAT_MItemUpdateHistory WHERE SupplierGUID = '" + Supplier + "' AND MItemGUID = '" +
+                         Item + "'");
+        TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
+        Row->SupplierGUID = Supplier;
+        Row->MItemGUID = Item;
+        Row->RefreshDate = Date;
+        Add(*Row);
+    }
+    // The item's refresh dates for the supplier (one per row).
+    std::vector<TDateTime> RefreshDates(const std::string& Supplier, const std::string& Item) {
+        auto Request = InternalRequest();
+        _CAT_MItemUpdateHistoryList Rows(CAT_MItemUpdateHistory::StaticClass(), true);
+        JRV_GetResult Result;
+        GetImplementation(CAT_MItemUpdateHistory::StaticClass(), *Request, "", Result, Rows,
+                          "SupplierGUID = '" + Supplier + "' and MItemGUID = '" + Item + "'");
+        EXPECT_TRUE(Result.Success) << Result.Message;
+        std::vector<TDateTime> Dates;
+        for (std::int32_t I = 0; I < Rows.Count(); ++I)
+            Dates.push_back(Rows.GetItems(I)->RefreshDate);
+        return Dates;
+    }
+    int Count(const std::string& SQL) { return CountOf(FSource, SQL); }
+
+private:
+    const TDataSource_AbstractDB& FSource;
+};
+
+TFakeRow Row(const std::string& Organization, const std::string& PartNumber, const std::string& SupplierPart,
+             std::vector<std::string> Prices = {"1.50"}, std::vector<std::int32_t> Breaks = {1},
+             std::int32_t Stock = 10) {
+    TFakeRow R;
+    R.SupplierName = Organization;
+    R.SupplierSource = "Stub";
+    R.ManufacturerPartNumber = PartNumber;
+    R.SupplierPartNumber = SupplierPart;
+    R.Description = "Op amp " + PartNumber;
+    R.Category = "Amplifiers";
+    R.Currency = "USD";
+    R.QuantityInStock = Stock;
+    R.Pricing = std::move(Prices);
+    R.BreakQuantity = std::move(Breaks);
+    return R;
+}
+
+// The part numbers searched, in order.
+std::vector<std::string> Searches(const TFakeSupplierSystem& Fake) {
+    std::vector<std::string> Parts;
+    for (const TFakeCall& Call : Fake.CallsOf("Suppliers_Initialize_SearchByMyManufacturePartNumber"))
+        Parts.push_back(Call.Arguments.back());
+    return Parts;
+}
+
+TPriceRefreshSettings Settings() {
+    TPriceRefreshSettings Settings;
+    Settings.WakeupIntervalMilliseconds = 600000;
+    // No clean-up unless a case asks for one.
+    Settings.CleanUpFirstHour = 25;
+    return Settings;
+}
+
+// One refresh thread over the fake's brand, never started: its DoWork runs here.
+struct TRefresh {
+    TRefresh(const std::string& GUID, const std::string& Brand, const TPriceRefreshSettings& S = Settings())
+        : Thread(GUID, "/suppliers/Supplier_" + Brand + ".so", Brand, S) {}
+    TSupplierPriceUpdateThread Thread;
+};
+
+} // namespace
+
+void RefreshWritesWhatMatchingResultsBring(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    const std::string Acme = Catalogue.Supplier("Acme", 86400, "Key=1");
+    Catalogue.Organization("Acme Org");
+    Catalogue.Organization("O'Brien Parts");
+    const std::string LM358 = Catalogue.Item("LM358", {Acme});
+    const std::string NE555 = Catalogue.Item("NE555", {Acme});
+    const std::string TL072 = Catalogue.Item("TL072", {Acme});
+    const std::string BC547 = Catalogue.Item("BC547", {Acme}, 1.0 / 24);
+
+    // Price texts as suppliers send them: converted, or skipped as no number or 0.
+    Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358", {"$1,25", "1,234.50", "", "abc", "0", "1e308"},
+                            {1, 10, 100, 1000, 5000, 10000}));
+    // Same part in other letter case and padded: taken.
+    Fake.AddRow("Acme", Row("Acme Org", "lm358  ", "ACM-LM358-LC"));
+    // Longer parts with the same beginning, from any source: not the item.
+    Fake.AddRow("Acme", Row("Acme Org", "LM358N", "ACM-LM358N"));
+    TFakeRow Odbc = Row("Acme Org", "LM358DR", "ODBC-LM358DR");
+    Odbc.SupplierSource = "ODBC";
+    Fake.AddRow("Acme", Odbc);
+    // No such organisation in the catalogue, or a name no organisation can have: skipped.
+    Fake.AddRow("Acme", Row("Nobody Inc", "LM358", "NB-1"));
+    Fake.AddRow("Acme", Row(std::string("Acme\0Org", 8), "TL072", "NUL-1"));
+    // A quoted organisation name and no category: the category is the organisation's name.
+    TFakeRow Quoted = Row("O'Brien Parts", "NE555", "OB-555");
+    Quoted.Category = "";
+    Fake.AddRow("Acme", Quoted);
+    // More prices than break quantities: the break without quantity is skipped.
+    Fake.AddRow("Acme", Row("Acme Org", "NE555", "ACM-555", {"0.30", "0.25"}, {1}));
+    // Counts that disagree with their arrays.
+    TFakeRow Counted = Row("Acme Org", "TL072", "ACM-TL072", {"2.00"}, {1});
+    Counted.UnitPriceCount = 5;
+    Counted.SupportingDocumentsCount = 3;
+    Counted.AvailabilityCount = -2;
+    Fake.AddRow("Acme", Counted);
+    TFakeRow Negative = Row("Acme Org", "TL072", "ACM-TL072-NEG", {"3.00"}, {1});
+    Negative.UnitPriceCount = -1;
+    Fake.AddRow("Acme", Negative);
+
+    const TDateTime Before = LocalNow();
+    {
+        TFakeSupplierSystemInstallation Installed(Fake);
+        TRefresh Refresh(Acme, "Acme");
+        Refresh.Thread.DoWork();
+    }
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+    EXPECT_EQ(Fake.OptionsOf("Acme"), "Key=1");
+    const std::vector<std::string> Searched = Searches(Fake);
+    EXPECT_EQ(std::multiset<std::string>(Searched.begin(), Searched.end()),
+              (std::multiset<std::string>{"LM358", "NE555", "TL072"}));
+
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 6);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE MItemGUID = '" + LM358 +
+                              "' AND SKU IN ('ACM-LM358', 'ACM-LM358-LC')"),
+              2);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU IN ('ACM-LM358N', 'ODBC-LM358DR', 'NB-1', "
+                              "'NUL-1')"),
+              0);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem S JOIN CAT_SItemCategory C ON C.GUID = "
+                              "S.SItemCategoryGUID WHERE S.SKU = 'OB-555' AND C.Name = 'O''Brien Parts'"),
+              1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemHistory"), 6);
+    // LM358: 1.25 and 1e308; the others one break each; the negative count writes none.
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing"), 6);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE BreakQuantity = 1 AND Price = 1.25"), 1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE BreakQuantity = 10000 AND Price > 1e307"),
+              1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE BreakQuantity IN (10, 100, 1000, 5000)"), 0);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE Price = 0.25"), 0);
+
+    for (const std::string& Item : {LM358, NE555, TL072}) {
+        const std::vector<TDateTime> Dates = Catalogue.RefreshDates(Acme, Item);
+        ASSERT_EQ(Dates.size(), 1u);
+        EXPECT_GE(Dates[0], Before - 1.0 / 86400);
+    }
+    const std::vector<TDateTime> NotDue = Catalogue.RefreshDates(Acme, BC547);
+    ASSERT_EQ(NotDue.size(), 1u);
+    EXPECT_LT(NotDue[0], Before - 1.0 / 48);
+}
+
+void TenThousandResultsForOneItem(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    const std::string Acme = Catalogue.Supplier("Acme");
+    Catalogue.Organization("Acme Org");
+    Catalogue.Item("LM358", {Acme});
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    for (int I = 0; I < 9999; ++I)
+        Fake.AddRow("Acme", Row("Acme Org", "LM358-" + std::to_string(I), "P-" + std::to_string(I)));
+    Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358"));
+    TFakeSupplierSystemInstallation Installed(Fake);
+    {
+        TRefresh Refresh(Acme, "Acme");
+        Refresh.Thread.DoWork();
+    }
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU = 'ACM-LM358'"), 1);
+}
+
+void UnchangedResultsWriteNoSnapshot(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    const std::string Acme = Catalogue.Supplier("Acme");
+    Catalogue.Organization("Acme Org");
+    const std::string LM358 = Catalogue.Item("LM358", {Acme});
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Prices;
+        std::vector<std::int32_t> Breaks;
+        std::int32_t Stock;
+        int Snapshots;
+    };
+    const TCase Cases[] = {
+        {"first", {"1.00", "0.90"}, {1, 10}, 5, 1},
+        {"unchanged", {"1.00", "0.90"}, {1, 10}, 5, 1},
+        {"same prices in another order", {"0.90", "1.00"}, {10, 1}, 5, 1},
+        {"stock changed", {"1.00", "0.90"}, {1, 10}, 7, 2},
+        {"price changed", {"1.00", "0.95"}, {1, 10}, 7, 3},
+        {"a break of 0 never counts as unchanged", {"1.00", "0"}, {1, 10}, 7, 4},
+        {"and again", {"1.00", "0"}, {1, 10}, 7, 5},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TFakeSupplierSystem Fake;
+        Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+        Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358", Case.Prices, Case.Breaks, Case.Stock));
+        Catalogue.Dated(Acme, LM358, LocalNow() - 400);
+        TFakeSupplierSystemInstallation Installed(Fake);
+        TRefresh Refresh(Acme, "Acme");
+        Refresh.Thread.DoWork();
+        EXPECT_EQ(Searches(Fake).size(), 1u);
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemHistory"), Case.Snapshots);
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 1);
+    }
+}
+
+void LiveModeAndInactiveSuppliersSearchNothing(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    const std::string Live = Catalogue.Supplier("Live", 2147483647, "L=1");
+    const std::string Sleepy = Catalogue.Supplier("Sleepy", 86400, "S=1", false);
+    Catalogue.Item("LM358", {Live, Sleepy});
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Live.so", "Live");
+    Fake.AddBrand("/suppliers/Supplier_Sleepy.so", "Sleepy");
+    Fake.AddRow("Live", Row("Acme Org", "LM358", "L-1"));
+    Fake.AddRow("Sleepy", Row("Acme Org", "LM358", "S-1"));
+    TFakeSupplierSystemInstallation Installed(Fake);
+    {
+        TRefresh Refresh(Live, "Live");
+        Refresh.Thread.DoWork();
+        EXPECT_EQ(Fake.OptionsOf("Live"), "L=1");
+    }
+    {
+        TRefresh Refresh(Sleepy, "Sleepy");
+        Refresh.Thread.DoWork();
+        EXPECT_EQ(Fake.CallsOf("Suppliers_Set_Info").size(), 1u);
+    }
+    EXPECT_TRUE(Searches(Fake).empty());
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 0);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemHistory"), 0);
+}
+
+void IntervalsAreSaneAndAPassEnds(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    struct TCase {
+        const char* Name;
+        std::optional<std::int32_t> Interval;
+        std::vector<std::string> Searched;
+    };
+    // Items refreshed 2 hours and 2 days ago; the default day takes only the older.
+    const TCase Cases[] = {
+        {"no options row", std::nullopt, {"OLD"}},
+        {"zero", 0, {"OLD"}},
+        {"negative", -5, {"OLD"}},
+        {"null", NilInteger, {"OLD"}},
+        {"an hour", 3600, {"OLD", "RECENT"}},
+        // A second: every item once, and the pass ends although the items are due again soon.
+        {"a second", 1, {"OLD", "RECENT"}},
+    };
+    int N = 0;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        // Items of earlier cases would be seeded for this case's supplier.
+        Run(Source, "DELETE FROM CAT_MItemUpdateHistory");
+        Run(Source, "DELETE FROM CAT_MItem");
+        const std::string Brand = "Brand" + std::to_string(++N);
+        const std::string Supplier = Catalogue.Supplier(Brand, Case.Interval);
+        Catalogue.Item("OLD", {Supplier}, 2);
+        Catalogue.Item("RECENT", {Supplier}, 2.0 / 24);
+        TFakeSupplierSystem Fake;
+        Fake.AddBrand("/suppliers/Supplier_" + Brand + ".so", Brand);
+        TFakeSupplierSystemInstallation Installed(Fake);
+        TRefresh Refresh(Supplier, Brand);
+        Refresh.Thread.DoWork();
+        EXPECT_EQ(Searches(Fake), Case.Searched);
+    }
+}
+
+void AFailingItemIsRetriedAfterTheOthers(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    const std::string Acme = Catalogue.Supplier("Acme");
+    Catalogue.Organization("Acme Org");
+    const std::string A = Catalogue.Item("AAA", {Acme}, 500);
+    Catalogue.Item("BBB", {Acme}, 450);
+    Catalogue.Item("CCC", {Acme}, 400);
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    for (const char* Part : {"AAA", "BBB", "CCC"})
+        Fake.AddRow("Acme", Row("Acme Org", Part, std::string("ACM-") + Part));
+    TFakeSupplierSystemInstallation Installed(Fake);
+    TRefresh Refresh(Acme, "Acme");
+    // A search that answers a negative code ends the pass at the first item.
+    Fake.Fail("Suppliers_Getnext_SearchByMyManufacturePartNumber");
+    const TDateTime Before = LocalNow();
+    EXPECT_ANY_THROW(Refresh.Thread.DoWork());
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"AAA"}));
+    EXPECT_EQ(Fake.OpenHandles(), 1u); // the thread's own manager only
+    const std::vector<TDateTime> Dates = Catalogue.RefreshDates(Acme, A);
+    ASSERT_EQ(Dates.size(), 1u);
+    EXPECT_NEAR(Dates[0], Before - 1, 60.0 / 86400);
+    Fake.Heal("Suppliers_Getnext_SearchByMyManufacturePartNumber");
+    Fake.ClearCalls();
+    // Due again, behind the items that were due already.
+    Refresh.Thread.DoWork();
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"BBB", "CCC", "AAA"}));
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 3);
+}
+
+void ItemsAddedBeforeTheSupplierArePriced(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    const std::string Early = Catalogue.Item("EARLY", {});
+    const std::string Acme = Catalogue.Supplier("Acme");
+    const std::string Recent = Catalogue.Item("RECENT", {Acme}, 1.0 / 24);
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    Fake.AddRow("Acme", Row("Acme Org", "EARLY", "ACM-EARLY"));
+    TFakeSupplierSystemInstallation Installed(Fake);
+    TRefresh Refresh(Acme, "Acme");
+    Refresh.Thread.DoWork();
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"EARLY"}));
+    EXPECT_EQ(Catalogue.RefreshDates(Acme, Early).size(), 1u);
+    EXPECT_EQ(Catalogue.RefreshDates(Acme, Recent).size(), 1u);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU = 'ACM-EARLY'"), 1);
+    // Seeded once: the next pass finds nothing due and adds no second row.
+    Fake.ClearCalls();
+    Refresh.Thread.DoWork();
+    EXPECT_TRUE(Searches(Fake).empty());
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_MItemUpdateHistory"), 2);
+}
+
+namespace {
+
+TDateTime gLocalTime = 0;
+TDateTime FixedLocalTime() { return gLocalTime; }
+
+} // namespace
+
+void HistoryCleanUpRunsOnlyAtNight(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    const TDateTime Today = Date();
+    gLocalTime = Today + 12.0 / 24;
+    const TLocalTimeSource Previous = SetLocalTimeSource(FixedLocalTime);
+    const std::string Acme = Catalogue.Supplier("Acme");
+    Catalogue.Organization("Acme Org");
+    const std::string LM358 = Catalogue.Item("LM358", {Acme});
+    TPriceRefreshSettings Night = Settings();
+    Night.CleanUpFirstHour = 2;
+    Night.CleanUpLastHour = 4;
+    Night.CleanUpCheckMilliseconds = 0;
+    // Each pass brings a new price: a second snapshot, which the clean-up leaves alone.
+    auto Pass = [&](double Hour, int Price) {
+        gLocalTime = Today + Hour / 24;
+        Catalogue.Dated(Acme, LM358, gLocalTime - 400);
+        TFakeSupplierSystem Fake;
+        Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+        Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358", {std::to_string(Price)}, {1}));
+        TFakeSupplierSystemInstallation Installed(Fake);
+        TRefresh Refresh(Acme, "Acme", Night);
+        Initialize_UpdateThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Refresh.Thread.DoWork();
+    };
+    Pass(12, 100);
+    struct TCase {
+        const char* Name;
+        double Hour;
+        int Snapshots;
+    };
+    const TCase Cases[] = {{"noon", 12, 2},
+                           {"just before two", 1.99, 2},
+                           {"two o'clock", 2, 1},
+                           {"half past three", 3.5, 1},
+                           {"a quarter to five", 4.75, 1},
+                           {"five o'clock", 5, 2}};
+    int Price = 100;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Pass(Case.Hour, ++Price);
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemHistory"), Case.Snapshots);
+        // The latest snapshot keeps its break.
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE Price = " + std::to_string(Price)), 1);
+        Run(Source, "DELETE FROM CAT_SItemPricing WHERE SItemHistoryGUID NOT IN (SELECT HistoryGUID FROM "
+                    "CAT_SItemHistoryOptimization)");
+        Run(Source, "DELETE FROM CAT_SItemHistory WHERE GUID NOT IN (SELECT HistoryGUID FROM "
+                    "CAT_SItemHistoryOptimization)");
+    }
+    SetLocalTimeSource(Previous);
+}
+
+void OneItemProcessorPricesFromEverySupplier(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    Catalogue.Supplier("Acme", 86400, "A=1");
+    Catalogue.Supplier("Live", 2147483647, "L=1");
+    Catalogue.Supplier("Off", 86400, "O=1", false);
+    Catalogue.Supplier("Bare", std::nullopt);
+    TFakeSupplierSystem Fake;
+    for (const char* Brand : {"Acme", "Live", "Off", "Bare"})
+        Fake.AddBrand(std::string("/suppliers/Supplier_") + Brand + ".so", Brand);
+    Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358"));
+    Fake.AddRow("Live", Row("Acme Org", "LM358", "LIVE-LM358"));
+    Fake.AddRow("Off", Row("Acme Org", "LM358", "OFF-LM358"));
+    Fake.AddRow("Acme", Row("Acme Org", "LM358A", "ACM-LM358A"));
+    TOwned<CAT_MItem> Item = New<CAT_MItem>();
+    Item->HRID = Item->Name = Item->SKU = "LM358";
+    // The add seeds an update-history row per supplier, dated a year back.
+    const std::string ItemGUID = Add(*Item);
+    const std::string Seeded = "SELECT COUNT(*) FROM CAT_MItemUpdateHistory WHERE MItemGUID = '" + ItemGUID + "'";
+    EXPECT_EQ(Catalogue.Count(Seeded), 4);
+    TFakeSupplierSystemInstallation Installed(Fake);
+    {
+        TSingleManufacturerItemProcessor Processor(*Item, "/suppliers");
+        Item->SKU = "changed after the copy";
+        Processor.DoWork();
+        EXPECT_TRUE(Processor.IsTerminated());
+    }
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+    std::vector<std::string> Given;
+    for (const TFakeCall& Call : Fake.CallsOf("Suppliers_Set_Info"))
+        Given.push_back(Call.Arguments.at(1));
+    EXPECT_EQ(Given, (std::vector<std::string>{"Live", "Acme"}));
+    EXPECT_EQ(Fake.OptionsOf("Acme"), "A=1");
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358"}));
+    // The inactive supplier's brand still answers (its plug-in is installed); its options are not handed over.
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU IN ('ACM-LM358', 'LIVE-LM358')"), 2);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU = 'ACM-LM358A'"), 0);
+    // Its refresh dates stay as they were.
+    EXPECT_EQ(Catalogue.Count(Seeded + " AND RefreshDate > '" +
+                              FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow() - 300) + "'"),
+              0);
+    EXPECT_EQ(Catalogue.Count(Seeded), 4);
+
+    // A failing search: one attempt, the thread ends.
+    Fake.Fail("Suppliers_Initialize_SearchByMyManufacturePartNumber");
+    Item->SKU = "LM358";
+    TSingleManufacturerItemProcessor Failing(*Item, "/suppliers");
+    EXPECT_ANY_THROW(Failing.DoWork());
+    EXPECT_TRUE(Failing.IsTerminated());
+    // Started and joined as the batched upsert does.
+    Fake.Heal("Suppliers_Initialize_SearchByMyManufacturePartNumber");
+    Fake.ClearCalls();
+    TSingleManufacturerItemProcessor Threaded(*Item, "/suppliers");
+    Threaded.Resume();
+    Threaded.WaitFor();
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358"}));
+}
+
+void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    const std::string Item = Catalogue.Item("LM358", {});
+    const std::filesystem::path Folder =
+        std::filesystem::temp_directory_path() / ("refresh-suppliers-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder / "more");
+    for (const char* Name : {"Supplier_Multi.so", "more/Supplier_One.so", "Supplier_y.so.bak"})
+        std::ofstream(Folder / Name) << "not a library";
+    TFakeSupplierSystem Fake;
+    const std::string Multi = (Folder / "Supplier_Multi.so").string();
+    const std::string One = (Folder / "more" / "Supplier_One.so").string();
+    Fake.AddBrand(Multi, "B1");
+    Fake.AddBrand(Multi, "B2");
+    Fake.AddBrand(Multi, "B3", false);
+    Fake.AddBrand(One, "Solo");
+    for (const char* Brand : {"B1", "B2", "B3", "Solo"})
+        Fake.AddRow(Brand, Row("Acme Org", "LM358", std::string(Brand) + "-LM358"));
+    TFakeSupplierSystemInstallation Installed(Fake);
+    TPriceRefreshSettings Short = Settings();
+    Short.WakeupIntervalMilliseconds = 20;
+    // At nice 19 on a busy machine a refresh thread holding the embedded engine's lock starves
+    // the test thread for minutes.
+    Short.LowestPriority = false;
+    {
+        TUpdateThreadManager Manager(Short);
+        Manager.LoadSupplierPlugins(Folder.string() + "/");
+        EXPECT_EQ(Manager.ThreadList().size(), 4u);
+        for (const char* Brand : {"B1", "B2", "B3", "Solo"})
+            EXPECT_TRUE(Manager.IsRegisteredSupplier(Brand)) << Brand;
+        EXPECT_FALSE(Manager.IsRegisteredSupplier("b1"));
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_Supplier"), 4);
+        const std::string B3 = Manager.SupplierList().Get_SupplierByName("B3")->GUID;
+        EXPECT_EQ(SupplierCache().GetPathBySupplierGUID(B3), Multi);
+        EXPECT_EQ(SupplierCache().GetPathBySupplierGUID(Manager.SupplierList().Get_SupplierByName("Solo")->GUID), One);
+        // Every thread seeds and prices the item for its own supplier, at the same time; the
+        // disabled brand answers no search.
+        for (int Wait = 0; Wait < 3000 && Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < 3; ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 3);
+    }
+    std::filesystem::remove_all(Folder);
+    // Freed: every thread stopped, every manager and list finalized.
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_MItemUpdateHistory WHERE MItemGUID = '" + Item + "'"), 4);
+}
+
+} // namespace ombrel::test

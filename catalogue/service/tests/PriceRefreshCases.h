@@ -1,0 +1,35 @@
+#pragma once
+// Cases every database runs on the price refresh: a catalogue made by the schema scripts and
+// installed as the connection manager's data source, a supplier system fake installed as the
+// process's one, and refresh threads whose DoWork runs on the test's thread. A back end's
+// fixture makes and installs the data source, then calls these.
+
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+namespace ombrel::test {
+
+// What matching results write: categories, supplier items, snapshots and breaks from every
+// source's equal part numbers only, price texts converted or skipped, unknown organisations and
+// bad records skipped, options handed to the plug-in, refresh dates moved to now.
+void RefreshWritesWhatMatchingResultsBring(const TDataSource_AbstractDB& Source);
+// Ten thousand results for one item, all but one for longer parts: one supplier item.
+void TenThousandResultsForOneItem(const TDataSource_AbstractDB& Source);
+// A second pass writes a snapshot only when a price or the stock changed.
+void UnchangedResultsWriteNoSnapshot(const TDataSource_AbstractDB& Source);
+// Live-mode suppliers get their options and nothing else; inactive ones are not even asked.
+void LiveModeAndInactiveSuppliersSearchNothing(const TDataSource_AbstractDB& Source);
+// An unset, zero or negative interval is the default day; a small interval still ends the pass.
+void IntervalsAreSaneAndAPassEnds(const TDataSource_AbstractDB& Source);
+// A failing search or upsert ends the pass; the item is due again behind the others.
+void AFailingItemIsRetriedAfterTheOthers(const TDataSource_AbstractDB& Source);
+// Items added before the supplier existed are seeded and priced.
+void ItemsAddedBeforeTheSupplierArePriced(const TDataSource_AbstractDB& Source);
+// The clean-up runs in the night hours only, once per check interval.
+void HistoryCleanUpRunsOnlyAtNight(const TDataSource_AbstractDB& Source);
+// The one-item processor prices one item from every active supplier once and ends.
+void OneItemProcessorPricesFromEverySupplier(const TDataSource_AbstractDB& Source);
+// The update manager registers every brand, disabled ones too, each with its thread, path and
+// supplier row; refresh threads of several suppliers run at once and stop together.
+void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& Source);
+
+} // namespace ombrel::test

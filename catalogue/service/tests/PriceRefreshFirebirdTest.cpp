@@ -1,0 +1,61 @@
+// The price refresh on an embedded Firebird catalogue made from the schema scripts, with the
+// supplier-system fake.
+#include <gtest/gtest.h>
+
+#include <ombrel/CAT_Adapters.h>
+#include <ombrel/CAT_RequestHandlers.h>
+#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_GlobalConfig.h>
+
+#include "FirebirdCatalogue.h"
+#include "PriceRefreshCases.h"
+
+namespace ombrel {
+namespace {
+
+class PriceRefreshFirebird : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeGlobalConfig();
+        std::unique_ptr<TDataSource_Firebird> Source = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(Source);
+        DataSource = Source.get();
+        GetConnectionManager().SetDataSource(std::move(Source));
+        RegisterAllAdapters();
+        RegisterAllRequestHandlers();
+    }
+    void TearDown() override {
+        FreeGlobalConfig();
+        ReleaseFirebirdAttachments();
+    }
+
+    test::TTestRoot Root;
+    TDataSource_Firebird* DataSource = nullptr;
+};
+
+TEST_F(PriceRefreshFirebird, RefreshWritesWhatMatchingResultsBring) {
+    test::RefreshWritesWhatMatchingResultsBring(*DataSource);
+}
+TEST_F(PriceRefreshFirebird, TenThousandResultsForOneItem) { test::TenThousandResultsForOneItem(*DataSource); }
+TEST_F(PriceRefreshFirebird, UnchangedResultsWriteNoSnapshot) { test::UnchangedResultsWriteNoSnapshot(*DataSource); }
+TEST_F(PriceRefreshFirebird, LiveModeAndInactiveSuppliersSearchNothing) {
+    test::LiveModeAndInactiveSuppliersSearchNothing(*DataSource);
+}
+TEST_F(PriceRefreshFirebird, IntervalsAreSaneAndAPassEnds) { test::IntervalsAreSaneAndAPassEnds(*DataSource); }
+TEST_F(PriceRefreshFirebird, AFailingItemIsRetriedAfterTheOthers) {
+    test::AFailingItemIsRetriedAfterTheOthers(*DataSource);
+}
+TEST_F(PriceRefreshFirebird, ItemsAddedBeforeTheSupplierArePriced) {
+    test::ItemsAddedBeforeTheSupplierArePriced(*DataSource);
+}
+TEST_F(PriceRefreshFirebird, HistoryCleanUpRunsOnlyAtNight) { test::HistoryCleanUpRunsOnlyAtNight(*DataSource); }
+TEST_F(PriceRefreshFirebird, OneItemProcessorPricesFromEverySupplier) {
+    test::OneItemProcessorPricesFromEverySupplier(*DataSource);
+}
+
+TEST_F(PriceRefreshFirebird, ManagerRegistersEveryBrandAndStopsItsThreads) {
+    test::ManagerRegistersEveryBrandAndStopsItsThreads(*DataSource);
+}
+
+} // namespace
+} // namespace ombrel
