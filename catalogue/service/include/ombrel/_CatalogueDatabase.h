@@ -42,7 +42,8 @@ void UpsertCATSItem(TActionRequest& Request, CAT_SItem& Item, JRV_EditResultList
 // Key: SKU, supplier organisation, manufactured item and category.
 void UpsertSItem(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID,
                  JRV_EditResultList& Result);
-// Always adds the snapshot and makes it the supplier item's latest, in one transaction; an empty
+// Always adds the snapshot and makes it the supplier item's latest, in one transaction (tried up
+// to three times while it loses a deadlock outside any transaction of the caller); an empty
 // SItemGUID writes nothing.
 void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_EditResultList& Result);
 // Key: SItemHistoryGUID and BreakQuantity; a stored break takes the incoming price. An empty
@@ -132,7 +133,8 @@ bool Find_LastestSItemPricing(TDataConnection_Abstract& Connection, std::string_
                               std::vector<TPriceQuantity>& Prices);
 // False for an item without snapshot; else whether Quantity differs from the latest stock.
 bool IsItemQuantityChanged(TDataConnection_Abstract& Connection, std::string_view SItemGUID, std::int32_t Quantity);
-// Deletes every snapshot, and its breaks, that is no supplier item's latest.
+// Deletes every snapshot, and its breaks, that is no supplier item's latest; each delete is tried
+// up to three times while it loses a deadlock outside any transaction of the caller.
 void CleanUpHistory(TDataConnection_Abstract& Connection);
 
 } // namespace ombrel
