@@ -256,7 +256,10 @@ TEST(XAppServe, DebugModeTalksToTheDevelopmentHost) {
                       [&](int Pid) { Host.Listen(Pid); });
     ASSERT_TRUE(XApp.WaitServing(Root.HttpPort())) << XApp.Output() << Root.CacheFile("error.log");
     EXPECT_NE(Root.CacheFile("httpd.conf").find("ThreadsPerChild           20\n"), std::string::npos);
-    EXPECT_TRUE(Host.WaitText("Launch Apache...", 0) || Host.WaitText("In thread", 5000));
+    // Log texts of both processes: ombrel-xapp's (its parent is the test) and those of Apache's
+    // serving process (its parent is ombrel-xapp).
+    EXPECT_TRUE(Host.WaitText("INFO  Generating Apache configuration file (ServerMode=Debug)...", 5000));
+    EXPECT_TRUE(Host.WaitText("INFO  Setting up Debug Event Receiver (ServerMode=Debug)...", 5000));
 
     const std::string Json = "POST /?cls=json&jsonmethod=DummyWebMethod HTTP/1.1\r\n";
     EXPECT_EQ(Send(Root.HttpPort(), Json, "{\"DBObject\":{}}").Status, 200);
