@@ -43,7 +43,7 @@ first_answer() { # start-seconds port
     code=$(curl -s -o /dev/null -w '%{http_code}' -H 'Content-Type: application/json' -d "$json" \
       "http://127.0.0.1:$2/?cls=json&jsonmethod=DummyWebMethod" || true)
     if [[ $code == 200 ]]; then
-      echo "$(date +%s.%N) - $1" | bc
+      awk -v now="$(date +%s.%N)" -v start="$1" 'BEGIN {print now - start}'
       return
     fi
     sleep 0.01
@@ -67,5 +67,5 @@ read -r x_rps x_p99 <<<"$(measure "http://127.0.0.1:$xapp_port/?cls=json&jsonmet
 printf '%-34s %12s %10s\n' "JSON DummyWebMethod" "requests/s" "p99 ms"
 printf '%-34s %12s %10s\n' "Apache template (type 3)" "$t_rps" "$t_p99"
 printf '%-34s %12s %10s\n' "ombrel-xapp master (type 0)" "$x_rps" "$x_p99"
-printf 'ratio ombrel-xapp / template: %s (goal >= 0.9)\n' "$(echo "scale=2; $x_rps / $t_rps" | bc)"
+printf 'ratio ombrel-xapp / template: %s (goal >= 0.9)\n' "$(awk -v x="$x_rps" -v t="$t_rps" 'BEGIN {printf "%.2f", x / t}')"
 printf 'start to first answer: template apache2 %.2f s, ombrel-xapp %.2f s\n' "$template_start" "$xapp_start"

@@ -21,6 +21,18 @@ namespace {
 using namespace ombrel::testing;
 namespace fs = std::filesystem;
 
+// The debug channel's events of these tests live in a folder of their own, not in the user's.
+const bool RuntimeDirSet = [] {
+    std::string Dir = (fs::temp_directory_path() / ("ombrel-xapp-runtime-" + std::to_string(getpid()))).string();
+    fs::create_directories(Dir);
+    fs::permissions(Dir, fs::perms::owner_all);
+    std::atexit([] {
+        std::error_code Ignored;
+        fs::remove_all(fs::temp_directory_path() / ("ombrel-xapp-runtime-" + std::to_string(getpid())), Ignored);
+    });
+    return setenv("XDG_RUNTIME_DIR", Dir.c_str(), 1) == 0;
+}();
+
 // A stand-alone root of the run mode Mode as ombrel-xapp (or, Serving, as Apache's serving
 // process) starts it.
 struct StandAlone {
@@ -246,6 +258,7 @@ TEST(DebugMonitors, UnreadableMonitorFileIsLoggedAndTheReceiverGoesOn) {
 
 // The development host's events reach the receiver of the debug mode's serving process.
 TEST(DebugMonitors, HostEventsRunTheHandlers) {
+    ASSERT_TRUE(RuntimeDirSet);
     StandAlone s("Debug", true);
     Catalog().LoadResourcesFromYPKFile();
     TDebugEvent Break(cDebugEvent_ServerForceDebugBreak()), Update(cDebugEvent_UpdateSQLMonitorSettings());
