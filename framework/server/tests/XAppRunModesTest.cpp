@@ -3,6 +3,7 @@
 // interface's answers and shut-down.
 #include "ServerTestSupport.h"
 
+#include <ombrel/ApacheServer.h>
 #include <ombrel/DesktopInterface.h>
 #include <ombrel/FacadeText.h>
 #include <ombrel/ServiceConnector.h>
@@ -286,6 +287,40 @@ TEST(DebugMonitors, WithoutHostEventsNoReceiverRuns) {
     unlink((DebugChannelFolder() + "/" + cDebugEvent_ServerForceDebugBreak()).c_str());
     XApp().SetupDebugEventReceiver();
     EXPECT_EQ(XApp().DebugEventReceiver, nullptr);
+}
+
+// The started server as a script in place of Apache: it ends on its own, or is stopped while
+// another thread waits for it.
+TEST(ApacheServer, WaitTellsAStopFromAnEndOnItsOwn) {
+    TTestRoot Root;
+    Root.WriteFile("ends", "#!/bin/sh\nexit 3\n");
+    Root.WriteFile("serves", "#!/bin/sh\nexec sleep 30\n");
+    for (const char* Script : {"ends", "serves"})
+        fs::permissions(Root.Dir / Script, fs::perms::owner_all);
+    std::string Error;
+
+    TApacheServer Ends;
+    ASSERT_TRUE(Ends.Start((Root.Dir / "ends").string(), "httpd.conf", false, Error)) << Error;
+    EXPECT_FALSE(Ends.Wait());
+    EXPECT_EQ(Ends.ExitDescription(), "exit code 3");
+    EXPECT_FALSE(Ends.Running());
+
+    TApacheServer Serves;
+    ASSERT_TRUE(Serves.Start((Root.Dir / "serves").string(), "httpd.conf", true, Error)) << Error;
+    EXPECT_TRUE(Serves.Running());
+    bool Stopped = false;
+    std::thread Waiter([&] { Stopped = Serves.Wait(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Serves.Stop();
+    Waiter.join();
+    EXPECT_TRUE(Stopped);
+    EXPECT_EQ(Serves.ExitDescription(), "signal 15");
+    Serves.Stop();
+
+    TApacheServer Missing;
+    EXPECT_FALSE(Missing.Start((Root.Dir / "absent").string(), "httpd.conf", false, Error));
+    EXPECT_NE(Error.find("absent"), std::string::npos);
+    EXPECT_TRUE(Missing.Wait() == false && !Missing.Running());
 }
 
 TEST(DesktopInterface, AnswersFromTheApplication) {
