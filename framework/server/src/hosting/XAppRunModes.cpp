@@ -53,8 +53,9 @@ void TXApp::Run() {
                     "(OMBREL_SERVER_MODE); the XApp will now terminate");
     bool Serving = Mode == TRunMode::rmWorker || Mode == TRunMode::rmDebug;
     if (Mode != TRunMode::rmPlugIn && (ServedByApache() ? !Serving : Mode == TRunMode::rmWorker))
-        FailStartup(Format("Run mode %s does not run in Apache's %s; the XApp will now terminate",
-                           {RunModeName(Mode), ServedByApache() ? "serving process" : "starting process"}));
+        FailStartup(
+            Format("Run mode %s does not run %s; the XApp will now terminate",
+                   {RunModeName(Mode), ServedByApache() ? "in Apache's serving process" : "under ombrel-xapp"}));
     ValidateYarquenServerCache();
     Logger().Info("Server cache validated");
     if (Mode == TRunMode::rmPlugIn)
