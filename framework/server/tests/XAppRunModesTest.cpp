@@ -69,13 +69,13 @@ TEST(RunModes, ModeComesFromTheEnvironment) {
     };
     for (const auto& [Value, Mode] :
          {Case{"Master", TRunMode::rmMaster}, Case{"service", TRunMode::rmService}, Case{"DEBUG", TRunMode::rmDebug},
-          Case{"Worker", TRunMode::rmWorker}, Case{"ApacheCmd", TRunMode::rmApacheCmd}, Case{"", TRunMode::rmUnknown},
+          Case{"Worker", TRunMode::rmWorker}, Case{"ApacheCmd", TRunMode::rmApacheCmd}, Case{"", TRunMode::rmMaster},
           Case{"-x", TRunMode::rmUnknown}, Case{"Plugin", TRunMode::rmUnknown}}) {
         setenv("OMBREL_SERVER_MODE", Value, 1);
         EXPECT_EQ(RunModeFromEnvironment(), Mode) << Value;
     }
     unsetenv("OMBREL_SERVER_MODE");
-    EXPECT_EQ(RunModeFromEnvironment(), TRunMode::rmUnknown);
+    EXPECT_EQ(RunModeFromEnvironment(), TRunMode::rmMaster);
 }
 
 TEST(RunModes, StartsThatCannotServeAreRefused) {
@@ -89,6 +89,7 @@ TEST(RunModes, StartsThatCannotServeAreRefused) {
     for (const auto& [What, Mode, Serving, AppType, Message] : {
              Case{"no run mode", nullptr, false, xtStandAlone, "runs under ombrel-xapp"},
              Case{"no run mode under Apache", nullptr, true, xtStandAlone, "runs under ombrel-xapp"},
+             Case{"unknown run mode", "Plugin", false, xtStandAlone, "runs under ombrel-xapp"},
              Case{"plug-in under ombrel-xapp", "Master", false, xtYarquenPlugin, "packed as type 1"},
              Case{"Apache plug-in under ombrel-xapp", "Debug", false, xtApachePlugin, "packed as type 3"},
              Case{"worker outside Apache", "Worker", false, xtStandAlone, "Run mode Worker does not run"},

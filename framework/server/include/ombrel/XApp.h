@@ -199,7 +199,8 @@ void KeepXApp(std::unique_ptr<TXApp> App);
 // The run-mode texts of the start and shut-down log lines ("Plugin", "Master", ...).
 std::string_view RunModeName(TRunMode Mode);
 // The run mode named by OMBREL_SERVER_MODE (Master, Worker, Service, ApacheCmd or Debug, any
-// letter case); rmUnknown when it is unset or names none.
+// letter case); rmMaster when it is unset (as without a switch), rmUnknown when it names none.
+// A stand-alone application does not run without it (only ombrel-xapp and mod_ombrel set it).
 TRunMode RunModeFromEnvironment();
 
 } // namespace ombrel

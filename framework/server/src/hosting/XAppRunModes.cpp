@@ -28,9 +28,11 @@ bool StartsWithLower(const std::string& Arg, std::string_view Prefix) {
 
 TRunMode RunModeFromEnvironment() {
     std::string Name = GetEnvironmentVariable("OMBREL_SERVER_MODE");
+    if (Name.empty())
+        return TRunMode::rmMaster;
     for (TRunMode Mode :
          {TRunMode::rmMaster, TRunMode::rmWorker, TRunMode::rmService, TRunMode::rmApacheCmd, TRunMode::rmDebug})
-        if (!Name.empty() && AnsiCompareText(Name, RunModeName(Mode)) == 0)
+        if (AnsiCompareText(Name, RunModeName(Mode)) == 0)
             return Mode;
     return TRunMode::rmUnknown;
 }
@@ -43,12 +45,12 @@ void TXApp::Run() {
     Logger().Info("XApp Starting...");
     Catalog().Initialize();
     TRunMode Mode = GetProperty_ServerMode();
-    bool Launcher = !GetEnvironmentVariable("OMBREL_SERVER_MODE").empty() && !ServedByApache();
-    if (Launcher && Catalog().XAppType != xtStandAlone)
+    bool ModeGiven = !GetEnvironmentVariable("OMBREL_SERVER_MODE").empty();
+    if (ModeGiven && !ServedByApache() && Catalog().XAppType != xtStandAlone)
         FailStartup(Format("The application is packed as type %d, not as a stand-alone application (type 0); "
                            "ombrel-xapp runs only those. The XApp will now terminate",
                            {static_cast<int64_t>(Catalog().XAppType)}));
-    if (Mode == TRunMode::rmUnknown)
+    if (Mode != TRunMode::rmPlugIn && (!ModeGiven || Mode == TRunMode::rmUnknown))
         FailStartup("A stand-alone application runs under ombrel-xapp, which sets its run mode "
                     "(OMBREL_SERVER_MODE); the XApp will now terminate");
     bool Serving = Mode == TRunMode::rmWorker || Mode == TRunMode::rmDebug;
