@@ -1,7 +1,8 @@
 /* mod_ombrel: hands every request of a location to libOmbrel.so.
  *
- *   OmbrelRoot    /path/to/application/root
- *   OmbrelLibrary /path/to/libOmbrel.so
+ *   OmbrelRoot       /path/to/application/root
+ *   OmbrelLibrary    /path/to/libOmbrel.so
+ *   OmbrelServerMode Worker|Debug      (a stand-alone application started by ombrel-xapp)
  *   <Location /app>
  *     SetHandler ombrel
  *   </Location>
@@ -22,6 +23,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 module AP_MODULE_DECLARE_DATA ombrel_module;
 
@@ -38,6 +40,7 @@ typedef int (*ombrel_terminate_proc)(uint32_t flags);
 typedef struct {
     const char *root;
     const char *library;
+    const char *server_mode;
 } ombrel_config;
 
 /* One application per child process: its library and whether it started. */
@@ -68,6 +71,16 @@ static const char *set_library(cmd_parms *cmd, void *dir, const char *arg)
     return config->library ? NULL : "OmbrelLibrary: invalid path";
 }
 
+static const char *set_server_mode(cmd_parms *cmd, void *dir, const char *arg)
+{
+    ombrel_config *config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
+    (void)dir;
+    if (strcasecmp(arg, "Worker") != 0 && strcasecmp(arg, "Debug") != 0)
+        return "OmbrelServerMode: Worker or Debug";
+    config->server_mode = arg;
+    return NULL;
+}
+
 static apr_status_t shut_down(void *data)
 {
     (void)data;
@@ -92,6 +105,13 @@ static void child_init(apr_pool_t *pool, server_rec *s)
     /* SetEnv reaches only the request's variables; the library reads the process environment. */
     if (config->root)
         setenv("OMBREL_ROOT_DIRECTORY", config->root, 1);
+    /* The library learns its run mode here, not from Apache's command line (its -X is not the
+     * debug switch); a mode inherited from ombrel-xapp is not this process's. */
+    setenv("OMBREL_SERVING_HOST", "apache", 1);
+    if (config->server_mode)
+        setenv("OMBREL_SERVER_MODE", config->server_mode, 1);
+    else
+        unsetenv("OMBREL_SERVER_MODE");
     library_handle = dlopen(config->library, RTLD_NOW | RTLD_LOCAL);
     if (!library_handle) {
         ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: cannot load %s: %s", config->library, dlerror());
@@ -128,6 +148,7 @@ static int handler(request_rec *r)
 static const command_rec commands[] = {
     AP_INIT_TAKE1("OmbrelRoot", set_root, NULL, RSRC_CONF, "the application root folder"),
     AP_INIT_TAKE1("OmbrelLibrary", set_library, NULL, RSRC_CONF, "the path of libOmbrel.so"),
+    AP_INIT_TAKE1("OmbrelServerMode", set_server_mode, NULL, RSRC_CONF, "Worker or Debug"),
     {NULL}};
 
 static void register_hooks(apr_pool_t *pool)

@@ -42,4 +42,6 @@ void TExtensionLibrary::Stop() {
         FTerminateExtension(0);
 }
 
+void* TExtensionLibrary::Symbol(const char* Name) const { return dlsym(FHandle, Name); }
+
 } // namespace ombrel::host

@@ -29,6 +29,8 @@ public:
     // ShutdownProc when the library exports it, otherwise TerminateExtension (both end in the
     // application's terminate handler, so only one is called).
     void Stop();
+    // Another entry point of the library by name; null when it has none.
+    void* Symbol(const char* Name) const;
 
 private:
     void* FHandle;

@@ -2,6 +2,7 @@
 // the library's start-up when it is loaded.
 #include <ombrel/Catalog.h>
 #include <ombrel/ContextStack.h>
+#include <ombrel/DesktopInterface.h>
 #include <ombrel/LibraryStartup.h>
 #include <ombrel/ServerImplementation.h>
 #include <ombrel/ServerImplementationClass.h>
@@ -17,6 +18,8 @@
 using namespace ombrel;
 
 namespace {
+
+constexpr std::size_t cPluginConfBufferSize = 8192;
 
 // The library's modules start when it is loaded and stop when it is unloaded; the process-wide
 // objects go with the process (their holders are static).
@@ -58,12 +61,79 @@ ISAPI_BOOL GetExtensionVersion(HSE_VERSION_INFO* Version) {
     }
 }
 
+// The run mode's end once its server stops serving (the host shuts the library down).
 ISAPI_BOOL TerminateExtension(uint32_t) {
     try {
-        XApp().OnTerminate();
+        XApp().EndRun();
     } catch (...) {
     }
     return true;
+}
+
+// The folder block of this application for a hosting Apache, NUL-terminated into a buffer of
+// at least 8192 bytes; an empty text when it does not fit there.
+void PluginConfProc(char* Buffer) {
+    if (!Buffer)
+        return;
+    Buffer[0] = '\0';
+    try {
+        std::string Block = XApp().GetHttpConfPluginBlock();
+        if (Block.size() < cPluginConfBufferSize)
+            std::memcpy(Buffer, Block.c_str(), Block.size() + 1);
+    } catch (...) {
+    }
+}
+
+// The length of the folder block; the block, NUL-terminated, is written only when it fits in
+// Size bytes. -1 when it cannot be made.
+int32_t PluginConfProcEx(char* Buffer, uint32_t Size) {
+    try {
+        std::string Block = XApp().GetHttpConfPluginBlock();
+        if (Buffer && Block.size() < Size)
+            std::memcpy(Buffer, Block.c_str(), Block.size() + 1);
+        return static_cast<int32_t>(Block.size());
+    } catch (...) {
+        return -1;
+    }
+}
+
+// A stand-alone application's shut-down ("Shut Down" or "Restart"): in the master and service
+// modes the application's shut-down runs, the starting process's event is set and the
+// application is marked terminated; other modes do nothing.
+void InitiateShutDown(int32_t Restart) {
+    try {
+        TXApp& App = XApp();
+        App.DesktopInterface().InitiateShutDown(Restart != 0);
+        if (App.DesktopInterface().NeedShutDown())
+            App.Terminated = true;
+    } catch (...) {
+    }
+}
+
+// Waits until the Apache the application started ends: 0 when StopServer ended it (or none was
+// started), 1 when it ended on its own; then Message (Size bytes, NUL-terminated, cut to fit)
+// says why and names Apache's error log.
+int32_t WaitForServer(char* Message, uint32_t Size) {
+    try {
+        std::string Text;
+        int32_t Result = XApp().WaitForServer(Text);
+        if (Message && Size > 0) {
+            std::size_t n = std::min<std::size_t>(Text.size(), Size - 1);
+            std::memcpy(Message, Text.data(), n);
+            Message[n] = '\0';
+        }
+        return Result;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// Stops the Apache the application started and waits for it to end.
+void StopServer() {
+    try {
+        XApp().StopServer();
+    } catch (...) {
+    }
 }
 
 } // extern "C"

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
+#include <vector>
 
 namespace ombrel {
 namespace {
@@ -104,6 +105,43 @@ void RootWithoutArchive() {
     CHECK(ReadLog(Root).find("FATAL " + Expected) != std::string::npos);
     fs::remove_all(Root);
     std::_Exit(0);
+}
+
+// The folder block for a hosting application: the sized form writes it only where it fits.
+void PluginConfiguration() {
+    fs::path Root = NewRoot("conf");
+    fs::copy(OMBREL_MINIMAL_ROOT, Root, fs::copy_options::recursive);
+    TLibrary l = Load(Root);
+    using TPluginConfProc = void (*)(char*);
+    using TPluginConfProcEx = int32_t (*)(char*, uint32_t);
+    auto PluginConfProc = reinterpret_cast<TPluginConfProc>(dlsym(l.Handle, "PluginConfProc"));
+    auto PluginConfProcEx = reinterpret_cast<TPluginConfProcEx>(dlsym(l.Handle, "PluginConfProcEx"));
+    CHECK(PluginConfProc && PluginConfProcEx);
+    std::string Expected = "<Directory!@~#$\"" + Root.string() + "\">\r\n";
+    std::vector<char> Full(8192, 'x');
+    PluginConfProc(Full.data());
+    std::string Block = Full.data();
+    CHECK(Block.rfind(Expected, 0) == 0);
+    CHECK(Block.find("    SetHandler!@~#$ombrel\r\n</Directory>!@~#$\r\n") != std::string::npos);
+    const uint32_t Length = static_cast<uint32_t>(Block.size());
+    CHECK(PluginConfProcEx(nullptr, 0) == static_cast<int32_t>(Length));
+    for (uint32_t Size : {0u, 1u, Length, Length + 1}) {
+        std::vector<char> Buffer(Length + 8, 'x');
+        CHECK(PluginConfProcEx(Buffer.data(), Size) == static_cast<int32_t>(Length));
+        if (Size > Length) {
+            CHECK(std::string(Buffer.data()) == Block);
+        } else {
+            // Nothing written, not even the terminating NUL.
+            CHECK(Buffer[0] == 'x' && Buffer[Length] == 'x');
+        }
+    }
+    l.TerminateExtension(0);
+    fs::remove_all(Root);
+    std::_Exit(0);
+}
+
+TEST(Exports, PluginConfigurationFitsItsBuffer) {
+    EXPECT_EXIT(PluginConfiguration(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Exports, LoadedLibraryServesThroughItsEntryPoints) {

@@ -1,6 +1,7 @@
-// Hosted applications by run mode: the worker mode loads them before its start event and
-// unloads them after its shut-down event; a hosted (plug-in) application loads none. The
-// worker case runs in a copy of this program started with the worker switch.
+// Hosted applications by run mode: the worker mode loads them before its start event and, when
+// its host shuts it down, unloads them after its shut-down event; a hosted (plug-in) application
+// loads none. The worker case runs in a copy of this program started as Apache's serving process
+// starts the library.
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
@@ -60,9 +61,9 @@ struct HostingRoot {
 };
 
 TEST(WorkerMode, LoadsHostedApplicationsAroundItsEvents) {
-    if (GetServerMode() != TRunMode::rmWorker) {
-        std::string Command = "/proc/" + std::to_string(getpid()) +
-                              "/exe -Z --gtest_filter=WorkerMode.LoadsHostedApplicationsAroundItsEvents";
+    if (RunModeFromEnvironment() != TRunMode::rmWorker) {
+        std::string Command = "OMBREL_SERVER_MODE=Worker OMBREL_SERVING_HOST=apache /proc/" + std::to_string(getpid()) +
+                              "/exe --gtest_filter=WorkerMode.LoadsHostedApplicationsAroundItsEvents";
         int Status = std::system(Command.c_str());
         ASSERT_TRUE(WIFEXITED(Status));
         EXPECT_EQ(WEXITSTATUS(Status), 0);
@@ -85,6 +86,10 @@ TEST(WorkerMode, LoadsHostedApplicationsAroundItsEvents) {
     };
     XApp().Run();
     EXPECT_EQ(XApp().GetProperty_ServerMode(), TRunMode::rmWorker);
+    EXPECT_EQ(Events, (std::vector<std::string>{"start:loaded"}));
+    // The host serves; its shut-down ends the run.
+    EXPECT_EQ(HostingRoot::Serve("/shop/item").Status, "200 OK");
+    XApp().EndRun();
     EXPECT_EQ(Events, (std::vector<std::string>{"start:loaded", "shutdown:loaded"}));
     ASSERT_NE(HostingRoot::Shop(), nullptr);
     EXPECT_EQ(HostingRoot::Shop()->DLLHandle(), nullptr);

@@ -95,14 +95,15 @@ TEST_F(XAppRun, CacheFolderThatCannotBeMadeFailsStartUp) {
     EXPECT_TRUE(XApp().StartupFailed());
 }
 
-TEST_F(XAppRun, StandAloneArchivesAreRefused) {
+TEST_F(XAppRun, StandAloneArchivesWithoutARunModeAreRefused) {
+    unsetenv("OMBREL_SERVER_MODE");
     TTestRoot Other;
     auto Global = TTestRoot::PlugInGlobal();
     Global.AppType = xtStandAlone;
     Other.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(Global));
     Other.WriteArchive();
     EXPECT_THROW(XApp().Run(), EXAppStartupFailure);
-    EXPECT_NE(XApp().StartupFailure().find("Run mode Master is not available"), std::string::npos);
+    EXPECT_NE(XApp().StartupFailure().find("runs under ombrel-xapp"), std::string::npos);
 }
 
 TEST(XApp, ReplacingObjectKeepsTheSettings) {

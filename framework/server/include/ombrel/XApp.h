@@ -1,8 +1,15 @@
 // The application object: how the application runs (its run mode), where its folders are, the
 // events it fires at start and shut-down, the start-up state the host asks about, and the
 // dispatch of every request. One per process, reached through XApp().
+//
+// A stand-alone application runs in two processes. ombrel-xapp loads the library with
+// OMBREL_SERVER_MODE set to Master, Service or Debug: the run picks the ports, writes the Apache
+// configuration and starts Apache as a child, which the application object owns. Apache's
+// serving process loads it through mod_ombrel with OMBREL_SERVING_HOST=apache and the mode
+// Worker or Debug: it serves requests and finishes its run mode when mod_ombrel shuts it down.
 #pragma once
 
+#include <ombrel/DebugChannel.h>
 #include <ombrel/Exception.h>
 #include <ombrel/FacadeTypes.h>
 #include <ombrel/ServerImplementation.h>
@@ -12,15 +19,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace ombrel {
 
 class THttpRequest;
 class THttpResponse;
 class THttpServer;
+class TApacheServer;
+class TDesktopInterface;
 class TXApp;
 class TUploadData;
 class TYarquenLanguages;
@@ -60,10 +71,53 @@ public:
     // The catalogue's language table; null until the catalogue has loaded its languages.
     static TYarquenLanguages* GetLanguages();
 
-    // Builds the catalogue, validates the cache folders and starts by run mode.
+    // Builds the catalogue, validates the cache folders and starts by run mode. Master, service
+    // and debug under ombrel-xapp return once Apache is started; WaitForServer waits for it.
     virtual void Run();
     // Fires the shut-down event of the run mode.
     virtual void OnTerminate();
+    // What the run mode does once its server has ended (TerminateExtension): the worker and the
+    // debug mode fire their shut-down event and unload the hosted applications (debug also ends
+    // the debug-event receiver); a plug-in fires its shut-down event.
+    void EndRun();
+    // Whether Apache's serving process (mod_ombrel) loaded the library.
+    static bool ServedByApache();
+
+    // Port selection before the configuration is written: the -d/-e switches of Arguments, else
+    // the catalogue's ports when PortTest finds them free, else the first free port of the
+    // alternative range. Nothing is tested when -i or -u is among the arguments.
+    void CheckXAppPorts();
+    void CheckXAppPorts(std::span<const std::string> Arguments);
+    // Whether a port is free on 127.0.0.1 (LocalHost) or on all addresses; IsPortFree unless a
+    // test replaces it. Set before the run.
+    std::function<bool(int32_t Port, bool LocalHost)> PortTest;
+
+    // The Apache configuration: "httpd.conf" (or a copy of the manual one in the root), the
+    // MIME types and the certificate files, in the configuration folder.
+    virtual void GenerateApacheConfigurationFile();
+    // The <Directory> block of this application for a hosting application, as lines of name,
+    // "!@~#$" and value, each ending in CR LF.
+    std::string GetHttpConfPluginBlock();
+
+    // Waits until the Apache started by the run ends (1; Message says why and names its error
+    // log) or StopServer stopped it (0). Without a started Apache: 0 at once.
+    int WaitForServer(std::string& Message);
+    // Stops the started Apache (SIGTERM, and its process group killed when it does not end).
+    void StopServer();
+
+    // The debug-event receiver of the debug mode's serving process (null otherwise).
+    std::unique_ptr<TDebugEventReceiver> DebugEventReceiver;
+    void SetupDebugEventReceiver();
+    void TerminateDebugEventReceiver();
+    // Handlers of the development host's events: "_PauseDebugger" to the host; the monitor
+    // flags and the SQL monitor's options from "Monitor.txt" in the root (debug mode only; the
+    // file is deleted; its errors are logged).
+    void ForceDebugBreak();
+    void UpdateSQLMonitorSettings();
+
+    // The desktop interface, created on first use.
+    TDesktopInterface& DesktopInterface();
+    void LaunchBrowser();
 
     // Folders below the root directory (names with the application name).
     std::string GetYarquenCacheFolder();
@@ -122,13 +176,16 @@ protected:
     void FireOnShutdown(std::string_view Mode);
 
 private:
-    // The worker mode: hosted applications loaded around the start and shut-down events.
-    void RunWorker();
+    void RunMaster(TRunMode Mode);
+    void RunServing(TRunMode Mode);
+    void StartApache(TRunMode Mode);
     TRunMode fServerMode = TRunMode::rmUnknown;
     std::once_flag FServerModeOnce;
     std::atomic<bool> FStartupFailed{false};
     mutable std::mutex FFailureLock;
     std::string FStartupFailure;
+    std::unique_ptr<TDesktopInterface> fDesktopInterface;
+    std::unique_ptr<TApacheServer> FApache;
 };
 
 // The application object, creating a plain TXApp when there is none.
@@ -141,5 +198,9 @@ void KeepXApp(std::unique_ptr<TXApp> App);
 
 // The run-mode texts of the start and shut-down log lines ("Plugin", "Master", ...).
 std::string_view RunModeName(TRunMode Mode);
+// The run mode named by OMBREL_SERVER_MODE (Master, Worker, Service, ApacheCmd or Debug, any
+// letter case); rmMaster when it is unset (as without a switch), rmUnknown when it names none.
+// A stand-alone application does not run without it (only ombrel-xapp and mod_ombrel set it).
+TRunMode RunModeFromEnvironment();
 
 } // namespace ombrel

@@ -30,7 +30,9 @@ const THttpServerImplementationClass& Apache2ServerImplementationClass() {
 }
 
 const THttpServerImplementationClass& TXApp::ServerImplementationClass() {
-    return Catalog().XAppType == xtApachePlugin ? Apache2ServerImplementationClass() : ISAPIServerImplementationClass();
+    // A stand-alone application is served by the Apache it started.
+    bool UnderApache = Catalog().XAppType == xtApachePlugin || (Catalog().XAppType == xtStandAlone && ServedByApache());
+    return UnderApache ? Apache2ServerImplementationClass() : ISAPIServerImplementationClass();
 }
 
 } // namespace ombrel

@@ -1,6 +1,9 @@
 #include <ombrel/XApp.h>
 
+#include <ombrel/ApacheServer.h>
 #include <ombrel/Catalog.h>
+#include <ombrel/DesktopInterface.h>
+#include <ombrel/PortTest.h>
 #include <ombrel/Facade.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
@@ -96,12 +99,16 @@ TXApp::TXApp() {
         AllFormsCanBeTopLevel = Old->AllFormsCanBeTopLevel;
         UseTrayIcon = Old->UseTrayIcon;
     }
+    PortTest = IsPortFree;
     ApacheUser = EligibleApacheUser();
     ApacheGroup = EligibleApacheGroup();
     gvXApp = this;
 }
 
 TXApp::~TXApp() {
+    TerminateDebugEventReceiver();
+    if (FApache)
+        FApache->Stop();
     std::lock_guard Lock(gvXAppLock);
     if (gvXApp == this)
         gvXApp = nullptr;
@@ -141,7 +148,7 @@ TRunMode TXApp::GetProperty_ServerMode() {
     std::call_once(FServerModeOnce, [this] {
         if (fServerMode != TRunMode::rmUnknown)
             return;
-        fServerMode = Catalog().XAppType != xtStandAlone ? TRunMode::rmPlugIn : GetServerMode();
+        fServerMode = Catalog().XAppType != xtStandAlone ? TRunMode::rmPlugIn : RunModeFromEnvironment();
     });
     return fServerMode;
 }
@@ -154,6 +161,14 @@ std::string TXApp::ResolveURL(std::string_view Url) const {
 }
 
 TYarquenLanguages* TXApp::GetLanguages() { return Catalog().Languages.get(); }
+
+TDesktopInterface& TXApp::DesktopInterface() {
+    if (!fDesktopInterface)
+        fDesktopInterface = std::make_unique<TDesktopInterface>(*this);
+    return *fDesktopInterface;
+}
+
+void TXApp::LaunchBrowser() { DesktopInterface().LaunchBrowser(); }
 
 std::string TXApp::GetYarquenCacheFolder() {
     if (CacheFolder.empty())
@@ -204,37 +219,6 @@ void TXApp::RecordStartupFailure(std::string_view Message) {
 void TXApp::FailStartup(std::string_view Message) {
     RecordStartupFailure(Message);
     throw EXAppStartupFailure(std::string(Message));
-}
-
-void TXApp::Run() {
-    IsRunning = true;
-    RemoveOldLogFiles();
-    Logger().Info("XApp Starting...");
-    Catalog().Initialize();
-    ValidateYarquenServerCache();
-    Logger().Info("Server cache validated");
-    TRunMode Mode = GetProperty_ServerMode();
-    if (Mode == TRunMode::rmWorker) {
-        RunWorker();
-        return;
-    }
-    if (Mode != TRunMode::rmPlugIn)
-        FailStartup(
-            Format("Run mode %s is not available in this build; the XApp will now terminate", {RunModeName(Mode)}));
-    FireOnStart("(ServerMode=Plugin)");
-}
-
-void TXApp::RunWorker() {
-    Logger().Info("Loading plugin XApps (ServerMode=Worker)...");
-    Catalog().LoadPlugInXApps();
-    FireOnStart("(ServerMode=Worker)");
-    // The master that waits for this signal and the in-process web server are not part of
-    // this build: the worker starts, reports and shuts down again.
-    Logger().Info("Signalling worker ready (ServerMode=Worker)...");
-    Logger().Info("Calling Apache DLL main proc (ServerMode=Worker)...");
-    OnTerminate();
-    Logger().Info("Unloading plugin XApps (ServerMode=Worker)...");
-    Catalog().UnloadPlugInXApps();
 }
 
 void TXApp::OnTerminate() {

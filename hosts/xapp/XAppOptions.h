@@ -1,0 +1,30 @@
+// The command line of ombrel-xapp: the application root, the library, the run mode switch and
+// the switches the application reads itself (ports, no browser, service install and removal).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ombrel::xapp {
+
+// A command line that cannot be used; the message says why.
+class EUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TXAppOptions {
+    std::string RootDirectory;
+    std::string Library; // empty: the default places
+    // The run mode handed to the library: "Master", "Service" (--ntservice) or "Debug" (-x).
+    std::string ServerMode = "Master";
+};
+
+inline constexpr const char* cXAppUsage =
+    "usage: ombrel-xapp --root DIR [--library PATH] [-x | --ntservice] [-dPORT] [-ePORT] [-nb]\n";
+
+// The arguments after the program name.
+TXAppOptions ParseXAppOptions(const std::vector<std::string>& Args);
+
+} // namespace ombrel::xapp
