@@ -8,6 +8,7 @@
 #include <ombrel/DataLayer.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/_API_WebMethods.h>
+#include <ombrel/_SupplierSyncQueues.h>
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"_UpdateThread", nullptr, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
     {"_CustomWebMethods", nullptr, nullptr},
-    {"_SupplierSyncQueues", nullptr, nullptr}};
+    {"_SupplierSyncQueues", ombrel::Initialize_SupplierSyncQueues, nullptr}};
 
 } // namespace
 
