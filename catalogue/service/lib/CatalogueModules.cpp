@@ -8,6 +8,8 @@
 #include <ombrel/DataLayer.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/_API_WebMethods.h>
+#include <ombrel/_RT_Supplier_Procs.h>
+#include <ombrel/_SupplierCache.h>
 #include <ombrel/_SupplierSyncQueues.h>
 
 namespace {
@@ -16,8 +18,8 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"data layer", ombrel::InitializeDataLayer, ombrel::FinalizeDataLayer},
     {"API layer", ombrel::InitializeAPILayer, ombrel::FinalizeAPILayer},
     {"identity", ombrel::InitializeIdentityModule, ombrel::FinalizeIdentityModule},
-    {"_SupplierCache", nullptr, nullptr},
-    {"_RT_Supplier_Procs", nullptr, nullptr},
+    {"_SupplierCache", nullptr, ombrel::Finalize_SupplierCache},
+    {"_RT_Supplier_Procs", ombrel::Initialize_RT_Supplier_Procs, nullptr},
     {"_CatalogueDatabase", nullptr, nullptr},
     {"_UpdateThread", nullptr, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
