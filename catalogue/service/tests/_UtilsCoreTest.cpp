@@ -16,8 +16,11 @@
 #include <vector>
 
 #include <ombrel/FacadeText.h>
+#include <ombrel/SupplierSystemOwners.h>
 #include <ombrel/_UtilsCore.h>
 
+#include "FakeSupplierSystem.h"
+#include "LogCapture.h"
 #include "TestDatabases.h"
 
 namespace ombrel {
@@ -314,6 +317,43 @@ TEST(OptionsTextValidation, OptionsReachASupplierOnlyWithAnAcceptedConnectionStr
         std::string Message = "stale";
         EXPECT_EQ(CheckSupplierOptionsConnection(Case.Text, Message), Case.Passes);
         EXPECT_EQ(Message, Case.Message);
+    }
+}
+
+TEST(OptionsTextValidation, TheSupplierSystemReceivesOnlyAcceptedOptions) {
+    test::TFakeSupplierSystem Fake;
+    Fake.AddBrand("/plugins/Supplier_ODBC.so", "ODBC");
+    Fake.AddBrand("/plugins/Supplier_Stub.so", "StubA");
+    test::TFakeSupplierSystemInstallation Installed(Fake);
+    const TSupplierManagerOwner Manager = TSupplierManagerOwner::All(SupplierSystem(), "/plugins");
+    const std::string Accepted = "[DatabaseLinks]\nConnectionString=DRIVER={SQLite3};Database=/tmp/parts.db\n";
+    const struct {
+        const char* Supplier;
+        std::string Options;
+        bool HandedOver;
+    } Cases[] = {
+        {"StubA", "[Stub]\nResults=3\n", true},
+        {"ODBC", Accepted, true},
+        {"ODBC", "[DatabaseLinks]\nConnectionString=DRIVER=/tmp/evil.so;PWD=S3cretPw\n", false},
+        {"ODBC", "[DatabaseLinks]\nConnectionString=Provider=MSDASQL;Extended Properties=\"DSN=x;SAVEFILE=/tmp/s\"\n",
+         false},
+        {"StubA", "[DatabaseLinks]\nConnectionString=FILEDSN=/etc/odbc.dsn\n", false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Options);
+        const std::string Before = Fake.OptionsOf(Case.Supplier);
+        Fake.ClearCalls();
+        test::TLogCapture Log;
+        EXPECT_EQ(SupplierSystem().Suppliers_Set_Info(Manager.Handle(), Case.Supplier, Case.Options), Case.HandedOver);
+        EXPECT_EQ(Fake.CallsOf("Suppliers_Set_Info").size(), Case.HandedOver ? 1u : 0u);
+        EXPECT_EQ(Fake.OptionsOf(Case.Supplier), Case.HandedOver ? Case.Options : Before);
+        const std::vector<std::string> Lines = Log.Messages();
+        if (Case.HandedOver)
+            continue;
+        ASSERT_EQ(Lines.size(), 1u);
+        // The supplier's name, nothing of the text.
+        EXPECT_EQ(Lines[0], std::string("The options of the supplier \"") + Case.Supplier +
+                                "\" were not handed over: the catalogue does not accept their connection string");
     }
 }
 
