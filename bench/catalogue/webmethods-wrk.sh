@@ -10,27 +10,8 @@ set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 rows=100000
 
-mkdir -p "$work/fblock"
-export FIREBIRD_LOCK="$work/fblock"
+source "$(dirname "$0")/catalogue-sites.sh"
 start_identity_standin
-
-# A copy of the catalogue root with the data source section given, its database made.
-prepare_site() { # name data-source-section
-  local dir="$work/$1"
-  mkdir -p "$dir"
-  cp -r "$build/share/catalogue/root" "$dir/root"
-  printf '[General]\nDataPath=data\n[Services]\nIdentityServiceURL=http://127.0.0.1:%s/?cls=soap\n%s' \
-    "$id_port" "$2" > "$dir/LocalOrrin.ini"
-  "$build/bin/ombrel-dbtool" --root "$dir/root" init >"$dir/dbtool.log" 2>&1
-}
-# Serves a prepared site; sets site_port.
-serve_site() { # name
-  site_port=$(free_port)
-  "$build/bin/ombrel-host" --root "$work/$1/root" --port "$site_port" --library "$build/lib/libOmbrel.so" \
-    >"$work/$1.log" 2>&1 &
-  pids+=($!)
-  wait_serving "$site_port"
-}
 
 # One wrk run: prints "requests/s p50-ms p99-ms".
 run_wrk() { # connections url script
@@ -67,35 +48,11 @@ measure_site() { # label port
 printf '%-10s %-5s %-8s %12s %9s %9s %12s %9s %9s\n' database form offset "c8 req/s" "p50 ms" "p99 ms" \
   "c1 req/s" "p50 ms" "p99 ms"
 
-prepare_site firebird $'[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\nUser=SYSDBA\n'
-isql-fb -q -user SYSDBA "$work/firebird/root/db/catalog.fdb" >/dev/null <<SQL
-SET TERM ^ ;
-EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN
-  WHILE (I < $rows) DO BEGIN
-    INSERT INTO CAT_MItem (GUID, HRID, Name, SKU) VALUES ('{' || LPAD(:I, 36, '0') || '}', 'H' || :I, 'Item ' || :I, 'SKU' || :I);
-    I = I + 1;
-  END
-END^
-SET TERM ; ^
-COMMIT;
-SQL
+prepare_firebird_site "$rows"
 serve_site firebird
 measure_site firebird "$site_port"
 
-env_file="$top/build/services/mariadb.env"
-if [[ -f "$env_file" ]]; then
-  source "$env_file"
-  db="bench_webmethods_$$"
-  mdb() { mariadb --no-defaults -h "$MARIADB_HOST" -P "$MARIADB_PORT" -u "$MARIADB_USER" -p"$MARIADB_PASSWORD" "$@"; }
-  mdb -e "CREATE DATABASE $db"
-  trap 'mdb -e "DROP DATABASE IF EXISTS $db" || true; cleanup' EXIT
-  prepare_site mariadb "$(printf '[DataSource]\nDataSourceType=MySQL\nDBLocation=%s:%s\nUser=%s\nPassword=%s\nDatabaseName=%s\n' \
-    "$MARIADB_HOST" "$MARIADB_PORT" "$MARIADB_USER" "$MARIADB_PASSWORD" "$db")"
-  mdb "$db" -e "SET SESSION max_recursive_iterations = $rows; INSERT INTO CAT_MItem (GUID, HRID, Name, SKU)
-    WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < $rows - 1)
-    SELECT CONCAT('{', LPAD(i, 36, '0'), '}'), CONCAT('H', i), CONCAT('Item ', i), CONCAT('SKU', i) FROM s"
+if prepare_mariadb_site "$rows"; then
   serve_site mariadb
   measure_site mariadb "$site_port"
-else
-  echo "MariaDB is not running (no $env_file); start it with scripts/services start" >&2
 fi

@@ -37,6 +37,34 @@ TEST(OdbcConnectionString, RefusesOtherProvidersWithoutShowingThePassword) {
     }
 }
 
+// Keys and values as "key=value;" texts, to compare readings in one line.
+std::string Joined(const std::vector<OdbcAttribute>& attributes) {
+    std::string out;
+    for (const OdbcAttribute& a : attributes)
+        out += a.key + "=" + a.value + ";";
+    return out;
+}
+
+TEST(OdbcAttributes, ReadQuotesAndBracesWhileSegmentsSplitAtEverySemicolon) {
+    const struct {
+        const char* text;
+        const char* attributes;
+        const char* segments;
+    } cases[] = {
+        {" DRIVER = {SQLite3} ;Database=/tmp/a.db", "DRIVER=SQLite3;Database=/tmp/a.db;",
+         "DRIVER={SQLite3};Database=/tmp/a.db;"},
+        {"PWD={a;LoadExt=x.so};DSN=d", "PWD=a;LoadExt=x.so;DSN=d;", "PWD={a;LoadExt=x.so};DSN=d;"},
+        {"UID=\"u;DRIVER=/x.so\";DSN=d", "UID=u;DRIVER=/x.so;DSN=d;", "UID=\"u;DRIVER=/x.so\";DSN=d;"},
+        {"PWD='it''s';;no key;=v", "PWD=it's;", "PWD='it''s';=v;"},
+        {"DRIVER={open;DSN=d", "DRIVER=open;DSN=d;", "DRIVER={open;DSN=d;"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Joined(OdbcAttributes(c.text)), c.attributes) << c.text;
+        EXPECT_EQ(Joined(OdbcSegments(c.text)), c.segments) << c.text;
+    }
+}
+
 TEST(MaskSecrets, HidesPasswordValuesInAnyText) {
     const MappingCase cases[] = {
         {"DSN=a;PWD=secret;UID=b", "DSN=a;PWD=***;UID=b"},

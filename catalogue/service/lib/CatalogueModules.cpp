@@ -11,6 +11,7 @@
 #include <ombrel/_RT_Supplier_Procs.h>
 #include <ombrel/_SupplierCache.h>
 #include <ombrel/_UpdateThread.h>
+#include <ombrel/_SupplierSyncQueues.h>
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"_UpdateThread", ombrel::Initialize_UpdateThread, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
     {"_CustomWebMethods", nullptr, nullptr},
-    {"_SupplierSyncQueues", nullptr, nullptr}};
+    {"_SupplierSyncQueues", ombrel::Initialize_SupplierSyncQueues, nullptr}};
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/Log.h>
 #include <ombrel/XApp.h>
+#include <ombrel/_UtilsCore.h>
 
 namespace ombrel {
 
@@ -94,7 +95,8 @@ public:
     void Suppliers_Finalize_Info(TSupplierHandle List) override {
         Check(P.Finalize_Info(List), "Suppliers_Finalize_Info");
     }
-    bool Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName, std::string_view Options) override {
+    bool DoSuppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName,
+                              std::string_view Options) override {
         std::uint8_t Found = 0;
         Check(P.Set_Info(Manager, Utf8ToWideString(SupplierName).c_str(), Utf8ToWideString(Options).c_str(), &Found),
               "Suppliers_Set_Info");
@@ -168,7 +170,7 @@ public:
     TSupplierHandle Suppliers_Initialize_Info(TSupplierHandle) override { Unbound(); }
     bool Suppliers_GetNext_Info(TSupplierHandle, const TSupplierInfo*&) override { Unbound(); }
     void Suppliers_Finalize_Info(TSupplierHandle) override { Unbound(); }
-    bool Suppliers_Set_Info(TSupplierHandle, std::string_view, std::string_view) override { Unbound(); }
+    bool DoSuppliers_Set_Info(TSupplierHandle, std::string_view, std::string_view) override { Unbound(); }
     TSupplierHandle Suppliers_Initialize_SearchByMyManufacturePartNumber(TSupplierHandle, std::string_view) override {
         Unbound();
     }
@@ -216,6 +218,18 @@ ESupplierSystemError::ESupplierSystemError(std::string_view ExportName, std::int
               return std::string(ExportName) + " failed with code 0x" + Hex;
           }(),
           Code) {}
+
+bool ISupplierSystem::Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName,
+                                         std::string_view Options) {
+    std::string Refusal;
+    if (!CheckSupplierOptionsConnection(Options, Refusal)) {
+        // The refusal quotes parts of the connection string: it stays out of the log.
+        Logger().Error("The options of the supplier \"" + EscapeLogText(SupplierName) +
+                       "\" were not handed over: the catalogue does not accept their connection string");
+        return false;
+    }
+    return DoSuppliers_Set_Info(Manager, SupplierName, Options);
+}
 
 ISupplierSystem& SupplierSystem() {
     if (ISupplierSystem* Installed = gInstalled.load())

@@ -57,9 +57,10 @@ public:
     virtual bool Suppliers_GetNext_Info(TSupplierHandle List, const TSupplierInfo*& Info) = 0;
     virtual void Suppliers_Finalize_Info(TSupplierHandle List) = 0;
     // Gives Options to the first supplier named SupplierName (letter case ignored); true when
-    // one was found.
-    virtual bool Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName,
-                                    std::string_view Options) = 0;
+    // one was found. Options whose database connection string the catalogue does not accept
+    // (CheckSupplierOptionsConnection of _UtilsCore.h) reach no supplier: false, and an error in
+    // the log naming the supplier, never the text.
+    bool Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName, std::string_view Options);
 
     virtual TSupplierHandle
     Suppliers_Initialize_SearchByMyManufacturePartNumber(TSupplierHandle Manager,
@@ -83,6 +84,11 @@ public:
                                                                    void* Reserved2) = 0;
     virtual bool Suppliers_GetNext_SearchByMyKeyword(TSupplierHandle List, const TSupplierSourceRecord*& Record) = 0;
     virtual void Suppliers_Finalize_SearchByMyKeyword(TSupplierHandle List) = 0;
+
+protected:
+    // The supplier system's own Suppliers_Set_Info, for options that passed the check.
+    virtual bool DoSuppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName,
+                                      std::string_view Options) = 0;
 };
 
 // The process's supplier system: the one installed by SetSupplierSystem, else the bound

@@ -260,8 +260,8 @@ void TFakeSupplierSystem::Suppliers_Finalize_Info(TSupplierHandle List) {
     FinalizeList("Suppliers_Finalize_Info", List);
 }
 
-bool TFakeSupplierSystem::Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName,
-                                             std::string_view Options) {
+bool TFakeSupplierSystem::DoSuppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName,
+                                               std::string_view Options) {
     std::lock_guard Guard(FLock);
     Record("Suppliers_Set_Info", {std::to_string(Manager), std::string(SupplierName), std::string(Options)});
     CheckFailure("Suppliers_Set_Info");

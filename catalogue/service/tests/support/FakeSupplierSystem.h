@@ -10,7 +10,9 @@
 //   ... code under test ...
 //   Fake.Calls();            // every call: operation name and its arguments as texts
 //   Fake.OpenHandles();      // managers and lists not finalized yet (0 when all were freed)
-//   Fake.OptionsOf("Acme");  // the last options text Suppliers_Set_Info gave the brand
+//   Fake.OptionsOf("Acme");  // the last options text Suppliers_Set_Info gave the brand (options
+//                            // the catalogue refuses never reach the fake, as they never reach
+//                            // Tessaly.so)
 //
 // Managers: Suppliers_Initialize(Folder) covers every brand whose plug-in file lies under
 // Folder; Suppliers_Initialize_Single(File, Brand) the brands of that file (only Brand, letter
@@ -108,7 +110,6 @@ public:
     TSupplierHandle Suppliers_Initialize_Info(TSupplierHandle Manager) override;
     bool Suppliers_GetNext_Info(TSupplierHandle List, const TSupplierInfo*& Info) override;
     void Suppliers_Finalize_Info(TSupplierHandle List) override;
-    bool Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName, std::string_view Options) override;
     TSupplierHandle Suppliers_Initialize_SearchByMyManufacturePartNumber(TSupplierHandle Manager,
                                                                          std::string_view PartNumber) override;
     bool Suppliers_GetNext_SearchByMyManufacturePartNumber(TSupplierHandle List,
@@ -126,6 +127,10 @@ public:
                                                            void* Reserved2) override;
     bool Suppliers_GetNext_SearchByMyKeyword(TSupplierHandle List, const TSupplierSourceRecord*& Record) override;
     void Suppliers_Finalize_SearchByMyKeyword(TSupplierHandle List) override;
+
+protected:
+    bool DoSuppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName,
+                              std::string_view Options) override;
 
 private:
     struct TBrand;
