@@ -69,7 +69,12 @@ TBitmap32 TDC::SourceTile(const TDC& Src, const TRect& Area, std::int32_t W, std
     const TPixel Black = ColorToPixel(FState.TextColor), White = ColorToPixel(FState.BkColor);
     // The source area in logical source order, clamped to the bitmap and converted.
     TBitmap32 Raw(Area.Width(), Area.Height());
-    for (std::int32_t J = 0; J < Area.Height(); ++J)
+    const bool Straight =
+        Src.FState.Transform == TXForm{} && !(FromMono ^ ToMono) && IntersectRect(Area, Bits.BoundsRect()) == Area;
+    if (Straight)
+        for (std::int32_t J = 0; J < Area.Height(); ++J)
+            std::copy_n(Bits.ScanLine(Area.Top + J) + Area.Left, Area.Width(), Raw.ScanLine(J));
+    for (std::int32_t J = 0; J < (Straight ? 0 : Area.Height()); ++J)
         for (std::int32_t I = 0; I < Area.Width(); ++I) {
             TPoint P = Src.LogicalToDevicePixel(Area.Left + I, Area.Top + J);
             P.X = std::clamp(P.X, 0, Bits.Width() - 1);
@@ -132,6 +137,16 @@ void TDC::Compose(const TRect& Dest, const TBitmap32& Tile, TRop Rop, const TBit
                   TRop BackRop) {
     const bool Mono = FBitmap->Monochrome();
     const bool NeedPattern = UsesPattern(Rop) || (Mask && UsesPattern(BackRop));
+    if (!Mask && !Mono && RopIndex(Rop) == 0xCC && FState.Transform == TXForm{}) {
+        // Plain copy without transform: whole rows of each visible part.
+        for (const TRect& V : VisibleRects()) {
+            const TRect Part = IntersectRect(V, Dest);
+            for (std::int32_t Y = Part.Top; Y < Part.Bottom; ++Y)
+                std::copy_n(Tile.ScanLine(Y - Dest.Top) + (Part.Left - Dest.Left), Part.Width(),
+                            FBitmap->ScanLine(Y) + Part.Left);
+        }
+        return;
+    }
     for (std::int32_t J = 0; J < Dest.Height(); ++J)
         for (std::int32_t I = 0; I < Dest.Width(); ++I) {
             const TPoint D = LogicalToDevicePixel(Dest.Left + I, Dest.Top + J);
@@ -213,25 +228,43 @@ bool TDC::AlphaBlend(std::int32_t X, std::int32_t Y, std::int32_t W, std::int32_
     const TBitmap32 Tile = SourceTile(Src, Bounds(XSrc, YSrc, WSrc, HSrc), W, H);
     const std::uint32_t Const = Blend.SourceConstantAlpha;
     const bool PerPixel = Blend.AlphaFormat & AC_SRC_ALPHA;
+    auto Over = [&](TPixel S, TPixel Old) {
+        TPixel Out = 0;
+        if (PerPixel) {
+            const std::uint32_t SA = detail::Div255(detail::Channel(S, 24) * Const);
+            if (SA == 255 && Const == 255)
+                return S;
+            if (S == 0)
+                return Old;
+            for (int C = 0; C < 32; C += 8) {
+                const std::uint32_t V = detail::Div255(detail::Channel(S, C) * Const) +
+                                        detail::Div255(detail::Channel(Old, C) * (255 - SA));
+                Out |= std::min<std::uint32_t>(V, 255) << C;
+            }
+        } else {
+            for (int C = 0; C < 32; C += 8)
+                Out |= detail::Div255(detail::Channel(S, C) * Const + detail::Channel(Old, C) * (255 - Const)) << C;
+        }
+        return Out;
+    };
+    if (FState.Transform == TXForm{}) {
+        const TRect Dest = Bounds(X, Y, W, H);
+        for (const TRect& V : VisibleRects()) {
+            const TRect Part = IntersectRect(V, Dest);
+            for (std::int32_t DY = Part.Top; DY < Part.Bottom; ++DY) {
+                const TPixel* S = Tile.ScanLine(DY - Y) + (Part.Left - X);
+                TPixel* D = FBitmap->ScanLine(DY) + Part.Left;
+                for (std::int32_t I = 0; I < Part.Width(); ++I)
+                    D[I] = Over(S[I], D[I]);
+            }
+        }
+        return true;
+    }
     for (std::int32_t J = 0; J < H; ++J)
         for (std::int32_t I = 0; I < W; ++I) {
             const TPoint D = LogicalToDevicePixel(X + I, Y + J);
-            if (!Visible(D.X, D.Y))
-                continue;
-            const TPixel S = Tile.Pixel(I, J), Old = FBitmap->Pixel(D.X, D.Y);
-            TPixel Out = 0;
-            if (PerPixel) {
-                const std::uint32_t SA = detail::Div255(detail::Channel(S, 24) * Const);
-                for (int C = 0; C < 32; C += 8) {
-                    const std::uint32_t V = detail::Div255(detail::Channel(S, C) * Const) +
-                                            detail::Div255(detail::Channel(Old, C) * (255 - SA));
-                    Out |= std::min<std::uint32_t>(V, 255) << C;
-                }
-            } else {
-                for (int C = 0; C < 32; C += 8)
-                    Out |= detail::Div255(detail::Channel(S, C) * Const + detail::Channel(Old, C) * (255 - Const)) << C;
-            }
-            FBitmap->SetPixel(D.X, D.Y, Out);
+            if (Visible(D.X, D.Y))
+                FBitmap->SetPixel(D.X, D.Y, Over(Tile.Pixel(I, J), FBitmap->Pixel(D.X, D.Y)));
         }
     return true;
 }
