@@ -5,7 +5,7 @@
 
 #include <ombrel/FacadeDates.h>
 #include <ombrel/FacadeEncoding.h>
-#include <ombrel/FontService.h>
+#include <canvas/FontService.h>
 #include <ombrel/Locales.h>
 #include <ombrel/RichText.h>
 #include <ombrel/TextMetrics.h>
@@ -58,9 +58,9 @@ void BM_GetMultLineTextHeight(benchmark::State& State) {
 BENCHMARK(BM_GetMultLineTextHeight);
 
 void BM_SizedFont_TextWidth(benchmark::State& State) {
-    auto F = FontService().Open({"Arial", -13, false, false});
+    auto F = canvas::FontService().Open({"Arial", -13, false, false});
     for (auto _ : State)
-        benchmark::DoNotOptimize(F->TextWidth("The quick brown fox jumps over the lazy dog"));
+        benchmark::DoNotOptimize(F->TextWidth(u"The quick brown fox jumps over the lazy dog"));
 }
 BENCHMARK(BM_SizedFont_TextWidth);
 

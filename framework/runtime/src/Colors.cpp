@@ -1,4 +1,4 @@
-// Colour conversions: system colours, HTML hexadecimal, HSL brightness.
+// Colour conversions: HTML hexadecimal, HSL brightness.
 
 #include <ombrel/Colors.h>
 
@@ -6,13 +6,11 @@
 #include <cmath>
 
 #include "Digits.h"
-#include "SystemColorTable.h"
 
 namespace ombrel {
 namespace {
 
-using detail::RGB;
-using detail::SystemColors;
+using canvas::RGB;
 
 double HueToChannel(double P, double Q, double H) {
     if (H < 0)
@@ -29,14 +27,6 @@ double HueToChannel(double P, double Q, double H) {
 }
 
 } // namespace
-
-TColor SystemColor(int Index) {
-    if (Index < 0 || Index >= static_cast<int>(std::size(SystemColors)))
-        return clBlack;
-    return SystemColors[Index];
-}
-
-TColor ColorToRGB(TColor Color) { return Color < 0 ? SystemColor(Color & 0xFF) : Color; }
 
 std::string ColorToHtmlHex(TColor C) {
     if (C == clNone)

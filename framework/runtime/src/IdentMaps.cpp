@@ -7,12 +7,12 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/IntegerConsts.h>
 
-#include "SystemColorTable.h"
+#include <canvas/SystemColorTable.h>
 
 namespace ombrel {
 namespace {
 
-using detail::SystemColors;
+using canvas::DefaultSystemColors;
 
 constexpr TIdentMapEntry ColorMap[] = {
     {8421376, "clteal"},
@@ -39,36 +39,36 @@ constexpr TIdentMapEntry ColorMap[] = {
     {10789024, "clmedgray"},
     {536870911, "clNone"},
     {16777215, "clDefault"},
-    {SystemColors[15], "clbtnface"},
-    {SystemColors[0], "clscrollbar"},
-    {SystemColors[6], "clwindowframe"},
-    {SystemColors[13], "clhighlight"},
-    {SystemColors[12], "clappworkspace"},
-    {SystemColors[11], "clinactiveborder"},
-    {SystemColors[10], "clactiveborder"},
-    {SystemColors[9], "clcaptiontext"},
-    {SystemColors[7], "clmenutext"},
-    {SystemColors[14], "clhighlighttext"},
-    {SystemColors[5], "clwindow"},
-    {SystemColors[4], "clmenu"},
-    {SystemColors[8], "clwindowtext"},
-    {SystemColors[3], "clinactivecaption"},
-    {SystemColors[2], "clactivecaption"},
-    {SystemColors[1], "clbackground"},
-    {SystemColors[24], "clinfobk"},
-    {SystemColors[23], "clinfotext"},
-    {SystemColors[20], "clbtnhighlight"},
-    {SystemColors[22], "cl3dlight"},
-    {SystemColors[21], "cl3ddkshadow"},
-    {SystemColors[19], "clinactivecaptiontext"},
-    {SystemColors[18], "clbtntext"},
-    {SystemColors[17], "clgraytext"},
-    {SystemColors[16], "clbtnshadow"},
-    {SystemColors[27], "clGradientActiveCaption"},
-    {SystemColors[28], "clGradientInactiveCaption"},
-    {SystemColors[26], "clHotLight"},
-    {SystemColors[30], "clMenuBar"},
-    {SystemColors[29], "clMenuHighlight"},
+    {DefaultSystemColors[15], "clbtnface"},
+    {DefaultSystemColors[0], "clscrollbar"},
+    {DefaultSystemColors[6], "clwindowframe"},
+    {DefaultSystemColors[13], "clhighlight"},
+    {DefaultSystemColors[12], "clappworkspace"},
+    {DefaultSystemColors[11], "clinactiveborder"},
+    {DefaultSystemColors[10], "clactiveborder"},
+    {DefaultSystemColors[9], "clcaptiontext"},
+    {DefaultSystemColors[7], "clmenutext"},
+    {DefaultSystemColors[14], "clhighlighttext"},
+    {DefaultSystemColors[5], "clwindow"},
+    {DefaultSystemColors[4], "clmenu"},
+    {DefaultSystemColors[8], "clwindowtext"},
+    {DefaultSystemColors[3], "clinactivecaption"},
+    {DefaultSystemColors[2], "clactivecaption"},
+    {DefaultSystemColors[1], "clbackground"},
+    {DefaultSystemColors[24], "clinfobk"},
+    {DefaultSystemColors[23], "clinfotext"},
+    {DefaultSystemColors[20], "clbtnhighlight"},
+    {DefaultSystemColors[22], "cl3dlight"},
+    {DefaultSystemColors[21], "cl3ddkshadow"},
+    {DefaultSystemColors[19], "clinactivecaptiontext"},
+    {DefaultSystemColors[18], "clbtntext"},
+    {DefaultSystemColors[17], "clgraytext"},
+    {DefaultSystemColors[16], "clbtnshadow"},
+    {DefaultSystemColors[27], "clGradientActiveCaption"},
+    {DefaultSystemColors[28], "clGradientInactiveCaption"},
+    {DefaultSystemColors[26], "clHotLight"},
+    {DefaultSystemColors[30], "clMenuBar"},
+    {DefaultSystemColors[29], "clMenuHighlight"},
 };
 static_assert(std::size(ColorMap) == 54);
 

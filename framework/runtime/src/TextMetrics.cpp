@@ -2,17 +2,32 @@
 
 #include <ombrel/TextMetrics.h>
 
-#include <ombrel/FontService.h>
+#include <canvas/FontService.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "Utf8.h"
+
 namespace ombrel {
 namespace {
 
+using canvas::TSizedFont;
+
+// Sum of the advance widths of a UTF-8 text; bad sequences count as U+FFFD.
+std::int32_t Utf8Width(TSizedFont& Font, std::string_view Text) {
+    std::int32_t Width = 0;
+    std::size_t I = 0;
+    while (I < Text.size()) {
+        const char32_t C = detail::ReadUtf8Char(Text, I);
+        Width += Font.Advance(C == detail::BadSequence ? 0xFFFD : C);
+    }
+    return Width;
+}
+
 // Lines of one paragraph (a text without line breaks) broken between words to fit MaxWidth.
 std::int32_t WrappedLines(TSizedFont& Font, std::string_view Paragraph, std::int32_t MaxWidth) {
-    const std::int32_t Blank = Font.TextWidth(" ");
+    const std::int32_t Blank = Utf8Width(Font, " ");
     std::int32_t Lines = 1;
     std::int32_t LineWidth = 0; // of the words on the line and the blanks between them
     std::int32_t PendingBlanks = 0;
@@ -27,7 +42,7 @@ std::int32_t WrappedLines(TSizedFont& Font, std::string_view Paragraph, std::int
         std::size_t End = Paragraph.find(' ', I);
         if (End == std::string_view::npos)
             End = Paragraph.size();
-        const std::int32_t Word = Font.TextWidth(Paragraph.substr(I, End - I));
+        const std::int32_t Word = Utf8Width(Font, Paragraph.substr(I, End - I));
         const std::int32_t Needed = LineWidth + PendingBlanks * Blank + Word;
         if (LineHasWord && Needed > MaxWidth) {
             ++Lines;
@@ -46,7 +61,7 @@ std::int32_t WrappedLines(TSizedFont& Font, std::string_view Paragraph, std::int
 
 std::int32_t GetMultLineTextHeight(std::string_view S, std::int32_t MaxWidth, std::string_view FontFamily,
                                    std::int32_t FontSize, bool b, bool i, bool /*u*/, bool /*st*/, bool Wordwrap) {
-    auto Font = FontService().Open({std::string(FontFamily), FontSize, b, i});
+    auto Font = canvas::FontService().Open({std::string(FontFamily), FontSize, b, i});
     if (!Font)
         return 0;
     const std::int32_t LineHeight = Font->Metrics().Height;

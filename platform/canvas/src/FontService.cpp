@@ -1,6 +1,6 @@
 // The font service: faces matched by fontconfig, scaled and measured by FreeType.
 
-#include <ombrel/FontService.h>
+#include <canvas/FontService.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +15,15 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "Utf8.h"
+#include <canvas/Bitmap32.h>
 
-namespace ombrel {
+#include "Utf16.h"
+
+namespace canvas {
 namespace {
 
 constexpr std::int32_t DefaultEmPixels = 16;
 constexpr double MaxEmPixels = 16384; // FreeType sizes stay below 65536 pixels
-constexpr char32_t ReplacementChar = 0xFFFD;
 
 struct FaceFile {
     std::string Path;
@@ -40,6 +41,25 @@ void DesignExtent(FT_Face Face, double& Ascent, double& Descent) {
     } else {
         Ascent = Face->ascender;
         Descent = -Face->descender;
+    }
+}
+
+// Character widths and the underline and strike-out lines, scaled by Scale pixels per unit.
+void LineMetrics(FT_Face Face, double Scale, TFontMetrics& M) {
+    auto Px = [Scale](double Units) { return static_cast<std::int32_t>(std::lround(Units * Scale)); };
+    M.Outline = FT_IS_SCALABLE(Face);
+    M.FixedPitch = FT_IS_FIXED_WIDTH(Face);
+    M.MaxCharWidth = Px(Face->max_advance_width);
+    const auto* Os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2));
+    M.AveCharWidth = Os2 && Os2->xAvgCharWidth > 0 ? Px(Os2->xAvgCharWidth) : M.MaxCharWidth / 2;
+    M.UnderlineThickness = std::max(1, Px(Face->underline_thickness));
+    M.UnderlinePosition = std::max(1, Px(-Face->underline_position) - M.UnderlineThickness / 2);
+    if (Os2 && Os2->yStrikeoutSize > 0) {
+        M.StrikeOutThickness = std::max(1, Px(Os2->yStrikeoutSize));
+        M.StrikeOutPosition = Px(Os2->yStrikeoutPosition) + M.StrikeOutThickness / 2;
+    } else {
+        M.StrikeOutThickness = M.UnderlineThickness;
+        M.StrikeOutPosition = M.Ascent / 3 + M.StrikeOutThickness / 2;
     }
 }
 
@@ -70,12 +90,16 @@ struct TSizedFont::Impl {
     FaceKey Key;
     FT_Face Face = nullptr;
     std::string FamilyName;
+    std::string FilePath;
+    int FileIndex = 0;
     TFontMetrics Metrics;
     std::unordered_map<char32_t, std::int32_t> Advances;
+    std::unordered_map<char32_t, TGlyph> Glyphs;
 
     Impl(TFontService::Impl& AService, FaceKey AKey, FT_Face AFace, std::string AFamilyName,
          const TFontMetrics& AMetrics)
-        : Service(AService), Key(std::move(AKey)), Face(AFace), FamilyName(std::move(AFamilyName)), Metrics(AMetrics) {}
+        : Service(AService), Key(std::move(AKey)), Face(AFace), FamilyName(std::move(AFamilyName)),
+          FilePath(std::get<0>(Key)), FileIndex(std::get<1>(Key)), Metrics(AMetrics) {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     // Runs with the service's lock held.
@@ -93,18 +117,53 @@ struct TSizedFont::Impl {
     }
 };
 
+const TGlyph& TSizedFont::Glyph(char32_t C) {
+    auto It = FImpl->Glyphs.find(C);
+    if (It != FImpl->Glyphs.end())
+        return It->second;
+    TGlyph G;
+    FT_Face Face = FImpl->Face;
+    // Outlines are measured before rendering: a glyph larger than a bitmap may be stays empty.
+    if (FT_Load_Char(Face, C, FT_LOAD_TARGET_NORMAL) == 0 &&
+        TBitmap32::SizeAllowed((Face->glyph->metrics.width >> 6) + 2, (Face->glyph->metrics.height >> 6) + 2) &&
+        FT_Render_Glyph(Face->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
+        Face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        const FT_Bitmap& Bits = Face->glyph->bitmap;
+        G.Left = Face->glyph->bitmap_left;
+        G.Top = Face->glyph->bitmap_top;
+        G.Width = static_cast<std::int32_t>(Bits.width);
+        G.Rows = static_cast<std::int32_t>(Bits.rows);
+        G.Advance = static_cast<std::int32_t>((Face->glyph->advance.x + 32) >> 6);
+        G.Coverage.resize(static_cast<std::size_t>(G.Width) * G.Rows);
+        for (std::int32_t Y = 0; Y < G.Rows; ++Y)
+            std::copy_n(Bits.buffer + static_cast<std::ptrdiff_t>(Y) * Bits.pitch, G.Width,
+                        G.Coverage.data() + static_cast<std::size_t>(Y) * G.Width);
+    }
+    return FImpl->Glyphs.emplace(C, std::move(G)).first->second;
+}
+
+TABC TSizedFont::AbcWidths(char32_t C) {
+    const TGlyph& G = Glyph(C);
+    const std::int32_t Advance = this->Advance(C);
+    if (G.Width == 0)
+        return {0, 0, Advance};
+    return {G.Left, static_cast<std::uint32_t>(G.Width), Advance - G.Left - G.Width};
+}
+
 TSizedFont::TSizedFont(std::unique_ptr<Impl> State) : FImpl(std::move(State)) {}
 TSizedFont::~TSizedFont() { FImpl->Service.Release(std::move(FImpl)); }
 const TFontMetrics& TSizedFont::Metrics() const { return FImpl->Metrics; }
 const std::string& TSizedFont::FamilyName() const { return FImpl->FamilyName; }
 
-std::int32_t TSizedFont::TextWidth(std::string_view Utf8) {
+const std::string& TSizedFont::FilePath() const { return FImpl->FilePath; }
+int TSizedFont::FileIndex() const { return FImpl->FileIndex; }
+std::int32_t TSizedFont::Advance(char32_t C) { return FImpl->Advance(C); }
+
+std::int32_t TSizedFont::TextWidth(std::u16string_view Text) {
     std::int32_t Width = 0;
     std::size_t I = 0;
-    while (I < Utf8.size()) {
-        char32_t C = detail::ReadUtf8Char(Utf8, I);
-        Width += FImpl->Advance(C == detail::BadSequence ? ReplacementChar : C);
-    }
+    while (I < Text.size())
+        Width += FImpl->Advance(detail::ReadUtf16Char(Text, I));
     return Width;
 }
 
@@ -177,6 +236,7 @@ std::unique_ptr<TSizedFont::Impl> TFontService::Impl::NewFace(const FaceFile& Fi
         FT_Done_Face(Face);
         return nullptr;
     }
+    LineMetrics(Face, Em / Units, M);
     return std::make_unique<TSizedFont::Impl>(*this, FaceKey{File.Path, File.Index, Height}, Face, File.Family, M);
 }
 
@@ -221,4 +281,4 @@ TFontService& FontService() {
     return Service;
 }
 
-} // namespace ombrel
+} // namespace canvas

@@ -1,14 +1,14 @@
 #pragma once
-// The fixed system-colour table shared by the colour conversions and the colour-name map.
+// The system colours' default values: indexes 0 to 30, the usual defaults of a desktop. The live
+// table (Color.h) starts from these; colour-name maps use them as constants.
 
-#include <ombrel/Colors.h>
+#include <canvas/Color.h>
 
-namespace ombrel::detail {
+#include <iterator>
 
-constexpr TColor RGB(int R, int G, int B) { return R | (G << 8) | (B << 16); }
+namespace canvas {
 
-// Indexes 0 to 30 of the system colours, with the values a desktop shows by default.
-inline constexpr TColor SystemColors[] = {
+inline constexpr TColor DefaultSystemColors[] = {
     RGB(200, 200, 200), // scroll bar
     RGB(0, 0, 0),       // background
     RGB(153, 180, 209), // active caption
@@ -42,4 +42,6 @@ inline constexpr TColor SystemColors[] = {
     RGB(240, 240, 240), // menu bar
 };
 
-} // namespace ombrel::detail
+inline constexpr int SystemColorCount = static_cast<int>(std::size(DefaultSystemColors));
+
+} // namespace canvas

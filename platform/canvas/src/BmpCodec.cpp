@@ -1,0 +1,250 @@
+// BMP files: reading every uncompressed and bit-field form, writing 24 and 32 bits.
+
+#include <canvas/ImageCodecs.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "CodecsInternal.h"
+#include "PixelMath.h"
+
+namespace canvas {
+namespace {
+
+constexpr std::uint32_t BI_RGB = 0, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+constexpr std::size_t FileHeaderSize = 14;
+
+// Little-endian reads that fail past the end.
+class TReader {
+public:
+    explicit TReader(std::string_view Bytes) : FBytes(Bytes) {}
+    bool Has(std::size_t Pos, std::size_t Count) const { return Pos <= FBytes.size() && Count <= FBytes.size() - Pos; }
+    std::uint32_t U32(std::size_t Pos) const {
+        std::uint32_t V = 0;
+        for (int I = 3; I >= 0; --I)
+            V = (V << 8) | static_cast<unsigned char>(FBytes[Pos + I]);
+        return V;
+    }
+    std::uint16_t U16(std::size_t Pos) const {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(FBytes[Pos]) |
+                                          (static_cast<unsigned char>(FBytes[Pos + 1]) << 8));
+    }
+    unsigned char Byte(std::size_t Pos) const { return static_cast<unsigned char>(FBytes[Pos]); }
+    std::size_t Size() const { return FBytes.size(); }
+
+private:
+    std::string_view FBytes;
+};
+
+// A channel described by a bit mask, scaled to 8 bits.
+struct TField {
+    std::uint32_t Mask = 0;
+    int Shift = 0;
+    int Bits = 0;
+    explicit TField(std::uint32_t M = 0) : Mask(M) {
+        if (M) {
+            Shift = std::countr_zero(M);
+            Bits = std::popcount(M >> Shift);
+        }
+    }
+    bool Contiguous() const { return !Mask || std::has_single_bit((Mask >> Shift) + 1ULL); }
+    std::uint32_t Get(std::uint32_t V) const {
+        if (!Mask)
+            return 0;
+        const std::uint32_t Raw = (V & Mask) >> Shift;
+        const std::uint32_t Max = Bits >= 32 ? 0xFFFFFFFFu : (1u << Bits) - 1;
+        return static_cast<std::uint32_t>((static_cast<std::uint64_t>(Raw) * 255 + Max / 2) / Max);
+    }
+};
+
+struct THeader {
+    std::int64_t Width = 0, Height = 0;
+    std::uint32_t Bits = 0, Compression = BI_RGB, ColorsUsed = 0;
+    std::uint32_t HeaderSize = 0;
+    std::uint32_t Masks[4] = {}; // red, green, blue, alpha
+    bool HasMasks = false;
+    bool Core = false;
+};
+
+std::optional<THeader> ReadHeader(const TReader& R) {
+    THeader H;
+    if (!R.Has(0, FileHeaderSize + 4))
+        return std::nullopt;
+    H.HeaderSize = R.U32(FileHeaderSize);
+    const std::size_t Info = FileHeaderSize;
+    if (H.HeaderSize == 12) {
+        if (!R.Has(Info, 12))
+            return std::nullopt;
+        H.Core = true;
+        H.Width = R.U16(Info + 4);
+        H.Height = static_cast<std::int16_t>(R.U16(Info + 6));
+        H.Bits = R.U16(Info + 10);
+        return H;
+    }
+    if (H.HeaderSize < 40 || !R.Has(Info, H.HeaderSize))
+        return std::nullopt;
+    H.Width = static_cast<std::int32_t>(R.U32(Info + 4));
+    H.Height = static_cast<std::int32_t>(R.U32(Info + 8));
+    H.Bits = R.U16(Info + 14);
+    H.Compression = R.U32(Info + 16);
+    H.ColorsUsed = R.U32(Info + 32);
+    if (H.Compression == BI_BITFIELDS || H.Compression == BI_ALPHABITFIELDS) {
+        // Masks inside a longer header, else right after the 40 bytes.
+        const int Count = H.Compression == BI_ALPHABITFIELDS ? 4 : 3;
+        if (!R.Has(Info + 40, 4 * Count))
+            return std::nullopt;
+        for (int I = 0; I < Count; ++I)
+            H.Masks[I] = R.U32(Info + 40 + 4 * I);
+        if (H.HeaderSize >= 56)
+            H.Masks[3] = R.U32(Info + 52);
+        H.HasMasks = true;
+    } else if (H.HeaderSize >= 56 && H.Bits == 32) {
+        H.Masks[3] = R.U32(Info + 52);
+    }
+    return H;
+}
+
+} // namespace
+
+namespace detail {
+
+bool DecodeBmp(std::string_view Bytes, TDecodedImage& Out) {
+    const TReader R(Bytes);
+    const auto Header = ReadHeader(R);
+    if (!Header)
+        return false;
+    const THeader& H = *Header;
+    if (!R.Has(10, 4))
+        return false;
+    const std::uint64_t Offset = R.U32(10);
+    const bool TopDown = H.Height < 0;
+    const std::int64_t Width = H.Width, Height = TopDown ? -H.Height : H.Height;
+    if (Width <= 0 || Height <= 0 || !TBitmap32::SizeAllowed(Width, Height))
+        return false;
+    const bool Indexed = H.Bits == 1 || H.Bits == 4 || H.Bits == 8;
+    if (!Indexed && H.Bits != 16 && H.Bits != 24 && H.Bits != 32)
+        return false;
+    if (H.Compression != BI_RGB && !(H.HasMasks && (H.Bits == 16 || H.Bits == 32)))
+        return false;
+
+    // Colour table after the header's own size. Without a count it holds 2^bits entries, or as
+    // many as fit before the pixels.
+    std::vector<TPixel> Palette;
+    if (Indexed) {
+        const std::uint32_t Max = 1u << H.Bits;
+        const std::size_t Entry = H.Core ? 3 : 4, Start = FileHeaderSize + H.HeaderSize;
+        std::uint64_t Count = H.ColorsUsed;
+        if (Count == 0)
+            Count = Offset > Start ? std::min<std::uint64_t>(Max, (Offset - Start) / Entry) : Max;
+        if (Count > Max || !R.Has(Start, Count * Entry))
+            return false;
+        for (std::uint32_t I = 0; I < Count; ++I)
+            Palette.push_back(0xFF000000u | (R.Byte(Start + I * Entry + 2) << 16) |
+                              (R.Byte(Start + I * Entry + 1) << 8) | R.Byte(Start + I * Entry));
+    }
+
+    TField Red(0x7C00), Green(0x03E0), Blue(0x001F), Alpha;
+    if (H.Bits == 32)
+        Red = TField(0xFF0000), Green = TField(0xFF00), Blue = TField(0xFF), Alpha = TField(H.Masks[3]);
+    if (H.HasMasks)
+        Red = TField(H.Masks[0]), Green = TField(H.Masks[1]), Blue = TField(H.Masks[2]), Alpha = TField(H.Masks[3]);
+    if (!Red.Contiguous() || !Green.Contiguous() || !Blue.Contiguous() || !Alpha.Contiguous())
+        return false;
+    // A plain 32-bit file keeps its fourth byte as alpha when any pixel sets it.
+    const bool PlainAlphaByte = H.Bits == 32 && !H.HasMasks && !H.Masks[3];
+
+    const std::uint64_t Stride = ((static_cast<std::uint64_t>(Width) * H.Bits + 31) / 32) * 4;
+    if (Offset > R.Size() || Stride * Height > R.Size() - Offset)
+        return false;
+
+    TBitmap32 Bitmap(static_cast<std::int32_t>(Width), static_cast<std::int32_t>(Height));
+    bool AnyAlphaByte = false;
+    for (std::int64_t Row = 0; Row < Height; ++Row) {
+        const std::size_t Base = static_cast<std::size_t>(Offset + Stride * Row);
+        TPixel* Line = Bitmap.ScanLine(static_cast<std::int32_t>(TopDown ? Row : Height - 1 - Row));
+        for (std::int64_t X = 0; X < Width; ++X) {
+            TPixel P = 0;
+            if (Indexed) {
+                const std::uint64_t Bit = static_cast<std::uint64_t>(X) * H.Bits;
+                const unsigned Byte = R.Byte(Base + Bit / 8);
+                const unsigned Index = (Byte >> (8 - H.Bits - Bit % 8)) & ((1u << H.Bits) - 1);
+                if (Index >= Palette.size())
+                    return false;
+                P = Palette[Index];
+            } else if (H.Bits == 24) {
+                const std::size_t At = Base + X * 3;
+                P = 0xFF000000u | (R.Byte(At + 2) << 16) | (R.Byte(At + 1) << 8) | R.Byte(At);
+            } else {
+                const std::uint32_t V = H.Bits == 16 ? R.U16(Base + X * 2) : R.U32(Base + X * 4);
+                const std::uint32_t A = Alpha.Mask ? Alpha.Get(V) : 0xFF;
+                P = detail::MakePixel(Blue.Get(V), Green.Get(V), Red.Get(V), A);
+                if (PlainAlphaByte) {
+                    P = (P & 0xFFFFFF) | (V & 0xFF000000u);
+                    AnyAlphaByte |= (V >> 24) != 0;
+                }
+            }
+            Line[X] = P;
+        }
+    }
+    if (PlainAlphaByte && !AnyAlphaByte)
+        for (std::int32_t Y = 0; Y < Bitmap.Height(); ++Y)
+            for (TPixel* P = Bitmap.ScanLine(Y); P != Bitmap.ScanLine(Y) + Bitmap.Width(); ++P)
+                *P |= 0xFF000000u;
+    Out.HasAlpha = detail::AnyTransparent(Bitmap);
+    Out.Bitmap = std::move(Bitmap);
+    return true;
+}
+
+} // namespace detail
+
+namespace {
+
+void Put32(std::string& S, std::uint32_t V) {
+    for (int I = 0; I < 4; ++I)
+        S += static_cast<char>((V >> (8 * I)) & 0xFF);
+}
+void Put16(std::string& S, std::uint16_t V) {
+    S += static_cast<char>(V & 0xFF);
+    S += static_cast<char>(V >> 8);
+}
+
+} // namespace
+
+std::string EncodeBmp(const TBitmap32& Bitmap, bool Alpha) {
+    const std::uint32_t Bits = Alpha ? 32 : 24;
+    const std::uint32_t Stride = ((Bitmap.Width() * Bits + 31) / 32) * 4;
+    const std::uint32_t ImageSize = Stride * Bitmap.Height();
+    std::string S;
+    S.reserve(54 + ImageSize);
+    S += "BM";
+    Put32(S, 54 + ImageSize);
+    Put32(S, 0);
+    Put32(S, 54);
+    Put32(S, 40);
+    Put32(S, static_cast<std::uint32_t>(Bitmap.Width()));
+    Put32(S, static_cast<std::uint32_t>(Bitmap.Height()));
+    Put16(S, 1);
+    Put16(S, static_cast<std::uint16_t>(Bits));
+    Put32(S, BI_RGB);
+    Put32(S, ImageSize);
+    for (int I = 0; I < 4; ++I)
+        Put32(S, I < 2 ? 3780 : 0); // 96 pixels per inch
+    for (std::int32_t Y = Bitmap.Height() - 1; Y >= 0; --Y) {
+        const std::size_t Start = S.size();
+        for (std::int32_t X = 0; X < Bitmap.Width(); ++X) {
+            const TPixel P = Bitmap.Pixel(X, Y);
+            S += static_cast<char>(P & 0xFF);
+            S += static_cast<char>((P >> 8) & 0xFF);
+            S += static_cast<char>((P >> 16) & 0xFF);
+            if (Alpha)
+                S += static_cast<char>(P >> 24);
+        }
+        S.append(Start + Stride - S.size(), '\0');
+    }
+    return S;
+}
+
+} // namespace canvas
