@@ -10,11 +10,8 @@
 // list it creates and frees them on every exit, also when reading or the run raises; the method
 // object only points at them. Threads: each call runs on its request thread with its own objects.
 //
-// Inputs over SOAP: SessionID and APIVersion are children of the header, the rest children of the
-// operation element; a missing element reads as the empty text or an empty list. Over JSON: the
-// top-level keys of the request; a missing or null string reads as the empty text, a missing list
-// stays empty, a list key of another kind (or a record entry that is no object) raises
-// EInvalidCast before the method object exists.
+// Inputs are read through WebMethodInputs.h (SessionID and APIVersion from the SOAP header) before
+// the method object exists.
 
 #include <optional>
 #include <string>
@@ -24,46 +21,11 @@
 #include <ombrel/JSON.h>
 #include <ombrel/JSONServer.h>
 #include <ombrel/SoapServer.h>
+#include <ombrel/WebMethodInputs.h>
 #include <ombrel/_StringListUnit.h>
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
-
-// Where an entry reads a call's inputs: the SOAP request or the JSON request object.
-class TWebMethodInputs {
-public:
-    virtual ~TWebMethodInputs() = default;
-    // A string of the call's header (SessionID, APIVersion).
-    virtual std::string HeaderString(std::string_view Name) = 0;
-    virtual std::string String(std::string_view Name) = 0;
-    // Fills List (emptied first) with the entries of the list input Name.
-    virtual void Strings(std::string_view Name, _StringList& List) = 0;
-    virtual void Objects(std::string_view Name, TAbstractList& List) = 0;
-};
-
-class TSoapWebMethodInputs : public TWebMethodInputs {
-public:
-    explicit TSoapWebMethodInputs(TCustomObjectServer& Server) : FServer(Server) {}
-    std::string HeaderString(std::string_view Name) override;
-    std::string String(std::string_view Name) override;
-    void Strings(std::string_view Name, _StringList& List) override;
-    void Objects(std::string_view Name, TAbstractList& List) override;
-
-private:
-    TCustomObjectServer& FServer;
-};
-
-class TJSONWebMethodInputs : public TWebMethodInputs {
-public:
-    explicit TJSONWebMethodInputs(TJSONServer& Server) : FRequest(*Server.JSONRequest) {}
-    std::string HeaderString(std::string_view Name) override { return String(Name); }
-    std::string String(std::string_view Name) override;
-    void Strings(std::string_view Name, _StringList& List) override;
-    void Objects(std::string_view Name, TAbstractList& List) override;
-
-private:
-    const TJSONObject& FRequest;
-};
 
 namespace WebMethodEndpoint {
 

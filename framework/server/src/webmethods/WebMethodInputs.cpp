@@ -1,4 +1,4 @@
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include <ombrel/WebMethodInputs.h>
 
 #include <ombrel/ClassDescriptor.h>
 

@@ -1,0 +1,59 @@
+#pragma once
+// Where a web method's entry reads a call's inputs: TSoapWebMethodInputs reads the SOAP request
+// (header strings from the header, the rest from the operation element), TJSONWebMethodInputs the
+// top-level keys of the JSON request object. The entries of the catalogue and identity web
+// methods read through these, so both transports read alike.
+//
+// Ownership: an inputs object borrows the server handling the call and lives for one call on its
+// request thread. Inputs over SOAP: a missing element reads as the empty text or an empty list.
+// Over JSON: a missing or null string reads as the empty text, a missing list stays empty, a
+// list key of another kind (or a list entry that is no object) raises EInvalidCast.
+
+#include <string>
+#include <string_view>
+
+#include <ombrel/HttpServer.h>
+#include <ombrel/JSON.h>
+#include <ombrel/JSONServer.h>
+#include <ombrel/_StringListUnit.h>
+
+namespace ombrel {
+
+class TAbstractList;
+
+class TWebMethodInputs {
+public:
+    virtual ~TWebMethodInputs() = default;
+    // A string of the call's header (SessionID, APIVersion).
+    virtual std::string HeaderString(std::string_view Name) = 0;
+    virtual std::string String(std::string_view Name) = 0;
+    // Fills List (emptied first) with the entries of the list input Name.
+    virtual void Strings(std::string_view Name, _StringList& List) = 0;
+    virtual void Objects(std::string_view Name, TAbstractList& List) = 0;
+};
+
+class TSoapWebMethodInputs : public TWebMethodInputs {
+public:
+    explicit TSoapWebMethodInputs(TCustomObjectServer& Server) : FServer(Server) {}
+    std::string HeaderString(std::string_view Name) override;
+    std::string String(std::string_view Name) override;
+    void Strings(std::string_view Name, _StringList& List) override;
+    void Objects(std::string_view Name, TAbstractList& List) override;
+
+private:
+    TCustomObjectServer& FServer;
+};
+
+class TJSONWebMethodInputs : public TWebMethodInputs {
+public:
+    explicit TJSONWebMethodInputs(TJSONServer& Server) : FRequest(*Server.JSONRequest) {}
+    std::string HeaderString(std::string_view Name) override { return String(Name); }
+    std::string String(std::string_view Name) override;
+    void Strings(std::string_view Name, _StringList& List) override;
+    void Objects(std::string_view Name, TAbstractList& List) override;
+
+private:
+    const TJSONObject& FRequest;
+};
+
+} // namespace ombrel
