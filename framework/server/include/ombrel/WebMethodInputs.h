@@ -7,8 +7,12 @@
 // Ownership: an inputs object borrows the server handling the call and lives for one call on its
 // request thread. Inputs over SOAP: a missing element reads as the empty text or an empty list.
 // Over JSON: a missing or null string reads as the empty text, a missing list stays empty, a
-// list key of another kind (or a list entry that is no object) raises EInvalidCast.
+// list key of another kind (or a list entry that is no object) raises EInvalidCast; so does an
+// object key of another kind, while a missing one leaves the object as made. A missing integer
+// is 0 over SOAP and the nil integer over JSON; a JSON text that is no number raises
+// EConvertError.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +24,7 @@
 namespace ombrel {
 
 class TAbstractList;
+class TSerializable;
 
 class TWebMethodInputs {
 public:
@@ -30,6 +35,9 @@ public:
     // Fills List (emptied first) with the entries of the list input Name.
     virtual void Strings(std::string_view Name, _StringList& List) = 0;
     virtual void Objects(std::string_view Name, TAbstractList& List) = 0;
+    // Object reads its fields from the input Name, when there is one.
+    virtual void Object(std::string_view Name, TSerializable& Object) = 0;
+    virtual std::int32_t Integer(std::string_view Name) = 0;
 };
 
 class TSoapWebMethodInputs : public TWebMethodInputs {
@@ -39,6 +47,8 @@ public:
     std::string String(std::string_view Name) override;
     void Strings(std::string_view Name, _StringList& List) override;
     void Objects(std::string_view Name, TAbstractList& List) override;
+    void Object(std::string_view Name, TSerializable& Object) override;
+    std::int32_t Integer(std::string_view Name) override;
 
 private:
     TCustomObjectServer& FServer;
@@ -51,6 +61,8 @@ public:
     std::string String(std::string_view Name) override;
     void Strings(std::string_view Name, _StringList& List) override;
     void Objects(std::string_view Name, TAbstractList& List) override;
+    void Object(std::string_view Name, TSerializable& Object) override;
+    std::int32_t Integer(std::string_view Name) override;
 
 private:
     const TJSONObject& FRequest;

@@ -25,6 +25,16 @@ void TSoapWebMethodInputs::Objects(std::string_view Name, TAbstractList& List) {
     FServer.GetRequestSerializer()->ReadEncodedArray(Name, &List);
 }
 
+void TSoapWebMethodInputs::Object(std::string_view Name, TSerializable& Object) {
+    FServer.GetRequestSerializer()->ReadObject(Name, &Object);
+}
+
+std::int32_t TSoapWebMethodInputs::Integer(std::string_view Name) {
+    std::int32_t I = 0;
+    FServer.GetRequestSerializer()->ReadInteger(Name, I);
+    return I;
+}
+
 namespace {
 
 // The array under Name; null when the key is absent; EInvalidCast when it holds another kind.
@@ -38,6 +48,19 @@ const TJSONList* ListMember(const TJSONObject& Request, std::string_view Name) {
 }
 
 } // namespace
+
+void TJSONWebMethodInputs::Object(std::string_view Name, TSerializable& Object) {
+    const TJSONValue* Member = FRequest.if_contains(Name);
+    if (!Member)
+        return;
+    if (!Member->is_object())
+        throw EInvalidCast();
+    ReadJSONObject(Member->as_object(), &Object);
+}
+
+std::int32_t TJSONWebMethodInputs::Integer(std::string_view Name) {
+    return JSONObjectToInteger(FRequest.if_contains(Name));
+}
 
 std::string TJSONWebMethodInputs::String(std::string_view Name) {
     const TJSONValue* Member = FRequest.if_contains(Name);
