@@ -8,6 +8,7 @@
 #include <ombrel/DataLayer.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/_API_WebMethods.h>
+#include <ombrel/_RT_Supplier_Procs.h>
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"API layer", ombrel::InitializeAPILayer, ombrel::FinalizeAPILayer},
     {"identity", ombrel::InitializeIdentityModule, ombrel::FinalizeIdentityModule},
     {"_SupplierCache", nullptr, nullptr},
-    {"_RT_Supplier_Procs", nullptr, nullptr},
+    {"_RT_Supplier_Procs", ombrel::Initialize_RT_Supplier_Procs, nullptr},
     {"_CatalogueDatabase", nullptr, nullptr},
     {"_UpdateThread", nullptr, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},

@@ -1,0 +1,11 @@
+#include <ombrel/SupplierPartNumberMatch.h>
+
+#include <ombrel/FacadeText.h>
+
+namespace ombrel {
+
+bool IsSamePartNumber(std::string_view ResultPartNumber, std::string_view ItemSKU) {
+    return AnsiCompareText(Trim(ResultPartNumber), Trim(ItemSKU)) == 0;
+}
+
+} // namespace ombrel
