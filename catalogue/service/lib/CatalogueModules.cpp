@@ -9,6 +9,7 @@
 #include <ombrel/IdentityModule.h>
 #include <ombrel/_API_WebMethods.h>
 #include <ombrel/_RT_Supplier_Procs.h>
+#include <ombrel/_SupplierCache.h>
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"data layer", ombrel::InitializeDataLayer, ombrel::FinalizeDataLayer},
     {"API layer", ombrel::InitializeAPILayer, ombrel::FinalizeAPILayer},
     {"identity", ombrel::InitializeIdentityModule, ombrel::FinalizeIdentityModule},
-    {"_SupplierCache", nullptr, nullptr},
+    {"_SupplierCache", nullptr, ombrel::Finalize_SupplierCache},
     {"_RT_Supplier_Procs", ombrel::Initialize_RT_Supplier_Procs, nullptr},
     {"_CatalogueDatabase", nullptr, nullptr},
     {"_UpdateThread", nullptr, nullptr},

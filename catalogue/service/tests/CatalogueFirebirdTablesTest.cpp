@@ -7,6 +7,7 @@
 #include <ombrel/_jrv_DataSource_Firebird.h>
 
 #include "CatalogueTableCases.h"
+#include "PricingQueryCases.h"
 #include "DataConnectionCases.h"
 #include "FirebirdTestSupport.h"
 
@@ -41,6 +42,18 @@ TEST_F(CatalogueFirebirdTables, EveryRecordAddsGetsUpdatesAndDeletes) {
 TEST_F(CatalogueFirebirdTables, EveryAdapterColumnIsInTheSchema) { test::EveryAdapterColumnIsInTheSchema(DataSource); }
 
 TEST_F(CatalogueFirebirdTables, SpecialColumnsStoreTheirRules) { test::SpecialColumnsStoreTheirRules(DataSource); }
+
+TEST_F(CatalogueFirebirdTables, PricingDetailsJoinStoredAndLiveOffers) {
+    test::PricingDetailsJoinStoredAndLiveOffers(DataSource);
+}
+
+TEST_F(CatalogueFirebirdTables, ItemDetailsAndSupplierLookUps) { test::ItemDetailsAndSupplierLookUps(DataSource); }
+
+TEST_F(CatalogueFirebirdTables, GUIDListsAreBoundAndBounded) { test::GUIDListsAreBoundAndBounded(DataSource); }
+
+TEST_F(CatalogueFirebirdTables, LiveSupplierFailuresFreeEverything) {
+    test::LiveSupplierFailuresFreeEverything(DataSource);
+}
 
 } // namespace
 } // namespace ombrel

@@ -6,6 +6,7 @@
 #include <ombrel/_jrv_DataSource_MySql.h>
 
 #include "CatalogueTableCases.h"
+#include "PricingQueryCases.h"
 #include "DataConnectionCases.h"
 #include "MariaDbServer.h"
 
@@ -41,6 +42,18 @@ TEST_F(CatalogueMariaDbTables, EveryRecordAddsGetsUpdatesAndDeletes) {
 TEST_F(CatalogueMariaDbTables, EveryAdapterColumnIsInTheSchema) { test::EveryAdapterColumnIsInTheSchema(DataSource); }
 
 TEST_F(CatalogueMariaDbTables, SpecialColumnsStoreTheirRules) { test::SpecialColumnsStoreTheirRules(DataSource); }
+
+TEST_F(CatalogueMariaDbTables, PricingDetailsJoinStoredAndLiveOffers) {
+    test::PricingDetailsJoinStoredAndLiveOffers(DataSource);
+}
+
+TEST_F(CatalogueMariaDbTables, ItemDetailsAndSupplierLookUps) { test::ItemDetailsAndSupplierLookUps(DataSource); }
+
+TEST_F(CatalogueMariaDbTables, GUIDListsAreBoundAndBounded) { test::GUIDListsAreBoundAndBounded(DataSource); }
+
+TEST_F(CatalogueMariaDbTables, LiveSupplierFailuresFreeEverything) {
+    test::LiveSupplierFailuresFreeEverything(DataSource);
+}
 
 } // namespace
 } // namespace ombrel

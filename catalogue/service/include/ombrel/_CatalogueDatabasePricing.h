@@ -6,6 +6,7 @@
 //
 // Every value is a bound parameter; a GUID list holds at most cMaxQueryGUIDs GUIDs (a longer
 // one raises cTooManyGUIDsMessage before any statement) and an empty list runs no statement.
+// GUIDs are compared exactly (letter case counts) on every database kind.
 // A database error is logged at debug level with the statement and raised again. The functions
 // append to the caller's lists (which own what they hold). One thread uses a connection at a
 // time; the functions keep no state and run in many request threads at once.

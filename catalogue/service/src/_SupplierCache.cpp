@@ -1,0 +1,108 @@
+#include <ombrel/_SupplierCache.h>
+
+#include <atomic>
+#include <mutex>
+
+#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
+
+namespace ombrel {
+
+namespace {
+
+std::atomic<TSupplierCache*> gSupplierCache{nullptr};
+std::mutex gSupplierCacheCreation;
+
+TOwned<CAT_SupplierOptions> CopyOf(const CAT_SupplierOptions& Options) {
+    TOwned<CAT_SupplierOptions> Copy = New<CAT_SupplierOptions>();
+    Options.CopyTo(Copy.get());
+    return Copy;
+}
+
+} // namespace
+
+TSupplierCache::~TSupplierCache() {
+    std::unique_lock Guard(FDataSync);
+    FList.clear();
+}
+
+TSupplierCacheInfo* TSupplierCache::GetItemByGuid(std::string_view SupplierGUID) const {
+    for (const auto& Item : FList)
+        if (Item->FSupplierGUID == SupplierGUID)
+            return Item.get();
+    return nullptr;
+}
+
+TSupplierCacheInfo* TSupplierCache::GetValidItemByGuid(std::string_view SupplierGUID) {
+    if (TSupplierCacheInfo* Item = GetItemByGuid(SupplierGUID))
+        return Item;
+    FList.push_back(std::make_unique<TSupplierCacheInfo>(SupplierGUID));
+    return FList.back().get();
+}
+
+bool TSupplierCache::HasItem(std::string_view SupplierGUID) const {
+    std::shared_lock Guard(FDataSync);
+    return GetItemByGuid(SupplierGUID) != nullptr;
+}
+
+void TSupplierCache::UpSertPath(std::string_view SupplierGUID, std::string_view Path) {
+    std::unique_lock Guard(FDataSync);
+    GetValidItemByGuid(SupplierGUID)->FPath = Path;
+}
+
+void TSupplierCache::UpSertOptions(const CAT_SupplierOptions& Options) {
+    // The copy is made outside the lock; readers then see the old or the new record, whole.
+    TOwned<CAT_SupplierOptions> Copy = CopyOf(Options);
+    std::unique_lock Guard(FDataSync);
+    GetValidItemByGuid(Options.SupplierGUID)->FOptions = std::move(Copy);
+}
+
+std::string TSupplierCache::GetPathBySupplierGUID(std::string_view SupplierGUID) {
+    std::unique_lock Guard(FDataSync);
+    return GetValidItemByGuid(SupplierGUID)->FPath;
+}
+
+TOwned<CAT_SupplierOptions> TSupplierCache::GetOptionsBySupplierGUID(std::string_view SupplierGUID) {
+    std::unique_lock Guard(FDataSync);
+    const TSupplierCacheInfo* Item = GetValidItemByGuid(SupplierGUID);
+    return Item->FOptions ? CopyOf(*Item->FOptions) : nullptr;
+}
+
+bool TSupplierCache::LoadSupplierInfo(std::string_view SupplierGUID) {
+    TActionRequest Request;
+    Request.SetAccessControl(std::make_unique<TAccessControl_None>());
+    std::int32_t Interval = 0;
+    std::string Options;
+    return GetSupplierInfo(Request, SupplierGUID, Interval, Options);
+}
+
+bool TSupplierCache::IsLiveMode(std::string_view SupplierGUID) {
+    TOwned<CAT_SupplierOptions> Options = GetOptionsBySupplierGUID(SupplierGUID);
+    if (!Options && LoadSupplierInfo(SupplierGUID))
+        Options = GetOptionsBySupplierGUID(SupplierGUID);
+    return Options && Options->Interval == cLiveModeInterval;
+}
+
+std::size_t TSupplierCache::Count() const {
+    std::shared_lock Guard(FDataSync);
+    return FList.size();
+}
+
+TSupplierCache& SupplierCache() {
+    if (TSupplierCache* Cache = gSupplierCache.load(std::memory_order_acquire))
+        return *Cache;
+    std::lock_guard Guard(gSupplierCacheCreation);
+    if (TSupplierCache* Cache = gSupplierCache.load(std::memory_order_acquire))
+        return *Cache;
+    auto* Cache = new TSupplierCache();
+    gSupplierCache.store(Cache, std::memory_order_release);
+    return *Cache;
+}
+
+void Finalize_SupplierCache() {
+    std::lock_guard Guard(gSupplierCacheCreation);
+    delete gSupplierCache.exchange(nullptr);
+}
+
+} // namespace ombrel

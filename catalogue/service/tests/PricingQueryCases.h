@@ -1,0 +1,16 @@
+#pragma once
+// Cases every database runs on the pricing and item-detail queries: stored snapshots of
+// ordinary suppliers, live offers fetched from a fake supplier system for a live-mode supplier,
+// the supplier look-ups, and bad GUID lists. A back end's fixture initialises the data source
+// from the schema scripts, then calls these; each case seeds its own rows.
+
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+namespace ombrel::test {
+
+void PricingDetailsJoinStoredAndLiveOffers(const TDataSource_AbstractDB& Source);
+void ItemDetailsAndSupplierLookUps(const TDataSource_AbstractDB& Source);
+void GUIDListsAreBoundAndBounded(const TDataSource_AbstractDB& Source);
+void LiveSupplierFailuresFreeEverything(const TDataSource_AbstractDB& Source);
+
+} // namespace ombrel::test
