@@ -1,145 +1,433 @@
-// Bodies of the catalogue's merges, finders and price-history statements.
+// The catalogue's merges by natural key, its finders and their helpers.
 
 #include <ombrel/_CatalogueDatabase.h>
 
-#include <ombrel/Exception.h>
+#include <cmath>
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <ombrel/FrameworkUtils.h>
+#include <ombrel/Log.h>
+#include <ombrel/NilValues.h>
+#include <ombrel/_CAT_RecordListUnit.h>
+#include <ombrel/_JRV_EditResultListUnit.h>
+#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
+
+#include "_CatalogueDatabaseDialect.h"
 
 namespace ombrel {
 
+namespace {
+
+// A JSON record without a key holds the nil string there: it counts as blank.
+bool IsBlank(std::string_view Value) { return Value.empty() || Value == NilString; }
+
+// Fails Result with Message when Value is blank.
+bool Missing(std::string_view Value, std::string_view Message, JRV_EditResultList& Result) {
+    if (!IsBlank(Value))
+        return false;
+    Result.Success = false;
+    Result.Message = std::string(Message);
+    return true;
+}
+
+// One page of the rows of Class matching Filter into Rows; whether the get succeeded.
+bool GetRows(TActionRequest& Request, TClass Class, std::string_view Filter, _CAT_RecordList& Rows) {
+    JRV_GetResult Get;
+    GetImplementation(Class, Request, "", Get, Rows, Filter);
+    return Get.Success;
+}
+
+void UpdateRow(TActionRequest& Request, CAT_Record& Row, JRV_EditResultList& Result) {
+    _CAT_RecordList One(Row.ClassType(), false);
+    One.Add(&Row);
+    UpdateImplementation(Row.ClassType(), Request, One, Result);
+}
+
+// Merges Item onto Row (whose GUID it takes): nothing written when they are equal.
+void MergeOnto(TActionRequest& Request, CAT_Record& Item, CAT_Record& Row, bool UpdateIfExists,
+               JRV_EditResultList& Result) {
+    Item.GUID = Row.GUID;
+    if (Item.EqualTo(&Row) || !UpdateIfExists) {
+        Result.Success = true;
+        return;
+    }
+    Item.CopyTo(&Row);
+    UpdateRow(Request, Row, Result);
+}
+
+// A prepared statement on the request's connection with each (name, value) bound as a string.
+std::unique_ptr<TAnyDBRecordset>
+OpenQuery(TActionRequest& Request, const std::string& SQL,
+          std::initializer_list<std::pair<std::string_view, std::string_view>> Params) {
+    std::unique_ptr<TAnyDBRecordset> Query = SQLConnection(Request.Connection()).CreateRecordSet(SQL, false);
+    Query->Prepare();
+    for (const auto& [Name, Value] : Params)
+        BindText(Query->ParamByName(Name), Value);
+    Query->Open();
+    return Query;
+}
+
+// The first row's GUID column into GUID; false when there is no row.
+bool FirstGUID(TAnyDBRecordset& Query, std::string& GUID) {
+    if (Query.EOF_())
+        return false;
+    GUID = Query.FieldByName("GUID").GetProperty_AsString();
+    return true;
+}
+
+// Runs Body; on an exception logs SQL at debug level and raises it again.
+template <class Body>
+auto LoggingSQL(const std::string& SQL, Body&& Run) {
+    try {
+        return Run();
+    } catch (...) {
+        Logger().Debug(SQL);
+        throw;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Merges
+
 void UpsertGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, std::string_view Filter, bool UpdateIfExists,
                          JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    _CAT_RecordList Rows(Item.ClassType(), true);
+    if (GetRows(Request, Item.ClassType(), Filter, Rows) && Rows.Count() == 1)
+        MergeOnto(Request, Item, *Rows.GetItems(0), UpdateIfExists, Result);
+    else
+        AddGUIDBasedItem(Request, Item, Result);
 }
 
 void AddGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    _CAT_RecordList One(Item.ClassType(), false);
+    One.Add(&Item);
+    AddImplementation(Item.ClassType(), Request, One, Result);
+    if (Result.Success && Result.Results->Count() > 0)
+        Item.GUID = Result.Results->GetItems(0)->GUID;
 }
 
 void UpsertSItemCategory(TActionRequest& Request, CAT_SItemCategory& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    Result.Success = false;
+    if (Missing(Item.HRID, "SItemCategory.HRID can not be blank", Result) ||
+        Missing(Item.SOrganizationGUID, "SItemCategory.SOrganizationGUID can not be blank", Result))
+        return;
+    UpsertGUIDBasedItem(
+        Request, Item, "HRID=" + QuotedStr(Item.HRID) + " AND SOrganizationGUID = " + QuotedStr(Item.SOrganizationGUID),
+        true, Result);
 }
 
 void UpsertCATSItem(TActionRequest& Request, CAT_SItem& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    Result.Success = false;
+    CAT_SItemCategory Category;
+    if (FindImplementation(Request, Item.SItemCategoryGUID, Category, Result))
+        UpsertSItem(Request, Item, Category.SOrganizationGUID, Result);
 }
 
 void UpsertSItem(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID,
                  JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    Result.Success = false;
+    const bool NoSKU = IsBlank(Item.SKU);
+    if (NoSKU && Missing(SOrganizationGUID, "SItem.SKU and SOrg.GUID can not both be blank", Result))
+        return;
+    if (Missing(Item.SItemCategoryGUID, "SItem.SItemCategoryGUID can not be blank", Result) ||
+        (!NoSKU && Missing(SOrganizationGUID, "SOrganizationGUID can not be blank", Result)) ||
+        Missing(Item.MItemGUID, "SItem.MItemGUID can not be blank", Result))
+        return;
+    std::string Found;
+    if (FindSItem_By_SKUAndSOrgAndMItem(Request, Item.MItemGUID, NoSKU ? std::string_view() : Item.SKU, Found,
+                                        Item.SItemCategoryGUID, SOrganizationGUID))
+        UpsertGUIDBasedItem(Request, Item, "GUID=" + QuotedStr(Found), true, Result);
+    else
+        AddGUIDBasedItem(Request, Item, Result);
 }
 
 void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    if (IsBlank(Item.SItemGUID))
+        return;
+    // The snapshot and its optimisation row become visible together, so a concurrent clean-up
+    // never takes the newest snapshot for an old one.
+    TDataConnection_Abstract& Connection = Request.Connection();
+    Connection.StartTransaction();
+    try {
+        AddGUIDBasedItem(Request, Item, Result);
+        if (!Result.Success) {
+            Connection.RollbackTransaction();
+            return;
+        }
+        UpsertSItemHistoryOptimization(Connection, Item);
+        Connection.CommitTransaction();
+    } catch (...) {
+        Connection.RollbackTransaction();
+        throw;
+    }
 }
 
 void UpsertSItemPricing(TActionRequest& Request, CAT_SItemPricing& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    if (IsBlank(Item.SItemHistoryGUID))
+        return;
+    _CAT_RecordList Rows(CAT_SItemPricing::StaticClass(), true);
+    if (GetRows(Request, CAT_SItemPricing::StaticClass(),
+                "SItemHistoryGUID = " + QuotedStr(Item.SItemHistoryGUID) +
+                    " AND  BreakQuantity = " + std::to_string(Item.BreakQuantity),
+                Rows) &&
+        Rows.Count() == 1) {
+        auto& Row = static_cast<CAT_SItemPricing&>(*Rows.GetItems(0));
+        Item.GUID = Row.GUID;
+        // The incoming price replaces the stored one.
+        Row.Price = Item.Price;
+        UpdateRow(Request, Row, Result);
+    } else {
+        AddGUIDBasedItem(Request, Item, Result);
+    }
 }
 
 void UpsertSOrganization(TActionRequest& Request, CAT_SOrganization& Item, JRV_EditResultList& Result,
                          bool UpdateIfExists) {
-    throw Exception("not built yet");
+    Result.Success = false;
+    if (Missing(Item.HRID, "SupplierOrganisation.HRID can not be blank", Result))
+        return;
+    UpsertGUIDBasedItem(Request, Item, "HRID = " + QuotedStr(Item.HRID), UpdateIfExists, Result);
 }
 
 void UpsertMCategory(TActionRequest& Request, CAT_MItemCategory& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    Result.Success = false;
+    if (Missing(Item.OrganizationGUID, "ManufactureCategory.OrganizationGUID can not be blank", Result))
+        return;
+    UpsertGUIDBasedItem(Request, Item,
+                        "HRID = " + QuotedStr(Item.HRID) +
+                            " AND OrganizationGUID = " + QuotedStr(Item.OrganizationGUID) +
+                            " AND ParentMItemCategoryGUID = " + QuotedStr(Item.ParentMItemCategoryGUID),
+                        true, Result);
 }
 
-void UpsertMItem(TActionRequest& Request, CAT_MItem& Item, std::string_view ManufacturerGUID,
+void UpsertMItem(TActionRequest& Request, CAT_MItem& Item, std::string_view /*ManufacturerGUID*/,
                  JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    Result.Success = false;
+    if ((IsBlank(Item.GUID) &&
+         Missing(Item.MItemCategoryGUID, "ManufactureItem.MItemCategoryGUID can not be blank", Result)) ||
+        Missing(Item.SKU, "ManufactureItem.SKU can not be blank", Result))
+        return;
+    if (!IsBlank(Item.GUID))
+        UpsertGUIDBasedItem(Request, Item, "GUID = " + QuotedStr(Item.GUID), true, Result);
+    else
+        AddGUIDBasedItem(Request, Item, Result);
 }
 
 void UpsertMOrganization(TActionRequest& Request, CAT_MOrganization& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    Result.Success = false;
+    if (Missing(Item.HRID, "ManufactureOrganisation.HRID can not be blank", Result) ||
+        Missing(Item.Name, "ManufactureOrganisation.Name can not be blank", Result))
+        return;
+    UpsertGUIDBasedItem(Request, Item, "HRID = " + QuotedStr(Item.HRID), true, Result);
 }
 
 void UpsertCATMItemUpdateHistroy(TActionRequest& Request, CAT_MItemUpdateHistory& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    Result.Success = false;
+    if (Missing(Item.SupplierGUID, "MItemUpdateHistory.SupplierGUID can not be blank", Result) ||
+        Missing(Item.MItemGUID, "MItemUpdateHistory.MItemGUID can not be blank", Result))
+        return;
+    // The pair is unique in the table; a database made before that key may hold more than one
+    // row of a pair, of which the oldest is kept up to date.
+    const std::string Filter = "SupplierGUID = " + QuotedStr(Item.SupplierGUID) +
+                               " AND MItemGUID = " + QuotedStr(Item.MItemGUID) + " ORDER BY CreatedAt, GUID";
+    const TClass Class = CAT_MItemUpdateHistory::StaticClass();
+    _CAT_RecordList Rows(Class, true);
+    const bool Read = GetRows(Request, Class, Filter, Rows);
+    if (Read && Rows.Count() > 0) {
+        MergeOnto(Request, Item, *Rows.GetItems(0), true, Result);
+        return;
+    }
+    AddGUIDBasedItem(Request, Item, Result);
+    if (Result.Success || !Read)
+        return;
+    // A concurrent add of the same pair won the key: merge onto its row.
+    Rows.Clear();
+    if (GetRows(Request, Class, Filter, Rows) && Rows.Count() > 0) {
+        Result.Clear();
+        MergeOnto(Request, Item, *Rows.GetItems(0), true, Result);
+    }
 }
 
-std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierName) { throw Exception("not built yet"); }
+std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierName) {
+    if (SupplierName.empty())
+        return {};
+    CAT_Supplier Supplier;
+    Supplier.HRID = std::string(SupplierName);
+    Supplier.Name = std::string(SupplierName);
+    Supplier.IsActive = true;
+    JRV_EditResultList Result;
+    UpsertGUIDBasedItem(Request, Supplier, "HRID = " + QuotedStr(SupplierName), false, Result);
+    return Result.Success ? Supplier.GUID : std::string();
+}
+
+namespace {
+
+// The options row of Item's supplier source when there is exactly one, else null.
+CAT_SupplierOptions* StoredOptions(TActionRequest& Request, const CAT_SupplierOptions& Item, _CAT_RecordList& Rows) {
+    if (GetRows(Request, CAT_SupplierOptions::StaticClass(), "SupplierGUID = " + QuotedStr(Item.SupplierGUID), Rows) &&
+        Rows.Count() == 1)
+        return static_cast<CAT_SupplierOptions*>(Rows.GetItems(0));
+    return nullptr;
+}
+
+} // namespace
 
 void UpsertSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    _CAT_RecordList Rows(CAT_SupplierOptions::StaticClass(), true);
+    CAT_SupplierOptions* Row = StoredOptions(Request, Item, Rows);
+    if (!Row) {
+        AddGUIDBasedItem(Request, Item, Result);
+        return;
+    }
+    Item.GUID = Row->GUID;
+    if (!Item.FileName.empty() || !Item.Data.empty()) {
+        Row->FileName = Item.FileName;
+        Row->Data = Item.Data;
+    }
+    if (Item.Interval != 0)
+        Row->Interval = Item.Interval;
+    UpdateRow(Request, *Row, Result);
 }
 
 void ClearSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    _CAT_RecordList Rows(CAT_SupplierOptions::StaticClass(), true);
+    CAT_SupplierOptions* Row = StoredOptions(Request, Item, Rows);
+    if (!Row) {
+        Item.FileName.clear();
+        Item.Data.clear();
+        AddGUIDBasedItem(Request, Item, Result);
+        return;
+    }
+    Item.GUID = Row->GUID;
+    Row->FileName.clear();
+    Row->Data.clear();
+    if (Item.Interval != 0)
+        Row->Interval = Item.Interval;
+    UpdateRow(Request, *Row, Result);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Finders
+
 bool FindImplementation(TActionRequest& Request, std::string_view GUID, CAT_Record& Item, JRV_EditResultList& Result) {
-    throw Exception("not built yet");
+    _CAT_RecordList Rows(Item.ClassType(), true);
+    JRV_GetResult Get;
+    GetImplementation(Item.ClassType(), Request, "", Get, Rows, "GUID = " + QuotedStr(GUID));
+    if (!Get.Success) {
+        Result.AddError(Get.Message, GUID);
+        return false;
+    }
+    if (Rows.Count() != 1)
+        return false;
+    Rows.GetItems(0)->CopyTo(&Item);
+    Result.Success = true;
+    return true;
 }
 
 bool FindImplementationByFilter(TActionRequest& Request, std::string_view Filter, CAT_Record& Item) {
-    throw Exception("not built yet");
+    _CAT_RecordList Rows(Item.ClassType(), true);
+    if (!GetRows(Request, Item.ClassType(), Filter, Rows) || Rows.Count() != 1)
+        return false;
+    Rows.GetItems(0)->CopyTo(&Item);
+    return true;
 }
 
 bool FindSItem_By_SKUAndSOrgAndMItem(TActionRequest& Request, std::string_view MItemGUID, std::string_view SKU,
                                      std::string& SItemGUID, std::string_view SItemCategoryGUID,
                                      std::string_view SOrgGUID) {
-    throw Exception("not built yet");
+    static const std::string SQL =
+        "SELECT CAT_SItem.GUID FROM CAT_SItem   INNER JOIN CAT_MItem     ON CAT_MItem.GUID = CAT_SItem.MItemGUID   "
+        "INNER JOIN CAT_SItemCategory     ON CAT_SItemCategory.GUID = CAT_SItem.SItemCategoryGUID   INNER JOIN "
+        "CAT_SOrganization     ON CAT_SOrganization.GUID = CAT_SItemCategory.SOrganizationGUID WHERE CAT_MItem.GUID = "
+        ":MItemGUID     AND CAT_SItem.SKU = :SItemSKU     AND CAT_SOrganization.GUID = :SOrgGUID    AND "
+        "CAT_SItem.SItemCategoryGUID = :SItemCategoryGUID ";
+    return LoggingSQL(SQL, [&] {
+        auto Query = OpenQuery(Request, SQL,
+                               {{"SItemSKU", SKU},
+                                {"MItemGUID", MItemGUID},
+                                {"SOrgGUID", SOrgGUID},
+                                {"SItemCategoryGUID", SItemCategoryGUID}});
+        return FirstGUID(*Query, SItemGUID);
+    });
 }
 
 bool FindMOrganization_By_Synonym(TActionRequest& Request, std::string_view Name, std::string& MOrganizationGUID) {
-    throw Exception("not built yet");
+    auto Query = OpenQuery(Request, "SELECT MOrganizationGUID FROM CAT_MOrganizationSynonym WHERE (Name LIKE :Name)",
+                           {{"Name", Name}});
+    bool Found = false;
+    for (; !Query->EOF_(); Query->Next()) {
+        MOrganizationGUID = Query->FieldByName("MOrganizationGUID").GetProperty_AsString();
+        Found = true;
+    }
+    return Found;
 }
 
 bool FindMItem_By_SKU(TActionRequest& Request, std::string_view SKU, std::string& MItemGUID) {
-    throw Exception("not built yet");
+    auto Query = OpenQuery(Request, "SELECT GUID FROM CAT_MItem WHERE (SKU = :PartNo) ORDER BY CreatedAt ASC",
+                           {{"PartNo", SKU}});
+    return FirstGUID(*Query, MItemGUID);
 }
 
 bool FindMItem_By_SKUAndOrganization(TActionRequest& Request, std::string_view SKU, std::string_view OrgGUID,
                                      std::string& MItemGUID) {
-    throw Exception("not built yet");
+    static const std::string SQL =
+        "SELECT CAT_MItem.GUID FROM CAT_MItemCategory INNER JOIN CAT_MItem ON CAT_MItemCategory.GUID = "
+        "CAT_MItem.MItemCategoryGUID WHERE (CAT_MItem.SKU = :PartNo) AND (CAT_MItemCategory.organizationGUID = "
+        ":OrgGUID) ORDER BY CAT_MItem.CreatedAt ASC";
+    return LoggingSQL(SQL, [&] {
+        auto Query = OpenQuery(Request, SQL, {{"PartNo", SKU}, {"OrgGUID", OrgGUID}});
+        return FirstGUID(*Query, MItemGUID);
+    });
 }
 
 bool GetCatalogStatistics(TActionRequest& Request, std::int32_t& CountMItems, std::int32_t& CountSItems) {
-    throw Exception("not built yet");
+    CountMItems = QueryResultAsInteger(Request, "SELECT COUNT(*) AS CountMItems FROM CAT_MItem", "CountMItems");
+    CountSItems = QueryResultAsInteger(Request, "SELECT COUNT(*) AS CountSItems FROM CAT_SItem", "CountSItems");
+    return true;
 }
 
 bool GetSupplierInfo(TActionRequest& Request, std::string_view SupplierGUID, std::int32_t& Interval,
                      std::string& Options) {
-    throw Exception("not built yet");
+    Interval = 86400;
+    Options.clear();
+    CAT_Supplier Supplier;
+    if (!FindImplementationByFilter(Request, "GUID=" + QuotedStr(SupplierGUID), Supplier) || !Supplier.IsActive)
+        return false;
+    CAT_SupplierOptions Stored;
+    if (FindImplementationByFilter(Request, "SupplierGUID=" + QuotedStr(SupplierGUID), Stored)) {
+        Interval = Stored.Interval;
+        Options = Stored.Data;
+    }
+    return true;
 }
 
-void ExecuteSQL(TDataConnection_Abstract& Connection, std::string_view SQL) { throw Exception("not built yet"); }
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+void ExecuteSQL(TDataConnection_Abstract& Connection, std::string_view SQL) {
+    SQLConnection(Connection).CreateRecordSet(SQL, true)->Execute();
+}
 
 std::int32_t QueryResultAsInteger(TActionRequest& Request, std::string_view SQL, std::string_view FieldName) {
-    throw Exception("not built yet");
+    auto Query = OpenQuery(Request, std::string(SQL), {});
+    return Query->EOF_() ? 0 : Query->FieldByName(FieldName).GetProperty_AsInteger();
 }
 
-std::string JoinAndQuote(const std::vector<std::string>& Items) { throw Exception("not built yet"); }
-
-bool MoneyEqual(double A, double B) { throw Exception("not built yet"); }
-
-void GetManufactureItemsForPriceUpdate(TDataConnection_Abstract& Connection, _CAT_MItemList& Items,
-                                       std::string_view SupplierGUID, std::int32_t Limit, std::int32_t ThreadNumber,
-                                       std::int32_t ThreadCount, TDateTime DueBefore) {
-    throw Exception("not built yet");
+std::string JoinAndQuote(const std::vector<std::string>& Items) {
+    std::string Result;
+    for (const std::string& Item : Items) {
+        if (!Result.empty())
+            Result += ',';
+        Result += QuotedStr(Item);
+    }
+    return Result;
 }
 
-void UpsertSItemHistoryOptimization(TDataConnection_Abstract& Connection, const CAT_SItemHistory& History) {
-    throw Exception("not built yet");
+bool MoneyEqual(double A, double B) {
+    // Rounded in floating point (to nearest, halves to even), so no price overflows an integer.
+    return std::nearbyint(A * 100000.0) == std::nearbyint(B * 100000.0);
 }
-
-bool Find_LatestSItemHistoryGUID(TDataConnection_Abstract& Connection, std::string_view SItemGUID,
-                                 std::string& HistoryGUID) {
-    throw Exception("not built yet");
-}
-
-bool Find_LastestSItemPricing(TDataConnection_Abstract& Connection, std::string_view SItemGUID,
-                              std::vector<TPriceQuantity>& Prices) {
-    throw Exception("not built yet");
-}
-
-bool IsItemQuantityChanged(TDataConnection_Abstract& Connection, std::string_view SItemGUID, std::int32_t Quantity) {
-    throw Exception("not built yet");
-}
-
-void CleanUpHistory(TDataConnection_Abstract& Connection) { throw Exception("not built yet"); }
 
 } // namespace ombrel

@@ -80,8 +80,10 @@ TSqlFilterRules FilterRules(const TDatabaseServiceConnector& Connector, TClass E
                             const JRV_ObjectAdapter& Adapter, std::span<const std::string> ParamNames) {
     TSqlFilterRules Rules;
     ForEachPublishedField(EntityClass, [&](const TFieldInfo& F) { Rules.Columns.emplace_back(F.Name); });
+    // The adapter's columns of an entity of the class: also those stored but never published.
     std::vector<std::string> Parameters;
-    Adapter.GetFieldsAndParameters(nullptr, Rules.Columns, true, Parameters);
+    TOwned<JRV_Object> Probe = CreateAs<JRV_Object>(EntityClass);
+    Adapter.GetFieldsAndParameters(Probe.get(), Rules.Columns, true, Parameters);
     Rules.Parameters.assign(ParamNames.begin(), ParamNames.end());
     Rules.IdentifierLeftQuote = Connector.DBIdentifierLeftQuote.empty() ? '\0' : Connector.DBIdentifierLeftQuote[0];
     Rules.IdentifierRightQuote = Connector.DBIdentifierRightQuote.empty() ? '\0' : Connector.DBIdentifierRightQuote[0];

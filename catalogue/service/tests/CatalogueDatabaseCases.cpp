@@ -1,0 +1,789 @@
+#include "CatalogueDatabaseCases.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <ombrel/Clock.h>
+#include <ombrel/FrameworkUtils.h>
+#include <ombrel/NilValues.h>
+#include <ombrel/_CAT_RecordListUnit.h>
+#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/_jrv_RequestCommon.h>
+
+#include "DataConnectionCases.h"
+
+namespace ombrel::test {
+
+namespace {
+
+constexpr TDateTime Now = 46000.5;
+constexpr double Minute = 1.0 / 1440;
+
+TOwned<TActionRequest> NewRequest() {
+    TOwned<TActionRequest> Request = New<TActionRequest>();
+    Request->SetAccessControl(std::make_unique<TAccessControl_None>());
+    return Request;
+}
+
+// A UTC clock that moves one second on every reading, so a second write shows in LastModifiedAt.
+std::atomic<int> Ticks{0};
+TDateTime TickingClock() { return Now + ++Ticks / 86400.0; }
+
+class TTickingClock {
+public:
+    TTickingClock() : FPrevious(SetUTCTimeSource(TickingClock)) {}
+    ~TTickingClock() { SetUTCTimeSource(FPrevious); }
+
+private:
+    TUTCTimeSource FPrevious;
+};
+
+// The keys of bad input: quotes, backslashes, pattern characters, letters beyond ASCII, a text of
+// 255 characters.
+const std::vector<std::string>& AwkwardKeys() {
+    static const std::vector<std::string> Keys = {
+        "O'Brien's",          "back\\slash\\", "100%_off", "Grüße aus Köln", "'; DROP TABLE CAT_SItem; --",
+        std::string(255, 'k')};
+    return Keys;
+}
+
+template <class Record>
+TOwned<Record> Stored(TActionRequest& Request, const std::string& GUID) {
+    TOwned<Record> Row = New<Record>();
+    JRV_EditResultList Result;
+    EXPECT_TRUE(FindImplementation(Request, GUID, *Row, Result)) << GUID;
+    return Row;
+}
+
+void AddAll(TActionRequest& Request, TClass Class, _CAT_RecordList& Items) {
+    JRV_EditResultList Result;
+    AddImplementation(Class, Request, Items, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+}
+
+std::string AddSupplier(TActionRequest& Request, const std::string& Name) {
+    const std::string GUID = UpsertSupplier(Request, Name);
+    EXPECT_FALSE(GUID.empty()) << Name;
+    return GUID;
+}
+
+// A stored supplier organisation, manufactured item and supplier category, which a supplier
+// item's key joins.
+struct TSupplierItemKeys {
+    std::string Org, MItem, Category;
+};
+
+TSupplierItemKeys AddSupplierItemKeys(TActionRequest& Request) {
+    TSupplierItemKeys Keys;
+    CAT_SOrganization Organization;
+    Organization.HRID = "seller";
+    JRV_EditResultList Result;
+    UpsertSOrganization(Request, Organization, Result, true);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    Keys.Org = Organization.GUID;
+    CAT_MItem Item;
+    Item.SKU = "LM317";
+    Item.MItemCategoryGUID = GenerateObjectGUID();
+    UpsertMItem(Request, Item, "", Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    Keys.MItem = Item.GUID;
+    CAT_SItemCategory Category;
+    Category.HRID = "parts";
+    Category.SOrganizationGUID = Keys.Org;
+    UpsertSItemCategory(Request, Category, Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    Keys.Category = Category.GUID;
+    return Keys;
+}
+
+} // namespace
+
+void MergesKeepOneRowPerKey(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    const std::string Org = GenerateObjectGUID();
+    for (const std::string& Key : AwkwardKeys()) {
+        SCOPED_TRACE(Key);
+        CAT_SItemCategory Category;
+        Category.HRID = Key;
+        Category.SOrganizationGUID = Org;
+        Category.Name = Key;
+        JRV_EditResultList Result;
+        UpsertSItemCategory(*Request, Category, Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+        const std::string First = Category.GUID;
+
+        CAT_SItemCategory Again;
+        Again.HRID = Key;
+        Again.SOrganizationGUID = Org;
+        Again.Name = "renamed";
+        JRV_EditResultList Second;
+        UpsertSItemCategory(*Request, Again, Second);
+        ASSERT_TRUE(Second.Success) << Second.Message;
+        EXPECT_EQ(Again.GUID, First);
+        EXPECT_EQ(Stored<CAT_SItemCategory>(*Request, First)->Name, "renamed");
+        EXPECT_EQ(Stored<CAT_SItemCategory>(*Request, First)->HRID, Key);
+        EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemCategory where HRID = " + QuotedStr(Key)), 1);
+
+        // The same key under a manufacturer, its category and an organisation.
+        CAT_MOrganization Maker;
+        Maker.HRID = Key;
+        Maker.Name = Key;
+        JRV_EditResultList MakerResult;
+        UpsertMOrganization(*Request, Maker, MakerResult);
+        ASSERT_TRUE(MakerResult.Success) << MakerResult.Message;
+        CAT_MOrganization MakerAgain;
+        MakerAgain.HRID = Key;
+        MakerAgain.Name = "other";
+        UpsertMOrganization(*Request, MakerAgain, MakerResult);
+        EXPECT_EQ(MakerAgain.GUID, Maker.GUID);
+
+        CAT_MItemCategory MCategory;
+        MCategory.HRID = Key;
+        MCategory.OrganizationGUID = Maker.GUID;
+        JRV_EditResultList MCategoryResult;
+        UpsertMCategory(*Request, MCategory, MCategoryResult);
+        ASSERT_TRUE(MCategoryResult.Success) << MCategoryResult.Message;
+        CAT_MItemCategory MCategoryAgain;
+        MCategoryAgain.HRID = Key;
+        MCategoryAgain.OrganizationGUID = Maker.GUID;
+        MCategoryAgain.Name = "named";
+        UpsertMCategory(*Request, MCategoryAgain, MCategoryResult);
+        EXPECT_EQ(MCategoryAgain.GUID, MCategory.GUID);
+        EXPECT_EQ(Stored<CAT_MItemCategory>(*Request, MCategory.GUID)->Name, "named");
+
+        // An organisation's stored row changes only when asked to.
+        CAT_SOrganization Organization;
+        Organization.HRID = Key;
+        Organization.Name = "first";
+        JRV_EditResultList OrganizationResult;
+        UpsertSOrganization(*Request, Organization, OrganizationResult, false);
+        ASSERT_TRUE(OrganizationResult.Success) << OrganizationResult.Message;
+        CAT_SOrganization Kept;
+        Kept.HRID = Key;
+        Kept.Name = "second";
+        UpsertSOrganization(*Request, Kept, OrganizationResult, false);
+        EXPECT_TRUE(OrganizationResult.Success);
+        EXPECT_EQ(Kept.GUID, Organization.GUID);
+        EXPECT_EQ(Stored<CAT_SOrganization>(*Request, Organization.GUID)->Name, "first");
+        UpsertSOrganization(*Request, Kept, OrganizationResult, true);
+        EXPECT_EQ(Stored<CAT_SOrganization>(*Request, Organization.GUID)->Name, "second");
+    }
+
+    // Supplier items merge by SKU, organisation, manufactured item and category; an SKU is
+    // optional when the organisation is given.
+    const TSupplierItemKeys Keys = AddSupplierItemKeys(*Request);
+    for (const std::string& SKU : {std::string("O'Neil\\1"), std::string()}) {
+        SCOPED_TRACE(SKU);
+        CAT_SItem Item;
+        Item.SKU = SKU;
+        Item.MItemGUID = Keys.MItem;
+        Item.SItemCategoryGUID = Keys.Category;
+        Item.Description = "one";
+        JRV_EditResultList Result;
+        UpsertSItem(*Request, Item, Keys.Org, Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+        CAT_SItem Again;
+        Again.SKU = SKU;
+        Again.MItemGUID = Keys.MItem;
+        Again.SItemCategoryGUID = Keys.Category;
+        Again.Description = "two";
+        UpsertCATSItem(*Request, Again, Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+        EXPECT_EQ(Again.GUID, Item.GUID);
+        EXPECT_EQ(Stored<CAT_SItem>(*Request, Item.GUID)->Description, "two");
+    }
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem"), 2);
+
+    // A category GUID of no row: failed, no message, nothing written.
+    CAT_SItem Orphan;
+    Orphan.SKU = "x";
+    Orphan.SItemCategoryGUID = GenerateObjectGUID();
+    Orphan.MItemGUID = Keys.MItem;
+    JRV_EditResultList OrphanResult;
+    UpsertCATSItem(*Request, Orphan, OrphanResult);
+    EXPECT_FALSE(OrphanResult.Success);
+    EXPECT_EQ(OrphanResult.Message, "");
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem"), 2);
+
+    // Manufactured items merge by GUID; one without GUID is added.
+    CAT_MItem Made;
+    Made.SKU = "SKU'1";
+    Made.MItemCategoryGUID = Keys.Category;
+    JRV_EditResultList MadeResult;
+    UpsertMItem(*Request, Made, "", MadeResult);
+    ASSERT_TRUE(MadeResult.Success) << MadeResult.Message;
+    CAT_MItem Renamed;
+    Renamed.GUID = Made.GUID;
+    Renamed.SKU = "SKU'1";
+    Renamed.Name = "renamed";
+    UpsertMItem(*Request, Renamed, "", MadeResult);
+    ASSERT_TRUE(MadeResult.Success) << MadeResult.Message;
+    EXPECT_EQ(Stored<CAT_MItem>(*Request, Made.GUID)->Name, "renamed");
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItem"), 2);
+
+    // A stored price break takes the incoming price.
+    CAT_SItemPricing Break;
+    Break.SItemHistoryGUID = GenerateObjectGUID();
+    Break.BreakQuantity = 10;
+    Break.Price = 1.25;
+    JRV_EditResultList BreakResult;
+    UpsertSItemPricing(*Request, Break, BreakResult);
+    ASSERT_TRUE(BreakResult.Success) << BreakResult.Message;
+    CAT_SItemPricing Cheaper;
+    Cheaper.SItemHistoryGUID = Break.SItemHistoryGUID;
+    Cheaper.BreakQuantity = 10;
+    Cheaper.Price = 0.75;
+    UpsertSItemPricing(*Request, Cheaper, BreakResult);
+    ASSERT_TRUE(BreakResult.Success) << BreakResult.Message;
+    EXPECT_EQ(Cheaper.GUID, Break.GUID);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemPricing where Price = 0.75"), 1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemPricing"), 1);
+}
+
+void MergesOfEqualRecordsWriteNothing(const TDataSource_AbstractDB& Source) {
+    TTickingClock Clock;
+    TOwned<TActionRequest> Request = NewRequest();
+    const TSupplierItemKeys Keys = AddSupplierItemKeys(*Request);
+    const std::string& Org = Keys.Org;
+    auto MakeItem = [&] {
+        TOwned<CAT_SItem> Item = New<CAT_SItem>();
+        Item->SKU = "S-1";
+        Item->MItemGUID = Keys.MItem;
+        Item->SItemCategoryGUID = Keys.Category;
+        Item->Description = "Grüße";
+        Item->PricingLastCheckedAt = Now;
+        return Item;
+    };
+    TOwned<CAT_SItem> First = MakeItem();
+    JRV_EditResultList Result;
+    UpsertSItem(*Request, *First, Org, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    const TDateTime Written = Stored<CAT_SItem>(*Request, First->GUID)->LastModifiedAt;
+    for (int Round = 0; Round < 2; ++Round) {
+        TOwned<CAT_SItem> Same = MakeItem();
+        JRV_EditResultList Again;
+        UpsertSItem(*Request, *Same, Org, Again);
+        EXPECT_TRUE(Again.Success);
+        EXPECT_EQ(Same->GUID, First->GUID);
+        EXPECT_EQ(Again.Results->Count(), 0) << "an unchanged item was written";
+    }
+    EXPECT_DOUBLE_EQ(Stored<CAT_SItem>(*Request, First->GUID)->LastModifiedAt, Written);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem"), 1);
+}
+
+void BlankKeysAreRefusedInOrder(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    const std::string Nil(NilString), G = "{00000000-0000-0000-0000-00000000000A}";
+    struct Case {
+        const char* Name;
+        std::function<void(JRV_EditResultList&)> Run;
+        const char* Message;
+    };
+    auto SItem = [&](std::string SKU, std::string Org, std::string Category, std::string MItem) {
+        return [=, &Request](JRV_EditResultList& R) {
+            CAT_SItem Item;
+            Item.SKU = SKU;
+            Item.SItemCategoryGUID = Category;
+            Item.MItemGUID = MItem;
+            UpsertSItem(*Request, Item, Org, R);
+        };
+    };
+    auto SCategory = [&](std::string HRID, std::string Org) {
+        return [=, &Request](JRV_EditResultList& R) {
+            CAT_SItemCategory Item;
+            Item.HRID = HRID;
+            Item.SOrganizationGUID = Org;
+            UpsertSItemCategory(*Request, Item, R);
+        };
+    };
+    auto MItem = [&](std::string GUID, std::string Category, std::string SKU) {
+        return [=, &Request](JRV_EditResultList& R) {
+            CAT_MItem Item;
+            Item.GUID = GUID;
+            Item.MItemCategoryGUID = Category;
+            Item.SKU = SKU;
+            UpsertMItem(*Request, Item, "", R);
+        };
+    };
+    auto MOrg = [&](std::string HRID, std::string Name) {
+        return [=, &Request](JRV_EditResultList& R) {
+            CAT_MOrganization Item;
+            Item.HRID = HRID;
+            Item.Name = Name;
+            UpsertMOrganization(*Request, Item, R);
+        };
+    };
+    auto History = [&](std::string Supplier, std::string MItemGUID) {
+        return [=, &Request](JRV_EditResultList& R) {
+            CAT_MItemUpdateHistory Item;
+            Item.SupplierGUID = Supplier;
+            Item.MItemGUID = MItemGUID;
+            UpsertCATMItemUpdateHistroy(*Request, Item, R);
+        };
+    };
+    const std::vector<Case> Cases = {
+        {"category without HRID", SCategory("", ""), "SItemCategory.HRID can not be blank"},
+        {"category with nil HRID", SCategory(Nil, G), "SItemCategory.HRID can not be blank"},
+        {"category without organisation", SCategory("h", Nil), "SItemCategory.SOrganizationGUID can not be blank"},
+        {"item without SKU and organisation", SItem("", "", "", ""), "SItem.SKU and SOrg.GUID can not both be blank"},
+        {"item with nil SKU, no organisation", SItem(Nil, "", G, G), "SItem.SKU and SOrg.GUID can not both be blank"},
+        {"item without category", SItem("s", "", "", ""), "SItem.SItemCategoryGUID can not be blank"},
+        {"item without organisation", SItem("s", "", G, ""), "SOrganizationGUID can not be blank"},
+        {"item without manufactured item", SItem("s", G, G, Nil), "SItem.MItemGUID can not be blank"},
+        {"item without SKU nor category", SItem("", G, "", ""), "SItem.SItemCategoryGUID can not be blank"},
+        {"item without SKU nor MItem", SItem("", G, G, ""), "SItem.MItemGUID can not be blank"},
+        {"manufactured item without GUID and category", MItem("", Nil, ""),
+         "ManufactureItem.MItemCategoryGUID can not be blank"},
+        {"manufactured item without SKU", MItem(G, "", Nil), "ManufactureItem.SKU can not be blank"},
+        {"manufacturer without HRID", MOrg(Nil, ""), "ManufactureOrganisation.HRID can not be blank"},
+        {"manufacturer without name", MOrg("h", Nil), "ManufactureOrganisation.Name can not be blank"},
+        {"category of no manufacturer",
+         [&](JRV_EditResultList& R) {
+             CAT_MItemCategory Item;
+             Item.OrganizationGUID = Nil;
+             UpsertMCategory(*Request, Item, R);
+         },
+         "ManufactureCategory.OrganizationGUID can not be blank"},
+        {"organisation without HRID",
+         [&](JRV_EditResultList& R) {
+             CAT_SOrganization Item;
+             Item.HRID = Nil;
+             UpsertSOrganization(*Request, Item, R, true);
+         },
+         "SupplierOrganisation.HRID can not be blank"},
+        {"history without supplier", History(Nil, G), "MItemUpdateHistory.SupplierGUID can not be blank"},
+        {"history without item", History(G, ""), "MItemUpdateHistory.MItemGUID can not be blank"},
+    };
+    for (const Case& C : Cases) {
+        JRV_EditResultList Result;
+        Result.Success = true;
+        C.Run(Result);
+        EXPECT_FALSE(Result.Success) << C.Name;
+        EXPECT_EQ(Result.Message, C.Message) << C.Name;
+    }
+    // Snapshots and breaks of no item or snapshot write nothing.
+    for (const std::string& Blank : {std::string(), Nil}) {
+        CAT_SItemHistory Snapshot;
+        Snapshot.SItemGUID = Blank;
+        JRV_EditResultList Result;
+        UpsertSItemHistory(*Request, Snapshot, Result);
+        CAT_SItemPricing Break;
+        Break.SItemHistoryGUID = Blank;
+        UpsertSItemPricing(*Request, Break, Result);
+        EXPECT_FALSE(Result.Success);
+    }
+    for (const char* Table :
+         {"CAT_SItem", "CAT_SItemCategory", "CAT_MItem", "CAT_MOrganization", "CAT_MItemCategory", "CAT_SOrganization",
+          "CAT_MItemUpdateHistory", "CAT_SItemHistory", "CAT_SItemPricing", "CAT_SItemHistoryOptimization"})
+        EXPECT_EQ(CountOf(Source, std::string("select count(*) from ") + Table), 0) << Table;
+}
+
+void SuppliersAndTheirOptionsMerge(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    EXPECT_EQ(UpsertSupplier(*Request, ""), "");
+    const std::string Supplier = AddSupplier(*Request, "Gamma's Parts");
+    EXPECT_EQ(UpsertSupplier(*Request, "Gamma's Parts"), Supplier);
+    Run(Source, "update CAT_Supplier set IsActive = '0'");
+    EXPECT_EQ(UpsertSupplier(*Request, "Gamma's Parts"), Supplier);
+    EXPECT_FALSE(Stored<CAT_Supplier>(*Request, Supplier)->IsActive);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_Supplier"), 1);
+
+    std::int32_t Interval = 0;
+    std::string Options = "x";
+    EXPECT_FALSE(GetSupplierInfo(*Request, Supplier, Interval, Options)) << "an inactive supplier";
+    EXPECT_EQ(Interval, 86400);
+    EXPECT_EQ(Options, "");
+    Run(Source, "update CAT_Supplier set IsActive = '1'");
+    EXPECT_TRUE(GetSupplierInfo(*Request, Supplier, Interval, Options));
+    EXPECT_EQ(Interval, 86400) << "no options row";
+    EXPECT_FALSE(GetSupplierInfo(*Request, "{00000000-0000-0000-0000-0000000000FF}", Interval, Options));
+    EXPECT_FALSE(GetSupplierInfo(*Request, "' OR ''='", Interval, Options));
+
+    CAT_SupplierOptions First;
+    First.SupplierGUID = Supplier;
+    First.FileName = "links.ini";
+    First.Data = "[Link]\nDSN=o'clock\n";
+    First.Interval = 3600;
+    JRV_EditResultList Result;
+    UpsertSupplierOptions(*Request, First, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    EXPECT_TRUE(GetSupplierInfo(*Request, Supplier, Interval, Options));
+    EXPECT_EQ(Interval, 3600);
+    EXPECT_EQ(Options, First.Data);
+
+    // Empty texts and an Interval of 0 keep what is stored.
+    CAT_SupplierOptions Empty;
+    Empty.SupplierGUID = Supplier;
+    UpsertSupplierOptions(*Request, Empty, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Empty.GUID, First.GUID);
+    TOwned<CAT_SupplierOptions> Row = Stored<CAT_SupplierOptions>(*Request, First.GUID);
+    EXPECT_EQ(Row->FileName, "links.ini");
+    EXPECT_EQ(Row->Data, First.Data);
+    EXPECT_EQ(Row->Interval, 3600);
+
+    CAT_SupplierOptions Interval60;
+    Interval60.SupplierGUID = Supplier;
+    Interval60.Interval = 60;
+    ClearSupplierOptions(*Request, Interval60, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    Row = Stored<CAT_SupplierOptions>(*Request, First.GUID);
+    EXPECT_EQ(Row->FileName, "");
+    EXPECT_EQ(Row->Data, "");
+    EXPECT_EQ(Row->Interval, 60);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SupplierOptions"), 1);
+
+    // A supplier without options row gets a cleared one.
+    CAT_SupplierOptions Other;
+    Other.SupplierGUID = AddSupplier(*Request, "Delta");
+    Other.Data = "dropped";
+    ClearSupplierOptions(*Request, Other, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Stored<CAT_SupplierOptions>(*Request, Other.GUID)->Data, "");
+}
+
+void FindersAnswerByKey(const TDataSource_AbstractDB& Source) {
+    TTickingClock Clock;
+    TOwned<TActionRequest> Request = NewRequest();
+    std::int32_t MItems = -1, SItems = -1;
+    EXPECT_TRUE(GetCatalogStatistics(*Request, MItems, SItems));
+    EXPECT_EQ(MItems, 0);
+    EXPECT_EQ(SItems, 0);
+
+    // Two manufacturers with synonyms; a name's pattern characters act as patterns.
+    const std::string Acme = GenerateObjectGUID(), Zeta = GenerateObjectGUID();
+    _CAT_RecordList Synonyms(CAT_MOrganizationSynonym::StaticClass(), true);
+    for (const auto& [Org, Name] : {std::pair{Acme, "Acme 100%"}, std::pair{Zeta, "Zeta_Works"},
+                                    std::pair{Zeta, "Acme 100%"}, std::pair{Acme, "Grüße"}}) {
+        TOwned<CAT_MOrganizationSynonym> S = New<CAT_MOrganizationSynonym>();
+        S->MOrganizationGUID = Org;
+        S->Name = Name;
+        Synonyms.Add(S.release());
+    }
+    AddAll(*Request, CAT_MOrganizationSynonym::StaticClass(), Synonyms);
+    ASSERT_EQ(CountOf(Source, "select count(*) from CAT_MOrganizationSynonym"), 4);
+    std::string Found;
+    struct Case {
+        const char* Name;
+        bool Found;
+        const std::string* GUID;
+    };
+    for (const Case& C : {Case{"Zeta_Works", true, &Zeta}, Case{"Zeta%", true, &Zeta}, Case{"Zeta_Work_", true, &Zeta},
+                          Case{"Grüße", true, &Acme}, Case{"Nobody", false, nullptr}, Case{"'", false, nullptr}}) {
+        Found.clear();
+        EXPECT_EQ(FindMOrganization_By_Synonym(*Request, C.Name, Found), C.Found) << C.Name;
+        if (C.GUID) {
+            EXPECT_EQ(Found, *C.GUID) << C.Name;
+        }
+    }
+    // Two rows of one name: one of the two manufacturers, the row read last.
+    EXPECT_TRUE(FindMOrganization_By_Synonym(*Request, "Acme 100%", Found));
+    EXPECT_TRUE(Found == Acme || Found == Zeta);
+
+    // Items by SKU: the oldest first; by SKU and manufacturer through the category.
+    const std::string AcmeCategory = GenerateObjectGUID(), ZetaCategory = GenerateObjectGUID();
+    _CAT_RecordList Categories(CAT_MItemCategory::StaticClass(), true);
+    for (const auto& [GUID, Org] : {std::pair{AcmeCategory, Acme}, std::pair{ZetaCategory, Zeta}}) {
+        TOwned<CAT_MItemCategory> C = New<CAT_MItemCategory>();
+        C->GUID = GUID;
+        C->OrganizationGUID = Org;
+        Categories.Add(C.release());
+    }
+    AddAll(*Request, CAT_MItemCategory::StaticClass(), Categories);
+    std::vector<std::string> Items;
+    for (const std::string& Category : {ZetaCategory, AcmeCategory}) {
+        CAT_MItem Item;
+        Item.SKU = "LM'317\\T";
+        Item.MItemCategoryGUID = Category;
+        JRV_EditResultList Result;
+        UpsertMItem(*Request, Item, "", Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+        Items.push_back(Item.GUID);
+    }
+    EXPECT_TRUE(FindMItem_By_SKU(*Request, "LM'317\\T", Found));
+    EXPECT_EQ(Found, Items[0]) << "the older item";
+    EXPECT_FALSE(FindMItem_By_SKU(*Request, "LM%", Found)) << "an SKU is no pattern";
+    EXPECT_TRUE(FindMItem_By_SKUAndOrganization(*Request, "LM'317\\T", Acme, Found));
+    EXPECT_EQ(Found, Items[1]);
+    EXPECT_TRUE(FindMItem_By_SKUAndOrganization(*Request, "LM'317\\T", Zeta, Found));
+    EXPECT_EQ(Found, Items[0]);
+    EXPECT_FALSE(FindMItem_By_SKUAndOrganization(*Request, "LM'317\\T", "' OR ''='", Found));
+
+    EXPECT_TRUE(GetCatalogStatistics(*Request, MItems, SItems));
+    EXPECT_EQ(MItems, 2);
+    EXPECT_EQ(SItems, 0);
+
+    // Finders by GUID and by filter take exactly one row.
+    CAT_MItem Copy;
+    JRV_EditResultList Result;
+    EXPECT_TRUE(FindImplementation(*Request, Items[1], Copy, Result));
+    EXPECT_TRUE(Result.Success);
+    EXPECT_EQ(Copy.MItemCategoryGUID, AcmeCategory);
+    EXPECT_FALSE(FindImplementationByFilter(*Request, "SKU = 'LM''317\\T'", Copy)) << "two rows match";
+    EXPECT_TRUE(FindImplementationByFilter(*Request, "MItemCategoryGUID = " + QuotedStr(ZetaCategory), Copy));
+    EXPECT_EQ(Copy.GUID, Items[0]);
+    JRV_EditResultList Refused;
+    EXPECT_FALSE(FindImplementation(*Request, "x", Copy, Refused));
+    EXPECT_FALSE(Refused.Success);
+}
+
+void DueItemsComeOldestFirstUpToTheLimit(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    // Items added before any supplier exists get no history rows of their own.
+    constexpr int Count = 700;
+    _CAT_RecordList Items(CAT_MItem::StaticClass(), true);
+    for (int I = 0; I < Count; ++I) {
+        TOwned<CAT_MItem> Item = New<CAT_MItem>();
+        Item->SKU = "P" + std::to_string(I);
+        Items.Add(Item.release());
+    }
+    AddAll(*Request, CAT_MItem::StaticClass(), Items);
+    const std::string Supplier = AddSupplier(*Request, "Omega"), Other = AddSupplier(*Request, "Sigma");
+    ASSERT_EQ(CountOf(Source, "select count(*) from CAT_MItemUpdateHistory"), 0);
+    // Item I was refreshed I minutes before the oldest-first order's end; only the first item has
+    // a row for the other supplier.
+    _CAT_RecordList History(CAT_MItemUpdateHistory::StaticClass(), true);
+    for (int I = 0; I < Count; ++I) {
+        TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
+        Row->SupplierGUID = Supplier;
+        Row->MItemGUID = Items.GetItems(I)->GUID;
+        Row->RefreshDate = Now - 1 - (Count - I) * Minute;
+        History.Add(Row.release());
+    }
+    AddAll(*Request, CAT_MItemUpdateHistory::StaticClass(), History);
+    CAT_MItemUpdateHistory OtherRow;
+    OtherRow.SupplierGUID = Other;
+    OtherRow.MItemGUID = Items.GetItems(0)->GUID;
+    OtherRow.RefreshDate = Now - 1;
+    JRV_EditResultList Result;
+    UpsertCATMItemUpdateHistroy(*Request, OtherRow, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+
+    TDataConnection_Abstract& Connection = Request->Connection();
+    _CAT_MItemList Due(CAT_MItem::StaticClass(), true);
+    GetManufactureItemsForPriceUpdate(Connection, Due, Supplier, 500, 0, 4, Now);
+    ASSERT_EQ(Due.Count(), 500);
+    for (std::int32_t I = 0; I < Due.Count(); ++I) {
+        EXPECT_EQ(Due.GetItems(I)->GUID, Items.GetItems(I)->GUID) << I;
+        EXPECT_EQ(Due.GetItems(I)->SKU, "P" + std::to_string(I));
+        EXPECT_NEAR(Due.GetItems(I)->RefreshDate, Now - 1 - (Count - I) * Minute, 1e-6) << I;
+    }
+    // The refresh moves their dates to now.
+    for (std::int32_t I = 0; I < Due.Count(); ++I) {
+        CAT_MItemUpdateHistory Moved;
+        Moved.SupplierGUID = Supplier;
+        Moved.MItemGUID = Due.GetItems(I)->GUID;
+        Moved.RefreshDate = Now;
+        UpsertCATMItemUpdateHistroy(*Request, Moved, Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+    }
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItemUpdateHistory"), Count + 1);
+    Due.Clear();
+    GetManufactureItemsForPriceUpdate(Connection, Due, Supplier, 500, 0, 1, Now);
+    ASSERT_EQ(Due.Count(), 200);
+    EXPECT_EQ(Due.GetItems(0)->GUID, Items.GetItems(500)->GUID);
+
+    // Bounds far in the past and in the future; the other supplier sees its one item.
+    struct Case {
+        TDateTime DueBefore;
+        std::string SupplierGUID;
+        std::int32_t Rows;
+    };
+    const TDateTime Span = 2147483646.0 / 86400;
+    for (const Case& C : {Case{Now - Span, Supplier, 0}, Case{Now + Span, Supplier, Count}, Case{Now, Other, 1},
+                          Case{Now + Span, "' OR ''='", 0}}) {
+        Due.Clear();
+        GetManufactureItemsForPriceUpdate(Connection, Due, C.SupplierGUID, 1000, 0, 1, C.DueBefore);
+        EXPECT_EQ(Due.Count(), C.Rows) << C.DueBefore << " " << C.SupplierGUID;
+    }
+}
+
+namespace {
+
+// Adds a snapshot of the item with breaks at 1, 10 and 100 of Price each; the snapshot's GUID.
+std::string WriteSnapshot(TActionRequest& Request, const std::string& SItemGUID, std::int32_t Quantity, double Price) {
+    CAT_SItemHistory Snapshot;
+    Snapshot.SItemGUID = SItemGUID;
+    Snapshot.AvailableQuantity = Quantity;
+    Snapshot.Currency = "EUR";
+    JRV_EditResultList Result;
+    UpsertSItemHistory(Request, Snapshot, Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    for (std::int32_t Quantity : {1, 10, 100}) {
+        CAT_SItemPricing Break;
+        Break.SItemHistoryGUID = Snapshot.GUID;
+        Break.BreakQuantity = Quantity;
+        Break.Price = Price / Quantity;
+        JRV_EditResultList BreakResult;
+        UpsertSItemPricing(Request, Break, BreakResult);
+        EXPECT_TRUE(BreakResult.Success) << BreakResult.Message;
+    }
+    return Snapshot.GUID;
+}
+
+// Every item's latest snapshot exists with its three breaks, and no snapshot of the item but
+// that one survived when Clean.
+void ExpectLatestKept(const TDataSource_AbstractDB& Source, TDataConnection_Abstract& Connection,
+                      const std::vector<std::string>& SItems, bool Clean) {
+    for (const std::string& SItem : SItems) {
+        std::string Latest;
+        ASSERT_TRUE(Find_LatestSItemHistoryGUID(Connection, SItem, Latest)) << SItem;
+        EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemHistory where GUID = " + QuotedStr(Latest)), 1);
+        EXPECT_EQ(
+            CountOf(Source, "select count(*) from CAT_SItemPricing where SItemHistoryGUID = " + QuotedStr(Latest)), 3);
+        if (Clean) {
+            EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemHistory where SItemGUID = " + QuotedStr(SItem)),
+                      1);
+        }
+    }
+}
+
+} // namespace
+
+void LatestSnapshotsAndCleanUp(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    TDataConnection_Abstract& Connection = Request->Connection();
+    const std::vector<std::string> SItems = {GenerateObjectGUID(), GenerateObjectGUID()};
+    std::vector<TPriceQuantity> Prices;
+    std::string Latest;
+    EXPECT_FALSE(Find_LatestSItemHistoryGUID(Connection, SItems[0], Latest));
+    EXPECT_FALSE(Find_LastestSItemPricing(Connection, SItems[0], Prices));
+    EXPECT_FALSE(IsItemQuantityChanged(Connection, SItems[0], 5)) << "an item without snapshot";
+
+    std::string Newest;
+    for (int Round = 1; Round <= 3; ++Round)
+        for (const std::string& SItem : SItems)
+            Newest = WriteSnapshot(*Request, SItem, Round * 10, Round * 1.5);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemHistory"), 6);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemHistoryOptimization"), 2);
+    ASSERT_TRUE(Find_LatestSItemHistoryGUID(Connection, SItems[1], Latest));
+    EXPECT_EQ(Latest, Newest);
+    ASSERT_TRUE(Find_LastestSItemPricing(Connection, SItems[1], Prices));
+    ASSERT_EQ(Prices.size(), 3u);
+    double Sum = 0;
+    for (const TPriceQuantity& P : Prices)
+        Sum += P.Price * P.BreakQuantity;
+    EXPECT_NEAR(Sum, 3 * 4.5, 1e-9);
+    EXPECT_FALSE(IsItemQuantityChanged(Connection, SItems[1], 30));
+    EXPECT_TRUE(IsItemQuantityChanged(Connection, SItems[1], 29));
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemHistoryOptimization where Currency = 'EUR' and "
+                              "AvailableQuantity = 30"),
+              2);
+
+    CleanUpHistory(Connection);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemHistory"), 2);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemPricing"), 6);
+    ExpectLatestKept(Source, Connection, SItems, true);
+    CleanUpHistory(Connection);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemPricing"), 6);
+}
+
+void DuplicateHistoryRowsUpdateTheOldest(const TDataSource_AbstractDB& Source, const std::string& DropKeySQL) {
+    Run(Source, DropKeySQL);
+    const std::string Supplier = "{00000000-0000-0000-0000-000000000011}";
+    const std::string MItem = "{00000000-0000-0000-0000-000000000012}";
+    const std::string Old = "{00000000-0000-0000-0000-000000000013}";
+    const std::string Young = "{00000000-0000-0000-0000-000000000014}";
+    for (const auto& [GUID, Created] : {std::pair{Young, "2025-02-01 00:00:00"}, std::pair{Old, "2024-01-01 00:00:00"}})
+        Run(Source, "insert into CAT_MItemUpdateHistory (GUID, CreatedAt, SupplierGUID, MItemGUID, RefreshDate) "
+                    "values ('" +
+                        std::string(GUID) + "', '" + Created + "', '" + Supplier + "', '" + MItem +
+                        "', '2024-01-01 00:00:00')");
+    TOwned<TActionRequest> Request = NewRequest();
+    CAT_MItemUpdateHistory Item;
+    Item.SupplierGUID = Supplier;
+    Item.MItemGUID = MItem;
+    Item.RefreshDate = Now;
+    JRV_EditResultList Result;
+    UpsertCATMItemUpdateHistroy(*Request, Item, Result);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Item.GUID, Old);
+    EXPECT_NEAR(Stored<CAT_MItemUpdateHistory>(*Request, Old)->RefreshDate, Now, 1e-6);
+    EXPECT_LT(Stored<CAT_MItemUpdateHistory>(*Request, Young)->RefreshDate, Now - 300);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItemUpdateHistory"), 2);
+}
+
+void ConcurrentHistoryMergesKeepOneRow(const TDataSource_AbstractDB& Source) {
+    constexpr int Pairs = 20, Threads = 2;
+    const std::string Supplier = "{00000000-0000-0000-0000-000000000021}";
+    std::vector<std::string> MItems;
+    for (int I = 0; I < Pairs; ++I)
+        MItems.push_back(GenerateObjectGUID());
+    std::atomic<int> Failures{0};
+    std::atomic<int> Ready{0};
+    std::vector<std::thread> Workers;
+    for (int T = 0; T < Threads; ++T)
+        Workers.emplace_back([&, T] {
+            TOwned<TActionRequest> Request = NewRequest();
+            Request->Connection();
+            ++Ready;
+            while (Ready < Threads)
+                std::this_thread::yield();
+            for (int I = 0; I < Pairs; ++I) {
+                CAT_MItemUpdateHistory Item;
+                Item.SupplierGUID = Supplier;
+                Item.MItemGUID = MItems[static_cast<std::size_t>(I)];
+                Item.RefreshDate = Now + T;
+                JRV_EditResultList Result;
+                UpsertCATMItemUpdateHistroy(*Request, Item, Result);
+                if (!Result.Success) {
+                    ADD_FAILURE() << Result.Message;
+                    ++Failures;
+                }
+            }
+        });
+    for (std::thread& W : Workers)
+        W.join();
+    EXPECT_EQ(Failures, 0);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItemUpdateHistory"), Pairs);
+}
+
+void CleanUpWhileSnapshotsAreWritten(const TDataSource_AbstractDB& Source) {
+    constexpr int Writers = 3, ItemsPerWriter = 2, Rounds = 8;
+    std::vector<std::vector<std::string>> Items(Writers);
+    std::vector<std::string> All;
+    for (auto& Own : Items)
+        for (int I = 0; I < ItemsPerWriter; ++I) {
+            Own.push_back(GenerateObjectGUID());
+            All.push_back(Own.back());
+        }
+    std::atomic<int> Running{Writers};
+    std::vector<std::thread> Threads;
+    for (int W = 0; W < Writers; ++W)
+        Threads.emplace_back([&, W] {
+            TOwned<TActionRequest> Request = NewRequest();
+            for (int Round = 0; Round < Rounds; ++Round)
+                for (const std::string& SItem : Items[static_cast<std::size_t>(W)])
+                    WriteSnapshot(*Request, SItem, Round, 1.0 + Round);
+            --Running;
+        });
+    std::atomic<int> CleanUps{0};
+    Threads.emplace_back([&] {
+        TOwned<TActionRequest> Request = NewRequest();
+        // Bounded: the writers end after their rounds.
+        for (int Pass = 0; Pass < 10000 && (Running > 0 || Pass == 0); ++Pass) {
+            try {
+                CleanUpHistory(Request->Connection());
+                ++CleanUps;
+            } catch (const std::exception& E) {
+                ADD_FAILURE() << E.what();
+                return;
+            }
+        }
+    });
+    for (std::thread& T : Threads)
+        T.join();
+    EXPECT_GT(CleanUps, 0);
+    TOwned<TActionRequest> Request = NewRequest();
+    ExpectLatestKept(Source, Request->Connection(), All, false);
+    CleanUpHistory(Request->Connection());
+    ExpectLatestKept(Source, Request->Connection(), All, true);
+}
+
+} // namespace ombrel::test

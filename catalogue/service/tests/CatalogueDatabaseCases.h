@@ -1,0 +1,23 @@
+#pragma once
+// Cases every database runs for the catalogue's merges, finders and price-history statements, on
+// catalogue tables made by the schema scripts. The back end's fixture installs the data source in
+// the connection manager (with the adapters and request handlers registered) and hands it here;
+// the cases make their own request contexts, one per thread.
+
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+namespace ombrel::test {
+
+void MergesKeepOneRowPerKey(const TDataSource_AbstractDB& Source);
+void MergesOfEqualRecordsWriteNothing(const TDataSource_AbstractDB& Source);
+void BlankKeysAreRefusedInOrder(const TDataSource_AbstractDB& Source);
+void SuppliersAndTheirOptionsMerge(const TDataSource_AbstractDB& Source);
+void FindersAnswerByKey(const TDataSource_AbstractDB& Source);
+void DueItemsComeOldestFirstUpToTheLimit(const TDataSource_AbstractDB& Source);
+void LatestSnapshotsAndCleanUp(const TDataSource_AbstractDB& Source);
+// Drops the unique key of the update history to hold the rows of an older database.
+void DuplicateHistoryRowsUpdateTheOldest(const TDataSource_AbstractDB& Source, const std::string& DropKeySQL);
+void ConcurrentHistoryMergesKeepOneRow(const TDataSource_AbstractDB& Source);
+void CleanUpWhileSnapshotsAreWritten(const TDataSource_AbstractDB& Source);
+
+} // namespace ombrel::test

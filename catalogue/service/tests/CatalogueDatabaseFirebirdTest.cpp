@@ -1,0 +1,54 @@
+// The catalogue's merges, finders and price-history statements on an embedded Firebird database
+// made from the schema scripts.
+#include <gtest/gtest.h>
+
+#include <ombrel/CAT_Adapters.h>
+#include <ombrel/CAT_RequestHandlers.h>
+#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_GlobalConfig.h>
+
+#include "CatalogueDatabaseCases.h"
+#include "FirebirdCatalogue.h"
+
+namespace ombrel {
+namespace {
+
+class CatalogueDatabaseFirebird : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeGlobalConfig();
+        std::unique_ptr<TDataSource_Firebird> Made = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(Made);
+        Source = Made.get();
+        RegisterAllAdapters();
+        RegisterAllRequestHandlers();
+        GetConnectionManager().SetDataSource(std::move(Made));
+    }
+    void TearDown() override {
+        FreeGlobalConfig();
+        ReleaseFirebirdAttachments();
+    }
+
+    test::TTestRoot Root;
+    TDataSource_Firebird* Source = nullptr;
+};
+
+TEST_F(CatalogueDatabaseFirebird, MergesKeepOneRowPerKey) { test::MergesKeepOneRowPerKey(*Source); }
+TEST_F(CatalogueDatabaseFirebird, MergesOfEqualRecordsWriteNothing) { test::MergesOfEqualRecordsWriteNothing(*Source); }
+TEST_F(CatalogueDatabaseFirebird, BlankKeysAreRefusedInOrder) { test::BlankKeysAreRefusedInOrder(*Source); }
+TEST_F(CatalogueDatabaseFirebird, SuppliersAndTheirOptionsMerge) { test::SuppliersAndTheirOptionsMerge(*Source); }
+TEST_F(CatalogueDatabaseFirebird, FindersAnswerByKey) { test::FindersAnswerByKey(*Source); }
+TEST_F(CatalogueDatabaseFirebird, DueItemsComeOldestFirstUpToTheLimit) {
+    test::DueItemsComeOldestFirstUpToTheLimit(*Source);
+}
+TEST_F(CatalogueDatabaseFirebird, LatestSnapshotsAndCleanUp) { test::LatestSnapshotsAndCleanUp(*Source); }
+TEST_F(CatalogueDatabaseFirebird, DuplicateHistoryRowsUpdateTheOldest) {
+    test::DuplicateHistoryRowsUpdateTheOldest(*Source, "DROP INDEX UX_CAT_MItemUpdHist_SupMItem");
+}
+TEST_F(CatalogueDatabaseFirebird, ConcurrentHistoryMergesKeepOneRow) {
+    test::ConcurrentHistoryMergesKeepOneRow(*Source);
+}
+TEST_F(CatalogueDatabaseFirebird, CleanUpWhileSnapshotsAreWritten) { test::CleanUpWhileSnapshotsAreWritten(*Source); }
+
+} // namespace
+} // namespace ombrel
