@@ -1,5 +1,7 @@
 #include "ODBCPreferences.h"
 
+#include "odbcsupplier/OptionItems.h"
+
 #include "TextUtil.h"
 
 namespace quillon {
@@ -43,6 +45,8 @@ std::vector<std::string> SplitOptions(std::string_view text) {
     return parts;
 }
 
+} // namespace
+
 std::string OptionValue(const std::vector<std::string>& parts, std::string_view key) {
     for (const std::string& part : parts) {
         size_t eq = part.find('=');
@@ -56,8 +60,6 @@ std::string WithoutBrackets(std::string text) {
     std::erase_if(text, [](char c) { return c == '[' || c == ']'; });
     return text;
 }
-
-} // namespace
 
 bool IsSystemParameter(std::string_view name) {
     static constexpr std::string_view kNames[] = {

@@ -1,4 +1,5 @@
 // Connection strings: the ADO form mapped to ODBC keys, and passwords masked out of any text.
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -11,11 +12,6 @@
 namespace quillon {
 
 namespace {
-
-struct Attribute {
-    std::string key;
-    std::string value;
-};
 
 // Reads a value that starts at text[pos]: quoted ("..." or '...', the quote doubled inside),
 // braced ({...}, "}}" inside) or plain up to the next ";".
@@ -48,8 +44,10 @@ std::string ReadValue(std::string_view text, size_t& pos) {
     return value;
 }
 
-std::vector<Attribute> ParseAttributes(std::string_view text) {
-    std::vector<Attribute> out;
+} // namespace
+
+std::vector<OdbcAttribute> OdbcAttributes(std::string_view text) {
+    std::vector<OdbcAttribute> out;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t eq = text.find('=', pos);
@@ -60,7 +58,7 @@ std::vector<Attribute> ParseAttributes(std::string_view text) {
             pos = semi + 1; // a part without "=" carries nothing
             continue;
         }
-        Attribute a{Trim(text.substr(pos, eq - pos)), {}};
+        OdbcAttribute a{Trim(text.substr(pos, eq - pos)), {}};
         pos = eq + 1;
         while (pos < text.size() && text[pos] == ' ')
             ++pos;
@@ -72,6 +70,21 @@ std::vector<Attribute> ParseAttributes(std::string_view text) {
     }
     return out;
 }
+
+std::vector<OdbcAttribute> OdbcSegments(std::string_view text) {
+    std::vector<OdbcAttribute> out;
+    while (!text.empty()) {
+        size_t end = std::min(text.find(';'), text.size());
+        std::string_view part = text.substr(0, end);
+        size_t eq = part.find('=');
+        if (eq != std::string_view::npos)
+            out.push_back({Trim(part.substr(0, eq)), Trim(part.substr(eq + 1))});
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out;
+}
+
+namespace {
 
 // An ODBC attribute value, in braces when it holds characters that end or open one.
 std::string OdbcValue(const std::string& value) {
@@ -103,9 +116,9 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 } // namespace
 
 std::string OdbcConnectionString(std::string_view connectionString) {
-    std::vector<Attribute> attributes = ParseAttributes(connectionString);
-    const Attribute* provider = nullptr;
-    for (const Attribute& a : attributes) {
+    std::vector<OdbcAttribute> attributes = OdbcAttributes(connectionString);
+    const OdbcAttribute* provider = nullptr;
+    for (const OdbcAttribute& a : attributes) {
         if (EqualsNoCase(a.key, "provider"))
             provider = &a;
     }
@@ -123,7 +136,7 @@ std::string OdbcConnectionString(std::string_view connectionString) {
             out += ';';
         out += part;
     };
-    for (const Attribute& a : attributes) {
+    for (const OdbcAttribute& a : attributes) {
         if (&a == provider || EqualsNoCase(a.key, "persist security info"))
             continue;
         if (EqualsNoCase(a.key, "extended properties")) {
@@ -177,7 +190,7 @@ std::string WithDriverTimeouts(const std::string& odbcConnectionString, const st
                                OdbcTimeouts timeouts) {
     std::string driver = dsnDriver;
     bool hasTimeout = false;
-    for (const Attribute& a : ParseAttributes(odbcConnectionString)) {
+    for (const OdbcAttribute& a : OdbcAttributes(odbcConnectionString)) {
         if (EqualsNoCase(a.key, "driver"))
             driver = a.value;
         if (EqualsNoCase(a.key, "conn_timeout") || EqualsNoCase(a.key, "read_timeout"))
@@ -198,7 +211,7 @@ std::string WithDriverTimeouts(const std::string& odbcConnectionString, const st
 }
 
 std::string DsnName(std::string_view odbcConnectionString) {
-    for (const Attribute& a : ParseAttributes(odbcConnectionString)) {
+    for (const OdbcAttribute& a : OdbcAttributes(odbcConnectionString)) {
         if (EqualsNoCase(a.key, "dsn"))
             return a.value;
     }
@@ -207,7 +220,7 @@ std::string DsnName(std::string_view odbcConnectionString) {
 
 std::vector<std::string> PasswordValues(std::string_view connectionString) {
     std::vector<std::string> out;
-    for (const Attribute& a : ParseAttributes(connectionString)) {
+    for (const OdbcAttribute& a : OdbcAttributes(connectionString)) {
         if ((EqualsNoCase(a.key, "pwd") || EqualsNoCase(a.key, "password")) && !a.value.empty()) {
             out.push_back(a.value);
         } else if (EqualsNoCase(a.key, "extended properties")) {

@@ -131,6 +131,32 @@ struct OdbcConnection::Handles {
     }
 };
 
+namespace {
+
+// The names a listing function of the driver manager gives, from the first to the last.
+template <class ListFunction>
+std::vector<std::string> ListedNames(ListFunction list) {
+    std::vector<std::string> names;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        SQLWCHAR name[512] = {};
+        SQLWCHAR description[1024] = {};
+        SQLSMALLINT nameLength = 0, descriptionLength = 0;
+        SQLRETURN r = list(Environment(), direction, name, 512, &nameLength, description, 1024, &descriptionLength);
+        if (!SQL_SUCCEEDED(r))
+            break;
+        names.push_back(Narrow(name, std::min<size_t>(static_cast<size_t>(nameLength), 511)));
+        direction = SQL_FETCH_NEXT;
+    }
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> OdbcDriverNames() { return ListedNames(SQLDriversW); }
+
+std::vector<std::string> OdbcDataSourceNames() { return ListedNames(SQLDataSourcesW); }
+
 OdbcConnection::OdbcConnection(std::string_view connectionString, OdbcTimeouts timeouts)
     : h_(std::make_unique<Handles>()) {
     h_->timeouts = timeouts;

@@ -10,6 +10,7 @@
 #include <ombrel/_API_WebMethods.h>
 #include <ombrel/_RT_Supplier_Procs.h>
 #include <ombrel/_SupplierCache.h>
+#include <ombrel/_SupplierSyncQueues.h>
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"_UpdateThread", nullptr, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
     {"_CustomWebMethods", nullptr, nullptr},
-    {"_SupplierSyncQueues", nullptr, nullptr}};
+    {"_SupplierSyncQueues", ombrel::Initialize_SupplierSyncQueues, nullptr}};
 
 } // namespace
 

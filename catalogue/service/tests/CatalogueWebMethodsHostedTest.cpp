@@ -13,8 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace ombrel {
@@ -71,6 +74,13 @@ public:
     bool Initialised = false;
 };
 
+const std::string cFirebirdSource = "[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\nUser=SYSDBA\n";
+
+std::string MariaDbSource(const test::TMariaDbServer& Server) {
+    return "[DataSource]\nDataSourceType=MySQL\nDBLocation=" + Server.Location() + "\nUser=" + Server.User() +
+           "\nPassword=" + Server.Password() + "\nDatabaseName=" + Server.Database() + "\n";
+}
+
 bool Succeeded(const boost::json::object& Reply) {
     const auto* Result = Reply.if_contains("MethodResult");
     return Result && Result->is_object() && Result->as_object().contains("Success") &&
@@ -116,6 +126,107 @@ void RoundTripsEveryFullClass(const TCatalogueSite& Site, const std::string& Ses
     EXPECT_NE(Site.SOAP("DeleteCAT_Suppliers_", Session, "").find("Unknown operation"), std::string::npos);
 }
 
+// The statement that adds Count manufactured items numbered from 0, their GUIDs in that order:
+// Columns makes GUID and HRID of the number n, One is the FROM of a one-row select.
+std::string InsertItems(int Count, const std::string& Columns, const std::string& One) {
+    std::string Digits = "(SELECT 0 AS d" + One;
+    for (int D = 1; D < 10; ++D)
+        Digits += " UNION ALL SELECT " + std::to_string(D) + One;
+    Digits += ")";
+    return "INSERT INTO CAT_MItem (GUID, HRID) SELECT " + Columns +
+           " FROM (SELECT a.d + 10 * b.d + 100 * c.d + 1000 * e.d AS n FROM " + Digits + " a CROSS JOIN " + Digits +
+           " b CROSS JOIN " + Digits + " c CROSS JOIN " + Digits + " e) s WHERE n < " + std::to_string(Count);
+}
+
+// The GUIDs of one sync page over JSON (SupplierGUID junk or absent: it changes nothing).
+std::vector<std::string> SyncPageJSON(const TCatalogueSite& Site, const std::string& Session,
+                                      const std::string& SupplierGUID = "") {
+    boost::json::object Body{{"SessionID", Session}, {"APIVersion", "1"}, {"Options", boost::json::array{}}};
+    if (!SupplierGUID.empty())
+        Body["SupplierGUID"] = SupplierGUID;
+    boost::json::object Reply = Site.JSON("GetItemsForSync", Body);
+    EXPECT_TRUE(Succeeded(Reply)) << boost::json::serialize(Reply).substr(0, 500);
+    EXPECT_EQ(Reply.size(), 2u);
+    EXPECT_EQ(Reply.begin()->key(), "MethodResult");
+    std::vector<std::string> GUIDs;
+    if (const auto* Items = Reply.if_contains("Items"); Items && Items->is_array())
+        for (const auto& Item : Items->as_array())
+            GUIDs.emplace_back(Item.as_object().at("GUID").as_string());
+    return GUIDs;
+}
+
+// The GUIDs of one sync page over SOAP: the result, then the items as an encoded array.
+std::vector<std::string> SyncPageSOAP(const TCatalogueSite& Site, const std::string& Session) {
+    const std::string Reply = Site.SOAP("GetItemsForSync_", Session, "<SupplierGUID>&lt;junk&gt;</SupplierGUID>");
+    EXPECT_NE(Reply.find("<Success>true</Success>"), std::string::npos) << Reply.substr(0, 500);
+    const std::size_t ItemsAt = Reply.find("<Items");
+    EXPECT_LT(Reply.find("<MethodResult"), ItemsAt) << Reply.substr(0, 500);
+    std::vector<std::string> GUIDs;
+    for (std::size_t At = Reply.find("<GUID>", ItemsAt); At != std::string::npos; At = Reply.find("<GUID>", At + 1))
+        GUIDs.push_back(Reply.substr(At + 6, Reply.find('<', At + 6) - At - 6));
+    return GUIDs;
+}
+
+// The sync walk through both entries over 1,200 items loaded before: pages of 500, 500 and 200 whoever calls,
+// then the walk again; refused calls leave the cursor; 1,000 items end with an empty page;
+// several callers at once split one walk. Break(true) makes the item table unreadable, when the
+// database allows it beside the server.
+void SyncWalks(const TCatalogueSite& Site, const std::string& Session, const std::function<void(bool)>& Break) {
+    const std::vector<std::string> First = SyncPageJSON(Site, Session, "junk' or '1'='1");
+    ASSERT_EQ(First.size(), 500u);
+    // Refused before the body: no session, or options that are no list.
+    boost::json::object Refused = Site.JSON("GetItemsForSync", {{"SupplierGUID", "x"}});
+    EXPECT_FALSE(Succeeded(Refused));
+    EXPECT_TRUE(Refused.at("Items").as_array().empty());
+    const std::string NotAList =
+        boost::json::serialize(Site.JSON("GetItemsForSync", {{"SessionID", Session}, {"Options", "a=b"}}));
+    EXPECT_NE(NotAList.find("__jsonerror__"), std::string::npos) << NotAList;
+    const std::vector<std::string> Second = SyncPageSOAP(Site, Session);
+    ASSERT_EQ(Second.size(), 500u);
+    EXPECT_LT(First.back(), Second.front());
+    const std::vector<std::string> Third = SyncPageJSON(Site, Session);
+    ASSERT_EQ(Third.size(), 200u);
+    EXPECT_EQ(SyncPageSOAP(Site, Session), First);
+
+    if (Break) {
+        Break(true);
+        boost::json::object Failed = Site.JSON("GetItemsForSync", {{"SessionID", Session}});
+        Break(false);
+        EXPECT_FALSE(Succeeded(Failed));
+        EXPECT_EQ(SyncPageJSON(Site, Session), First);
+    }
+    while (SyncPageJSON(Site, Session).size() == 500)
+        ;
+
+    // 1,000 items: two full pages, an empty one, then the first again.
+    boost::json::array Gone;
+    for (const std::string& GUID : Third)
+        Gone.push_back(boost::json::value(GUID));
+    const boost::json::object Deleted = Site.JSON("DeleteCAT_MItems", {{"SessionID", Session}, {"GUIDList", Gone}});
+    ASSERT_TRUE(Succeeded(Deleted)) << boost::json::serialize(Deleted).substr(0, 600);
+    std::vector<std::size_t> Sizes;
+    for (int I = 0; I < 4; ++I)
+        Sizes.push_back(I % 2 ? SyncPageSOAP(Site, Session).size() : SyncPageJSON(Site, Session).size());
+    EXPECT_EQ(Sizes, (std::vector<std::size_t>{500, 500, 0, 500}));
+    while (SyncPageJSON(Site, Session).size() == 500)
+        ;
+
+    // Six callers at once: two walks, each item exactly twice.
+    std::vector<std::vector<std::string>> Pages(6);
+    std::vector<std::thread> Callers;
+    for (std::size_t T = 0; T < Pages.size(); ++T)
+        Callers.emplace_back([&, T] { Pages[T] = SyncPageJSON(Site, Session); });
+    for (std::thread& Caller : Callers)
+        Caller.join();
+    std::map<std::string, int> Seen;
+    for (const auto& Page : Pages)
+        for (const std::string& GUID : Page)
+            ++Seen[GUID];
+    EXPECT_EQ(Seen.size(), 1000u);
+    for (const auto& [GUID, Times] : Seen)
+        EXPECT_EQ(Times, 2) << GUID;
+}
+
 class CatalogueWebMethodsHosted : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -128,8 +239,7 @@ protected:
 };
 
 TEST_F(CatalogueWebMethodsHosted, EveryClassRoundTripsOnEmbeddedFirebird) {
-    TCatalogueSite Site("[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\nUser=SYSDBA\n",
-                        StandIn.Url());
+    TCatalogueSite Site(cFirebirdSource, StandIn.Url());
     ASSERT_TRUE(Site.Initialised);
     ASSERT_TRUE(Site.Start());
     RoundTripsEveryFullClass(Site, Session);
@@ -150,18 +260,46 @@ TEST_F(CatalogueWebMethodsHosted, EveryClassRoundTripsOnEmbeddedFirebird) {
     EXPECT_EQ(Output, "fault=0\nrecords=2\nhrid=P1,P2\nsuccess=true\nmore=false\n");
 }
 
+TEST_F(CatalogueWebMethodsHosted, SyncWalkOnEmbeddedFirebird) {
+    TCatalogueSite Site(cFirebirdSource, StandIn.Url());
+    ASSERT_TRUE(Site.Initialised);
+    // Loaded before the server holds the file.
+    const std::string Script = (Site.Suite.Dir / "items.sql").string();
+    std::ofstream(Script) << InsertItems(1200, "'00000000-0000-0000-0000-' || LPAD(n, 12, '0'), 'I' || n",
+                                         " FROM RDB$DATABASE")
+                          << ";\nCOMMIT;\n";
+    const std::string Command = "isql-fb -q -user SYSDBA '" + (Site.Root / "db/catalog.fdb").string() + "' -i '" +
+                                Script + "' >'" + (Site.Suite.Dir / "isql.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(Command.c_str()), 0);
+    ASSERT_TRUE(Site.Start());
+    SyncWalks(Site, Session, nullptr);
+}
+
 TEST_F(CatalogueWebMethodsHosted, EveryClassRoundTripsOnMariaDb) {
     std::string Why;
     auto Server = test::TMariaDbServer::Create(Why);
     if (!Server)
         GTEST_SKIP() << Why;
-    TCatalogueSite Site("[DataSource]\nDataSourceType=MySQL\nDBLocation=" + Server->Location() +
-                            "\nUser=" + Server->User() + "\nPassword=" + Server->Password() +
-                            "\nDatabaseName=" + Server->Database() + "\n",
-                        StandIn.Url());
+    TCatalogueSite Site(MariaDbSource(*Server), StandIn.Url());
     ASSERT_TRUE(Site.Initialised);
     ASSERT_TRUE(Site.Start());
     RoundTripsEveryFullClass(Site, Session);
+}
+
+TEST_F(CatalogueWebMethodsHosted, SyncWalkOnMariaDb) {
+    std::string Why;
+    auto Server = test::TMariaDbServer::Create(Why);
+    if (!Server)
+        GTEST_SKIP() << Why;
+    TCatalogueSite Site(MariaDbSource(*Server), StandIn.Url());
+    ASSERT_TRUE(Site.Initialised);
+    ASSERT_TRUE(Site.Start());
+    const std::string Table = Server->Database() + ".CAT_MItem";
+    Server->Run(InsertItems(1200, "CONCAT('00000000-0000-0000-0000-', LPAD(n, 12, '0')), CONCAT('I', n)", ""));
+    SyncWalks(Site, Session, [&](bool Broken) {
+        Server->Run(Broken ? "RENAME TABLE " + Table + " TO " + Table + "_Gone"
+                           : "RENAME TABLE " + Table + "_Gone TO " + Table);
+    });
 }
 
 } // namespace

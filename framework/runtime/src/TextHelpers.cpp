@@ -78,13 +78,17 @@ std::string ExtractQuotedStr(std::string_view& P) {
     return {};
 }
 
-void SetDelimitedText(std::vector<std::string>& Strings, std::string_view Value, char Separator) {
+namespace {
+
+// The items of Value between Separators; a double-quoted item may hold separators. With
+// SkipBlanks, blanks at the start and after each separator are dropped.
+void SplitDelimited(std::vector<std::string>& Strings, std::string_view Value, char Separator, bool SkipBlanks) {
     Strings.clear();
-    auto SkipBlanks = [&] {
-        while (!Value.empty() && Value.front() == ' ')
+    auto DropBlanks = [&] {
+        while (SkipBlanks && !Value.empty() && Value.front() == ' ')
             Value.remove_prefix(1);
     };
-    SkipBlanks();
+    DropBlanks();
     while (!Value.empty()) {
         if (Value.front() == '"') {
             Strings.push_back(ExtractQuotedStr(Value));
@@ -97,9 +101,19 @@ void SetDelimitedText(std::vector<std::string>& Strings, std::string_view Value,
             if (Value.size() == 1)
                 Strings.emplace_back();
             Value.remove_prefix(1);
-            SkipBlanks();
+            DropBlanks();
         }
     }
+}
+
+} // namespace
+
+void SetDelimitedText(std::vector<std::string>& Strings, std::string_view Value, char Separator) {
+    SplitDelimited(Strings, Value, Separator, true);
+}
+
+void SetStrictDelimitedText(std::vector<std::string>& Strings, std::string_view Value, char Delimiter) {
+    SplitDelimited(Strings, Value, Delimiter, false);
 }
 
 std::size_t JPos(std::string_view SubStr, std::string_view Source, std::size_t StartInx) {

@@ -216,6 +216,32 @@ TEST(TextHelpers, DelimitedText) {
     EXPECT_EQ(P, " rest");
 }
 
+TEST(TextHelpers, StrictDelimitedTextKeepsBlanksAndSplitsAfterQuotes) {
+    const struct {
+        std::string Value;
+        std::vector<std::string> Items;
+    } Cases[] = {
+        {"a| b |c", {"a", " b ", "c"}},
+        {" a|", {" a", ""}},
+        {"|", {"", ""}},
+        {"", {}},
+        {"\"x|y\"|z", {"x|y", "z"}},
+        {"\"x\"\"y\"|z", {"x\"y", "z"}},
+        {"\"x\"tail|z", {"x", "tail", "z"}},
+        {"a|\"open|b", {"a", ""}},
+        {"\"\"", {""}},
+        {std::string("a\0b|c", 5), {std::string("a\0b", 3), "c"}},
+    };
+    for (const auto& C : Cases) {
+        std::vector<std::string> L{"old"};
+        SetStrictDelimitedText(L, C.Value, '|');
+        EXPECT_EQ(L, C.Items) << C.Value;
+    }
+    std::string_view Open = "\"never closed";
+    EXPECT_EQ(ExtractQuotedStr(Open), "");
+    EXPECT_TRUE(Open.empty());
+}
+
 std::string Rich(std::string_view Text, std::string_view Format, std::string_view Type = "HTML") {
     TRichTextDefaultAttrs D{"Arial", clBlack, 10, 0, TAlignment::taLeftJustify};
     return WideStringToUtf8(MakeRichText(Utf8ToWideString(Text), Format, D, Type));

@@ -23,6 +23,25 @@ struct OdbcTimeouts {
     int querySeconds = 30;
 };
 
+// One "key=value" of a connection string.
+struct OdbcAttribute {
+    std::string key;
+    std::string value;
+};
+
+// The attributes of a connection string as the connection opener reads it: keys trimmed, values
+// quoted ("..." or '...', the quote doubled inside), braced ({...}, "}}" inside) or plain up to the
+// next ";" and trimmed; parts without "=" or with an empty key are dropped.
+std::vector<OdbcAttribute> OdbcAttributes(std::string_view connectionString);
+
+// The parts of a connection string split at every ";" whatever braces or quotes surround it, as
+// the plainest driver reads them: key and value trimmed; parts without "=" are dropped.
+std::vector<OdbcAttribute> OdbcSegments(std::string_view connectionString);
+
+// The drivers registered with unixODBC and the data sources it defines, by name.
+std::vector<std::string> OdbcDriverNames();
+std::vector<std::string> OdbcDataSourceNames();
+
 // Maps a connection string in ADO form ("Provider=MSDASQL;Data Source=...;User ID=...;
 // Password=...;Extended Properties=...") to ODBC keys; a plain ODBC string passes unchanged.
 // An ADO string naming another provider raises OdbcError.

@@ -29,6 +29,10 @@ void SetNameValue(std::vector<std::string>& Strings, std::string_view AName, std
 // Replaces the list by the items of Value: items separated by Separator, blanks after a
 // separator skipped; an item in double quotes may hold separators ("" inside is one quote).
 void SetDelimitedText(std::vector<std::string>& Strings, std::string_view Value, char Separator);
+// The same without dropping blanks: every character between delimiters belongs to an item. Text
+// after a closing quote up to the next delimiter is an item of its own; a final delimiter adds an
+// empty item.
+void SetStrictDelimitedText(std::vector<std::string>& Strings, std::string_view Value, char Delimiter);
 // P starts at a double quote: returns the text up to the closing quote ("" inside is one quote)
 // and moves P past it. Without a closing quote: empty, and P moves to its end.
 std::string ExtractQuotedStr(std::string_view& P);

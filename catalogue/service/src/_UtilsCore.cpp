@@ -1,0 +1,181 @@
+#include <ombrel/_UtilsCore.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/TextHelpers.h>
+#include <odbcsupplier/OptionItems.h>
+
+namespace ombrel {
+
+namespace {
+
+// Keys that make the driver manager read or write a DSN file, or a driver load a library (SQLite
+// "LoadExt", MariaDB "PLUGIN_DIR"), write a file of the client's naming (SQLite "TraceFile") or
+// read the server's own option files (MariaDB "USE_MYCNF").
+constexpr std::string_view cRefusedKeys[] = {"FILEDSN", "SAVEFILE", "LoadExt", "TraceFile", "PLUGIN_DIR", "USE_MYCNF"};
+// The MariaDB driver's option bits: this one reads the server's my.cnf like "USE_MYCNF".
+constexpr unsigned long long cOptionReadsMyCnf = 1ull << 16;
+
+bool Listed(const std::vector<std::string>& Names, std::string_view Name) {
+    for (const std::string& Entry : Names)
+        if (StringsEqual(Trim(Entry), Name))
+            return true;
+    return false;
+}
+
+std::string Unbraced(std::string_view Value) {
+    if (Value.size() >= 2 && Value.front() == '{' && Value.back() == '}')
+        Value = Value.substr(1, Value.size() - 2);
+    return Trim(Value);
+}
+
+// Whether an "OPTION" value has the my.cnf bit, read as the driver may read it: decimal, or in
+// the C forms of hexadecimal and octal.
+bool OptionReadsMyCnf(const std::string& Value) {
+    for (int Base : {10, 0}) {
+        errno = 0;
+        const unsigned long long Bits = std::strtoull(Value.c_str(), nullptr, Base);
+        if ((Bits & cOptionReadsMyCnf) != 0 || errno == ERANGE)
+            return true;
+    }
+    return false;
+}
+
+std::string Refused(std::string_view Key) {
+    return "The connection string key \"" + quillon::MaskSecrets(Key) + "\" is not accepted.";
+}
+
+// The driver lists, read once per check.
+struct TOdbcNames {
+    std::vector<std::string> Drivers = quillon::OdbcDriverNames();
+    std::vector<std::string> DataSources = quillon::OdbcDataSourceNames();
+};
+
+// One key of the connection string; false with the refusal.
+bool KeyAccepted(const quillon::OdbcAttribute& A, const TOdbcNames& Names, std::string& Message) {
+    for (std::string_view Key : cRefusedKeys)
+        if (StringsEqual(A.key, Key)) {
+            Message = Refused(A.key);
+            return false;
+        }
+    if ((StringsEqual(A.key, "OPTION") || StringsEqual(A.key, "OPTIONS")) && OptionReadsMyCnf(Unbraced(A.value))) {
+        Message = Refused(A.key);
+        return false;
+    }
+    if (StringsEqual(A.key, "DRIVER") && !Listed(Names.Drivers, Unbraced(A.value))) {
+        Message = "The ODBC driver \"" + quillon::MaskSecrets(A.value) + "\" is not installed.";
+        return false;
+    }
+    if (StringsEqual(A.key, "DSN") && !Listed(Names.DataSources, Unbraced(A.value))) {
+        Message = "The ODBC data source \"" + quillon::MaskSecrets(A.value) + "\" is not defined.";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CheckODBCConnectionKeys(std::string_view ConnectionString, std::string& Message) {
+    Message.clear();
+    std::string Odbc;
+    try {
+        Odbc = quillon::OdbcConnectionString(ConnectionString);
+    } catch (const std::exception& E) {
+        Message = E.what();
+        return false;
+    }
+    const TOdbcNames Names;
+    // The driver manager and the drivers read braces and quotes each their own way: a key is
+    // refused when either reading finds it.
+    for (const quillon::OdbcAttribute& A : quillon::OdbcSegments(Odbc))
+        if (!KeyAccepted(A, Names, Message))
+            return false;
+    bool Named = false;
+    for (const quillon::OdbcAttribute& A : quillon::OdbcAttributes(Odbc)) {
+        if (!KeyAccepted(A, Names, Message))
+            return false;
+        Named = Named || StringsEqual(A.key, "DRIVER") || StringsEqual(A.key, "DSN");
+    }
+    if (!Named) {
+        Message = "The connection string key \"DRIVER\" or \"DSN\" is missing.";
+        return false;
+    }
+    return true;
+}
+
+bool CheckSupplierOptionsConnection(std::string_view Options, std::string& Message) {
+    Message.clear();
+    const TIniText Ini = TIniText::Parse(Options, IniOptionsTextRules);
+    const std::string ConnectionString = Ini.ReadString("DatabaseLinks", "ConnectionString", "");
+    return ConnectionString.empty() || CheckODBCConnectionKeys(ConnectionString, Message);
+}
+
+bool ValidateODBCConnection(std::string_view ConnectionString, std::string& Message, quillon::OdbcTimeouts Timeouts) {
+    if (!CheckODBCConnectionKeys(ConnectionString, Message))
+        return false;
+    try {
+        quillon::OdbcConnection Connection(ConnectionString, Timeouts);
+        return true;
+    } catch (const std::exception& E) {
+        Message = E.what();
+    }
+    return false;
+}
+
+bool ValidateFieldMapping(const TIniText& Ini, std::string_view TableName, std::string& Message) {
+    Message.clear();
+    std::vector<std::string> Mapping;
+    std::vector<std::string> Items;
+    for (const TIniText::TSection& Section : Ini.Sections()) {
+        if (!UpperCase(Section.Name).starts_with("FIELDMAP"))
+            continue;
+        SetStrictDelimitedText(Items, Section.Read("Options").value_or(""), '|');
+        if (StringsEqual(quillon::OptionValue(Items, "TableNameOnly"), TableName))
+            Mapping.push_back(quillon::WithoutBrackets(quillon::OptionValue(Items, "ParameterName")) + "=" +
+                              quillon::OptionValue(Items, "FieldNameOnly"));
+    }
+    for (std::string_view Parameter : cSystemParametes) {
+        const std::string Wanted = UpperCase(Parameter);
+        bool Found = false;
+        for (const std::string& Entry : Mapping)
+            Found = Found || UpperCase(Entry).starts_with(Wanted);
+        if (!Found) {
+            Message = "Field " + std::string(Parameter) + " is missing for table " + std::string(TableName);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ValidateTableMapping(const TIniText& Ini, std::string& Message) {
+    Message = "No tables found";
+    bool Result = false;
+    for (const TIniText::TSection& Section : Ini.Sections()) {
+        if (!UpperCase(Section.Name).starts_with("TABLE") || UpperCase(Section.Read("Enabled").value_or("")) != "TRUE")
+            continue;
+        const std::string TableName = Section.Read("TableName").value_or("");
+        if (TableName.empty())
+            continue;
+        Result = ValidateFieldMapping(Ini, TableName, Message);
+        if (!Result)
+            return false;
+    }
+    return Result;
+}
+
+bool ValidateDBLink(TActionRequest*, std::string_view Options, std::string& Message) {
+    if (Options.empty()) {
+        Message = "No DBLink information provided";
+        return false;
+    }
+    const TIniText Ini = TIniText::Parse(Options, IniOptionsTextRules);
+    if (!ValidateODBCConnection(Ini.ReadString("DatabaseLinks", "ConnectionString", ""), Message))
+        return false;
+    return ValidateTableMapping(Ini, Message);
+}
+
+} // namespace ombrel
