@@ -11,6 +11,7 @@
 #include <ombrel/_RT_Supplier_Procs.h>
 #include <ombrel/_SupplierCache.h>
 #include <ombrel/_SupplierSyncQueues.h>
+#include <ombrel/_UpdateThread.h>
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"_SupplierCache", nullptr, ombrel::Finalize_SupplierCache},
     {"_RT_Supplier_Procs", ombrel::Initialize_RT_Supplier_Procs, nullptr},
     {"_CatalogueDatabase", nullptr, nullptr},
-    {"_UpdateThread", nullptr, nullptr},
+    {"_UpdateThread", ombrel::Initialize_UpdateThread, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
     {"_CustomWebMethods", nullptr, nullptr},
     {"_SupplierSyncQueues", ombrel::Initialize_SupplierSyncQueues, nullptr}};

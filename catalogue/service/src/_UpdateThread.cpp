@@ -1,7 +1,12 @@
 #include <ombrel/_UpdateThread.h>
 
+#include <ombrel/Clock.h>
+#include <ombrel/FacadeText.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace ombrel {
@@ -11,13 +16,65 @@ namespace {
 std::atomic<TUpdateThreadManager*> gUpdateManager{nullptr};
 std::atomic<bool> gSupplierLoadInProcess{false};
 
-constexpr std::chrono::milliseconds cSupplierLoadWait{120000};
-constexpr std::chrono::milliseconds cSupplierLoadPoll{1000};
+namespace fs = std::filesystem;
+
+bool IsSupplierPluginName(const std::string& Name) {
+    const std::string Upper = UpperCase(Name);
+    return Upper.size() >= 12 && Upper.starts_with("SUPPLIER_") && Upper.ends_with(".SO");
+}
+
+bool LessIgnoringCase(const std::string& A, const std::string& B) {
+    const std::string UpperA = UpperCase(A), UpperB = UpperCase(B);
+    return UpperA != UpperB ? UpperA < UpperB : A < B;
+}
+
+void WalkSupplierFolder(const std::string& Folder, std::vector<std::string>& Plugins) {
+    std::vector<std::string> Files, Folders;
+    std::error_code Error;
+    for (fs::directory_iterator It(Folder, Error), End; !Error && It != End; It.increment(Error)) {
+        const std::string Name = It->path().filename().string();
+        std::error_code EntryError;
+        if (It->is_symlink(EntryError)) {
+            // A link to a folder is never followed; a link to a file counts as the file.
+            if (!It->is_directory(EntryError) && !EntryError && IsSupplierPluginName(Name))
+                Files.push_back(Name);
+        } else if (It->is_directory(EntryError)) {
+            Folders.push_back(Name);
+        } else if (IsSupplierPluginName(Name)) {
+            Files.push_back(Name);
+        }
+    }
+    std::sort(Files.begin(), Files.end(), LessIgnoringCase);
+    std::sort(Folders.begin(), Folders.end(), LessIgnoringCase);
+    for (const std::string& Name : Files)
+        Plugins.push_back(Folder + Name);
+    for (const std::string& Name : Folders)
+        WalkSupplierFolder(Folder + Name + "/", Plugins);
+}
 
 } // namespace
 
+TUpdateThreadManager::TUpdateThreadManager(const TPriceRefreshSettings& Settings) : FSettings(Settings) {}
+
+TUpdateThreadManager::~TUpdateThreadManager() {
+    // All threads stop their current work together; then each is signalled, joined and freed.
+    for (const auto& Thread : FThreadList)
+        Thread->Terminate();
+    for (auto& Thread : FThreadList) {
+        Thread->StopAndWait();
+        Thread.reset();
+    }
+    FThreadList.clear();
+}
+
 bool TUpdateThreadManager::IsRegisteredSupplier(std::string_view SupplierName) const {
     return FSupplierList.Get_SupplierByName(SupplierName) != nullptr;
+}
+
+std::vector<std::string> CollectSupplierPlugins(const std::string& Folder) {
+    std::vector<std::string> Plugins;
+    WalkSupplierFolder(Folder.ends_with('/') ? Folder : Folder + "/", Plugins);
+    return Plugins;
 }
 
 TUpdateThreadManager* UpdateManager() { return gUpdateManager.load(); }
@@ -31,10 +88,11 @@ bool NeedWaitLazyLoading() { return gSupplierLoadInProcess.load(); }
 void SetSupplierLoadInProcess(bool InProcess) { gSupplierLoadInProcess = InProcess; }
 
 void WaitingForSupplierLoad() {
-    const auto Start = std::chrono::steady_clock::now();
+    const TPriceRefreshSettings& Settings = PriceRefreshSettings();
+    const std::int64_t Start = MonotonicMilliseconds();
     while (NeedWaitLazyLoading()) {
-        std::this_thread::sleep_for(cSupplierLoadPoll);
-        if (std::chrono::steady_clock::now() - Start >= cSupplierLoadWait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(Settings.SupplierLoadPollMilliseconds));
+        if (MonotonicMilliseconds() - Start >= Settings.SupplierLoadWaitMilliseconds)
             break;
     }
 }

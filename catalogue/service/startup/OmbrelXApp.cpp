@@ -9,6 +9,7 @@
 #include <ombrel/SystemExt.h>
 #include <ombrel/ZSqlLog.h>
 #include <ombrel/_Config.h>
+#include <ombrel/_UpdateThread.h>
 #include <ombrel/_Utils.h>
 #include <ombrel/_yrq_ISCache.h>
 #include <ombrel/_yrq_ISRemoteClient.h>
@@ -48,10 +49,10 @@ void OmbrelXApp::XAppStart(TXApp&) {
     cSessionCacheEnabled = true;
     cMaxSessionTime = cSessionMilliseconds;
     InitializeSoapServer();
+    InitializeUpdateManager();
 }
 
-// No background work of the catalogue runs yet, so there is nothing to stop.
-void OmbrelXApp::XAppShutdown(TXApp&) {}
+void OmbrelXApp::XAppShutdown(TXApp&) { FinalizeUpdateManager(); }
 
 TXAppMethod OmbrelXApp::MethodAddress(std::string_view Name) {
     if (StringsEqual(Name, "XAppStart"))

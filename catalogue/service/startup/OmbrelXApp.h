@@ -15,8 +15,10 @@ public:
     void Run() override;
 
     // Logger Info, slow queries from 500 ms, the identity service's address, the session cache
-    // on with sessions of 20000 ms, then InitializeSoapServer.
+    // on with sessions of 20000 ms, then InitializeSoapServer, then the update manager's
+    // watchdog (which loads the supplier plug-ins later, on its own thread).
     void XAppStart(TXApp& Sender);
+    // Stops the watchdog and every price-refresh thread.
     void XAppShutdown(TXApp& Sender);
 
 protected:

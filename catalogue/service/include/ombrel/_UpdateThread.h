@@ -1,41 +1,115 @@
 #pragma once
-// The update manager as the web methods that list suppliers see it: the suppliers it registered
-// while loading the plug-ins, and the wait for that loading to end. The loading itself (the
-// watchdog that builds the manager) hands its manager and its progress over through
-// SetUpdateManager and SetSupplierLoadInProcess.
+// The update manager and the watchdog that builds it. InitializeUpdateManager starts the
+// watchdog, which waits WatchDogDelayMilliseconds and then loads every supplier plug-in of the
+// resource folder's "Suppliers" folder: each brand is registered as a catalogue supplier and
+// gets ThreadsCount price-refresh threads. The manager is published (UpdateManager) once its
+// loading has finished; FinalizeUpdateManager stops the watchdog, then every refresh thread.
+// The web methods that list suppliers wait for the loading with WaitingForSupplierLoad.
 //
-// Ownership: the module owns the manager. Threads: the manager is set by the loading thread
-// before request threads ask it and freed at shut-down after they stopped; request threads read
-// it and the progress flag without locks.
+// Ownership: the module owns the watchdog and the published manager; a manager owns its refresh
+// threads and its supplier list. Threads: InitializeUpdateManager and FinalizeUpdateManager are
+// called by the start and shut-down handlers; the watchdog thread builds the manager; request
+// threads read UpdateManager, NeedWaitLazyLoading and IsRegisteredSupplier (after waiting)
+// without locks.
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include <ombrel/PriceRefreshSettings.h>
+#include <ombrel/_BackgroundThread.h>
 #include <ombrel/_SupplierList.h>
 
 namespace ombrel {
 
 class TUpdateThreadManager {
 public:
+    // An empty manager: no supplier registered, no thread started.
+    explicit TUpdateThreadManager(const TPriceRefreshSettings& Settings = PriceRefreshSettings());
+    // Sets the terminated flag of every refresh thread first, then stops, waits for and frees
+    // them one by one.
+    ~TUpdateThreadManager();
+    TUpdateThreadManager(const TUpdateThreadManager&) = delete;
+    TUpdateThreadManager& operator=(const TUpdateThreadManager&) = delete;
+
+    // Loads every plug-in file under SuppliersFolder (CollectSupplierPlugins): each brand becomes
+    // a catalogue supplier with its plug-in path in the supplier cache and its refresh threads.
+    // An exception ends the loading; the threads already started stay with the manager, which the
+    // caller frees.
+    void LoadSupplierPlugins(const std::string& SuppliersFolder);
+    // Starts ThreadsCount refresh threads for one brand.
+    void InitializePriceReceiveThread(std::string_view SupplierGUID, std::string_view SupplierName,
+                                      std::string_view Path);
+
     // True when a supplier of exactly that name (letter case counts) was registered.
     bool IsRegisteredSupplier(std::string_view SupplierName) const;
     TSupplierList& SupplierList() { return FSupplierList; }
+    // The started refresh threads, in start order.
+    const std::vector<std::unique_ptr<TBackgroundThread>>& ThreadList() const { return FThreadList; }
 
 private:
+    TPriceRefreshSettings FSettings;
+    std::vector<std::unique_ptr<TBackgroundThread>> FThreadList;
     TSupplierList FSupplierList;
 };
 
+// The plug-in files under a folder: files whose name, ASCII letters upper-cased, starts with
+// "SUPPLIER_" and ends with ".SO", as folder + name; a folder's files in case-insensitive name
+// order, then its sub-folders likewise. Symbolic links to folders are not followed.
+std::vector<std::string> CollectSupplierPlugins(const std::string& Folder);
+
+// Waits WatchDogDelayMilliseconds after its creation, then builds the update manager from the
+// resource folder's suppliers and publishes it. InProcess is true from creation until its thread
+// has ended. Freeing it stops the wait (no plug-in is loaded then) or waits for the loading.
+class TPriceUpdateWatchDogThread {
+public:
+    TPriceUpdateWatchDogThread(std::string SuppliersFolder,
+                               const TPriceRefreshSettings& Settings = PriceRefreshSettings());
+    ~TPriceUpdateWatchDogThread();
+    TPriceUpdateWatchDogThread(const TPriceUpdateWatchDogThread&) = delete;
+    TPriceUpdateWatchDogThread& operator=(const TPriceUpdateWatchDogThread&) = delete;
+
+    bool InProcess() const { return FInProcess.load(); }
+
+private:
+    void Execute();
+
+    std::string FSuppliersFolder;
+    TPriceRefreshSettings FSettings;
+    std::atomic<bool> FInProcess{true};
+    std::mutex FLock;
+    std::condition_variable FEvent;
+    bool FSignalled = false;
+    std::thread FThread;
+};
+
+// The module's start-up step: the last history clean-up check of the refresh threads is now.
+void Initialize_UpdateThread();
+
+// Starts the watchdog over the resource folder's "Suppliers" folder unless one exists.
+void InitializeUpdateManager();
+// Frees the watchdog, then the update manager; a failure is raised again as "Failed to finalize
+// UpdateManager".
+void FinalizeUpdateManager();
+
 // The update manager, or null while none exists (before the loading made one, after it failed,
-// after shut-down).
+// after FinalizeUpdateManager).
 TUpdateThreadManager* UpdateManager();
-// Takes over the manager the loading built (null frees the current one).
+// Takes over a manager (null frees the current one). The watchdog publishes its manager here
+// once loaded; tests install one of their own.
 void SetUpdateManager(std::unique_ptr<TUpdateThreadManager> Manager);
 
-// Whether the supplier loading is in progress.
+// Whether the supplier loading is in progress: a watchdog exists and is in process, or a test
+// said so.
 bool NeedWaitLazyLoading();
 void SetSupplierLoadInProcess(bool InProcess);
-// Returns once the supplier loading is no longer in progress, checking every second, after
-// 120 s at most.
+// Returns once the supplier loading is no longer in progress, checking every
+// SupplierLoadPollMilliseconds, after SupplierLoadWaitMilliseconds at most.
 void WaitingForSupplierLoad();
 
 } // namespace ombrel

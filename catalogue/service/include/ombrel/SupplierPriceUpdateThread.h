@@ -1,0 +1,122 @@
+#pragma once
+// The price refresh. A TSupplierPriceUpdateThread keeps one supplier brand's prices and stock
+// current: each pass reads the supplier's options, hands them to the brand's plug-in, seeds the
+// update history of items the supplier has never priced, then searches every due item by its
+// SKU through the supplier system and writes supplier categories, supplier items, snapshots and
+// price breaks. A TSingleManufacturerItemProcessor runs the same per-item work once, for one new
+// item across every installed supplier.
+//
+// Ownership: the update manager owns the refresh threads; whoever creates a one-item processor
+// owns it. Each object owns its supplier-system manager, its request context and its cache of
+// supplier organisations. Threads: DoWork runs on the object's own thread (or on a caller's
+// thread for an object never resumed); the process-wide clean-up check time is shared through one
+// atomic; everything else belongs to the object.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <ombrel/CAT_Records.h>
+#include <ombrel/PriceRefreshSettings.h>
+#include <ombrel/SupplierSystemOwners.h>
+#include <ombrel/_BackgroundThread.h>
+#include <ombrel/_SupplierList.h>
+
+namespace ombrel {
+
+class TActionRequest;
+class TDataConnection_Abstract;
+class TSupplierSourceClass;
+
+class TSupplierPriceUpdateThread : public TBackgroundThread {
+public:
+    // A refresh thread (not started) for the brand SupplierName of the plug-in file Path, whose
+    // catalogue supplier is SupplierGUID; it runs at the lowest priority.
+    TSupplierPriceUpdateThread(std::string_view SupplierGUID, std::string_view Path, std::string_view SupplierName,
+                               const TPriceRefreshSettings& Settings = PriceRefreshSettings());
+    // Stops the thread, waits for it, then finalizes its manager.
+    ~TSupplierPriceUpdateThread() override;
+
+    // One pass: options handed over, missing update history seeded, every due item refreshed.
+    void DoWork() override;
+    const char* ClassName() const override { return "TSupplierPriceUpdateThread"; }
+
+    std::int32_t ThreadNumber() const { return FThreadNumber; }
+    void SetThreadNumber(std::int32_t Value) { FThreadNumber = Value; }
+    const std::string& SupplierName() const { return FSupplierName; }
+    const std::string& SupplierGUID() const { return FSupplierGUID; }
+
+    // Searches the item's SKU through the manager and writes what the matching results bring.
+    // Needs the request context of a pass (CreateInternalRequest).
+    void ProcessManufacturerItem(const CAT_MItem& Item);
+
+protected:
+    // The one-item processor's base: no manager yet, a wake-up interval of 1 ms.
+    explicit TSupplierPriceUpdateThread(const TPriceRefreshSettings& Settings);
+
+    // COM is set up per thread (a no-op here, kept for plug-ins that expect it).
+    void BeforeExecute() override;
+    void AfterExecute() override;
+    void CreateInternalRequest();
+    TDataConnection_Abstract& Connection();
+
+    TSupplierManagerOwner FSupplierManager;
+    std::unique_ptr<TActionRequest> FRequest;
+    TPriceRefreshSettings FSettings;
+
+private:
+    void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds);
+    // Adds the update-history rows this supplier lacks; false when that failed.
+    bool SeedMissingUpdateHistory();
+    bool ProcessRecord(const CAT_MItem& Item, const TSupplierSourceClass& Record);
+    bool UpdateSupplierCategory(const TSupplierSourceClass& Record, std::string& SItemCategoryGUID);
+    bool UpdateSupplierItem(const TSupplierSourceClass& Record, std::string_view MItemGUID, std::string& SItemGUID,
+                            std::string_view SItemCategoryGUID);
+    bool HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID);
+    bool UpdateSupplierItemHistoryLog(const TSupplierSourceClass& Record, std::string_view SItemGUID,
+                                      std::string& HistoryGUID);
+    bool UpdateSupplierItemPriceBreaks(const TSupplierSourceClass& Record, std::string_view HistoryGUID);
+    void CheckHistoryCleanUp();
+    void UpdateRefreshDate(const CAT_MItem& Item, TDateTime Date);
+    TSupplier* FindSupplierByName(std::string_view Name);
+    double StrToFloatExt(std::string_view Text);
+
+    std::int32_t FThreadNumber = 0;
+    std::string FSupplierName;
+    std::string FSupplierGUID;
+    // Supplier organisations looked up in the current pass, by name.
+    TSupplierList FSupplierList;
+    // Whether this thread's supplier has its update-history rows for every item.
+    bool FSeeded = false;
+    double FPerfUpdateSupplierCategory = 0;
+    double FPerfUpdateSupplierItem = 0;
+    double FPerfUpdateSupplierItemHistoryLog = 0;
+    double FPerfUpdateSupplierItemPriceBreaks = 0;
+    double FPerfSearchByMyKeyword = 0;
+    std::int32_t FPerfSupplierInfoCount = 0;
+};
+
+// Refreshes one manufactured item once from every installed supplier (live-mode suppliers
+// first), without writing its refresh dates. A caller starts it and joins it:
+//     TSingleManufacturerItemProcessor Processor(Item);
+//     Processor.Resume();
+//     Processor.WaitFor();
+// DoWork terminates the thread on every path, so the thread makes this one attempt only.
+class TSingleManufacturerItemProcessor : public TSupplierPriceUpdateThread {
+public:
+    // Copies Item; opens a manager over every plug-in of SuppliersFolder (by default the resource
+    // folder's "Suppliers").
+    explicit TSingleManufacturerItemProcessor(const CAT_MItem& Item, const std::string& SuppliersFolder = {},
+                                              const TPriceRefreshSettings& Settings = PriceRefreshSettings());
+    ~TSingleManufacturerItemProcessor() override;
+
+    void DoWork() override;
+    const char* ClassName() const override { return "TSingleManufacturerItemProcessor"; }
+    bool IsTerminated() const { return Terminated(); }
+
+private:
+    TOwned<CAT_MItem> FMItem = New<CAT_MItem>();
+};
+
+} // namespace ombrel

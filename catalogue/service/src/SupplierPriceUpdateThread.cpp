@@ -1,0 +1,466 @@
+#include <ombrel/SupplierPriceUpdateThread.h>
+
+#include <ombrel/Clock.h>
+#include <ombrel/ContextStack.h>
+#include <ombrel/FacadeDates.h>
+#include <ombrel/FrameworkUtils.h>
+#include <ombrel/Log.h>
+#include <ombrel/NilValues.h>
+#include <ombrel/SupplierPartNumberMatch.h>
+#include <ombrel/SupplierSourceClass.h>
+#include <ombrel/SupplierSystemOwners.h>
+#include <ombrel/XApp.h>
+#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/_CatalogueDatabasePricing.h>
+#include <ombrel/_RT_Supplier_Procs.h>
+#include <ombrel/_SupplierCache.h>
+#include <ombrel/_UpdateThread.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+#include <ole/bstr.h>
+#include <ole/guid.h>
+
+#include <atomic>
+#include <unordered_set>
+
+namespace ombrel {
+
+namespace {
+
+// The monotonic time of the last history clean-up check, shared by every refresh thread.
+std::atomic<std::int64_t> gLastCleanUpCheck{0};
+
+constexpr std::string_view cContext = "_UpdateThread.TSupplierPriceUpdateThread.";
+
+std::string Line(std::string_view Operation, std::string_view Arguments) {
+    return std::string(cContext) + std::string(Operation) + std::string(Arguments);
+}
+
+// Raises the result's message when the edit failed.
+void Assert_MethodResult(const JRV_EditResultList& Result) {
+    if (!Result.Success)
+        RaiseError(Result.Message);
+}
+
+// Elapsed seconds on the monotonic counter since Start.
+double SecondsSince(std::int64_t Start) { return (MonotonicMilliseconds() - Start) / 1000.0; }
+
+TDataConnection_AbstractDB& DatabaseConnection(TDataConnection_Abstract& Connection) {
+    return dynamic_cast<TDataConnection_AbstractDB&>(Connection);
+}
+
+// One usable price break of a result: its quantity, its price and the price as received.
+struct TPriceBreak {
+    std::int32_t Quantity;
+    double Price;
+    std::string Text;
+};
+
+} // namespace
+
+void Initialize_UpdateThread() { gLastCleanUpCheck = MonotonicMilliseconds(); }
+
+TSupplierPriceUpdateThread::TSupplierPriceUpdateThread(std::string_view SupplierGUID, std::string_view Path,
+                                                       std::string_view SupplierName,
+                                                       const TPriceRefreshSettings& Settings)
+    : FSettings(Settings), FSupplierName(SupplierName), FSupplierGUID(SupplierGUID) {
+    WakeupInterval = Settings.WakeupIntervalMilliseconds;
+    FLowestPriority = true;
+    FSupplierManager = TSupplierManagerOwner::Single(SupplierSystem(), Path, SupplierName);
+}
+
+TSupplierPriceUpdateThread::TSupplierPriceUpdateThread(const TPriceRefreshSettings& Settings) : FSettings(Settings) {
+    WakeupInterval = 1;
+}
+
+TSupplierPriceUpdateThread::~TSupplierPriceUpdateThread() { StopAndWait(); }
+
+void TSupplierPriceUpdateThread::BeforeExecute() { ::CoInitializeEx(nullptr, 0); }
+
+void TSupplierPriceUpdateThread::AfterExecute() { ::CoUninitialize(); }
+
+void TSupplierPriceUpdateThread::CreateInternalRequest() {
+    FRequest = std::make_unique<TActionRequest>();
+    FRequest->SetAccessControl(std::make_unique<TAccessControl_None>());
+}
+
+TDataConnection_Abstract& TSupplierPriceUpdateThread::Connection() { return FRequest->Connection(); }
+
+void TSupplierPriceUpdateThread::DoWork() {
+    CreateInternalRequest();
+    struct TFreeRequest {
+        std::unique_ptr<TActionRequest>& Request;
+        ~TFreeRequest() { Request.reset(); }
+    } FreeRequest{FRequest};
+    FSupplierList.Clear();
+    std::int32_t Interval = 0;
+    std::string Options;
+    if (!GetSupplierInfo(*FRequest, FSupplierGUID, Interval, Options))
+        return;
+    // No interval, or none above 0, is the default: a negative one would make every item due.
+    if (Interval <= 0 || Interval == NilInteger)
+        Interval = FSettings.DefaultIntervalSeconds;
+    Logger().Debug("%s -> New iteration start", {FSupplierName});
+    try {
+        SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), FSupplierName, Options);
+        if (!SupplierCache().IsLiveMode(FSupplierGUID))
+            ProcessOutDatedManufactureItems(Interval);
+    } catch (...) {
+        Logger().Debug("%s -> Iteration finished", {FSupplierName});
+        throw;
+    }
+    Logger().Debug("%s -> Iteration finished", {FSupplierName});
+}
+
+void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds) {
+    InContext(Line("ProcessOutDatedManufactureItems", "(Interval=%d)"), {IntervalSeconds}, [&] {
+        const double IntervalDays = IntervalSeconds / 86400.0;
+        // The pass reads the clock once: items refreshed during it are dated later and never
+        // come again in it.
+        const TDateTime DueBefore = LocalNow() - IntervalDays;
+        if (!FSeeded)
+            FSeeded = SeedMissingUpdateHistory();
+        std::unordered_set<std::string> Done;
+        _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
+        bool Empty = false;
+        while (!Empty && !Terminated()) {
+            if (SupplierCache().IsLiveMode(FSupplierGUID))
+                break;
+            InContext(Line("ReceiveManufactureItemsForProcess", "(AMItemList=%p, AInterval=%d, ALimit=%d)"),
+                      {static_cast<const void*>(&Items), IntervalSeconds, FSettings.BatchSize}, [&] {
+                          GetManufactureItemsForPriceUpdate(Connection(), Items, FSupplierGUID, FSettings.BatchSize,
+                                                            FThreadNumber, FSettings.ThreadsCount, DueBefore);
+                      });
+            Empty = Items.Count() == 0;
+            bool AnyNew = false;
+            try {
+                for (std::int32_t I = 0; I < Items.Count() && !Terminated(); ++I) {
+                    const CAT_MItem& Item = *Items.GetItems(I);
+                    // A refresh date that did not stick must not keep the pass on one item.
+                    if (!Done.insert(Item.GUID).second)
+                        continue;
+                    AnyNew = true;
+                    try {
+                        ProcessManufacturerItem(Item);
+                    } catch (...) {
+                        // Due again, behind every item that was already due.
+                        UpdateRefreshDate(Item, LocalNow() - IntervalDays);
+                        throw;
+                    }
+                    UpdateRefreshDate(Item, LocalNow());
+                }
+            } catch (...) {
+                Items.Clear();
+                throw;
+            }
+            Items.Clear();
+            if (!AnyNew)
+                break;
+        }
+    });
+}
+
+bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
+    try {
+        std::vector<std::string> MItemGUIDs;
+        {
+            std::unique_ptr<TAnyDBRecordset> Query =
+                DatabaseConnection(Connection())
+                    .GetRecordSet(
+                        "SELECT M.GUID FROM CAT_MItem M WHERE NOT EXISTS (SELECT 1 FROM CAT_MItemUpdateHistory C "
+                        "WHERE C.MItemGUID = M.GUID AND C.SupplierGUID = :SupplierGUID)");
+            Query->Prepare();
+            Query->ParamByName("SupplierGUID").SetProperty_AsString(FSupplierGUID);
+            Query->Open();
+            for (; !Query->EOF_(); Query->Next())
+                MItemGUIDs.push_back(Query->FieldByName("GUID").GetProperty_AsString());
+        }
+        if (MItemGUIDs.empty())
+            return true;
+        const TDateTime Seeded = LocalNow() - FSettings.SeedingAgeDays;
+        _JRV_ObjectList Rows(CAT_MItemUpdateHistory::StaticClass(), true);
+        for (const std::string& MItemGUID : MItemGUIDs) {
+            TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
+            Row->SupplierGUID = FSupplierGUID;
+            Row->MItemGUID = MItemGUID;
+            Row->RefreshDate = Seeded;
+            Rows.Add(Row.release());
+        }
+        JRV_EditResultList Result;
+        Connection().StartTransaction();
+        try {
+            AddImplementation(CAT_MItemUpdateHistory::StaticClass(), *FRequest, Rows, Result);
+        } catch (...) {
+            Connection().RollbackTransaction();
+            throw;
+        }
+        if (!Result.Success) {
+            Connection().RollbackTransaction();
+            Logger().Error("%s -> Update history not seeded: %s", {FSupplierName, Result.Message});
+            return false;
+        }
+        Connection().CommitTransaction();
+        return true;
+    } catch (const std::exception& E) {
+        Logger().Error(E, FSupplierName + " -> Update history not seeded");
+        return false;
+    }
+}
+
+void TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) {
+    InContext(Line("ProcessManufacturerItem", "(AMItem=%p)"), {static_cast<const void*>(&Item)}, [&] {
+        FPerfUpdateSupplierCategory = FPerfUpdateSupplierItem = FPerfUpdateSupplierItemHistoryLog = 0;
+        FPerfUpdateSupplierItemPriceBreaks = FPerfSearchByMyKeyword = 0;
+        FPerfSupplierInfoCount = 0;
+        bool Found = false;
+        const std::int64_t Start = MonotonicMilliseconds();
+        TSupplierResultListOwner Results = TSupplierResultListOwner::SearchByManufacturePartNumber(
+            SupplierSystem(), FSupplierManager.Handle(), Item.SKU);
+        FPerfSearchByMyKeyword = SecondsSince(Start);
+        while (const TSupplierSourceRecord* Raw = Results.Next()) {
+            ++FPerfSupplierInfoCount;
+            if (Terminated())
+                break;
+            // Suppliers answer with every part beginning with the SKU: only the item itself counts.
+            const std::string PartNumber = ole::Utf16ToUtf8(
+                std::u16string_view(Raw->ManufacturerPartNumber, ::SysStringLen(Raw->ManufacturerPartNumber)));
+            if (!IsSamePartNumber(PartNumber, Item.SKU))
+                continue;
+            Found = true;
+            TOwned<TSupplierSourceClass> Record = TSupplierSourceClass::CreateFromRecord(*Raw);
+            if (ProcessRecord(Item, *Record))
+                Logger().Debug("%s -> Updated in %.2fc (KeyWord=%.2f, Category=%.2f, Item=%.2f, History=%.2f, "
+                               "Price=%.2f, Count=%d, Currency=%s)  %s",
+                               {FSupplierName, SecondsSince(Start), FPerfSearchByMyKeyword, FPerfUpdateSupplierCategory,
+                                FPerfUpdateSupplierItem, FPerfUpdateSupplierItemHistoryLog,
+                                FPerfUpdateSupplierItemPriceBreaks, FPerfSupplierInfoCount, Record->Currency,
+                                Item.SKU});
+        }
+        if (!Found)
+            Logger().Debug("%s -> Items not found (MFN: %s)", {FSupplierName, Item.SKU});
+        Results.Finalize();
+    });
+}
+
+bool TSupplierPriceUpdateThread::ProcessRecord(const CAT_MItem& Item, const TSupplierSourceClass& Record) {
+    std::string SItemCategoryGUID, SItemGUID, HistoryGUID;
+    if (!UpdateSupplierCategory(Record, SItemCategoryGUID))
+        return false;
+    if (!UpdateSupplierItem(Record, Item.GUID, SItemGUID, SItemCategoryGUID))
+        return false;
+    if (!HasPricingChanged(Record, SItemGUID) &&
+        !IsItemQuantityChanged(Connection(), SItemGUID, Record.QuantityInStock))
+        return false;
+    return UpdateSupplierItemHistoryLog(Record, SItemGUID, HistoryGUID) &&
+           UpdateSupplierItemPriceBreaks(Record, HistoryGUID);
+}
+
+TSupplier* TSupplierPriceUpdateThread::FindSupplierByName(std::string_view Name) {
+    return InContext(Line("FindSupplierByName", "(SupplierName=%s)"), {ContextArg(Name)}, [&]() -> TSupplier* {
+        if (TSupplier* Known = FSupplierList.Get_SupplierByName(Name))
+            return Known;
+        // A stored name never holds a NUL; such a name names no organisation.
+        if (Name.find('\0') != std::string_view::npos)
+            return nullptr;
+        TOwned<CAT_SOrganization> Organization = New<CAT_SOrganization>();
+        if (!FindImplementationByFilter(*FRequest, "Name= " + QuotedStr(Name), *Organization))
+            return nullptr;
+        return FSupplierList.Add(Organization->GUID, Organization->Name);
+    });
+}
+
+bool TSupplierPriceUpdateThread::UpdateSupplierCategory(const TSupplierSourceClass& Record,
+                                                        std::string& SItemCategoryGUID) {
+    return InContext(Line("UpdateSupplierCategory", "(Rec=%p, ASItemCategoryGUID=%s)"),
+                     {static_cast<const void*>(&Record), ContextArg(SItemCategoryGUID)}, [&] {
+                         const std::int64_t Start = MonotonicMilliseconds();
+                         const TSupplier* Organization = FindSupplierByName(Record.SupplierName);
+                         if (!Organization) {
+                             FPerfUpdateSupplierCategory = SecondsSince(Start);
+                             return false;
+                         }
+                         const std::string& Category = Record.Category.empty() ? Organization->Name : Record.Category;
+                         Logger().Debug("...Found Item at : " + Record.SupplierName + "/" + Category + "/" +
+                                        Record.SupplierPartNumber);
+                         TOwned<CAT_SItemCategory> Item = New<CAT_SItemCategory>();
+                         Item->HRID = Category;
+                         Item->Name = Category;
+                         Item->SOrganizationGUID = Organization->GUID;
+                         JRV_EditResultList Result;
+                         UpsertSItemCategory(*FRequest, *Item, Result);
+                         SItemCategoryGUID = Item->GUID;
+                         Assert_MethodResult(Result);
+                         FPerfUpdateSupplierCategory = SecondsSince(Start);
+                         return true;
+                     });
+}
+
+bool TSupplierPriceUpdateThread::UpdateSupplierItem(const TSupplierSourceClass& Record, std::string_view MItemGUID,
+                                                    std::string& SItemGUID, std::string_view SItemCategoryGUID) {
+    return InContext(Line("UpdateSupplierItem", "(Rec=%p, AMItemGUID=%s, ASItemCategoryGUID=%s, ASItemGUID=%s)"),
+                     {static_cast<const void*>(&Record), ContextArg(MItemGUID), ContextArg(SItemCategoryGUID),
+                      ContextArg(SItemGUID)},
+                     [&] {
+                         const std::int64_t Start = MonotonicMilliseconds();
+                         TOwned<CAT_SItem> Item = New<CAT_SItem>();
+                         Item->Description = Record.Description;
+                         Item->SKU = Record.SupplierPartNumber;
+                         Item->ImageURL = Record.ProductPhotoURL;
+                         if (Record.SupportingDocumentsCount > 0 && Record.SupportingDocuments.Count() > 0)
+                             Item->URL = Record.SupportingDocuments.Strings(0);
+                         Item->SItemCategoryGUID = SItemCategoryGUID;
+                         Item->MItemGUID = MItemGUID;
+                         JRV_EditResultList Result;
+                         UpsertCATSItem(*FRequest, *Item, Result);
+                         Assert_MethodResult(Result);
+                         SItemGUID = Item->GUID;
+                         FPerfUpdateSupplierItem = SecondsSince(Start);
+                         return true;
+                     });
+}
+
+namespace {
+
+// The breaks of a result that are written and compared: an index below UnitPriceCount with a
+// price text, a quantity and a price other than 0 (a text that is no number counts as 0).
+std::vector<TPriceBreak> UsableBreaks(const TSupplierSourceClass& Record, std::string_view SupplierName) {
+    std::vector<TPriceBreak> Breaks;
+    for (std::int32_t I = 0; I < Record.UnitPriceCount && I < Record.Pricing.Count(); ++I) {
+        const std::string& Text = Record.Pricing.Strings(I);
+        if (Text.empty() || I >= Record.BreakQuantity.Count())
+            continue;
+        const double Price = StrToFloatExt(Text, SupplierName);
+        if (Price != 0)
+            Breaks.push_back({Record.BreakQuantity.GetItems(I)->Value, Price, Text});
+    }
+    return Breaks;
+}
+
+} // namespace
+
+bool TSupplierPriceUpdateThread::HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID) {
+    return InContext(Line("HasPricingChanged", "(Rec=%p, ASItemGUID=%s)"),
+                     {static_cast<const void*>(&Record), ContextArg(SItemGUID)}, [&] {
+                         std::vector<TPriceQuantity> Stored;
+                         if (!Find_LastestSItemPricing(Connection(), SItemGUID, Stored))
+                             return true;
+                         if (static_cast<std::int64_t>(Stored.size()) != Record.UnitPriceCount)
+                             return true;
+                         for (const TPriceBreak& Break : UsableBreaks(Record, FSupplierName)) {
+                             auto Same = std::find_if(Stored.begin(), Stored.end(), [&](const TPriceQuantity& P) {
+                                 return P.BreakQuantity == Break.Quantity && MoneyEqual(P.Price, Break.Price);
+                             });
+                             if (Same == Stored.end())
+                                 return true;
+                             Stored.erase(Same);
+                         }
+                         return !Stored.empty();
+                     });
+}
+
+bool TSupplierPriceUpdateThread::UpdateSupplierItemHistoryLog(const TSupplierSourceClass& Record,
+                                                              std::string_view SItemGUID, std::string& HistoryGUID) {
+    return InContext(Line("UpdateSupplierItemHistoryLog", "(Rec=%p, ASItemGUID=%s, AHistoryItemGUID=%s)"),
+                     {static_cast<const void*>(&Record), ContextArg(SItemGUID), ContextArg(HistoryGUID)}, [&] {
+                         const std::int64_t Start = MonotonicMilliseconds();
+                         TOwned<CAT_SItemHistory> History = New<CAT_SItemHistory>();
+                         History->SItemGUID = SItemGUID;
+                         History->AvailableQuantity = Record.QuantityInStock;
+                         History->Currency = Record.Currency;
+                         JRV_EditResultList Result;
+                         UpsertSItemHistory(*FRequest, *History, Result);
+                         Assert_MethodResult(Result);
+                         HistoryGUID = History->GUID;
+                         CheckHistoryCleanUp();
+                         FPerfUpdateSupplierItemHistoryLog = SecondsSince(Start);
+                         return true;
+                     });
+}
+
+void TSupplierPriceUpdateThread::CheckHistoryCleanUp() {
+    const std::int64_t Now = MonotonicMilliseconds();
+    std::int64_t Last = gLastCleanUpCheck.load();
+    // One thread wins the check of the hour; the others go on.
+    if (Now - Last <= FSettings.CleanUpCheckMilliseconds || !gLastCleanUpCheck.compare_exchange_strong(Last, Now))
+        return;
+    int Hour = 0, Min = 0, Sec = 0, MSec = 0;
+    DecodeTime(LocalNow(), Hour, Min, Sec, MSec);
+    if (Hour >= FSettings.CleanUpFirstHour && Hour <= FSettings.CleanUpLastHour)
+        CleanUpHistory(Connection());
+}
+
+bool TSupplierPriceUpdateThread::UpdateSupplierItemPriceBreaks(const TSupplierSourceClass& Record,
+                                                               std::string_view HistoryGUID) {
+    return InContext(Line("UpdateSupplierItemPriceBreaks", "(Rec=%p, AHistoryItemGUID=%s)"),
+                     {static_cast<const void*>(&Record), ContextArg(HistoryGUID)}, [&] {
+                         const std::int64_t Start = MonotonicMilliseconds();
+                         for (const TPriceBreak& Break : UsableBreaks(Record, FSupplierName)) {
+                             TOwned<CAT_SItemPricing> Pricing = New<CAT_SItemPricing>();
+                             Pricing->SItemHistoryGUID = HistoryGUID;
+                             Pricing->BreakQuantity = Break.Quantity;
+                             Pricing->Price = Break.Price;
+                             JRV_EditResultList Result;
+                             UpsertSItemPricing(*FRequest, *Pricing, Result);
+                             Assert_MethodResult(Result);
+                             Logger().Debug("......Quantity : " + std::to_string(Break.Quantity) +
+                                            " Price : " + Break.Text);
+                         }
+                         FPerfUpdateSupplierItemPriceBreaks = SecondsSince(Start);
+                         return true;
+                     });
+}
+
+void TSupplierPriceUpdateThread::UpdateRefreshDate(const CAT_MItem& Item, TDateTime Date) {
+    InContext(Line("UpdateRefreshDate", "(AMItem=%p, )"), {static_cast<const void*>(&Item)}, [&] {
+        TOwned<CAT_MItemUpdateHistory> History = New<CAT_MItemUpdateHistory>();
+        History->SupplierGUID = FSupplierGUID;
+        History->MItemGUID = Item.GUID;
+        History->RefreshDate = Date;
+        JRV_EditResultList Result;
+        UpsertCATMItemUpdateHistroy(*FRequest, *History, Result);
+    });
+}
+
+TSingleManufacturerItemProcessor::TSingleManufacturerItemProcessor(const CAT_MItem& Item,
+                                                                   const std::string& SuppliersFolder,
+                                                                   const TPriceRefreshSettings& Settings)
+    : TSupplierPriceUpdateThread(Settings) {
+    Item.CopyTo(FMItem.get());
+    FSupplierManager = TSupplierManagerOwner::All(
+        SupplierSystem(), SuppliersFolder.empty() ? XApp().GetYarquenResourceFolder() + "/Suppliers" : SuppliersFolder);
+}
+
+TSingleManufacturerItemProcessor::~TSingleManufacturerItemProcessor() { StopAndWait(); }
+
+void TSingleManufacturerItemProcessor::DoWork() {
+    // One attempt only: the thread ends after it, also when it raises.
+    struct TTerminateOnExit {
+        TSingleManufacturerItemProcessor& Processor;
+        ~TTerminateOnExit() {
+            Processor.FRequest.reset();
+            Processor.Terminate();
+        }
+    } TerminateOnExit{*this};
+    CreateInternalRequest();
+    TDataConnection_AbstractDB& Database = DatabaseConnection(Connection());
+    std::vector<std::string> SupplierGUIDs;
+    GetSuppliers(Database, true, SupplierGUIDs);
+    GetSuppliers(Database, false, SupplierGUIDs);
+    for (const std::string& SupplierGUID : SupplierGUIDs) {
+        const std::string Name = FindSupplierNameByGuid(Database, SupplierGUID);
+        if (Name.empty())
+            continue;
+        TOwned<CAT_SupplierOptions> Options = SupplierCache().GetOptionsBySupplierGUID(SupplierGUID);
+        if (!Options && SupplierCache().LoadSupplierInfo(SupplierGUID))
+            Options = SupplierCache().GetOptionsBySupplierGUID(SupplierGUID);
+        if (!Options)
+            continue;
+        SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), Name, Options->Data);
+    }
+    ProcessManufacturerItem(*FMItem);
+}
+
+} // namespace ombrel

@@ -1,0 +1,186 @@
+// The thread base's loop and stop, the update manager's stop of its threads, and the walk that
+// finds the supplier plug-in files.
+
+#include <ombrel/_UpdateThread.h>
+
+#include <gtest/gtest.h>
+
+#include "FakeSupplierSystem.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Counts its iterations; raises on every call when asked to.
+class TCountingThread : public TBackgroundThread {
+public:
+    explicit TCountingThread(std::int32_t Interval, bool Raise = false) : FRaise(Raise) { WakeupInterval = Interval; }
+    ~TCountingThread() override { StopAndWait(); }
+    void DoWork() override {
+        ++Calls;
+        if (FRaise)
+            throw std::runtime_error("the database is gone");
+    }
+    const char* ClassName() const override { return "TCountingThread"; }
+    std::atomic<int> Calls{0};
+
+private:
+    bool FRaise;
+};
+
+TEST(BackgroundThread, StopEndsTheWaitAtOnce) {
+    TCountingThread Thread(600000);
+    Thread.Resume();
+    while (Thread.Calls == 0)
+        std::this_thread::sleep_for(1ms);
+    const auto Start = std::chrono::steady_clock::now();
+    Thread.StopAndWait();
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);
+    EXPECT_EQ(Thread.Calls, 1);
+    EXPECT_TRUE(Thread.Terminated());
+}
+
+// A failing iteration waits the wake-up interval like any other, so a broken database is not
+// hammered; the stop still ends that wait.
+TEST(BackgroundThread, AFailingIterationWaitsBeforeTheNext) {
+    TCountingThread Thread(600000, true);
+    Thread.Resume();
+    while (Thread.Calls == 0)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(Thread.Calls, 1);
+    Thread.StopAndWait();
+    EXPECT_EQ(Thread.Calls, 1);
+}
+
+TEST(BackgroundThread, RunsAgainAfterEachWakeUp) {
+    TCountingThread Thread(1, true);
+    Thread.Resume();
+    while (Thread.Calls < 5)
+        std::this_thread::sleep_for(1ms);
+    Thread.StopAndWait();
+    EXPECT_GE(Thread.Calls, 5);
+}
+
+TEST(BackgroundThread, StoppedBeforeItStartsNeverWorks) {
+    TCountingThread Thread(1);
+    Thread.Stop();
+    Thread.Resume();
+    Thread.WaitFor();
+    EXPECT_EQ(Thread.Calls, 0);
+}
+
+// Freeing the manager stops every thread it started, also threads waiting a long interval.
+TEST(UpdateThreadManager, FreeingItStopsEveryThread) {
+    SetUpdateManager(nullptr);
+    auto Manager = std::make_unique<TUpdateThreadManager>();
+    Manager->SupplierList().Add("{G-A}", "StubA");
+    EXPECT_TRUE(Manager->IsRegisteredSupplier("StubA"));
+    EXPECT_FALSE(Manager->IsRegisteredSupplier("stuba"));
+    EXPECT_FALSE(Manager->IsRegisteredSupplier("StubA "));
+    SetUpdateManager(std::move(Manager));
+    EXPECT_NE(UpdateManager(), nullptr);
+    const auto Start = std::chrono::steady_clock::now();
+    SetUpdateManager(nullptr);
+    EXPECT_EQ(UpdateManager(), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);
+}
+
+class SupplierPluginWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Root = fs::temp_directory_path() / ("supplier-walk-" + std::to_string(getpid()));
+        fs::remove_all(Root);
+        fs::create_directories(Root);
+    }
+    void TearDown() override { fs::remove_all(Root); }
+    void Touch(const fs::path& Relative, const std::string& Content = "not a library") {
+        fs::create_directories((Root / Relative).parent_path());
+        std::ofstream(Root / Relative) << Content;
+    }
+    std::vector<std::string> Walk() {
+        std::vector<std::string> Relative;
+        for (const std::string& Path : CollectSupplierPlugins(Root.string()))
+            Relative.push_back(Path.substr(Root.string().size() + 1));
+        return Relative;
+    }
+    fs::path Root;
+};
+
+TEST_F(SupplierPluginWalk, FindsPluginsByNameInCaseInsensitiveOrderFilesBeforeFolders) {
+    for (const char* Name : {"Supplier_b.so", "supplier_A.SO", "Tessaly.so", "KVNSDK.so", "Supplier_y.so.bak",
+                             "Supplier_z.dll", "Supplierx.so", "Supplier_C.so", "deep/sub/SUPPLIER_D.so",
+                             "Aside/supplier_e.So", "Aside/readme.txt", "Zed/Supplier_f.so"})
+        Touch(Name);
+    EXPECT_EQ(Walk(), (std::vector<std::string>{"supplier_A.SO", "Supplier_b.so", "Supplier_C.so",
+                                                "Aside/supplier_e.So", "deep/sub/SUPPLIER_D.so", "Zed/Supplier_f.so"}));
+}
+
+TEST_F(SupplierPluginWalk, FollowsNoLinkToAFolderSoALoopEnds) {
+    Touch("loop/Supplier_a.so");
+    fs::create_directory_symlink(Root, Root / "loop" / "back");
+    fs::create_directory_symlink(Root / "loop", Root / "again");
+    Touch("elsewhere/Supplier_real.so");
+    fs::create_symlink(Root / "elsewhere" / "Supplier_real.so", Root / "Supplier_linked.so");
+    EXPECT_EQ(Walk(),
+              (std::vector<std::string>{"Supplier_linked.so", "elsewhere/Supplier_real.so", "loop/Supplier_a.so"}));
+}
+
+TEST_F(SupplierPluginWalk, AMissingFolderHasNoPlugins) {
+    EXPECT_TRUE(CollectSupplierPlugins((Root / "none").string()).empty());
+}
+
+// The watchdog is in process from its creation, so a supplier list asked for at once waits; a
+// stop in its wait ends it at once and loads nothing.
+TEST_F(SupplierPluginWalk, AStopInTheWatchDogsWaitLoadsNothing) {
+    Touch("Supplier_Acme.so");
+    test::TFakeSupplierSystem Fake;
+    Fake.AddBrand((Root / "Supplier_Acme.so").string(), "Acme");
+    test::TFakeSupplierSystemInstallation Installed(Fake);
+    SetUpdateManager(nullptr);
+    TPriceRefreshSettings Settings;
+    Settings.WatchDogDelayMilliseconds = 600000;
+    const auto Start = std::chrono::steady_clock::now();
+    {
+        TPriceUpdateWatchDogThread WatchDog(Root.string() + "/", Settings);
+        EXPECT_TRUE(WatchDog.InProcess());
+        EXPECT_TRUE(NeedWaitLazyLoading());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);
+    EXPECT_FALSE(NeedWaitLazyLoading());
+    EXPECT_EQ(UpdateManager(), nullptr);
+    EXPECT_TRUE(Fake.Calls().empty());
+}
+
+// A loading that fails is logged and leaves no manager; the wait for the loading ends with it.
+TEST_F(SupplierPluginWalk, AFailedLoadingLeavesNoManager) {
+    Touch("Supplier_Acme.so");
+    test::TFakeSupplierSystem Fake;
+    Fake.AddBrand((Root / "Supplier_Acme.so").string(), "Acme");
+    Fake.Fail("Suppliers_Initialize_Info");
+    test::TFakeSupplierSystemInstallation Installed(Fake);
+    SetUpdateManager(nullptr);
+    TPriceRefreshSettings Settings;
+    Settings.WatchDogDelayMilliseconds = 0;
+    TPriceUpdateWatchDogThread WatchDog(Root.string() + "/", Settings);
+    WaitingForSupplierLoad();
+    EXPECT_FALSE(WatchDog.InProcess());
+    EXPECT_EQ(UpdateManager(), nullptr);
+    EXPECT_EQ(Fake.CallsOf("Suppliers_Initialize_Info").size(), 1u);
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+}
+
+} // namespace
+} // namespace ombrel
