@@ -8,6 +8,7 @@
 #include <ombrel/DataLayer.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/_API_WebMethods.h>
+#include <ombrel/_CustomWebMethods.h>
 #include <ombrel/_RT_Supplier_Procs.h>
 #include <ombrel/_SupplierCache.h>
 #include <ombrel/_SupplierSyncQueues.h>
@@ -24,7 +25,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"_CatalogueDatabase", nullptr, nullptr},
     {"_UpdateThread", ombrel::Initialize_UpdateThread, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
-    {"_CustomWebMethods", nullptr, nullptr},
+    {"_CustomWebMethods", ombrel::Initialize_CustomWebMethods, nullptr},
     {"_SupplierSyncQueues", ombrel::Initialize_SupplierSyncQueues, nullptr}};
 
 } // namespace
