@@ -95,7 +95,9 @@ client_ms() { # trivial-statement command...
   shift
   { for ((i = 0; i < runs; i++)); do echo "$trivial"; done; } > "$work/trivial.sql"
   # The server runs the whole statement; only its row count crosses to the client.
-  { for ((i = 0; i < runs; i++)); do echo "SELECT COUNT(*) FROM ($(pricing_sql | sed 's/;$//')) T;"; done; } > "$work/pricing.sql"
+  local statement
+  statement="SELECT COUNT(*) FROM ($(pricing_sql | sed 's/;$//')) T;"
+  { for ((i = 0; i < runs; i++)); do echo "$statement"; done; } > "$work/pricing.sql"
   start=$(date +%s%N); "$@" < "$work/trivial.sql" > /dev/null; end=$(date +%s%N); base=$((end - start))
   start=$(date +%s%N); "$@" < "$work/pricing.sql" > /dev/null; end=$(date +%s%N)
   awk -v t=$((end - start - base)) -v n="$runs" 'BEGIN { printf "%.2f", t / n / 1e6 }'
@@ -114,7 +116,7 @@ batch_rate() { # port
     printf '%s' "$body" > "$work/batch.json"
     start=$(date +%s%N)
     curl -s -X POST -H 'Content-Type: application/json' --data-binary @"$work/batch.json" \
-      "http://127.0.0.1:$1/?cls=json&jsonmethod=UpsertCAT_SupplierInformation" > "$work/batch-reply.json"
+      "http://127.0.0.1:$1/?cls=json&jsonmethod=UpsertCAT_SupplierInformation" > "$work/batch-reply.json" || true
     end=$(date +%s%N)
     grep -q '"Success":1' "$work/batch-reply.json" || echo "a batch did not succeed" >&2
     total=$((total + end - start))
