@@ -8,10 +8,11 @@
 #include <ombrel/DataLayer.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/_API_WebMethods.h>
+#include <ombrel/_CustomWebMethods.h>
 #include <ombrel/_RT_Supplier_Procs.h>
 #include <ombrel/_SupplierCache.h>
-#include <ombrel/_UpdateThread.h>
 #include <ombrel/_SupplierSyncQueues.h>
+#include <ombrel/_UpdateThread.h>
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"_CatalogueDatabase", nullptr, nullptr},
     {"_UpdateThread", ombrel::Initialize_UpdateThread, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
-    {"_CustomWebMethods", nullptr, nullptr},
+    {"_CustomWebMethods", ombrel::Initialize_CustomWebMethods, nullptr},
     {"_SupplierSyncQueues", ombrel::Initialize_SupplierSyncQueues, nullptr}};
 
 } // namespace

@@ -109,11 +109,6 @@ public:
     }
 };
 
-template <class TMethod>
-constexpr TAPIWebMethod Entry(std::string_view Name) {
-    return {Name, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>};
-}
-
 // The methods of one record class in the order get, add, update, delete; an empty name: none.
 using TRecordMethods = std::array<TAPIWebMethod, 4>;
 
@@ -121,13 +116,13 @@ template <class Record, class List, TName Get, TName Add, TName Update, TName De
           TGetBody Body = TGetBody::Plain>
 constexpr TRecordMethods RecordMethods() {
     TRecordMethods Row{};
-    Row[0] = Entry<TGetMethod<Get, Record, List, GetBase, Body>>(Get.View());
+    Row[0] = WebMethodEntry<TGetMethod<Get, Record, List, GetBase, Body>>(Get.View());
     if constexpr (Add.View().size() > 0)
-        Row[1] = Entry<TAddMethod<Add, Record, List>>(Add.View());
+        Row[1] = WebMethodEntry<TAddMethod<Add, Record, List>>(Add.View());
     if constexpr (Update.View().size() > 0)
-        Row[2] = Entry<TUpdateMethod<Update, Record, List>>(Update.View());
+        Row[2] = WebMethodEntry<TUpdateMethod<Update, Record, List>>(Update.View());
     if constexpr (Delete.View().size() > 0)
-        Row[3] = Entry<TDeleteMethod<Delete, Record>>(Delete.View());
+        Row[3] = WebMethodEntry<TDeleteMethod<Delete, Record>>(Delete.View());
     return Row;
 }
 
@@ -153,7 +148,7 @@ constexpr TRecordMethods cRecordMethods[] = {
                   "UpdateCAT_SItemHistories", "DeleteCAT_SItemHistories">(),
     RecordMethods<CAT_SItemPricing, _CAT_SItemPricingList, "GetCAT_SItemPricings", "AddCAT_SItemPricings",
                   "UpdateCAT_SItemPricings", "DeleteCAT_SItemPricings">(),
-    {Entry<AbstractGetMethodWithoutAuth>("AbstractGetMethodWithoutAuth")},
+    {WebMethodEntry<AbstractGetMethodWithoutAuth>("AbstractGetMethodWithoutAuth")},
     RecordMethods<CAT_SupplierOptions, _CAT_SupplierOptionsList, "GetCAT_SupplierOptions", "AddCAT_SupplierOptions",
                   "UpdateCAT_SupplierOptions", "", AbstractGetMethod, TGetBody::AfterSupplierLoad>(),
     RecordMethods<CAT_Supplier, _CAT_SupplierList, "GetCAT_Suppliers", "", "UpdateCAT_Suppliers", "",
@@ -175,15 +170,17 @@ std::span<const TAPIWebMethod> APIWebMethods() {
     return Methods;
 }
 
-void Initialize_API_WebMethods() {
-    if (StubManager().StubByName(cStubName))
+void RegisterWebMethodStub(std::string_view StubName, std::span<const TAPIWebMethod> Methods) {
+    if (StubManager().StubByName(StubName))
         return;
-    auto Stub = std::make_unique<TUnitStub>(cStubName);
-    for (const TAPIWebMethod& Method : APIWebMethods()) {
+    auto Stub = std::make_unique<TUnitStub>(StubName);
+    for (const TAPIWebMethod& Method : Methods) {
         Stub->Publish(std::string(Method.Name) + "_", Method.Stub);
         JSONMethods().RegisterJSONWebMethod(Method.Name, Method.JSON);
     }
     StubManager().RegisterUnitStub(std::move(Stub));
 }
+
+void Initialize_API_WebMethods() { RegisterWebMethodStub(cStubName, APIWebMethods()); }
 
 } // namespace ombrel

@@ -9,6 +9,7 @@
 
 #include <boost/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -227,6 +228,160 @@ void SyncWalks(const TCatalogueSite& Site, const std::string& Session, const std
         EXPECT_EQ(Times, 2) << GUID;
 }
 
+// What the SOAP::Lite client printed in that mode, signed in as ann at the identity stand-in.
+std::string RunPeer(const char* Mode, const std::string& IdentityURL, int Port) {
+    const std::string Command = std::string("perl '") + OMBREL_CATALOGUE_SOAPLITE_PEER + "' '" + IdentityURL +
+                                "' 'http://127.0.0.1:" + std::to_string(Port) + "/?cls=soap' ann pw " + Mode + " 2>&1";
+    std::string Output;
+    if (FILE* Pipe = popen(Command.c_str(), "r")) {
+        char Buffer[512];
+        while (std::fgets(Buffer, sizeof Buffer, Pipe))
+            Output += Buffer;
+        EXPECT_EQ(pclose(Pipe), 0) << Output;
+    }
+    return Output;
+}
+
+std::string Text(const boost::json::object& Object, std::string_view Key) {
+    const auto* Value = Object.if_contains(Key);
+    return Value && Value->is_string() ? std::string(Value->as_string()) : std::string();
+}
+
+// The hand-written methods over JSON and SOAP: each answers with a session (the live searches
+// without one), in its own shape and with the messages callers rely on.
+void HandWrittenMethodsAnswer(const TCatalogueSite& Site, const std::string& Session) {
+    auto Call = [&](const std::string& Method, boost::json::object Body) {
+        Body["SessionID"] = Session;
+        return Site.JSON(Method, Body);
+    };
+    boost::json::object Before = Call("GetCAT_Statistics", {});
+    ASSERT_TRUE(Succeeded(Before)) << boost::json::serialize(Before);
+    const std::int64_t MItems = Before["CountMItems"].to_number<std::int64_t>();
+    const std::int64_t SItems = Before["CountSItems"].to_number<std::int64_t>();
+    boost::json::object Part = Call("UpsertCAT_ManufacturedItem", {{"ManufacturerHRID", "ACME"},
+                                                                   {"ManufacturerName", "Acme"},
+                                                                   {"Category1Name", "Regulators"},
+                                                                   {"ItemSKU", "LM317T"}});
+    ASSERT_TRUE(Succeeded(Part)) << boost::json::serialize(Part);
+    const std::string MItemGUID = Text(Part, "Guid");
+    ASSERT_FALSE(MItemGUID.empty());
+    boost::json::object Organization = Call("UpsertCAT_SOrganization", {{"Item", {{"GUID", ""}, {"HRID", "Dist"}}}});
+    ASSERT_TRUE(Succeeded(Organization)) << boost::json::serialize(Organization);
+    const std::string OrganizationGUID = Text(Organization["Item"].as_object(), "GUID");
+    boost::json::object Category =
+        Call("UpsertCAT_SItemCategory",
+             {{"Item", {{"GUID", ""}, {"HRID", "Parts"}, {"SOrganizationGUID", OrganizationGUID}}}});
+    ASSERT_TRUE(Succeeded(Category)) << boost::json::serialize(Category);
+    // Over SOAP, with the record's children in the Item element.
+    const std::string SItem =
+        Site.SOAP("UpsertCAT_SItem_", Session,
+                  "<Item><SKU>D-1</SKU><MItemGUID>" + MItemGUID + "</MItemGUID><SItemCategoryGUID>" +
+                      Text(Category["Item"].as_object(), "GUID") + "</SItemCategoryGUID></Item>");
+    EXPECT_NE(SItem.find("<Success>true</Success>"), std::string::npos) << SItem;
+    const std::string History = Site.SOAP("UpsertCAT_SItemHistory_", Session, "<Item><Currency>EUR</Currency></Item>");
+    EXPECT_NE(History.find("<Message>Server error.</Message>"), std::string::npos) << History;
+
+    boost::json::object Full = Call("GETCat_FullItem", {{"Guids", boost::json::array{MItemGUID}}});
+    ASSERT_TRUE(Succeeded(Full)) << boost::json::serialize(Full);
+    ASSERT_EQ(Full["Records"].as_array().size(), 1u);
+    EXPECT_EQ(Full["Records"].as_array()[0].as_object()["SItems"].as_array().size(), 1u);
+    boost::json::object Statistics = Call("GetCAT_Statistics", {});
+    EXPECT_EQ(Statistics["CountMItems"], MItems + 1);
+    EXPECT_EQ(Statistics["CountSItems"], SItems + 1);
+    boost::json::object Keyword = Call("KeywordSearchCAT_MItems", {{"SearchText", "LM"}});
+    EXPECT_FALSE(Succeeded(Keyword));
+    EXPECT_TRUE(Keyword["Records"].as_array().empty());
+    // The batch stores an element without searching any supplier when asked to skip.
+    boost::json::object Batch =
+        Call("UpsertCAT_SupplierInformation",
+             {{"Options", boost::json::array{"SkipImmediatePriceUpdate"}},
+              {"BatchItems", boost::json::array{{{"BatchedMItem",
+                                                  {{"MOrganization", {{"GUID", ""}, {"HRID", "TI"}, {"Name", "Texas"}}},
+                                                   {"MItemCategory", {{"GUID", ""}, {"HRID", "Amps"}}},
+                                                   {"MItem", {{"GUID", ""}, {"SKU", "LM358"}}}}}}}}});
+    ASSERT_TRUE(Succeeded(Batch)) << boost::json::serialize(Batch);
+    EXPECT_EQ(Batch["DebugLog"], "");
+    const auto& Child = Batch["MethodResult"].as_object().at("ChildrenResults").as_array();
+    ASSERT_EQ(Child.size(), 1u) << boost::json::serialize(Batch);
+    EXPECT_EQ(Child[0].as_object().at("Success"), 1) << boost::json::serialize(Batch);
+    Statistics = Call("GetCAT_Statistics", {});
+    EXPECT_EQ(Statistics["CountMItems"], MItems + 2);
+
+    // Options: an empty file name stores any text; clearing keeps the row.
+    boost::json::object Clear =
+        Call("ClearCAT_SupplierOptions", {{"Item", {{"GUID", ""}, {"SupplierGUID", "{no-such}"}, {"Interval", 60}}}});
+    EXPECT_TRUE(Succeeded(Clear)) << boost::json::serialize(Clear);
+    boost::json::object Options = Call(
+        "UpsertCAT_SupplierOption",
+        {{"Item", {{"GUID", ""}, {"SupplierGUID", "{no-such}"}, {"FileName", ""}, {"Data", "a=b"}, {"Interval", 0}}}});
+    EXPECT_TRUE(Succeeded(Options)) << boost::json::serialize(Options);
+    boost::json::object Validated = Call("ValidateDBConnection", {{"ConnStr", "Driver=None;Database=/nowhere"}});
+    EXPECT_EQ(Validated["Success"], 0) << boost::json::serialize(Validated);
+    EXPECT_FALSE(Text(Validated, "Message").empty()) << boost::json::serialize(Validated);
+    const std::string ValidatedSoap =
+        Site.SOAP("ValidateDBConnection_", Session, "<ConnStr>Driver=None;Database=/nowhere</ConnStr>");
+    EXPECT_NE(ValidatedSoap.find("<Success>false</Success>"), std::string::npos) << ValidatedSoap;
+
+    // Detail queries answer with and without rows; an empty list runs nothing and succeeds.
+    for (const char* Method : {"GETCAT_PricingDetails", "GetCAT_MItemDetails", "GetCAT_SItemDetails"}) {
+        SCOPED_TRACE(Method);
+        boost::json::object Details = Call(Method, {{"MItemGUIDs", boost::json::array{MItemGUID}}});
+        EXPECT_TRUE(Succeeded(Details)) << boost::json::serialize(Details);
+        EXPECT_EQ(Details["DebugLog"], "");
+        boost::json::object Empty = Call(Method, {});
+        EXPECT_TRUE(Succeeded(Empty)) << boost::json::serialize(Empty);
+        EXPECT_TRUE(Empty["Records"].as_array().empty());
+    }
+    boost::json::object Details = Call("GetCAT_MItemDetails", {{"MItemGUIDs", boost::json::array{MItemGUID}}});
+    EXPECT_EQ(Details["Records"].as_array().size(), 1u) << boost::json::serialize(Details);
+
+    // Without a session the others answer the session check.
+    EXPECT_FALSE(Succeeded(Site.JSON("GetCAT_Statistics", {})));
+}
+
+// The live searches through the real Tessaly.so once the plug-ins are loaded (the loading begins
+// 30 s after the start, and until it ends the searches wait for it): the stub plug-in lies in the
+// root as Supplier_StubA.so, so its brand StubA has a file of its own and StubB has none.
+void LiveSearchesThroughTessaly(const TCatalogueSite& Site, const std::string& Session) {
+    std::string StubA;
+    for (int Attempt = 0; Attempt < 90 && StubA.empty(); ++Attempt) {
+        boost::json::object Suppliers = Site.JSON("GetCAT_Suppliers", {});
+        if (const auto* Records = Suppliers.if_contains("Records"); Records && Records->is_array())
+            for (const auto& Record : Records->as_array())
+                if (Text(Record.as_object(), "Name") == "StubA")
+                    StubA = Text(Record.as_object(), "GUID");
+        if (StubA.empty())
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ASSERT_FALSE(StubA.empty()) << "the stub's brands were not registered";
+    boost::json::object Options =
+        Site.JSON("UpsertCAT_SupplierOption", {{"SessionID", Session},
+                                               {"Item",
+                                                {{"GUID", ""},
+                                                 {"SupplierGUID", StubA},
+                                                 {"FileName", ""},
+                                                 {"Data", "item=LM317T|SP-1|TI|regulator|40|1.25@1,1.10@10|\n"},
+                                                 {"Interval", 0}}}});
+    ASSERT_TRUE(Succeeded(Options)) << boost::json::serialize(Options);
+    // No session is needed.
+    boost::json::object Found =
+        Site.JSON("SearchByManufacturerPartNumber", {{"Supplier", "StubA"}, {"ManufacturerPartNumber", "LM317"}});
+    ASSERT_EQ(Found["Result"].as_array().size(), 1u) << boost::json::serialize(Found);
+    EXPECT_EQ(Text(Found["Result"].as_array()[0].as_object(), "SupplierPartNumber"), "SP-1");
+    const std::string Soap = Site.SOAP("SearchBySupplierPartNumber_", "",
+                                       "<Supplier>StubA</Supplier><SupplierPartNumber>SP-1</SupplierPartNumber>");
+    EXPECT_NE(Soap.find("<SupplierPartNumber>SP-1</SupplierPartNumber>"), std::string::npos) << Soap;
+    boost::json::object Keyword =
+        Site.JSON("SearchByKeyWord", {{"Supplier", "StubA"}, {"Keywords", "regulator"}, {"RecordCount", 10}});
+    EXPECT_EQ(Keyword["Result"].as_array().size(), 1u) << boost::json::serialize(Keyword);
+    // StubB has no plug-in file of its own; names that leave the plug-in folder find nothing.
+    for (const char* Name : {"StubB", "../x", "a/b", "", "Nobody"}) {
+        boost::json::object None =
+            Site.JSON("SearchByManufacturerPartNumber", {{"Supplier", Name}, {"ManufacturerPartNumber", "LM317"}});
+        EXPECT_EQ(boost::json::serialize(None), "{\"Result\":[]}") << Name;
+    }
+}
+
 class CatalogueWebMethodsHosted : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -241,6 +396,7 @@ protected:
 TEST_F(CatalogueWebMethodsHosted, EveryClassRoundTripsOnEmbeddedFirebird) {
     TCatalogueSite Site(cFirebirdSource, StandIn.Url());
     ASSERT_TRUE(Site.Initialised);
+    fs::copy_file(STUB_PLUGIN, Site.Root / "_OmbrelResources" / "Suppliers" / "Supplier_StubA.so");
     ASSERT_TRUE(Site.Start());
     RoundTripsEveryFullClass(Site, Session);
     // An outside SOAP client signs in itself and reads the items.
@@ -248,16 +404,12 @@ TEST_F(CatalogueWebMethodsHosted, EveryClassRoundTripsOnEmbeddedFirebird) {
         Site.JSON("AddCAT_MItems",
                   {{"SessionID", Session},
                    {"Records", boost::json::array{{{"GUID", ""}, {"HRID", "P1"}}, {{"GUID", ""}, {"HRID", "P2"}}}}})));
-    const std::string Command = std::string("perl '") + OMBREL_CATALOGUE_SOAPLITE_PEER + "' '" + StandIn.Url() +
-                                "' 'http://127.0.0.1:" + std::to_string(Site.Suite.Port) + "/?cls=soap' ann pw 2>&1";
-    std::string Output;
-    if (FILE* Pipe = popen(Command.c_str(), "r")) {
-        char Buffer[512];
-        while (std::fgets(Buffer, sizeof Buffer, Pipe))
-            Output += Buffer;
-        EXPECT_EQ(pclose(Pipe), 0) << Output;
-    }
+    const std::string Output = RunPeer("generic", StandIn.Url(), Site.Suite.Port);
     EXPECT_EQ(Output, "fault=0\nrecords=2\nhrid=P1,P2\nsuccess=true\nmore=false\n");
+    HandWrittenMethodsAnswer(Site, Session);
+    LiveSearchesThroughTessaly(Site, Session);
+    // The same client through the hand-written methods.
+    EXPECT_EQ(RunPeer("hand-written", StandIn.Url(), Site.Suite.Port), "fault=0\nguid=same\nmitems=5\nsearch=0\n");
 }
 
 TEST_F(CatalogueWebMethodsHosted, SyncWalkOnEmbeddedFirebird) {
@@ -284,6 +436,7 @@ TEST_F(CatalogueWebMethodsHosted, EveryClassRoundTripsOnMariaDb) {
     ASSERT_TRUE(Site.Initialised);
     ASSERT_TRUE(Site.Start());
     RoundTripsEveryFullClass(Site, Session);
+    HandWrittenMethodsAnswer(Site, Session);
 }
 
 TEST_F(CatalogueWebMethodsHosted, SyncWalkOnMariaDb) {

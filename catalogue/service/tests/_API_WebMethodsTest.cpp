@@ -9,49 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/JSON.h>
-#include <ombrel/ServerImplementation.h>
 #include <ombrel/_API_WebMethods.h>
-#include <ombrel/_UpdateThread.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
 
-#include "FakeEcb.h"
-#include "FirebirdCatalogue.h"
+#include "CatalogueWebMethodCalls.h"
 
 namespace ombrel {
 namespace {
 
-constexpr const char* cSession = "S-VALID";
-const std::string cBlankSession = "Access denied! Session ID cannot be blank.";
-const std::string cUnknownSession = "Failed to get session: unknown session";
-
-// Knows one session.
-class TOneSession : public TISUserSessionsClient {
-public:
-    using TISUserSessionsClient::TISUserSessionsClient;
-    void DoGetSessionInfo(TISUserAccount& aUserAccount, bool) override {
-        if (SessionId() != cSession)
-            RaiseClientError(cUnknownSession, -1, llDebug);
-        aUserAccount.SessionID = SessionId();
-        aUserAccount.UserID = "U-1";
-    }
-};
-
-class TOneSessionClient : public TISClient {
-public:
-    TISUserSessionsClientClass UserSessionsClass() const override {
-        return MakeSubClient<TISUserSessionsClient, TOneSession>;
-    }
-};
-
-std::unique_ptr<TISClient> MakeOneSessionClient() { return std::make_unique<TOneSessionClient>(); }
+using test::cBlankSession;
+using test::cUnknownSession;
+using test::Escape;
 
 // The record classes with all four methods: the method names' stem and the table.
 struct TRecordRow {
@@ -91,97 +58,12 @@ TJSONObject NewRecord(const std::string& HRID) {
     return Record;
 }
 
-std::string Escape(const std::string& S) {
-    std::string R;
-    for (char C : S) {
-        if (C == '&')
-            R += "&amp;";
-        else if (C == '<')
-            R += "&lt;";
-        else if (C == '>')
-            R += "&gt;";
-        else
-            R += C;
-    }
-    return R;
-}
-
-class CatalogueWebMethods : public ::testing::Test {
+class CatalogueWebMethods : public test::TWebMethodCalls {
 protected:
     void SetUp() override {
-        FreeGlobalConfig();
-        std::unique_ptr<TDataSource_Firebird> Source = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
-        ASSERT_TRUE(Source);
-        DataSource = Source.get();
-        GetConnectionManager().SetDataSource(std::move(Source));
-        RegisterAllAdapters();
-        RegisterAllRequestHandlers();
-        FOldClass = ISClientClass;
-        ISClientClass = MakeOneSessionClient;
-        FOldCache = cSessionCacheEnabled;
-        cSessionCacheEnabled = false;
+        TWebMethodCalls::SetUp();
         Initialize_API_WebMethods();
     }
-    void TearDown() override {
-        SetUpdateManager(nullptr);
-        cSessionCacheEnabled = FOldCache;
-        ISClientClass = FOldClass;
-        FreeGlobalConfig();
-        ReleaseFirebirdAttachments();
-    }
-
-    // The reply text of a handler of that kind over a posted body.
-    template <class TServer>
-    static std::string Post(const std::string& Query, const std::string& Body) {
-        testing::TFakeEcb Ecb;
-        Ecb.Method = "POST";
-        Ecb.Path = "/svc";
-        Ecb.Query = Query;
-        Ecb.Body = Body;
-        Ecb.Preload = Body.size();
-        Ecb.Variables["CONTENT_LENGTH"] = std::to_string(Body.size());
-        TISAPIServerImplementation Implementation(Ecb.Refresh());
-        THttpRequest Request(Implementation);
-        THttpResponse Response(Implementation);
-        TServer Server(Request, Response);
-        Server.ProcessRequest();
-        return Response.Content;
-    }
-
-    // The reply object of a JSON call; fails the test when the reply is not one.
-    static TJSONObject CallJSON(const std::string& Method, const TJSONObject& Body) {
-        const std::string Text = Post<TJSONServer>("cls=json&jsonmethod=" + Method, JSON::Stringify(Body));
-        std::optional<TJSONObject> Reply = JSON::Parse(Text);
-        EXPECT_TRUE(Reply) << Text;
-        return Reply ? *Reply : TJSONObject();
-    }
-    static TJSONObject Signed(TJSONObject Body) {
-        Body["SessionID"] = cSession;
-        return Body;
-    }
-
-    // The reply envelope of a SOAP call with the session in the header and Inner in the operation.
-    static std::string CallSoap(const std::string& Method, const std::string& Inner,
-                                const std::string& SessionID = cSession) {
-        return Post<TSoapServer>(
-            "cls=soap", "<?xml version=\"1.0\"?><soap:Envelope "
-                        "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Header><SessionID>" +
-                            Escape(SessionID) + "</SessionID></soap:Header><soap:Body><m:" + Method +
-                            " xmlns:m=\"urn:catalogue\">" + Inner + "</m:" + Method + "></soap:Body></soap:Envelope>");
-    }
-
-    int Rows(const std::string& Table) { return test::CountOf(*DataSource, "select count(*) from " + Table); }
-
-    static const TJSONObject& Result(const TJSONObject& Reply) { return Reply.at("MethodResult").as_object(); }
-    static bool Succeeded(const TJSONObject& Reply) { return JSONValueToBoolean(Result(Reply).at("Success")) != 0; }
-    static std::string Message(const TJSONObject& Reply) { return JSONValueToString(Result(Reply).at("Message")); }
-
-    test::TTestRoot Root;
-    TDataSource_Firebird* DataSource = nullptr;
-
-private:
-    TISClientClass FOldClass = nullptr;
-    bool FOldCache = true;
 };
 
 TEST_F(CatalogueWebMethods, TableListsTheMethodsInOrderAndBothRegistriesResolveThem) {

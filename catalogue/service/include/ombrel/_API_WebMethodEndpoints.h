@@ -4,15 +4,17 @@
 // the method class. An entry reads the inputs the method's bases declare (SessionID,
 // APIVersion, Filter, InputCursor, Options, GUIDList, Records), makes and attaches the lists and
 // the result, runs the method and writes its outputs: "Records" for a get that has records, then
-// "MethodResult".
+// "MethodResult". A method with inputs or outputs of its own names a TOwnData type (see
+// TOwnSlot below) that the entry makes, reads, attaches, takes back and writes around those.
 //
 // Ownership: the entry owns the records (with their items), the result, the options and the GUID
 // list it creates and frees them on every exit, also when reading or the run raises; the method
 // object only points at them. Threads: each call runs on its request thread with its own objects.
 //
 // Inputs are read through WebMethodInputs.h (SessionID and APIVersion from the SOAP header) before
-// the method object exists.
+// the method object exists; outputs are written through WebMethodOutputs.h.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include <ombrel/JSONServer.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/WebMethodInputs.h>
+#include <ombrel/WebMethodOutputs.h>
 #include <ombrel/_StringListUnit.h>
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
@@ -46,6 +49,10 @@ template <class TMethod>
 inline constexpr bool cHasRecords = requires(TMethod& M) {
     M.Records;
 };
+template <class TMethod>
+inline constexpr bool cHasResult = requires(TMethod& M) {
+    M.MethodResult;
+};
 // Only a get answers its records; an add or update answers its edit results alone.
 template <class TMethod>
 inline constexpr bool cRepliesRecords = cHasRecords<TMethod>&& std::is_base_of_v<AbstractGetMethod, TMethod>;
@@ -65,15 +72,48 @@ struct TRecordsSlot<TMethod, true> {
     void Attach(TMethod& Method) { Method.Records = Records.get(); }
 };
 
+template <class TMethod, bool = cHasResult<TMethod>>
+struct TResultSlot {
+    void Attach(TMethod&) {}
+    TSerializable* ResultObject() { return nullptr; }
+};
+template <class TMethod>
+struct TResultSlot<TMethod, true> {
+    TOwned<TResultOf<TMethod>> Result = New<TResultOf<TMethod>>();
+    void Attach(TMethod& Method) { Method.MethodResult = Result.get(); }
+    TSerializable* ResultObject() { return Result.get(); }
+};
+
+// The inputs and outputs of a method's own, TMethod::TOwnData: Read(TWebMethodInputs&) after the
+// common inputs but before Options, Attach(TMethod&) before the run, Collect(TMethod&) after it,
+// Write(TWebMethodOutputs&) before "MethodResult" and, when it has one, WriteAfterResult after it.
+template <class TMethod>
+struct TOwnSlot {
+    struct TNone {
+        void Read(TWebMethodInputs&) {}
+        void Attach(TMethod&) {}
+        void Collect(TMethod&) {}
+        void Write(TWebMethodOutputs&) {}
+    };
+    static auto Pick() {
+        if constexpr (requires { typename TMethod::TOwnData; })
+            return typename TMethod::TOwnData();
+        else
+            return TNone();
+    }
+    using Type = decltype(Pick());
+};
+
 // The inputs and outputs of one call, made and read before the method object exists.
 template <class TMethod>
-struct TCallData : TRecordsSlot<TMethod> {
+struct TCallData : TRecordsSlot<TMethod>, TResultSlot<TMethod> {
     explicit TCallData(TWebMethodInputs& In) {
         if constexpr (std::is_base_of_v<AbstractGetMethod, TMethod>) {
             Filter = In.String("Filter");
             InputCursor = In.String("InputCursor");
         }
-        this->Read(In);
+        TRecordsSlot<TMethod>::Read(In);
+        Own.Read(In);
         if constexpr (std::is_base_of_v<AbstractDeleteMethod, TMethod>) {
             GUIDList = New<_StringList>();
             In.Strings("GUIDList", *GUIDList);
@@ -89,6 +129,8 @@ struct TCallData : TRecordsSlot<TMethod> {
 
     void Attach(TMethod& Method) {
         TRecordsSlot<TMethod>::Attach(Method);
+        TResultSlot<TMethod>::Attach(Method);
+        Own.Attach(Method);
         Method.APIVersion = APIVersion;
         if constexpr (std::is_base_of_v<AuthenticatedMethod, TMethod>)
             Method.SessionID = SessionID;
@@ -100,20 +142,33 @@ struct TCallData : TRecordsSlot<TMethod> {
         }
         if constexpr (std::is_base_of_v<AbstractDeleteMethod, TMethod>)
             Method.GUIDList = GUIDList.get();
-        Method.MethodResult = Result.get();
+    }
+
+    // The outputs in their order: "Records" of a get, the method's own, "MethodResult", the
+    // method's own that follow it.
+    void Write(TWebMethodOutputs& Out) {
+        if constexpr (cRepliesRecords<TMethod>)
+            Out.Objects("Records", this->Records.get());
+        Own.Write(Out);
+        if constexpr (cHasResult<TMethod>)
+            Out.Object("MethodResult", this->ResultObject());
+        if constexpr (requires { Own.WriteAfterResult(Out); })
+            Own.WriteAfterResult(Out);
     }
 
     std::string Filter, InputCursor, SessionID, APIVersion;
     TOwned<_StringList> Options, GUIDList;
-    TOwned<TResultOf<TMethod>> Result = New<TResultOf<TMethod>>();
+    typename TOwnSlot<TMethod>::Type Own;
 };
 
-// Builds the method object over the call's inputs and outputs and runs it; the outputs stay the call's.
+// Builds the method object over the call's inputs and outputs, runs it and takes its own outputs
+// back; the outputs stay the call's.
 template <class TMethod>
 void Run(TCustomObjectServer& Server, TCallData<TMethod>& Data) {
     TMethod Method(Server);
     Data.Attach(Method);
     Method.DoExecute();
+    Data.Own.Collect(Method);
 }
 
 } // namespace WebMethodEndpoint
@@ -124,10 +179,8 @@ void SoapWebMethod(TUnitStub&, TCustomObjectServer& Server) {
     TSoapWebMethodInputs In(Server);
     WebMethodEndpoint::TCallData<TMethod> Data(In);
     WebMethodEndpoint::Run<TMethod>(Server, Data);
-    TSerializer& Out = *Server.GetResponseSerializer();
-    if constexpr (WebMethodEndpoint::cRepliesRecords<TMethod>)
-        Out.WriteEncodedArray("Records", Data.Records.get());
-    Out.WriteObject("MethodResult", Data.Result.get());
+    TSoapWebMethodOutputs Out(Server);
+    Data.Write(Out);
 }
 
 // The JSON function of TMethod.
@@ -136,11 +189,9 @@ std::optional<TJSONObject> JSONWebMethod(TJSONServer& Server) {
     TJSONWebMethodInputs In(Server);
     WebMethodEndpoint::TCallData<TMethod> Data(In);
     WebMethodEndpoint::Run<TMethod>(Server, Data);
-    TJSONObject Reply;
-    if constexpr (WebMethodEndpoint::cRepliesRecords<TMethod>)
-        Reply["Records"] = CreateJSONList(Data.Records.get());
-    Reply["MethodResult"] = CreateJSONObject(Data.Result.get());
-    return Reply;
+    TJSONWebMethodOutputs Out;
+    Data.Write(Out);
+    return std::move(Out.Reply);
 }
 
 } // namespace ombrel

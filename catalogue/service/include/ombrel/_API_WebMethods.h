@@ -13,6 +13,7 @@
 
 #include <ombrel/JSONServer.h>
 #include <ombrel/SoapServer.h>
+#include <ombrel/_API_WebMethodEndpoints.h>
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
@@ -33,6 +34,16 @@ struct TAPIWebMethod {
     TStubMethod Stub = nullptr;
     TJSONMethod JSON = nullptr;
 };
+
+// The entries of the method class TMethod, published under Name.
+template <class TMethod>
+constexpr TAPIWebMethod WebMethodEntry(std::string_view Name) {
+    return {Name, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>};
+}
+
+// Registers the stub StubName publishing "<name>_" of each method and the JSON methods by name,
+// in the order of Methods; nothing when a stub of that name is registered already.
+void RegisterWebMethodStub(std::string_view StubName, std::span<const TAPIWebMethod> Methods);
 
 // The 42 methods in registration order.
 std::span<const TAPIWebMethod> APIWebMethods();

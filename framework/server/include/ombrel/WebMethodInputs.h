@@ -11,6 +11,8 @@
 // string), a missing Boolean as the nil Boolean, a missing list stays empty, a record is read
 // only when its key is present; a list or record key of another kind (or a list entry that is no
 // object) raises EInvalidCast.
+// A missing integer is 0 over SOAP and the nil integer over JSON; a JSON text that is no number
+// raises EConvertError.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +26,7 @@
 namespace ombrel {
 
 class TAbstractList;
+class TSerializable;
 
 class TWebMethodInputs {
 public:
@@ -37,6 +40,7 @@ public:
     virtual std::uint8_t Boolean(std::string_view Name) = 0;
     // Record reads itself from the input Name when it is present.
     virtual void Object(std::string_view Name, TSerializable& Record) = 0;
+    virtual std::int32_t Integer(std::string_view Name) = 0;
 };
 
 class TSoapWebMethodInputs : public TWebMethodInputs {
@@ -48,6 +52,7 @@ public:
     void Objects(std::string_view Name, TAbstractList& List) override;
     std::uint8_t Boolean(std::string_view Name) override;
     void Object(std::string_view Name, TSerializable& Record) override;
+    std::int32_t Integer(std::string_view Name) override;
 
 private:
     TCustomObjectServer& FServer;
@@ -66,6 +71,7 @@ public:
     void Objects(std::string_view Name, TAbstractList& List) override;
     std::uint8_t Boolean(std::string_view Name) override;
     void Object(std::string_view Name, TSerializable& Record) override;
+    std::int32_t Integer(std::string_view Name) override;
 
 private:
     const TJSONObject& FRequest;

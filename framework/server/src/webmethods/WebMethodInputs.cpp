@@ -38,6 +38,12 @@ void TSoapWebMethodInputs::Object(std::string_view Name, TSerializable& Record) 
         Request->ReadObject(Name, &Record);
 }
 
+std::int32_t TSoapWebMethodInputs::Integer(std::string_view Name) {
+    std::int32_t I = 0;
+    FServer.GetRequestSerializer()->ReadInteger(Name, I);
+    return I;
+}
+
 namespace {
 
 // The array under Name; null when the key is absent; EInvalidCast when it holds another kind.
@@ -51,6 +57,10 @@ const TJSONList* ListMember(const TJSONObject& Request, std::string_view Name) {
 }
 
 } // namespace
+
+std::int32_t TJSONWebMethodInputs::Integer(std::string_view Name) {
+    return JSONObjectToInteger(FRequest.if_contains(Name));
+}
 
 std::string TJSONWebMethodInputs::String(std::string_view Name) {
     const TJSONValue* Member = FRequest.if_contains(Name);

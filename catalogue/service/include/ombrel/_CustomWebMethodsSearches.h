@@ -1,0 +1,110 @@
+#pragma once
+// The live supplier searches: a search at one supplier through the supplier system while the
+// caller waits, answering the raw result rows and touching no catalogue table. The supplier must
+// be a brand the update manager registered; its own plug-in file is opened for the one call and
+// handed the supplier's stored options. No session is needed.
+//
+// Ownership: the endpoint makes Result (a list that owns its rows) and frees it after the reply;
+// the manager and the result list of the supplier system live only within one call and are
+// finalized on every path. Threads: one method object per call, on the request thread; calls
+// may run at the same time as each other and as the price refresh.
+
+#include <cstdint>
+#include <string>
+
+#include <ombrel/SupplierSourceClass.h>
+#include <ombrel/SupplierSystemOwners.h>
+#include <ombrel/_API_WebMethodEndpoints.h>
+#include <ombrel/_jrv_API_AbstractWebMethods.h>
+
+namespace ombrel {
+
+// The common run of the three searches; the spelling of the class name is the system's own.
+class CustomSupplierWebWethod : public JRV_Method {
+public:
+    using JRV_Method::JRV_Method;
+    const char* ClassName() const override { return "CustomSupplierWebWethod"; }
+    // Appends to Result what the supplier finds; nothing when the supplier is not registered,
+    // has no plug-in file of its own, is not an active catalogue supplier or is unknown to its
+    // plug-in.
+    void DoExecuteWebMethod() override;
+
+    // The supplier's brand name.
+    std::string Supplier;
+    _TSupplierSourceClassList* Result = nullptr;
+
+protected:
+    // Opens the search at Manager.
+    virtual TSupplierResultListOwner StartSearch(ISupplierSystem& System, TSupplierHandle Manager) = 0;
+};
+
+// The inputs Supplier and the search's own, and the output Result.
+template <class TMethod, class TOwnInputs>
+struct TSupplierSearchData : TOwnInputs {
+    TOwned<_TSupplierSourceClassList> Result = WebMethodEndpoint::NewOwningList<_TSupplierSourceClassList>();
+    std::string Supplier;
+    void Read(TWebMethodInputs& In) {
+        TOwnInputs::ReadInputs(In);
+        Supplier = In.String("Supplier");
+    }
+    void Attach(TMethod& Method) {
+        static_cast<TOwnInputs&>(Method) = *this;
+        Method.Supplier = Supplier;
+        Method.Result = Result.get();
+    }
+    void Collect(TMethod&) {}
+    void Write(TWebMethodOutputs& Out) { Out.Objects("Result", Result.get()); }
+};
+
+struct TKeywordSearchInputs {
+    std::string Keywords;
+    std::int32_t RecordCount = 0;
+    std::int32_t StartRecord = 0;
+    void ReadInputs(TWebMethodInputs& In) {
+        Keywords = In.String("Keywords");
+        RecordCount = In.Integer("RecordCount");
+        StartRecord = In.Integer("StartRecord");
+    }
+};
+
+class SearchByKeyWord : public CustomSupplierWebWethod, public TKeywordSearchInputs {
+public:
+    using CustomSupplierWebWethod::CustomSupplierWebWethod;
+    using TOwnData = TSupplierSearchData<SearchByKeyWord, TKeywordSearchInputs>;
+    const char* ClassName() const override { return "SearchByKeyWord"; }
+
+protected:
+    TSupplierResultListOwner StartSearch(ISupplierSystem& System, TSupplierHandle Manager) override;
+};
+
+struct TSupplierPartNumberInputs {
+    std::string SupplierPartNumber;
+    void ReadInputs(TWebMethodInputs& In) { SupplierPartNumber = In.String("SupplierPartNumber"); }
+};
+
+class SearchBySupplierPartNumber : public CustomSupplierWebWethod, public TSupplierPartNumberInputs {
+public:
+    using CustomSupplierWebWethod::CustomSupplierWebWethod;
+    using TOwnData = TSupplierSearchData<SearchBySupplierPartNumber, TSupplierPartNumberInputs>;
+    const char* ClassName() const override { return "SearchBySupplierPartNumber"; }
+
+protected:
+    TSupplierResultListOwner StartSearch(ISupplierSystem& System, TSupplierHandle Manager) override;
+};
+
+struct TManufacturerPartNumberInputs {
+    std::string ManufacturerPartNumber;
+    void ReadInputs(TWebMethodInputs& In) { ManufacturerPartNumber = In.String("ManufacturerPartNumber"); }
+};
+
+class SearchByManufacturerPartNumber : public CustomSupplierWebWethod, public TManufacturerPartNumberInputs {
+public:
+    using CustomSupplierWebWethod::CustomSupplierWebWethod;
+    using TOwnData = TSupplierSearchData<SearchByManufacturerPartNumber, TManufacturerPartNumberInputs>;
+    const char* ClassName() const override { return "SearchByManufacturerPartNumber"; }
+
+protected:
+    TSupplierResultListOwner StartSearch(ISupplierSystem& System, TSupplierHandle Manager) override;
+};
+
+} // namespace ombrel

@@ -1,0 +1,167 @@
+#include <ombrel/_CustomWebMethodsManufacturedItem.h>
+
+#include <memory>
+
+#include <ombrel/CAT_Records.h>
+#include <ombrel/FrameworkUtils.h>
+#include <ombrel/ServiceConnector.h>
+#include <ombrel/_CAT_MItemCategoryListUnit.h>
+#include <ombrel/_CAT_MItemListUnit.h>
+#include <ombrel/_CAT_MOrganizationListUnit.h>
+#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/_CustomWebMethodsRecordAccess.h>
+#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+namespace ombrel {
+
+namespace {
+
+constexpr std::string_view cItemBySKUAndOrganization =
+    "SELECT CAT_MItem.GUID FROM CAT_MItemCategory INNER JOIN CAT_MItem ON CAT_MItemCategory.GUID = "
+    "CAT_MItem.MItemCategoryGUID WHERE (CAT_MItem.SKU = :PartNo) AND (CAT_MItemCategory.organizationGUID = :OrgGUID)";
+
+// The GUID of the last manufactured item of that SKU in a category of that manufacturer, read on
+// a connection of its own from the configured data source; empty when there is none.
+std::string FindItemOnOwnConnection(std::string_view SKU, std::string_view OrganizationGUID) {
+    std::shared_ptr<TDataSource_Abstract> Source = GetConnectionManager().DataSource();
+    std::unique_ptr<TDataConnection_Abstract> Connection = Source->CreateConnection();
+    auto* Database = dynamic_cast<TDataConnection_AbstractDB*>(Connection.get());
+    if (!Database)
+        throw Exception("The data source runs no statements");
+    std::unique_ptr<TAnyDBRecordset> Rows = Database->CreateRecordSet(cItemBySKUAndOrganization, false);
+    Rows->Prepare();
+    Rows->ParamByName("PartNo").SetProperty_AsString(SKU);
+    Rows->ParamByName("OrgGUID").SetProperty_AsString(OrganizationGUID);
+    Rows->Open();
+    std::string GUID;
+    for (; !Rows->EOF_(); Rows->Next())
+        GUID = Rows->FieldByName("GUID").GetProperty_AsString();
+    Rows->Close();
+    return GUID;
+}
+
+} // namespace
+
+void UpsertCAT_ManufacturedItem::TOwnData::Read(TWebMethodInputs& In) {
+    for (auto [Name, Text] : {std::pair{"ManufacturerHRID", &Texts.ManufacturerHRID},
+                              {"ManufacturerName", &Texts.ManufacturerName},
+                              {"ManufacturerDescription", &Texts.ManufacturerDescription},
+                              {"ManufacturerURL", &Texts.ManufacturerURL},
+                              {"Category1Name", &Texts.Category1Name},
+                              {"Category1Description", &Texts.Category1Description},
+                              {"Category2Name", &Texts.Category2Name},
+                              {"Category2Description", &Texts.Category2Description},
+                              {"Category3Name", &Texts.Category3Name},
+                              {"Category3Description", &Texts.Category3Description},
+                              {"ItemSKU", &Texts.ItemSKU},
+                              {"ItemDescription", &Texts.ItemDescription},
+                              {"ItemURL", &Texts.ItemURL}})
+        *Text = In.String(Name);
+}
+
+void UpsertCAT_ManufacturedItem::DoExecuteWebMethod() {
+    MethodResult->Success = false;
+    Guid.clear();
+    if (ManufacturerHRID.empty()) {
+        MethodResult->Message = "UpsertPartError : Manufacturer HRID cannot be blank";
+        return;
+    }
+    if (Category1Name.empty()) {
+        MethodResult->Message = "UpsertPartError : Category 1 Name cannot be blank";
+        return;
+    }
+    if (ItemSKU.empty()) {
+        MethodResult->Message = "UpsertPartError : Item SKU cannot be blank";
+        return;
+    }
+    std::string OrganizationGUID;
+    if (!FindMOrganization_By_Synonym(*Request, ManufacturerName, OrganizationGUID) &&
+        !OrganizationStep(OrganizationGUID))
+        return;
+    std::string ItemGUID;
+    FindMItem_By_SKUAndOrganization(*Request, ItemSKU, OrganizationGUID, ItemGUID);
+    if (!ItemGUID.empty()) {
+        Guid = ItemGUID;
+        MethodResult->Success = true;
+        return;
+    }
+    std::string CategoryGUID;
+    if (!CategoryStep(OrganizationGUID, CategoryGUID, Category1Name, Category1Description, CategoryGUID) ||
+        !CategoryStep(OrganizationGUID, CategoryGUID, Category2Name, Category2Description, CategoryGUID) ||
+        !CategoryStep(OrganizationGUID, CategoryGUID, Category3Name, Category3Description, CategoryGUID))
+        return;
+    if (ItemStep(OrganizationGUID, CategoryGUID, ItemGUID)) {
+        Guid = ItemGUID;
+        MethodResult->Success = true;
+    }
+}
+
+bool UpsertCAT_ManufacturedItem::OrganizationStep(std::string& OrganizationGUID) {
+    JRV_GetResult Found;
+    TOwned<_CAT_MOrganizationList> Organizations =
+        GetRecords<_CAT_MOrganizationList, CAT_MOrganization>(*Request, "HRID=" + QuotedStr(ManufacturerHRID), Found);
+    if (Found.Success && Organizations->Count() == 1) {
+        OrganizationGUID = Organizations->GetItems(0)->GUID;
+        return true;
+    }
+    TOwned<CAT_MOrganization> Organization = New<CAT_MOrganization>();
+    Organization->HRID = ManufacturerHRID;
+    Organization->Name = ManufacturerName;
+    Organization->Description = ManufacturerDescription;
+    Organization->URL = ManufacturerURL;
+    return AddRecord<_CAT_MOrganizationList>(*Request, std::move(Organization), *MethodResult, OrganizationGUID);
+}
+
+bool UpsertCAT_ManufacturedItem::CategoryStep(const std::string& OrganizationGUID, std::string ParentGUID,
+                                              const std::string& Name, const std::string& Description,
+                                              std::string& CategoryGUID) {
+    if (Name.empty())
+        return true;
+    JRV_GetResult Found;
+    TOwned<_CAT_MItemCategoryList> Categories = GetRecords<_CAT_MItemCategoryList, CAT_MItemCategory>(
+        *Request,
+        "HRID = " + QuotedStr(Name) + " AND OrganizationGUID = " + QuotedStr(OrganizationGUID) +
+            " AND ParentMItemCategoryGUID = " + QuotedStr(ParentGUID),
+        Found);
+    if (Found.Success && Categories->Count() == 1) {
+        CategoryGUID = Categories->GetItems(0)->GUID;
+        return true;
+    }
+    TOwned<CAT_MItemCategory> Category = New<CAT_MItemCategory>();
+    Category->OrganizationGUID = OrganizationGUID;
+    Category->ParentMItemCategoryGUID = ParentGUID;
+    Category->HRID = Name;
+    Category->Name = Name;
+    Category->Description = Description;
+    Category->URL.clear();
+    return AddRecord<_CAT_MItemCategoryList>(*Request, std::move(Category), *MethodResult, CategoryGUID);
+}
+
+bool UpsertCAT_ManufacturedItem::ItemStep(const std::string& OrganizationGUID, const std::string& CategoryGUID,
+                                          std::string& ItemGUID) {
+    ItemGUID = FindItemOnOwnConnection(ItemSKU, OrganizationGUID);
+    if (!ItemGUID.empty()) {
+        JRV_GetResult Found;
+        TOwned<_CAT_MItemList> Items =
+            GetRecords<_CAT_MItemList, CAT_MItem>(*Request, "GUID = " + QuotedStr(ItemGUID), Found);
+        if (Found.Success && Items->Count() == 1) {
+            CAT_MItem& Item = *Items->GetItems(0);
+            Item.MItemCategoryGUID = CategoryGUID;
+            Item.URL = ItemURL;
+            Item.Description = ItemDescription;
+            JRV_EditResultList Updated;
+            UpdateImplementation(CAT_MItem::StaticClass(), *Request, *Items, Updated);
+            return Updated.Success;
+        }
+    }
+    TOwned<CAT_MItem> Item = New<CAT_MItem>();
+    Item->MItemCategoryGUID = CategoryGUID;
+    Item->SKU = ItemSKU;
+    Item->Description = ItemDescription;
+    Item->URL = ItemURL;
+    ItemGUID.clear();
+    return AddRecord<_CAT_MItemList>(*Request, std::move(Item), *MethodResult, ItemGUID);
+}
+
+} // namespace ombrel

@@ -1,0 +1,57 @@
+#include <ombrel/_CustomWebMethodsUpserts.h>
+
+#include <ombrel/NilValues.h>
+#include <ombrel/SystemExceptions.h>
+#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/_SupplierCache.h>
+#include <ombrel/_UtilsCore.h>
+
+namespace ombrel {
+
+namespace {
+
+// An options record read without Interval sends none: the stored interval stays.
+void TreatNilIntervalAsNotSent(CAT_SupplierOptions& Item) {
+    if (Item.Interval == NilInteger)
+        Item.Interval = 0;
+}
+
+} // namespace
+
+void UpsertCAT_SItemCategory::DoExecuteWebMethod() { UpsertSItemCategory(*Request, *Item, *MethodResult); }
+
+void UpsertCAT_SItem::DoExecuteWebMethod() { UpsertCATSItem(*Request, *Item, *MethodResult); }
+
+void UpsertCAT_SItemHistory::DoExecuteWebMethod() { RaiseError("Method not allowed!", 0, llError); }
+
+void UpsertCAT_SItemPricing::DoExecuteWebMethod() { UpsertSItemPricing(*Request, *Item, *MethodResult); }
+
+void UpsertCAT_SOrganization::DoExecuteWebMethod() { UpsertSOrganization(*Request, *Item, *MethodResult, true); }
+
+void UpsertCAT_SupplierOption::DoExecuteWebMethod() {
+    if (!Item->FileName.empty()) {
+        std::string Message;
+        if (!ValidateDBLink(Request.get(), Item->Data, Message)) {
+            MethodResult->SetError(Message);
+            return;
+        }
+    }
+    TreatNilIntervalAsNotSent(*Item);
+    UpsertSupplierOptions(*Request, *Item, *MethodResult);
+    if (!MethodResult->Success)
+        return;
+    // Live pricing hands the plug-in what the cache holds: the row as the merge stored it.
+    CAT_SupplierOptions Stored;
+    JRV_EditResultList Found;
+    if (FindImplementation(*Request, Item->GUID, Stored, Found))
+        SupplierCache().UpSertOptions(Stored);
+}
+
+void ValidateDBConnection::DoExecuteWebMethod() { Success = ValidateODBCConnection(ConnStr, Message); }
+
+void ClearCAT_SupplierOptions::DoExecuteWebMethod() {
+    TreatNilIntervalAsNotSent(*Item);
+    ClearSupplierOptions(*Request, *Item, *MethodResult);
+}
+
+} // namespace ombrel

@@ -1,0 +1,51 @@
+#pragma once
+// Where a web method's entry writes a call's outputs, in the order of the calls:
+// TSoapWebMethodOutputs into the SOAP response, TJSONWebMethodOutputs into a JSON reply object.
+// Booleans are "true"/"false" over SOAP and the numbers 1/0 over JSON.
+//
+// Ownership: an outputs object borrows the server handling the call (the JSON one owns its reply
+// until the entry takes it) and lives for one call on its request thread.
+
+#include <cstdint>
+#include <string_view>
+
+#include <ombrel/HttpServer.h>
+#include <ombrel/JSON.h>
+
+namespace ombrel {
+
+class TWebMethodOutputs {
+public:
+    virtual ~TWebMethodOutputs() = default;
+    virtual void String(std::string_view Name, std::string_view Value) = 0;
+    virtual void Integer(std::string_view Name, std::int32_t Value) = 0;
+    virtual void Boolean(std::string_view Name, bool Value) = 0;
+    virtual void Object(std::string_view Name, TSerializable* Object) = 0;
+    virtual void Objects(std::string_view Name, TAbstractList* List) = 0;
+};
+
+class TSoapWebMethodOutputs : public TWebMethodOutputs {
+public:
+    explicit TSoapWebMethodOutputs(TCustomObjectServer& Server) : FOut(*Server.GetResponseSerializer()) {}
+    void String(std::string_view Name, std::string_view Value) override { FOut.WriteString(Name, Value); }
+    void Integer(std::string_view Name, std::int32_t Value) override { FOut.WriteInteger(Name, Value); }
+    void Boolean(std::string_view Name, bool Value) override { FOut.WriteBoolean(Name, Value ? 1 : 0); }
+    void Object(std::string_view Name, TSerializable* Object) override { FOut.WriteObject(Name, Object); }
+    void Objects(std::string_view Name, TAbstractList* List) override { FOut.WriteEncodedArray(Name, List); }
+
+private:
+    TSerializer& FOut;
+};
+
+class TJSONWebMethodOutputs : public TWebMethodOutputs {
+public:
+    void String(std::string_view Name, std::string_view Value) override { Reply[Name] = Value; }
+    void Integer(std::string_view Name, std::int32_t Value) override { Reply[Name] = Value; }
+    void Boolean(std::string_view Name, bool Value) override { Reply[Name] = Value ? 1 : 0; }
+    void Object(std::string_view Name, TSerializable* Object) override { Reply[Name] = CreateJSONObject(Object); }
+    void Objects(std::string_view Name, TAbstractList* List) override { Reply[Name] = CreateJSONList(List); }
+
+    TJSONObject Reply;
+};
+
+} // namespace ombrel
