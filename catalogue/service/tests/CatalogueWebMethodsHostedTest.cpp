@@ -332,6 +332,16 @@ void HandWrittenMethodsAnswer(const TCatalogueSite& Site, const std::string& Ses
         EXPECT_TRUE(Succeeded(Empty)) << boost::json::serialize(Empty);
         EXPECT_TRUE(Empty["Records"].as_array().empty());
     }
+    // The longest list a caller may send: embedded Firebird prepares its 500 parameters in deep
+    // recursion on the request's thread.
+    boost::json::array Longest{MItemGUID};
+    for (int I = 1; I < 500; ++I)
+        Longest.emplace_back("{unknown-" + std::to_string(I) + "}");
+    for (const char* Method : {"GETCAT_PricingDetails", "GetCAT_MItemDetails", "GetCAT_SItemDetails"}) {
+        SCOPED_TRACE(Method);
+        boost::json::object Details = Call(Method, {{"MItemGUIDs", Longest}});
+        EXPECT_TRUE(Succeeded(Details)) << boost::json::serialize(Details);
+    }
     boost::json::object Details = Call("GetCAT_MItemDetails", {{"MItemGUIDs", boost::json::array{MItemGUID}}});
     EXPECT_EQ(Details["Records"].as_array().size(), 1u) << boost::json::serialize(Details);
 
