@@ -34,13 +34,8 @@ constexpr TDateTime FixedUTC = 46000.5;
 class CatalogueHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeGlobalConfig();
-        std::unique_ptr<TDataSource_Firebird> Made = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
-        ASSERT_TRUE(Made);
-        Source = Made.get();
-        RegisterAllAdapters();
-        RegisterAllRequestHandlers();
-        GetConnectionManager().SetDataSource(std::move(Made));
+        Source = test::InstallFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(Source);
         Request = New<TActionRequest>();
         Request->SetAccessControl(std::make_unique<TAccessControl_None>());
         PreviousLocal = SetLocalTimeSource([] { return FixedLocal; });

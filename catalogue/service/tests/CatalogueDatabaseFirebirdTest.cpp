@@ -17,13 +17,8 @@ namespace {
 class CatalogueDatabaseFirebird : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeGlobalConfig();
-        std::unique_ptr<TDataSource_Firebird> Made = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
-        ASSERT_TRUE(Made);
-        Source = Made.get();
-        RegisterAllAdapters();
-        RegisterAllRequestHandlers();
-        GetConnectionManager().SetDataSource(std::move(Made));
+        Source = test::InstallFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(Source);
     }
     void TearDown() override {
         FreeGlobalConfig();

@@ -71,13 +71,8 @@ inline std::string Escape(const std::string& S) {
 class TWebMethodCalls : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeGlobalConfig();
-        std::unique_ptr<TDataSource_Firebird> Source = MakeFirebirdCatalogue(Root, FB_TEMPLATE);
-        ASSERT_TRUE(Source);
-        DataSource = Source.get();
-        GetConnectionManager().SetDataSource(std::move(Source));
-        RegisterAllAdapters();
-        RegisterAllRequestHandlers();
+        DataSource = InstallFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(DataSource);
         FOldClass = ISClientClass;
         ISClientClass = MakeOneSessionClient;
         FOldCache = cSessionCacheEnabled;

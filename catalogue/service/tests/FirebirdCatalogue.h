@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ombrel/CAT_Adapters.h>
+#include <ombrel/CAT_RequestHandlers.h>
 #include <ombrel/IniText.h>
+#include <ombrel/_jrv_ConnectionManager.h>
 #include <ombrel/_jrv_DataSource_Firebird.h>
+#include <ombrel/_jrv_GlobalConfig.h>
 
 #include "CatalogueTableCases.h"
 #include "DataConnectionCases.h"
@@ -32,6 +36,21 @@ inline std::unique_ptr<TDataSource_Firebird> MakeFirebirdCatalogue(const TTestRo
     EXPECT_TRUE(Result.Success) << Result.Message;
     if (!Result.Success)
         return nullptr;
+    return Source;
+}
+
+// Makes the catalogue database and serves it as the process's data source, with every adapter and
+// request handler registered. The connection manager owns it until FreeGlobalConfig; null (and
+// the test failed) when it cannot be made.
+inline TDataSource_Firebird* InstallFirebirdCatalogue(const TTestRoot& Root, const std::string& Template) {
+    FreeGlobalConfig();
+    std::unique_ptr<TDataSource_Firebird> Made = MakeFirebirdCatalogue(Root, Template);
+    if (!Made)
+        return nullptr;
+    TDataSource_Firebird* Source = Made.get();
+    RegisterAllAdapters();
+    RegisterAllRequestHandlers();
+    GetConnectionManager().SetDataSource(std::move(Made));
     return Source;
 }
 

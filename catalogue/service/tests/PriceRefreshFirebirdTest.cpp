@@ -16,13 +16,8 @@ namespace {
 class PriceRefreshFirebird : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeGlobalConfig();
-        std::unique_ptr<TDataSource_Firebird> Source = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
-        ASSERT_TRUE(Source);
-        DataSource = Source.get();
-        GetConnectionManager().SetDataSource(std::move(Source));
-        RegisterAllAdapters();
-        RegisterAllRequestHandlers();
+        DataSource = test::InstallFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(DataSource);
     }
     void TearDown() override {
         FreeGlobalConfig();

@@ -42,13 +42,8 @@ std::string Add(CAT_Record& Record) {
 class PriceRefreshWithStubPlugin : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeGlobalConfig();
-        std::unique_ptr<TDataSource_Firebird> Made = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
-        ASSERT_TRUE(Made);
-        Source = Made.get();
-        GetConnectionManager().SetDataSource(std::move(Made));
-        RegisterAllAdapters();
-        RegisterAllRequestHandlers();
+        Source = test::InstallFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(Source);
         Suppliers = XApp().GetYarquenResourceFolder() + "/Suppliers";
         fs::create_directories(Suppliers);
         fs::copy_file(TESSALY_LIBRARY, Suppliers + "/Tessaly.so");

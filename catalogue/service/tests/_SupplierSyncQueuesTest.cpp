@@ -31,13 +31,8 @@ struct TPage {
 class SupplierSyncQueue : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeGlobalConfig();
-        std::unique_ptr<TDataSource_Firebird> Made = test::MakeFirebirdCatalogue(Root, FB_TEMPLATE);
-        ASSERT_TRUE(Made);
-        Source = Made.get();
-        RegisterAllAdapters();
-        RegisterAllRequestHandlers();
-        GetConnectionManager().SetDataSource(std::move(Made));
+        Source = test::InstallFirebirdCatalogue(Root, FB_TEMPLATE);
+        ASSERT_TRUE(Source);
         // The cursor outlives each test's database: an empty page starts the walk afresh.
         ASSERT_TRUE(Next().GUIDs.empty());
     }
