@@ -33,6 +33,7 @@
 #include <ombrel/_jrv_ConnectionManager.h>
 #include <ombrel/_jrv_DataSource_MySql.h>
 
+#include "ClientQuery.h"
 #include "FirebirdCatalogue.h"
 #include "IBOConnection.h"
 #include "IBOSession.h"
@@ -196,60 +197,6 @@ std::string RawDueSQL(bool MariaDb) {
     return MariaDb ? "SELECT" + Where + " LIMIT 500" : "SELECT FIRST 500" + Where;
 }
 
-void FirebirdClientDue(benchmark::State& State) {
-    ISC_STATUS_ARRAY Status;
-    isc_db_handle Db = 0;
-    const std::string Path = FirebirdPath();
-    static const char Dpb[] = {
-        isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A', isc_dpb_lc_ctype, 4, 'U', 'T', 'F', '8'};
-    if (isc_attach_database(Status, 0, Path.c_str(), &Db, sizeof Dpb, Dpb)) {
-        State.SkipWithError("attach failed");
-        return;
-    }
-    const std::string SQL = RawDueSQL(false);
-    static const char Tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                               isc_tpb_wait};
-    constexpr int MaxColumns = 40;
-    std::vector<char> DaBuf(XSQLDA_LENGTH(MaxColumns));
-    auto* Da = reinterpret_cast<XSQLDA*>(DaBuf.data());
-    std::vector<std::vector<char>> Buffers(MaxColumns);
-    std::vector<short> Nulls(MaxColumns);
-    for (auto _ : State) {
-        isc_tr_handle Tr = 0;
-        isc_stmt_handle Stmt = 0;
-        isc_start_transaction(Status, &Tr, 1, &Db, sizeof Tpb, Tpb);
-        isc_dsql_allocate_statement(Status, &Db, &Stmt);
-        Da->version = SQLDA_VERSION1;
-        Da->sqln = MaxColumns;
-        isc_dsql_prepare(Status, &Tr, &Stmt, 0, SQL.c_str(), SQL_DIALECT_V6, Da);
-        for (int I = 0; I < Da->sqld; ++I) {
-            XSQLVAR& V = Da->sqlvar[I];
-            Buffers[static_cast<std::size_t>(I)].resize(static_cast<std::size_t>(V.sqllen) + 2);
-            V.sqldata = Buffers[static_cast<std::size_t>(I)].data();
-            V.sqlind = &Nulls[static_cast<std::size_t>(I)];
-        }
-        isc_dsql_execute(Status, &Tr, &Stmt, SQLDA_VERSION1, nullptr);
-        std::int64_t Count = 0;
-        std::size_t Sum = 0;
-        while (isc_dsql_fetch(Status, &Stmt, SQLDA_VERSION1, Da) == 0) {
-            ++Count;
-            for (int I = 0; I < Da->sqld; ++I) {
-                const XSQLVAR& V = Da->sqlvar[I];
-                if ((V.sqltype & ~1) == SQL_VARYING)
-                    Sum += std::string(V.sqldata + 2, static_cast<std::size_t>(*reinterpret_cast<short*>(V.sqldata)))
-                               .size();
-                else if ((V.sqltype & ~1) == SQL_TIMESTAMP)
-                    Sum += static_cast<std::size_t>(reinterpret_cast<const ISC_TIMESTAMP*>(V.sqldata)->timestamp_date);
-            }
-        }
-        isc_dsql_free_statement(Status, &Stmt, DSQL_drop);
-        isc_commit_transaction(Status, &Tr);
-        benchmark::DoNotOptimize(Sum);
-        CheckDue(State, Count);
-    }
-    isc_detach_database(Status, &Db);
-}
-
 MYSQL* MariaDbClient(benchmark::State& State, const TMariaDbServer& S) {
     MYSQL* My = mysql_init(nullptr);
     const std::string Host = S.Location().substr(0, S.Location().find(':'));
@@ -263,41 +210,11 @@ MYSQL* MariaDbClient(benchmark::State& State, const TMariaDbServer& S) {
     return My;
 }
 
-void MariaDbClientDue(benchmark::State& State, const TMariaDbServer& S) {
-    MYSQL* My = MariaDbClient(State, S);
-    if (!My)
-        return;
-    const std::string SQL = RawDueSQL(true);
-    for (auto _ : State) {
-        if (mysql_real_query(My, SQL.data(), SQL.size()) != 0) {
-            State.SkipWithError(mysql_error(My));
-            break;
-        }
-        MYSQL_RES* Res = mysql_store_result(My);
-        std::int64_t Count = 0;
-        std::size_t Sum = 0;
-        const unsigned Fields = mysql_num_fields(Res);
-        while (MYSQL_ROW Row = mysql_fetch_row(Res)) {
-            ++Count;
-            const unsigned long* Lengths = mysql_fetch_lengths(Res);
-            for (unsigned I = 0; I < Fields; ++I)
-                Sum += std::string(Row[I] ? Row[I] : "", Lengths[I]).size();
-        }
-        mysql_free_result(Res);
-        benchmark::DoNotOptimize(Sum);
-        CheckDue(State, Count);
-    }
-    mysql_close(My);
-}
-
 void BM_DueItemsClientLibrary(benchmark::State& State) {
     TBenchDatabase* D = Prepared(State, State.range(0));
     if (!D)
         return;
-    if (State.range(1) == 0)
-        FirebirdClientDue(State);
-    else
-        MariaDbClientDue(State, *D->Server);
+    bench::RunClientLibrary(State, FirebirdPath(), D->Server.get(), D->Why, RawDueSQL(State.range(1) == 1), 500);
 }
 
 // ---------------------------------------------------------------------------------------------
