@@ -1,3 +1,4 @@
+#include <ombrel/PngImage.h>
 #include <ombrel/SystemGraphics.h>
 
 #include <canvas/ImageCodecs.h>
@@ -237,4 +238,35 @@ TEST(DeviceContext, FontPenAndBrushFollowTheirState) {
     DC.CurrentBrush().SetState(0xFF00, 3);
     EXPECT_EQ(DC.Handle().Brush().Style, canvas::TBrushStyle::bsVertical);
     EXPECT_EQ(DC.XResolution(), 96);
+}
+
+TEST(PngImage, LoadPNGGivesABmpOrNothing) {
+    canvas::TBitmap32 Translucent(2, 1, 0xFF00FF00);
+    Translucent.SetPixel(1, 0, 0x80FF0000);
+    const struct {
+        const char* Name;
+        std::string Png;
+        bool Alpha;
+        std::uint16_t Bits;
+    } Cases[] = {{"opaque", canvas::EncodePng(canvas::TBitmap32(2, 1, 0xFF00FF00)), false, 24},
+                 {"with alpha", canvas::EncodePng(Translucent), true, 32}};
+    for (const auto& C : Cases) {
+        std::string Bmp;
+        bool HasAlpha = !C.Alpha;
+        LoadPNG(C.Png, Bmp, HasAlpha);
+        EXPECT_EQ(HasAlpha, C.Alpha) << C.Name;
+        TDeviceGraphic G;
+        G.LoadFromStream(Bmp, "bmp");
+        ASSERT_FALSE(G.IsGraphicEmpty()) << C.Name;
+        EXPECT_EQ(G.InfoHeader().biBitCount, C.Bits) << C.Name;
+        EXPECT_EQ(G.Bitmap().Pixel(0, 0), 0xFF00FF00u) << C.Name;
+    }
+    const std::string Good = Cases[0].Png;
+    for (const std::string& Bad : {std::string(), Good.substr(0, 20), canvas::EncodeBmp(canvas::TBitmap32(1, 1))}) {
+        std::string Bmp = "kept";
+        bool HasAlpha = true;
+        LoadPNG(Bad, Bmp, HasAlpha);
+        EXPECT_EQ(Bmp, "kept");
+        EXPECT_TRUE(HasAlpha);
+    }
 }
