@@ -110,16 +110,6 @@ void TMemoryDC::ReleaseHandle() { FHandle.SelectBitmap(nullptr); }
 TDeviceGraphic::TDeviceGraphic() = default;
 TDeviceGraphic::~TDeviceGraphic() = default;
 
-void TDeviceGraphic::Reset() {
-    tempbmiHeader = {};
-    bmFileHeader = {};
-    FColorTable.clear();
-    FImageSize = numColors = 0;
-    FHasAlpha = false;
-    lpLogPalette.reset();
-    FMemoryDC.reset();
-}
-
 std::int32_t TDeviceGraphic::Width() const { return FIsEmpty ? 0 : tempbmiHeader.biWidth; }
 std::int32_t TDeviceGraphic::Height() const { return FIsEmpty ? 0 : tempbmiHeader.biHeight; }
 
@@ -223,7 +213,6 @@ void TDeviceGraphic::LoadFromBitmapStream(std::string_view Bytes) {
                                         static_cast<std::uint8_t>(Entry), 0};
     }
     if (FullLoad) {
-        FHasAlpha = FHasAlpha || (Bits == 32 && Decoded.HasAlpha);
         FMemoryDC = std::make_unique<TMemoryDC>();
         FMemoryDC->SetBitmap(std::move(Decoded.Bitmap));
     }
@@ -231,7 +220,7 @@ void TDeviceGraphic::LoadFromBitmapStream(std::string_view Bytes) {
 }
 
 // The picture as the BMP its decoder would have written: 24 bits, or 32 with alpha.
-void TDeviceGraphic::LoadDecoded(std::string_view Bytes, std::string_view Kind, TDeviceGraphicSource) {
+void TDeviceGraphic::LoadDecoded(std::string_view Bytes, std::string_view Kind) {
     if (!FIsEmpty)
         return;
     canvas::TDecodedImage Decoded;
@@ -261,8 +250,8 @@ void TDeviceGraphic::LoadDecoded(std::string_view Bytes, std::string_view Kind, 
     FIsEmpty = false;
 }
 
-void TDeviceGraphic::LoadFromJPegStream(std::string_view Bytes) { LoadDecoded(Bytes, "jpg", gsJPeg); }
-void TDeviceGraphic::LoadFromGifStream(std::string_view Bytes) { LoadDecoded(Bytes, "gif", gsGif); }
-void TDeviceGraphic::LoadFromPngStream(std::string_view Bytes) { LoadDecoded(Bytes, "png", gsPng); }
+void TDeviceGraphic::LoadFromJPegStream(std::string_view Bytes) { LoadDecoded(Bytes, "jpg"); }
+void TDeviceGraphic::LoadFromGifStream(std::string_view Bytes) { LoadDecoded(Bytes, "gif"); }
+void TDeviceGraphic::LoadFromPngStream(std::string_view Bytes) { LoadDecoded(Bytes, "png"); }
 
 } // namespace ombrel

@@ -186,6 +186,49 @@ TEST(PdfDoc, FontsEmbeddedOnceWhereAllowed) {
     EXPECT_EQ(Unembedded.find("/FontFile2"), std::string::npos);
 }
 
+// The font objects of a standard face: widths from the metric-compatible substitute in glyph
+// units, 16 to a line, and a descriptor without a font file.
+TEST(PdfDoc, FontObjects) {
+    const std::string Pdf = WriteDocument([](TPdfDoc& Doc) {
+        Doc.Page().FontName = "Times New Roman";
+        Doc.Page().FontStyle = pdfFontBold | pdfFontItalic;
+        Doc.Page().TextOut(100, 100, "bold italic");
+        Doc.Page().FontStyle = 0;
+        Doc.Page().TextOut(100, 200, "regular");
+    });
+    ASSERT_TRUE(PassesQpdf(Pdf));
+    EXPECT_NE(Pdf.find("/BaseFont /Times#20New#20Roman,BoldItalic\r\n"), std::string::npos);
+    std::smatch M;
+    ASSERT_TRUE(std::regex_search(Pdf, M,
+                                  std::regex("/Name /F1\r\n/BaseFont /Times#20New#20Roman\r\n/Encoding "
+                                             "/WinAnsiEncoding\r\n/FirstChar 32\r\n/LastChar 255\r\n/Widths "
+                                             "([0-9]+) 0 R\r\n/FontDescriptor ([0-9]+) 0 R\r\n>>\r\nendobj")));
+    const std::string Widths = M[1], Descriptor = M[2];
+    const std::size_t W = Pdf.find("\r\n" + Widths + " 0 obj\r\n[\r\n");
+    ASSERT_NE(W, std::string::npos);
+    const auto Lines = SplitLines(Pdf.substr(W + 2, Pdf.find("]\r\nendobj", W) - W - 2));
+    ASSERT_EQ(Lines.size(), 2u + 14u + 1u); // "n 0 obj", "[", 14 lines of 16 values, an empty line
+    std::vector<int> Values;
+    for (std::size_t i = 2; i < 16; ++i) {
+        std::istringstream In(Lines[i]);
+        int Count = 0;
+        for (int v; In >> v; ++Count)
+            Values.push_back(v);
+        EXPECT_EQ(Count, 16) << Lines[i];
+        EXPECT_TRUE(Lines[i].ends_with(" ")) << Lines[i];
+    }
+    ASSERT_EQ(Values.size(), 224u);
+    EXPECT_EQ(Values[' ' - 32], 250);
+    EXPECT_EQ(Values['A' - 32], 722);
+    EXPECT_EQ(Values['W' - 32], 944);
+    const std::size_t D = Pdf.find("\r\n" + Descriptor + " 0 obj\r\n");
+    ASSERT_NE(D, std::string::npos);
+    EXPECT_NE(Pdf.find("<<\r\n/Type /FontDescriptor\r\n/FontName /Times#20New#20Roman\r\n/Ascent 891\r\n/Descent "
+                       "-216\r\n/ItalicAngle 0\r\n/CapHeight 891\r\n/Flags 32\r\n/FontBBox [0 0 0 0]\r\n>>\r\n",
+                       D),
+              std::string::npos);
+}
+
 TEST(PdfDoc, ImagesWithSoftMasks) {
     canvas::TBitmap32 Translucent(4, 2, 0xFF0000FF);
     Translucent.SetPixel(0, 0, 0x00000000);

@@ -83,7 +83,8 @@ TEST(DeviceGraphic, LoadsEachKindAsItsBmpWouldRead) {
     };
     const std::vector<Case> Cases = {
         {"bmp", canvas::EncodeBmp(Picture), "bmp", gsBitmap, 3, 2, 24, false},
-        {"bmp with alpha", canvas::EncodeBmp(Translucent, true), "BMP", gsBitmap, 3, 2, 32, true},
+        // Alpha is the PNG and GIF decoders' to report; a BMP's fourth byte is kept in its pixels.
+        {"bmp with alpha", canvas::EncodeBmp(Translucent, true), "BMP", gsBitmap, 3, 2, 32, false},
         {"png", canvas::EncodePng(Picture), "png", gsPng, 3, 2, 24, false},
         {"png, upper-case extension", canvas::EncodePng(Translucent), "PNG", gsPng, 3, 2, 32, true},
         {"jpg", documents::testing::JpegOf(Picture), "jpg", gsJPeg, 3, 2, 24, false},
@@ -134,6 +135,15 @@ TEST(DeviceGraphic, PixelsPaletteAndTable) {
     EXPECT_EQ(Long.LogPalette().palNumEntries, 256);
     EXPECT_EQ(Long.Bitmap().Pixel(0, 0), 0xFF00FF00u);
     EXPECT_EQ(Long.ImageSize(), 4u);
+
+    // Without a full load only the record is read.
+    TDeviceGraphic Header;
+    Header.FullLoad = false;
+    Header.LoadFromStream(IndexedBmp(3, 2, {0, 0x00FF00}), "bmp");
+    EXPECT_FALSE(Header.IsEmpty());
+    EXPECT_TRUE(Header.IsGraphicEmpty());
+    EXPECT_EQ(Header.Width(), 3);
+    EXPECT_EQ(Header.NumColors(), 256u);
 }
 
 TEST(DeviceGraphic, DamagedBitmapsGiveAnEmptyGraphic) {

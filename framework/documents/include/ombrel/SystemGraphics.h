@@ -171,6 +171,7 @@ public:
     std::int32_t Height() const;
     bool IsEmpty() const { return FIsEmpty; }
     bool IsGraphicEmpty() const { return !FMemoryDC; }
+    // Set by the PNG and GIF loads for a picture with transparent pixels (written as 32 bits).
     bool HasAlpha() const { return FHasAlpha; }
     TDeviceGraphicSource GraphicSource() const { return FGraphicSource; }
     // The pixels, straight alpha; an empty bitmap while the graphic is empty.
@@ -193,8 +194,7 @@ public:
     bool FullLoad = true;
 
 private:
-    void LoadDecoded(std::string_view Bytes, std::string_view Kind, TDeviceGraphicSource Source);
-    void Reset();
+    void LoadDecoded(std::string_view Bytes, std::string_view Kind);
 
     TDeviceGraphicSource FGraphicSource = gsUnknown;
     TBitmapInfoHeader tempbmiHeader;
