@@ -1,3 +1,4 @@
+#include <ombrel/Catalog.h>
 #include <ombrel/PdfDoc.h>
 #include <ombrel/PdfFont.h>
 #include <ombrel/SystemGraphics.h>
@@ -348,4 +349,24 @@ TEST(PdfDoc, FileOutput) {
         EXPECT_EQ(std::string(E.what()), "Can't open file: " + (Folder / "missing" / "x.pdf").string());
     }
     fs::remove_all(Folder);
+}
+
+TEST(PdfDoc, NameWithoutFolderGoesToTheCatalogueRoot) {
+    namespace fs = std::filesystem;
+    const fs::path Root = Catalog().GetProperty_RootDirectory();
+    ASSERT_FALSE(Root.empty());
+    for (const std::string Name : {"", "documents test report.pdf"}) {
+        const fs::path Expected = Root / (Name.empty() ? "File.pdf" : Name);
+        fs::remove(Expected);
+        {
+            TPdfDoc Doc;
+            Doc.SetFileName(Name);
+            Doc.BeginDoc();
+            Doc.EndDoc();
+        }
+        std::ifstream In(Expected, std::ios::binary);
+        const std::string Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(PassesQpdf(Written)) << Expected;
+        fs::remove(Expected);
+    }
 }
