@@ -20,6 +20,7 @@ std::uint32_t Read32(std::string_view B, std::size_t At) {
 }
 
 constexpr std::size_t FileHeaderSize = 14;
+constexpr std::size_t CoreHeaderSize = 12;
 constexpr std::size_t InfoHeaderSize = 40;
 constexpr std::uint32_t BI_BITFIELDS = 3;
 
@@ -146,7 +147,7 @@ void TDeviceGraphic::LoadFromBitmapStream(std::string_view Bytes) {
         return;
     // Every field is checked against the stream before anything is allocated or read.
     const std::size_t Size = Bytes.size();
-    if (Size < FileHeaderSize + InfoHeaderSize || Read16(Bytes, 0) != 0x4D42)
+    if (Size < FileHeaderSize + CoreHeaderSize || Read16(Bytes, 0) != 0x4D42)
         return;
     TBitmapFileHeader File;
     File.bfType = Read16(Bytes, 0);
@@ -157,18 +158,28 @@ void TDeviceGraphic::LoadFromBitmapStream(std::string_view Bytes) {
     TBitmapInfoHeader Info;
     const std::size_t I = FileHeaderSize;
     Info.biSize = Read32(Bytes, I);
-    Info.biWidth = static_cast<std::int32_t>(Read32(Bytes, I + 4));
-    Info.biHeight = static_cast<std::int32_t>(Read32(Bytes, I + 8));
-    Info.biPlanes = Read16(Bytes, I + 12);
-    Info.biBitCount = Read16(Bytes, I + 14);
-    Info.biCompression = Read32(Bytes, I + 16);
-    Info.biSizeImage = Read32(Bytes, I + 20);
-    Info.biXPelsPerMeter = static_cast<std::int32_t>(Read32(Bytes, I + 24));
-    Info.biYPelsPerMeter = static_cast<std::int32_t>(Read32(Bytes, I + 28));
-    Info.biClrUsed = Read32(Bytes, I + 32);
-    Info.biClrImportant = Read32(Bytes, I + 36);
-    if (Info.biSize < InfoHeaderSize || Info.biSize > Size - FileHeaderSize || Info.biWidth <= 0 ||
-        Info.biHeight == 0 || Info.biHeight == INT32_MIN)
+    // The 12-byte core header of OS/2 pictures: 16-bit sizes, three-byte table entries.
+    const bool Core = Info.biSize == CoreHeaderSize;
+    if (Core) {
+        Info.biWidth = Read16(Bytes, I + 4);
+        Info.biHeight = static_cast<std::int16_t>(Read16(Bytes, I + 6));
+        Info.biPlanes = Read16(Bytes, I + 8);
+        Info.biBitCount = Read16(Bytes, I + 10);
+    } else {
+        if (Info.biSize < InfoHeaderSize || Size < FileHeaderSize + InfoHeaderSize)
+            return;
+        Info.biWidth = static_cast<std::int32_t>(Read32(Bytes, I + 4));
+        Info.biHeight = static_cast<std::int32_t>(Read32(Bytes, I + 8));
+        Info.biPlanes = Read16(Bytes, I + 12);
+        Info.biBitCount = Read16(Bytes, I + 14);
+        Info.biCompression = Read32(Bytes, I + 16);
+        Info.biSizeImage = Read32(Bytes, I + 20);
+        Info.biXPelsPerMeter = static_cast<std::int32_t>(Read32(Bytes, I + 24));
+        Info.biYPelsPerMeter = static_cast<std::int32_t>(Read32(Bytes, I + 28));
+        Info.biClrUsed = Read32(Bytes, I + 32);
+        Info.biClrImportant = Read32(Bytes, I + 36);
+    }
+    if (Info.biSize > Size - FileHeaderSize || Info.biWidth <= 0 || Info.biHeight == 0 || Info.biHeight == INT32_MIN)
         return;
     const std::uint32_t Bits = Info.biBitCount;
     std::uint64_t Colors = Info.biClrUsed;
@@ -198,12 +209,15 @@ void TDeviceGraphic::LoadFromBitmapStream(std::string_view Bytes) {
     tempbmiHeader.biHeight = static_cast<std::int32_t>(Rows);
     numColors = static_cast<std::uint32_t>(Colors);
     // The table as far as it lies within the stream; palette entries past it stay black.
-    FColorTable.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Colors, (Size - TableStart) / 4)));
-    for (std::size_t k = 0; k < FColorTable.size(); ++k)
-        FColorTable[k] = Read32(Bytes, TableStart + 4 * k);
-    FImageSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(File.bfSize, Size) - File.bfOffBits);
-    if (std::min<std::uint64_t>(File.bfSize, Size) < File.bfOffBits)
-        FImageSize = static_cast<std::uint32_t>(Size - File.bfOffBits);
+    const std::size_t Entry = Core ? 3 : 4;
+    FColorTable.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Colors, (Size - TableStart) / Entry)));
+    for (std::size_t k = 0; k < FColorTable.size(); ++k) {
+        const std::size_t At = TableStart + Entry * k;
+        FColorTable[k] = Read16(Bytes, At) | static_cast<std::uint32_t>(static_cast<unsigned char>(Bytes[At + 2]))
+                                                 << 16;
+    }
+    const std::uint64_t End = std::min<std::uint64_t>(File.bfSize, Size);
+    FImageSize = static_cast<std::uint32_t>(End > File.bfOffBits ? End - File.bfOffBits : Size - File.bfOffBits);
     lpLogPalette = std::make_unique<TLogPalette>();
     lpLogPalette->palVersion = 0x300;
     lpLogPalette->palNumEntries = static_cast<std::uint16_t>(std::min<std::uint32_t>(numColors, 256));

@@ -49,6 +49,16 @@ std::string IndexedBmp(std::int32_t W, std::int32_t H, std::vector<std::uint32_t
     return S;
 }
 
+// An 8-bit BMP of 2 x 2 with the 12-byte core header and a two-entry table of three-byte
+// entries (black, green); every pixel is index 1.
+std::string CoreBmp() {
+    std::string S = "BM" + Le32(26 + 6 + 8) + Le32(0) + Le32(26 + 6) + Le32(12);
+    S += std::string("\x02\x00\x02\x00\x01\x00\x08\x00", 8);
+    S += std::string("\x00\x00\x00\x00\xFF\x00", 6);
+    S += std::string("\x01\x01\x00\x00\x01\x01\x00\x00", 8);
+    return S;
+}
+
 // A 24-bit BMP of one pixel with a colour table of Count entries (allowed beside true colour).
 std::string TrueColourBmpWithTable(std::uint32_t Count) {
     std::string S = canvas::EncodeBmp(canvas::TBitmap32(1, 1, 0xFF00FF00));
@@ -93,6 +103,7 @@ TEST(DeviceGraphic, LoadsEachKindAsItsBmpWouldRead) {
         {"bmp, V4 header", IndexedBmp(2, 2, {0, 0x00FF00}, 108), "bmp", gsBitmap, 2, 2, 8, false},
         {"bmp, V5 header", IndexedBmp(2, 2, {0, 0x00FF00}, 124), "bmp", gsBitmap, 2, 2, 8, false},
         {"bmp, top-down", IndexedBmp(2, -3, {0, 0x00FF00}, 40, 2), "bmp", gsBitmap, 2, 3, 8, false},
+        {"bmp, core header", CoreBmp(), "bmp", gsBitmap, 2, 2, 8, false},
         {"bmp, 1 x 16384", IndexedBmp(1, 16384, {0, 0x00FF00}), "bmp", gsBitmap, 1, 16384, 8, false},
     };
     for (const auto& C : Cases) {
@@ -135,6 +146,13 @@ TEST(DeviceGraphic, PixelsPaletteAndTable) {
     EXPECT_EQ(Long.LogPalette().palNumEntries, 256);
     EXPECT_EQ(Long.Bitmap().Pixel(0, 0), 0xFF00FF00u);
     EXPECT_EQ(Long.ImageSize(), 4u);
+
+    TDeviceGraphic Core;
+    Core.LoadFromStream(CoreBmp(), "bmp");
+    ASSERT_FALSE(Core.IsGraphicEmpty());
+    EXPECT_EQ(Core.ColorTable()[1], 0x00FF00u);
+    EXPECT_EQ(Core.LogPalette().palPalEntry[1].peGreen, 0xFF);
+    EXPECT_EQ(Core.Bitmap().Pixel(0, 0), 0xFF00FF00u);
 
     // Without a full load only the record is read.
     TDeviceGraphic Header;
