@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,15 @@ struct TSmoothGlyph {
     bool Rendered() const { return Width >= 0; }
 };
 
+// A set's font measured once at its own size. Without a usable font nothing is drawn.
+struct TSetMetrics {
+    bool Usable = false;
+    std::int32_t CellHeight = 0; // ascent + descent + descent: room for the underline
+    std::int32_t Ascent = 0;
+    std::int32_t EmPixels = 0;
+    std::int32_t Factor = 1; // characters are drawn at this multiple of the size
+};
+
 class TSmoothSymbolSet {
 public:
     static constexpr std::size_t PageSize = 256;
@@ -42,6 +52,9 @@ public:
     void Rendered(const TSmoothGlyph& Glyph) { FCoverageBytes += Glyph.Data.size(); }
     // Coverage bytes plus the pages' own size.
     std::size_t Bytes() const { return FCoverageBytes + FPages.size() * sizeof(TPage); }
+
+    // Filled by the first drawing that needs it.
+    std::optional<TSetMetrics> Metrics;
 
 private:
     canvas::TFont FFont;

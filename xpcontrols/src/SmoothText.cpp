@@ -1,0 +1,398 @@
+// Smooth text: placing, composing from cached glyphs and blending in the text colour.
+
+#include <xpcontrols/SmoothText.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <canvas/Utf16.h>
+#include <tessaly/CommonHelpers.h>
+#include <xpcontrols/XPBitmapUtils.h>
+#include <xpcontrols/XPGraphics.h>
+#include <xpcontrols/XPUtils.h>
+
+#include "SmoothGlyphs.h"
+#include "SmoothTextLayout.h"
+#include "UnitStarts.h"
+
+namespace xpcontrols {
+
+using canvas::TRect;
+using detail::TGlyphSource;
+
+namespace {
+
+// Kept between drawings and only grown: the composed coverage and the destination's pixels.
+struct TWorkBuffers {
+    std::vector<std::uint8_t> Coverage;
+    canvas::TBitmap32 Area;
+};
+std::unique_ptr<TWorkBuffers> Work;
+
+TWorkBuffers& WorkBuffers() {
+    if (!Work)
+        Work = std::make_unique<TWorkBuffers>();
+    return *Work;
+}
+
+struct TPass {
+    TRect Rect;
+    std::u16string_view Text;
+    canvas::TFont Font;
+    canvas::TColor Color = canvas::clBlack;
+    TAlignment Alignment = TAlignment::taLeftJustify;
+    TTextLayout Layout = TTextLayout::tlTop;
+    TXPDrawCaptionFlags Flags = 0;
+    TEllipsisPosition Ellipsis = TEllipsisPosition::epNone;
+    std::int32_t LineSpacing = 100;
+    std::int32_t StrikeOutFrom = 0; // 1-based UTF-16 position; 0: none
+    bool FocusRect = false;
+};
+
+// Restores the clip region however the drawing ends.
+class TClipGuard {
+public:
+    TClipGuard(canvas::TDC& DC, const TRect& Rect, bool Active) : FDC(DC), FActive(Active) {
+        if (FActive)
+            PushClipRect(FDC, Rect, FSaved, false);
+    }
+    ~TClipGuard() {
+        if (FActive)
+            PopClipRect(FDC, FSaved);
+    }
+    TClipGuard(const TClipGuard&) = delete;
+    TClipGuard& operator=(const TClipGuard&) = delete;
+
+private:
+    canvas::TDC& FDC;
+    bool FActive;
+    std::optional<canvas::TRegion> FSaved;
+};
+
+// Where a turned block goes: the text's start edge becomes the top (clockwise) or the bottom,
+// its top edge the right (clockwise) or the left.
+void TurnPlacement(bool Clockwise, TAlignment& Alignment, TTextLayout& Layout) {
+    using enum TAlignment;
+    using enum TTextLayout;
+    // Indexed by the alignment (left, right, centre) and by the layout (top, centre, bottom).
+    static constexpr TTextLayout Layouts[2][3] = {{tlBottom, tlTop, tlCenter}, {tlTop, tlBottom, tlCenter}};
+    static constexpr TAlignment Alignments[2][3] = {{taLeftJustify, taCenter, taRightJustify},
+                                                    {taRightJustify, taCenter, taLeftJustify}};
+    const TTextLayout L = Layout;
+    Layout = Layouts[Clockwise][static_cast<int>(Alignment)];
+    Alignment = Alignments[Clockwise][static_cast<int>(L)];
+}
+
+std::int32_t Place(std::int32_t Low, std::int32_t High, std::int32_t Size, int Where) {
+    return Where == 0 ? Low : Where == 1 ? High - Size : (Low + High - Size) / 2;
+}
+int Where(TAlignment A) { return A == TAlignment::taLeftJustify ? 0 : A == TAlignment::taRightJustify ? 1 : 2; }
+int Where(TTextLayout L) { return L == TTextLayout::tlTop ? 0 : L == TTextLayout::tlBottom ? 1 : 2; }
+
+std::int32_t WidestLine(TGlyphSource& Glyphs, std::u16string_view Text, const std::vector<detail::TTextLine>& Lines) {
+    std::int32_t Width = 0;
+    for (const detail::TTextLine& Line : Lines)
+        Width = std::max(Width, detail::LineWidth(Glyphs, Text.substr(Line.Start, Line.Length)));
+    return Width;
+}
+
+// Shortens Text with "..." until its widest line fits Length; returns how many units of the
+// original text stay in front of the "...". A path keeps its part from the last "\" on.
+std::size_t ApplyEllipsis(TGlyphSource& Glyphs, std::u16string& Text, TEllipsisPosition Kind, std::int32_t Length,
+                          std::int32_t WrapWidth, bool Multiline) {
+    const std::u16string Original = Text;
+    auto Fits = [&](const std::u16string& Candidate) {
+        return WidestLine(Glyphs, Candidate, detail::WrapLines(Glyphs, Candidate, WrapWidth, Multiline)) <= Length;
+    };
+    auto CutsPair = [&](std::size_t N) {
+        return N > 0 && N < Original.size() && Original[N - 1] >= 0xD800 && Original[N - 1] <= 0xDBFF;
+    };
+    const int Slash = Kind == TEllipsisPosition::epPathEllipsis
+                          ? tessaly::LastPosEx(u"\\", Original, static_cast<int>(Original.size()))
+                          : 0;
+    if (Slash > 0) {
+        const std::u16string Tail = Original.substr(Slash - 1);
+        for (std::size_t N = Slash - 1;; --N) {
+            if (CutsPair(N))
+                continue;
+            Text = Original.substr(0, N) + u"..." + Tail;
+            if (N == 0 || Fits(Text))
+                return N;
+        }
+    }
+    for (std::size_t N = Original.size(); N >= 1; --N) {
+        if (CutsPair(N) && N > 1)
+            continue;
+        Text = Original.substr(0, N) + u"...";
+        if (N == 1 || Fits(Text))
+            return N;
+    }
+    return 0;
+}
+
+// The line in the font colour, blurred, over a transparent background, blended onto the canvas.
+void DrawCustomUnderline(canvas::TDC& DC, std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t EmPixels,
+                         canvas::TColor Color) {
+    const std::int32_t PointSize = (EmPixels * 72 + canvas::TDC::PixelsPerInch / 2) / canvas::TDC::PixelsPerInch;
+    const std::int32_t T = std::max(1, (PointSize + 10) / 20 + 1);
+    if (Width <= 0)
+        return;
+    const canvas::TColor Background = canvas::ColorToRGB(Color) == 0xFFFFFF ? canvas::clBlack : canvas::clWhite;
+    canvas::TBitmap32 Line(Width, 3 * T);
+    canvas::TDC LineDC(&Line);
+    LineDC.FillRect(Line.BoundsRect(), {Background, canvas::TBrushStyle::bsSolid, nullptr});
+    const std::int32_t Middle = (3 * T + 1) / 2;
+    LineDC.FillRect({0, Middle - T / 2, Width, Middle - T / 2 + T}, {Color, canvas::TBrushStyle::bsSolid, nullptr});
+    BlurBitmap(Line, 1);
+    MakeBackgroundTransparent(Line, Background);
+    AlphaBlendConstant(DC, X, Y, Width, 3 * T, LineDC, 0, 0, Width, 3 * T, 255, canvas::AC_SRC_ALPHA);
+}
+
+void DrawPass(canvas::TDC& DC, const TPass& P) {
+    TClipGuard Clip(DC, canvas::InflateRect(P.Rect, 1, 1), !(P.Flags & dcfNoClipping));
+    DC.SetFont(P.Font);
+    const bool Vertical = P.Flags & dcfVertical;
+    const bool Clockwise = P.Flags & dcfVertClockwise;
+    const bool Multiline = P.Flags & dcfMultiline;
+    const bool CustomUnderline = (P.Flags & dcfCustomUnderline) && P.StrikeOutFrom == 0;
+    TAlignment BlockAlignment = P.Alignment;
+    TTextLayout BlockLayout = P.Layout;
+    if (Vertical)
+        TurnPlacement(Clockwise, BlockAlignment, BlockLayout);
+
+    std::u16string Text(P.Text);
+    std::size_t Accelerator = 0; // 1-based
+    if (!(P.Flags & dcfNoPrefix) && P.StrikeOutFrom == 0)
+        Accelerator = static_cast<std::size_t>(StripAccelerators(Text));
+
+    canvas::TFont PlainFont = P.Font;
+    if (CustomUnderline)
+        PlainFont.Underline = false;
+    TGlyphSource Plain(detail::SymbolSets().SetFor(PlainFont));
+    const detail::TSetMetrics& Metrics = Plain.Metrics();
+    const std::int32_t Length = Vertical ? P.Rect.Height() : P.Rect.Width();
+    auto Lines = detail::WrapLines(Plain, Text, Length, Multiline);
+    std::int32_t TextWidth = WidestLine(Plain, Text, Lines);
+    if (P.Ellipsis != TEllipsisPosition::epNone && P.StrikeOutFrom == 0 && TextWidth > Length) {
+        const std::size_t Kept = ApplyEllipsis(Plain, Text, P.Ellipsis, Length, Length, Multiline);
+        if (Accelerator > Kept)
+            Accelerator = 0;
+        Lines = detail::WrapLines(Plain, Text, Length, Multiline);
+        TextWidth = WidestLine(Plain, Text, Lines);
+    }
+    const std::int32_t LineHeight = detail::LineHeight(Metrics, P.LineSpacing);
+    const std::int32_t TextHeight = Text.empty() ? 0 : LineHeight * static_cast<std::int32_t>(Lines.size());
+
+    const std::int32_t BlockWidth = Vertical ? TextHeight : TextWidth;
+    const std::int32_t BlockHeight = Vertical ? TextWidth : TextHeight;
+    const std::int32_t X = Place(P.Rect.Left, P.Rect.Right, BlockWidth, Where(BlockAlignment));
+    const std::int32_t Y = Place(P.Rect.Top, P.Rect.Bottom, BlockHeight, Where(BlockLayout));
+    const TRect Block = canvas::Bounds(X, Y, BlockWidth, BlockHeight);
+
+    std::vector<std::int32_t> LineStarts;
+    for (const detail::TTextLine& Line : Lines) {
+        const std::int32_t Width =
+            detail::LineWidthTrimmed(Plain, std::u16string_view(Text).substr(Line.Start, Line.Length));
+        LineStarts.push_back(Place(0, TextWidth, Width, Where(P.Alignment)));
+        if (CustomUnderline && P.Font.Underline && !Vertical)
+            DrawCustomUnderline(DC, X + LineStarts.back(),
+                                Y + static_cast<std::int32_t>(LineStarts.size() - 1) * LineHeight + Metrics.Ascent,
+                                Width, Metrics.EmPixels, P.Color);
+    }
+
+    // Only the part of the block inside the clip rectangle is composed and blended.
+    const TRect Visible =
+        (P.Flags & dcfNoClipping) ? Block : canvas::IntersectRect(Block, canvas::InflateRect(P.Rect, 1, 1));
+    if (Visible.Width() > 0 && Visible.Height() > 0 && TextWidth > 0 && TextHeight > 0) {
+        // The visible part in the text's own (unturned) coordinates.
+        TRect Window = canvas::OffsetRect(Visible, -X, -Y);
+        if (Vertical && Clockwise)
+            Window = {Window.Top, TextHeight - Window.Right, Window.Bottom, TextHeight - Window.Left};
+        else if (Vertical)
+            Window = {TextWidth - Window.Bottom, Window.Left, TextWidth - Window.Top, Window.Right};
+        if (!canvas::TBitmap32::SizeAllowed(Window.Width(), Window.Height()))
+            throw canvas::EOutOfResources();
+
+        TWorkBuffers& Buffers = WorkBuffers();
+        const std::int32_t CW = Window.Width();
+        const std::int32_t CH = Window.Height();
+        const std::size_t Needed = static_cast<std::size_t>(CW) * CH;
+        if (Buffers.Coverage.size() < Needed)
+            Buffers.Coverage.resize(Needed);
+        std::fill_n(Buffers.Coverage.begin(), Needed, std::uint8_t{255});
+
+        std::optional<TGlyphSource> Underlined, StruckOut;
+        auto SourceFor = [&](std::size_t Position) -> TGlyphSource& {
+            if (P.StrikeOutFrom > 0 && Position >= static_cast<std::size_t>(P.StrikeOutFrom)) {
+                if (!StruckOut) {
+                    canvas::TFont F = P.Font;
+                    F.StrikeOut = true;
+                    StruckOut.emplace(detail::SymbolSets().SetFor(F));
+                }
+                return *StruckOut;
+            }
+            if (Position == Accelerator) {
+                if (!Underlined) {
+                    canvas::TFont F = P.Font;
+                    F.Underline = true;
+                    Underlined.emplace(detail::SymbolSets().SetFor(F));
+                }
+                return *Underlined;
+            }
+            return Plain;
+        };
+        for (std::size_t L = 0; L < Lines.size(); ++L) {
+            const std::int32_t Top = static_cast<std::int32_t>(L) * LineHeight;
+            if (Top >= Window.Bottom || Top + Metrics.CellHeight <= Window.Top)
+                continue;
+            std::int32_t PenX = LineStarts[L];
+            std::size_t I = Lines[L].Start;
+            const std::size_t End = Lines[L].Start + Lines[L].Length;
+            while (I < End && PenX < Window.Right) {
+                const std::size_t Position = I + 1;
+                const char32_t C = canvas::detail::ReadUtf16Char(Text, I);
+                const detail::TSmoothGlyph& G = SourceFor(Position).Glyph(C);
+                const std::int32_t X0 = std::max(PenX, Window.Left), X1 = std::min(PenX + G.Width, Window.Right);
+                const std::int32_t Y0 = std::max(Top, Window.Top), Y1 = std::min(Top + G.Height, Window.Bottom);
+                for (std::int32_t GY = Y0; GY < Y1; ++GY) {
+                    const std::uint8_t* Src = G.Data.data() + static_cast<std::size_t>(GY - Top) * G.Width - PenX;
+                    std::uint8_t* Dst =
+                        Buffers.Coverage.data() + static_cast<std::size_t>(GY - Window.Top) * CW - Window.Left;
+                    for (std::int32_t GX = X0; GX < X1; ++GX)
+                        if (Src[GX] != 255)
+                            Dst[GX] = Src[GX];
+                }
+                PenX += G.Advance;
+            }
+        }
+
+        // Blend: 255 keeps the destination, 0 is the colour, between them a mix.
+        const std::int32_t AW = Visible.Width(), AH = Visible.Height();
+        Buffers.Area.SetSize(std::max(Buffers.Area.Width(), AW), std::max(Buffers.Area.Height(), AH));
+        canvas::TDC AreaDC(&Buffers.Area);
+        AreaDC.BitBlt(0, 0, AW, AH, &DC, Visible.Left, Visible.Top, canvas::SRCCOPY);
+        const std::uint32_t Rgb = canvas::ColorToRGB(P.Color);
+        const std::uint32_t CR = Rgb & 0xFF, CG = (Rgb >> 8) & 0xFF, CB = (Rgb >> 16) & 0xFF;
+        for (std::int32_t TY = 0; TY < CH; ++TY) {
+            const std::uint8_t* Row = Buffers.Coverage.data() + static_cast<std::size_t>(TY) * CW;
+            for (std::int32_t TX = 0; TX < CW; ++TX) {
+                const std::uint32_t E = Row[TX];
+                if (E == 255)
+                    continue;
+                std::int32_t AX = TX, AY = TY;
+                if (Vertical && Clockwise) {
+                    AX = CH - 1 - TY;
+                    AY = TX;
+                } else if (Vertical) {
+                    AX = TY;
+                    AY = CW - 1 - TX;
+                }
+                canvas::TPixel& Pixel = Buffers.Area.ScanLine(AY)[AX];
+                if (E == 0) {
+                    Pixel = (Pixel & 0xFF000000u) | (CR << 16) | (CG << 8) | CB;
+                    continue;
+                }
+                const std::uint32_t K = 255 - E;
+                const std::uint32_t R = (E * ((Pixel >> 16) & 0xFF) + K * CR) >> 8;
+                const std::uint32_t G = (E * ((Pixel >> 8) & 0xFF) + K * CG) >> 8;
+                const std::uint32_t B = (E * (Pixel & 0xFF) + K * CB) >> 8;
+                Pixel = (Pixel & 0xFF000000u) | (R << 16) | (G << 8) | B;
+            }
+        }
+        DC.BitBlt(Visible.Left, Visible.Top, AW, AH, &AreaDC, 0, 0, canvas::SRCCOPY);
+    }
+
+    if (P.FocusRect && (P.Flags & dcfFocusRect)) {
+        // The block's part inside the rectangle; an empty block keeps its place.
+        const TRect Outer = canvas::InflateRect(P.Rect, 1, 1);
+        TRect Frame{std::max(Block.Left, Outer.Left), std::max(Block.Top, Outer.Top),
+                    std::min(Block.Right, Outer.Right), std::min(Block.Bottom, Outer.Bottom)};
+        Frame.Right = std::max(Frame.Right, Frame.Left);
+        Frame.Bottom = std::max(Frame.Bottom, Frame.Top);
+        Frame = canvas::InflateRect(Frame, 1, 1);
+        const canvas::TColor Text0 = DC.SetTextColor(canvas::clWindowFrame);
+        const canvas::TColor Back0 = DC.SetBkColor(canvas::clBtnFace);
+        DC.DrawFocusRect(Frame);
+        DC.SetTextColor(Text0);
+        DC.SetBkColor(Back0);
+    }
+}
+
+// The plain pass, or the embossed pair of passes; the focus rectangle only with the last one.
+void Draw(canvas::TDC& DC, TPass P) {
+    if (P.Flags & dcfSunkenDisabled) {
+        TPass Raised = P;
+        Raised.Rect = canvas::OffsetRect(P.Rect, 1, 1);
+        Raised.Color = canvas::clBtnHighlight;
+        DrawPass(DC, Raised);
+        P.Color = canvas::clBtnShadow;
+    }
+    P.FocusRect = true;
+    DrawPass(DC, P);
+}
+
+TGlyphSource SourceOf(canvas::TDC& DC) { return TGlyphSource(detail::SymbolSets().SetFor(DC.Font())); }
+
+} // namespace
+
+void SmoothTextOut(canvas::TDC& DC, const TRect& Rect, std::u16string_view Text, const canvas::TFont& Font,
+                   canvas::TColor FontColor, TAlignment Alignment, TTextLayout Layout, TXPDrawCaptionFlags Flags,
+                   TEllipsisPosition Ellipsis, std::int32_t LineSpacing) {
+    Draw(DC, {Rect, Text, Font, FontColor, Alignment, Layout, Flags, Ellipsis, LineSpacing, 0, false});
+}
+
+void SmoothTextOut_MakeStrikeOutAfter(canvas::TDC& DC, const TRect& Rect, std::u16string_view Text,
+                                      std::int32_t StrikeOutStartPos, const canvas::TFont& Font,
+                                      canvas::TColor FontColor, TAlignment Alignment, TTextLayout Layout,
+                                      TXPDrawCaptionFlags Flags, std::int32_t LineSpacing) {
+    if (StrikeOutStartPos <= 0) {
+        SmoothTextOut(DC, Rect, Text, Font, FontColor, Alignment, Layout, Flags, TEllipsisPosition::epNone,
+                      LineSpacing);
+        return;
+    }
+    if (Flags & dcfVertical)
+        throw ESmoothTextError("Can't do Vertical Text when some of the text will be drawn Strike-Out.");
+    Draw(DC, {Rect, Text, Font, FontColor, Alignment, Layout, Flags, TEllipsisPosition::epNone, LineSpacing,
+              StrikeOutStartPos, false});
+}
+
+std::int32_t SmoothTextWidth(canvas::TDC& DC, std::u16string_view Text, const TRect& Rect, TXPDrawCaptionFlags Flags) {
+    TGlyphSource Glyphs = SourceOf(DC);
+    const std::int32_t Length = (Flags & dcfVertical) ? Rect.Height() : Rect.Width();
+    return WidestLine(Glyphs, Text, detail::WrapLines(Glyphs, Text, Length, Flags & dcfMultiline));
+}
+
+std::int32_t SmoothTextHeight(canvas::TDC& DC, std::u16string_view Text, const TRect& Rect, TXPDrawCaptionFlags Flags,
+                              std::int32_t LineSpacing) {
+    TGlyphSource Glyphs = SourceOf(DC);
+    const std::int32_t Height = detail::LineHeight(Glyphs.Metrics(), LineSpacing);
+    if (!(Flags & dcfMultiline))
+        return Height;
+    const std::u16string_view Measured = Text.empty() ? std::u16string_view(u"X") : Text;
+    const std::int32_t Length = (Flags & dcfVertical) ? Rect.Height() : Rect.Width();
+    return Height * static_cast<std::int32_t>(detail::WrapLines(Glyphs, Measured, Length, true).size());
+}
+
+void DrawSmoothText(canvas::TDC& DC, const TRect& Rect, std::u16string_view Text, const canvas::TFont& Font,
+                    canvas::TColor FontColor, TAlignment Alignment, TTextLayout Layout, TXPDrawCaptionFlags Flags,
+                    TEllipsisPosition Ellipsis, std::int32_t LineSpacing) {
+    SmoothTextOut(DC, Rect, Text, Font, FontColor, Alignment, Layout, Flags, Ellipsis, LineSpacing);
+}
+
+namespace detail {
+
+void StartSmoothText() {
+    SymbolSets().Clear();
+    Work.reset();
+}
+
+void FinishSmoothText() {
+    SymbolSets().Clear();
+    Work.reset();
+}
+
+} // namespace detail
+} // namespace xpcontrols
