@@ -26,7 +26,6 @@ TSetMetrics Measure(const canvas::TFont& Font) {
     M.Usable = true;
     M.CellHeight = FM.Height + FM.Descent;
     M.Ascent = FM.Ascent;
-    M.EmPixels = FM.EmPixels;
     M.Factor = M.CellHeight < 51 ? 16 : M.CellHeight < 101 ? 8 : 4;
     return M;
 }

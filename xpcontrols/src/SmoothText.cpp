@@ -3,6 +3,7 @@
 #include <xpcontrols/SmoothText.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,10 +135,9 @@ std::size_t ApplyEllipsis(TGlyphSource& Glyphs, std::u16string& Text, TEllipsisP
 }
 
 // The line in the font colour, blurred, over a transparent background, blended onto the canvas.
-void DrawCustomUnderline(canvas::TDC& DC, std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t EmPixels,
+void DrawCustomUnderline(canvas::TDC& DC, std::int32_t X, std::int32_t Y, std::int32_t Width, const canvas::TFont& Font,
                          canvas::TColor Color) {
-    const std::int32_t PointSize = (EmPixels * 72 + canvas::TDC::PixelsPerInch / 2) / canvas::TDC::PixelsPerInch;
-    const std::int32_t T = std::max(1, (PointSize + 10) / 20 + 1);
+    const std::int32_t T = std::max(1, (std::abs(Font.Size()) + 10) / 20 + 1);
     if (Width <= 0)
         return;
     const canvas::TColor Background = canvas::ColorToRGB(Color) == 0xFFFFFF ? canvas::clBlack : canvas::clWhite;
@@ -200,7 +200,7 @@ void DrawPass(canvas::TDC& DC, const TPass& P) {
         if (CustomUnderline && P.Font.Underline && !Vertical)
             DrawCustomUnderline(DC, X + LineStarts.back(),
                                 Y + static_cast<std::int32_t>(LineStarts.size() - 1) * LineHeight + Metrics.Ascent,
-                                Width, Metrics.EmPixels, P.Color);
+                                Width, P.Font, P.Color);
     }
 
     // Only the part of the block inside the clip rectangle is composed and blended.
@@ -334,40 +334,50 @@ void Draw(canvas::TDC& DC, TPass P) {
     DrawPass(DC, P);
 }
 
-TGlyphSource SourceOf(canvas::TDC& DC) { return TGlyphSource(detail::SymbolSets().SetFor(DC.Font())); }
+TGlyphSource SourceOf(const canvas::TCanvas& Canvas) {
+    return TGlyphSource(detail::SymbolSets().SetFor(Canvas.Font()));
+}
+
+// The font becomes the canvas's; the drawing goes to its context.
+canvas::TDC& Select(canvas::TCanvas& Canvas, const canvas::TFont& Font) {
+    Canvas.Font() = Font;
+    return Canvas.Handle();
+}
 
 } // namespace
 
-void SmoothTextOut(canvas::TDC& DC, const TRect& Rect, std::u16string_view Text, const canvas::TFont& Font,
+void SmoothTextOut(canvas::TCanvas& Canvas, const TRect& Rect, std::u16string_view Text, const canvas::TFont& Font,
                    canvas::TColor FontColor, TAlignment Alignment, TTextLayout Layout, TXPDrawCaptionFlags Flags,
                    TEllipsisPosition Ellipsis, std::int32_t LineSpacing) {
-    Draw(DC, {Rect, Text, Font, FontColor, Alignment, Layout, Flags, Ellipsis, LineSpacing, 0, false});
+    Draw(Select(Canvas, Font),
+         {Rect, Text, Font, FontColor, Alignment, Layout, Flags, Ellipsis, LineSpacing, 0, false});
 }
 
-void SmoothTextOut_MakeStrikeOutAfter(canvas::TDC& DC, const TRect& Rect, std::u16string_view Text,
+void SmoothTextOut_MakeStrikeOutAfter(canvas::TCanvas& Canvas, const TRect& Rect, std::u16string_view Text,
                                       std::int32_t StrikeOutStartPos, const canvas::TFont& Font,
                                       canvas::TColor FontColor, TAlignment Alignment, TTextLayout Layout,
                                       TXPDrawCaptionFlags Flags, std::int32_t LineSpacing) {
     if (StrikeOutStartPos <= 0) {
-        SmoothTextOut(DC, Rect, Text, Font, FontColor, Alignment, Layout, Flags, TEllipsisPosition::epNone,
+        SmoothTextOut(Canvas, Rect, Text, Font, FontColor, Alignment, Layout, Flags, TEllipsisPosition::epNone,
                       LineSpacing);
         return;
     }
     if (Flags & dcfVertical)
         throw ESmoothTextError("Can't do Vertical Text when some of the text will be drawn Strike-Out.");
-    Draw(DC, {Rect, Text, Font, FontColor, Alignment, Layout, Flags, TEllipsisPosition::epNone, LineSpacing,
-              StrikeOutStartPos, false});
+    Draw(Select(Canvas, Font), {Rect, Text, Font, FontColor, Alignment, Layout, Flags, TEllipsisPosition::epNone,
+                                LineSpacing, StrikeOutStartPos, false});
 }
 
-std::int32_t SmoothTextWidth(canvas::TDC& DC, std::u16string_view Text, const TRect& Rect, TXPDrawCaptionFlags Flags) {
-    TGlyphSource Glyphs = SourceOf(DC);
+std::int32_t SmoothTextWidth(canvas::TCanvas& Canvas, std::u16string_view Text, const TRect& Rect,
+                             TXPDrawCaptionFlags Flags) {
+    TGlyphSource Glyphs = SourceOf(Canvas);
     const std::int32_t Length = (Flags & dcfVertical) ? Rect.Height() : Rect.Width();
     return WidestLine(Glyphs, Text, detail::WrapLines(Glyphs, Text, Length, Flags & dcfMultiline));
 }
 
-std::int32_t SmoothTextHeight(canvas::TDC& DC, std::u16string_view Text, const TRect& Rect, TXPDrawCaptionFlags Flags,
-                              std::int32_t LineSpacing) {
-    TGlyphSource Glyphs = SourceOf(DC);
+std::int32_t SmoothTextHeight(canvas::TCanvas& Canvas, std::u16string_view Text, const TRect& Rect,
+                              TXPDrawCaptionFlags Flags, std::int32_t LineSpacing) {
+    TGlyphSource Glyphs = SourceOf(Canvas);
     const std::int32_t Height = detail::LineHeight(Glyphs.Metrics(), LineSpacing);
     if (!(Flags & dcfMultiline))
         return Height;
@@ -376,10 +386,10 @@ std::int32_t SmoothTextHeight(canvas::TDC& DC, std::u16string_view Text, const T
     return Height * static_cast<std::int32_t>(detail::WrapLines(Glyphs, Measured, Length, true).size());
 }
 
-void DrawSmoothText(canvas::TDC& DC, const TRect& Rect, std::u16string_view Text, const canvas::TFont& Font,
+void DrawSmoothText(canvas::TCanvas& Canvas, const TRect& Rect, std::u16string_view Text, const canvas::TFont& Font,
                     canvas::TColor FontColor, TAlignment Alignment, TTextLayout Layout, TXPDrawCaptionFlags Flags,
                     TEllipsisPosition Ellipsis, std::int32_t LineSpacing) {
-    SmoothTextOut(DC, Rect, Text, Font, FontColor, Alignment, Layout, Flags, Ellipsis, LineSpacing);
+    SmoothTextOut(Canvas, Rect, Text, Font, FontColor, Alignment, Layout, Flags, Ellipsis, LineSpacing);
 }
 
 namespace detail {

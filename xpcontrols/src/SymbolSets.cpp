@@ -12,13 +12,13 @@ TSmoothGlyph& TSmoothSymbolSet::Entry(char32_t C) {
 }
 
 std::shared_ptr<TSmoothSymbolSet> TSymbolSetStore::SetFor(const canvas::TFont& Font) {
-    if (FSlots[FLastFound] && FSlots[FLastFound]->Font() == Font)
+    if (FSlots[FLastFound] && FSlots[FLastFound]->Font().SameFace(Font))
         return FSlots[FLastFound];
     std::size_t Empty = MaxSets;
     for (std::size_t I = 0; I < MaxSets; ++I) {
         if (!FSlots[I]) {
             Empty = std::min(Empty, I);
-        } else if (FSlots[I]->Font() == Font) {
+        } else if (FSlots[I]->Font().SameFace(Font)) {
             FLastFound = I;
             return FSlots[I];
         }

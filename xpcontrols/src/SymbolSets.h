@@ -34,7 +34,6 @@ struct TSetMetrics {
     bool Usable = false;
     std::int32_t CellHeight = 0; // ascent + descent + descent: room for the underline
     std::int32_t Ascent = 0;
-    std::int32_t EmPixels = 0;
     std::int32_t Factor = 1; // characters are drawn at this multiple of the size
 };
 

@@ -33,10 +33,20 @@ canvas::TFont Courier(std::int32_t Height = -13) {
     return F;
 }
 
+// A canvas drawing on DC for one call.
+class TOn {
+public:
+    explicit TOn(TDC& DC) { FCanvas.SetHandle(&DC); }
+    canvas::TCanvas& Get() { return FCanvas; }
+
+private:
+    canvas::TCanvas FCanvas;
+};
+
 void Draw(TDC& DC, const TRect& R, std::u16string_view Text, const canvas::TFont& Font, TXPDrawCaptionFlags Flags = 0,
           TAlignment A = TAlignment::taLeftJustify, TTextLayout L = TTextLayout::tlTop,
           TEllipsisPosition E = TEllipsisPosition::epNone, std::int32_t Spacing = 100) {
-    SmoothTextOut(DC, R, Text, Font, Ink, A, L, Flags, E, Spacing);
+    SmoothTextOut(TOn(DC).Get(), R, Text, Font, Ink, A, L, Flags, E, Spacing);
 }
 
 // One advance and the line height of the font, read through the public measures.
@@ -45,12 +55,11 @@ struct TMono {
     std::int32_t Line = 0;
 };
 TMono Measure(const canvas::TFont& Font) {
-    TBitmap32 B(1, 1);
-    TDC DC(&B);
-    DC.SetFont(Font);
+    canvas::TCanvas Canvas; // measures need the font only
+    Canvas.Font() = Font;
     const TRect Wide{0, 0, 1000, 1000};
-    return {SmoothTextWidth(DC, u"XX", Wide, 0) - SmoothTextWidth(DC, u"X", Wide, 0),
-            SmoothTextHeight(DC, u"X", Wide, 0, 100)};
+    return {SmoothTextWidth(Canvas, u"XX", Wide, 0) - SmoothTextWidth(Canvas, u"X", Wide, 0),
+            SmoothTextHeight(Canvas, u"X", Wide, 0, 100)};
 }
 
 TEST(SmoothText, BlendingIsExactAtEveryCoverage) {
@@ -246,7 +255,7 @@ TEST(SmoothText, StrikeOutFromAPosition) {
         SCOPED_TRACE(C.Name);
         TBitmap32 Actual(160, 40, White), Expected(160, 40, White);
         TDC DC(&Actual), ExpectedDC(&Expected);
-        SmoothTextOut_MakeStrikeOutAfter(DC, R, C.Text, C.From, Font, Ink, TAlignment::taLeftJustify,
+        SmoothTextOut_MakeStrikeOutAfter(TOn(DC).Get(), R, C.Text, C.From, Font, Ink, TAlignment::taLeftJustify,
                                          TTextLayout::tlTop, 0, 100);
         for (const TLine& L : C.Lines) {
             canvas::TFont F = Font;
@@ -259,8 +268,8 @@ TEST(SmoothText, StrikeOutFromAPosition) {
     TBitmap32 B(10, 10);
     TDC DC(&B);
     try {
-        SmoothTextOut_MakeStrikeOutAfter(DC, R, u"ABCDE", 3, Font, Ink, TAlignment::taLeftJustify, TTextLayout::tlTop,
-                                         dcfVertical, 100);
+        SmoothTextOut_MakeStrikeOutAfter(TOn(DC).Get(), R, u"ABCDE", 3, Font, Ink, TAlignment::taLeftJustify,
+                                         TTextLayout::tlTop, dcfVertical, 100);
         ADD_FAILURE() << "vertical text was struck out";
     } catch (const ESmoothTextError& E) {
         EXPECT_STREQ(E.what(), "Can't do Vertical Text when some of the text will be drawn Strike-Out.");
@@ -316,19 +325,18 @@ TEST(SmoothText, VerticalTextIsTheFlatTextTurned) {
 TEST(SmoothText, MeasuresOfLinesAndSpacing) {
     const canvas::TFont Font = Courier();
     const TMono M = Measure(Font);
-    TBitmap32 B(1, 1);
-    TDC DC(&B);
-    DC.SetFont(Font);
+    canvas::TCanvas Canvas;
+    Canvas.Font() = Font;
     const TRect R{0, 0, 8 * M.Advance, 100};
-    EXPECT_EQ(SmoothTextWidth(DC, u"", R, dcfMultiline), 0);
-    EXPECT_EQ(SmoothTextWidth(DC, u"AAA BBB CC", R, dcfMultiline), 8 * M.Advance);
-    EXPECT_EQ(SmoothTextWidth(DC, u"AAA BBB CC", R, 0), 10 * M.Advance);
-    EXPECT_EQ(SmoothTextWidth(DC, u"AAA BBB CC", {0, 0, 100, 4 * M.Advance}, dcfMultiline | dcfVertical),
+    EXPECT_EQ(SmoothTextWidth(Canvas, u"", R, dcfMultiline), 0);
+    EXPECT_EQ(SmoothTextWidth(Canvas, u"AAA BBB CC", R, dcfMultiline), 8 * M.Advance);
+    EXPECT_EQ(SmoothTextWidth(Canvas, u"AAA BBB CC", R, 0), 10 * M.Advance);
+    EXPECT_EQ(SmoothTextWidth(Canvas, u"AAA BBB CC", {0, 0, 100, 4 * M.Advance}, dcfMultiline | dcfVertical),
               4 * M.Advance);
-    EXPECT_EQ(SmoothTextHeight(DC, u"", R, dcfMultiline, 100), M.Line);
-    EXPECT_EQ(SmoothTextHeight(DC, u"AAA BBB CC", R, dcfMultiline, 100), 2 * M.Line);
-    EXPECT_EQ(SmoothTextHeight(DC, u"AAA BBB CC", R, 0, 100), M.Line);
-    EXPECT_EQ(SmoothTextHeight(DC, u"\r\n\r\n", R, dcfMultiline, 100), 2 * M.Line);
+    EXPECT_EQ(SmoothTextHeight(Canvas, u"", R, dcfMultiline, 100), M.Line);
+    EXPECT_EQ(SmoothTextHeight(Canvas, u"AAA BBB CC", R, dcfMultiline, 100), 2 * M.Line);
+    EXPECT_EQ(SmoothTextHeight(Canvas, u"AAA BBB CC", R, 0, 100), M.Line);
+    EXPECT_EQ(SmoothTextHeight(Canvas, u"\r\n\r\n", R, dcfMultiline, 100), 2 * M.Line);
 
     // Spacing rounds halves to even.
     detail::TSetMetrics Five;
@@ -343,15 +351,15 @@ TEST(SmoothText, GlyphCacheIsSharedAcrossColoursAndCountsPairsOnce) {
     Font.Bold = true;
     TBitmap32 B(120, 30, White);
     TDC DC(&B);
-    SmoothTextOut(DC, {0, 0, 120, 30}, u"Hi \xD83D\xDE00", Font, canvas::clBlack, TAlignment::taLeftJustify,
+    SmoothTextOut(TOn(DC).Get(), {0, 0, 120, 30}, u"Hi \xD83D\xDE00", Font, canvas::clBlack, TAlignment::taLeftJustify,
                   TTextLayout::tlTop, 0, TEllipsisPosition::epNone, 100);
     auto Set = detail::SymbolSets().SetFor(Font);
     EXPECT_TRUE(Set->Entry(U'\U0001F600').Rendered());
     EXPECT_FALSE(Set->Entry(0xD83D).Rendered());
     EXPECT_FALSE(Set->Entry(0xDE00).Rendered());
     const std::size_t Sets = detail::SymbolSets().SetCount(), Bytes = Set->Bytes();
-    SmoothTextOut(DC, {0, 0, 120, 30}, u"Hi \xD83D\xDE00", Font, canvas::TColor{0x0000FF}, TAlignment::taLeftJustify,
-                  TTextLayout::tlTop, 0, TEllipsisPosition::epNone, 100);
+    SmoothTextOut(TOn(DC).Get(), {0, 0, 120, 30}, u"Hi \xD83D\xDE00", Font, canvas::TColor{0x0000FF},
+                  TAlignment::taLeftJustify, TTextLayout::tlTop, 0, TEllipsisPosition::epNone, 100);
     EXPECT_EQ(detail::SymbolSets().SetCount(), Sets);
     EXPECT_EQ(Set->Bytes(), Bytes);
     canvas::testing::SavePicture(B, "cache-two-colours");
@@ -364,10 +372,10 @@ TEST(SmoothText, EmbossedFocusAndCustomUnderline) {
         TBitmap32 Actual(110, 40, White), Expected(110, 40, White);
         TDC DC(&Actual), ExpectedDC(&Expected);
         Draw(DC, R, u"Off", Font, dcfSunkenDisabled);
-        SmoothTextOut(ExpectedDC, canvas::OffsetRect(R, 1, 1), u"Off", Font, canvas::clBtnHighlight,
+        SmoothTextOut(TOn(ExpectedDC).Get(), canvas::OffsetRect(R, 1, 1), u"Off", Font, canvas::clBtnHighlight,
                       TAlignment::taLeftJustify, TTextLayout::tlTop, 0, TEllipsisPosition::epNone, 100);
-        SmoothTextOut(ExpectedDC, R, u"Off", Font, canvas::clBtnShadow, TAlignment::taLeftJustify, TTextLayout::tlTop,
-                      0, TEllipsisPosition::epNone, 100);
+        SmoothTextOut(TOn(ExpectedDC).Get(), R, u"Off", Font, canvas::clBtnShadow, TAlignment::taLeftJustify,
+                      TTextLayout::tlTop, 0, TEllipsisPosition::epNone, 100);
         EXPECT_TRUE(PixelsMatch(Actual, Expected, "embossed"));
     }
     {
@@ -448,8 +456,9 @@ TEST(SmoothText, OddTextsAndFamilies) {
     TBitmap32 B(160, 60, White);
     TDC DC(&B);
     Draw(DC, R, u"Substitute", Missing);
-    DC.SetFont(Missing);
-    EXPECT_GT(SmoothTextWidth(DC, u"Substitute", R, 0), 0);
+    canvas::TCanvas Canvas;
+    Canvas.Font() = Missing;
+    EXPECT_GT(SmoothTextWidth(Canvas, u"Substitute", R, 0), 0);
     EXPECT_FALSE(B == TBitmap32(160, 60, White));
     canvas::testing::SavePicture(B, "missing-family");
     EXPECT_GT(M.Advance, 0);
@@ -467,9 +476,10 @@ TEST(SmoothTextDeathTest, NoUsableFontDrawsNothing) {
             TBitmap32 B(60, 30, White);
             TDC DC(&B);
             Draw(DC, {0, 0, 60, 30}, u"Text", Courier(), dcfFocusRect | dcfMultiline);
-            DC.SetFont(Courier());
-            const bool Ok = SmoothTextWidth(DC, u"Text", {0, 0, 60, 30}, 0) == 0 &&
-                            SmoothTextHeight(DC, u"Text", {0, 0, 60, 30}, dcfMultiline, 100) == 0;
+            canvas::TCanvas Canvas;
+            Canvas.Font() = Courier();
+            const bool Ok = SmoothTextWidth(Canvas, u"Text", {0, 0, 60, 30}, 0) == 0 &&
+                            SmoothTextHeight(Canvas, u"Text", {0, 0, 60, 30}, dcfMultiline, 100) == 0;
             bool Blank = true;
             for (std::int32_t Y = 0; Y < 30; ++Y)
                 for (std::int32_t X = 0; X < 60; ++X)
