@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,6 +152,40 @@ void DrawCustomUnderline(canvas::TDC& DC, std::int32_t X, std::int32_t Y, std::i
     AlphaBlendConstant(DC, X, Y, Width, 3 * T, LineDC, 0, 0, Width, 3 * T, 255, canvas::AC_SRC_ALPHA);
 }
 
+constexpr std::uint8_t Background8[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+
+// Blends Count coverage bytes Step apart into a row of pixels: 255 keeps the pixel, 0 is the
+// colour, other values give (e * pixel + (255 - e) * colour) / 256 per channel; alpha is kept.
+void BlendRow(const std::uint8_t* Coverage, std::ptrdiff_t Step, std::int32_t Count, canvas::TPixel* Pixel,
+              canvas::TColor Color) {
+    const std::uint32_t Rgb = canvas::ColorToRGB(Color);
+    const std::uint32_t CR = Rgb & 0xFF, CG = (Rgb >> 8) & 0xFF, CB = (Rgb >> 16) & 0xFF;
+    const canvas::TPixel Solid = (CR << 16) | (CG << 8) | CB;
+    for (std::int32_t I = 0; I < Count; ++I, Coverage += Step, ++Pixel) {
+        // Runs of background along a row are passed over eight at a time.
+        while (Step == 1 && Count - I >= 8 && std::memcmp(Coverage, Background8, 8) == 0) {
+            I += 8;
+            Coverage += 8;
+            Pixel += 8;
+        }
+        if (I == Count)
+            break;
+        const std::uint32_t E = *Coverage;
+        if (E == 255)
+            continue;
+        const canvas::TPixel D = *Pixel;
+        if (E == 0) {
+            *Pixel = (D & 0xFF000000u) | Solid;
+            continue;
+        }
+        const std::uint32_t K = 255 - E;
+        const std::uint32_t R = (E * ((D >> 16) & 0xFF) + K * CR) >> 8;
+        const std::uint32_t G = (E * ((D >> 8) & 0xFF) + K * CG) >> 8;
+        const std::uint32_t B = (E * (D & 0xFF) + K * CB) >> 8;
+        *Pixel = (D & 0xFF000000u) | (R << 16) | (G << 8) | B;
+    }
+}
+
 void DrawPass(canvas::TDC& DC, const TPass& P) {
     TClipGuard Clip(DC, canvas::InflateRect(P.Rect, 1, 1), !(P.Flags & dcfNoClipping));
     DC.SetFont(P.Font);
@@ -262,47 +297,51 @@ void DrawPass(canvas::TDC& DC, const TPass& P) {
                     std::uint8_t* Dst =
                         Buffers.Coverage.data() + static_cast<std::size_t>(GY - Window.Top) * CW - Window.Left;
                     for (std::int32_t GX = X0; GX < X1; ++GX)
-                        if (Src[GX] != 255)
-                            Dst[GX] = Src[GX];
+                        Dst[GX] = Src[GX] == 255 ? Dst[GX] : Src[GX];
                 }
                 PenX += G.Advance;
             }
         }
 
-        // Blend: 255 keeps the destination, 0 is the colour, between them a mix.
-        const std::int32_t AW = Visible.Width(), AH = Visible.Height();
-        Buffers.Area.SetSize(std::max(Buffers.Area.Width(), AW), std::max(Buffers.Area.Height(), AH));
-        canvas::TDC AreaDC(&Buffers.Area);
-        AreaDC.BitBlt(0, 0, AW, AH, &DC, Visible.Left, Visible.Top, canvas::SRCCOPY);
-        const std::uint32_t Rgb = canvas::ColorToRGB(P.Color);
-        const std::uint32_t CR = Rgb & 0xFF, CG = (Rgb >> 8) & 0xFF, CB = (Rgb >> 16) & 0xFF;
-        for (std::int32_t TY = 0; TY < CH; ++TY) {
-            const std::uint8_t* Row = Buffers.Coverage.data() + static_cast<std::size_t>(TY) * CW;
-            for (std::int32_t TX = 0; TX < CW; ++TX) {
-                const std::uint32_t E = Row[TX];
-                if (E == 255)
-                    continue;
-                std::int32_t AX = TX, AY = TY;
-                if (Vertical && Clockwise) {
-                    AX = CH - 1 - TY;
-                    AY = TX;
-                } else if (Vertical) {
-                    AX = TY;
-                    AY = CW - 1 - TX;
-                }
-                canvas::TPixel& Pixel = Buffers.Area.ScanLine(AY)[AX];
-                if (E == 0) {
-                    Pixel = (Pixel & 0xFF000000u) | (CR << 16) | (CG << 8) | CB;
-                    continue;
-                }
-                const std::uint32_t K = 255 - E;
-                const std::uint32_t R = (E * ((Pixel >> 16) & 0xFF) + K * CR) >> 8;
-                const std::uint32_t G = (E * ((Pixel >> 8) & 0xFF) + K * CG) >> 8;
-                const std::uint32_t B = (E * (Pixel & 0xFF) + K * CB) >> 8;
-                Pixel = (Pixel & 0xFF000000u) | (R << 16) | (G << 8) | B;
+        // The composed text seen from the destination: its coverage byte under area pixel (X, Y)
+        // and the step to the byte under (X + 1, Y); turned text runs up or down the columns.
+        const std::uint8_t* Coverage = Buffers.Coverage.data();
+        auto CoverageAt = [&](std::int32_t X, std::int32_t Y) -> const std::uint8_t* {
+            if (!Vertical)
+                return Coverage + static_cast<std::ptrdiff_t>(Y) * CW + X;
+            if (Clockwise)
+                return Coverage + static_cast<std::ptrdiff_t>(CH - 1 - X) * CW + Y;
+            return Coverage + static_cast<std::ptrdiff_t>(X) * CW + (CW - 1 - Y);
+        };
+        const std::ptrdiff_t CoverageStep = !Vertical ? 1 : Clockwise ? -CW : CW;
+        const canvas::TXForm& Form = DC.GetWorldTransform();
+        canvas::TBitmap32* Target = DC.Bitmap();
+        if (Target && !Target->Monochrome() && Form.M11 == 1 && Form.M22 == 1 && Form.M12 == 0 && Form.M21 == 0) {
+            // Straight into the bitmap, through the clip region.
+            const TRect Device = DC.LogicalToDevice(Visible);
+            canvas::TRegion ClipRegion;
+            std::vector<TRect> Parts;
+            if (DC.GetClipRgn(ClipRegion) == 1)
+                Parts = ClipRegion.Rects();
+            else
+                Parts.push_back(Device);
+            for (const TRect& Part : Parts) {
+                const TRect R = canvas::IntersectRect(canvas::IntersectRect(Part, Device), Target->BoundsRect());
+                for (std::int32_t Y = R.Top; Y < R.Bottom; ++Y)
+                    BlendRow(CoverageAt(R.Left - Device.Left, Y - Device.Top), CoverageStep, R.Width(),
+                             Target->ScanLine(Y) + R.Left, P.Color);
             }
+        } else {
+            // Through a copy of the destination area, for turned or monochrome contexts.
+            const std::int32_t AW = Visible.Width(), AH = Visible.Height();
+            if (Buffers.Area.Width() < AW || Buffers.Area.Height() < AH)
+                Buffers.Area.SetSize(std::max(Buffers.Area.Width(), AW), std::max(Buffers.Area.Height(), AH));
+            canvas::TDC AreaDC(&Buffers.Area);
+            AreaDC.BitBlt(0, 0, AW, AH, &DC, Visible.Left, Visible.Top, canvas::SRCCOPY);
+            for (std::int32_t Y = 0; Y < AH; ++Y)
+                BlendRow(CoverageAt(0, Y), CoverageStep, AW, Buffers.Area.ScanLine(Y), P.Color);
+            DC.BitBlt(Visible.Left, Visible.Top, AW, AH, &AreaDC, 0, 0, canvas::SRCCOPY);
         }
-        DC.BitBlt(Visible.Left, Visible.Top, AW, AH, &AreaDC, 0, 0, canvas::SRCCOPY);
     }
 
     if (P.FocusRect && (P.Flags & dcfFocusRect)) {

@@ -322,6 +322,38 @@ TEST(SmoothText, VerticalTextIsTheFlatTextTurned) {
     }
 }
 
+// A context moved or turned a quarter draws the picture an unmoved one draws, moved or turned.
+TEST(SmoothText, MovedAndTurnedContexts) {
+    const canvas::TFont Font = Courier();
+    const TRect R{5, 5, 55, 35};
+    TBitmap32 Flat(60, 40, White);
+    {
+        TDC FlatDC(&Flat);
+        Draw(FlatDC, R, u"Ab\r\ncd", Font, dcfMultiline);
+    }
+    const struct {
+        const char* Name;
+        canvas::TXForm Form;
+        std::int32_t W, H;
+    } Cases[] = {{"moved", {1, 0, 0, 1, 10, 7}, 80, 60},
+                 {"turned-clockwise", {0, 1, -1, 0, 40, 0}, 40, 60},
+                 {"turned-back", {0, -1, 1, 0, 0, 60}, 40, 60}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBitmap32 Actual(C.W, C.H, White), Expected(C.W, C.H, White);
+        TDC DC(&Actual);
+        ASSERT_TRUE(DC.SetWorldTransform(C.Form));
+        Draw(DC, R, u"Ab\r\ncd", Font, dcfMultiline);
+        for (std::int32_t Y = 0; Y < Flat.Height(); ++Y)
+            for (std::int32_t X = 0; X < Flat.Width(); ++X) {
+                const canvas::TPoint D = DC.LogicalToDevicePixel(X, Y);
+                if (D.X >= 0 && D.Y >= 0 && D.X < C.W && D.Y < C.H)
+                    Expected.SetPixel(D.X, D.Y, Flat.Pixel(X, Y));
+            }
+        EXPECT_TRUE(PixelsMatch(Actual, Expected, std::string("context-") + C.Name));
+    }
+}
+
 TEST(SmoothText, MeasuresOfLinesAndSpacing) {
     const canvas::TFont Font = Courier();
     const TMono M = Measure(Font);
