@@ -35,7 +35,10 @@ std::int32_t CeilDiv(std::int32_t A, std::int32_t B) { return A <= 0 ? 0 : (A + 
 } // namespace
 
 std::int32_t ScaledHeight(std::int32_t Height, std::int32_t Factor) {
-    return (Height == 0 ? -DefaultEm : Height) * Factor;
+    // Beyond this the font service clamps the size anyway.
+    constexpr std::int64_t Limit = 1 << 24;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(Height == 0 ? -DefaultEm : Height) * Factor, -Limit, Limit));
 }
 
 TGlyphSource::TGlyphSource(std::shared_ptr<TSmoothSymbolSet> Set) : FSet(std::move(Set)) {
@@ -86,13 +89,14 @@ void TGlyphSource::Render(char32_t C, TSmoothGlyph& Entry) {
         return Y >= Top && Y < Top + Thickness;
     };
     const canvas::TFont& Font = FSet->Font();
-    std::vector<std::uint32_t> Ink(static_cast<std::size_t>(W) * H, 0);
+    // At most 255 x 16 x 16 = 65,280 ink per cell.
+    std::vector<std::uint16_t> Ink(static_cast<std::size_t>(W) * H, 0);
     for (std::int32_t Y = 0; Y < H * F; ++Y) {
-        std::uint32_t* Row = Ink.data() + static_cast<std::size_t>(Y / F) * W;
+        std::uint16_t* Row = Ink.data() + static_cast<std::size_t>(Y / F) * W;
         if ((Font.Underline && InBand(Y, Baseline + LM.UnderlinePosition, LM.UnderlineThickness)) ||
             (Font.StrikeOut && InBand(Y, Baseline - LM.StrikeOutPosition, LM.StrikeOutThickness))) {
             for (std::int32_t X = 0; X < W; ++X)
-                Row[X] += 255u * F;
+                Row[X] = static_cast<std::uint16_t>(Row[X] + 255 * F);
             continue;
         }
         const std::int32_t GY = Y - (Baseline - G.Top);
@@ -102,7 +106,7 @@ void TGlyphSource::Render(char32_t C, TSmoothGlyph& Entry) {
         const std::int32_t From = std::max(0, -G.Left);
         const std::int32_t To = std::min(G.Width, W * F - G.Left);
         for (std::int32_t GX = From; GX < To; ++GX)
-            Row[(G.Left + GX) / F] += Coverage[GX];
+            Row[(G.Left + GX) / F] = static_cast<std::uint16_t>(Row[(G.Left + GX) / F] + Coverage[GX]);
     }
     const std::uint32_t Block = static_cast<std::uint32_t>(F) * F;
     Entry.Data.resize(Ink.size());

@@ -89,7 +89,10 @@ void TurnPlacement(bool Clockwise, TAlignment& Alignment, TTextLayout& Layout) {
 }
 
 std::int32_t Place(std::int32_t Low, std::int32_t High, std::int32_t Size, int Where) {
-    return Where == 0 ? Low : Where == 1 ? High - Size : (Low + High - Size) / 2;
+    const std::int64_t At = Where == 0   ? Low
+                            : Where == 1 ? std::int64_t{High} - Size
+                                         : (std::int64_t{Low} + High - Size) / 2;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(At, INT32_MIN, INT32_MAX));
 }
 int Where(TAlignment A) { return A == TAlignment::taLeftJustify ? 0 : A == TAlignment::taRightJustify ? 1 : 2; }
 int Where(TTextLayout L) { return L == TTextLayout::tlTop ? 0 : L == TTextLayout::tlBottom ? 1 : 2; }

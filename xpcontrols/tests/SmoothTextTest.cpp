@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -482,6 +483,32 @@ TEST(SmoothText, OddTextsAndFamilies) {
         else
             EXPECT_TRUE(PixelsMatch(B, Replacement, std::string("odd-") + C.Name)); // drawn as U+FFFD
     }
+    // Rectangles turned inside out, of no size or off the bitmap draw nothing, whatever the flags.
+    for (const TRect& Odd : {TRect{50, 40, 10, 5}, TRect{20, 20, 20, 20}, TRect{-500, -500, -300, -400},
+                             TRect{200, 10, 400, 50}, TRect{INT32_MIN / 2, 0, INT32_MAX / 2, 30}}) {
+        for (TXPDrawCaptionFlags Flags : {TXPDrawCaptionFlags{0}, TXPDrawCaptionFlags(dcfMultiline | dcfVertical)}) {
+            TBitmap32 B(160, 60, White);
+            TDC DC(&B);
+            Draw(DC, Odd, u"Nothing shows", Font, Flags, TAlignment::taCenter, TTextLayout::tlBottom,
+                 TEllipsisPosition::epPathEllipsis);
+            if (Odd.Left != INT32_MIN / 2)
+                EXPECT_TRUE(B == TBitmap32(160, 60, White)) << Odd.Left << "," << Odd.Top << " " << Flags;
+        }
+    }
+
+    // Sizes far out of range draw what fits, or nothing, and never overflow.
+    for (std::int32_t Height :
+         {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), -3000, 1, 0}) {
+        SCOPED_TRACE(Height);
+        TBitmap32 B(40, 20, White);
+        TDC DC(&B);
+        Draw(DC, {0, 0, 40, 20}, u"Wg", Courier(Height), dcfMultiline | dcfFocusRect, TAlignment::taCenter,
+             TTextLayout::tlCenter, TEllipsisPosition::epEndEllipsis);
+        canvas::TCanvas Canvas;
+        Canvas.Font() = Courier(Height);
+        EXPECT_GE(SmoothTextWidth(Canvas, u"Wg", {0, 0, 40, 20}, 0), 0);
+    }
+
     // A family that is not installed draws in fontconfig's substitute.
     canvas::TFont Missing = Font;
     Missing.Name = "No Such Family Anywhere";
