@@ -164,6 +164,7 @@ void BlendRow(const std::uint8_t* Coverage, std::ptrdiff_t Step, std::int32_t Co
     const std::uint32_t Rgb = canvas::ColorToRGB(Color);
     const std::uint32_t CR = Rgb & 0xFF, CG = (Rgb >> 8) & 0xFF, CB = (Rgb >> 16) & 0xFF;
     const canvas::TPixel Solid = (CR << 16) | (CG << 8) | CB;
+    const std::uint32_t ColourRB = Solid & 0x00FF00FFu;
     for (std::int32_t I = 0; I < Count; ++I, Coverage += Step, ++Pixel) {
         // Runs of background along a row are passed over eight at a time.
         while (Step == 1 && Count - I >= 8 && std::memcmp(Coverage, Background8, 8) == 0) {
@@ -174,18 +175,13 @@ void BlendRow(const std::uint8_t* Coverage, std::ptrdiff_t Step, std::int32_t Co
         if (I == Count)
             break;
         const std::uint32_t E = *Coverage;
-        if (E == 255)
-            continue;
-        const canvas::TPixel D = *Pixel;
-        if (E == 0) {
-            *Pixel = (D & 0xFF000000u) | Solid;
-            continue;
-        }
         const std::uint32_t K = 255 - E;
-        const std::uint32_t R = (E * ((D >> 16) & 0xFF) + K * CR) >> 8;
-        const std::uint32_t G = (E * ((D >> 8) & 0xFF) + K * CG) >> 8;
-        const std::uint32_t B = (E * (D & 0xFF) + K * CB) >> 8;
-        *Pixel = (D & 0xFF000000u) | (R << 16) | (G << 8) | B;
+        const canvas::TPixel D = *Pixel;
+        // Red and blue side by side: each sum stays below 65,536, so neither spills into the other.
+        const std::uint32_t RB = (((D & 0x00FF00FFu) * E + ColourRB * K) >> 8) & 0x00FF00FFu;
+        const std::uint32_t G = ((((D >> 8) & 0xFF) * E + CG * K) >> 8) << 8;
+        const canvas::TPixel Mixed = (D & 0xFF000000u) | RB | G;
+        *Pixel = E == 255 ? D : E == 0 ? (D & 0xFF000000u) | Solid : Mixed;
     }
 }
 

@@ -5,10 +5,15 @@
 namespace xpcontrols::detail {
 
 TSmoothGlyph& TSmoothSymbolSet::Entry(char32_t C) {
-    std::unique_ptr<TPage>& Page = FPages[C / PageSize];
-    if (!Page)
-        Page = std::make_unique<TPage>();
-    return (*Page)[C % PageSize];
+    const char32_t Key = C / PageSize;
+    if (!FLastPage || FLastKey != Key) {
+        std::unique_ptr<TPage>& Page = FPages[Key];
+        if (!Page)
+            Page = std::make_unique<TPage>();
+        FLastPage = Page.get();
+        FLastKey = Key;
+    }
+    return (*FLastPage)[C % PageSize];
 }
 
 std::shared_ptr<TSmoothSymbolSet> TSymbolSetStore::SetFor(const canvas::TFont& Font) {

@@ -58,6 +58,8 @@ public:
 private:
     canvas::TFont FFont;
     std::unordered_map<char32_t, std::unique_ptr<TPage>> FPages; // by code point / PageSize
+    TPage* FLastPage = nullptr;                                  // the page last asked for
+    char32_t FLastKey = 0;
     std::size_t FCoverageBytes = 0;
 };
 
