@@ -355,6 +355,33 @@ TEST(SmoothText, MovedAndTurnedContexts) {
     }
 }
 
+// A clip region the caller set keeps its pixels, with or without the text's own clipping, and is
+// the same region afterwards.
+TEST(SmoothText, CallersClipRegionIsKept) {
+    const canvas::TFont Font = Courier(-16);
+    const TRect R{4, 4, 90, 30};
+    for (TXPDrawCaptionFlags Flags : {TXPDrawCaptionFlags{0}, dcfNoClipping}) {
+        TBitmap32 Full(100, 40, White);
+        TDC FullDC(&Full);
+        Draw(FullDC, R, u"Clipped text", Font, Flags);
+        TBitmap32 Actual(100, 40, White);
+        TDC DC(&Actual);
+        DC.ExcludeClipRect(20, 0, 30, 40);
+        DC.ExcludeClipRect(0, 10, 100, 12);
+        canvas::TRegion Before, After;
+        ASSERT_EQ(DC.GetClipRgn(Before), 1);
+        Draw(DC, R, u"Clipped text", Font, Flags);
+        ASSERT_EQ(DC.GetClipRgn(After), 1);
+        EXPECT_TRUE(Before == After);
+        TBitmap32 Expected = Full;
+        for (std::int32_t Y = 0; Y < 40; ++Y)
+            for (std::int32_t X = 0; X < 100; ++X)
+                if ((X >= 20 && X < 30) || (Y >= 10 && Y < 12))
+                    Expected.SetPixel(X, Y, White);
+        EXPECT_TRUE(PixelsMatch(Actual, Expected, Flags ? "clip-region-no-clipping" : "clip-region"));
+    }
+}
+
 TEST(SmoothText, MeasuresOfLinesAndSpacing) {
     const canvas::TFont Font = Courier();
     const TMono M = Measure(Font);
