@@ -1,11 +1,12 @@
-// libOmbrel.so's modules after the server core, in the library's module order: the data layer,
-// the API layer, the identity client, then the catalogue's own modules (a null step has nothing
-// to do yet). The main block is StartupProc.
+// libOmbrel.so's modules after the server core, in the library's module order: the documents,
+// the data layer, the API layer, the identity client, then the catalogue's own modules (a null
+// step has nothing to do yet). The main block is StartupProc.
 #include "LibraryModules.h"
 #include "OmbrelXApp.h"
 
 #include <ombrel/APILayerStartup.h>
 #include <ombrel/DataLayer.h>
+#include <ombrel/Documents.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/_API_WebMethods.h>
 #include <ombrel/_CustomWebMethods.h>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr ombrel::TLibraryModule cModules[] = {
+    {"documents", ombrel::RegisterDocuments, nullptr},
     {"data layer", ombrel::InitializeDataLayer, ombrel::FinalizeDataLayer},
     {"API layer", ombrel::InitializeAPILayer, ombrel::FinalizeAPILayer},
     {"identity", ombrel::InitializeIdentityModule, ombrel::FinalizeIdentityModule},

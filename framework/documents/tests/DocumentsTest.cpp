@@ -1,0 +1,3 @@
+#include <ombrel/Documents.h>
+#include <ombrel/PdfDoc.h>
+#include <ombrel/SystemGraphics.h>
