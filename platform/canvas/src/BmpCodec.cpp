@@ -171,9 +171,8 @@ bool DecodeBmp(std::string_view Bytes, TDecodedImage& Out) {
                 const std::uint64_t Bit = static_cast<std::uint64_t>(X) * H.Bits;
                 const unsigned Byte = R.Byte(Base + Bit / 8);
                 const unsigned Index = (Byte >> (8 - H.Bits - Bit % 8)) & ((1u << H.Bits) - 1);
-                if (Index >= Palette.size())
-                    return false;
-                P = Palette[Index];
+                // An index past the colour table draws black.
+                P = Index < Palette.size() ? Palette[Index] : 0xFF000000u;
             } else if (H.Bits == 24) {
                 const std::size_t At = Base + X * 3;
                 P = 0xFF000000u | (R.Byte(At + 2) << 16) | (R.Byte(At + 1) << 8) | R.Byte(At);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -14,6 +16,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <canvas/Bitmap32.h>
 
@@ -158,6 +161,28 @@ const std::string& TSizedFont::FamilyName() const { return FImpl->FamilyName; }
 const std::string& TSizedFont::FilePath() const { return FImpl->FilePath; }
 int TSizedFont::FileIndex() const { return FImpl->FileIndex; }
 std::int32_t TSizedFont::Advance(char32_t C) { return FImpl->Advance(C); }
+
+TFaceFileInfo TSizedFont::FaceFileInfo() const {
+    TFaceFileInfo Info;
+    FT_Face Face = FImpl->Face;
+    FT_ULong Length = 0;
+    Info.TrueTypeOutlines = FT_IS_SFNT(Face) && Face->num_faces == 1 &&
+                            FT_Load_Sfnt_Table(Face, TTAG_glyf, 0, nullptr, &Length) == 0 && Length > 0;
+    const auto* Os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2));
+    Info.Embeddable = !Os2 || (Os2->fsType & 0x000F) != 0x0002; // 2: restricted licence
+    if (const auto* Post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(Face, FT_SFNT_POST)))
+        Info.ItalicAngle = static_cast<std::int32_t>(std::lround(Post->italicAngle / 65536.0 * 10));
+    for (FT_Int I = 0; I < Face->num_charmaps; ++I)
+        Info.SymbolCharMap |= Face->charmaps[I]->encoding == FT_ENCODING_MS_SYMBOL;
+    return Info;
+}
+
+std::string TSizedFont::FileBytes() const {
+    std::ifstream File(FImpl->FilePath, std::ios::binary);
+    if (!File)
+        return {};
+    return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
 
 std::int32_t TSizedFont::TextWidth(std::u16string_view Text) {
     std::int32_t Width = 0;

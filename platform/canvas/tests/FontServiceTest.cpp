@@ -56,6 +56,26 @@ TEST(FontService, MetricsAndWidths) {
     EXPECT_GT(Bold->TextWidth(u"Hello world"), F->TextWidth(u"Hello world"));
 }
 
+TEST(FontService, FaceFileForEmbedding) {
+    const struct {
+        const char* Asked;
+        bool Italic;
+        bool LeansRight;
+    } Cases[] = {{"Arial", false, false}, {"Times New Roman", true, true}, {"Courier New", false, false}};
+    for (const auto& C : Cases) {
+        auto F = FontService().Open({C.Asked, -1333, false, C.Italic});
+        ASSERT_TRUE(F) << C.Asked;
+        const TFaceFileInfo Info = F->FaceFileInfo();
+        EXPECT_TRUE(Info.TrueTypeOutlines) << C.Asked;
+        EXPECT_TRUE(Info.Embeddable) << C.Asked;
+        EXPECT_FALSE(Info.SymbolCharMap) << C.Asked;
+        EXPECT_EQ(Info.ItalicAngle < 0, C.LeansRight) << C.Asked << " " << Info.ItalicAngle;
+        const std::string Bytes = F->FileBytes();
+        ASSERT_GT(Bytes.size(), 12u) << C.Asked;
+        EXPECT_EQ(Bytes.substr(0, 4), std::string("\0\1\0\0", 4)) << C.Asked; // a TrueType file
+    }
+}
+
 TEST(FontService, OpensFromSeveralThreads) {
     std::vector<std::thread> Threads;
     std::vector<std::int32_t> Widths(4);

@@ -134,6 +134,16 @@ TEST(DecodeBmp, AlphaAndRoundTrip) {
     EXPECT_EQ(Image.Bitmap, B);
 }
 
+TEST(DecodeBmp, IndexPastTheTableIsBlack) {
+    TDecodedImage Image;
+    ASSERT_TRUE(
+        DecodeImage(MakeBmp(2, 2, 8, 0, {0xFF0000, 0x0000FF}, Bytes({0, 2, 0, 0, 1, 255, 0, 0})), "bmp", Image));
+    EXPECT_EQ(Image.Bitmap.Pixel(0, 1), 0xFFFF0000u);
+    EXPECT_EQ(Image.Bitmap.Pixel(1, 1), 0xFF000000u);
+    EXPECT_EQ(Image.Bitmap.Pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Image.Bitmap.Pixel(1, 0), 0xFF000000u);
+}
+
 TEST(DecodeBmp, BadInputGivesNothing) {
     const std::string Good = MakeBmp(2, 2, 8, 0, {0xFF0000, 0x0000FF}, Bytes({0, 1, 0, 0, 1, 0, 0, 0}));
     std::vector<std::pair<std::string, std::string>> Cases;
@@ -154,8 +164,6 @@ TEST(DecodeBmp, BadInputGivesNothing) {
     Cases.emplace_back("offset past end", Patched(10, static_cast<std::uint32_t>(Good.size() + 1)));
     Cases.emplace_back("offset huge", Patched(10, 0xFFFFFFF0));
     Cases.emplace_back("table longer than 2^bits", Patched(46, 257));
-    Cases.emplace_back("index past the table",
-                       MakeBmp(2, 2, 8, 0, {0xFF0000, 0x0000FF}, Bytes({0, 2, 0, 0, 1, 0, 0, 0})));
     Cases.emplace_back("run-length compression", MakeBmp(2, 2, 8, 1, {0, 0}, Bytes({0, 0, 0, 0, 0, 0, 0, 0})));
     Cases.emplace_back("bits 7", MakeBmp(2, 2, 7, 0, {}, Bytes({0, 0, 0, 0, 0, 0, 0, 0})));
     Cases.emplace_back("broken mask", MakeBmp(1, 1, 16, 3, {}, Bytes({0, 0, 0, 0}), 40, {0xF00F, 0x07E0, 0x001F}));

@@ -98,6 +98,8 @@ private:
 std::string FloatToPdf(long double Value);
 // Three octal digits of a byte.
 std::string IntToOctal(std::uint8_t Byte);
+// Bytes as a PDF string's contents: "\" before LF, CR, "(", ")" and "\", bytes above "z" as "\ooo".
+std::string EscapePdfString(std::string_view Bytes);
 // A text as the bytes of a PDF string's contents: converted to Windows-1252 from the process's
 // PDF text character set, with "\" before LF, CR, "(", ")" and "\" and bytes above "z" as "\ooo".
 std::string TextToPdfText(std::string_view Text);

@@ -178,8 +178,10 @@ public:
     // The JPEG bytes as received.
     const std::string& ImageStream() const { return FImageStream; }
 
-    // The record a BMP of the picture carries: headers as read, colour table (blue, green, red,
-    // reserved per entry), its entry count, pixel bytes (file size - pixel offset), palette.
+    // The record a BMP of the picture carries: headers as read (a top-down picture's height
+    // positive), the colour table's entries that lie within the stream (blue, green, red,
+    // reserved), the table's entry count, pixel bytes (file size - pixel offset, within the
+    // stream), and the palette of the first 256 entries.
     const TBitmapFileHeader& FileHeader() const { return bmFileHeader; }
     const TBitmapInfoHeader& InfoHeader() const { return tempbmiHeader; }
     const std::vector<std::uint32_t>& ColorTable() const { return FColorTable; }

@@ -60,7 +60,7 @@ std::string ComposeResourceURL(std::string_view ResourceName);
 // parse error for a text that is not XML.
 void LoadInstanceFromStream(TSerializable& Object, std::string_view Text);
 
-// The character set of PDF text; the catalogue sets it from the global record. (An accessor:
+// The character set of PDF text, "utf-8" until the catalogue sets it from the global record. (An accessor:
 // start-up runs while the library loads, before namespace-scope objects are made.)
 std::string& PDFTextCharset();
 

@@ -10,7 +10,7 @@
 namespace ombrel {
 
 std::string& PDFTextCharset() {
-    static std::string Charset;
+    static std::string Charset = "utf-8";
     return Charset;
 }
 

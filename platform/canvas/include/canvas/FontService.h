@@ -60,6 +60,17 @@ struct TABC {
     std::int32_t C = 0;
 };
 
+// What embedding a face elsewhere needs. TrueTypeOutlines: glyf outlines in a file holding one
+// face (CFF faces and collections are not). Embeddable: the OS/2 embedding flags do not restrict
+// it. ItalicAngle in tenths of a degree, negative leaning right. SymbolCharMap: the face maps
+// its characters through a symbol character map.
+struct TFaceFileInfo {
+    bool TrueTypeOutlines = false;
+    bool Embeddable = false;
+    bool SymbolCharMap = false;
+    std::int32_t ItalicAngle = 0;
+};
+
 class TFontService;
 
 // One face at one pixel size. Use it from one thread at a time; several may be open at once.
@@ -79,6 +90,9 @@ public:
     // The file of the face used (path and face index in it), for embedding it elsewhere.
     const std::string& FilePath() const;
     int FileIndex() const;
+    TFaceFileInfo FaceFileInfo() const;
+    // The whole face file; empty when it cannot be read.
+    std::string FileBytes() const;
     // The advance width of one character in whole pixels; 0 for one the face cannot load.
     std::int32_t Advance(char32_t C);
     // Sum of the advance widths of a UTF-16 text (no kerning); a lone surrogate counts as U+FFFD.

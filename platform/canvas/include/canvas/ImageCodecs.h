@@ -21,7 +21,7 @@ struct TDecodedImage {
 // Kind, as the first bytes say. False for bad, cut or unknown input, an image past the bitmap
 // size limit (checked before allocating) or an unknown kind; Out is then left unchanged.
 // BMP: 1, 4, 8, 16, 24 and 32 bits, bit fields, either row order, the colour table after the
-// header's own size and the pixels at their offset; an index past the colour table is refused.
+// header's own size and the pixels at their offset; an index past the colour table is black.
 // PNG: alpha channel or a transparent colour. JPEG: grey and CMYK become RGB. GIF: the first
 // image; its transparent index gives alpha 0.
 bool DecodeImage(std::string_view Bytes, std::string_view Kind, TDecodedImage& Out);

@@ -1,3 +1,0 @@
-#include <ombrel/Documents.h>
-#include <ombrel/PdfDoc.h>
-#include <ombrel/SystemGraphics.h>
