@@ -57,6 +57,10 @@ void THTMLCanvas::OpenDocument() { HTMLLines.assign(1, std::string()); }
 void THTMLCanvas::NewLn() { HTMLLines.emplace_back(); }
 
 void THTMLCanvas::WriteToResponseStream(THttpResponse& Response) {
+    std::size_t Size = Response.Content.size();
+    for (const std::string& Line : HTMLLines)
+        Size += Line.size() + 2;
+    Response.Content.reserve(Size);
     for (const std::string& Line : HTMLLines) {
         Response.Content += Line;
         Response.Content += "\r\n";

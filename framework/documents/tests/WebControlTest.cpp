@@ -4,6 +4,7 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
+#include <ombrel/CatalogRecords.h>
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ServiceConnector.h>
@@ -274,6 +275,75 @@ TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {
     // An inserted value holding a reference is not expanded again.
     Open("[$NOTES]", "L10");
     EXPECT_EQ(EvaluateSpecialStrings("<[$NOTES]>", "Parts", Recordset.get()), "<[$NOTES]>");
+}
+
+} // namespace
+} // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+// Themed values from a catalogue theme and captions from a language file.
+struct ThemedControls : ::testing::Test {
+    ombrel::testing::TTestRoot Root;
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    TWebControl* C = nullptr;
+    void SetUp() override {
+        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(ombrel::testing::TTestRoot::PlugInGlobal()));
+        Root.AddRecord(cThemeDataName,
+                       WriteThemeDataRecord({{"Blue",
+                                              {"Styles.Heading.Color", "255", "Styles.Heading.BorderWidth", "3",
+                                               "Styles.Heading.BorderStyle", "bbs3D", "Styles.Heading.Font", "Tahoma",
+                                               "Styles.Deep", "#THEME#Styles.Heading.Color"}}}));
+        Root.WriteFile("_OmbrelLanguages/de_app.txt",
+                       "Doc.Name1.Caption = \"Hallo\"\nDoc.Name1.Hint = \"<Tipp>\"\nOther.Name1.Caption = \"x\"\n");
+        Root.WriteArchive();
+        Catalog().Initialize();
+        Doc->Name = Doc->fInstanceName = "Doc";
+        Doc->ThemeName = "Blue";
+        C = New<TWebControl>().release();
+        C->CreateAsChild(Doc.get(), "Name1");
+    }
+};
+
+TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
+    TControlStyle Style;
+    Style.FProperties = {"Color",       "#THEME#Styles.Heading.Color",
+                         "BorderWidth", "#theme#Styles.Heading.BorderWidth",
+                         "BorderStyle", "#Theme#Styles.Heading.BorderStyle",
+                         "BorderColor", "#THEME#Missing",
+                         "BorderSides", "21"};
+    Style.FFont.SetProperty_Properties(
+        {"Name", "#THEME#Styles.Heading.Font", "Style", "bold, StrikeOut", "Color", "#THEME#Styles.Deep"});
+    C->FControlStyles.push_back(Style);
+    C->fBorderColor = 0x123456;
+    C->Loaded();
+    EXPECT_EQ(C->fColor, 255);
+    EXPECT_EQ(C->fBorderWidth, 3);
+    EXPECT_EQ(C->fBorderStyle, TBorderStyle::bsOutSet);
+    EXPECT_EQ(C->fBorderColor, 0x123456); // a missing themed value leaves it
+    EXPECT_EQ(C->fBorderSides, 5);        // low four bits
+    EXPECT_EQ(C->fFont.GetName(), "Tahoma");
+    EXPECT_EQ(C->fFont.GetStyle(), fsBold | fsStrikeOut);
+    EXPECT_EQ(C->fFont.GetColor(), 255); // themed through a themed value
+
+    // Cloned controls are loaded too, without a document nothing is applied.
+    TOwned<TWebControl> Alone = New<TWebControl>();
+    Alone->FControlStyles.push_back(Style);
+    Alone->Loaded();
+    EXPECT_EQ(Alone->fColor, 0xFFFFFF);
+}
+
+TEST_F(ThemedControls, LanguageFileReplacesLocalizableTexts) {
+    C->fCaption = "Hello";
+    C->fHint = "Tip";
+    C->UpdateWithCurrentLanguage("de");
+    EXPECT_EQ(C->fCaption, "Hallo");
+    EXPECT_EQ(C->fHint, "<Tipp>");
+    EXPECT_EQ(C->GetCtrlHTMLHint(), " title=\"&lt;Tipp&gt;\" ");
+    C->fCaption = "Hello";
+    C->UpdateWithCurrentLanguage("xx");
+    EXPECT_EQ(C->fCaption, "Hello");
 }
 
 } // namespace
