@@ -832,7 +832,11 @@ bool TWebControl::RenderHTML(TWebCanvas& Canvas, bool Closing) {
             FAnchorOpen = true;
         }
     }
-    Canvas.WritelnString("<div " + GetCtrlID() + GetCtrlHTMLStyle() + GetCtrlInnerHTML() + ">");
+    Canvas.WriteString("<div ");
+    Canvas.WriteString(GetCtrlID());
+    Canvas.WriteString(GetCtrlHTMLStyle());
+    Canvas.WriteString(GetCtrlInnerHTML());
+    Canvas.WritelnString(">");
     RenderBackgroundHTML(Canvas);
     RenderControlHTML(Canvas);
     return true;

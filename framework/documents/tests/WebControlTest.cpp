@@ -100,12 +100,12 @@ TEST_F(ControlTree, OpeningTagEscapesTheHintAndChecksNoTemplateLink) {
     THTMLCanvas Canvas(nullptr, Doc.get());
     Canvas.OpenDocument();
     C->Draw(Canvas);
-    ASSERT_GE(Canvas.HTMLLines.size(), 4u);
-    EXPECT_NE(Canvas.HTMLLines[0].find("title=\"a&quot;b\""), std::string::npos) << Canvas.HTMLLines[0];
-    EXPECT_NE(Canvas.HTMLLines[1].find(" title=\"Tom &quot;&amp;&quot; &lt;Jerry&gt;\" >"), std::string::npos)
-        << Canvas.HTMLLines[1];
-    EXPECT_EQ(Canvas.HTMLLines[2], "</div>");
-    EXPECT_EQ(Canvas.HTMLLines[3], "</a>");
+    const std::vector<std::string> Lines = Canvas.GetHTMLLines();
+    ASSERT_GE(Lines.size(), 4u);
+    EXPECT_NE(Lines[0].find("title=\"a&quot;b\""), std::string::npos) << Lines[0];
+    EXPECT_NE(Lines[1].find(" title=\"Tom &quot;&amp;&quot; &lt;Jerry&gt;\" >"), std::string::npos) << Lines[1];
+    EXPECT_EQ(Lines[2], "</div>");
+    EXPECT_EQ(Lines[3], "</a>");
 }
 
 struct Handler : TObject {
@@ -156,7 +156,7 @@ TEST_F(ControlTree, ClonesRebindEventsAndMoveBelowGrowingControls) {
         Clone->ChildObjects->GetItems(i)->Draw(Canvas);
     EXPECT_EQ(Clone->fInstanceName, "+");
     EXPECT_EQ(Outside.Calls, 1);
-    EXPECT_EQ(Canvas.HTMLLines, std::vector<std::string>{""}); // both declined to print
+    EXPECT_EQ(Canvas.GetHTMLLines(), std::vector<std::string>{""}); // both declined to print
 }
 
 } // namespace
@@ -258,13 +258,14 @@ TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {
         THTMLCanvas Canvas(nullptr, Doc.get());
         Canvas.OpenDocument();
         C->Draw(Canvas);
-        const std::string& First = Canvas.HTMLLines[0];
+        const std::vector<std::string> Lines = Canvas.GetHTMLLines();
+        const std::string& First = Lines[0];
         if (*K.Anchor) {
             EXPECT_EQ(First, K.Anchor) << K.Stored;
-            EXPECT_EQ(Canvas.HTMLLines[Canvas.HTMLLines.size() - 2], "</a>");
+            EXPECT_EQ(Lines[Lines.size() - 2], "</a>");
         } else {
             EXPECT_EQ(First.rfind("<div ", 0), 0u) << K.Stored;
-            for (const std::string& Line : Canvas.HTMLLines)
+            for (const std::string& Line : Lines)
                 EXPECT_EQ(Line.find("<a "), std::string::npos) << K.Stored;
         }
     }
