@@ -192,10 +192,13 @@ TEST(ImageBundle, CatalogueBuildsRealBundlesThroughTheDocuments) {
 // A control's background from the document's bundle: its images by name and theme, the
 // background div's style and the slice rule.
 TEST(ImageBundle, ControlBackgroundsFromTheDocumentsBundle) {
+    RegisterDocuments();
     ombrel::testing::TTestRoot Root;
     Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(ombrel::testing::TTestRoot::PlugInGlobal()));
+    Root.Archive.Add("ImageBundle_Navigator.dat", "dat", ImageBundleBytes()); // not the navigator's
     Root.WriteArchive();
     Catalog().Initialize();
+    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), nullptr);
     auto Bundle = New<TImageBundle>();
     Bundle->LoadFromBuffer(ImageBundleBytes());
     TOwned<TControlDocument> Doc = New<TControlDocument>();
