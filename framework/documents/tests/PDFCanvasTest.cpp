@@ -6,6 +6,7 @@
 #include <ombrel/PDFCanvas.h>
 #include <ombrel/PdfDoc.h>
 #include <ombrel/PdfPage.h>
+#include <ombrel/WebControl.h>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,29 @@ TEST_F(PdfTarget, BoxesNarrowerThanOneCharacter) {
         Canvas.RectangleExt(cInch, cInch, Width, cInch, TBorderStyle::bsSingle, AllBorderSides, 300, clBlack, clNone,
                             "Wide text", TAlignment::taCenter, vaCenterJustify, true, true);
     EXPECT_GE(Canvas.GetBlockTextHeight(100, TBorderStyle::bsSingle, AllBorderSides, 300, "Wide text", true), 0);
+    EXPECT_TRUE(PassesQpdf(Finish()));
+}
+
+TEST_F(PdfTarget, ControlsOutsideTheClipAndControlsThatDoNotDrawOnPdf) {
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    TWebControl* Box = New<TWebControl>().release();
+    Box->CreateAsChild(Doc.get(), "Box");
+    Box->SetBounds(1000, 1000, 2000, 2000);
+    TWebControl* Inner = New<TWebControl>().release();
+    Inner->CreateAsChild(Box, "Inner");
+    Canvas.PushClipRect({3000, 3000, 9000, 9000});
+    EXPECT_FALSE(Canvas.IsOutsideClipRect(*Box)); // touching edges overlap
+    Canvas.PushClipRect({3001, 0, 9000, 9000});
+    EXPECT_TRUE(Canvas.IsOutsideClipRect(*Box));
+    Canvas.ClearClipRectStack();
+
+    // The base control does not draw itself on PDF, so its children stay undrawn too.
+    static int Printed = 0;
+    Inner->OnBeforePrint.Code = [](TObject*, TWebControl&, TWebCanvas&, bool&) { ++Printed; };
+    Box->Draw(Canvas);
+    EXPECT_EQ(Printed, 0);
+    Inner->Draw(Canvas);
+    EXPECT_EQ(Printed, 1);
     EXPECT_TRUE(PassesQpdf(Finish()));
 }
 
