@@ -1,0 +1,11 @@
+#pragma once
+// Start and finish functions of the library's units, called only by StartXPControls and
+// FinishXPControls (GUI thread).
+
+namespace xpcontrols::detail {
+
+// Smooth text: an empty symbol-set store and no work buffers; finish frees both.
+void StartSmoothText();
+void FinishSmoothText();
+
+} // namespace xpcontrols::detail
