@@ -3,49 +3,53 @@
 #include "Desktop.h"
 #include "controls/Painting.h"
 
+#include <utility>
+
 namespace controls {
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
 TCustomControl::~TCustomControl() = default;
 
-canvas::TDC& TCustomControl::Canvas() {
-    if (FCanvas != nullptr)
-        return *FCanvas;
-    FIdleCanvas = std::make_unique<canvas::TDC>();
+canvas::TCanvas& TCustomControl::Canvas() {
+    if (FPainting)
+        return FCanvas;
+    FIdleDC = std::make_unique<canvas::TDC>();
     HDC Window = HandleAllocated() ? GetWindowDC(Handle()) : nullptr;
     if (Window != nullptr) {
-        const canvas::TBitmap32* Surface = WindowSurface(*this);
-        FIdleCanvas->SelectBitmap(const_cast<canvas::TBitmap32*>(Surface));
+        FIdleDC->SelectBitmap(Window->Bitmap());
         canvas::TRegion Clip;
         if (Window->GetClipRgn(Clip) == 1)
-            FIdleCanvas->SelectClipRgn(&Clip);
+            FIdleDC->SelectClipRgn(&Clip);
         canvas::TXForm X = Window->GetWorldTransform();
         X.Dx += ClientOffset().X;
         X.Dy += ClientOffset().Y;
-        FIdleCanvas->SetWorldTransform(X);
-        FIdleCanvas->IntersectClipRect(0, 0, ClientWidth(), ClientHeight());
+        FIdleDC->SetWorldTransform(X);
+        FIdleDC->IntersectClipRect(0, 0, ClientWidth(), ClientHeight());
         ReleaseDC(Handle(), Window);
     }
-    return *FIdleCanvas;
+    FCanvas.SetHandle(FIdleDC.get());
+    return FCanvas;
 }
 
 void TCustomControl::Paint() {}
 
 void TCustomControl::PaintWindow(HDC DC) {
-    HDC Previous = FCanvas;
-    FCanvas = DC;
+    bool WasPainting = std::exchange(FPainting, true);
     int Saved = DC->SaveDC();
-    DC->SetFont(Font());
+    FCanvas.SetHandle(DC);
+    FCanvas.Font() = Font();
     try {
         Paint();
     } catch (...) {
         DC->RestoreDC(Saved);
-        FCanvas = Previous;
+        FCanvas.SetHandle(nullptr);
+        FPainting = WasPainting;
         throw;
     }
     DC->RestoreDC(Saved);
-    FCanvas = Previous;
+    FCanvas.SetHandle(nullptr);
+    FPainting = WasPainting;
 }
 
 } // namespace controls

@@ -48,9 +48,8 @@ protected:
     }
     void Paint() override {
         ++Paints;
-        canvas::TBrush B;
-        B.Color = Fill;
-        Canvas().FillRect(ClientRect(), B);
+        Canvas().Brush().Color = Fill;
+        Canvas().FillRect(ClientRect());
     }
 };
 
