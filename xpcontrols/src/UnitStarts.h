@@ -8,4 +8,9 @@ namespace xpcontrols::detail {
 void StartSmoothText();
 void FinishSmoothText();
 
+// Control utilities: reads the host's preference for the emulated look, then computes the shared
+// colours and metrics.
+void StartXPControlUtils();
+void FinishXPControlUtils();
+
 } // namespace xpcontrols::detail

@@ -17,6 +17,7 @@ struct TUnit {
 // In the order the units depend on each other.
 constexpr TUnit Units[] = {
     {detail::StartSmoothText, detail::FinishSmoothText},
+    {detail::StartXPControlUtils, detail::FinishXPControlUtils},
 };
 
 bool Started = false;
