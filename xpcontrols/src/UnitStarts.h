@@ -13,4 +13,8 @@ void FinishSmoothText();
 void StartXPControlUtils();
 void FinishXPControlUtils();
 
+// Edit resources: no bitmaps loaded and no menu built; finish frees both.
+void StartXPEdits2();
+void FinishXPEdits2();
+
 } // namespace xpcontrols::detail

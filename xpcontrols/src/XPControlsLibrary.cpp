@@ -18,6 +18,7 @@ struct TUnit {
 constexpr TUnit Units[] = {
     {detail::StartSmoothText, detail::FinishSmoothText},
     {detail::StartXPControlUtils, detail::FinishXPControlUtils},
+    {detail::StartXPEdits2, detail::FinishXPEdits2},
 };
 
 bool Started = false;
