@@ -1,6 +1,7 @@
 #include "controls/Control.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <tuple>
 
@@ -218,7 +219,62 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
 void TControl::WndProc(TMessage& Message) {
     if (Message.Msg == WM_LBUTTONDBLCLK && (FControlStyle & csDoubleClicks) == 0)
         Message.Msg = WM_LBUTTONDOWN;
+    if (DragMouse(Message))
+        return;
     Dispatch(Message);
+}
+
+void TControl::BeginDrag(bool Immediate, std::int32_t Threshold) {
+    if (FDragState == TDragState::Dragging)
+        return;
+    FDragThreshold = Threshold < 0 ? 5 : Threshold;
+    FDragStart = GetCursorPos();
+    FDragState = TDragState::Pending;
+    SetMouseCapture(true);
+    if (Immediate)
+        StartDragging();
+}
+
+void TControl::StartDragging() {
+    FDragState = TDragState::Dragging;
+    if (OnStartDrag)
+        OnStartDrag(this);
+}
+
+void TControl::EndDrag(bool Drop) {
+    if (FDragState == TDragState::None)
+        return;
+    bool WasDragging = FDragState == TDragState::Dragging;
+    FDragState = TDragState::None;
+    SetMouseCapture(false);
+    if (!WasDragging || !OnEndDrag)
+        return;
+    TPoint Screen = GetCursorPos();
+    TComponent* Target = Drop ? detail::FindControl(WindowFromPoint(Screen)) : nullptr;
+    TPoint P = Target != nullptr ? static_cast<TControl*>(Target)->ScreenToClient(Screen) : TPoint{};
+    OnEndDrag(this, Target, P.X, P.Y);
+}
+
+bool TControl::DragMouse(const TMessage& Message) {
+    if (Message.Msg == WM_LBUTTONDOWN && FDragMode == TDragMode::dmAutomatic && !Designing() &&
+        FDragState == TDragState::None) {
+        BeginDrag(true);
+        return true;
+    }
+    if (FDragState == TDragState::None)
+        return false;
+    if (Message.Msg == WM_MOUSEMOVE && FDragState == TDragState::Pending) {
+        TPoint P = GetCursorPos();
+        if (std::abs(P.X - FDragStart.X) >= FDragThreshold || std::abs(P.Y - FDragStart.Y) >= FDragThreshold)
+            StartDragging();
+        return false;
+    }
+    if (Message.Msg == WM_LBUTTONUP) {
+        bool WasDragging = FDragState == TDragState::Dragging;
+        EndDrag(true);
+        return WasDragging;
+    }
+    return FDragState == TDragState::Dragging && Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST;
 }
 
 void TControl::Dispatch(TMessage& Message) {

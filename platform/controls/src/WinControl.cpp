@@ -1,10 +1,12 @@
 #include "controls/WinControl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Desktop.h"
 #include "controls/Application.h"
 #include "controls/ClassicDraw.h"
+#include "controls/GraphicControl.h"
 #include "controls/Input.h"
 #include "controls/Painting.h"
 
@@ -345,14 +347,93 @@ void TWinControl::Dispatch(TMessage& Message) {
         return;
     case WM_PAINT: {
         HDC DC = Message.WParam != 0 ? reinterpret_cast<HDC>(Message.WParam) : FPaintDC;
-        if (DC != nullptr)
+        if (DC != nullptr) {
+            TAliveToken Alive(*this);
             PaintWindow(DC);
+            if (Alive.Alive())
+                PaintControls(DC);
+        }
         return;
     }
+    case CM_MOUSELEAVE:
+        SetMouseControl(nullptr);
+        break;
+    case CM_CONTROLCHANGE:
+        if (Message.LParam == 0) {
+            auto* Removed = reinterpret_cast<TControl*>(Message.WParam);
+            if (FPressedControl == Removed)
+                FPressedControl = nullptr;
+            if (FMouseControl == Removed)
+                FMouseControl = nullptr;
+        }
+        return;
     default:
+        if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST && Message.Msg != WM_MOUSEWHEEL &&
+            ForwardMouse(Message))
+            return;
         break;
     }
     TControl::Dispatch(Message);
+}
+
+void TWinControl::PaintControls(HDC DC) {
+    for (TControl* Child : std::vector<TControl*>(FControls)) {
+        auto* G = dynamic_cast<TGraphicControl*>(Child);
+        if (G == nullptr || !G->Visible() || !ContainsControl(G))
+            continue;
+        int Saved = DC->SaveDC();
+        canvas::TXForm X = DC->GetWorldTransform();
+        X.Dx += G->Left() * X.M11 + G->Top() * X.M21;
+        X.Dy += G->Left() * X.M12 + G->Top() * X.M22;
+        DC->SetWorldTransform(X);
+        DC->IntersectClipRect(0, 0, G->Width(), G->Height());
+        try {
+            G->PaintTo(DC);
+        } catch (...) {
+            DC->RestoreDC(Saved);
+            throw;
+        }
+        DC->RestoreDC(Saved);
+    }
+}
+
+void TWinControl::SetMouseControl(TControl* Control) {
+    if (FMouseControl == Control)
+        return;
+    TControl* Old = std::exchange(FMouseControl, Control);
+    if (Old != nullptr)
+        Old->Perform(CM_MOUSELEAVE, 0, 0);
+    if (Control != nullptr && FMouseControl == Control)
+        Control->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+bool TWinControl::ForwardMouse(TMessage& Message) {
+    TPoint P = LParamPoint(Message.LParam);
+    TControl* Under = nullptr;
+    for (auto It = FControls.rbegin(); It != FControls.rend(); ++It) {
+        auto* G = dynamic_cast<TGraphicControl*>(*It);
+        if (G != nullptr && G->Visible() && G->Enabled() && G->BoundsRect().Contains(P.X, P.Y)) {
+            Under = G;
+            break;
+        }
+    }
+    TAliveToken Alive(*this);
+    SetMouseControl(Under);
+    if (!Alive.Alive())
+        return true;
+    TControl* Target = FPressedControl != nullptr ? FPressedControl : Under;
+    if (Target == nullptr)
+        return false;
+    UINT Msg = Message.Msg;
+    if (Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK)
+        FPressedControl = Target;
+    TMessage Forwarded{Msg, Message.WParam, MakeLParam(P.X - Target->Left(), P.Y - Target->Top()), 0};
+    TAliveToken TargetAlive(*Target);
+    Target->WindowProc(Forwarded);
+    if (Alive.Alive() && Msg == WM_LBUTTONUP && (FPressedControl == Target || !TargetAlive.Alive()))
+        FPressedControl = nullptr;
+    Message.Result = Forwarded.Result;
+    return true;
 }
 
 bool TWinControl::DoKeyMessage(TMessage& Message) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ControlsFixture.h"
+#include <canvas/testing/Pictures.h>
+
+#include "controls/GraphicControl.h"
 #include "controls/Menus.h"
 #include "controls/Timer.h"
 
@@ -248,6 +251,85 @@ TEST_F(InputTest, ControlFreedInItsOwnClickHandlerAndInputForGoneWindows) {
     Driver.Type(u"x");
     EXPECT_FALSE(winmsg::PostMessage(Handle, WM_KEYDOWN, 'A', 0));
     Driver.Click({5, 5});
+}
+
+} // namespace
+} // namespace controls::testing
+
+namespace controls::testing {
+namespace {
+
+using GraphicControlTest = ControlsTest;
+
+TEST_F(GraphicControlTest, SpeedButtonIsPaintedByItsParentAndClickedThroughIt) {
+    TCustomForm* Form = NewForm({0, 0, 200, 100});
+    auto* Panel = NewChild<TRecordingControl>(Form, {10, 10, 100, 60}, canvas::RGB(255, 255, 255));
+    auto* Button = new TSpeedButton(Panel);
+    Button->SetBounds(10, 10, 30, 20);
+    Button->SetParent(Panel);
+    int Clicks = 0, Enters = 0, Leaves = 0;
+    Button->OnClick = [&](TComponent*) { ++Clicks; };
+    Button->OnMouseEnter = [&](TComponent*) { ++Enters; };
+    Button->OnMouseLeave = [&](TComponent*) { ++Leaves; };
+    ProcessMessages();
+    canvas::testing::SavePicture(*WindowSurface(*Form), "speed-button-up");
+    EXPECT_EQ(PixelAt(*Form, 10 + 10 + 15, 10 + 10 + 10), canvas::ColorToRGB(canvas::clBtnFace));
+    EXPECT_EQ(PixelAt(*Form, 10 + 5, 10 + 5), canvas::RGB(255, 255, 255));
+    Driver.MouseMove(At(Panel, 20, 20));
+    EXPECT_TRUE(Button->MouseInControl());
+    Driver.MouseDown(TMouseButton::mbLeft, At(Panel, 20, 20));
+    EXPECT_EQ(Button->State(), TButtonState::bsDown);
+    EXPECT_EQ(Panel->Count(WM_LBUTTONDOWN), 1) << "through the parent's window";
+    Driver.MouseMove(At(Panel, 80, 50));
+    Driver.MouseUp(TMouseButton::mbLeft, At(Panel, 80, 50));
+    EXPECT_EQ(Clicks, 0) << "released outside";
+    EXPECT_EQ(Button->State(), TButtonState::bsUp);
+    Driver.Click(At(Panel, 15, 15));
+    EXPECT_EQ(Clicks, 1);
+    Driver.MouseMove({0, 0});
+    EXPECT_EQ(Enters, 2);
+    EXPECT_EQ(Leaves, 2);
+    Button->SetEnabled(false);
+    EXPECT_EQ(Button->State(), TButtonState::bsDisabled);
+    Driver.Click(At(Panel, 15, 15));
+    EXPECT_EQ(Clicks, 1);
+}
+
+TEST_F(GraphicControlTest, AutomaticDragStartsAtPressAndDropsOnTheControlUnderThePointer) {
+    TCustomForm* Form = NewForm({0, 0, 200, 100});
+    auto* Source = NewChild<TRecordingControl>(Form, {0, 0, 50, 50});
+    auto* Target = NewChild<TRecordingControl>(Form, {100, 0, 50, 50});
+    std::vector<std::string> Events;
+    TComponent* DroppedOn = nullptr;
+    Source->OnStartDrag = [&](TComponent*) { Events.push_back("start"); };
+    Source->OnEndDrag = [&](TComponent*, TComponent* On, std::int32_t X, std::int32_t) {
+        Events.push_back("end at " + std::to_string(X));
+        DroppedOn = On;
+    };
+    Source->SetDragMode(TDragMode::dmAutomatic);
+    Driver.MouseDown(TMouseButton::mbLeft, At(Source, 5, 5));
+    EXPECT_TRUE(Source->Dragging());
+    EXPECT_EQ(Source->Count(WM_LBUTTONDOWN), 1);
+    Driver.MouseMove(At(Target, 7, 7));
+    Driver.MouseUp(TMouseButton::mbLeft, At(Target, 7, 7));
+    EXPECT_FALSE(Source->Dragging());
+    EXPECT_EQ(Events, (std::vector<std::string>{"start", "end at 7"}));
+    EXPECT_EQ(DroppedOn, Target);
+    // A drag that waits for the threshold: a move of 2 pixels is not one, 5 is.
+    Source->SetDragMode(TDragMode::dmManual);
+    Events.clear();
+    Source->OnMouseDown = [&](TComponent*, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
+        Source->BeginDrag(false);
+    };
+    Driver.MouseDown(TMouseButton::mbLeft, At(Source, 10, 10));
+    Driver.MouseMove(At(Source, 12, 10));
+    EXPECT_FALSE(Source->Dragging());
+    Driver.MouseMove(At(Source, 15, 10));
+    EXPECT_TRUE(Source->Dragging());
+    Source->EndDrag(false);
+    EXPECT_EQ(Events, (std::vector<std::string>{"start", "end at 0"}));
+    EXPECT_EQ(DroppedOn, nullptr) << "cancelled";
+    Driver.MouseUp(TMouseButton::mbLeft, At(Source, 15, 10));
 }
 
 } // namespace

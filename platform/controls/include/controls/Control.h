@@ -84,7 +84,11 @@ struct TSizeConstraints {
     std::int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0; // 0: no limit
 };
 
+enum class TDragMode { dmManual, dmAutomatic };
+
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
+// Target: the control under the pointer where the drag ended (nullptr when cancelled or none).
+using TEndDragEvent = std::function<void(TComponent* Sender, TComponent* Target, std::int32_t X, std::int32_t Y)>;
 using TMouseEvent =
     std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
 using TMouseMoveEvent = std::function<void(TComponent* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
@@ -184,6 +188,18 @@ public:
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
 
+    // Dragging: automatic mode starts a drag when the left button goes down (at once) or, for
+    // a control that asks with BeginDrag(false), once the pointer moves Threshold pixels (-1: 5)
+    // with the button held. The drag ends when the button is released (a drop on the control
+    // under the pointer) or with EndDrag.
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    void BeginDrag(bool Immediate, std::int32_t Threshold = -1);
+    void EndDrag(bool Drop);
+    bool Dragging() const { return FDragState == TDragState::Dragging; }
+    TNotifyEvent OnStartDrag;
+    TEndDragEvent OnEndDrag;
+
     // Whether the mouse is captured by this control's window.
     bool MouseCapture() const;
     void SetMouseCapture(bool Value);
@@ -209,6 +225,10 @@ protected:
 
 private:
     friend class TWinControl;
+    enum class TDragState { None, Pending, Dragging };
+    // Drag bookkeeping of a mouse message; true when the drag took the message.
+    bool DragMouse(const TMessage& Message);
+    void StartDragging();
     void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Extra);
     void DoMouseUp(TMessage& Message, TMouseButton Button);
 
@@ -229,6 +249,10 @@ private:
     canvas::TSize FAnchorParentSize;
     std::int32_t FDesignSize = 0;
     std::u16string FText;
+    TDragMode FDragMode = TDragMode::dmManual;
+    TDragState FDragState = TDragState::None;
+    TPoint FDragStart;
+    std::int32_t FDragThreshold = 5;
 };
 
 } // namespace controls

@@ -115,6 +115,11 @@ private:
     static LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* user);
     void UpdateClientArea();
     void DefaultPrint(TMessage& Message);
+    // Paints the windowless children over the client area in DC.
+    void PaintControls(HDC DC);
+    // Passes a mouse message to the windowless child it belongs to; true when one took it.
+    bool ForwardMouse(TMessage& Message);
+    void SetMouseControl(TControl* Control);
     void DefaultNCPaint();
     bool DoKeyMessage(TMessage& Message);
 
@@ -127,6 +132,8 @@ private:
     bool FFrameNeeded = false;
     bool FTabStop = false;
     HDC FPaintDC = nullptr;
+    TControl* FPressedControl = nullptr; // windowless child holding the mouse
+    TControl* FMouseControl = nullptr;   // windowless child under the pointer
 };
 
 } // namespace controls
