@@ -328,6 +328,16 @@ void TControl::Dispatch(TMessage& Message) {
     case WM_MOUSEMOVE:
         MouseMove(Keys, LParamX(Message.LParam), LParamY(Message.LParam));
         return;
+    case WM_MOUSEWHEEL: {
+        int Delta = static_cast<std::int16_t>((Message.WParam >> 16) & 0xFFFF);
+        if (DoMouseWheel(KeysToShiftState(Message.WParam & 0xFFFF), Delta, LParamPoint(Message.LParam))) {
+            Message.Result = 1;
+            return;
+        }
+        if (FParent != nullptr)
+            Message.Result = FParent->Perform(WM_MOUSEWHEEL, Message.WParam, Message.LParam);
+        return;
+    }
     case WM_CONTEXTMENU: {
         TPopupMenu* Menu = GetPopupMenu();
         if (Menu != nullptr && Menu->AutoPopup()) {
@@ -386,6 +396,13 @@ void TControl::DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState E
 
 void TControl::DoMouseUp(TMessage& Message, TMouseButton Button) {
     MouseUp(Button, KeysToShiftState(Message.WParam), LParamX(Message.LParam), LParamY(Message.LParam));
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    bool Handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, Shift, WheelDelta, MousePos, Handled);
+    return Handled;
 }
 
 void TControl::RequestAlign() {

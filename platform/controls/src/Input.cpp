@@ -4,6 +4,7 @@
 
 #include "Desktop.h"
 #include "controls/Application.h"
+#include "controls/Caret.h"
 #include "controls/Painting.h"
 #include "controls/WinControl.h"
 
@@ -275,6 +276,14 @@ void TInputDriver::Type(const std::u16string& Text) {
         for (char16_t Unit : Text)
             winmsg::PostMessage(Target, Msg, Unit, 1);
     }
+    ProcessMessages();
+}
+
+void TInputDriver::Compose(const std::u16string& Text) {
+    SetImeResult(Text);
+    HWND Target = Desktop().Focus;
+    if (Target != 0 && FindControl(Target) != nullptr)
+        winmsg::PostMessage(Target, WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
     ProcessMessages();
 }
 

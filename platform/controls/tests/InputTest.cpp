@@ -5,7 +5,10 @@
 #include "ControlsFixture.h"
 #include <canvas/testing/Pictures.h>
 
+#include "controls/Caret.h"
+#include "controls/Clipboard.h"
 #include "controls/GraphicControl.h"
+#include "controls/Metrics.h"
 #include "controls/Menus.h"
 #include "controls/Timer.h"
 
@@ -330,6 +333,69 @@ TEST_F(GraphicControlTest, AutomaticDragStartsAtPressAndDropsOnTheControlUnderTh
     EXPECT_EQ(Events, (std::vector<std::string>{"start", "end at 0"}));
     EXPECT_EQ(DroppedOn, nullptr) << "cancelled";
     Driver.MouseUp(TMouseButton::mbLeft, At(Source, 15, 10));
+}
+
+} // namespace
+} // namespace controls::testing
+
+namespace controls::testing {
+namespace {
+
+using WheelAndImeTest = ControlsTest;
+
+TEST_F(WheelAndImeTest, WheelGoesToTheFocusAndUpToAParentThatHandlesIt) {
+    TCustomForm* Form = NewForm({0, 0, 200, 100});
+    auto* Panel = NewChild<TRecordingControl>(Form, {0, 0, 100, 100});
+    auto* Inner = NewChild<TRecordingControl>(Panel, {0, 0, 50, 50});
+    Inner->SetFocus();
+    std::vector<int> PanelDeltas;
+    Panel->OnMouseWheel = [&](TComponent*, TShiftState, int Delta, TPoint Pos, bool& Handled) {
+        PanelDeltas.push_back(Delta);
+        EXPECT_EQ(Pos, At(Inner, 3, 3));
+        Handled = true;
+    };
+    Driver.Wheel(At(Inner, 3, 3), -120);
+    EXPECT_EQ(Inner->Count(WM_MOUSEWHEEL), 1);
+    EXPECT_EQ(PanelDeltas, std::vector<int>{-120});
+    EXPECT_EQ(GetWheelScrollLines(), 3);
+}
+
+TEST_F(WheelAndImeTest, CompositionResultReachesTheFocusedControlAndCaretKeepsItsState) {
+    TCustomForm* Form = NewForm({0, 0, 200, 100});
+    auto* Edit = NewChild<TRecordingControl>(Form, {0, 0, 50, 50});
+    Edit->SetFocus();
+    std::u16string Seen;
+    Edit->OnMessage = [&](TMessage& M) {
+        if (M.Msg == WM_IME_COMPOSITION && (M.LParam & GCS_RESULTSTR))
+            Seen = ImeResult();
+    };
+    Driver.Compose(u"\u65e5\u672c");
+    EXPECT_EQ(Seen, u"\u65e5\u672c");
+    EXPECT_FALSE(CreateCaret(0xFFFFFF, 1, 10)) << "no such window";
+    ASSERT_TRUE(CreateCaret(Edit->Handle(), 1, 13));
+    EXPECT_FALSE(Caret().Visible());
+    ShowCaret(Edit->Handle());
+    SetCaretPos(4, 2);
+    EXPECT_TRUE(Caret().Visible());
+    EXPECT_EQ(Caret().Position, (TPoint{4, 2}));
+    HideCaret(0);
+    EXPECT_FALSE(Caret().Visible());
+    EXPECT_TRUE(DestroyCaret());
+    EXPECT_FALSE(SetCaretPos(1, 1));
+}
+
+TEST_F(WheelAndImeTest, ClipboardHeldByAnotherMakesCommandsFail) {
+    Clipboard().SetAsText(u"abc");
+    EXPECT_TRUE(Clipboard().HasFormat(CF_UNICODETEXT));
+    EXPECT_TRUE(Clipboard().HasFormat(CF_TEXT));
+    EXPECT_EQ(Clipboard().AsText(), u"abc");
+    Clipboard().SetHeldByOther(true);
+    EXPECT_THROW(Clipboard().SetAsText(u"x"), EClipboardException);
+    EXPECT_THROW(Clipboard().AsText(), EClipboardException);
+    Clipboard().SetHeldByOther(false);
+    EXPECT_EQ(Clipboard().AsText(), u"abc") << "nothing changed by the failed command";
+    Clipboard().Clear();
+    EXPECT_FALSE(Clipboard().HasFormat(CF_TEXT));
 }
 
 } // namespace

@@ -92,6 +92,10 @@ using TEndDragEvent = std::function<void(TComponent* Sender, TComponent* Target,
 using TMouseEvent =
     std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
 using TMouseMoveEvent = std::function<void(TComponent* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y)>;
+// WheelDelta: 120 a notch, positive away from the user; MousePos in screen coordinates. Set
+// Handled to keep the message from the parent.
+using TMouseWheelEvent =
+    std::function<void(TComponent* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 
 // The key and mouse-button flags of a mouse message's wParam as a shift state.
 TShiftState KeysToShiftState(WPARAM Keys);
@@ -185,6 +189,7 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    TMouseWheelEvent OnMouseWheel;
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
 
@@ -213,6 +218,8 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
     virtual void MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+    // True when the wheel message was handled; else it goes on to the parent.
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
     // The control's value changed (the class library's notification; nothing listens here).
     virtual void Changed();
     virtual void BoundsChanged();

@@ -55,6 +55,8 @@ public:
     void PressKey(int VirtualKey);
     // One WM_CHAR per UTF-16 unit, all posted before the queue is pumped.
     void Type(const std::u16string& Text);
+    // Sets the input-method result and sends WM_IME_COMPOSITION (GCS_RESULTSTR) to the focus.
+    void Compose(const std::u16string& Text);
     // Moves the manual clock forward and pumps, so due timers run.
     void Wait(std::uint32_t Milliseconds);
     // Sends WM_CANCELMODE to the capture window and WM_ACTIVATEAPP (0) to every top-level
