@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <canvas/testing/Pictures.h>
+#include <canvas/testing/SolidGraphic.h>
 
 #include "PixelRows.h"
 
@@ -23,27 +24,6 @@ using test::FromRows;
 using testing::PixelsMatch;
 
 constexpr TPixel White = 0xFFFFFFFF;
-
-// A graphic kind no other graphic converts from.
-class TPlainGraphic : public TGraphic {
-public:
-    static std::unique_ptr<TGraphic> New() { return std::make_unique<TPlainGraphic>(); }
-    const char* ClassName() const override { return "TPlainGraphic"; }
-    TGraphicClass GraphicClass() const override { return &New; }
-    void Draw(TCanvas& Canvas, const TRect& Rect) override {
-        Canvas.Brush().Color = RGB(0, 255, 0);
-        Canvas.FillRect(Rect);
-    }
-    void SetWidth(std::int32_t) override {}
-    void SetHeight(std::int32_t) override {}
-    void LoadFromStream(std::istream&) override {}
-    void SaveToStream(std::ostream&) override {}
-
-protected:
-    bool GetEmpty() const override { return false; }
-    std::int32_t GetWidth() const override { return 2; }
-    std::int32_t GetHeight() const override { return 1; }
-};
 
 std::filesystem::path TempDir() {
     const auto Dir = std::filesystem::temp_directory_path() /
@@ -150,10 +130,11 @@ TEST(Graphics, PngImageBlendsAndConverts) {
     EXPECT_EQ(Again.Image(), Converted.Image());
 
     try {
-        Png.Assign(std::make_unique<TPlainGraphic>().get());
+        testing::TSolidGraphic Solid(2, 1, clBlack);
+        Png.Assign(&Solid);
         ADD_FAILURE();
     } catch (const EInvalidGraphicOperation& E) {
-        EXPECT_STREQ(E.what(), "Cannot assign a TPlainGraphic to a TPngImage");
+        EXPECT_STREQ(E.what(), "Cannot assign a TSolidGraphic to a TPngImage");
     }
     EXPECT_EQ(Png.Image(), Straight);
     for (const std::string& Bytes : {std::string(), std::string("\x89PNG\r\n\x1a\n"), EncodeBmp(Straight)}) {
