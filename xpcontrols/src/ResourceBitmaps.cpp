@@ -19,14 +19,27 @@ const TModuleResource* FindResourceModule(std::string_view Name, std::string_vie
     return finder != nullptr ? finder(Name, Type) : FindModuleResource(Name, Type);
 }
 
-std::unique_ptr<canvas::TBitmap> LoadBitmapResource(std::string_view Name) {
-    const TModuleResource* Resource = FindResourceModule(Name, RT_BITMAP);
+namespace {
+
+std::istringstream ResourceStream(std::string_view Name, std::string_view Type) {
+    const TModuleResource* Resource = FindResourceModule(Name, Type);
     if (Resource == nullptr)
         throw EResNotFound(Name);
-    std::istringstream Stream(std::string(Resource->Data.begin(), Resource->Data.end()));
+    return std::istringstream(std::string(Resource->Data.begin(), Resource->Data.end()));
+}
+
+} // namespace
+
+std::unique_ptr<canvas::TBitmap> LoadBitmapResource(std::string_view Name) {
+    std::istringstream Stream = ResourceStream(Name, RT_BITMAP);
     auto Bitmap = std::make_unique<canvas::TBitmap>();
     Bitmap->LoadFromStream(Stream);
     return Bitmap;
+}
+
+void LoadAlphaImageResource(TAlphaImage& Image, std::string_view Name) {
+    std::istringstream Stream = ResourceStream(Name, RT_RCDATA);
+    Image.LoadFromStream(Stream);
 }
 
 } // namespace xpcontrols

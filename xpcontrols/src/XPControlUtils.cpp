@@ -84,7 +84,7 @@ void StartXPControlUtils() {
     InitXPMetrics();
 }
 
-void FinishXPControlUtils() {}
+void FinishXPControlUtils() { FinishControlManager(); }
 
 } // namespace detail
 

@@ -2,6 +2,9 @@
 
 #include <controls/Painting.h>
 
+#include "UnitStarts.h"
+#include "xpcontrols/XPControlManager.h"
+
 namespace xpcontrols {
 
 using namespace controls;
@@ -57,5 +60,13 @@ void TXPCustomControl::PrintNonClient(TMessage& Message) {
 }
 
 void TXPNonScaledControl::ChangeScale(std::int32_t, std::int32_t) {}
+
+namespace detail {
+
+void StartXPControlsUnit() { TXPControlManager::UseSubstColors(); }
+
+void FinishXPControlsUnit() {}
+
+} // namespace detail
 
 } // namespace xpcontrols

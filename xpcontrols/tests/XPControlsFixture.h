@@ -14,7 +14,9 @@
 #include <tessaly/HighDPI.h>
 #include <winmsg/timers.h>
 
+#include "xpcontrols/ResourceBitmaps.h"
 #include "xpcontrols/XPControlUtils.h"
+#include "xpcontrols/XPControlsLibrary.h"
 
 namespace xpcontrols::testing {
 
@@ -46,6 +48,21 @@ protected:
 
     controls::TInputDriver Driver;
     std::vector<std::unique_ptr<controls::TCustomForm>> Forms;
+};
+
+// The same with the library started (and finished after the test), the emulated look allowed.
+class XPStartedFixture : public XPFixture {
+protected:
+    void SetUp() override {
+        XPFixture::SetUp();
+        StartXPControls();
+        SetUseLunaPreference(true);
+    }
+    void TearDown() override {
+        SetResourceFinder(nullptr);
+        FinishXPControls();
+        XPFixture::TearDown();
+    }
 };
 
 } // namespace xpcontrols::testing

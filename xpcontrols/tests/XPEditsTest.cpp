@@ -12,17 +12,8 @@
 namespace xpcontrols {
 namespace {
 
-class XPEditsTest : public testing::XPFixture {
+class XPEditsTest : public testing::XPStartedFixture {
 protected:
-    void SetUp() override {
-        XPFixture::SetUp();
-        StartXPControls();
-    }
-    void TearDown() override {
-        SetResourceFinder(nullptr);
-        FinishXPControls();
-        XPFixture::TearDown();
-    }
     // Restarts the library so the bitmaps load again.
     static void Restart() {
         FinishXPControls();
