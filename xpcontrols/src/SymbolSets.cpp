@@ -5,20 +5,25 @@
 namespace xpcontrols::detail {
 
 TSmoothGlyph& TSmoothSymbolSet::Entry(char32_t C) {
-    std::unique_ptr<TPage>& Page = FPages[C / PageSize];
-    if (!Page)
-        Page = std::make_unique<TPage>();
-    return (*Page)[C % PageSize];
+    const char32_t Key = C / PageSize;
+    if (!FLastPage || FLastKey != Key) {
+        std::unique_ptr<TPage>& Page = FPages[Key];
+        if (!Page)
+            Page = std::make_unique<TPage>();
+        FLastPage = Page.get();
+        FLastKey = Key;
+    }
+    return (*FLastPage)[C % PageSize];
 }
 
 std::shared_ptr<TSmoothSymbolSet> TSymbolSetStore::SetFor(const canvas::TFont& Font) {
-    if (FSlots[FLastFound] && FSlots[FLastFound]->Font() == Font)
+    if (FSlots[FLastFound] && FSlots[FLastFound]->Font().SameFace(Font))
         return FSlots[FLastFound];
     std::size_t Empty = MaxSets;
     for (std::size_t I = 0; I < MaxSets; ++I) {
         if (!FSlots[I]) {
             Empty = std::min(Empty, I);
-        } else if (FSlots[I]->Font() == Font) {
+        } else if (FSlots[I]->Font().SameFace(Font)) {
             FLastFound = I;
             return FSlots[I];
         }

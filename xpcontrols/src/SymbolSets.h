@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,14 @@ struct TSmoothGlyph {
     bool Rendered() const { return Width >= 0; }
 };
 
+// A set's font measured once at its own size. Without a usable font nothing is drawn.
+struct TSetMetrics {
+    bool Usable = false;
+    std::int32_t CellHeight = 0; // ascent + descent + descent: room for the underline
+    std::int32_t Ascent = 0;
+    std::int32_t Factor = 1; // characters are drawn at this multiple of the size
+};
+
 class TSmoothSymbolSet {
 public:
     static constexpr std::size_t PageSize = 256;
@@ -43,9 +52,14 @@ public:
     // Coverage bytes plus the pages' own size.
     std::size_t Bytes() const { return FCoverageBytes + FPages.size() * sizeof(TPage); }
 
+    // Filled by the first drawing that needs it.
+    std::optional<TSetMetrics> Metrics;
+
 private:
     canvas::TFont FFont;
     std::unordered_map<char32_t, std::unique_ptr<TPage>> FPages; // by code point / PageSize
+    TPage* FLastPage = nullptr;                                  // the page last asked for
+    char32_t FLastKey = 0;
     std::size_t FCoverageBytes = 0;
 };
 

@@ -26,6 +26,9 @@ TEST_F(SymbolSetStore, FontsMatchByEveryField) {
     const canvas::TFont Base = FontOfHeight(-12);
     auto Set = Store.SetFor(Base);
     EXPECT_EQ(Store.SetFor(Base), Set);
+    auto Red = Base;
+    Red.Color = 0x0000FF;
+    EXPECT_EQ(Store.SetFor(Red), Set); // the colour is not part of a set
 
     auto Bold = Base;
     Bold.Bold = true;
