@@ -72,7 +72,7 @@ struct TRawAlpha {
         Body += static_cast<char>(Bits & 0xFF);
         Body += static_cast<char>(Bits >> 8);
         canvas::AppendLe32(Body, 0);
-        canvas::AppendLe32(Body, static_cast<std::uint32_t>(Width * 4 * Height));
+        canvas::AppendLe32(Body, static_cast<std::uint32_t>(Width) * 4u * static_cast<std::uint32_t>(Height));
         Body.append(HeaderSize - 24, '\0');
         if (Pixels.size() == static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height))
             for (std::int32_t Row = Height - 1; Row >= 0; --Row)

@@ -154,5 +154,27 @@ TEST(Canvas, WithoutAContextDrawingRaises) {
     EXPECT_EQ(C.ClipRect(), Rect(0, 0, 3, 3));
 }
 
+TEST(Canvas, TextRectFillsWithTheBrushAndClips) {
+    for (const bool Clear : {false, true}) {
+        TBitmap Bitmap(40, 24);
+        Bitmap.Image().FillAll(White);
+        TCanvas& C = Bitmap.Canvas();
+        C.Font().Name = "Courier New";
+        C.Font().Height = -16;
+        C.Brush().Color = RGB(0, 0, 255);
+        C.Brush().Style = Clear ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
+        const TRect R = Rect(4, 2, 12, 20);
+        C.TextRect(R, 0, 0, u"W.W.");
+        testing::SavePicture(Bitmap.Image(), Clear ? "textrect-clear" : "textrect");
+        int Outside = 0;
+        for (std::int32_t Y = 0; Y < 24; ++Y)
+            for (std::int32_t X = 0; X < 40; ++X)
+                Outside += !R.Contains(X, Y) && Bitmap.Image().Pixel(X, Y) != White;
+        EXPECT_EQ(Outside, 0) << "text and fill stay inside the rectangle";
+        EXPECT_EQ(Bitmap.Image().Pixel(R.Right - 1, R.Bottom - 1), Clear ? White : 0xFF0000FFu);
+        EXPECT_GT(Inked(Bitmap.Image(), White), Clear ? 0 : 100);
+    }
+}
+
 } // namespace
 } // namespace canvas
