@@ -14,8 +14,15 @@ namespace controls {
 
 namespace {
 
+// V * M / D rounded half away from zero, as the system's MulDiv.
 std::int32_t Scale(std::int32_t V, std::int32_t M, std::int32_t D) {
-    return D == 0 ? V : static_cast<std::int32_t>(static_cast<std::int64_t>(V) * M / D);
+    if (D == 0)
+        return V;
+    std::int64_t P = static_cast<std::int64_t>(V) * M;
+    std::int64_t Half = (D < 0 ? -static_cast<std::int64_t>(D) : D) / 2;
+    std::int64_t Q =
+        ((P < 0) != (D < 0)) ? -((std::llabs(P) + Half) / std::llabs(D)) : (std::llabs(P) + Half) / std::llabs(D);
+    return static_cast<std::int32_t>(Q);
 }
 
 } // namespace

@@ -288,6 +288,8 @@ void TWinControl::Update() {
 
 void TWinControl::AlignControls() {
     TRect Area = ClientRect();
+    Area = {Area.Left + FPadding.Left, Area.Top + FPadding.Top, Area.Right - FPadding.Right,
+            Area.Bottom - FPadding.Bottom};
     for (TAlign Pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
         for (TControl* C : std::vector<TControl*>(FControls)) {
             if (C->Align() != Pass || !C->Visible())

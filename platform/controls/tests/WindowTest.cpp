@@ -241,3 +241,38 @@ TEST_F(WindowTest, ParentColourAndFontReachChildrenThatFollowTheParent) {
 
 } // namespace
 } // namespace controls::testing
+
+namespace controls::testing {
+namespace {
+
+using AlignTest = ControlsTest;
+
+TEST_F(AlignTest, AlignedChildrenShareTheClientAreaInsideThePadding) {
+    TCustomForm* Form = NewForm({0, 0, 200, 100});
+    auto* Panel = NewChild<TRecordingControl>(Form, {0, 0, 100, 80});
+    Panel->Padding() = {2, 3, 4, 5};
+    auto* Top = NewChild<TRecordingControl>(Panel, {0, 0, 10, 10});
+    auto* Left = NewChild<TRecordingControl>(Panel, {0, 0, 20, 10});
+    auto* Rest = NewChild<TRecordingControl>(Panel, {0, 0, 10, 10});
+    Top->SetAlign(TAlign::alTop);
+    Left->SetAlign(TAlign::alLeft);
+    Rest->SetAlign(TAlign::alClient);
+    EXPECT_EQ(Top->BoundsRect(), canvas::Rect(2, 3, 96, 13));
+    EXPECT_EQ(Left->BoundsRect(), canvas::Rect(2, 13, 22, 75));
+    EXPECT_EQ(Rest->BoundsRect(), canvas::Rect(22, 13, 96, 75));
+    Panel->SetBounds(0, 0, 120, 80);
+    EXPECT_EQ(Rest->BoundsRect(), canvas::Rect(22, 13, 116, 75)) << "realigned on resize";
+    Top->SetVisible(false);
+    EXPECT_EQ(Left->BoundsRect(), canvas::Rect(2, 3, 22, 75));
+    // The plain rescale: position, size and an own font by M / D.
+    canvas::TFont F;
+    F.Height = -10;
+    Rest->SetAlign(TAlign::alNone);
+    Rest->SetFont(F);
+    Rest->ScaleBy(3, 2);
+    EXPECT_EQ(Rest->BoundsRect(), canvas::Rect(33, 5, 174, 113)) << "rounded as MulDiv";
+    EXPECT_EQ(Rest->Font().Height, -15);
+}
+
+} // namespace
+} // namespace controls::testing

@@ -160,6 +160,9 @@ public:
     TAnchors Anchors() const { return FAnchors; }
     void SetAnchors(TAnchors Value) { FAnchors = Value; }
     TMargins& Margins() { return FMargins; }
+    // Which of position, size and font a rescale still has to scale (sf... flags).
+    TScalingFlags ScalingFlags() const { return FScalingFlags; }
+    void SetScalingFlags(TScalingFlags Value) { FScalingFlags = Value; }
     TSizeConstraints& Constraints() { return FConstraints; }
     // The parent client size the anchors are measured against, and a spare 32-bit field the
     // form reader keeps a design size in.
@@ -252,6 +255,7 @@ private:
     TAlign FAlign = TAlign::alNone;
     TAnchors FAnchors = akLeft | akTop;
     TMargins FMargins;
+    TScalingFlags FScalingFlags = 0;
     TSizeConstraints FConstraints;
     canvas::TSize FAnchorParentSize;
     std::int32_t FDesignSize = 0;

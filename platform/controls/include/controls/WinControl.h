@@ -62,6 +62,8 @@ public:
     bool ContainsControl(const TControl* Control) const;
 
     TRect ClientRect() const override;
+    // Space kept free inside the client area for aligned children.
+    TMargins& Padding() { return FPadding; }
     // The client area's offset inside the window (the frame's left and top widths).
     TPoint ClientOffset() const { return {FClientArea.Left, FClientArea.Top}; }
     void SetBounds(std::int32_t ALeft, std::int32_t ATop, std::int32_t AWidth, std::int32_t AHeight) override;
@@ -131,6 +133,7 @@ private:
     bool FEraseNeeded = false;
     bool FFrameNeeded = false;
     bool FTabStop = false;
+    TMargins FPadding{0, 0, 0, 0};
     HDC FPaintDC = nullptr;
     TControl* FPressedControl = nullptr; // windowless child holding the mouse
     TControl* FMouseControl = nullptr;   // windowless child under the pointer
