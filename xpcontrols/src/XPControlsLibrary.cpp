@@ -17,6 +17,11 @@ struct TUnit {
 // In the order the units depend on each other.
 constexpr TUnit Units[] = {
     {detail::StartSmoothText, detail::FinishSmoothText},
+    {detail::StartXPControlUtils, detail::FinishXPControlUtils},
+    {detail::StartXPControlsUnit, detail::FinishXPControlsUnit},
+    {detail::StartXPEdits2, detail::FinishXPEdits2},
+    {detail::StartXPScrolls, detail::FinishXPScrolls},
+    {detail::StartWinXPButtons, detail::FinishWinXPButtons},
 };
 
 bool Started = false;
