@@ -2,7 +2,7 @@
 # Serves the catalogue on one road, for the system tests, the benchmarks and scripts/demo.
 #
 #   catalogue-road.sh start ROAD STATE [--build DIR] [--port N] [--threads N] [--plugin FILE[:NAME]]...
-#                     [--identity URL] [--mariadb-env FILE] [--database NAME]
+#                     [--identity URL] [--mariadb-env FILE] [--database NAME] [--fresh]
 #   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
 #   catalogue-road.sh signin STATE [USER [PASSWORD]]        prints a new session id (default demo/demo)
 #   catalogue-road.sh stop STATE
@@ -17,8 +17,9 @@
 # adds the plug-ins given (--plugin <build>/suppliers/Supplier_Stub.so for the stub brands), and
 # keeps STATE/LocalOrrin.ini (mode 0600) between runs, updating the identity and MariaDB
 # addresses. A database that does not exist yet is made by ombrel-dbtool init (a MariaDB database
-# named --database, default from STATE's name). The identity service is --identity, else the
-# stand-in of scripts/services (build/services/identity.env). The port is --port, else a free one.
+# named --database, default from STATE's name); --fresh drops the road's database first. The
+# identity service is --identity, else the stand-in of scripts/services
+# (build/services/identity.env). The port is --port, else a free one.
 # It returns once the catalogue answers, or fails with the reason (exit code 1).
 #
 # start writes STATE/road.env, read with `source`:
@@ -84,7 +85,7 @@ road_start() {
   [[ -n $road && -n $state ]] || fail "usage: catalogue-road.sh start ROAD STATE [options]"
   shift 2
   local build="$top/build" port="" threads="" identity="" mariadb_env="$top/build/services/mariadb.env"
-  local database="" plugins=()
+  local database="" plugins=() fresh=0
   while (($#)); do
     case "$1" in
       --build) build=$2; shift 2 ;;
@@ -94,6 +95,7 @@ road_start() {
       --identity) identity=$2; shift 2 ;;
       --mariadb-env) mariadb_env=$2; shift 2 ;;
       --database) database=$2; shift 2 ;;
+      --fresh) fresh=1; shift ;;
       *) fail "unknown option $1" ;;
     esac
   done
@@ -167,8 +169,12 @@ road_start() {
   mkdir -p "$FIREBIRD_LOCK"
   local make_database=0
   if [[ $road == host-firebird ]]; then
+    ((fresh)) && rm -f "$database"
     [[ -f $database ]] || make_database=1
   else
+    if ((fresh)); then
+      mariadb_client -e "DROP DATABASE IF EXISTS \`$database\`" || fail "cannot drop the MariaDB database $database"
+    fi
     [[ $(mariadb_client -e "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '$database'") == 0 ]] &&
       make_database=1
     mariadb_client -e "CREATE DATABASE IF NOT EXISTS \`$database\` CHARACTER SET utf8mb4" ||
@@ -318,7 +324,9 @@ road_suppliers() {
     suppliers=$(echo '{}' | json_call "$CATALOGUE_URL" GetCAT_Suppliers "$wait" || true)
     missing=""
     for i in "${!names[@]}"; do
-      jq -e --arg n "${names[$i]}" '.Records[]? | select(.Name == $n)' <<<"$suppliers" >/dev/null 2>&1 ||
+      [[ -n $suppliers ]] &&
+        jq -e --arg n "${names[$i]}" 'any(.Records[]?; .Name == $n and (.GUID // "") != "")' \
+          <<<"$suppliers" >/dev/null 2>&1 ||
         missing+=" ${names[$i]}"
     done
     [[ -z $missing ]] && break
