@@ -91,8 +91,19 @@ struct TDemoRun {
 };
 
 // Starts the demo, runs its printed lines in a shell, then ends it with SIGINT.
+// The pid of the identity stand-in of scripts/services, 0 when none runs.
+int StandInPid() {
+    std::string Pid;
+    RunShell("p=$(cat '" + (SourceDir() / "build/services/identity.pid").string() +
+                 "' 2>/dev/null) && kill -0 \"$p\" 2>/dev/null && echo \"$p\"",
+             Pid);
+    return Pid.empty() ? 0 : std::stoi(Pid);
+}
+
 TDemoRun RunDemo(const fs::path& State) {
     TDemoRun Run;
+    // A stand-in that ran before the demo is left running; one the demo started ends with it.
+    const bool StandInBefore = StandInPid() != 0;
     TScriptProcess Demo(SourceDir() / "scripts/demo", {"--state", State.string(), "--build", BuildDir().string()});
     if (!Demo.WaitFor(cServing, 300)) {
         ADD_FAILURE() << "the demo did not serve: " << Demo.Output();
@@ -102,6 +113,8 @@ TDemoRun RunDemo(const fs::path& State) {
     std::string Env;
     RunShell("source '" + (State / "road.env").string() + "' && echo \"$CATALOGUE_PORT $CATALOGUE_PID\"", Env);
     std::istringstream(Env) >> Run.Port >> Run.Pid;
+    const int StandIn = StandInPid();
+    EXPECT_NE(StandIn, 0) << "no identity stand-in runs";
     const std::vector<std::string> Lines = WalkThrough(Run.Printed);
     EXPECT_EQ(Lines.size(), 6u) << Run.Printed;
     EXPECT_EQ(Lines.empty() ? "" : Lines[0], "URL=http://127.0.0.1:" + std::to_string(Run.Port));
@@ -120,6 +133,9 @@ TDemoRun RunDemo(const fs::path& State) {
     EXPECT_EQ(Demo.Wait(120), 0) << Demo.Output();
     EXPECT_FALSE(Listening(Run.Port)) << "the catalogue still listens";
     EXPECT_NE(kill(Run.Pid, 0), 0) << "ombrel-host is still there";
+    if (!StandInBefore && StandIn != 0) {
+        EXPECT_NE(kill(StandIn, 0), 0) << "the stand-in the demo started is still there";
+    }
     return Run;
 }
 
