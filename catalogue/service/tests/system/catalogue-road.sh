@@ -103,7 +103,8 @@ road_start() {
     host-firebird | host-mariadb | apache-mariadb) ;;
     *) fail "unknown road $road (host-firebird, host-mariadb, apache-mariadb)" ;;
   esac
-  build=$(cd "$build" 2>/dev/null && pwd) || fail "no build folder $build"
+  [[ -d $build ]] || fail "no build folder $build"
+  build=$(cd "$build" && pwd)
   local source="$build/share/catalogue/root"
   [[ $road == apache-* ]] && source="$build/share/catalogue/apache-root"
   [[ -f $source/Ombrel.Ypk && -x $build/bin/ombrel-host && -x $build/bin/ombrel-dbtool && -f $build/lib/libOmbrel.so ]] ||
@@ -113,12 +114,10 @@ road_start() {
   mkdir -p "$state"
   state=$(cd "$state" && pwd)
   local root="$state/root" data="$state/data" ini="$state/LocalOrrin.ini"
-  if [[ -f $state/road.env ]]; then
-    local running
-    running=$(source "$state/road.env" && echo "${CATALOGUE_PID:-}")
-    [[ -n $running ]] && kill -0 "$running" 2>/dev/null && fail "a catalogue already runs in $state (pid $running)"
-  fi
-  rm -f "$state/road.env"
+  local running
+  running=$(serving_pid "$state")
+  [[ -z $running ]] || fail "a catalogue already runs in $state (pid $running)"
+  rm -f "$state/road.env" "$state/catalogue.pid"
 
   if [[ -z $identity ]]; then
     [[ -f $top/build/services/identity.env ]] ||
@@ -198,6 +197,8 @@ road_start() {
     pid=$(apache_start "$state" "$root" "$data" "$ini" "$build" "$port")
     logs="$state/apache/error.log $state/apache/apache2.out $root/Log $data/logs"
   fi
+  # Known at once, so that a stop finds it even when this script is interrupted now.
+  echo "$pid" >"$state/catalogue.pid"
 
   # Serving once any HTTP answer comes: the application starts before the host listens.
   local status=000
@@ -215,6 +216,7 @@ road_start() {
       why=$(tail -n 5 "$state/apache/error.log" "$state/apache/apache2.out" 2>/dev/null)
     fi
     kill -0 "$pid" 2>/dev/null && { kill "$pid"; wait_gone "$pid" 60 || kill -KILL "$pid"; }
+    rm -f "$state/catalogue.pid"
     fail "the catalogue did not start on port $port: $why"
   fi
 
@@ -273,19 +275,32 @@ road_env() {
   source "$state/road.env"
 }
 
+# The pid of the catalogue serving from STATE (its host or Apache's main process), from
+# STATE/catalogue.pid, written as soon as it was started; empty when none runs. A pid is taken
+# only while its command line names STATE, so a stale file never names another process.
+serving_pid() {
+  local state=$1 pid
+  [[ -f $state/catalogue.pid ]] || return 0
+  pid=$(cat "$state/catalogue.pid")
+  [[ $pid =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null &&
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$state/" && echo "$pid"
+  return 0
+}
+
 road_stop() {
-  local state=${1:-}
+  local state=${1:-} pid
   [[ -n $state ]] || fail "usage: catalogue-road.sh stop STATE"
-  [[ -f $state/road.env ]] || return 0
-  road_env "$state"
-  if kill -0 "$CATALOGUE_PID" 2>/dev/null; then
-    kill -TERM "$CATALOGUE_PID"
-    if ! wait_gone "$CATALOGUE_PID" 60; then
-      kill -KILL "$CATALOGUE_PID" 2>/dev/null || true
-      fail "the catalogue (pid $CATALOGUE_PID) did not stop within 60 s and was killed"
+  [[ -d $state ]] || return 0
+  state=$(cd "$state" && pwd)
+  pid=$(serving_pid "$state")
+  if [[ -n $pid ]]; then
+    kill -TERM "$pid"
+    if ! wait_gone "$pid" 60; then
+      kill -KILL "$pid" 2>/dev/null || true
+      fail "the catalogue (pid $pid) did not stop within 60 s and was killed"
     fi
   fi
-  rm -f "$state/road.env"
+  rm -f "$state/road.env" "$state/catalogue.pid"
 }
 
 # A new session id of USER (default demo, password demo) from ISLogin.
