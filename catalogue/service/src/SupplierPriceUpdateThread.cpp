@@ -63,6 +63,13 @@ struct TPriceBreak {
 
 void Initialize_UpdateThread() { gLastCleanUpCheck = MonotonicMilliseconds(); }
 
+bool TakeHistoryCleanUpCheck(std::int64_t WindowMilliseconds) {
+    const std::int64_t Now = MonotonicMilliseconds();
+    std::int64_t Last = gLastCleanUpCheck.load();
+    // One thread wins the check of the window; the others go on.
+    return Now - Last > WindowMilliseconds && gLastCleanUpCheck.compare_exchange_strong(Last, Now);
+}
+
 TSupplierPriceUpdateThread::TSupplierPriceUpdateThread(std::string_view SupplierGUID, std::string_view Path,
                                                        std::string_view SupplierName,
                                                        const TPriceRefreshSettings& Settings)
@@ -381,10 +388,7 @@ bool TSupplierPriceUpdateThread::UpdateSupplierItemHistoryLog(const TSupplierSou
 }
 
 void TSupplierPriceUpdateThread::CheckHistoryCleanUp() {
-    const std::int64_t Now = MonotonicMilliseconds();
-    std::int64_t Last = gLastCleanUpCheck.load();
-    // One thread wins the check of the hour; the others go on.
-    if (Now - Last <= FSettings.CleanUpCheckMilliseconds || !gLastCleanUpCheck.compare_exchange_strong(Last, Now))
+    if (!TakeHistoryCleanUpCheck(FSettings.CleanUpCheckMilliseconds))
         return;
     int Hour = 0, Min = 0, Sec = 0, MSec = 0;
     DecodeTime(LocalNow(), Hour, Min, Sec, MSec);
