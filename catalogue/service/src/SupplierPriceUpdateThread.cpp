@@ -261,8 +261,20 @@ bool TSupplierPriceUpdateThread::ProcessRecord(const CAT_MItem& Item, const TSup
     if (!HasPricingChanged(Record, SItemGUID) &&
         !IsItemQuantityChanged(Connection(), SItemGUID, Record.QuantityInStock))
         return false;
-    return UpdateSupplierItemHistoryLog(Record, SItemGUID, HistoryGUID) &&
-           UpdateSupplierItemPriceBreaks(Record, HistoryGUID);
+    // The snapshot and its breaks are written together: never a snapshot without its prices,
+    // and one commit for the lot.
+    bool Written = false;
+    Connection().StartTransaction();
+    try {
+        Written = UpdateSupplierItemHistoryLog(Record, SItemGUID, HistoryGUID) &&
+                  UpdateSupplierItemPriceBreaks(Record, HistoryGUID);
+    } catch (...) {
+        Connection().RollbackTransaction();
+        throw;
+    }
+    Connection().CommitTransaction();
+    CheckHistoryCleanUp();
+    return Written;
 }
 
 TSupplier* TSupplierPriceUpdateThread::FindSupplierByName(std::string_view Name) {
@@ -381,7 +393,6 @@ bool TSupplierPriceUpdateThread::UpdateSupplierItemHistoryLog(const TSupplierSou
                          UpsertSItemHistory(*FRequest, *History, Result);
                          Assert_MethodResult(Result);
                          HistoryGUID = History->GUID;
-                         CheckHistoryCleanUp();
                          FPerfUpdateSupplierItemHistoryLog = SecondsSince(Start);
                          return true;
                      });
