@@ -1,0 +1,115 @@
+// Test support for the system tests: the catalogue served on one road by catalogue-road.sh
+// (ombrel-host on embedded Firebird or MariaDB, Apache on MariaDB), its suppliers set up, signed-in
+// JSON and SOAP calls to it, and a script run as a child process whose output is read as it comes.
+// A road object owns what it started and stops it when it goes. One thread uses an object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ombrel::system::testing {
+
+// The source tree, the build tree and the road script.
+std::filesystem::path SourceDir();
+std::filesystem::path BuildDir();
+std::filesystem::path RoadScript();
+
+// A fresh folder below <build>/system-tests for one test's state.
+std::filesystem::path FreshStateFolder(const std::string& Name);
+
+// Runs a command line through bash; its exit code, and its output (stdout and stderr) in Output.
+int RunShell(const std::string& Command, std::string& Output, int TimeoutSeconds = 600);
+
+// Whether anything listens on 127.0.0.1:Port.
+bool Listening(int Port);
+
+// A child process (bash running Script with Args) whose output is read as it comes.
+class TScriptProcess {
+public:
+    TScriptProcess(const std::filesystem::path& Script, const std::vector<std::string>& Args);
+    ~TScriptProcess();
+    TScriptProcess(const TScriptProcess&) = delete;
+    TScriptProcess& operator=(const TScriptProcess&) = delete;
+
+    // Reads until the output holds Text; false when the process ended or Seconds passed first.
+    bool WaitFor(const std::string& Text, int Seconds);
+    // Sends the signal to the script alone.
+    void Signal(int Signal);
+    // Waits for the exit code (-1 after Seconds, or when a signal ended it).
+    int Wait(int Seconds);
+    const std::string& Output() const { return FOutput; }
+    int Pid() const { return FPid; }
+
+private:
+    bool ReadSome(int TimeoutMs);
+    int FPid = -1;
+    int FOutputFd = -1;
+    int FExitCode = -1;
+    bool FExited = false;
+    std::string FOutput;
+};
+
+// A private identity stand-in: scripts/services in a folder of its own (OMBREL_SERVICES_DIR), with
+// the shipped seed (user demo, password demo) or the seed file given; stopped when it goes.
+class TIdentityStandIn {
+public:
+    explicit TIdentityStandIn(std::filesystem::path Folder, std::filesystem::path Seed = {});
+    ~TIdentityStandIn();
+    TIdentityStandIn(const TIdentityStandIn&) = delete;
+    TIdentityStandIn& operator=(const TIdentityStandIn&) = delete;
+
+    ::testing::AssertionResult Start();
+    void Stop();
+    // The address the catalogue's IdentityServiceURL takes (start's --identity).
+    const std::string& Url() const { return FUrl; }
+    // The stand-in's log.
+    std::filesystem::path Log() const { return FFolder / "identity" / "host.log"; }
+
+private:
+    std::string Services(const std::string& Action) const;
+    std::filesystem::path FFolder, FSeed;
+    std::string FUrl;
+    bool FStarted = false;
+};
+
+class TCatalogueRoad {
+public:
+    // Road: host-firebird, host-mariadb or apache-mariadb; State: its folder (kept after).
+    TCatalogueRoad(std::string Road, std::filesystem::path State);
+    ~TCatalogueRoad();
+    TCatalogueRoad(const TCatalogueRoad&) = delete;
+    TCatalogueRoad& operator=(const TCatalogueRoad&) = delete;
+
+    // catalogue-road.sh start with these extra options; then the values of road.env are known.
+    ::testing::AssertionResult Start(const std::vector<std::string>& Options = {});
+    // catalogue-road.sh suppliers with these options (--stub BRAND=FILE, --odbc FILE).
+    ::testing::AssertionResult SetUpSuppliers(const std::vector<std::string>& Options);
+    // A new session of the user (ISLogin over JSON); empty when refused.
+    std::string SignIn(const std::string& User = "demo", const std::string& Password = "demo") const;
+    // catalogue-road.sh stop: the exit code of the script.
+    int Stop();
+
+    // A value of road.env (CATALOGUE_URL, CATALOGUE_PORT, CATALOGUE_PID, CATALOGUE_LOGS, ...).
+    std::string Env(const std::string& Name) const;
+    int Port() const;
+    const std::filesystem::path& State() const { return FState; }
+
+    // A JSON web method call (keep-alive off); the reply's body, parsed (null when no JSON came).
+    boost::json::value JSON(const std::string& Method, const boost::json::object& Body) const;
+    // A SOAP call with the session in the header; the reply's body.
+    std::string SOAP(const std::string& Method, const std::string& Session, const std::string& Inner) const;
+
+private:
+    std::string FRoad;
+    std::filesystem::path FState;
+    std::map<std::string, std::string> FEnv;
+    bool FStarted = false;
+};
+
+} // namespace ombrel::system::testing

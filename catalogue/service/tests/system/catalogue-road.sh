@@ -1,0 +1,365 @@
+#!/usr/bin/env bash
+# Serves the catalogue on one road, for the system tests, the benchmarks and scripts/demo.
+#
+#   catalogue-road.sh start ROAD STATE [--build DIR] [--port N] [--threads N] [--plugin FILE[:NAME]]...
+#                     [--identity URL] [--mariadb-env FILE] [--database NAME] [--fresh]
+#   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
+#   catalogue-road.sh signin STATE [USER [PASSWORD]]        prints a new session id (default demo/demo)
+#   catalogue-road.sh stop STATE
+#
+# ROAD is one of
+#   host-firebird    ombrel-host on embedded Firebird (the file STATE/catalogue.fdb)
+#   host-mariadb     ombrel-host on the MariaDB server of scripts/services
+#   apache-mariadb   Apache with mod_ombrel (hosts/apache/apache2.conf.in) on that MariaDB server
+#
+# start copies the built catalogue root into STATE/root (<build>/share/catalogue/apache-root for
+# Apache, packed as an Apache plug-in), refreshing its archive and libraries and keeping its logs,
+# adds the plug-ins given (--plugin <build>/suppliers/Supplier_Stub.so for the stub brands), and
+# keeps STATE/LocalOrrin.ini (mode 0600) between runs, updating the identity and MariaDB
+# addresses. A database that does not exist yet is made by ombrel-dbtool init (a MariaDB database
+# named --database, default from STATE's name); --fresh drops the road's database first. The
+# identity service is --identity, else the stand-in of scripts/services
+# (build/services/identity.env). The port is --port, else a free one.
+# It returns once the catalogue answers, or fails with the reason (exit code 1).
+#
+# start writes STATE/road.env, read with `source`:
+#   ROAD, CATALOGUE_URL (http://127.0.0.1:PORT, no slash), CATALOGUE_PORT, CATALOGUE_PID (ombrel-host,
+#   or Apache's main process), CATALOGUE_ROOT, CATALOGUE_DATA (DataPath), CATALOGUE_LOGS (the folders
+#   and files the catalogue and its host log to, space separated), CATALOGUE_DATABASE (the Firebird
+#   file or the MariaDB database), IDENTITY_URL. No secret is written there.
+#
+# suppliers waits until GetCAT_Suppliers lists every supplier named (the plug-ins load about 30 s
+# after the start), signs in as demo and stores, for each, a supplier organisation named after it
+# with its GUID as SupplierGUID, and its options: a stub brand's text as it is, the ODBC options
+# with their file name, so the catalogue checks their database link. Every call is an upsert, so a
+# second run repeats them harmlessly.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../../../.." && pwd)
+
+fail() {
+  echo "catalogue-road: $*" >&2
+  exit 1
+}
+
+# A TCP port on 127.0.0.1 that nothing listens on.
+free_port() {
+  local port
+  for _ in $(seq 1 100); do
+    port=$((20000 + RANDOM % 40000))
+    if [[ -z $(ss -ltnH "sport = :$port" 2>/dev/null) ]]; then
+      echo "$port"
+      return 0
+    fi
+  done
+  fail "no free port found"
+}
+
+# The HTTP status of a GET of PATH on PORT, 000 when nothing answers.
+http_status() {
+  curl -s -o /dev/null --max-time 10 -w '%{http_code}' "http://127.0.0.1:$1$2" 2>/dev/null || true
+}
+
+# Posts the JSON body on stdin to web method $2 of the catalogue at URL $1; prints the reply.
+json_call() {
+  curl -s --max-time "${3:-30}" -H 'Content-Type: application/json' --data-binary @- "$1/?cls=json&jsonmethod=$2"
+}
+
+# Replaces KEY's line in INI file $1 (KEY=...), or does nothing when it is absent.
+ini_set() {
+  local file=$1 key=$2 value=$3
+  awk -v k="$key" -v v="$value" 'index($0, k "=") == 1 { print k "=" v; next } { print }' "$file" >"$file.new"
+  chmod 600 "$file.new"
+  mv "$file.new" "$file"
+}
+
+# Runs the mariadb client on the server of $mariadb_env as its user; the password reaches it
+# through an option file on a pipe, never the command line.
+mariadb_client() {
+  mariadb --defaults-extra-file=<(printf '[client]\nuser=%s\npassword=%s\n' "$MARIADB_USER" "$MARIADB_PASSWORD") \
+    --host="$MARIADB_HOST" --port="$MARIADB_PORT" --batch --skip-column-names "$@"
+}
+
+road_start() {
+  local road=${1:-} state=${2:-}
+  [[ -n $road && -n $state ]] || fail "usage: catalogue-road.sh start ROAD STATE [options]"
+  shift 2
+  local build="$top/build" port="" threads="" identity="" mariadb_env="$top/build/services/mariadb.env"
+  local database="" plugins=() fresh=0
+  while (($#)); do
+    case "$1" in
+      --build) build=$2; shift 2 ;;
+      --port) port=$2; shift 2 ;;
+      --threads) threads=$2; shift 2 ;;
+      --plugin) plugins+=("$2"); shift 2 ;;
+      --identity) identity=$2; shift 2 ;;
+      --mariadb-env) mariadb_env=$2; shift 2 ;;
+      --database) database=$2; shift 2 ;;
+      --fresh) fresh=1; shift ;;
+      *) fail "unknown option $1" ;;
+    esac
+  done
+  case "$road" in
+    host-firebird | host-mariadb | apache-mariadb) ;;
+    *) fail "unknown road $road (host-firebird, host-mariadb, apache-mariadb)" ;;
+  esac
+  build=$(cd "$build" 2>/dev/null && pwd) || fail "no build folder $build"
+  local source="$build/share/catalogue/root"
+  [[ $road == apache-* ]] && source="$build/share/catalogue/apache-root"
+  [[ -f $source/Ombrel.Ypk && -x $build/bin/ombrel-host && -x $build/bin/ombrel-dbtool && -f $build/lib/libOmbrel.so ]] ||
+    fail "the catalogue is not built in $build (scripts/build release)"
+  command -v curl >/dev/null && command -v jq >/dev/null || fail "curl and jq are needed (scripts/install-deps)"
+
+  mkdir -p "$state"
+  state=$(cd "$state" && pwd)
+  local root="$state/root" data="$state/data" ini="$state/LocalOrrin.ini"
+  if [[ -f $state/road.env ]]; then
+    local running
+    running=$(source "$state/road.env" && echo "${CATALOGUE_PID:-}")
+    [[ -n $running ]] && kill -0 "$running" 2>/dev/null && fail "a catalogue already runs in $state (pid $running)"
+  fi
+  rm -f "$state/road.env"
+
+  if [[ -z $identity ]]; then
+    [[ -f $top/build/services/identity.env ]] ||
+      fail "no identity service: start one with scripts/services start identity, or give --identity URL"
+    identity=$(source "$top/build/services/identity.env" && echo "${IDENTITY_URL:-}")
+  fi
+  [[ -n $identity ]] || fail "no identity service URL"
+
+  # The root: archive and libraries from the build on every start; logs and uploads stay.
+  mkdir -p "$root" "$data"
+  cp -R "$source/." "$root/"
+  local plugin name
+  for plugin in "${plugins[@]}"; do
+    name=$(basename "${plugin%%:*}")
+    [[ $plugin == *:* ]] && name=${plugin#*:}
+    [[ -f ${plugin%%:*} ]] || fail "no plug-in ${plugin%%:*}"
+    cp "${plugin%%:*}" "$root/_OmbrelResources/Suppliers/$name"
+  done
+
+  # LocalOrrin.ini, one folder above the root: written once, its service addresses kept current.
+  local fresh_ini=0 database_text
+  [[ -f $ini ]] || fresh_ini=1
+  case "$road" in
+    host-firebird)
+      database="$state/catalogue.fdb"
+      database_text=$'[DataSource]\nDataSourceType=Firebird\nDatabaseFile='"$database"$'\nUser=SYSDBA\n'
+      ;;
+    *)
+      [[ -f $mariadb_env ]] || fail "no MariaDB server: start one with scripts/services start, or give --mariadb-env FILE"
+      # shellcheck disable=SC1090
+      source "$mariadb_env"
+      [[ -n $database ]] || database="road_$(basename "$state" | tr -c 'A-Za-z0-9_\n' '_' | cut -c1-50)"
+      [[ $database =~ ^[A-Za-z0-9_]+$ ]] || fail "database name $database: letters, digits and _ only"
+      database_text=$'[DataSource]\nDataSourceType=MySQL\nDBLocation='"$MARIADB_HOST:$MARIADB_PORT"$'\nUser='"$MARIADB_USER"$'\nPassword='"$MARIADB_PASSWORD"$'\nDatabaseName='"$database"$'\n'
+      ;;
+  esac
+  if ((fresh_ini)); then
+    (umask 077 && printf '[General]\nDataPath=%s\n[Services]\nIdentityServiceURL=%s\n%s' "$data" "$identity" \
+      "$database_text" >"$ini")
+  else
+    ini_set "$ini" IdentityServiceURL "$identity"
+    [[ $road == host-firebird ]] || ini_set "$ini" DBLocation "$MARIADB_HOST:$MARIADB_PORT"
+  fi
+  chmod 600 "$ini"
+
+  # The database, made on the first start only.
+  export FIREBIRD_LOCK="$state/firebird-lock"
+  mkdir -p "$FIREBIRD_LOCK"
+  local make_database=0
+  if [[ $road == host-firebird ]]; then
+    ((fresh)) && rm -f "$database"
+    [[ -f $database ]] || make_database=1
+  else
+    if ((fresh)); then
+      mariadb_client -e "DROP DATABASE IF EXISTS \`$database\`" || fail "cannot drop the MariaDB database $database"
+    fi
+    [[ $(mariadb_client -e "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '$database'") == 0 ]] &&
+      make_database=1
+    mariadb_client -e "CREATE DATABASE IF NOT EXISTS \`$database\` CHARACTER SET utf8mb4" ||
+      fail "cannot make the MariaDB database $database"
+  fi
+  if ((make_database)); then
+    "$build/bin/ombrel-dbtool" --root "$root" init >"$state/dbtool.log" 2>&1 ||
+      fail "ombrel-dbtool could not make the database: $(tail -n 5 "$state/dbtool.log")"
+  fi
+
+  [[ -n $port ]] || port=$(free_port)
+  [[ -z $(ss -ltnH "sport = :$port" 2>/dev/null) ]] || fail "port $port is taken"
+  local pid logs
+  if [[ $road == host-* ]]; then
+    local args=(--root "$root" --port "$port" --library "$build/lib/libOmbrel.so")
+    [[ -n $threads ]] && args+=(--threads "$threads")
+    "$build/bin/ombrel-host" "${args[@]}" </dev/null >"$state/host.log" 2>&1 &
+    pid=$!
+    logs="$state/host.log $root/Log $data/logs"
+  else
+    pid=$(apache_start "$state" "$root" "$data" "$ini" "$build" "$port")
+    logs="$state/apache/error.log $state/apache/apache2.out $root/Log $data/logs"
+  fi
+
+  # Serving once any HTTP answer comes: the application starts before the host listens.
+  local status=000
+  for _ in $(seq 1 240); do
+    kill -0 "$pid" 2>/dev/null || break
+    status=$(http_status "$port" /robots.txt)
+    [[ $status != 000 ]] && break
+    sleep 0.25
+  done
+  if [[ $status == 000 ]]; then
+    local why
+    if [[ $road == host-* ]]; then
+      why=$(tail -n 5 "$state/host.log")
+    else
+      why=$(tail -n 5 "$state/apache/error.log" "$state/apache/apache2.out" 2>/dev/null)
+    fi
+    kill -0 "$pid" 2>/dev/null && { kill "$pid"; wait_gone "$pid" 60 || kill -KILL "$pid"; }
+    fail "the catalogue did not start on port $port: $why"
+  fi
+
+  {
+    printf 'ROAD=%q\n' "$road"
+    printf 'CATALOGUE_URL=%q\n' "http://127.0.0.1:$port"
+    printf 'CATALOGUE_PORT=%q\n' "$port"
+    printf 'CATALOGUE_PID=%q\n' "$pid"
+    printf 'CATALOGUE_ROOT=%q\n' "$root"
+    printf 'CATALOGUE_DATA=%q\n' "$data"
+    printf 'CATALOGUE_LOGS=%q\n' "$logs"
+    printf 'CATALOGUE_DATABASE=%q\n' "$database"
+    printf 'IDENTITY_URL=%q\n' "$identity"
+  } >"$state/road.env"
+  echo "catalogue-road: $road on http://127.0.0.1:$port (pid $pid)"
+}
+
+# Apache from the project's template on PORT, its files in STATE/apache; prints its main pid.
+# As root its children serve as nobody, who is given the root, the data folder and LocalOrrin.ini.
+apache_start() {
+  local state=$1 root=$2 data=$3 ini=$4 build=$5 port=$6
+  local apache=/usr/sbin/apache2 modules=/usr/lib/apache2/modules
+  local conf_dir="$state/apache" user group
+  [[ -x $apache && -f $modules/mod_mpm_event.so ]] || fail "Apache is not installed (scripts/install-deps)"
+  [[ -f $build/lib/mod_ombrel.so ]] || fail "mod_ombrel.so is not built in $build/lib"
+  mkdir -p "$conf_dir"
+  if ((EUID == 0)); then
+    user=nobody group=nogroup
+    chown -R "$user:$group" "$root" "$data" "$ini"
+    runuser -u "$user" -- test -r "$ini" -a -r "$build/lib/libOmbrel.so" ||
+      fail "Apache's user $user cannot reach $state or $build/lib"
+  else
+    user=$(id -un) group=$(id -gn)
+  fi
+  sed -e "s|@STATE_DIR@|$conf_dir|g" -e "s|@PORT@|$port|g" -e "s|@USER@|$user|g" -e "s|@GROUP@|$group|g" \
+    -e "s|@APACHE_MODULES_DIR@|$modules|g" -e "s|@MOD_OMBREL@|$build/lib/mod_ombrel.so|g" -e "s|@ROOT@|$root|g" \
+    -e "s|@LIBRARY@|$build/lib/libOmbrel.so|g" "$top/hosts/apache/apache2.conf.in" >"$conf_dir/apache2.conf"
+  "$apache" -DFOREGROUND -f "$conf_dir/apache2.conf" </dev/null >"$conf_dir/apache2.out" 2>&1 &
+  echo $!
+}
+
+# Waits up to SECONDS for process PID to end; false when it is still there.
+wait_gone() {
+  local pid=$1 tenths=$(($2 * 10))
+  for _ in $(seq 1 "$tenths"); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 "$pid" 2>/dev/null
+}
+
+road_env() {
+  local state=${1:-}
+  [[ -n $state && -f $state/road.env ]] || fail "no catalogue started in ${state:-STATE} (no road.env)"
+  # shellcheck disable=SC1091
+  source "$state/road.env"
+}
+
+road_stop() {
+  local state=${1:-}
+  [[ -n $state ]] || fail "usage: catalogue-road.sh stop STATE"
+  [[ -f $state/road.env ]] || return 0
+  road_env "$state"
+  if kill -0 "$CATALOGUE_PID" 2>/dev/null; then
+    kill -TERM "$CATALOGUE_PID"
+    if ! wait_gone "$CATALOGUE_PID" 60; then
+      kill -KILL "$CATALOGUE_PID" 2>/dev/null || true
+      fail "the catalogue (pid $CATALOGUE_PID) did not stop within 60 s and was killed"
+    fi
+  fi
+  rm -f "$state/road.env"
+}
+
+# A new session id of USER (default demo, password demo) from ISLogin.
+road_signin() {
+  road_env "${1:-}"
+  local reply session
+  reply=$(ROAD_USER=${2:-demo} ROAD_PASSWORD=${3:-demo} \
+    jq -n '{Username: env.ROAD_USER, Password: env.ROAD_PASSWORD, PasswordEncoded: false}' |
+    json_call "$CATALOGUE_URL" ISLogin) || fail "ISLogin did not answer at $CATALOGUE_URL"
+  session=$(jq -r '.UserAccount.SessionID // empty' <<<"$reply" 2>/dev/null || true)
+  [[ -n $session ]] || fail "ISLogin refused: $(jq -c '.MethodResult // .' <<<"$reply" 2>/dev/null || echo "$reply")"
+  echo "$session"
+}
+
+road_suppliers() {
+  local state=${1:-}
+  shift || true
+  road_env "$state"
+  local wait=150 names=() files=() checked=()
+  while (($#)); do
+    case "$1" in
+      --stub) names+=("${2%%=*}"); files+=("${2#*=}"); checked+=(0); shift 2 ;;
+      --odbc) names+=(ODBC); files+=("$2"); checked+=(1); shift 2 ;;
+      --wait) wait=$2; shift 2 ;;
+      *) fail "unknown option $1" ;;
+    esac
+  done
+  local i
+  for i in "${!files[@]}"; do
+    [[ -f ${files[$i]} ]] || fail "no options file ${files[$i]}"
+  done
+
+  # The suppliers' GUIDs, once every one named is registered.
+  local deadline=$((SECONDS + wait)) suppliers="" missing=""
+  while :; do
+    suppliers=$(echo '{}' | json_call "$CATALOGUE_URL" GetCAT_Suppliers "$wait" || true)
+    missing=""
+    for i in "${!names[@]}"; do
+      [[ -n $suppliers ]] &&
+        jq -e --arg n "${names[$i]}" 'any(.Records[]?; .Name == $n and (.GUID // "") != "")' \
+          <<<"$suppliers" >/dev/null 2>&1 ||
+        missing+=" ${names[$i]}"
+    done
+    [[ -z $missing ]] && break
+    ((SECONDS < deadline)) || fail "suppliers not registered within $wait s:$missing"
+    sleep 1
+  done
+
+  local session guid reply
+  session=$(road_signin "$state")
+  for i in "${!names[@]}"; do
+    guid=$(jq -r --arg n "${names[$i]}" '[.Records[] | select(.Name == $n)][0].GUID' <<<"$suppliers")
+    reply=$(jq -n --arg s "$session" --arg n "${names[$i]}" --arg g "$guid" \
+      '{SessionID: $s, Item: {GUID: "", HRID: $n, Name: $n, SupplierGUID: $g}}' |
+      json_call "$CATALOGUE_URL" UpsertCAT_SOrganization)
+    jq -e '.MethodResult.Success == 1' <<<"$reply" >/dev/null 2>&1 ||
+      fail "the supplier organisation ${names[$i]} was not stored: $reply"
+    local file_name=""
+    ((checked[i])) && file_name=$(basename "${files[$i]}")
+    reply=$(jq -n --arg s "$session" --arg g "$guid" --arg f "$file_name" --rawfile d "${files[$i]}" \
+      '{SessionID: $s, Item: {GUID: "", SupplierGUID: $g, FileName: $f, Data: $d, Interval: 0}}' |
+      json_call "$CATALOGUE_URL" UpsertCAT_SupplierOption)
+    jq -e '.MethodResult.Success == 1' <<<"$reply" >/dev/null 2>&1 ||
+      fail "the options of ${names[$i]} were refused: $(jq -c '.MethodResult' <<<"$reply" 2>/dev/null || echo "$reply")"
+    echo "catalogue-road: supplier ${names[$i]} ($guid) set up"
+  done
+}
+
+command=${1:-}
+shift || true
+case "$command" in
+  start) road_start "$@" ;;
+  stop) road_stop "$@" ;;
+  signin) road_signin "$@" ;;
+  suppliers) road_suppliers "$@" ;;
+  *) fail "usage: catalogue-road.sh start|suppliers|signin|stop ... (see the head of this script)" ;;
+esac
