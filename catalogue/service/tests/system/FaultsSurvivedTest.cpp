@@ -382,6 +382,8 @@ TEST(FaultsSurvived, ApacheReplacesAChildAPluginEnded) {
     auto Children = [&] {
         std::string Output;
         RunShell("pgrep -P " + Apache + " | sort | paste -sd' ' -", Output);
+        while (!Output.empty() && Output.back() == '\n')
+            Output.pop_back();
         return Output;
     };
     const std::string Before = Children();
@@ -402,7 +404,7 @@ TEST(FaultsSurvived, ApacheReplacesAChildAPluginEnded) {
     while (Logged().empty() && Clock::now() - Start < 150s)
         std::this_thread::sleep_for(2s);
     std::printf("[plugin-crash] Apache logged: %s\n", Logged().empty() ? "no child ended" : Logged().c_str());
-    EXPECT_NE(Logged().find("exit signal Aborted"), std::string::npos) << "no child ended by SIGABRT";
+    EXPECT_NE(Logged().find("exit signal Abort (6)"), std::string::npos) << "no child ended by SIGABRT";
 
     // The next request: the replacement child answers (it loads the catalogue afresh).
     std::vector<std::pair<std::string, TAnswer>> Calls;
