@@ -41,8 +41,11 @@ public:
         return Quoted.substr(1, Quoted.size() - 2);
     }
     std::unique_ptr<TDbcResult> Execute(std::string_view SQL, std::span<const TDbcParam> Params) override {
-        if (FState->Dead)
-            throw EDbcError("Lost connection to server during query", 2013);
+        if (FState->Dead) {
+            const EDbcError Gone("Lost connection to server during query", 2013);
+            NoteError(Gone, {2006, 2013});
+            throw Gone;
+        }
         FDriver.Record(TFakeStatement{std::string(SQL), std::vector<TDbcParam>(Params.begin(), Params.end())});
         if (const EDbcError* Error = FDriver.ErrorFor(SQL))
             throw *Error;

@@ -99,6 +99,29 @@ TEST_F(ZDbcPooledTest, PingAfterTheIntervalDropsADeadConnectionAndOpensANewOne) 
     EXPECT_TRUE(Fresh->Ping());
 }
 
+// A connection whose statement found the server gone is closed when it comes back, even when
+// it is handed out again within the ping interval; the server's other errors keep it.
+TEST_F(ZDbcPooledTest, ConnectionThatLostTheServerIsClosedOnItsReturn) {
+    TZConnectionPool Pool{TZConnectionPoolOptions{}};
+    TZConnection* First = Acquire(Pool);
+    auto State = Registration.Driver().Connections()[0];
+    Registration.Driver().FailStatements("broken", EDbcError("You have an error in your SQL syntax", 1064));
+    EXPECT_THROW(First->DbcConnection().Execute("select broken", {}), EDbcError);
+    Pool.ReturnToPool(First);
+    EXPECT_FALSE(State->Closed);
+    EXPECT_EQ(Acquire(Pool), First);
+    State->Dead = true; // the server went away and came back
+    EXPECT_THROW(First->DbcConnection().Execute("select 1", {}), EDbcError);
+    Pool.ReturnToPool(First);
+    EXPECT_TRUE(State->Closed);
+    EXPECT_EQ(Pool.ConnectionCount(), 0);
+    EXPECT_EQ(Pool.FreeSlots(), 100);
+    FakeNow += 10; // well within the ping interval
+    TZConnection* Fresh = Acquire(Pool);
+    EXPECT_EQ(Registration.Driver().Connections().size(), 2u);
+    EXPECT_NO_THROW(Fresh->DbcConnection().Execute("select 1", {}));
+}
+
 TEST_F(ZDbcPooledTest, PingIntervalZeroPingsAtEveryHandOut) {
     TZConnectionPoolOptions Options;
     Options.PingInterval = 0;

@@ -63,6 +63,13 @@ struct TPriceBreak {
 
 void Initialize_UpdateThread() { gLastCleanUpCheck = MonotonicMilliseconds(); }
 
+bool TakeHistoryCleanUpCheck(std::int64_t WindowMilliseconds) {
+    const std::int64_t Now = MonotonicMilliseconds();
+    std::int64_t Last = gLastCleanUpCheck.load();
+    // One thread wins the check of the window; the others go on.
+    return Now - Last > WindowMilliseconds && gLastCleanUpCheck.compare_exchange_strong(Last, Now);
+}
+
 TSupplierPriceUpdateThread::TSupplierPriceUpdateThread(std::string_view SupplierGUID, std::string_view Path,
                                                        std::string_view SupplierName,
                                                        const TPriceRefreshSettings& Settings)
@@ -254,8 +261,20 @@ bool TSupplierPriceUpdateThread::ProcessRecord(const CAT_MItem& Item, const TSup
     if (!HasPricingChanged(Record, SItemGUID) &&
         !IsItemQuantityChanged(Connection(), SItemGUID, Record.QuantityInStock))
         return false;
-    return UpdateSupplierItemHistoryLog(Record, SItemGUID, HistoryGUID) &&
-           UpdateSupplierItemPriceBreaks(Record, HistoryGUID);
+    // The snapshot and its breaks are written together: never a snapshot without its prices,
+    // and one commit for the lot.
+    bool Written = false;
+    Connection().StartTransaction();
+    try {
+        Written = UpdateSupplierItemHistoryLog(Record, SItemGUID, HistoryGUID) &&
+                  UpdateSupplierItemPriceBreaks(Record, HistoryGUID);
+    } catch (...) {
+        Connection().RollbackTransaction();
+        throw;
+    }
+    Connection().CommitTransaction();
+    CheckHistoryCleanUp();
+    return Written;
 }
 
 TSupplier* TSupplierPriceUpdateThread::FindSupplierByName(std::string_view Name) {
@@ -374,17 +393,13 @@ bool TSupplierPriceUpdateThread::UpdateSupplierItemHistoryLog(const TSupplierSou
                          UpsertSItemHistory(*FRequest, *History, Result);
                          Assert_MethodResult(Result);
                          HistoryGUID = History->GUID;
-                         CheckHistoryCleanUp();
                          FPerfUpdateSupplierItemHistoryLog = SecondsSince(Start);
                          return true;
                      });
 }
 
 void TSupplierPriceUpdateThread::CheckHistoryCleanUp() {
-    const std::int64_t Now = MonotonicMilliseconds();
-    std::int64_t Last = gLastCleanUpCheck.load();
-    // One thread wins the check of the hour; the others go on.
-    if (Now - Last <= FSettings.CleanUpCheckMilliseconds || !gLastCleanUpCheck.compare_exchange_strong(Last, Now))
+    if (!TakeHistoryCleanUpCheck(FSettings.CleanUpCheckMilliseconds))
         return;
     int Hour = 0, Min = 0, Sec = 0, MSec = 0;
     DecodeTime(LocalNow(), Hour, Min, Sec, MSec);

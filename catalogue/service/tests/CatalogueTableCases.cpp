@@ -8,6 +8,8 @@
 #include <ombrel/JSON.h>
 #include <ombrel/NilValues.h>
 #include <ombrel/ServiceConnector.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_CRUDImplementations.h>
 
 #include "DataConnectionCases.h"
 #include "SqlTestEntity.h"
@@ -219,6 +221,22 @@ void SpecialColumnsStoreTheirRules(const TDataSource_AbstractDB& Source) {
     Organization.GUID = TestGUID(6);
     Write(*Connection, Organization, true);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SOrganization where Active is null"), 1);
+}
+
+std::unique_ptr<TActionRequest> InternalRequest() {
+    auto Request = std::make_unique<TActionRequest>();
+    Request->SetAccessControl(std::make_unique<TAccessControl_None>());
+    return Request;
+}
+
+std::string AddThroughGenericAdd(CAT_Record& Record, std::string& Message) {
+    auto Request = InternalRequest();
+    _JRV_ObjectList List(Record.ClassType(), false);
+    List.Add(&Record);
+    JRV_EditResultList Result;
+    AddImplementation(Record.ClassType(), *Request, List, Result);
+    Message = Result.Message;
+    return Result.Success ? Record.GUID : std::string();
 }
 
 } // namespace ombrel::test

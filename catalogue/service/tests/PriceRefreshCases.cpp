@@ -1,5 +1,6 @@
 #include "PriceRefreshCases.h"
 
+#include "CatalogueTableCases.h"
 #include "DataConnectionCases.h"
 #include "FakeSupplierSystem.h"
 
@@ -30,21 +31,12 @@ namespace ombrel::test {
 
 namespace {
 
-std::unique_ptr<TActionRequest> InternalRequest() {
-    auto Request = std::make_unique<TActionRequest>();
-    Request->SetAccessControl(std::make_unique<TAccessControl_None>());
-    return Request;
-}
-
 // Adds the record through the generic add; returns its new GUID.
 std::string Add(CAT_Record& Record) {
-    auto Request = InternalRequest();
-    _JRV_ObjectList List(Record.ClassType(), false);
-    List.Add(&Record);
-    JRV_EditResultList Result;
-    AddImplementation(Record.ClassType(), *Request, List, Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
-    return Record.GUID;
+    std::string Message;
+    const std::string GUID = AddThroughGenericAdd(Record, Message);
+    EXPECT_FALSE(GUID.empty()) << Message;
+    return GUID;
 }
 
 // A catalogue to refresh: suppliers with options, organisations, items and their update history.

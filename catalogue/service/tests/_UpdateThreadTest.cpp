@@ -1,7 +1,9 @@
-// The thread base's loop and stop, the update manager's stop of its threads, and the walk that
-// finds the supplier plug-in files.
+// The thread base's loop and stop, the update manager's stop of its threads, the refresh threads'
+// shared clean-up check, and the walk that finds the supplier plug-in files.
 
 #include <ombrel/_UpdateThread.h>
+
+#include <ombrel/Clock.h>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,53 @@ TEST(UpdateThreadManager, FreeingItStopsEveryThread) {
     SetUpdateManager(nullptr);
     EXPECT_EQ(UpdateManager(), nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);
+}
+
+std::atomic<std::int64_t> gCounter{0};
+std::int64_t TestCounter() { return gCounter.load(); }
+
+// Every refresh thread that writes a snapshot reaches the clean-up check; when many reach it at
+// the same moment, one of them runs the clean-up for the window and the others go on.
+TEST(HistoryCleanUpCheck, OneThreadTakesEachWindow) {
+    constexpr std::int64_t Window = 3600000;
+    constexpr int Threads = 16;
+    gCounter = 1000;
+    const TMillisecondCounter Previous = SetMillisecondCounter(TestCounter);
+    Initialize_UpdateThread();
+    struct TStep {
+        const char* Name;
+        std::int64_t Advance;
+        int Taken;
+    };
+    const TStep Steps[] = {{"within the first window", Window, 0},
+                           {"just past it", 1, 1},
+                           {"again at once", 0, 0},
+                           {"one window later to the millisecond", Window, 0},
+                           {"past the second window", 1, 1},
+                           {"long after", 50 * Window, 1}};
+    for (const TStep& Step : Steps) {
+        SCOPED_TRACE(Step.Name);
+        gCounter += Step.Advance;
+        std::atomic<int> Ready{0};
+        std::atomic<bool> Go{false};
+        std::atomic<int> Taken{0};
+        std::vector<std::thread> Callers;
+        for (int I = 0; I < Threads; ++I)
+            Callers.emplace_back([&] {
+                ++Ready;
+                while (!Go)
+                    std::this_thread::yield();
+                if (TakeHistoryCleanUpCheck(Window))
+                    ++Taken;
+            });
+        while (Ready < Threads)
+            std::this_thread::yield();
+        Go = true;
+        for (std::thread& Caller : Callers)
+            Caller.join();
+        EXPECT_EQ(Taken, Step.Taken);
+    }
+    SetMillisecondCounter(Previous);
 }
 
 class SupplierPluginWalk : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "StubBrand.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -86,8 +87,11 @@ public:
     void GetCategoryParameters(TDispatchRef, winmsg::HWND, TDispatchRef&) override { Begin(); }
 
 private:
-    // Every search waits the configured delay and fails when asked to.
+    // Every search waits the configured delay and fails when asked to; a brand told to crash
+    // ends the whole process, as a plug-in that faults would.
     void Begin() {
+        if (FConfig->Crash)
+            std::abort();
         if (FConfig->DelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(FConfig->DelayMs));
         if (FConfig->Fail)

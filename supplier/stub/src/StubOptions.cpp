@@ -91,6 +91,8 @@ TStubConfig ParseStubOptions(std::u16string_view text) {
             config.Fail = Number(value) == 1;
         } else if (key == u"disabled") {
             config.Disabled = Number(value) == 1;
+        } else if (key == u"crash") {
+            config.Crash = Number(value) == 1;
         }
     }
     return config;

@@ -1,7 +1,7 @@
 // The options text of the test plug-in: one setting per line.
 //   item=<manufacturer part number>|<supplier part number>|<manufacturer>|<description>|<stock>|
 //        <price>@<quantity>,...|<name>=<value>;...
-//   delay=<ms>   fail=1   disabled=1
+//   delay=<ms>   fail=1   disabled=1   crash=1 (the next search ends the process with SIGABRT)
 // Each text replaces the brand's whole configuration.
 #pragma once
 
@@ -27,6 +27,7 @@ struct TStubConfig {
     uint32_t DelayMs = 0;
     bool Fail = false;
     bool Disabled = false;
+    bool Crash = false;
 };
 
 TStubConfig ParseStubOptions(std::u16string_view text);

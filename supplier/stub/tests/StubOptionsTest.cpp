@@ -8,7 +8,7 @@ namespace {
 TEST(StubOptionsTest, ItemLinesCarryEveryField) {
     TStubConfig config =
         ParseStubOptions(u"item=LM358N|SPN-1|TI|Dual op amp|1200|0.45@1,0.38@10|Package=8-DIP;Formula=a=b\r\n"
-                         u"delay=50\nfail=1\ndisabled=1\n");
+                         u"delay=50\nfail=1\ndisabled=1\ncrash=1\n");
     ASSERT_EQ(config.Items.size(), 1u);
     const TStubItem& item = config.Items[0];
     EXPECT_EQ(item.ManufacturerPartNumber, u"LM358N");
@@ -21,6 +21,7 @@ TEST(StubOptionsTest, ItemLinesCarryEveryField) {
     EXPECT_EQ(config.DelayMs, 50u);
     EXPECT_TRUE(config.Fail);
     EXPECT_TRUE(config.Disabled);
+    EXPECT_TRUE(config.Crash);
 }
 
 TEST(StubOptionsTest, ShortOrOddLinesGiveEmptyFieldsNotFailures) {
@@ -48,6 +49,7 @@ TEST(StubOptionsTest, ShortOrOddLinesGiveEmptyFieldsNotFailures) {
     }
     EXPECT_FALSE(ParseStubOptions(u"fail=yes\ndisabled=0").Fail);
     EXPECT_FALSE(ParseStubOptions(u"disabled=0").Disabled);
+    EXPECT_FALSE(ParseStubOptions(u"crash=2\ncrash=yes").Crash);
 }
 
 TEST(StubOptionsTest, MatchingIgnoresCase) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -317,6 +318,20 @@ TEST_F(ExportsTest, FailingBrandContributesNothingWhileTheOtherAnswers) {
         EXPECT_EQ(rows[0].supplier, u"StubB");
     }
     EXPECT_TRUE(BySpn(manager, u"SPN-1").empty());
+}
+
+// A brand told to crash ends the process on its next search, not when it is told.
+TEST_F(ExportsTest, CrashingBrandEndsTheProcessOnItsNextSearch) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int32_t manager = OpenStub();
+            if (!SetOptions(manager, u"StubB", std::string(StubOptions) + "crash=1\n"))
+                std::exit(1);
+            ByMpn(manager, u"LM358");
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST_F(ExportsTest, GetNextPastTheEndKeepsAnsweringNotFound) {

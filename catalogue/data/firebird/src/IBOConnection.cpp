@@ -66,15 +66,30 @@ TIB_Connection::TIB_Connection(TIB_Session& Session) : FSession(Session) {}
 TIB_Connection::~TIB_Connection() {
     Disconnect();
     FDefaultTransaction.reset();
+    FDefaultReadTransaction.reset();
 }
 
-TIB_Transaction& TIB_Connection::DefaultTransaction() {
-    if (!FDefaultTransaction) {
-        FDefaultTransaction = std::make_unique<TIB_Transaction>(FSession);
-        FDefaultTransaction->Isolation = tiCommitted;
-        FDefaultTransaction->SetConnection(this);
+namespace {
+
+TIB_Transaction& MakeDefault(std::unique_ptr<TIB_Transaction>& Transaction, TIB_Session& Session,
+                             TIB_Connection* Connection, bool ReadOnly) {
+    if (!Transaction) {
+        Transaction = std::make_unique<TIB_Transaction>(Session);
+        Transaction->Isolation = tiCommitted;
+        Transaction->ReadOnly = ReadOnly;
+        Transaction->SetConnection(Connection);
     }
-    return *FDefaultTransaction;
+    return *Transaction;
+}
+
+} // namespace
+
+TIB_Transaction& TIB_Connection::DefaultTransaction() {
+    return MakeDefault(FDefaultTransaction, FSession, this, false);
+}
+
+TIB_Transaction& TIB_Connection::DefaultReadTransaction() {
+    return MakeDefault(FDefaultReadTransaction, FSession, this, true);
 }
 
 void TIB_Connection::Connect() {

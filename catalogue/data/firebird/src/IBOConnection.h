@@ -3,8 +3,10 @@
 // path, or over TCP with "host[/port]:path". Connect attaches (or takes a pooled attachment
 // of the same database, user, password and character set); Disconnect detaches; DisconnectToPool
 // hands the attachment to the process-wide pool. Either way the statements and transactions
-// of the connection are released first. The connection owns its own read-committed
-// transaction, used by statements that have none. One thread uses a connection at a time.
+// of the connection are released first. The connection owns two read-committed transactions
+// for statements that have none: a read-only one for preparing and for plain selects (whose
+// commit writes nothing to the database), and a read-write one for everything else. One thread
+// uses a connection at a time.
 
 #include <memory>
 #include <string>
@@ -54,8 +56,9 @@ public:
     bool Connected() const { return FHandle != 0; }
     isc_db_handle* Handle() { return &FHandle; }
 
-    // The connection's own read-committed transaction (no lock wait).
+    // The connection's own read-committed transactions (no lock wait): read-write, read-only.
     TIB_Transaction& DefaultTransaction();
+    TIB_Transaction& DefaultReadTransaction();
 
 private:
     void ReleaseComponents();
@@ -63,6 +66,7 @@ private:
     TIB_Session& FSession;
     isc_db_handle FHandle = 0;
     std::unique_ptr<TIB_Transaction> FDefaultTransaction;
+    std::unique_ptr<TIB_Transaction> FDefaultReadTransaction;
 };
 
 } // namespace ombrel

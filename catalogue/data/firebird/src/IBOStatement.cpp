@@ -89,6 +89,13 @@ TIB_Transaction& TIB_Statement::ActiveTransaction() const {
             FTransaction->SetConnection(FConnection);
         return *FTransaction;
     }
+    return AutoTransaction();
+}
+
+TIB_Transaction& TIB_Statement::AutoTransaction() const {
+    // Preparing and plain selects write nothing: their commit need not touch the database.
+    if (!Prepared() || FStmtType == isc_info_sql_stmt_select)
+        return FConnection->DefaultReadTransaction();
     return FConnection->DefaultTransaction();
 }
 
@@ -214,6 +221,7 @@ void TIB_Statement::Unprepare() {
     ISC_STATUS_ARRAY Status;
     isc_dsql_free_statement(Status, &FStmt, DSQL_drop);
     FStmt = 0;
+    FStmtType = 0;
     FFields.clear();
     FParams.clear();
     FCurrentRow = nullptr;
@@ -222,7 +230,7 @@ void TIB_Statement::Unprepare() {
 void TIB_Statement::EndAutoTransaction(bool Success) {
     if (FTransaction != nullptr || FConnection == nullptr || !FConnection->Connected())
         return;
-    TIB_Transaction& Tr = FConnection->DefaultTransaction();
+    TIB_Transaction& Tr = AutoTransaction();
     if (!Tr.InTransaction())
         return;
     if (Tr.OpenCursors > 0)

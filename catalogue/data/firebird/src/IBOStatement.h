@@ -72,6 +72,8 @@ protected:
     // The automatic transaction's end after an execution or a cursor.
     void EndAutoTransaction(bool Success);
     TIB_Transaction& ActiveTransaction() const;
+    // The connection's transaction for a statement that has none of its own.
+    TIB_Transaction& AutoTransaction() const;
     bool Fetch();
     void CountRowsAffected();
 

@@ -39,7 +39,7 @@ void TIB_Transaction::StartTransaction() {
         return;
     if (FConnection == nullptr || !FConnection->Connected())
         IBRaise("Transaction has no connected database");
-    std::string Tpb{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_write)};
+    std::string Tpb{static_cast<char>(isc_tpb_version3), static_cast<char>(ReadOnly ? isc_tpb_read : isc_tpb_write)};
     switch (Isolation) {
     case tiConcurrency:
         Tpb += static_cast<char>(isc_tpb_concurrency);

@@ -1,8 +1,10 @@
 #pragma once
-// A transaction on one connection. Isolation and LockWait are read when it starts:
+// A transaction on one connection. Isolation, LockWait and ReadOnly are read when it starts:
 // tiConcurrency is a snapshot, tiConsistency a table-stability snapshot, tiCommitted read
-// committed with record versions; without LockWait a lock conflict fails at once. Statements
-// start it when they need it. Destroying or detaching rolls back an active transaction.
+// committed with record versions; without LockWait a lock conflict fails at once; a read-only
+// transaction refuses writes, and read committed it ends without a write to the database.
+// Statements start it when they need it. Destroying or detaching rolls back an active
+// transaction.
 // Registered with its session while it lives; one thread uses it at a time.
 
 #include <ibase.h>
@@ -23,6 +25,7 @@ public:
 
     TIB_Isolation Isolation = tiConcurrency;
     bool LockWait = false;
+    bool ReadOnly = false;
 
     TIB_Connection* Connection() const { return FConnection; }
     // Attaching to another connection rolls back an active transaction first.

@@ -1,5 +1,6 @@
-// Transactions on embedded databases: isolation levels, lock wait, and the messages of lock
-// and update conflicts that the data sources' deadlock rule searches.
+// Transactions on embedded databases: isolation levels, lock wait, the messages of lock and
+// update conflicts that the data sources' deadlock rule searches, and the connection's own
+// transactions for statements that have none.
 
 #include <chrono>
 #include <future>
@@ -61,6 +62,12 @@ protected:
         A.Transaction.Commit();
         A.Exec("insert into T values (1, 0)");
         A.Transaction.Commit();
+    }
+    // Attaches C, which has no transaction of its own.
+    void Attach(TIB_Connection& C) {
+        C.DatabaseName = Database();
+        C.UserName = "SYSDBA";
+        C.Connect();
     }
 };
 
@@ -132,9 +139,7 @@ TEST_F(IBOTransactionTest, IsolationLevelsSeeWhatTheyShould) {
 TEST_F(IBOTransactionTest, StatementsWithoutATransactionCommitEachExecution) {
     TIB_Session Session;
     TIB_Connection C(Session);
-    C.DatabaseName = Database();
-    C.UserName = "SYSDBA";
-    C.Connect();
+    Attach(C);
     TIB_Cursor Open(Session);
     Open.SetConnection(&C);
     Open.SetSQL("select ID from T");
@@ -149,6 +154,43 @@ TEST_F(IBOTransactionTest, StatementsWithoutATransactionCommitEachExecution) {
     EXPECT_EQ(Other.Value("select V from T"), "7");
     Open.Close();
     EXPECT_FALSE(C.DefaultTransaction().InTransaction());
+}
+
+// Without a transaction of its own, a plain select reads in the connection's read-only
+// transaction, whose commit writes nothing; every other statement writes in the read-write one.
+TEST_F(IBOTransactionTest, PlainSelectsWithoutATransactionReadInAReadOnlyOne) {
+    TIB_Session Session;
+    TIB_Connection C(Session);
+    Attach(C);
+    // The locking select and the update would be refused in a read-only transaction.
+    struct TCase {
+        const char* SQL;
+        const char* Value;
+    };
+    const TCase Cases[] = {
+        {"select mon$read_only from mon$transactions where mon$transaction_id = current_transaction", "1"},
+        {"select ID from T where ID = 1 for update with lock", "1"},
+        {"update T set V = 8 where ID = 1 returning V", "8"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.SQL);
+        TIB_Cursor Cursor(Session);
+        Cursor.SetConnection(&C);
+        Cursor.SetSQL(Case.SQL);
+        Cursor.Open();
+        EXPECT_EQ(Cursor.Field(0).AsString(), Case.Value);
+        Cursor.Close();
+        EXPECT_FALSE(C.DefaultReadTransaction().InTransaction());
+        EXPECT_FALSE(C.DefaultTransaction().InTransaction());
+    }
+    TAttachment Other(Database(), tiCommitted, false);
+    EXPECT_EQ(Other.Value("select V from T"), "8");
+    // A write refused in the read-only transaction is no plain select.
+    TIB_DSQL Insert(Session);
+    Insert.SetConnection(&C);
+    Insert.SetSQL("insert into T values (2, 0)");
+    Insert.Execute();
+    EXPECT_EQ(Other.Value("select count(*) from T"), "2");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // Registering happens at start-up or in tests while no statement runs; finding is thread-safe.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -101,6 +102,20 @@ public:
     virtual std::string EscapeString(std::string_view Text) = 0;
     // Runs SQL written with the driver's placeholders, Params bound as its style says.
     virtual std::unique_ptr<TDbcResult> Execute(std::string_view SQL, std::span<const TDbcParam> Params) = 0;
+    // True once a call failed because the server closed or lost the connection: the connection
+    // is of no further use (a pool closes it rather than handing it out again).
+    bool Lost() const noexcept { return FLost; }
+
+protected:
+    // Drivers call this with each error they raise; ConnectionLost says which codes mean a
+    // closed or lost connection.
+    void NoteError(const EDbcError& Error, std::initializer_list<std::int32_t> ConnectionLost) noexcept {
+        for (std::int32_t Code : ConnectionLost)
+            FLost = FLost || Error.ErrorCode() == Code;
+    }
+
+private:
+    bool FLost = false;
 };
 
 // What a connection is opened with. Location is "host" or "host:port"; an empty Database

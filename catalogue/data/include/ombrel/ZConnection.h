@@ -35,6 +35,8 @@ public:
     bool Connected() const { return FConnection != nullptr; }
     // False when not connected or the server does not answer.
     bool Ping() noexcept;
+    // Whether a call failed because the server closed or lost the connection.
+    bool Lost() const noexcept { return FConnection && FConnection->Lost(); }
 
     void StartTransaction();
     void Commit();

@@ -12,7 +12,7 @@
 // connection. Total connections opened %d".
 //
 // ReturnToPool rolls back a transaction left open (and closes the connection when that
-// fails), marks it idle and wakes the waiters. Connections idle longer than IdleTimeout are
+// fails, or when a call on it found the server gone), marks it idle and wakes the waiters. Connections idle longer than IdleTimeout are
 // closed at the next Acquire or ReturnToPool. The pool owns every connection; a caller holds
 // one between Acquire and ReturnToPool and must not free it. Connecting, pinging and closing
 // never run under the pool's lock. Times come from the runtime's monotonic counter.

@@ -5,6 +5,7 @@
 #include <mysqld_error.h>
 
 #include <mutex>
+#include <type_traits>
 
 #include <ombrel/DbcValueText.h>
 
@@ -303,17 +304,25 @@ public:
 
     ~TMySQLConnection() override { mysql_close(FHandle); }
 
-    void SetReadCommitted() override { Run("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"); }
-    void StartTransaction() override { Run("START TRANSACTION"); }
+    void SetReadCommitted() override {
+        Noted([&] { Run("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"); });
+    }
+    void StartTransaction() override {
+        Noted([&] { Run("START TRANSACTION"); });
+    }
 
     void Commit() override {
-        if (mysql_commit(FHandle) != 0)
-            RaiseConnectionError(FHandle);
+        Noted([&] {
+            if (mysql_commit(FHandle) != 0)
+                RaiseConnectionError(FHandle);
+        });
     }
 
     void Rollback() override {
-        if (mysql_rollback(FHandle) != 0)
-            RaiseConnectionError(FHandle);
+        Noted([&] {
+            if (mysql_rollback(FHandle) != 0)
+                RaiseConnectionError(FHandle);
+        });
     }
 
     bool Ping() noexcept override { return mysql_ping(FHandle) == 0; }
@@ -329,6 +338,22 @@ public:
     }
 
     std::unique_ptr<TDbcResult> Execute(std::string_view SQL, std::span<const TDbcParam> Params) override {
+        return Noted([&] { return DoExecute(SQL, Params); });
+    }
+
+private:
+    // Runs Call; an error it raises that means the server is gone marks the connection lost.
+    template <class TCall>
+    std::invoke_result_t<TCall> Noted(TCall&& Call) {
+        try {
+            return Call();
+        } catch (const EDbcError& Error) {
+            NoteError(Error, {CR_SERVER_GONE_ERROR, CR_SERVER_LOST, CR_SERVER_LOST_EXTENDED});
+            throw;
+        }
+    }
+
+    std::unique_ptr<TDbcResult> DoExecute(std::string_view SQL, std::span<const TDbcParam> Params) {
         TStatementHandle Statement(mysql_stmt_init(FHandle));
         if (!Statement)
             RaiseConnectionError(FHandle);

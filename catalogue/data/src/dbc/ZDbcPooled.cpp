@@ -157,6 +157,13 @@ void TZConnectionPool::ReturnToPool(TZConnection* Connection) {
             It = FElements.end();
         }
     }
+    if (It != FElements.end() && Connection->Lost()) {
+        // The server closed or lost it: a connection made anew serves the next caller.
+        Dropped.push_back(std::move(It->Connection));
+        FElements.erase(It);
+        It = FElements.end();
+        FSlotOrConnection.notify_all();
+    }
     std::int64_t Now = MonotonicMilliseconds();
     if (It != FElements.end()) {
         It->LastUsed = Now;

@@ -90,6 +90,10 @@ private:
 
 // The module's start-up step: the last history clean-up check of the refresh threads is now.
 void Initialize_UpdateThread();
+// The refresh threads' clean-up check: true for the one caller that takes the check once more
+// than WindowMilliseconds have passed on the monotonic counter since the last one taken; every
+// other caller of that window gets false. Any thread may call it.
+bool TakeHistoryCleanUpCheck(std::int64_t WindowMilliseconds);
 
 // Starts the watchdog over the resource folder's "Suppliers" folder unless one exists.
 void InitializeUpdateManager();

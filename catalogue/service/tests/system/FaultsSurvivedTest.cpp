@@ -1,0 +1,429 @@
+// Faults the served catalogue lives through, each on a road with services of the test's own, each
+// printing what clients saw during and after it: its MariaDB server stopped with writes in flight
+// and started again; its identity stand-in gone and back; the stub brand StubB failing, then
+// answering later than the test waits; and StubB ending Apache's child with a signal.
+#include "CatalogueRoad.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "HostProcess.h"
+
+namespace ombrel::system::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
+
+// The test's own MariaDB server through scripts/services in Folder; stopped when it goes. Started
+// again, it keeps its port, so the catalogue finds it.
+class TOwnMariaDb {
+public:
+    explicit TOwnMariaDb(fs::path Folder) : FFolder(std::move(Folder)) {}
+    ~TOwnMariaDb() {
+        if (FStarted)
+            Stop();
+    }
+    ::testing::AssertionResult Start() {
+        std::string Output;
+        if (RunShell(Services("start"), Output) != 0)
+            return ::testing::AssertionFailure() << "mariadbd did not start: " << Output;
+        FStarted = true;
+        return ::testing::AssertionSuccess();
+    }
+    void Stop() {
+        FStarted = false;
+        std::string Output;
+        if (RunShell(Services("stop"), Output) != 0)
+            ADD_FAILURE() << "mariadbd did not stop: " << Output;
+    }
+    fs::path EnvFile() const { return FFolder / "mariadb.env"; }
+    // The first column of every row SQL gives on Database.
+    std::set<std::string> Column(const std::string& Database, const std::string& SQL) const {
+        std::string Output;
+        RunShell("source " + Quoted(EnvFile().string()) +
+                     " && mariadb --defaults-extra-file=<(printf '[client]\\nuser=%s\\npassword=%s\\n' "
+                     "\"$MARIADB_USER\" \"$MARIADB_PASSWORD\") --host=\"$MARIADB_HOST\" --port=\"$MARIADB_PORT\" "
+                     "--batch --skip-column-names " +
+                     Quoted(Database) + " -e " + Quoted(SQL),
+                 Output);
+        std::set<std::string> Values;
+        std::istringstream Lines(Output);
+        for (std::string Line; std::getline(Lines, Line);)
+            Values.insert(Line);
+        return Values;
+    }
+
+private:
+    std::string Services(const std::string& Action) const {
+        return "OMBREL_SERVICES_DIR=" + Quoted(FFolder.string()) + " " +
+               Quoted((SourceDir() / "scripts/services").string()) + " " + Action + " mariadb";
+    }
+    fs::path FFolder;
+    bool FStarted = false;
+};
+
+// What a client saw of one call.
+struct TAnswer {
+    double Seconds = 0;
+    bool Answered = false; // a JSON reply came
+    int Status = 0;
+    int Success = -1; // MethodResult.Success, -1 without one
+    std::string Message;
+    boost::json::value Body;
+};
+
+// A JSON call on a connection of its own, waiting up to a minute for the reply.
+TAnswer Call(const TCatalogueRoad& Road, const std::string& Method, const boost::json::object& Body) {
+    TAnswer Answer;
+    const auto Start = Clock::now();
+    try {
+        const std::string Text = boost::json::serialize(Body);
+        host::testing::TClientConnection Connection(Road.Port());
+        Connection.Send("POST /?cls=json&jsonmethod=" + Method +
+                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: application/json\r\n"
+                        "Content-Length: " +
+                        std::to_string(Text.size()) + "\r\n\r\n" + Text);
+        const host::testing::THttpReply Reply = Connection.Read(false, 60000);
+        Answer.Status = Reply.Status;
+        boost::system::error_code Error;
+        Answer.Body = boost::json::parse(Reply.Body, Error);
+        Answer.Answered = !Error;
+        if (const auto* Result =
+                Answer.Body.is_object() ? Answer.Body.as_object().if_contains("MethodResult") : nullptr;
+            Result && Result->is_object()) {
+            if (const auto* Success = Result->as_object().if_contains("Success"); Success && Success->is_int64())
+                Answer.Success = static_cast<int>(Success->as_int64());
+            if (const auto* Message = Result->as_object().if_contains("Message"); Message && Message->is_string())
+                Answer.Message = std::string(Message->as_string());
+        } else if (Answer.Answered) {
+            Answer.Message = boost::json::serialize(Answer.Body).substr(0, 200);
+        }
+    } catch (const std::exception& E) {
+        Answer.Message = std::string("no reply: ") + E.what();
+    }
+    Answer.Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+    return Answer;
+}
+
+bool Alive(const std::string& Pid) { return !Pid.empty() && kill(std::stoi(Pid), 0) == 0; }
+
+boost::json::object AddPart(const std::string& Session, const std::string& SKU) {
+    return {{"SessionID", Session},
+            {"ManufacturerHRID", "TI"},
+            {"ManufacturerName", "Texas Instruments"},
+            {"Category1Name", "Amplifiers"},
+            {"ItemSKU", SKU}};
+}
+
+// Prints, per phase, the calls, those answered Success 1, the slowest and the distinct failures.
+void PrintSeen(const std::string& Test, const std::vector<std::pair<std::string, TAnswer>>& Calls) {
+    std::map<std::string, std::vector<const TAnswer*>> Phases;
+    for (const auto& [Phase, Answer] : Calls)
+        Phases[Phase].push_back(&Answer);
+    for (const auto& [Phase, Answers] : Phases) {
+        int Succeeded = 0;
+        double Slowest = 0;
+        std::map<std::string, int> Failures;
+        for (const TAnswer* A : Answers) {
+            Succeeded += A->Success == 1;
+            Slowest = std::max(Slowest, A->Seconds);
+            if (A->Success != 1)
+                ++Failures["HTTP " + std::to_string(A->Status) + ": " + A->Message.substr(0, 160)];
+        }
+        std::printf("[%s] %-28s %4zu calls, %4d answered Success 1, slowest %.2f s\n", Test.c_str(), Phase.c_str(),
+                    Answers.size(), Succeeded, Slowest);
+        for (const auto& [Failure, Count] : Failures)
+            std::printf("[%s]     %4d x %s\n", Test.c_str(), Count, Failure.c_str());
+    }
+    std::fflush(stdout);
+}
+
+TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
+    const fs::path State = FreshStateFolder("fault-mariadb-stopped");
+    TOwnMariaDb Db(State / "services");
+    ASSERT_TRUE(Db.Start());
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    TCatalogueRoad Road("host-mariadb", State / "road");
+    ASSERT_TRUE(Road.Start(
+        {"--identity", StandIn.Url(), "--mariadb-env", Db.EnvFile().string(), "--database", "fault_mariadb"}));
+    const std::string Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+
+    std::atomic<int> Phase{0};
+    std::atomic<bool> Done{false};
+    const char* const PhaseNames[] = {"1 before", "2 server stopped", "3 server started again"};
+    std::mutex Lock;
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+    std::map<std::string, std::string> LastOutcome;
+    std::set<std::string> Acknowledged;
+    auto Client = [&](const std::string& Name) {
+        for (int N = 1; N <= 2000 && !Done; ++N) {
+            const std::string SKU = "FAULT-" + Name + "-" + std::to_string(N);
+            const int At = Phase;
+            TAnswer Answer = Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, SKU));
+            std::lock_guard Guard(Lock);
+            if (Answer.Success == 1)
+                Acknowledged.insert(SKU);
+            LastOutcome[Name] = Answer.Success == 1 ? "Success 1" : Answer.Message;
+            Calls.emplace_back(PhaseNames[At], std::move(Answer));
+            std::this_thread::sleep_for(100ms);
+        }
+    };
+    std::thread A(Client, "A"), B(Client, "B");
+    std::this_thread::sleep_for(3s);
+    Phase = 1;
+    Db.Stop();
+    std::this_thread::sleep_for(12s);
+    Phase = 2;
+    ASSERT_TRUE(Db.Start());
+    const auto Back = Clock::now();
+    auto SucceededSince = [&] {
+        std::lock_guard Guard(Lock);
+        return std::count_if(Calls.begin(), Calls.end(),
+                             [&](const auto& C) { return C.first == PhaseNames[2] && C.second.Success == 1; });
+    };
+    while (SucceededSince() < 10 && Clock::now() - Back < 60s)
+        std::this_thread::sleep_for(500ms);
+    Done = true;
+    A.join();
+    B.join();
+
+    PrintSeen("mariadb-stopped", Calls);
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended";
+    for (const auto& [Phase, Answer] : Calls) {
+        EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
+        EXPECT_LT(Answer.Seconds, 30) << Phase << ": beyond the data layer's time-outs";
+    }
+    EXPECT_TRUE(std::any_of(Calls.begin(), Calls.end(), [&](const auto& C) {
+        return C.first == PhaseNames[1] && C.second.Success == 0;
+    })) << "no write failed while the server was gone";
+    EXPECT_GE(SucceededSince(), 10) << "writes did not succeed again without a restart";
+    for (const auto& [Name, Outcome] : LastOutcome)
+        EXPECT_EQ(Outcome, "Success 1") << "client " << Name << "'s last write";
+    const std::set<std::string> Stored = Db.Column("fault_mariadb", "SELECT SKU FROM CAT_MItem");
+    int Lost = 0;
+    for (const std::string& SKU : Acknowledged)
+        if (!Stored.count(SKU)) {
+            ++Lost;
+            ADD_FAILURE() << SKU << " was answered Success 1 but is not stored";
+        }
+    std::printf("[mariadb-stopped] %zu parts answered Success 1, %d of them not stored\n", Acknowledged.size(), Lost);
+}
+
+TEST(FaultsSurvived, IdentityStandInDownThenBack) {
+    const fs::path State = FreshStateFolder("fault-identity-down");
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    TCatalogueRoad Road("host-firebird", State / "road");
+    ASSERT_TRUE(Road.Start({"--identity", StandIn.Url()}));
+    const std::string Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+    const auto SignedIn = Clock::now();
+    const boost::json::object Items{{"SessionID", Session}, {"PageSize", 5}};
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+    Calls.emplace_back("1 up, signed in", Call(Road, "GetCAT_MItems", Items));
+    Calls.emplace_back("1 up, no session", Call(Road, "GetCAT_Suppliers", {}));
+
+    StandIn.Stop();
+    // The session cache answers for 20 s from the sign-in; then the stand-in is asked.
+    while (Clock::now() - SignedIn < 32s) {
+        const bool Cached = Clock::now() - SignedIn < 18s;
+        const bool Expired = Clock::now() - SignedIn > 22s;
+        Calls.emplace_back(Cached    ? "2 down, signed in, cached"
+                           : Expired ? "3 down, signed in, expired"
+                                     : "2 down, signed in, at the limit",
+                           Call(Road, "GetCAT_MItems", Items));
+        Calls.emplace_back("2 down, no session", Call(Road, "GetCAT_Suppliers", {}));
+        std::this_thread::sleep_for(2s);
+    }
+    Calls.emplace_back("3 down, sign-in",
+                       Call(Road, "ISLogin", {{"Username", "demo"}, {"Password", "demo"}, {"PasswordEncoded", false}}));
+
+    ASSERT_TRUE(StandIn.Start());
+    const std::string Again = Road.SignIn();
+    Calls.emplace_back("4 back, signed in anew", Call(Road, "GetCAT_MItems", {{"SessionID", Again}, {"PageSize", 5}}));
+    PrintSeen("identity-down", Calls);
+
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended";
+    for (const auto& [Phase, Answer] : Calls) {
+        EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
+        EXPECT_LT(Answer.Seconds, 30) << Phase;
+        if (Phase.find("no session") != std::string::npos || Phase.rfind("1 ", 0) == 0 ||
+            Phase.find("cached") != std::string::npos || Phase.rfind("4 ", 0) == 0)
+            EXPECT_EQ(Answer.Success, 1) << Phase << ": " << Answer.Message;
+        if (Phase.rfind("3 down, signed in", 0) == 0)
+            EXPECT_EQ(Answer.Success, 0) << Phase << " answered without the identity service";
+    }
+    const TAnswer& SignInDown = Calls[Calls.size() - 2].second;
+    const auto* Account =
+        SignInDown.Body.is_object() ? SignInDown.Body.as_object().if_contains("UserAccount") : nullptr;
+    const auto* Issued = Account && Account->is_object() ? Account->as_object().if_contains("SessionID") : nullptr;
+    EXPECT_TRUE(!Issued || !Issued->is_string() || Issued->as_string().empty())
+        << "a session came without the identity service: " << SignInDown.Message;
+    EXPECT_FALSE(Again.empty()) << "no sign-in once the stand-in was back";
+}
+
+// The suppliers whose rows the part's pricing shows.
+std::set<std::string> PricedBy(const TCatalogueRoad& Road, const std::string& Session, const std::string& Part) {
+    std::set<std::string> Names;
+    const TAnswer Answer =
+        Call(Road, "GETCAT_PricingDetails", {{"SessionID", Session}, {"MItemGUIDs", boost::json::array{Part}}});
+    if (const auto* Records = Answer.Body.is_object() ? Answer.Body.as_object().if_contains("Records") : nullptr;
+        Records && Records->is_array())
+        for (const auto& Record : Records->as_array())
+            if (const auto* Name = Record.as_object().if_contains("SItemSupplierName"); Name && Name->is_string())
+                Names.insert(std::string(Name->as_string()));
+    return Names;
+}
+
+std::string PartGUID(const TAnswer& Added) {
+    const auto* Guid = Added.Body.is_object() ? Added.Body.as_object().if_contains("Guid") : nullptr;
+    return Guid && Guid->is_string() ? std::string(Guid->as_string()) : std::string();
+}
+
+void WriteFile(const fs::path& Path, const std::string& Text) { std::ofstream(Path) << Text; }
+
+TEST(FaultsSurvived, OnlyTheFailingOrSlowSupplierMisses) {
+    const fs::path State = FreshStateFolder("fault-slow-supplier");
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    TCatalogueRoad Road("host-firebird", State / "road");
+    ASSERT_TRUE(
+        Road.Start({"--identity", StandIn.Url(), "--plugin", (BuildDir() / "suppliers/Supplier_Stub.so").string()}));
+    const std::string StubA = "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string();
+    const fs::path StubB = State / "stubb.options";
+    const std::string Items = "item=LM358DR|B-LM358DR|Texas Instruments|Dual op amp|70|0.99@1|\n"
+                              "item=NE555P|B-NE555P|Texas Instruments|Timer|70|0.98@1|\n";
+    WriteFile(StubB, Items + "fail=1\n");
+    ASSERT_TRUE(Road.SetUpSuppliers({"--stub", StubA, "--stub", "StubB=" + StubB.string()}));
+    const std::string Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+    // The window: each supplier's next pass comes within about a minute.
+    constexpr auto Window = 150s;
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+
+    // Waits for StubA's rows of the part, asking other requests meanwhile.
+    auto Watch = [&](const std::string& Phase, const std::string& SKU) {
+        const TAnswer Added = Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, SKU));
+        const std::string Part = PartGUID(Added);
+        EXPECT_FALSE(Part.empty()) << Added.Message;
+        const auto Start = Clock::now();
+        std::set<std::string> Priced;
+        while (Clock::now() - Start < Window) {
+            Calls.emplace_back(Phase + ", items",
+                               Call(Road, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}}));
+            Calls.emplace_back(Phase + ", suppliers", Call(Road, "GetCAT_Suppliers", {}));
+            Priced = PricedBy(Road, Session, Part);
+            if (Priced.count("StubA"))
+                break;
+            std::this_thread::sleep_for(5s);
+        }
+        std::string Names;
+        for (const std::string& Name : Priced)
+            Names += (Names.empty() ? "" : ", ") + Name;
+        std::printf("[slow-supplier] %s: %s priced by [%s] after %.0f s\n", Phase.c_str(), SKU.c_str(), Names.c_str(),
+                    std::chrono::duration<double>(Clock::now() - Start).count());
+        return Priced;
+    };
+
+    const std::set<std::string> Failing = Watch("1 StubB fails", "LM358DR");
+    EXPECT_TRUE(Failing.count("StubA")) << "StubA did not price LM358DR while StubB failed";
+    EXPECT_FALSE(Failing.count("StubB")) << "StubB's failing search wrote rows";
+
+    WriteFile(StubB, Items + "delay=" + std::to_string(std::chrono::milliseconds(Window + 120s).count()) + "\n");
+    ASSERT_TRUE(Road.SetUpSuppliers({"--stub", "StubB=" + StubB.string()}));
+    const std::set<std::string> Slow = Watch("2 StubB waits", "NE555P");
+    EXPECT_TRUE(Slow.count("StubA")) << "StubA did not price NE555P while StubB's refresh waited";
+
+    PrintSeen("slow-supplier", Calls);
+    for (const auto& [Phase, Answer] : Calls) {
+        EXPECT_EQ(Answer.Success, 1) << Phase << ": " << Answer.Message;
+        EXPECT_LT(Answer.Seconds, 10) << Phase;
+    }
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended";
+    // A plug-in that hangs holds its refresh thread and so the shut-down: the host is ended outright.
+    kill(std::stoi(Road.Env("CATALOGUE_PID")), SIGKILL);
+}
+
+TEST(FaultsSurvived, ApacheReplacesAChildAPluginEnded) {
+    const fs::path State = FreshStateFolder("fault-plugin-crash");
+    TOwnMariaDb Db(State / "services");
+    ASSERT_TRUE(Db.Start());
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    TCatalogueRoad Road("apache-mariadb", State / "road");
+    ASSERT_TRUE(Road.Start({"--identity", StandIn.Url(), "--mariadb-env", Db.EnvFile().string(), "--database",
+                            "fault_crash", "--plugin", (BuildDir() / "suppliers/Supplier_Stub.so").string()}));
+    const fs::path StubB = State / "stubb.options";
+    WriteFile(StubB, "item=LM358DR|B-LM358DR|Texas Instruments|Dual op amp|70|0.99@1|\ncrash=1\n");
+    ASSERT_TRUE(
+        Road.SetUpSuppliers({"--stub", "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string(),
+                             "--stub", "StubB=" + StubB.string()}));
+    const std::string Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+    const std::string Apache = Road.Env("CATALOGUE_PID");
+    auto Children = [&] {
+        std::string Output;
+        RunShell("pgrep -P " + Apache + " | sort | paste -sd' ' -", Output);
+        while (!Output.empty() && Output.back() == '\n')
+            Output.pop_back();
+        return Output;
+    };
+    const std::string Before = Children();
+    const TAnswer Added = Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "LM358DR"));
+    EXPECT_EQ(Added.Success, 1) << Added.Message;
+
+    // StubB's refresh searches the new part within its next pass (about a minute) and ends the child.
+    const fs::path ErrorLog = State / "road/apache/error.log";
+    auto Logged = [&] {
+        std::ifstream In(ErrorLog);
+        std::string Line;
+        while (std::getline(In, Line))
+            if (Line.find("exit signal") != std::string::npos)
+                return Line;
+        return std::string();
+    };
+    const auto Start = Clock::now();
+    while (Logged().empty() && Clock::now() - Start < 150s)
+        std::this_thread::sleep_for(2s);
+    std::printf("[plugin-crash] Apache logged: %s\n", Logged().empty() ? "no child ended" : Logged().c_str());
+    EXPECT_NE(Logged().find("exit signal Abort (6)"), std::string::npos) << "no child ended by SIGABRT";
+
+    // The next request: the replacement child answers (it loads the catalogue afresh).
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+    const auto After = Clock::now();
+    while (Clock::now() - After < 60s) {
+        Calls.emplace_back("after the crash", Call(Road, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}}));
+        if (Calls.back().second.Success == 1)
+            break;
+        std::this_thread::sleep_for(1s);
+    }
+    PrintSeen("plugin-crash", Calls);
+    const std::string Replaced = Children();
+    std::printf("[plugin-crash] Apache's children before: [%s], after: [%s]\n", Before.c_str(), Replaced.c_str());
+    EXPECT_TRUE(Alive(Apache)) << "Apache itself ended";
+    EXPECT_FALSE(Replaced.empty());
+    EXPECT_NE(Replaced, Before) << "the child was not replaced";
+    ASSERT_FALSE(Calls.empty());
+    EXPECT_EQ(Calls.back().second.Success, 1) << "no request answered after the crash: " << Calls.back().second.Message;
+}
+
+} // namespace
+} // namespace ombrel::system::testing
