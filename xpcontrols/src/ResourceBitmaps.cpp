@@ -1,5 +1,7 @@
 #include "xpcontrols/ResourceBitmaps.h"
 
+#include "xpcontrols/AlphaImage.h"
+
 #include <sstream>
 
 namespace xpcontrols {
@@ -37,9 +39,15 @@ std::unique_ptr<canvas::TBitmap> LoadBitmapResource(std::string_view Name) {
     return Bitmap;
 }
 
-void LoadAlphaImageResource(TAlphaImage& Image, std::string_view Name) {
-    std::istringstream Stream = ResourceStream(Name, RT_RCDATA);
-    Image.LoadFromStream(Stream);
+void TAlphaImage::LoadFromResource(std::string_view ResName) {
+    std::istringstream Stream = ResourceStream(ResName, RT_RCDATA);
+    LoadFromStream(Stream);
+    FResName = ResName;
+}
+
+void TAlphaBitmap::LoadFromResource(std::string_view ResName) {
+    std::istringstream Stream = ResourceStream(ResName, RT_RCDATA);
+    LoadFromStream(Stream);
 }
 
 } // namespace xpcontrols

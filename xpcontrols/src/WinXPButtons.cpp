@@ -27,9 +27,9 @@ TButtonImages& Images() {
         for (std::size_t Kind = 0; Kind < Loaded->Glyphs.size(); ++Kind)
             Loaded->Glyphs[Kind] = GlyphNames[Kind] == nullptr ? std::make_unique<canvas::TBitmap>()
                                                                : LoadBitmapResource(GlyphNames[Kind]);
-        LoadAlphaImageResource(Loaded->PushButton, "XPPUSHBUTTON");
-        LoadAlphaImageResource(Loaded->CheckBox, "XPCHECKBOX");
-        LoadAlphaImageResource(Loaded->RadioButton, "XPRADIOBUTTON");
+        Loaded->PushButton.LoadFromResource("XPPUSHBUTTON");
+        Loaded->CheckBox.LoadFromResource("XPCHECKBOX");
+        Loaded->RadioButton.LoadFromResource("XPRADIOBUTTON");
         images = std::move(Loaded);
     }
     return *images;

@@ -22,7 +22,7 @@ std::vector<TPreparedImage> preparedImages;
 controls::HWND watcher = 0;
 
 void Prepare(TAlphaImage& Image, const std::string& ResName) {
-    LoadAlphaImageResource(Image, ResName);
+    Image.LoadFromResource(ResName);
     Image.ReplaceColor(0xFFFFFF, canvas::clBtnHighlight);
     Image.ReplaceColor(0xC0C0C0, canvas::clBtnFace);
     Image.ReplaceColor(0x808080, canvas::clBtnShadow);

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "AlphaImageUnit.h"
 #include "UnitStarts.h"
 
 namespace xpcontrols {
@@ -16,6 +17,7 @@ struct TUnit {
 
 // In the order the units depend on each other.
 constexpr TUnit Units[] = {
+    {detail::StartAlphaImage, detail::FinishAlphaImage},
     {detail::StartSmoothText, detail::FinishSmoothText},
     {detail::StartXPControlUtils, detail::FinishXPControlUtils},
     {detail::StartXPControlsUnit, detail::FinishXPControlsUnit},

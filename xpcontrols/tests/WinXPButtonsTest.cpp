@@ -2,7 +2,10 @@
 // a failed load with its retry; the scroll bar's bitmaps and pattern load the same way.
 #include <gtest/gtest.h>
 
+#include <canvas/Picture.h>
+
 #include "XPControlsFixture.h"
+#include "xpcontrols/AlphaImage.h"
 #include "xpcontrols/ResourceBitmaps.h"
 #include "xpcontrols/WinXPButtons.h"
 #include "xpcontrols/XPControlsLibrary.h"
@@ -41,6 +44,22 @@ TEST_F(WinXPButtonsTest, GlyphsByKindAndTheAlphaImages) {
     EXPECT_FALSE(TResourceManager::PushButton().Bits().Empty());
     EXPECT_FALSE(TResourceManager::RadioButton().Bits().Empty());
     EXPECT_FALSE(TResourceManager::ShieldIcon().HandleAllocated());
+}
+
+TEST_F(WinXPButtonsTest, AlphaImagesLoadFromTheLibraryResourcesByName) {
+    TAlphaImage Image("XPCHECKBOX");
+    EXPECT_EQ(Image.ResName(), "XPCHECKBOX");
+    EXPECT_EQ(Image.Width(), 13u);
+    const canvas::TBitmap32 Loaded = Image.Bits();
+    // An unknown name raises and leaves the image as it was, name included.
+    EXPECT_THROW(Image.LoadFromResource("NOSUCHIMAGE"), EResNotFound);
+    EXPECT_EQ(Image.ResName(), "XPCHECKBOX");
+    EXPECT_EQ(Image.Bits(), Loaded);
+    TAlphaBitmap Bitmap;
+    Bitmap.LoadFromResource("XPPUSHBUTTON");
+    EXPECT_EQ(static_cast<std::uint32_t>(Bitmap.Width()), TAlphaImage("XPPUSHBUTTON").Width());
+    // The library's start registered the alpha format's file extension.
+    EXPECT_NE(canvas::TPicture::FileFormatClass("img"), nullptr);
 }
 
 const TModuleResource* WithoutHelpGlyph(std::string_view Name, std::string_view Type) {

@@ -29,7 +29,13 @@ namespace xpcontrols {
 class TAlphaImage {
 public:
     TAlphaImage() = default;
+    // Loads the resource ResName (LoadFromResource).
+    explicit TAlphaImage(std::string_view ResName) { LoadFromResource(ResName); }
 
+    // Reads the alpha-format resource (RCDATA) ResName of this library's resource table and
+    // remembers the name; EResNotFound when there is none, and the image unchanged when its bytes
+    // are not the alpha format.
+    void LoadFromResource(std::string_view ResName);
     // Reads the file, opened for reading only.
     void LoadFromFile(const std::string& FileName);
     // Reads the whole rest of the stream as the compressed alpha format.
@@ -95,6 +101,9 @@ public:
     // Two bytes 78 DA: the compressed alpha format. Else "BM": a plain bitmap; else a plain
     // bitmap after four bytes.
     void LoadFromStream(std::istream& Stream) override;
+    // Reads the alpha-format resource (RCDATA) ResName of this library's resource table through
+    // LoadFromStream; EResNotFound when there is none.
+    void LoadFromResource(std::string_view ResName);
     // The compressed alpha format at the highest compression, with straight alpha.
     void SaveToStream(std::ostream& Stream) override;
     // Reads the compressed alpha format (its zlib bytes) from the stream's position.

@@ -1,5 +1,5 @@
 #pragma once
-// Bitmaps and alpha images read from the library's resource table by name. The lookup can be replaced (tests
+// Bitmaps read from the library's resource table by name. The lookup can be replaced (tests
 // hide resources with it to make loads fail). GUI thread only.
 
 #include <memory>
@@ -9,7 +9,6 @@
 
 #include <canvas/Bitmap.h>
 
-#include "xpcontrols/AlphaImage.h"
 #include "xpcontrols/ModuleResources.h"
 
 namespace xpcontrols {
@@ -28,8 +27,5 @@ const TModuleResource* FindResourceModule(std::string_view Name, std::string_vie
 // A new bitmap of the bitmap resource Name; EResNotFound when there is none, and the bitmap's
 // own error when its bytes are not a bitmap.
 std::unique_ptr<canvas::TBitmap> LoadBitmapResource(std::string_view Name);
-// Reads the alpha image resource (RCDATA) Name into Image; EResNotFound when there is none,
-// and the image's own error (the image unchanged) when its bytes are not the alpha format.
-void LoadAlphaImageResource(TAlphaImage& Image, std::string_view Name);
 
 } // namespace xpcontrols
