@@ -31,6 +31,7 @@ done
 set -- "$build"
 source "$here/../server/wrk-common.sh"
 road_script="$top/catalogue/service/tests/system/catalogue-road.sh"
+chmod 755 "$work" # Apache's children serve as nobody when run as root
 connections=64 threads=4
 states=()
 stop_roads() {
@@ -129,6 +130,7 @@ for road in $roads; do
   growth=$(awk -v w="$rss_warm" -v e="$rss_end" 'BEGIN {printf "%.1f%%", w ? (e - w) * 100 / w : 0}')
   printf '%-15s %10d %10d %9.2f %8d %8d %9d %9dM %9dM %8s\n' "$road" "$m_requests" "$rps" "$m_p99ms" "$m_non2xx" \
     "$m_socket" "$m_success0" $((rss_warm / 1024)) $((rss_end / 1024)) "$growth"
+  echo "  socket errors: connect $m_connect, read $m_read, write $m_write, timeout $m_timeout"
   echo "  RSS samples (MiB, every 5 s): $(awk '{printf "%d ", $1 / 1024}' "$work/$road.rss")"
   ((m_non2xx + m_socket + m_success0 == 0)) || failed=1
   "$road_script" stop "$state" >/dev/null 2>&1 || true
