@@ -27,31 +27,42 @@ namespace {
 
 using namespace ombrel::host;
 
-// The connection of one request as civetweb gives it; a body being read is under the watch.
+// The connection of one request as civetweb gives it; a body is under the watch from its first
+// read until it has been read whole (the handler's own time after that is no slow client's).
 class TCivetConnection : public IClientConnection {
 public:
     TCivetConnection(mg_connection* Conn, TBodyWatch& Watch) : FConn(Conn), FWatch(Watch) {}
-    ~TCivetConnection() override {
-        if (FSocket >= 0)
-            FWatch.Unwatch(FSocket);
-    }
+    ~TCivetConnection() override { EndWatch(); }
     long ReadBody(void* Buffer, std::size_t Size) override {
+        const mg_request_info* ri = mg_get_request_info(FConn);
         if (FSocket == cUnknown) {
-            const mg_request_info* ri = mg_get_request_info(FConn);
             FSocket = ConnectionSocket(ri->remote_addr, ri->remote_port, ri->server_port);
             FWatch.Watch(FSocket);
         }
-        return mg_read(FConn, Buffer, Size);
+        const int Read = mg_read(FConn, Buffer, Size);
+        if (Read > 0)
+            FRead += static_cast<uint64_t>(Read);
+        // A chunked body has no length and ends with a read of 0.
+        if (Read == 0 || (ri->content_length >= 0 && FRead >= static_cast<uint64_t>(ri->content_length)))
+            EndWatch();
+        return Read;
     }
     bool Send(const void* Data, std::size_t Size) override {
         return mg_write(FConn, Data, Size) == static_cast<int>(Size);
     }
 
 private:
+    void EndWatch() {
+        if (FSocket >= 0)
+            FWatch.Unwatch(FSocket);
+        FSocket = cEnded;
+    }
     static constexpr int cUnknown = -2;
+    static constexpr int cEnded = -3;
     mg_connection* FConn;
     TBodyWatch& FWatch;
     int FSocket = cUnknown;
+    uint64_t FRead = 0;
 };
 
 THeaderList HeadersOf(const mg_request_info* ri) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace ombrel::host::testing {
 namespace {
@@ -107,6 +108,35 @@ TEST_F(SlowClients, ThreadCountBoundsTheConnectionsServedAtOnce) {
     long long Waited = MsSince(Start);
     EXPECT_GT(Waited, 1000);
     EXPECT_LT(Waited, 6000);
+}
+
+// A handler that works longer than the request time-out after it has read the whole body is no
+// slow client: its reply comes, on a connection kept alive.
+TEST_F(SlowClients, AHandlerSlowerThanTheRequestTimeoutAnswersOnceItsBodyIsIn) {
+    THostProcess Host(Args("8"));
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    struct Case {
+        const char* What;
+        std::string Request, Body;
+    };
+    const std::vector<Case> Cases{
+        {"no body", "GET /slow?3500 HTTP/1.1\r\nHost: x\r\n\r\n", ""},
+        {"a body of known length", "POST /slow?3500 HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", "hello"},
+        {"a chunked body",
+         "POST /slow?3500 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello"}};
+    for (const Case& C : Cases) {
+        TClientConnection Connection(Port);
+        const auto Start = TClock::now();
+        ASSERT_TRUE(Connection.Send(C.Request)) << C.What;
+        THttpReply Reply;
+        ASSERT_NO_THROW(Reply = Connection.Read(false, 15000)) << C.What;
+        EXPECT_EQ(Reply.Status, 200) << C.What;
+        EXPECT_EQ(Reply.Body, C.Body) << C.What;
+        EXPECT_GE(MsSince(Start), 3500) << C.What;
+        // The connection is still kept.
+        ASSERT_TRUE(Connection.Send("GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\n\r\n")) << C.What;
+        EXPECT_EQ(Connection.Read().Body, "REQUEST_METHOD=GET\n") << C.What;
+    }
 }
 
 } // namespace

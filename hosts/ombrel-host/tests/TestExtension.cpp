@@ -2,10 +2,12 @@
 // request, and records its shut-down in the file named by OMBREL_TEST_MARKER.
 #include <ombrel/isapi.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -63,6 +65,14 @@ __attribute__((visibility("default"))) uint32_t HttpExtensionProc(EXTENSION_CONT
         SendHeaders(Ecb, "200 OK",
                     "Content-Type: text/plain\r\nX-Total: " + std::to_string(Ecb->cbTotalBytes) +
                         "\r\nX-Available: " + std::to_string(Ecb->cbAvailable));
+        Write(Ecb, Text);
+        return HSE_STATUS_SUCCESS;
+    }
+    if (Path == "/slow") {
+        // The body, then a wait of the milliseconds the query gives, then the body echoed.
+        std::string Text = Body(Ecb);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Ecb->lpszQueryString)));
+        SendHeaders(Ecb, "200 OK", "Content-Type: text/plain");
         Write(Ecb, Text);
         return HSE_STATUS_SUCCESS;
     }

@@ -2,7 +2,7 @@
 # Serves the catalogue on one road, for the system tests, the benchmarks and scripts/demo.
 #
 #   catalogue-road.sh start ROAD STATE [--build DIR] [--port N] [--threads N] [--plugin FILE[:NAME]]...
-#                     [--identity URL] [--mariadb-env FILE] [--database NAME]
+#                     [--identity URL] [--mariadb-env FILE] [--database NAME] [--fresh]
 #   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
 #   catalogue-road.sh signin STATE [USER [PASSWORD]]        prints a new session id (default demo/demo)
 #   catalogue-road.sh stop STATE
@@ -17,9 +17,11 @@
 # adds the plug-ins given (--plugin <build>/suppliers/Supplier_Stub.so for the stub brands), and
 # keeps STATE/LocalOrrin.ini (mode 0600) between runs, updating the identity and MariaDB
 # addresses. A database that does not exist yet is made by ombrel-dbtool init (a MariaDB database
-# named --database, default from STATE's name). The identity service is --identity, else the
-# stand-in of scripts/services (build/services/identity.env). The port is --port, else a free one.
-# --threads N gives ombrel-host, or Apache's one child, N workers. It returns once the catalogue answers, or fails with the reason (exit code 1).
+# named --database, default from STATE's name); --fresh drops the road's database first. The
+# identity service is --identity, else the stand-in of scripts/services
+# (build/services/identity.env). The port is --port, else a free one. --threads N gives
+# ombrel-host, or Apache's one child, N workers.
+# It returns once the catalogue answers, or fails with the reason (exit code 1).
 #
 # start writes STATE/road.env, read with `source`:
 #   ROAD, CATALOGUE_URL (http://127.0.0.1:PORT, no slash), CATALOGUE_PORT, CATALOGUE_PID (ombrel-host,
@@ -84,7 +86,7 @@ road_start() {
   [[ -n $road && -n $state ]] || fail "usage: catalogue-road.sh start ROAD STATE [options]"
   shift 2
   local build="$top/build" port="" threads="" identity="" mariadb_env="$top/build/services/mariadb.env"
-  local database="" plugins=()
+  local database="" plugins=() fresh=0
   while (($#)); do
     case "$1" in
       --build) build=$2; shift 2 ;;
@@ -94,6 +96,7 @@ road_start() {
       --identity) identity=$2; shift 2 ;;
       --mariadb-env) mariadb_env=$2; shift 2 ;;
       --database) database=$2; shift 2 ;;
+      --fresh) fresh=1; shift ;;
       *) fail "unknown option $1" ;;
     esac
   done
@@ -101,7 +104,8 @@ road_start() {
     host-firebird | host-mariadb | apache-mariadb) ;;
     *) fail "unknown road $road (host-firebird, host-mariadb, apache-mariadb)" ;;
   esac
-  build=$(cd "$build" 2>/dev/null && pwd) || fail "no build folder $build"
+  [[ -d $build ]] || fail "no build folder $build"
+  build=$(cd "$build" && pwd)
   local source="$build/share/catalogue/root"
   [[ $road == apache-* ]] && source="$build/share/catalogue/apache-root"
   [[ -f $source/Ombrel.Ypk && -x $build/bin/ombrel-host && -x $build/bin/ombrel-dbtool && -f $build/lib/libOmbrel.so ]] ||
@@ -111,12 +115,10 @@ road_start() {
   mkdir -p "$state"
   state=$(cd "$state" && pwd)
   local root="$state/root" data="$state/data" ini="$state/LocalOrrin.ini"
-  if [[ -f $state/road.env ]]; then
-    local running
-    running=$(source "$state/road.env" && echo "${CATALOGUE_PID:-}")
-    [[ -n $running ]] && kill -0 "$running" 2>/dev/null && fail "a catalogue already runs in $state (pid $running)"
-  fi
-  rm -f "$state/road.env"
+  local running
+  running=$(serving_pid "$state")
+  [[ -z $running ]] || fail "a catalogue already runs in $state (pid $running)"
+  rm -f "$state/road.env" "$state/catalogue.pid"
 
   if [[ -z $identity ]]; then
     [[ -f $top/build/services/identity.env ]] ||
@@ -167,8 +169,12 @@ road_start() {
   mkdir -p "$FIREBIRD_LOCK"
   local make_database=0
   if [[ $road == host-firebird ]]; then
+    ((fresh)) && rm -f "$database"
     [[ -f $database ]] || make_database=1
   else
+    if ((fresh)); then
+      mariadb_client -e "DROP DATABASE IF EXISTS \`$database\`" || fail "cannot drop the MariaDB database $database"
+    fi
     [[ $(mariadb_client -e "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '$database'") == 0 ]] &&
       make_database=1
     mariadb_client -e "CREATE DATABASE IF NOT EXISTS \`$database\` CHARACTER SET utf8mb4" ||
@@ -192,6 +198,8 @@ road_start() {
     pid=$(apache_start "$state" "$root" "$data" "$ini" "$build" "$port" "$threads")
     logs="$state/apache/error.log $state/apache/apache2.out $root/Log $data/logs"
   fi
+  # Known at once, so that a stop finds it even when this script is interrupted now.
+  echo "$pid" >"$state/catalogue.pid"
 
   # Serving once any HTTP answer comes: the application starts before the host listens.
   local status=000
@@ -209,6 +217,7 @@ road_start() {
       why=$(tail -n 5 "$state/apache/error.log" "$state/apache/apache2.out" 2>/dev/null)
     fi
     kill -0 "$pid" 2>/dev/null && { kill "$pid"; wait_gone "$pid" 60 || kill -KILL "$pid"; }
+    rm -f "$state/catalogue.pid"
     fail "the catalogue did not start on port $port: $why"
   fi
 
@@ -272,19 +281,32 @@ road_env() {
   source "$state/road.env"
 }
 
+# The pid of the catalogue serving from STATE (its host or Apache's main process), from
+# STATE/catalogue.pid, written as soon as it was started; empty when none runs. A pid is taken
+# only while its command line names STATE, so a stale file never names another process.
+serving_pid() {
+  local state=$1 pid
+  [[ -f $state/catalogue.pid ]] || return 0
+  pid=$(cat "$state/catalogue.pid")
+  [[ $pid =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null &&
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$state/" && echo "$pid"
+  return 0
+}
+
 road_stop() {
-  local state=${1:-}
+  local state=${1:-} pid
   [[ -n $state ]] || fail "usage: catalogue-road.sh stop STATE"
-  [[ -f $state/road.env ]] || return 0
-  road_env "$state"
-  if kill -0 "$CATALOGUE_PID" 2>/dev/null; then
-    kill -TERM "$CATALOGUE_PID"
-    if ! wait_gone "$CATALOGUE_PID" 60; then
-      kill -KILL "$CATALOGUE_PID" 2>/dev/null || true
-      fail "the catalogue (pid $CATALOGUE_PID) did not stop within 60 s and was killed"
+  [[ -d $state ]] || return 0
+  state=$(cd "$state" && pwd)
+  pid=$(serving_pid "$state")
+  if [[ -n $pid ]]; then
+    kill -TERM "$pid"
+    if ! wait_gone "$pid" 60; then
+      kill -KILL "$pid" 2>/dev/null || true
+      fail "the catalogue (pid $pid) did not stop within 60 s and was killed"
     fi
   fi
-  rm -f "$state/road.env"
+  rm -f "$state/road.env" "$state/catalogue.pid"
 }
 
 # A new session id of USER (default demo, password demo) from ISLogin.
@@ -323,7 +345,9 @@ road_suppliers() {
     suppliers=$(echo '{}' | json_call "$CATALOGUE_URL" GetCAT_Suppliers "$wait" || true)
     missing=""
     for i in "${!names[@]}"; do
-      jq -e --arg n "${names[$i]}" '.Records[]? | select(.Name == $n)' <<<"$suppliers" >/dev/null 2>&1 ||
+      [[ -n $suppliers ]] &&
+        jq -e --arg n "${names[$i]}" 'any(.Records[]?; .Name == $n and (.GUID // "") != "")' \
+          <<<"$suppliers" >/dev/null 2>&1 ||
         missing+=" ${names[$i]}"
     done
     [[ -z $missing ]] && break

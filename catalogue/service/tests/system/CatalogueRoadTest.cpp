@@ -1,0 +1,69 @@
+// catalogue-road.sh itself: what it refuses (with the reason and exit code 1, nothing started),
+// a second start in a folder whose catalogue runs, a stop that finds the catalogue without
+// road.env, and a refused sign-in that does not repeat the password.
+#include "CatalogueRoad.h"
+
+#include <fstream>
+#include <signal.h>
+
+namespace ombrel::system::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The script with these arguments: its exit code and output.
+int Road(const std::string& Arguments, std::string& Output) {
+    return RunShell("'" + RoadScript().string() + "' " + Arguments, Output, 120);
+}
+
+TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
+    const fs::path State = FreshStateFolder("road-script");
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    // A MariaDB address nobody serves: the name check comes before any connection.
+    const fs::path NoServer = State / "no-server.env";
+    std::ofstream(NoServer) << "MARIADB_HOST=127.0.0.1\nMARIADB_PORT=1\nMARIADB_USER=u\nMARIADB_PASSWORD=p\n";
+    const std::string Folder = "'" + (State / "refused").string() + "'";
+    const std::string Identity = " --identity '" + StandIn.Url() + "'";
+    struct Case {
+        std::string Arguments, Reason;
+    };
+    const std::vector<Case> Cases{
+        {"start nowhere " + Folder + Identity, "unknown road nowhere"},
+        {"start host-firebird " + Folder + Identity + " --bogus", "unknown option --bogus"},
+        {"start host-firebird " + Folder + Identity + " --build /nonexistent", "no build folder /nonexistent"},
+        {"start host-mariadb " + Folder + Identity + " --mariadb-env /nonexistent", "no MariaDB server"},
+        {"start host-mariadb " + Folder + Identity + " --mariadb-env '" + NoServer.string() +
+             "' --database 'x`; DROP DATABASE y; -- '",
+         "letters, digits and _ only"},
+        {"start host-firebird " + Folder + Identity + " --plugin /nonexistent.so", "no plug-in /nonexistent.so"},
+        {"suppliers " + Folder + " --stub StubA=/nonexistent", "no catalogue started"},
+        {"signin " + Folder, "no catalogue started"},
+        {"whatever", "usage: catalogue-road.sh"}};
+    for (const Case& C : Cases) {
+        std::string Output;
+        EXPECT_EQ(Road(C.Arguments, Output), 1) << C.Arguments << ": " << Output;
+        EXPECT_NE(Output.find(C.Reason), std::string::npos) << C.Arguments << ": " << Output;
+        EXPECT_FALSE(fs::exists(State / "refused" / "road.env")) << C.Arguments;
+    }
+
+    TCatalogueRoad Catalogue("host-firebird", State / "served");
+    ASSERT_TRUE(Catalogue.Start({"--identity", StandIn.Url()}));
+    const int Pid = std::stoi(Catalogue.Env("CATALOGUE_PID"));
+    std::string Output;
+    EXPECT_EQ(Road("start host-firebird '" + (State / "served").string() + "'" + Identity, Output), 1);
+    EXPECT_NE(Output.find("a catalogue already runs in"), std::string::npos) << Output;
+    EXPECT_EQ(Road("signin '" + (State / "served").string() + "' demo Wr0ng-Pa55word", Output), 1);
+    EXPECT_NE(Output.find("ISLogin refused"), std::string::npos) << Output;
+    EXPECT_EQ(Output.find("Wr0ng-Pa55word"), std::string::npos) << Output;
+    EXPECT_EQ(Road("suppliers '" + (State / "served").string() + "' --stub StubA=/nonexistent", Output), 1);
+    EXPECT_NE(Output.find("no options file /nonexistent"), std::string::npos) << Output;
+    // Without road.env (a start interrupted before writing it) the stop still finds the host.
+    fs::remove(State / "served" / "road.env");
+    EXPECT_EQ(Catalogue.Stop(), 0);
+    EXPECT_NE(kill(Pid, 0), 0) << "the catalogue is still there";
+    EXPECT_FALSE(Listening(Catalogue.Port()));
+}
+
+} // namespace
+} // namespace ombrel::system::testing

@@ -1,0 +1,198 @@
+// scripts/demo as a new user meets it: it serves, prints a walk-through whose lines, run as
+// printed in a second shell, sign in, add LM358DR and read its prices from both suppliers; a
+// second run starts on the kept database (on another port while 8080 is held) and repeats its
+// set-up; Ctrl-C ends it with exit code 0 and no listener left; a start that cannot work says why.
+#include "CatalogueRoad.h"
+
+#include <HostProcess.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace ombrel::system::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const cServing = "Serving until Ctrl-C.";
+
+// The walk-through's command lines: the demo's lines indented by four spaces.
+std::vector<std::string> WalkThrough(const std::string& Output) {
+    std::vector<std::string> Lines;
+    std::istringstream In(Output);
+    for (std::string Line; std::getline(In, Line);)
+        if (Line.rfind("    ", 0) == 0)
+            Lines.push_back(Line.substr(4));
+    return Lines;
+}
+
+// The value after "Label " on a line of Output.
+std::string Labelled(const std::string& Output, const std::string& Label) {
+    std::smatch Match;
+    return std::regex_search(Output, Match, std::regex("(^|\n)" + Label + " ([^\n]*)")) ? Match[2].str() : "";
+}
+
+// The price rows printed for a supplier (five tab-separated columns, the supplier first).
+int RowsOf(const std::string& Output, const std::string& Supplier) {
+    int Rows = 0;
+    std::istringstream In(Output);
+    for (std::string Line; std::getline(In, Line);)
+        Rows += Line.rfind(Supplier + "\t", 0) == 0 && std::count(Line.begin(), Line.end(), '\t') == 4;
+    return Rows;
+}
+
+// The price rows of the walk-through's part, read again over JSON.
+std::string PricingDetails(int Port, const std::string& Session, const std::string& Part) {
+    const std::string Body = "{\"SessionID\":\"" + Session + "\",\"MItemGUIDs\":[\"" + Part + "\"]}";
+    return host::testing::HttpRequest(Port, "POST /?cls=json&jsonmethod=GETCAT_PricingDetails HTTP/1.1\r\nHost: "
+                                            "127.0.0.1\r\nConnection: close\r\nContent-Type: application/json\r\n"
+                                            "Content-Length: " +
+                                                std::to_string(Body.size()) + "\r\n\r\n" + Body)
+        .Body;
+}
+
+// A listener on 127.0.0.1:Port while the object lives, when nothing else listens there.
+class THeldPort {
+public:
+    explicit THeldPort(int Port) : FSocket(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_port = htons(static_cast<uint16_t>(Port));
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Held also while the port's last connections linger after the first run.
+        const int Reuse = 1;
+        setsockopt(FSocket, SOL_SOCKET, SO_REUSEADDR, &Reuse, sizeof Reuse);
+        if (bind(FSocket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 || listen(FSocket, 1) != 0) {
+            close(FSocket);
+            FSocket = -1;
+        }
+    }
+    ~THeldPort() {
+        if (FSocket >= 0)
+            close(FSocket);
+    }
+
+private:
+    int FSocket;
+};
+
+struct TDemoRun {
+    int Port = 0;
+    int Pid = 0;
+    std::string Printed, Answers;
+};
+
+// Starts the demo, runs its printed lines in a shell, then ends it with SIGINT.
+// The pid of the identity stand-in of scripts/services, 0 when none runs.
+int StandInPid() {
+    std::string Pid;
+    RunShell("p=$(cat '" + (SourceDir() / "build/services/identity.pid").string() +
+                 "' 2>/dev/null) && kill -0 \"$p\" 2>/dev/null && echo \"$p\"",
+             Pid);
+    return Pid.empty() ? 0 : std::stoi(Pid);
+}
+
+TDemoRun RunDemo(const fs::path& State) {
+    TDemoRun Run;
+    // A stand-in that ran before the demo is left running; one the demo started ends with it.
+    const bool StandInBefore = StandInPid() != 0;
+    TScriptProcess Demo(SourceDir() / "scripts/demo", {"--state", State.string(), "--build", BuildDir().string()});
+    if (!Demo.WaitFor(cServing, 300)) {
+        ADD_FAILURE() << "the demo did not serve: " << Demo.Output();
+        return Run;
+    }
+    Run.Printed = Demo.Output();
+    std::string Env;
+    RunShell("source '" + (State / "road.env").string() + "' && echo \"$CATALOGUE_PORT $CATALOGUE_PID\"", Env);
+    std::istringstream(Env) >> Run.Port >> Run.Pid;
+    const int StandIn = StandInPid();
+    EXPECT_NE(StandIn, 0) << "no identity stand-in runs";
+    const std::vector<std::string> Lines = WalkThrough(Run.Printed);
+    EXPECT_EQ(Lines.size(), 6u) << Run.Printed;
+    EXPECT_EQ(Lines.empty() ? "" : Lines[0], "URL=http://127.0.0.1:" + std::to_string(Run.Port));
+    std::string Script;
+    for (const auto& Line : Lines)
+        Script += Line + "\n";
+    EXPECT_EQ(RunShell(Script, Run.Answers, 200), 0) << Run.Answers;
+    // The second-source row of the ODBC database (onsemi LM358DR2G) is no price of LM358DR.
+    const std::string Details =
+        PricingDetails(Run.Port, Labelled(Run.Answers, "session"), Labelled(Run.Answers, "part"));
+    EXPECT_NE(Details.find("\"Records\":["), std::string::npos) << Details;
+    EXPECT_EQ(Details.find("LM358DR2G"), std::string::npos) << Details;
+    EXPECT_EQ(Details.find("onsemi"), std::string::npos) << Details;
+
+    Demo.Signal(SIGINT);
+    EXPECT_EQ(Demo.Wait(120), 0) << Demo.Output();
+    EXPECT_FALSE(Listening(Run.Port)) << "the catalogue still listens";
+    EXPECT_NE(kill(Run.Pid, 0), 0) << "ombrel-host is still there";
+    if (!StandInBefore && StandIn != 0) {
+        EXPECT_NE(kill(StandIn, 0), 0) << "the stand-in the demo started is still there";
+    }
+    return Run;
+}
+
+TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
+    const fs::path State = FreshStateFolder("demo");
+    const TDemoRun First = RunDemo(State);
+    ASSERT_FALSE(First.Answers.empty());
+    const std::string Session = Labelled(First.Answers, "session");
+    const std::string Part = Labelled(First.Answers, "part");
+    EXPECT_FALSE(Session.empty() || Session == "null") << First.Answers;
+    EXPECT_TRUE(std::regex_match(Part, std::regex("\\{?[0-9A-F-]{36}\\}?", std::regex::icase))) << First.Answers;
+    // Two breaks of StubA's options, one from the ODBC database; its second-source row is not taken.
+    EXPECT_EQ(RowsOf(First.Answers, "StubA"), 2) << First.Answers;
+    EXPECT_EQ(RowsOf(First.Answers, "ODBC"), 1) << First.Answers;
+    // The supplier list and the live search at the ODBC supplier.
+    EXPECT_TRUE(std::regex_search(First.Answers, std::regex("(^|\n)StubA\t\\{?[0-9A-F-]{36}"))) << First.Answers;
+    EXPECT_TRUE(std::regex_search(First.Answers, std::regex("(^|\n)ODBC\t\\{?[0-9A-F-]{36}"))) << First.Answers;
+    EXPECT_NE(First.Answers.find("\"LM358DR\""), std::string::npos) << First.Answers;
+    EXPECT_TRUE(fs::exists(State / "catalogue.fdb"));
+    EXPECT_EQ(fs::status(State / "LocalOrrin.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // Again on the kept database, with 8080 held: the set-up repeats, the part keeps its GUID and
+    // its prices come at once.
+    THeldPort Held(8080);
+    ASSERT_TRUE(Listening(8080)) << "8080 could not be held";
+    const auto Initialised = fs::last_write_time(State / "dbtool.log");
+    const TDemoRun Second = RunDemo(State);
+    EXPECT_NE(Second.Port, 8080);
+    EXPECT_EQ(fs::last_write_time(State / "dbtool.log"), Initialised) << "the database was made again";
+    EXPECT_EQ(Labelled(Second.Answers, "part"), Part) << Second.Answers;
+    EXPECT_EQ(RowsOf(Second.Answers, "StubA"), 2) << Second.Answers;
+    EXPECT_EQ(RowsOf(Second.Answers, "ODBC"), 1) << Second.Answers;
+}
+
+// A start that cannot work says why and ends with exit code 1; nothing is left serving.
+TEST(Demo, AFailedStartSaysWhyWithExitCode1) {
+    const fs::path State = FreshStateFolder("demo-failed");
+    const fs::path EmptyBuild = State / "empty-build";
+    fs::create_directories(EmptyBuild);
+    const fs::path File = State / "a-file";
+    std::ofstream(File) << "not a folder";
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Reason;
+    };
+    const std::vector<Case> Cases{
+        {{"--state", (State / "s1").string(), "--build", EmptyBuild.string()}, "the catalogue is not built in"},
+        {{"--state", (File / "below").string(), "--build", BuildDir().string()}, "cannot write the state folder"},
+        {{"--unknown"}, "usage: scripts/demo"}};
+    for (const Case& C : Cases) {
+        TScriptProcess Demo(SourceDir() / "scripts/demo", C.Args);
+        const int Code = Demo.Wait(120);
+        EXPECT_EQ(Code, C.Reason.rfind("usage", 0) == 0 ? 2 : 1) << Demo.Output();
+        EXPECT_NE(Demo.Output().find(C.Reason), std::string::npos) << Demo.Output();
+    }
+}
+
+} // namespace
+} // namespace ombrel::system::testing
