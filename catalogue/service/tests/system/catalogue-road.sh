@@ -19,7 +19,8 @@
 # addresses. A database that does not exist yet is made by ombrel-dbtool init (a MariaDB database
 # named --database, default from STATE's name); --fresh drops the road's database first. The
 # identity service is --identity, else the stand-in of scripts/services
-# (build/services/identity.env). The port is --port, else a free one.
+# (build/services/identity.env). The port is --port, else a free one. --threads N gives
+# ombrel-host, or Apache's one child, N workers.
 # It returns once the catalogue answers, or fails with the reason (exit code 1).
 #
 # start writes STATE/road.env, read with `source`:
@@ -194,7 +195,7 @@ road_start() {
     pid=$!
     logs="$state/host.log $root/Log $data/logs"
   else
-    pid=$(apache_start "$state" "$root" "$data" "$ini" "$build" "$port")
+    pid=$(apache_start "$state" "$root" "$data" "$ini" "$build" "$port" "$threads")
     logs="$state/apache/error.log $state/apache/apache2.out $root/Log $data/logs"
   fi
   # Known at once, so that a stop finds it even when this script is interrupted now.
@@ -234,10 +235,11 @@ road_start() {
   echo "catalogue-road: $road on http://127.0.0.1:$port (pid $pid)"
 }
 
-# Apache from the project's template on PORT, its files in STATE/apache; prints its main pid.
+# Apache from the project's template on PORT, its files in STATE/apache; prints its main pid. With
+# THREADS its one child has that many workers, so that as many kept connections are each served.
 # As root its children serve as nobody, who is given the root, the data folder and LocalOrrin.ini.
 apache_start() {
-  local state=$1 root=$2 data=$3 ini=$4 build=$5 port=$6
+  local state=$1 root=$2 data=$3 ini=$4 build=$5 port=$6 threads=${7:-}
   local apache=/usr/sbin/apache2 modules=/usr/lib/apache2/modules
   local conf_dir="$state/apache" user group
   [[ -x $apache && -f $modules/mod_mpm_event.so ]] || fail "Apache is not installed (scripts/install-deps)"
@@ -254,6 +256,10 @@ apache_start() {
   sed -e "s|@STATE_DIR@|$conf_dir|g" -e "s|@PORT@|$port|g" -e "s|@USER@|$user|g" -e "s|@GROUP@|$group|g" \
     -e "s|@APACHE_MODULES_DIR@|$modules|g" -e "s|@MOD_OMBREL@|$build/lib/mod_ombrel.so|g" -e "s|@ROOT@|$root|g" \
     -e "s|@LIBRARY@|$build/lib/libOmbrel.so|g" "$top/hosts/apache/apache2.conf.in" >"$conf_dir/apache2.conf"
+  if [[ -n $threads ]]; then
+    sed -i -E "s/^(ThreadLimit|ThreadsPerChild|MaxRequestWorkers|MaxSpareThreads) [0-9]+$/\1 $threads/" \
+      "$conf_dir/apache2.conf"
+  fi
   "$apache" -DFOREGROUND -f "$conf_dir/apache2.conf" </dev/null >"$conf_dir/apache2.out" 2>&1 &
   echo $!
 }
