@@ -1,8 +1,11 @@
-// Gradients, blends, transparent blits and nine-grid drawing.
+// Gradients, blends, transparent blits, nine-grid drawing and captions.
 
 #include <xpcontrols/XPGraphics.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include <xpcontrols/SmoothText.h>
 
 namespace xpcontrols {
 namespace {
@@ -12,6 +15,40 @@ using canvas::TColor;
 int Mix(int From, int To, double Share) { return static_cast<int>(std::lround(From + (To - From) * Share)); }
 
 canvas::TBrush Solid(TColor C) { return {C, canvas::TBrushStyle::bsSolid, nullptr}; }
+
+std::uint32_t DrawTextFormat(TAlignment Alignment, TXPDrawCaptionFlags Flags, TEllipsisPosition Ellipsis) {
+    std::uint32_t Format = (Flags & dcfMultiline) ? canvas::DT_WORDBREAK : canvas::DT_SINGLELINE;
+    switch (Ellipsis) {
+    case TEllipsisPosition::epPathEllipsis:
+        Format |= canvas::DT_PATH_ELLIPSIS;
+        break;
+    case TEllipsisPosition::epEndEllipsis:
+        Format |= canvas::DT_END_ELLIPSIS;
+        break;
+    case TEllipsisPosition::epWordEllipsis:
+        Format |= canvas::DT_WORD_ELLIPSIS;
+        break;
+    case TEllipsisPosition::epNone:
+        break;
+    }
+    if (Flags & dcfNoPrefix)
+        Format |= canvas::DT_NOPREFIX;
+    if (Flags & dcfNoClipping)
+        Format |= canvas::DT_NOCLIP;
+    if (Alignment == TAlignment::taRightJustify)
+        Format |= canvas::DT_RIGHT;
+    else if (Alignment == TAlignment::taCenter)
+        Format |= canvas::DT_CENTER;
+    return Format;
+}
+
+// Turns the swapped rectangle's drawing a quarter into the original rectangle.
+canvas::TXForm QuarterTurn(const canvas::TRect& R, bool Clockwise) {
+    if (Clockwise) // x' = -y + (left + bottom), y' = x + (top - left)
+        return {0, 1, -1, 0, R.Left + R.Bottom, R.Top - R.Left};
+    // x' = y + (left - top), y' = -x + (right + top)
+    return {0, -1, 1, 0, R.Left - R.Top, R.Right + R.Top};
+}
 
 } // namespace
 
@@ -140,6 +177,70 @@ void DrawNineGrid(const canvas::TRect& DestRect, const canvas::TRect& Margins, c
                 DC.StretchBlt(DX[Col], DY[Row], W, H, &Mem, SX[Col], SY[Row], WS, HS, canvas::SRCCOPY);
         }
     DC.RestoreDC(Level);
+}
+
+bool IsGraphicEmpty(const canvas::TGraphic* Graphic) {
+    return !Graphic || Graphic->Empty() || Graphic->Width() == 0 || Graphic->Height() == 0;
+}
+
+void DrawCaption(canvas::TCanvas& Canvas, const canvas::TRect& Rect, std::u16string_view Text,
+                 const canvas::TFont& Font, canvas::TColor Color, TAlignment Alignment, TTextLayout Layout,
+                 TXPDrawCaptionFlags Flags, TEllipsisPosition Ellipsis, std::int32_t LineSpacing) {
+    if (Color == canvas::clDefault)
+        Color = Font.Color;
+    if (Flags & dcfSmoothText)
+        DrawSmoothText(Canvas, Rect, Text, Font, Color, Alignment, Layout, Flags, Ellipsis, LineSpacing);
+    else
+        DrawCaptionGDI(Canvas.Handle(), Rect, Text, Font, Color, Alignment, Layout, Flags, Ellipsis);
+}
+
+void DrawCaptionGDI(canvas::TDC& DC, const canvas::TRect& Rect, std::u16string_view Text, const canvas::TFont& Font,
+                    canvas::TColor Color, TAlignment Alignment, TTextLayout Layout, TXPDrawCaptionFlags Flags,
+                    TEllipsisPosition Ellipsis) {
+    const int Saved = DC.SaveDC();
+    DC.SetFont(Font);
+    if (!(Flags & dcfNoClipping))
+        DC.IntersectClipRect(Rect.Left - 1, Rect.Top - 1, Rect.Right + 1, Rect.Bottom + 1);
+    canvas::TRect R = Rect;
+    if (Flags & dcfVertical)
+        R = canvas::Bounds(Rect.Left, Rect.Top, Rect.Height(), Rect.Width());
+    DC.SetBkMode(canvas::TRANSPARENT);
+    const std::uint32_t Format = DrawTextFormat(Alignment, Flags, Ellipsis);
+    canvas::TRect Block = R;
+    DC.DrawText(Text, Block, Format | canvas::DT_CALCRECT);
+
+    std::int32_t DX = 0;
+    if (Alignment == TAlignment::taRightJustify)
+        DX = R.Width() - Block.Width();
+    else if (Alignment == TAlignment::taCenter)
+        DX = (R.Width() - Block.Width()) / 2;
+    std::int32_t DY = 0;
+    if (Layout == TTextLayout::tlCenter)
+        DY = (R.Height() - Block.Height()) / 2;
+    else if (Layout == TTextLayout::tlBottom)
+        DY = R.Height() - Block.Height();
+    Block = canvas::OffsetRect(Block, DX, std::max(DY, 0));
+
+    if (Flags & dcfVertical)
+        DC.SetWorldTransform(QuarterTurn(R, Flags & dcfVertClockwise));
+    if (Flags & dcfSunkenDisabled) {
+        canvas::TRect Raised = canvas::OffsetRect(Block, 1, 1);
+        DC.SetTextColor(canvas::clBtnHighlight);
+        DC.DrawText(Text, Raised, Format);
+        DC.SetTextColor(canvas::clBtnShadow);
+    } else {
+        DC.SetTextColor(Color);
+    }
+    canvas::TRect Drawn = Block;
+    DC.DrawText(Text, Drawn, Format);
+    if ((Flags & dcfFocusRect) && !Text.empty()) {
+        DC.SetTextColor(canvas::clBlack);
+        DC.SetBkColor(canvas::clWhite);
+        DC.DrawFocusRect(canvas::InflateRect(canvas::IntersectRect(Block, R), 1, 1));
+    }
+    if (Flags & dcfVertical)
+        DC.ResetWorldTransform();
+    DC.RestoreDC(Saved);
 }
 
 } // namespace xpcontrols

@@ -1,6 +1,7 @@
 // BMP files: reading every uncompressed and bit-field form, writing 24 and 32 bits.
 
 #include <canvas/ImageCodecs.h>
+#include <canvas/LittleEndian.h>
 
 #include <algorithm>
 #include <bit>
@@ -200,19 +201,6 @@ bool DecodeBmp(std::string_view Bytes, TDecodedImage& Out) {
 
 } // namespace detail
 
-namespace {
-
-void Put32(std::string& S, std::uint32_t V) {
-    for (int I = 0; I < 4; ++I)
-        S += static_cast<char>((V >> (8 * I)) & 0xFF);
-}
-void Put16(std::string& S, std::uint16_t V) {
-    S += static_cast<char>(V & 0xFF);
-    S += static_cast<char>(V >> 8);
-}
-
-} // namespace
-
 std::string EncodeBmp(const TBitmap32& Bitmap, bool Alpha) {
     const std::uint32_t Bits = Alpha ? 32 : 24;
     const std::uint32_t Stride = ((Bitmap.Width() * Bits + 31) / 32) * 4;
@@ -220,18 +208,18 @@ std::string EncodeBmp(const TBitmap32& Bitmap, bool Alpha) {
     std::string S;
     S.reserve(54 + ImageSize);
     S += "BM";
-    Put32(S, 54 + ImageSize);
-    Put32(S, 0);
-    Put32(S, 54);
-    Put32(S, 40);
-    Put32(S, static_cast<std::uint32_t>(Bitmap.Width()));
-    Put32(S, static_cast<std::uint32_t>(Bitmap.Height()));
-    Put16(S, 1);
-    Put16(S, static_cast<std::uint16_t>(Bits));
-    Put32(S, BI_RGB);
-    Put32(S, ImageSize);
+    AppendLe32(S, 54 + ImageSize);
+    AppendLe32(S, 0);
+    AppendLe32(S, 54);
+    AppendLe32(S, 40);
+    AppendLe32(S, static_cast<std::uint32_t>(Bitmap.Width()));
+    AppendLe32(S, static_cast<std::uint32_t>(Bitmap.Height()));
+    AppendLe16(S, 1);
+    AppendLe16(S, static_cast<std::uint16_t>(Bits));
+    AppendLe32(S, BI_RGB);
+    AppendLe32(S, ImageSize);
     for (int I = 0; I < 4; ++I)
-        Put32(S, I < 2 ? 3780 : 0); // 96 pixels per inch
+        AppendLe32(S, I < 2 ? 3780 : 0); // 96 pixels per inch
     for (std::int32_t Y = Bitmap.Height() - 1; Y >= 0; --Y) {
         const std::size_t Start = S.size();
         for (std::int32_t X = 0; X < Bitmap.Width(); ++X) {

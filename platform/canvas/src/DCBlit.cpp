@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "PixelMath.h"
+#include "RowKernels.h"
 
 namespace canvas {
 namespace {
@@ -67,60 +68,72 @@ TBitmap32 TDC::SourceTile(const TDC& Src, const TRect& Area, std::int32_t W, std
     const bool FromMono = Bits.Monochrome(), ToMono = FBitmap->Monochrome();
     const TPixel SrcBk = ColorToPixel(Src.FState.BkColor) & 0xFFFFFF;
     const TPixel Black = ColorToPixel(FState.TextColor), White = ColorToPixel(FState.BkColor);
-    // The source area in logical source order, clamped to the bitmap and converted.
-    TBitmap32 Raw(Area.Width(), Area.Height());
+    // The source area in logical source order, clamped to the bitmap and converted; read in place
+    // when it needs neither.
     const bool Straight =
         Src.FState.Transform == TXForm{} && !(FromMono ^ ToMono) && IntersectRect(Area, Bits.BoundsRect()) == Area;
-    if (Straight)
+    TBitmap32 Raw;
+    if (!Straight) {
+        Raw.SetSize(Area.Width(), Area.Height());
         for (std::int32_t J = 0; J < Area.Height(); ++J)
-            std::copy_n(Bits.ScanLine(Area.Top + J) + Area.Left, Area.Width(), Raw.ScanLine(J));
-    for (std::int32_t J = 0; J < (Straight ? 0 : Area.Height()); ++J)
-        for (std::int32_t I = 0; I < Area.Width(); ++I) {
-            TPoint P = Src.LogicalToDevicePixel(Area.Left + I, Area.Top + J);
-            P.X = std::clamp(P.X, 0, Bits.Width() - 1);
-            P.Y = std::clamp(P.Y, 0, Bits.Height() - 1);
-            TPixel V = Bits.Pixel(P.X, P.Y);
-            if (FromMono && !ToMono)
-                V = (V & 0xFFFFFF) == 0xFFFFFF ? White : Black;
-            else if (!FromMono && ToMono)
-                V = (V & 0xFFFFFF) == SrcBk ? 0xFFFFFFFFu : 0xFF000000u;
-            Raw.SetPixel(I, J, V);
-        }
-    if (W == Area.Width() && H == Area.Height())
-        return Raw;
+            for (std::int32_t I = 0; I < Area.Width(); ++I) {
+                TPoint P = Src.LogicalToDevicePixel(Area.Left + I, Area.Top + J);
+                P.X = std::clamp(P.X, 0, Bits.Width() - 1);
+                P.Y = std::clamp(P.Y, 0, Bits.Height() - 1);
+                TPixel V = Bits.Pixel(P.X, P.Y);
+                if (FromMono && !ToMono)
+                    V = (V & 0xFFFFFF) == 0xFFFFFF ? White : Black;
+                else if (!FromMono && ToMono)
+                    V = (V & 0xFFFFFF) == SrcBk ? 0xFFFFFFFFu : 0xFF000000u;
+                Raw.SetPixel(I, J, V);
+            }
+    }
+    auto Row = [&](std::int32_t J) {
+        return Straight ? Bits.ScanLine(Area.Top + J) + Area.Left : static_cast<const TBitmap32&>(Raw).ScanLine(J);
+    };
+    const std::int32_t SW = Area.Width(), SH = Area.Height();
+    if (W == SW && H == SH) {
+        if (!Straight)
+            return Raw;
+        TBitmap32 Copy(W, H);
+        for (std::int32_t J = 0; J < H; ++J)
+            std::copy_n(Row(J), W, Copy.ScanLine(J));
+        return Copy;
+    }
     TBitmap32 Tile(W, H);
+    if (FState.StretchMode == HALFTONE && SW == 2 * W && SH == 2 * H) {
+        for (std::int32_t J = 0; J < H; ++J)
+            detail::HalveRows(Row(2 * J), Row(2 * J + 1), Tile.ScanLine(J), W);
+        return Tile;
+    }
     if (FState.StretchMode != HALFTONE) {
         for (std::int32_t J = 0; J < H; ++J) {
-            const std::int32_t SY =
-                static_cast<std::int32_t>((2 * static_cast<std::int64_t>(J) + 1) * Area.Height() / (2 * H));
-            for (std::int32_t I = 0; I < W; ++I) {
-                const std::int32_t SX =
-                    static_cast<std::int32_t>((2 * static_cast<std::int64_t>(I) + 1) * Area.Width() / (2 * W));
-                Tile.SetPixel(I, J, Raw.Pixel(SX, SY));
-            }
+            const TPixel* Line = Row(static_cast<std::int32_t>((2 * static_cast<std::int64_t>(J) + 1) * SH / (2 * H)));
+            for (std::int32_t I = 0; I < W; ++I)
+                Tile.SetPixel(I, J, Line[(2 * static_cast<std::int64_t>(I) + 1) * SW / (2 * W)]);
         }
         return Tile;
     }
     // Area average: rows first into sums over Area.Width(), then columns over Area.Height().
     const std::vector<TSpan> XS = AreaSpans(Area.Width(), W), YS = AreaSpans(Area.Height(), H);
-    std::vector<std::uint64_t> Rows(static_cast<std::size_t>(W) * Raw.Height() * 4);
-    for (std::int32_t Y = 0; Y < Raw.Height(); ++Y) {
-        const TPixel* Line = Raw.ScanLine(Y);
+    std::vector<std::uint64_t> Rows(static_cast<std::size_t>(W) * SH * 4);
+    for (std::int32_t Y = 0; Y < SH; ++Y) {
+        const TPixel* Line = Row(Y);
         for (std::int32_t I = 0; I < W; ++I) {
             std::uint64_t* Sum = &Rows[(static_cast<std::size_t>(Y) * W + I) * 4];
             for (std::size_t K = 0; K < XS[I].Weights.size(); ++K) {
-                const TPixel P = Line[std::min(XS[I].First + static_cast<std::int32_t>(K), Raw.Width() - 1)];
+                const TPixel P = Line[std::min(XS[I].First + static_cast<std::int32_t>(K), SW - 1)];
                 for (int C = 0; C < 4; ++C)
                     Sum[C] += static_cast<std::uint64_t>(detail::Channel(P, 8 * C)) * XS[I].Weights[K];
             }
         }
     }
-    const std::uint64_t Total = static_cast<std::uint64_t>(Area.Width()) * Area.Height();
+    const std::uint64_t Total = static_cast<std::uint64_t>(SW) * SH;
     for (std::int32_t J = 0; J < H; ++J)
         for (std::int32_t I = 0; I < W; ++I) {
             std::uint64_t Sum[4] = {};
             for (std::size_t K = 0; K < YS[J].Weights.size(); ++K) {
-                const std::int32_t Y = std::min(YS[J].First + static_cast<std::int32_t>(K), Raw.Height() - 1);
+                const std::int32_t Y = std::min(YS[J].First + static_cast<std::int32_t>(K), SH - 1);
                 const std::uint64_t* Row = &Rows[(static_cast<std::size_t>(Y) * W + I) * 4];
                 for (int C = 0; C < 4; ++C)
                     Sum[C] += Row[C] * YS[J].Weights[K];
@@ -225,9 +238,28 @@ bool TDC::AlphaBlend(std::int32_t X, std::int32_t Y, std::int32_t W, std::int32_
     const TRect Area = Src.LogicalToDevice(Bounds(XSrc, YSrc, WSrc, HSrc));
     if (IntersectRect(Area, Src.FBitmap->BoundsRect()) != Area)
         return false;
-    const TBitmap32 Tile = SourceTile(Src, Bounds(XSrc, YSrc, WSrc, HSrc), W, H);
     const std::uint32_t Const = Blend.SourceConstantAlpha;
     const bool PerPixel = Blend.AlphaFormat & AC_SRC_ALPHA;
+    const bool Identity = FState.Transform == TXForm{};
+    // The usual case: premultiplied pixels at their size, read in place, blended row by row.
+    const bool InPlace = W == WSrc && H == HSrc && Src.FState.Transform == TXForm{} && Src.FBitmap != FBitmap &&
+                         Src.FBitmap->Monochrome() == FBitmap->Monochrome();
+    if (PerPixel && Const == 255 && Identity) {
+        TBitmap32 Tile;
+        if (!InPlace)
+            Tile = SourceTile(Src, Bounds(XSrc, YSrc, WSrc, HSrc), W, H);
+        const TRect Dest = Bounds(X, Y, W, H);
+        for (const TRect& V : VisibleRects()) {
+            const TRect Part = IntersectRect(V, Dest);
+            for (std::int32_t DY = Part.Top; DY < Part.Bottom; ++DY) {
+                const TPixel* S = InPlace ? Src.FBitmap->ScanLine(Area.Top + DY - Y) + Area.Left + (Part.Left - X)
+                                          : Tile.ScanLine(DY - Y) + (Part.Left - X);
+                detail::BlendPremultipliedRow(S, FBitmap->ScanLine(DY) + Part.Left, Part.Width());
+            }
+        }
+        return true;
+    }
+    const TBitmap32 Tile = SourceTile(Src, Bounds(XSrc, YSrc, WSrc, HSrc), W, H);
     auto Over = [&](TPixel S, TPixel Old) {
         TPixel Out = 0;
         if (PerPixel) {
@@ -247,7 +279,7 @@ bool TDC::AlphaBlend(std::int32_t X, std::int32_t Y, std::int32_t W, std::int32_
         }
         return Out;
     };
-    if (FState.Transform == TXForm{}) {
+    if (Identity) {
         const TRect Dest = Bounds(X, Y, W, H);
         for (const TRect& V : VisibleRects()) {
             const TRect Part = IntersectRect(V, Dest);

@@ -7,7 +7,7 @@
 namespace canvas {
 
 TSizedFont* TDC::SizedFont() {
-    if (!FSizedFontOf || !(*FSizedFontOf == FState.Font)) {
+    if (!FSizedFontOf || !FSizedFontOf->SameFace(FState.Font)) {
         FSizedFont = FontService().Open({FState.Font.Name, FState.Font.Height, FState.Font.Bold, FState.Font.Italic});
         FSizedFontOf = FState.Font;
     }

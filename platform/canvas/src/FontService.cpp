@@ -121,6 +121,10 @@ const TGlyph& TSizedFont::Glyph(char32_t C) {
     auto It = FImpl->Glyphs.find(C);
     if (It != FImpl->Glyphs.end())
         return It->second;
+    return FImpl->Glyphs.emplace(C, RenderGlyph(C)).first->second;
+}
+
+TGlyph TSizedFont::RenderGlyph(char32_t C) {
     TGlyph G;
     FT_Face Face = FImpl->Face;
     // Outlines are measured before rendering: a glyph larger than a bitmap may be stays empty.
@@ -139,7 +143,7 @@ const TGlyph& TSizedFont::Glyph(char32_t C) {
             std::copy_n(Bits.buffer + static_cast<std::ptrdiff_t>(Y) * Bits.pitch, G.Width,
                         G.Coverage.data() + static_cast<std::size_t>(Y) * G.Width);
     }
-    return FImpl->Glyphs.emplace(C, std::move(G)).first->second;
+    return G;
 }
 
 TABC TSizedFont::AbcWidths(char32_t C) {

@@ -144,5 +144,92 @@ TEST(DCBlits, AlphaBlend) {
     EXPECT_TRUE(DstDC.AlphaBlend(-10, -10, 3, 1, SrcDC, 0, 0, 3, 1, Blend)) << "destination outside: nothing drawn";
 }
 
+// Channel by channel: a pixel of four bytes from a function of the byte position.
+template <typename F>
+TPixel PerChannel(F Fn) {
+    TPixel Out = 0;
+    for (int C = 0; C < 32; C += 8)
+        Out |= static_cast<TPixel>(Fn(C)) << C;
+    return Out;
+}
+
+std::uint32_t Byte(TPixel P, int Shift) { return (P >> Shift) & 0xFF; }
+
+// A premultiplied-looking source, with some colours above their alpha, and a varied destination.
+TPixel SourceAt(std::int32_t I) {
+    const std::uint32_t A = (I * 37 + 11) % 256, C = (I * 53) % 256;
+    return (A << 24) | ((C * A / 255) << 16) | (((I % 5 == 0) ? 255u : C / 2 * A / 255) << 8) | (I % 7 == 0 ? C : 0);
+}
+TPixel DestAt(std::int32_t I) { return 0x80000000u | static_cast<TPixel>(I * 0x010305 + 0x203040); }
+
+TEST(DCBlits, WholeRowsMatchThePixelArithmetic) {
+    // Every width around the four-pixel step, in place and through a stretch tile, clipped.
+    for (std::int32_t W = 1; W <= 11; ++W) {
+        TBitmap32 Src(W + 1, 2), Dst(W + 2, 2);
+        for (std::int32_t Y = 0; Y < 2; ++Y)
+            for (std::int32_t X = 0; X < Src.Width(); ++X)
+                Src.SetPixel(X, Y, SourceAt(X + 13 * Y));
+        for (std::int32_t Y = 0; Y < 2; ++Y)
+            for (std::int32_t X = 0; X < Dst.Width(); ++X)
+                Dst.SetPixel(X, Y, DestAt(X + 7 * Y));
+        const TBitmap32 Before = Dst;
+        TDC SrcDC(&Src), DstDC(&Dst);
+        TRegion Clip(Rect(0, 0, W + 2, 2));
+        Clip.Exclude(Rect(W / 2 + 1, 1, W / 2 + 2, 2));
+        DstDC.SelectClipRgn(&Clip);
+        ASSERT_TRUE(DstDC.AlphaBlend(1, 0, W, 2, SrcDC, 1, 0, W, 2, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+        for (std::int32_t Y = 0; Y < 2; ++Y)
+            for (std::int32_t X = 0; X < Dst.Width(); ++X) {
+                TPixel Want = Before.Pixel(X, Y);
+                if (X >= 1 && X <= W && Clip.Contains(X, Y)) {
+                    const TPixel S = Src.Pixel(X, Y), D = Before.Pixel(X, Y);
+                    const std::uint32_t Inverse = 255 - (S >> 24);
+                    Want = PerChannel([&](int C) {
+                        return std::min<std::uint32_t>(Byte(S, C) + (2 * Byte(D, C) * Inverse + 255) / 510, 255);
+                    });
+                }
+                ASSERT_EQ(Dst.Pixel(X, Y), Want) << "width " << W << " at " << X << "," << Y;
+            }
+
+        // Doubled by the nearest pixel, then blended: the same arithmetic on the repeated pixels.
+        TBitmap32 Wide(2 * W, 1, 0xFF102030);
+        TDC WideDC(&Wide);
+        WideDC.SetStretchBltMode(COLORONCOLOR);
+        ASSERT_TRUE(WideDC.AlphaBlend(0, 0, 2 * W, 1, SrcDC, 0, 0, W, 1, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+        for (std::int32_t X = 0; X < 2 * W; ++X) {
+            const TPixel S = Src.Pixel(X / 2, 0);
+            const std::uint32_t Inverse = 255 - (S >> 24);
+            const TPixel Want = PerChannel([&](int C) {
+                return std::min<std::uint32_t>(Byte(S, C) + (2 * Byte(0xFF102030, C) * Inverse + 255) / 510, 255);
+            });
+            ASSERT_EQ(Wide.Pixel(X, 0), Want) << "doubled width " << W << " at " << X;
+        }
+    }
+}
+
+TEST(DCBlits, HalvingAveragesEachBlockExactly) {
+    for (std::int32_t W = 1; W <= 9; ++W)
+        for (std::int32_t H = 1; H <= 2; ++H) {
+            TBitmap32 Src(2 * W + 1, 2 * H + 1);
+            for (std::int32_t Y = 0; Y < Src.Height(); ++Y)
+                for (std::int32_t X = 0; X < Src.Width(); ++X)
+                    Src.SetPixel(X, Y, SourceAt(X * 3 + Y * 29) ^ DestAt(Y));
+            TBitmap32 Dst(W + 1, H, 0xFF0000FF);
+            TDC SrcDC(&Src), DstDC(&Dst);
+            DstDC.SetStretchBltMode(HALFTONE);
+            ASSERT_TRUE(DstDC.StretchBlt(1, 0, W, H, &SrcDC, 1, 1, 2 * W, 2 * H, SRCCOPY));
+            for (std::int32_t Y = 0; Y < H; ++Y) {
+                ASSERT_EQ(Dst.Pixel(0, Y), 0xFF0000FFu);
+                for (std::int32_t X = 0; X < W; ++X) {
+                    const TPixel A = Src.Pixel(1 + 2 * X, 1 + 2 * Y), B = Src.Pixel(2 + 2 * X, 1 + 2 * Y),
+                                 C = Src.Pixel(1 + 2 * X, 2 + 2 * Y), D = Src.Pixel(2 + 2 * X, 2 + 2 * Y);
+                    const TPixel Want =
+                        PerChannel([&](int K) { return (Byte(A, K) + Byte(B, K) + Byte(C, K) + Byte(D, K) + 2) / 4; });
+                    ASSERT_EQ(Dst.Pixel(X + 1, Y), Want) << W << "x" << H << " at " << X << "," << Y;
+                }
+            }
+        }
+}
+
 } // namespace
 } // namespace canvas

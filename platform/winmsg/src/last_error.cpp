@@ -16,6 +16,8 @@ std::string FormatMessageText(DWORD code) {
         return "The operation completed successfully.";
     case ERROR_ACCESS_DENIED:
         return "Access is denied.";
+    case ERROR_INVALID_PARAMETER:
+        return "The parameter is incorrect.";
     case ERROR_INVALID_WINDOW_HANDLE:
         return "Invalid window handle.";
     case ERROR_INVALID_THREAD_ID:

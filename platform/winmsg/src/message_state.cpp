@@ -42,6 +42,11 @@ thread_local ThreadSlot currentSlot;
 
 } // namespace
 
+std::atomic<bool> manualClock{false};
+std::atomic<DWORD> manualTicks{0};
+
+namespace {} // namespace
+
 ThreadQueue* MessageState::findThread(DWORD threadId) {
     auto it = threads_.find(threadId);
     return it == threads_.end() ? nullptr : it->second;
@@ -61,13 +66,22 @@ HWND MessageState::addWindow(const Window& window) {
     return lastWindow_;
 }
 
-void MessageState::removeWindow(HWND hwnd) { windows_.erase(hwnd); }
+void MessageState::removeWindow(HWND hwnd) {
+    windows_.erase(hwnd);
+    std::erase_if(timers_, [hwnd](const Timer& timer) { return timer.hwnd == hwnd; });
+}
+
+void MessageState::wakeAll() {
+    for (auto& entry : threads_)
+        entry.second->wake.notify_all();
+}
 
 void MessageState::addThread(ThreadQueue& queue) { threads_.emplace(queue.threadId, &queue); }
 
 std::vector<QueuedMessage> MessageState::removeThread(ThreadQueue& queue) {
     threads_.erase(queue.threadId);
     std::erase_if(windows_, [&](const auto& entry) { return entry.second.owner == &queue; });
+    std::erase_if(timers_, [&](const Timer& timer) { return timer.owner == &queue; });
     for (SentMessage* sent : queue.sent)
         AbandonSentMessage(*sent);
     queue.sent.clear();
@@ -96,6 +110,8 @@ ThreadQueue* CurrentQueue() {
 }
 
 DWORD TickCount() {
+    if (manualClock)
+        return manualTicks;
     auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
 }

@@ -2,6 +2,7 @@
 // window registry, all guarded by one mutex.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -45,6 +46,14 @@ struct Window {
     ThreadQueue* owner;
 };
 
+struct Timer {
+    HWND hwnd;
+    std::uintptr_t id;
+    DWORD interval;
+    DWORD due; // tick count when it is next due
+    ThreadQueue* owner;
+};
+
 class MessageState {
 public:
     std::mutex mutex;
@@ -57,20 +66,34 @@ public:
     void addThread(ThreadQueue& queue);
     // Forgets an ending thread and its windows; answers its posted messages to be discarded.
     std::vector<QueuedMessage> removeThread(ThreadQueue& queue);
+    std::vector<Timer>& timers() { return timers_; }
+    void wakeAll();
 
 private:
     std::unordered_map<DWORD, ThreadQueue*> threads_;
     std::unordered_map<HWND, Window> windows_;
+    std::vector<Timer> timers_;
     HWND lastWindow_ = 0;
 };
 
 MessageState& State();
+
+// The manual clock: in use, and its tick count.
+extern std::atomic<bool> manualClock;
+extern std::atomic<DWORD> manualTicks;
 
 // The calling thread's queue, created on first use; nullptr once the thread is ending.
 // Call without holding the state's mutex.
 ThreadQueue* CurrentQueue();
 
 DWORD TickCount();
+
+// With the mutex held: the first due timer of the queue's thread that passes the filters, made
+// into a WM_TIMER message; when remove, the timer is due again one interval later.
+bool FetchTimer(ThreadQueue& queue, MSG* msg, HWND hwndFilter, UINT minFilter, UINT maxFilter, bool remove);
+// With the mutex held: milliseconds until the queue's next timer is due (0 when one is due),
+// or -1 when it has none or the manual clock is in use.
+std::int64_t NextTimerWait(ThreadQueue& queue);
 
 // With the mutex held: appends a posted message, failing with ERROR_NOT_ENOUGH_QUOTA when
 // the queue is full, unless ignoreLimit.

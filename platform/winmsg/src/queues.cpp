@@ -1,4 +1,5 @@
 // Posting to and fetching from the thread queues.
+#include <algorithm>
 #include <chrono>
 
 #include "message_state.h"
@@ -31,7 +32,16 @@ bool Fetch(std::unique_lock<std::mutex>& lock, detail::ThreadQueue& queue, MSG* 
             queue.posted.erase(it);
         return true;
     }
-    return false;
+    return detail::FetchTimer(queue, msg, hwndFilter, minFilter, maxFilter, remove);
+}
+
+// With the mutex held: waits for a post, a send or the queue's next timer.
+void WaitForWork(std::unique_lock<std::mutex>& lock, detail::ThreadQueue& queue) {
+    std::int64_t timerWait = detail::NextTimerWait(queue);
+    if (timerWait < 0)
+        queue.wake.wait(lock);
+    else
+        queue.wake.wait_for(lock, std::chrono::milliseconds(timerWait));
 }
 
 // With the mutex held: whether a filter window is acceptable, setting the error when not.
@@ -101,7 +111,7 @@ int GetMessage(MSG* msg, HWND hwndFilter, UINT minFilter, UINT maxFilter) noexce
     if (!CheckFilterWindow(hwndFilter))
         return -1;
     while (!Fetch(lock, *own, msg, hwndFilter, minFilter, maxFilter, true))
-        own->wake.wait(lock);
+        WaitForWork(lock, *own);
     return msg->message == WM_QUIT ? 0 : 1;
 }
 
@@ -111,13 +121,18 @@ bool WaitMessageTimeout(DWORD timeoutMs) noexcept {
         return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(State().mutex);
+    MSG timer;
     for (;;) {
         detail::HandleSentMessages(lock, *own);
-        if (own->postedCount != own->seenCount)
+        if (own->postedCount != own->seenCount || detail::FetchTimer(*own, &timer, 0, 0, 0, false))
             return true;
-        if (own->wake.wait_until(lock, deadline) == std::cv_status::timeout) {
+        std::int64_t timerWait = detail::NextTimerWait(*own);
+        auto until = timerWait < 0
+                         ? deadline
+                         : std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(timerWait));
+        if (own->wake.wait_until(lock, until) == std::cv_status::timeout && until == deadline) {
             detail::HandleSentMessages(lock, *own);
-            return own->postedCount != own->seenCount;
+            return own->postedCount != own->seenCount || detail::FetchTimer(*own, &timer, 0, 0, 0, false);
         }
     }
 }

@@ -1,10 +1,18 @@
 #pragma once
 // The control library's drawing primitives over the canvas: linear and four-corner gradients,
-// alpha blends, transparent-colour blits and nine-grid stretching of skin images. There is no
-// system gradient routine here, so the gradients are always computed pixel by pixel. GUI
-// thread; the caller owns the contexts and bitmaps.
+// alpha blends, transparent-colour blits, nine-grid stretching of skin images, and captions drawn
+// either smooth (SmoothText.h) or with the context's own text. There is no system gradient
+// routine here, so the gradients are always computed pixel by pixel. GUI thread; the caller owns
+// the canvases, contexts, bitmaps and graphics.
 
+#include <cstdint>
+#include <string_view>
+
+#include <canvas/Canvas.h>
 #include <canvas/DC.h>
+#include <canvas/Graphic.h>
+
+#include <xpcontrols/CaptionTypes.h>
 
 namespace xpcontrols {
 
@@ -49,5 +57,23 @@ void StretchTransparentBitmap(canvas::TDC& Dest, std::int32_t X, std::int32_t Y,
 // Margins.Right, bottom = source height - Margins.Bottom. Nothing is drawn outside DestRect.
 void DrawNineGrid(const canvas::TRect& DestRect, const canvas::TRect& Margins, const canvas::TRect& SourceRect,
                   bool UseAlpha, canvas::TBitmap32& Bitmap, canvas::TDC& DC);
+
+// True for no graphic, an empty one, or one of zero width or height.
+bool IsGraphicEmpty(const canvas::TGraphic* Graphic);
+
+// A caption in Rect: Color clDefault is the font's colour. With dcfSmoothText through the smooth
+// text renderer, otherwise DrawCaptionGDI on the canvas's context.
+void DrawCaption(canvas::TCanvas& Canvas, const canvas::TRect& Rect, std::u16string_view Text,
+                 const canvas::TFont& Font, canvas::TColor Color, TAlignment Alignment, TTextLayout Layout,
+                 TXPDrawCaptionFlags Flags, TEllipsisPosition Ellipsis, std::int32_t LineSpacing);
+
+// A caption with the context's DrawText: measured with DT_CALCRECT, the block placed in Rect by
+// Alignment and Layout (the layout only when the block is smaller than Rect), drawn once in Color
+// or embossed (dcfSunkenDisabled), with a focus rectangle around a non-empty text (dcfFocusRect).
+// Clipped to Rect enlarged by 1 unless dcfNoClipping; dcfVertical turns the text a quarter
+// (clockwise with dcfVertClockwise). The context's state is saved and restored around it.
+void DrawCaptionGDI(canvas::TDC& DC, const canvas::TRect& Rect, std::u16string_view Text, const canvas::TFont& Font,
+                    canvas::TColor Color, TAlignment Alignment, TTextLayout Layout, TXPDrawCaptionFlags Flags,
+                    TEllipsisPosition Ellipsis);
 
 } // namespace xpcontrols

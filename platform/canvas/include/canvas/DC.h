@@ -91,6 +91,37 @@ struct TTextMetric {
 inline constexpr std::uint32_t ETO_OPAQUE = 2;
 inline constexpr std::uint32_t ETO_CLIPPED = 4;
 
+// DrawText formats. Horizontal: left (0), centre, right; vertical (single line only): top (0),
+// centre, bottom.
+inline constexpr std::uint32_t DT_TOP = 0x0;
+inline constexpr std::uint32_t DT_LEFT = 0x0;
+inline constexpr std::uint32_t DT_CENTER = 0x1;
+inline constexpr std::uint32_t DT_RIGHT = 0x2;
+inline constexpr std::uint32_t DT_VCENTER = 0x4;
+inline constexpr std::uint32_t DT_BOTTOM = 0x8;
+// Lines break at spaces where a word would pass the right edge; a word wider than the rectangle
+// stays whole on a line of its own.
+inline constexpr std::uint32_t DT_WORDBREAK = 0x10;
+// One line: line breaks are left out.
+inline constexpr std::uint32_t DT_SINGLELINE = 0x20;
+// Tabs advance to the next multiple of eight average character widths.
+inline constexpr std::uint32_t DT_EXPANDTABS = 0x40;
+// Drawing is not clipped to the rectangle.
+inline constexpr std::uint32_t DT_NOCLIP = 0x100;
+// Lines are spaced by the font's external leading too.
+inline constexpr std::uint32_t DT_EXTERNALLEADING = 0x200;
+// Nothing drawn: the rectangle's right and bottom become the text's extent.
+inline constexpr std::uint32_t DT_CALCRECT = 0x400;
+// "&" is a plain character; otherwise "&" underlines the next character and "&&" is one "&".
+inline constexpr std::uint32_t DT_NOPREFIX = 0x800;
+// Lines too wide: the middle of a path ("...\\name") or the end of the text (with "...") or of
+// the last word that fits.
+inline constexpr std::uint32_t DT_PATH_ELLIPSIS = 0x4000;
+inline constexpr std::uint32_t DT_END_ELLIPSIS = 0x8000;
+inline constexpr std::uint32_t DT_WORD_ELLIPSIS = 0x40000;
+// Prefix characters are removed and not underlined.
+inline constexpr std::uint32_t DT_HIDEPREFIX = 0x100000;
+
 // World transform: x' = x·M11 + y·M21 + Dx, y' = x·M12 + y·M22 + Dy, each M one of -1, 0, 1
 // forming a quarter turn (with or without mirroring).
 struct TXForm {
@@ -195,6 +226,11 @@ public:
     bool GetCharABCWidths(char32_t First, char32_t Last, std::vector<TABC>& Out);
     bool TextOut(std::int32_t X, std::int32_t Y, std::u16string_view Text);
     bool ExtTextOut(std::int32_t X, std::int32_t Y, std::uint32_t Options, const TRect* Rect, std::u16string_view Text);
+    // Formatted text in R by the DT_ flags; returns the height of the text (with DT_VCENTER or
+    // DT_BOTTOM, the offset from R's top to the text's bottom), 0 when nothing can be measured.
+    // Lines are split at CR, LF and CR LF unless single line. With DT_CALCRECT R's right and bottom
+    // become the extent of the text (R's width is kept as the limit for wrapping).
+    std::int32_t DrawText(std::u16string_view Text, TRect& R, std::uint32_t Format);
 
     // Device pixel of a logical pixel, and device rectangle of a logical one.
     TPoint LogicalToDevicePixel(std::int32_t X, std::int32_t Y) const;

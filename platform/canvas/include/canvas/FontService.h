@@ -87,6 +87,9 @@ public:
     // the font is; the reference stays valid until the font is closed. A character the face
     // cannot load is empty with advance 0.
     const TGlyph& Glyph(char32_t C);
+    // The same character drawn without keeping it, for callers that keep what they make of it
+    // (such as a renderer drawing at a multiple of its size and caching the result).
+    TGlyph RenderGlyph(char32_t C);
     TABC AbcWidths(char32_t C);
 
 private:

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the image decoders: once as the first bytes say, and once as each
-// kind by name, so that every decoder sees every input.
+// kind by name, so that every decoder sees every input; and to the compressed alpha format.
 
 #include <canvas/ImageCodecs.h>
+#include <xpcontrols/AlphaFormat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,5 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             (Image.Bitmap.Empty() || !canvas::TBitmap32::SizeAllowed(Image.Bitmap.Width(), Image.Bitmap.Height())))
             __builtin_trap();
     }
+    canvas::TBitmap32 Alpha;
+    if (xpcontrols::DecodeAlphaFormat(Bytes, Alpha) &&
+        (Alpha.Empty() || !canvas::TBitmap32::SizeAllowed(Alpha.Width(), Alpha.Height())))
+        __builtin_trap();
     return 0;
 }

@@ -1,0 +1,82 @@
+# Turns the files of a resource folder into a C++ source holding the module's resource table.
+# Run as a script: cmake -DRESOURCE_DIR=<folder> -DOUTPUT=<file.cpp> [-DFUNCTION=<ns::Name>]
+#   -P EmbedResources.cmake
+# FUNCTION names the function giving the table (xpcontrols::detail::ModuleResourceTable unless
+# told otherwise; the tests make a table of their own from a fixture folder).
+# Layout: <folder>/<TYPE>/<name>.<ext>; the type is the folder's name, the resource name the
+# file's name without its extension, both upper-cased (lookups ignore case). Files directly in
+# <folder> (such as its README) are not resources.
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT RESOURCE_DIR OR NOT OUTPUT)
+  message(FATAL_ERROR "EmbedResources.cmake needs RESOURCE_DIR and OUTPUT")
+endif()
+if(NOT FUNCTION)
+  set(FUNCTION "xpcontrols::detail::ModuleResourceTable")
+endif()
+string(REGEX MATCH "^(.*)::([A-Za-z_][A-Za-z0-9_]*)$" qualified "${FUNCTION}")
+if(NOT qualified)
+  message(FATAL_ERROR "FUNCTION must be a qualified name such as ns::Table")
+endif()
+set(function_namespace "${CMAKE_MATCH_1}")
+set(function_name "${CMAKE_MATCH_2}")
+
+file(GLOB resource_files LIST_DIRECTORIES false RELATIVE "${RESOURCE_DIR}" "${RESOURCE_DIR}/*/*")
+list(SORT resource_files)
+
+set(arrays "")
+set(entries "")
+set(seen "")
+set(index 0)
+foreach(relative IN LISTS resource_files)
+  get_filename_component(type_dir "${relative}" DIRECTORY)
+  get_filename_component(file_name "${relative}" NAME)
+  if(file_name MATCHES "^\\.")
+    continue()
+  endif()
+  get_filename_component(stem "${relative}" NAME_WE)
+  string(TOUPPER "${type_dir}" type)
+  string(TOUPPER "${stem}" name)
+  if(NOT name MATCHES "^[A-Z0-9_]+$" OR NOT type MATCHES "^[A-Z0-9_]+$")
+    message(FATAL_ERROR "Resource ${relative}: names and types are letters, digits and '_'")
+  endif()
+  if("${type}/${name}" IN_LIST seen)
+    message(FATAL_ERROR "Resource ${relative}: ${type} ${name} is already in the table")
+  endif()
+  list(APPEND seen "${type}/${name}")
+
+  file(READ "${RESOURCE_DIR}/${relative}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  if(size EQUAL 0)
+    set(bytes "0")
+  else()
+    string(REPEAT "[0-9a-f][0-9a-f]" 20 line_pattern)
+    string(REGEX REPLACE "(${line_pattern})" "\\1\n    " bytes "${hex}")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
+  endif()
+  string(APPEND arrays "alignas(16) const std::uint8_t Resource${index}[] = {\n    ${bytes}};\n")
+  string(APPEND entries "    {\"${name}\", \"${type}\", {Resource${index}, ${size}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+
+set(content "// Made by EmbedResources.cmake from the files of a resource folder; do not edit.\n")
+string(APPEND content "#include <xpcontrols/ModuleResources.h>\n\nnamespace ${function_namespace} {\n\n")
+string(APPEND content "std::span<const xpcontrols::TModuleResource> ${function_name}();\n\nnamespace {\n")
+string(APPEND content "${arrays}")
+if(index EQUAL 0)
+  string(APPEND content "} // namespace\n\nstd::span<const xpcontrols::TModuleResource> ${function_name}() { return {}; }\n")
+else()
+  string(APPEND content "const xpcontrols::TModuleResource Table[] = {\n${entries}};\n} // namespace\n\n")
+  string(APPEND content "std::span<const xpcontrols::TModuleResource> ${function_name}() { return Table; }\n")
+endif()
+string(APPEND content "\n} // namespace ${function_namespace}\n")
+
+# Rewrite only on change, so an unchanged folder rebuilds nothing.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" previous)
+  if(previous STREQUAL content)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${content}")
