@@ -15,6 +15,7 @@
 #include <ole/ole.h>
 #include <supplier/OleErrors.h>
 
+#include "tessaly/Dialogs.h"
 #include "tessaly/HostExports.h"
 
 namespace tessaly {
@@ -88,31 +89,52 @@ void ApplyExtendedInfo(const std::exception& e, std::u16string& report) {
         report.insert(thread, kLineBreak + stack + kLineBreak);
 }
 
+namespace {
+
+// The message of a caught failure and, for a serious one, its report; answers whether it is
+// serious. A thrown object that is no exception is named by its type and counts as serious.
+bool DescribeFailure(std::exception_ptr failure, std::u16string& message, std::u16string& report) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        message = ole::Utf8ToUtf16(e.what());
+        if (!IsSeriousException(e))
+            return false;
+        report = ExceptionReportText(e);
+        ApplyExtendedInfo(e, report);
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        message = ole::Utf8ToUtf16("Exception of class " + (type != nullptr ? Demangled(*type) : std::string("?")));
+        report = message + kLineBreak + kLineBreak + ThreadLine() + kLineBreak;
+    }
+    return true;
+}
+
+} // namespace
+
 void ReportExceptionToHost(std::exception_ptr failure) noexcept {
     try {
         if (ClientAPI_IsErrorInfoSet())
             return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            std::u16string message = ole::Utf8ToUtf16(e.what());
-            if (!IsSeriousException(e)) {
-                ClientAPI_SetSoftErrorInfo(message);
-                return;
-            }
-            std::u16string report = ExceptionReportText(e);
-            ApplyExtendedInfo(e, report);
+        std::u16string message, report;
+        if (DescribeFailure(failure, message, report))
             ClientAPI_SetErrorInfo(message, report, nullptr);
-        } catch (...) {
-            // Not an exception object: named by its type, reported as serious.
-            const std::type_info* type = abi::__cxa_current_exception_type();
-            std::u16string message =
-                ole::Utf8ToUtf16("Exception of class " + (type != nullptr ? Demangled(*type) : std::string("?")));
-            ClientAPI_SetErrorInfo(message, message + kLineBreak + kLineBreak + ThreadLine() + kLineBreak, nullptr);
-        }
+        else
+            ClientAPI_SetSoftErrorInfo(message);
     } catch (...) {
         // A host that fails to take the report leaves the failure to its caller's result.
     }
+}
+
+void ApplicationExceptionHandler(std::exception_ptr failure) {
+    std::u16string message, report;
+    if (!DescribeFailure(failure, message, report)) {
+        ShowErrorDialog(ole::Utf16ToUtf8(message));
+        return;
+    }
+    if (!ClientAPI_IsErrorInfoSet())
+        ClientAPI_SetErrorInfo(message, report, nullptr);
+    ClientAPI_HandleException(nullptr);
 }
 
 } // namespace tessaly

@@ -67,6 +67,10 @@ void ClientAPI_SetErrorInfo(const char16_t* message, const char16_t* report, voi
 
 void ClientAPI_ClearErrorInfo() { fakehost::ErrorEvents.push_back(u"clear"); }
 
+void ClientAPI_HandleException(void* exceptionObject) {
+    fakehost::ErrorEvents.push_back(exceptionObject == nullptr ? u"handle" : u"handle object");
+}
+
 uint8_t VFSAPI_VFS_FileExists(const char16_t* path) { return fakehost::VirtualFiles.count(path) ? 1 : 0; }
 
 } // extern "C"

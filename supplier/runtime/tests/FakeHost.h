@@ -18,7 +18,7 @@ extern HRESULT ErrorInfoResult;
 extern int16_t ErrorInfoSet;
 extern std::u16string LastSoftError;
 // What reached the host's error information, in order: "soft:<message>",
-// "set:<message>|<report>", "clear".
+// "set:<message>|<report>", "clear", "handle" (HandleException without an object).
 extern std::vector<std::u16string> ErrorEvents;
 extern std::set<std::u16string> VirtualFiles;
 extern std::atomic<int> AreaQueries;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 
 #include "FakeHost.h"
 #include "TempFolder.h"
 #include "tessaly/RuntimeFolders.h"
+#include "tessaly/Dialogs.h"
 #include "tessaly/ExceptionReport.h"
 #include "tessaly/HostExports.h"
 
@@ -117,6 +119,38 @@ TEST(HostExportsBound, CaughtFailuresReachTheHostSoftOrWithAReport) {
     ReportExceptionToHost(std::make_exception_ptr(std::bad_alloc())); // a failing host is left alone
     EXPECT_TRUE(fakehost::ErrorEvents.empty());
     fakehost::ErrorInfoResult = S_OK;
+}
+
+} // namespace
+} // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+TEST(HostExportsBound, UncaughtFailuresOfTheApplicationGoToTheHostOrTheErrorDialog) {
+    InitializeHostExports();
+    std::vector<std::string> dialogs;
+    TDialogSink previous = SetDialogSink([&](const TDialogMessage& d) { dialogs.push_back(d.Message); });
+    fakehost::ErrorInfoResult = S_OK;
+    fakehost::ErrorInfoSet = 0;
+    fakehost::ErrorEvents.clear();
+
+    ApplicationExceptionHandler(std::make_exception_ptr(std::invalid_argument("bad value")));
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"bad value"}));
+    EXPECT_TRUE(fakehost::ErrorEvents.empty());
+
+    ApplicationExceptionHandler(std::make_exception_ptr(std::bad_alloc()));
+    ASSERT_EQ(fakehost::ErrorEvents.size(), 2u);
+    EXPECT_EQ(fakehost::ErrorEvents[0].rfind(u"set:std::bad_alloc|exception class   : std::bad_alloc", 0), 0u);
+    EXPECT_EQ(fakehost::ErrorEvents[1], u"handle");
+
+    fakehost::ErrorEvents.clear();
+    fakehost::ErrorInfoSet = 1;
+    ApplicationExceptionHandler(std::make_exception_ptr(std::out_of_range("List index out of bounds (4)")));
+    EXPECT_EQ(fakehost::ErrorEvents, (std::vector<std::u16string>{u"handle"})) << "the host's record is kept";
+    fakehost::ErrorInfoSet = 0;
+    EXPECT_EQ(dialogs.size(), 1u);
+    SetDialogSink(previous);
 }
 
 } // namespace

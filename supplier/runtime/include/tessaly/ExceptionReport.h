@@ -29,4 +29,9 @@ void ApplyExtendedInfo(const std::exception& e, std::u16string& report);
 // message for a failure that is not serious, else message and report. Never raises.
 void ReportExceptionToHost(std::exception_ptr failure) noexcept;
 
+// The control application's handler of failures nobody caught (GUI thread): a serious failure
+// goes to the host with its report, unless the host already holds error information, and the
+// host is asked to handle it; any other failure shows its message in the error dialog.
+void ApplicationExceptionHandler(std::exception_ptr failure);
+
 } // namespace tessaly
