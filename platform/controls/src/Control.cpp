@@ -193,16 +193,36 @@ void TControl::SetText(const std::u16string& Value) {
 
 void TControl::ScaleBy(std::int32_t M, std::int32_t D) { ChangeScale(M, D); }
 
+// Scales what the scaling flags name (all of it outside loading). A size is the scaled far edge
+// minus the scaled near edge, so neighbouring controls stay flush; fixed sizes stay.
 void TControl::ChangeScale(std::int32_t M, std::int32_t D) {
-    if (M == D || D == 0)
+    if (M == D || D == 0) {
+        FScalingFlags = 0;
         return;
-    SetBounds(Scale(FLeft, M, D), Scale(FTop, M, D), Scale(FWidth, M, D), Scale(FHeight, M, D));
-    if (!FParentFont) {
+    }
+    const TScalingFlags Flags = Loading() ? FScalingFlags : (sfLeft | sfTop | sfWidth | sfHeight | sfFont);
+    const std::int32_t X = (Flags & sfLeft) ? Scale(FLeft, M, D) : FLeft;
+    const std::int32_t Y = (Flags & sfTop) ? Scale(FTop, M, D) : FTop;
+    std::int32_t W = FWidth, H = FHeight;
+    if ((Flags & sfWidth) && !(FControlStyle & csFixedWidth))
+        W = (Flags & sfLeft) ? Scale(FLeft + FWidth, M, D) - X : Scale(FWidth, M, D);
+    if ((Flags & sfHeight) && !(FControlStyle & csFixedHeight))
+        H = (Flags & sfTop) ? Scale(FTop + FHeight, M, D) - Y : Scale(FHeight, M, D);
+    for (std::int32_t* V : {&FConstraints.MinWidth, &FConstraints.MinHeight, &FConstraints.MaxWidth,
+                            &FConstraints.MaxHeight, &FMargins.Left, &FMargins.Top, &FMargins.Right, &FMargins.Bottom})
+        *V = Scale(*V, M, D);
+    SetBounds(X, Y, W, H);
+    if (Flags & (sfLeft | sfWidth))
+        FAnchorParentSize.cx = Scale(FAnchorParentSize.cx, M, D);
+    if (Flags & (sfTop | sfHeight))
+        FAnchorParentSize.cy = Scale(FAnchorParentSize.cy, M, D);
+    if (!FParentFont && (Flags & sfFont)) {
         canvas::TFont F = FFont;
         F.Height = Scale(F.Height, M, D);
         SetFont(F);
         FParentFont = false;
     }
+    FScalingFlags = 0;
 }
 
 void TControl::Invalidate() { InvalidateControl(); }

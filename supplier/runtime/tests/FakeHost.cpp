@@ -3,6 +3,7 @@
 
 #include "FakeHost.h"
 
+#include "MemoryOptions.h"
 #include "ole/unknown.h"
 
 namespace fakehost {
@@ -11,8 +12,10 @@ uint16_t AllowedAreas = 0;
 HRESULT ErrorInfoResult = S_OK;
 int16_t ErrorInfoSet = 0;
 std::u16string LastSoftError;
+std::vector<std::u16string> ErrorEvents;
 std::set<std::u16string> VirtualFiles;
 std::atomic<int> AreaQueries{0};
+TMemoryOptions* OptionsManager = nullptr;
 
 namespace {
 struct ClientObject : ole::ComObject<IUnknown> {};
@@ -48,7 +51,24 @@ HRESULT ClientAPI_IsErrorInfoSet(int16_t* isSet) {
 
 HRESULT ClientAPI_SetSoftErrorInfo(const char16_t* message) {
     fakehost::LastSoftError = message;
+    fakehost::ErrorEvents.push_back(u"soft:" + std::u16string(message));
     return fakehost::ErrorInfoResult;
+}
+
+void ClientAPI_GetOptionsManager(tessaly::IHostOptionsManager** out) {
+    *out = fakehost::OptionsManager;
+    if (*out != nullptr)
+        (*out)->AddRef();
+}
+
+void ClientAPI_SetErrorInfo(const char16_t* message, const char16_t* report, void*) {
+    fakehost::ErrorEvents.push_back(u"set:" + std::u16string(message) + u"|" + report);
+}
+
+void ClientAPI_ClearErrorInfo() { fakehost::ErrorEvents.push_back(u"clear"); }
+
+void ClientAPI_HandleException(void* exceptionObject) {
+    fakehost::ErrorEvents.push_back(exceptionObject == nullptr ? u"handle" : u"handle object");
 }
 
 uint8_t VFSAPI_VFS_FileExists(const char16_t* path) { return fakehost::VirtualFiles.count(path) ? 1 : 0; }

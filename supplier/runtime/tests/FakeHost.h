@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ole/hresult.h"
 
@@ -16,8 +17,14 @@ extern uint16_t AllowedAreas;
 extern HRESULT ErrorInfoResult;
 extern int16_t ErrorInfoSet;
 extern std::u16string LastSoftError;
+// What reached the host's error information, in order: "soft:<message>",
+// "set:<message>|<report>", "clear", "handle" (HandleException without an object).
+extern std::vector<std::u16string> ErrorEvents;
 extern std::set<std::u16string> VirtualFiles;
 extern std::atomic<int> AreaQueries;
 IUnknown* ClientObjectInstance();
+class TMemoryOptions;
+// The options manager ClientAPI_GetOptionsManager gives out; nil gives none.
+extern TMemoryOptions* OptionsManager;
 
 } // namespace fakehost

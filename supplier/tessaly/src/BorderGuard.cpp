@@ -1,6 +1,55 @@
 #include "BorderGuard.h"
 
+#include <tessaly/ExceptionReport.h>
+#include <tessaly/HostExports.h>
+
 namespace tessaly {
+
+namespace {
+
+void SetModuleErrorInfo(std::exception_ptr failure) noexcept {
+    try {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const supplier::EOleException& e) {
+            std::u16string source = kModuleSource;
+            if (!e.Source().empty())
+                source += u"\r\n" + e.Source();
+            ole::SetErrorInfo(ole::Utf8ToUtf16(e.what()), source);
+        } catch (const std::exception& e) {
+            ole::SetErrorInfo(ole::Utf8ToUtf16(e.what()), kModuleSource);
+        } catch (...) {
+            ole::SetErrorInfo(u"", kModuleSource);
+        }
+    } catch (...) {
+        // The text could not be kept: the result still tells the failure.
+    }
+}
+
+// The host has seen the failure; the border has handled it, so the host's record goes again.
+void ClearHostErrorInfo() noexcept {
+    try {
+        ClientAPI_ClearErrorInfo();
+    } catch (...) {
+        // A host that fails here keeps its record; the border's result is unchanged.
+    }
+}
+
+} // namespace
+
+HRESULT UnexpectedFailure(std::exception_ptr failure) noexcept {
+    SetModuleErrorInfo(failure);
+    ReportExceptionToHost(failure);
+    ClearHostErrorInfo();
+    return E_UNEXPECTED;
+}
+
+HRESULT RaisingFailure(std::exception_ptr failure) noexcept {
+    ReportExceptionToHost(failure);
+    HRESULT hr = FailureWithErrorInfo(failure);
+    ClearHostErrorInfo();
+    return hr;
+}
 
 HRESULT FailureWithErrorInfo(std::exception_ptr failure) noexcept {
     try {

@@ -8,6 +8,7 @@
 
 #include <supplier/DispIds.h>
 #include <supplier/OleErrors.h>
+#include <tessaly/LibraryLoader.h>
 #include <tessaly/RuntimeFolders.h>
 
 namespace tessaly {
@@ -60,7 +61,7 @@ HRESULT Load(TSdkLibrary& library, bool platform) {
     std::lock_guard guard(Loader().lock);
     if (library.module == nullptr) {
         try {
-            library.module = dlopen(LibraryPath(library.fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+            library.module = LoadOwnLibrary(LibraryPath(library.fileName));
             if (library.module != nullptr) {
                 Bind(library.module, "InvokeDispatch", library.invokeDispatch);
                 Bind(library.module, "GetIDsOfNames", library.getIDsOfNames);

@@ -13,6 +13,7 @@
 #include <supplier/OleErrors.h>
 #include <tessaly/Dialogs.h>
 #include <tessaly/HostExports.h>
+#include <tessaly/LibraryLoader.h>
 #include <tessaly/NetworkActivity.h>
 
 #include "DispatchDllSupport.h"
@@ -213,7 +214,7 @@ void TSupplierManager::LoadSingleLibrary(const std::string& supplierLib, const s
 }
 
 bool TSupplierManager::LoadSupplierLibrary(const std::string& fileName, const TNameFilter& brandFilter) {
-    void* module = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = LoadOwnLibrary(fileName);
     if (module == nullptr)
         return RegisterSupplier(CreateManagedSupplier(fileName));
     auto factory = reinterpret_cast<TSupplierFactory>(dlsym(module, "SupplierFactory"));

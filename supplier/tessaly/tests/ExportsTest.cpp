@@ -9,17 +9,49 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <ole/errorinfo.h>
+#include <ole/hresult.h>
 
 #include "TessalyLibrary.h"
 
 namespace fs = std::filesystem;
 using namespace tessaly_test;
+
+// This program is the design host as far as error information goes: it exports the host's error
+// functions and records what Tessaly.so hands them.
+namespace errorhost {
+std::mutex Lock;
+std::vector<std::string> Events;
+
+std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> hold(Lock);
+    return std::exchange(Events, {});
+}
+void Record(std::string event) {
+    std::lock_guard<std::mutex> hold(Lock);
+    Events.push_back(std::move(event));
+}
+} // namespace errorhost
+
+extern "C" {
+HRESULT ClientAPI_IsErrorInfoSet(int16_t* isSet) {
+    *isSet = 0;
+    return S_OK;
+}
+HRESULT ClientAPI_SetSoftErrorInfo(const char16_t*) {
+    errorhost::Record("soft");
+    return S_OK;
+}
+void ClientAPI_SetErrorInfo(const char16_t*, const char16_t*, void*) { errorhost::Record("set"); }
+void ClientAPI_ClearErrorInfo() { errorhost::Record("clear"); }
+}
 
 namespace {
 
@@ -562,6 +594,23 @@ TEST_F(RogueTest, ItemsThatCannotBeReadFailTheSearch) {
         EXPECT_EQ(T().InitializeMpn(manager, u"x", &list), Failure) << mode;
         EXPECT_EQ(list, 55) << mode;
     }
+}
+
+TEST_F(RogueTest, AFailureLeavesItsTextForCallersAndIsReportedThenClearedAtTheHost) {
+    int32_t manager = OpenRogue("overcount");
+    ole::ClearErrorInfo();
+    errorhost::Take();
+    int32_t list = 0;
+    ASSERT_EQ(T().InitializeMpn(manager, u"x", &list), Failure);
+    ole::ErrorInfo info;
+    ASSERT_TRUE(ole::GetErrorInfo(info));
+    EXPECT_FALSE(info.description.empty());
+    EXPECT_EQ(info.source, u"Tessaly.so");
+    EXPECT_EQ(errorhost::Take(), (std::vector<std::string>{"set", "clear"})) << "an OLE error is serious";
+
+    EXPECT_EQ(T().InitializeMpn(manager, u"x", nullptr), Failure);
+    EXPECT_FALSE(ole::GetErrorInfo(info)) << "a refused argument raises nothing";
+    EXPECT_TRUE(errorhost::Take().empty());
 }
 
 TEST_F(RogueTest, EntriesThatAreNoItemsAreSkipped) {

@@ -156,6 +156,24 @@ TEST_F(FolderWalkTest, WithoutAManagedRuntimeSuchAFileCountsAsFailed) {
     EXPECT_EQ(dialogs_.size(), 1u);
 }
 
+TEST_F(FolderWalkTest, APlugInThatUnmasksFloatingPointExceptionsLeavesThemMasked) {
+    fs::copy_file(UNMASKING_LIBRARY, root_ / "Supplier_Unmasking.so");
+    uint16_t saved = 0, control = 0;
+    uint32_t savedMxcsr = 0, mxcsr = 0;
+    asm volatile("fnstcw %0" : "=m"(saved));
+    asm volatile("stmxcsr %0" : "=m"(savedMxcsr));
+    {
+        TSupplierManager manager(root_.string());
+        EXPECT_EQ(manager.SupplierCount(), 0) << "no supplier factory";
+    }
+    asm volatile("fnstcw %0" : "=m"(control));
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    asm volatile("fldcw %0" : : "m"(saved));
+    asm volatile("ldmxcsr %0" : : "m"(savedMxcsr));
+    EXPECT_EQ(control & 0xF3Fu, 0x33Fu) << "masked, 64-bit precision, round to nearest";
+    EXPECT_EQ(mxcsr & 0x7F80u, 0x1F80u) << "masked, round to nearest";
+}
+
 TEST(SupplierNamesTest, KeysUpperCaseOnlyAsciiLetters) {
     EXPECT_EQ(SupplierKey(u"odbc-ä"), u"ODBC-ä");
     EXPECT_TRUE(SameSupplierName(u"StubA", u"stuba"));

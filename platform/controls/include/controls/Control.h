@@ -172,7 +172,8 @@ public:
     const std::u16string& Text() const { return FText; }
     void SetText(const std::u16string& Value);
 
-    // Scales position, size and font by M / D (the plain rule; subclasses refine it).
+    // Scales position, size, constraints, margins, anchoring size and font by M / D: outside
+    // loading all of them, while loading what ScalingFlags names; the flags are cleared after.
     void ScaleBy(std::int32_t M, std::int32_t D);
     virtual void ChangeScale(std::int32_t M, std::int32_t D);
 
