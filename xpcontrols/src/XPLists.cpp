@@ -2,13 +2,13 @@
 // testing and its window messages.
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include <controls/Input.h>
 #include <controls/Metrics.h>
 
 #include "xpcontrols/XPControlUtils.h"
 #include "xpcontrols/XPLists.h"
+#include "xpcontrols/XPTextMessages.h"
 
 namespace xpcontrols {
 
@@ -718,19 +718,9 @@ void TCustomXPListBox::Dispatch(TMessage& Message) {
         FText = FItemIndex >= 0 && FItemIndex < Count() ? FItems->Strings(FItemIndex) : std::u16string();
         Message.Result = static_cast<controls::LRESULT>(FText.size());
         return;
-    case controls::WM_GETTEXT: {
-        // Buffer size - 1 characters at most and the terminating zero; no room, nothing written.
-        const auto Size = static_cast<std::int64_t>(Message.WParam);
-        auto* Buffer = reinterpret_cast<char16_t*>(Message.LParam);
-        Message.Result = 0;
-        if (Size <= 0 || Buffer == nullptr)
-            return;
-        const std::size_t N = std::min<std::size_t>(FText.size(), static_cast<std::size_t>(Size - 1));
-        std::memcpy(Buffer, FText.data(), N * sizeof(char16_t));
-        Buffer[N] = 0;
-        Message.Result = static_cast<controls::LRESULT>(N);
+    case controls::WM_GETTEXT:
+        AnswerGetText(FText, Message);
         return;
-    }
     case controls::WM_SETTEXT: {
         const auto* Text = reinterpret_cast<const char16_t*>(Message.LParam);
         SetItemIndex(Text != nullptr ? FItems->IndexOf(Text) : -1);

@@ -34,28 +34,35 @@ void Append(std::u16string& Out, char32_t C) {
     Out += static_cast<char16_t>(0xDC00 + (C & 0x3FF));
 }
 
-} // namespace
-
-char32_t SimpleLowerCase(char32_t C) {
-    if (C >= 'A' && C <= 'Z')
-        return C + 32;
+// The C library's mapping of a character beyond ASCII; itself where it would change the number
+// of UTF-16 units, which no simple one-to-one mapping does.
+char32_t MapCase(char32_t C, wint_t (*Map)(wint_t, locale_t)) {
     if (C < 0x80 || (C >= 0xD800 && C <= 0xDFFF) || C > 0x10FFFF)
         return C;
     const locale_t Locale = Utf8Locale();
     if (!Locale)
         return C;
-    const wint_t Lower = towlower_l(static_cast<wint_t>(C), Locale);
-    // A mapping that would change the number of UTF-16 units is not a simple one-to-one mapping.
-    return (C < 0x10000) == (Lower < 0x10000) ? static_cast<char32_t>(Lower) : C;
+    const wint_t Mapped = Map(static_cast<wint_t>(C), Locale);
+    return (C < 0x10000) == (Mapped < 0x10000) ? static_cast<char32_t>(Mapped) : C;
 }
 
-std::u16string LowerCaseText(std::u16string_view S) {
+std::u16string MapText(std::u16string_view S, char32_t (*Map)(char32_t)) {
     std::u16string Out;
     Out.reserve(S.size());
     for (std::size_t I = 0; I < S.size();)
-        Append(Out, SimpleLowerCase(Next(S, I)));
+        Append(Out, Map(Next(S, I)));
     return Out;
 }
+
+} // namespace
+
+char32_t SimpleLowerCase(char32_t C) { return C >= 'A' && C <= 'Z' ? C + 32 : MapCase(C, towlower_l); }
+
+char32_t SimpleUpperCase(char32_t C) { return C >= 'a' && C <= 'z' ? C - 32 : MapCase(C, towupper_l); }
+
+std::u16string LowerCaseText(std::u16string_view S) { return MapText(S, SimpleLowerCase); }
+
+std::u16string UpperCaseText(std::u16string_view S) { return MapText(S, SimpleUpperCase); }
 
 int CompareTexts(std::u16string_view S1, std::u16string_view S2, bool CaseSensitive) {
     std::size_t I1 = 0;

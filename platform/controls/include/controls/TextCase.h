@@ -15,6 +15,10 @@ char32_t SimpleLowerCase(char32_t C);
 // character's lower case lies in the other plane, which simple mappings never do.
 std::u16string LowerCaseText(std::u16string_view S);
 
+// The same with the simple upper-case mapping.
+char32_t SimpleUpperCase(char32_t C);
+std::u16string UpperCaseText(std::u16string_view S);
+
 // -1, 0 or 1 by code point; without CaseSensitive both sides are lower-cased first.
 int CompareTexts(std::u16string_view S1, std::u16string_view S2, bool CaseSensitive);
 
