@@ -113,6 +113,14 @@ void TCustomXPDXEdit::SetPasswordChar(char16_t Value) {
     Invalidate();
 }
 
+void TCustomXPDXEdit::SetTransparent(bool Value) {
+    if (Value == FTransparent)
+        return;
+    FTransparent = Value;
+    if (HandleAllocated())
+        RecreateWnd();
+}
+
 void TCustomXPDXEdit::SetUseColor(bool Value) {
     FUseColor = Value;
     Invalidate();
@@ -671,6 +679,10 @@ void TCustomXPDXEdit::Dispatch(TMessage& Message) {
         else
             SelectAll();
         break;
+    case controls::CM_MOUSEENTER:
+    case controls::CM_MOUSELEAVE:
+        FHot = Message.Msg == controls::CM_MOUSEENTER;
+        break;
     case controls::CM_ENABLEDCHANGED:
     case controls::CM_FONTCHANGED:
         TdxInplaceEdit::Dispatch(Message);
@@ -709,14 +721,16 @@ void TCustomXPDXEdit::PaintEdit() {
     const TRect Buttons = GetButtonRect();
     if (!Buttons.IsEmpty())
         PushClipRect(C.Handle(), Buttons, Saved, true);
-    C.Brush().Color = Back;
-    C.Brush().Style = canvas::TBrushStyle::bsSolid;
     const TRect Client = ClientRect();
     const TRect Text_ = GetTextRect();
-    C.FillRect({Client.Left, Client.Top, Client.Right, Text_.Top});
-    C.FillRect({Client.Left, Text_.Bottom, Client.Right, Client.Bottom});
-    C.FillRect({Client.Left, Text_.Top, Text_.Left, Text_.Bottom});
-    C.FillRect({Text_.Right, Text_.Top, Client.Right, Text_.Bottom});
+    if (!FTransparent) {
+        C.Brush().Color = Back;
+        C.Brush().Style = canvas::TBrushStyle::bsSolid;
+        C.FillRect({Client.Left, Client.Top, Client.Right, Text_.Top});
+        C.FillRect({Client.Left, Text_.Bottom, Client.Right, Client.Bottom});
+        C.FillRect({Client.Left, Text_.Top, Text_.Left, Text_.Bottom});
+        C.FillRect({Text_.Right, Text_.Top, Client.Right, Text_.Bottom});
+    }
     if (!Buttons.IsEmpty())
         PopClipRect(C.Handle(), Saved);
     DrawEditText(Text_, Back, Text, SelBack, SelText);

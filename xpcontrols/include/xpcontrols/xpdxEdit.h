@@ -52,6 +52,11 @@ public:
     bool UseColor() const { return FUseColor; }
     void SetUseColor(bool Value);
     bool IsEditClass() const override { return true; }
+    // A transparent edit draws no background of its own; a change makes the window again.
+    bool Transparent() const { return FTransparent; }
+    virtual void SetTransparent(bool Value);
+    // Whether the pointer is over the edit.
+    bool Hot() const { return FHot; }
 
     // Selects everything and puts the caret at the end.
     HRESULT SelectAll() override;
@@ -141,7 +146,13 @@ private:
     std::int32_t FImeCount = 0;
     std::u16string FImeStr;
     char16_t FPendingHigh = 0;
+    bool FTransparent = false;
+    bool FHot = false;
+
+protected:
     std::int32_t FBorderSize = 1;
+
+private:
     bool FUseColor = false;
     bool FNeedSaveUndo = true;
     std::u16string FUndoText;
