@@ -47,6 +47,7 @@ controls::TObject* TXPListBoxStrings::GetObject(std::int32_t Index) const { retu
 void TXPListBoxStrings::Put(std::int32_t Index, std::u16string_view S) {
     TStringList::Put(Index, S);
     Item(Index).TextWidth = -1;
+    FListBox->ForgetWidestText();
     if (!FInUpdating) {
         FListBox->InvalidateItem(Index);
         FListBox->UpdateItemsAreaWidth();
@@ -93,10 +94,13 @@ void TXPListBoxStrings::InsertItem(std::int32_t Index, std::u16string_view S, co
         delete Item;
         throw;
     }
-    if (!FInUpdating) {
-        FListBox->RefreshAll(Index);
-        FindCurrent(Current);
+    if (FInUpdating) {
+        FListBox->ForgetWidestText();
+        return;
     }
+    FListBox->NoteItemAdded(Index);
+    FListBox->RefreshAll(Index);
+    FindCurrent(Current);
 }
 
 std::int32_t TXPListBoxStrings::AddObject(std::u16string_view S, controls::TObject* AObject) {
@@ -113,6 +117,7 @@ std::int32_t TXPListBoxStrings::AddObject(std::u16string_view S, controls::TObje
 }
 
 void TXPListBoxStrings::Clear() {
+    FListBox->ForgetWidestText();
     FreeItems();
     TStringList::Clear();
     TCustomXPListBox& Box = *FListBox;
@@ -126,6 +131,7 @@ void TXPListBoxStrings::Clear() {
 void TXPListBoxStrings::Delete(std::int32_t Index) {
     CheckIndex(Index);
     TXPListItem* Item = &this->Item(Index);
+    FListBox->ForgetWidestText();
     Item->SetStdObject(nullptr);
     delete Item;
     TStringList::PutObject(Index, nullptr);

@@ -381,20 +381,34 @@ void TCustomXPListBox::UpdateItemsAreaWidth() {
     if (ColumnMode()) {
         FItemsAreaWidth = ItemWidth();
     } else {
-        Canvas().Font() = Font();
-        std::int32_t Widest = 0;
-        for (std::int32_t I = 0; I < Count(); ++I) {
-            if (FItems->Strings(I).empty())
-                continue;
-            TXPListItem& Item = FItems->Item(I);
-            if (Item.TextWidth < 0)
-                Item.TextWidth = GetItemTextWidth(I);
-            Widest = std::max(Widest, Item.TextWidth);
+        if (FWidestText < 0) {
+            Canvas().Font() = Font();
+            std::int32_t Widest = 0;
+            for (std::int32_t I = 0; I < Count(); ++I) {
+                if (FItems->Strings(I).empty())
+                    continue;
+                TXPListItem& Item = FItems->Item(I);
+                if (Item.TextWidth < 0)
+                    Item.TextWidth = GetItemTextWidth(I);
+                Widest = std::max(Widest, Item.TextWidth);
+            }
+            FWidestText = Widest;
         }
-        FItemsAreaWidth = Clamp32(static_cast<std::int64_t>(Widest) + 4 + GetCheckBoxAreaWidth());
+        FItemsAreaWidth = Clamp32(static_cast<std::int64_t>(FWidestText) + 4 + GetCheckBoxAreaWidth());
     }
     UpdateHorzScrollBarVisible();
     UpdateHorzScrollBarRange();
+}
+
+void TCustomXPListBox::NoteItemAdded(std::int32_t Index) {
+    if (FWidestText < 0 || !HandleAllocated() || FItems->Strings(Index).empty())
+        return;
+    TXPListItem& Item = FItems->Item(Index);
+    if (Item.TextWidth < 0) {
+        Canvas().Font() = Font();
+        Item.TextWidth = GetItemTextWidth(Index);
+    }
+    FWidestText = std::max(FWidestText, Item.TextWidth);
 }
 
 std::int32_t TCustomXPListBox::ItemWidth() const {
@@ -740,6 +754,7 @@ void TCustomXPListBox::Dispatch(TMessage& Message) {
         TXPCustomControl::Dispatch(Message);
         for (std::int32_t I = 0; I < Count(); ++I)
             FItems->Item(I).TextWidth = -1;
+        ForgetWidestText();
         UpdateItemHeight();
         UpdateItemsAreaWidth();
         Invalidate();

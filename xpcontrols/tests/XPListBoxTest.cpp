@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,49 @@ TEST_F(XPListBoxTest, TextMessagesCopyWithinTheBufferAndSetTheCurrentItem) {
     EXPECT_EQ(List->Perform(controls::WM_GETTEXTLENGTH, 0, 0), 0);
     EXPECT_EQ(List->Perform(controls::WM_GETDLGCODE, 0, 0) & (controls::DLGC_WANTARROWS | controls::DLGC_WANTCHARS),
               controls::DLGC_WANTARROWS | controls::DLGC_WANTCHARS);
+}
+
+// The widest text is remembered between additions; every other change measures again.
+TEST_F(XPListBoxTest, ItemsAreaWidthFollowsEveryChangeOfTheTexts) {
+    TXPListBox* List = NewList(10);
+    List->Items().Add(u"short");
+    const std::int32_t Short = List->ItemsAreaWidth();
+    struct Step {
+        const char* Name;
+        std::function<void()> Act;
+        bool Wider;
+    };
+    const Step Steps[] = {
+        {"long-added", [&] { List->Items().Add(std::u16string(60, u'W')); }, true},
+        {"long-deleted", [&] { List->Items().Delete(1); }, false},
+        {"text-put", [&] { List->Items().SetStrings(0, std::u16string(60, u'W')); }, true},
+        {"text-put-back", [&] { List->Items().SetStrings(0, u"short"); }, false},
+        {"bracket",
+         [&] {
+             List->Items().BeginUpdate();
+             List->Items().Add(std::u16string(60, u'W'));
+             List->Items().EndUpdate();
+         },
+         true},
+        {"cleared-and-refilled",
+         [&] {
+             List->Clear();
+             List->Items().Add(u"short");
+         },
+         false},
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.Name);
+        S.Act();
+        if (S.Wider)
+            EXPECT_GT(List->ItemsAreaWidth(), Short);
+        else
+            EXPECT_EQ(List->ItemsAreaWidth(), Short);
+    }
+    canvas::TFont Big = List->Font();
+    Big.SetSize(Big.Size() * 3);
+    List->SetFont(Big);
+    EXPECT_GT(List->ItemsAreaWidth(), Short) << "a new font measures again";
 }
 
 TEST_F(XPListBoxTest, HoldsManyItemsAndVeryLongTexts) {

@@ -244,6 +244,10 @@ protected:
     // Sets the current item with no click event.
     void SetItemIndexQuietly(std::int32_t Value);
     void SetHotIndex(std::int32_t Value);
+    // Keeps the widest text's width up to date after one added item (measuring only that one);
+    // anything else that changes texts or the font forgets it, and the next layout scans again.
+    void NoteItemAdded(std::int32_t Index);
+    void ForgetWidestText() { FWidestText = -1; }
     void DragSelect(std::int32_t Row);
     // The first item after Start whose text begins with Prefix (ignoring case), wrapping; a
     // shorter prefix when none does; -1 for none at all.
@@ -280,6 +284,7 @@ protected:
     std::u16string FText;
     std::int32_t FHorzDelta = 0;
     std::int32_t FItemsAreaWidth = 0;
+    std::int32_t FWidestText = -1;
     bool FExtendedSelect = true;
     bool FMultiSelect = false;
     std::int32_t FSelStartIndex = -1;
