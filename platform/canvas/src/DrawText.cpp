@@ -24,14 +24,29 @@ class TMeasure {
 public:
     TMeasure(TSizedFont& Font, std::int32_t TabWidth) : FFont(Font), FTabWidth(TabWidth) {}
 
-    std::int32_t Width(std::u16string_view S) const {
+    // The width after C of a line that is W wide before it.
+    std::int32_t Step(std::int32_t W, char32_t C) const {
+        return C == u'\t' && FTabWidth > 0 ? (W / FTabWidth + 1) * FTabWidth : W + FFont.Advance(C);
+    }
+    // The width of S[From, To) following a line W wide.
+    std::int32_t Extend(std::int32_t W, std::u16string_view S, std::size_t From, std::size_t To) const {
+        while (From < To)
+            W = Step(W, detail::ReadUtf16Char(S, From));
+        return W;
+    }
+    std::int32_t Width(std::u16string_view S) const { return Extend(0, S, 0, S.size()); }
+    // Where the starts of S that are at most Room wide end (at whole characters), shortest first.
+    std::vector<std::size_t> FittingEnds(std::u16string_view S, std::int32_t Room) const {
+        std::vector<std::size_t> Ends;
         std::int32_t W = 0;
         std::size_t I = 0;
         while (I < S.size()) {
-            const char32_t C = detail::ReadUtf16Char(S, I);
-            W = C == u'\t' && FTabWidth > 0 ? (W / FTabWidth + 1) * FTabWidth : W + FFont.Advance(C);
+            W = Step(W, detail::ReadUtf16Char(S, I));
+            if (W > Room)
+                break;
+            Ends.push_back(I);
         }
-        return W;
+        return Ends;
     }
     std::int32_t TabWidth() const { return FTabWidth; }
 
@@ -39,18 +54,6 @@ private:
     TSizedFont& FFont;
     std::int32_t FTabWidth;
 };
-
-// Where each code point of S starts, and S's end.
-std::vector<std::size_t> CharStarts(std::u16string_view S) {
-    std::vector<std::size_t> Starts;
-    std::size_t I = 0;
-    while (I < S.size()) {
-        Starts.push_back(I);
-        detail::ReadUtf16Char(S, I);
-    }
-    Starts.push_back(S.size());
-    return Starts;
-}
 
 // The text without prefix marks: "&&" is "&", "&x" is x marked (the last such one is kept).
 TTextLine StripPrefixes(std::u16string_view Text) {
@@ -99,10 +102,11 @@ TTextLine SubLine(const TTextLine& Source, std::size_t Begin, std::size_t End) {
 // Breaks a paragraph at spaces so that each line fits MaxWidth where it can; the spaces at a
 // break are dropped, a word too wide stays whole.
 void WrapParagraph(const TTextLine& Para, std::int32_t MaxWidth, const TMeasure& M, std::vector<TTextLine>& Lines) {
-    const std::u16string& S = Para.Text;
+    const std::u16string_view S = Para.Text;
     std::size_t LineStart = 0;
     while (true) {
         std::size_t Fit = std::u16string::npos; // end of the last word that fits
+        std::int32_t FitWidth = 0;
         std::size_t Pos = LineStart;
         while (Pos < S.size()) {
             std::size_t WordEnd = Pos;
@@ -110,10 +114,11 @@ void WrapParagraph(const TTextLine& Para, std::int32_t MaxWidth, const TMeasure&
                 ++WordEnd;
             while (WordEnd < S.size() && S[WordEnd] != u' ')
                 ++WordEnd;
-            if (Fit != std::u16string::npos &&
-                M.Width(std::u16string_view(S).substr(LineStart, WordEnd - LineStart)) > MaxWidth)
+            const std::int32_t W = M.Extend(FitWidth, S, Pos, WordEnd);
+            if (Fit != std::u16string::npos && W > MaxWidth)
                 break;
             Fit = WordEnd;
+            FitWidth = W;
             Pos = WordEnd;
         }
         if (Fit == std::u16string::npos)
@@ -128,18 +133,14 @@ void WrapParagraph(const TTextLine& Para, std::int32_t MaxWidth, const TMeasure&
     }
 }
 
-// The longest start of Line (at a character, or with WordsOnly at the end of a word) that fits
+// The longest start of Line (at a character, or with WordsOnly before a space) that fits
 // MaxWidth with the ellipsis after it.
 void EndEllipsis(TTextLine& Line, std::int32_t MaxWidth, const TMeasure& M, bool WordsOnly) {
-    const std::vector<std::size_t> Starts = CharStarts(Line.Text);
-    const std::int32_t Room = MaxWidth - M.Width(Ellipsis);
     std::size_t Keep = 0, KeepWord = 0;
-    for (std::size_t K = 1; K < Starts.size(); ++K) {
-        if (M.Width(std::u16string_view(Line.Text).substr(0, Starts[K])) > Room)
-            break;
-        Keep = Starts[K];
-        if (Keep < Line.Text.size() && Line.Text[Keep] == u' ')
-            KeepWord = Keep;
+    for (std::size_t End : M.FittingEnds(Line.Text, MaxWidth - M.Width(Ellipsis))) {
+        Keep = End;
+        if (End < Line.Text.size() && Line.Text[End] == u' ')
+            KeepWord = End;
     }
     if (WordsOnly && KeepWord > 0)
         Keep = KeepWord;
@@ -148,7 +149,7 @@ void EndEllipsis(TTextLine& Line, std::int32_t MaxWidth, const TMeasure& M, bool
         Line.Mark = -1;
 }
 
-// Keeps the last path element ("\" or "/" and what follows) and as much of the start as fits,
+// Keeps the last path element (a backslash or slash and what follows) and as much of the start as fits,
 // with the ellipsis between; without a separator as an end ellipsis.
 void PathEllipsis(TTextLine& Line, std::int32_t MaxWidth, const TMeasure& M) {
     const std::size_t Sep = Line.Text.find_last_of(u"\\/");
@@ -157,14 +158,9 @@ void PathEllipsis(TTextLine& Line, std::int32_t MaxWidth, const TMeasure& M) {
         return;
     }
     const std::u16string Tail = Line.Text.substr(Sep);
-    const std::vector<std::size_t> Starts = CharStarts(std::u16string_view(Line.Text).substr(0, Sep));
-    const std::int32_t Room = MaxWidth - M.Width(Ellipsis) - M.Width(Tail);
-    std::size_t Keep = 0;
-    for (std::size_t K = 1; K < Starts.size(); ++K) {
-        if (M.Width(std::u16string_view(Line.Text).substr(0, Starts[K])) > Room)
-            break;
-        Keep = Starts[K];
-    }
+    const std::vector<std::size_t> Ends =
+        M.FittingEnds(std::u16string_view(Line.Text).substr(0, Sep), MaxWidth - M.Width(Ellipsis) - M.Width(Tail));
+    const std::size_t Keep = Ends.empty() ? 0 : Ends.back();
     std::ptrdiff_t Mark = -1;
     if (Line.Mark >= 0 && Line.Mark < static_cast<std::ptrdiff_t>(Keep))
         Mark = Line.Mark;

@@ -98,6 +98,17 @@ TEST_F(DrawText, MeasuresLinesWrapsAndEllipses) {
         EXPECT_EQ(R, Rect(5, 7, 5 + C.Wide * One, 7 + C.Lines * Line)) << Name;
     }
     EXPECT_EQ(Bitmap, TBitmap32(10, 10)) << "measuring draws nothing";
+
+    // Long texts: 2,000 words three to a line, and 20,000 characters cut to ten.
+    std::u16string Words;
+    for (int I = 0; I < 2000; ++I)
+        Words += u"ab ";
+    TRect R = Rect(0, 0, 10 * One, 0);
+    EXPECT_EQ(DC.DrawText(Words, R, DT_WORDBREAK | DT_CALCRECT), 667 * Line);
+    EXPECT_EQ(R.Right, 8 * One);
+    R = Rect(0, 0, 10 * One, 0);
+    DC.DrawText(std::u16string(20000, u'x'), R, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+    EXPECT_EQ(R.Right, 10 * One);
 }
 
 TEST_F(DrawText, PlacesLinesByAlignment) {

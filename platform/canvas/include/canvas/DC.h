@@ -227,9 +227,12 @@ public:
     bool TextOut(std::int32_t X, std::int32_t Y, std::u16string_view Text);
     bool ExtTextOut(std::int32_t X, std::int32_t Y, std::uint32_t Options, const TRect* Rect, std::u16string_view Text);
     // Formatted text in R by the DT_ flags; returns the height of the text (with DT_VCENTER or
-    // DT_BOTTOM, the offset from R's top to the text's bottom), 0 when nothing can be measured.
-    // Lines are split at CR, LF and CR LF unless single line. With DT_CALCRECT R's right and bottom
-    // become the extent of the text (R's width is kept as the limit for wrapping).
+    // DT_BOTTOM, the offset from R's top to the text's bottom). Lines are split at CR, LF and
+    // CR LF unless single line; a break ends a line, so text after the last break is a line only
+    // when there is some. Each line is drawn like ExtTextOut (background mode and colour, clipped
+    // to R unless DT_NOCLIP). With DT_CALCRECT nothing is drawn and R's right and bottom become
+    // the extent of the text (R's width being the limit for wrapping and ellipses). Empty text or
+    // no usable font: nothing drawn, 0 returned, a measured R of no size.
     std::int32_t DrawText(std::u16string_view Text, TRect& R, std::uint32_t Format);
 
     // Device pixel of a logical pixel, and device rectangle of a logical one.
