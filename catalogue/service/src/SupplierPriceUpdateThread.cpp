@@ -20,6 +20,8 @@
 #include <ombrel/_jrv_CRUDImplementations.h>
 #include <ombrel/_jrv_DataSource_AbstractDB.h>
 
+#include "_CatalogueDatabaseDialect.h"
+
 #include <ole/bstr.h>
 #include <ole/guid.h>
 
@@ -150,14 +152,16 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
                     if (!Done.insert(Item.GUID).second)
                         continue;
                     AnyNew = true;
+                    bool Written = false;
                     try {
-                        ProcessManufacturerItem(Item);
+                        Written = RefreshDueItem(Item);
                     } catch (...) {
                         // Due again, behind every item that was already due.
                         UpdateRefreshDate(Item, LocalNow() - IntervalDays);
                         throw;
                     }
-                    UpdateRefreshDate(Item, LocalNow());
+                    if (Written)
+                        CheckHistoryCleanUp();
                 }
             } catch (...) {
                 Items.Clear();
@@ -168,6 +172,28 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
                 break;
         }
     });
+}
+
+bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item) {
+    // Upserts that find their rows unchanged write nothing; what the item does write (rows,
+    // snapshot, breaks, refresh date) costs one commit.
+    TDataConnection_Abstract& Database = Connection();
+    for (std::int32_t Attempt = 0;; ++Attempt) {
+        Database.StartTransaction();
+        try {
+            const bool Written = ProcessManufacturerItem(Item);
+            UpdateRefreshDate(Item, LocalNow());
+            Database.CommitTransaction();
+            return Written;
+        } catch (const std::exception& E) {
+            Database.RollbackTransaction();
+            if (Attempt >= cMaxRequestRetries || Terminated() || !IsRetryableDeadlock(Database, E))
+                throw;
+        } catch (...) {
+            Database.RollbackTransaction();
+            throw;
+        }
+    }
 }
 
 bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
@@ -217,12 +243,12 @@ bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
     }
 }
 
-void TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) {
-    InContext(Line("ProcessManufacturerItem", "(AMItem=%p)"), {static_cast<const void*>(&Item)}, [&] {
+bool TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) {
+    return InContext(Line("ProcessManufacturerItem", "(AMItem=%p)"), {static_cast<const void*>(&Item)}, [&] {
         FPerfUpdateSupplierCategory = FPerfUpdateSupplierItem = FPerfUpdateSupplierItemHistoryLog = 0;
         FPerfUpdateSupplierItemPriceBreaks = FPerfSearchByMyKeyword = 0;
         FPerfSupplierInfoCount = 0;
-        bool Found = false;
+        bool Found = false, Written = false;
         const std::int64_t Start = MonotonicMilliseconds();
         TSupplierResultListOwner Results = TSupplierResultListOwner::SearchByManufacturePartNumber(
             SupplierSystem(), FSupplierManager.Handle(), Item.SKU);
@@ -238,17 +264,19 @@ void TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) 
                 continue;
             Found = true;
             TOwned<TSupplierSourceClass> Record = TSupplierSourceClass::CreateFromRecord(*Raw);
-            if (ProcessRecord(Item, *Record))
-                Logger().Debug("%s -> Updated in %.2fc (KeyWord=%.2f, Category=%.2f, Item=%.2f, History=%.2f, "
-                               "Price=%.2f, Count=%d, Currency=%s)  %s",
-                               {FSupplierName, SecondsSince(Start), FPerfSearchByMyKeyword, FPerfUpdateSupplierCategory,
-                                FPerfUpdateSupplierItem, FPerfUpdateSupplierItemHistoryLog,
-                                FPerfUpdateSupplierItemPriceBreaks, FPerfSupplierInfoCount, Record->Currency,
-                                Item.SKU});
+            if (!ProcessRecord(Item, *Record))
+                continue;
+            Written = true;
+            Logger().Debug("%s -> Updated in %.2fc (KeyWord=%.2f, Category=%.2f, Item=%.2f, History=%.2f, "
+                           "Price=%.2f, Count=%d, Currency=%s)  %s",
+                           {FSupplierName, SecondsSince(Start), FPerfSearchByMyKeyword, FPerfUpdateSupplierCategory,
+                            FPerfUpdateSupplierItem, FPerfUpdateSupplierItemHistoryLog,
+                            FPerfUpdateSupplierItemPriceBreaks, FPerfSupplierInfoCount, Record->Currency, Item.SKU});
         }
         if (!Found)
             Logger().Debug("%s -> Items not found (MFN: %s)", {FSupplierName, Item.SKU});
         Results.Finalize();
+        return Written;
     });
 }
 
@@ -273,7 +301,6 @@ bool TSupplierPriceUpdateThread::ProcessRecord(const CAT_MItem& Item, const TSup
         throw;
     }
     Connection().CommitTransaction();
-    CheckHistoryCleanUp();
     return Written;
 }
 
@@ -475,7 +502,8 @@ void TSingleManufacturerItemProcessor::DoWork() {
             continue;
         SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), Name, Options->Data);
     }
-    ProcessManufacturerItem(*FMItem);
+    if (ProcessManufacturerItem(*FMItem))
+        CheckHistoryCleanUp();
 }
 
 } // namespace ombrel

@@ -375,6 +375,36 @@ void AFailingItemIsRetriedAfterTheOthers(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 3);
 }
 
+void AFailingItemKeepsNoneOfItsRows(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    const std::string Acme = Catalogue.Supplier("Acme");
+    Catalogue.Organization("Acme Org");
+    Catalogue.Item("AAA", {Acme}, 500);
+    const std::string B = Catalogue.Item("BBB", {Acme}, 450);
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    Fake.AddRow("Acme", Row("Acme Org", "AAA", "ACM-AAA"));
+    // A new category and supplier item, then a snapshot the database refuses.
+    Run(Source, "ALTER TABLE CAT_SItemHistory ADD CONSTRAINT NoBadCurrency CHECK (Currency <> 'BAD')");
+    TFakeRow Refused = Row("Acme Org", "BBB", "ACM-BBB");
+    Refused.Category = "Timers";
+    Refused.Currency = "BAD";
+    Fake.AddRow("Acme", Refused);
+    TFakeSupplierSystemInstallation Installed(Fake);
+    TRefresh Refresh(Acme, "Acme");
+    const TDateTime Before = LocalNow();
+    EXPECT_ANY_THROW(Refresh.Thread.DoWork());
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"AAA", "BBB"}));
+    // The item before it keeps what it wrote; the failing one not even its category.
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemHistory"), 1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemCategory WHERE HRID = 'Timers'"), 0);
+    const std::vector<TDateTime> Dates = Catalogue.RefreshDates(Acme, B);
+    ASSERT_EQ(Dates.size(), 1u);
+    EXPECT_NEAR(Dates[0], Before - 1, 60.0 / 86400);
+    Run(Source, "ALTER TABLE CAT_SItemHistory DROP CONSTRAINT NoBadCurrency");
+}
+
 void ItemsAddedBeforeTheSupplierArePriced(const TDataSource_AbstractDB& Source) {
     TCatalogue Catalogue(Source);
     Catalogue.Organization("Acme Org");

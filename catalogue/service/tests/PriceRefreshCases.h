@@ -22,6 +22,8 @@ void LiveModeAndInactiveSuppliersSearchNothing(const TDataSource_AbstractDB& Sou
 void IntervalsAreSaneAndAPassEnds(const TDataSource_AbstractDB& Source);
 // A failing search or upsert ends the pass; the item is due again behind the others.
 void AFailingItemIsRetriedAfterTheOthers(const TDataSource_AbstractDB& Source);
+// An item whose writes fail keeps none of its rows, only its due-again date.
+void AFailingItemKeepsNoneOfItsRows(const TDataSource_AbstractDB& Source);
 // Items added before the supplier existed are seeded and priced.
 void ItemsAddedBeforeTheSupplierArePriced(const TDataSource_AbstractDB& Source);
 // The clean-up runs in the night hours only, once per check interval.

@@ -40,6 +40,7 @@ TEST_F(PriceRefreshFirebird, IntervalsAreSaneAndAPassEnds) { test::IntervalsAreS
 TEST_F(PriceRefreshFirebird, AFailingItemIsRetriedAfterTheOthers) {
     test::AFailingItemIsRetriedAfterTheOthers(*DataSource);
 }
+TEST_F(PriceRefreshFirebird, AFailingItemKeepsNoneOfItsRows) { test::AFailingItemKeepsNoneOfItsRows(*DataSource); }
 TEST_F(PriceRefreshFirebird, ItemsAddedBeforeTheSupplierArePriced) {
     test::ItemsAddedBeforeTheSupplierArePriced(*DataSource);
 }

@@ -21,6 +21,7 @@ TEST_F(PriceRefreshMariaDb, LiveModeAndInactiveSuppliersSearchNothing) {
 }
 TEST_F(PriceRefreshMariaDb, IntervalsAreSaneAndAPassEnds) { test::IntervalsAreSaneAndAPassEnds(*Source); }
 TEST_F(PriceRefreshMariaDb, AFailingItemIsRetriedAfterTheOthers) { test::AFailingItemIsRetriedAfterTheOthers(*Source); }
+TEST_F(PriceRefreshMariaDb, AFailingItemKeepsNoneOfItsRows) { test::AFailingItemKeepsNoneOfItsRows(*Source); }
 TEST_F(PriceRefreshMariaDb, ItemsAddedBeforeTheSupplierArePriced) {
     test::ItemsAddedBeforeTheSupplierArePriced(*Source);
 }

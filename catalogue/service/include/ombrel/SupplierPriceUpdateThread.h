@@ -47,9 +47,9 @@ public:
     const std::string& SupplierName() const { return FSupplierName; }
     const std::string& SupplierGUID() const { return FSupplierGUID; }
 
-    // Searches the item's SKU through the manager and writes what the matching results bring.
-    // Needs the request context of a pass (CreateInternalRequest).
-    void ProcessManufacturerItem(const CAT_MItem& Item);
+    // Searches the item's SKU through the manager and writes what the matching results bring;
+    // whether a snapshot was written. Needs the request context of a pass (CreateInternalRequest).
+    bool ProcessManufacturerItem(const CAT_MItem& Item);
 
 protected:
     // The one-item processor's base: no manager yet, a wake-up interval of 1 ms.
@@ -60,6 +60,8 @@ protected:
     void AfterExecute() override;
     void CreateInternalRequest();
     TDataConnection_Abstract& Connection();
+    // Cleans old snapshots up when this thread wins the check and the hour is in the window.
+    void CheckHistoryCleanUp();
 
     TSupplierManagerOwner FSupplierManager;
     std::unique_ptr<TActionRequest> FRequest;
@@ -67,6 +69,9 @@ protected:
 
 private:
     void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds);
+    // Refreshes one due item and moves its refresh date to now, all in one transaction; a
+    // deadlock runs the item again. Whether a snapshot was written.
+    bool RefreshDueItem(const CAT_MItem& Item);
     // Adds the update-history rows this supplier lacks; false when that failed.
     bool SeedMissingUpdateHistory();
     bool ProcessRecord(const CAT_MItem& Item, const TSupplierSourceClass& Record);
@@ -77,7 +82,6 @@ private:
     bool UpdateSupplierItemHistoryLog(const TSupplierSourceClass& Record, std::string_view SItemGUID,
                                       std::string& HistoryGUID);
     bool UpdateSupplierItemPriceBreaks(const TSupplierSourceClass& Record, std::string_view HistoryGUID);
-    void CheckHistoryCleanUp();
     void UpdateRefreshDate(const CAT_MItem& Item, TDateTime Date);
     TSupplier* FindSupplierByName(std::string_view Name);
     double StrToFloatExt(std::string_view Text);
