@@ -1,9 +1,12 @@
 #include <ombrel/Documents.h>
 
+#include <ombrel/DocumentServices.h>
+#include <ombrel/ImageBundle.h>
+
 namespace ombrel {
 
-// The writer's fonts and folder are taken on first use, so the start has nothing to set yet;
-// the module's later parts register here.
-void RegisterDocuments() {}
+// The writer's fonts and folder are taken on first use; the catalogue makes its image bundles
+// through the documents.
+void RegisterDocuments() { SetImageBundleFactory(&MakeImageBundle); }
 
 } // namespace ombrel

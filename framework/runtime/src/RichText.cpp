@@ -96,10 +96,35 @@ std::string RunStyle(const RunAttrs& A, const TRichTextDefaultAttrs& D) {
     return Style;
 }
 
+// The text with "&", "<", ">" and the double quote as entities (the controls' escape).
+std::u16string EscapeHtmlText(std::u16string_view Text) {
+    std::u16string Out;
+    Out.reserve(Text.size());
+    for (char16_t C : Text) {
+        switch (C) {
+        case u'&':
+            Out += u"&amp;";
+            break;
+        case u'<':
+            Out += u"&lt;";
+            break;
+        case u'>':
+            Out += u"&gt;";
+            break;
+        case u'"':
+            Out += u"&quot;";
+            break;
+        default:
+            Out += C;
+        }
+    }
+    return Out;
+}
+
 class RichTextWriter {
 public:
-    RichTextWriter(std::u16string_view Text, const TRichTextDefaultAttrs& Defaults)
-        : FText(Text),
+    RichTextWriter(std::u16string_view Text, const TRichTextDefaultAttrs& Defaults, bool Escape)
+        : FText(Text), FEscape(Escape),
           FDefaults(Defaults), FLastRun{Defaults.FontName, Defaults.FontSize, Defaults.FontColor, Defaults.FontStyle},
           FLastParagraph{static_cast<std::int32_t>(Defaults.Alignment), 0, 0} {}
 
@@ -168,7 +193,7 @@ public:
 
     std::u16string Finish() {
         FResult += FParagraph;
-        FResult += FText.substr(FCurrent);
+        FResult += Slice(FCurrent, FText.size());
         return FResult;
     }
 
@@ -176,11 +201,16 @@ private:
     std::size_t Clamp(std::int32_t Pos) const {
         return static_cast<std::size_t>(std::clamp<std::int64_t>(Pos, 0, static_cast<std::int64_t>(FText.size())));
     }
+    // Positions count the text as given; only what is written is escaped.
     std::u16string Slice(std::size_t From, std::size_t To) const {
-        return From < To ? std::u16string(FText.substr(From, To - From)) : std::u16string();
+        if (From >= To)
+            return {};
+        std::u16string_view Part = FText.substr(From, To - From);
+        return FEscape ? EscapeHtmlText(Part) : std::u16string(Part);
     }
 
     std::u16string_view FText;
+    bool FEscape;
     const TRichTextDefaultAttrs& FDefaults;
     std::vector<Hyperlink> FLinks;
     std::size_t FCurrent = 0;
@@ -208,7 +238,7 @@ std::u16string ReplaceBreaks(std::u16string S) {
 } // namespace
 
 std::u16string MakeRichText(std::u16string_view Text, std::string_view Format,
-                            const TRichTextDefaultAttrs& DefaultAttrs, std::string_view FormatType) {
+                            const TRichTextDefaultAttrs& DefaultAttrs, std::string_view FormatType, bool EscapeText) {
     if (Text.empty())
         return {};
     if (FormatType != "HTML")
@@ -216,14 +246,14 @@ std::u16string MakeRichText(std::u16string_view Text, std::string_view Format,
     std::vector<std::string> Items;
     SetDelimitedText(Items, Format, ',');
     if (Items.empty())
-        return std::u16string(Text);
+        return EscapeText ? EscapeHtmlText(Text) : std::u16string(Text);
 
     std::vector<FormatItem> Parsed;
     for (const auto& I : Items)
         if (auto Item = ReadItem(I))
             Parsed.push_back(std::move(*Item));
 
-    RichTextWriter Writer(Text, DefaultAttrs);
+    RichTextWriter Writer(Text, DefaultAttrs, EscapeText);
     for (const auto& Item : Parsed)
         if (Item.Kind == 'H')
             Writer.AddLink(ReadLink(Item));

@@ -4,6 +4,7 @@
 
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/IntegerConsts.h>
+#include <ombrel/WebControlsQuote.h>
 
 namespace ombrel {
 namespace {
@@ -302,6 +303,45 @@ TEST(RichText, BadPositionsStayInsideTheText) {
     }
     EXPECT_EQ(Rich("abc", "S(-5:99:T=B)"),
               "<span style=\"font-style:normal;font-weight:bold;text-decoration:none\">abc</span>");
+}
+
+TEST(RichText, EscapedTextKeepsThePositionsOfTheTextAsGiven) {
+    TRichTextDefaultAttrs D{"Arial", clBlack, 10, 0, TAlignment::taLeftJustify};
+    auto Escaped = [&](std::string_view Text, std::string_view Format) {
+        return WideStringToUtf8(MakeRichText(Utf8ToWideString(Text), Format, D, "HTML", true));
+    };
+    const struct {
+        const char* Text;
+        const char* Format;
+        const char* Expected;
+    } Cases[] = {
+        {"a<b>&\"c\"", "", "a&lt;b&gt;&amp;&quot;c&quot;"},
+        {"<b>x", "S(0:3:C=255)", "<span style=\"color:#FF0000;\">&lt;b&gt;</span>x"},
+        {"x&y<z", "S(2:3:T=B)",
+         "x&amp;<span style=\"font-style:normal;font-weight:bold;text-decoration:none\">y</span>&lt;z"},
+        {"<p>\"q\"", "P(0:3:A=2)", "<div style=\"text-align:center;margin-left:0\">&lt;p&gt;</div>&quot;q&quot;"},
+        {"&amp;", "X(0:1)", "&amp;amp;"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(Escaped(C.Text, C.Format), C.Expected) << C.Text << " " << C.Format;
+    // Other output kinds keep the text as it is.
+    EXPECT_EQ(WideStringToUtf8(MakeRichText(u"a<b", "S(0:1)", D, "PDF", true)), "a<b");
+}
+
+TEST(WebControlsQuote, EntitiesOnceInOnePass) {
+    const struct {
+        const char* Text;
+        const char* Expected;
+    } Cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"a<b & \"c\"", "a&lt;b &amp; &quot;c&quot;"},
+        {"&lt;", "&amp;lt;"},
+        {"it's", "it's"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(webcontrols::EnQuote(C.Text), C.Expected) << C.Text;
 }
 
 } // namespace

@@ -270,5 +270,37 @@ TEST_F(ConnectorModelCatalog, FormatDBFieldTakesEachStep) {
     EXPECT_EQ(FormatDBField(Recordset->FieldByName("PART_ID"), nullptr, "", nullptr, "WIN1252", "HTML"), "F1");
 }
 
+TEST_F(ConnectorModelCatalog, FormatDBFieldEscapesHtmlOnceAndLeavesPdfAlone) {
+    TCannedColumn Note;
+    Note.Name = "NOTES";
+    Note.Value = "<b>\"Tom\" & Jerry</b>";
+    Note.Kind = TCannedKind::ckText;
+    TCannedColumn Id;
+    Id.Name = "PART_ID";
+    Id.Value = "F9";
+    Id.Kind = TCannedKind::ckText;
+    Connector().AddRow({"Parts", {Id, Note}});
+    auto Recordset = OpenPart("F9");
+    ASSERT_FALSE(Recordset->EOF_());
+    const TAnyDBField& Field = Recordset->FieldByName("NOTES");
+    TRichTextDefaultAttrs Attrs{"Arial", clBlack, 10, 0, TAlignment::taLeftJustify};
+    const struct {
+        const TRichTextDefaultAttrs* Attrs;
+        const char* Format;
+        const char* Kind;
+        const char* Expected;
+    } Cases[] = {
+        {nullptr, "", "HTML", "&lt;b&gt;&quot;Tom&quot; &amp; Jerry&lt;/b&gt;"},
+        {nullptr, "", "PDF", "<b>\"Tom\" & Jerry</b>"},
+        {&Attrs, "", "HTML", "&lt;b&gt;&quot;Tom&quot; &amp; Jerry&lt;/b&gt;"},
+        {&Attrs, "S(3:8:C=255)", "HTML",
+         "&lt;b&gt;<span style=\"color:#FF0000;\">&quot;Tom&quot;</span> &amp; Jerry&lt;/b&gt;"},
+        {&Attrs, "S(3:8:C=255)", "PDF", "<b>\"Tom\" & Jerry</b>"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(FormatDBField(Field, C.Attrs, C.Format, nullptr, "UTF8", C.Kind), C.Expected)
+            << C.Kind << " " << C.Format;
+}
+
 } // namespace
 } // namespace ombrel

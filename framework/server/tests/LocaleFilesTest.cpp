@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ombrel {
 namespace {
 
@@ -90,34 +92,40 @@ TEST_F(LocaleFiles, AFileThatIsNotXMLIsLeftOutWithTheReason) {
         << Root.Capture->Text();
 }
 
-TEST_F(LocaleFiles, ImageBundlesByResourceName) {
+// The server core makes no bundle itself: it asks the factory the documents install for each
+// bundle resource's name (the documents' tests read real bundles).
+std::vector<std::string>& AskedBundles() {
+    static std::vector<std::string> Names;
+    return Names;
+}
+
+std::shared_ptr<TImageBundle> RecordingBundleFactory(std::string_view Name) {
+    AskedBundles().emplace_back(Name);
+    return nullptr;
+}
+
+TEST_F(LocaleFiles, ImageBundlesAskedByResourceName) {
+    AskedBundles().clear();
+    SetImageBundleFactory(&RecordingBundleFactory);
     Start({{"ImageBundle_Main.dat", "main bytes"},
            {"imagebundle_Nav.DAT", "nav bytes"},
            {"ImageBundle_Other.png", "png"},
            {"img\\ImageBundle_Deep.dat", "deep"}},
           {});
-    ASSERT_NE(Catalog().GetProperty_ImageBundle("Main"), nullptr);
-    EXPECT_EQ(Catalog().GetProperty_ImageBundle("Main")->Data, "main bytes");
-    ASSERT_NE(Catalog().GetProperty_ImageBundle("Nav"), nullptr);
-    EXPECT_EQ(Catalog().GetProperty_ImageBundle("Nav")->Data, "nav bytes");
-    for (const char* Name : {"Other", "Deep", "ImageBundle_Main", "", "Navigator_Styles"})
-        EXPECT_EQ(Catalog().GetProperty_ImageBundle(Name), nullptr) << Name;
-    EXPECT_EQ(CreateImageBundle("Missing"), nullptr);
+    std::vector<std::string> Asked = AskedBundles();
+    std::sort(Asked.begin(), Asked.end());
+    EXPECT_EQ(Asked, (std::vector<std::string>{"Main", "Nav"}));
+    EXPECT_EQ(Catalog().GetProperty_ImageBundle("Main"), nullptr); // the factory made none
+    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), nullptr);
+    EXPECT_EQ(AskedBundles().back(), "Navigator_Styles");
+    SetImageBundleFactory(nullptr);
 }
 
-TEST_F(LocaleFiles, NavigatorImagesMadeOnFirstUse) {
-    Start({{"ImageBundle_Navigator_Styles.dat", "navigator bytes"}}, {});
-    TImageBundle* First = Catalog().GetProperty_NavigatorImages();
-    ASSERT_NE(First, nullptr);
-    EXPECT_EQ(First->Name, "Navigator_Styles");
-    EXPECT_EQ(First->Data, "navigator bytes");
-    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), First);
-}
-
-TEST_F(LocaleFiles, NoNavigatorImagesWithoutTheirResource) {
-    Start({{"ImageBundle_Navigator.dat", "other"}, {"Navigator_Styles.dat", "bare"}}, {});
+TEST_F(LocaleFiles, NoImageBundlesWithoutTheDocuments) {
+    Start({{"ImageBundle_Main.dat", "main bytes"}, {"ImageBundle_Navigator_Styles.dat", "navigator bytes"}}, {});
+    EXPECT_EQ(Catalog().GetProperty_ImageBundle("Main"), nullptr);
     EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), nullptr);
-    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), nullptr);
+    EXPECT_EQ(CreateImageBundle("Main"), nullptr);
 }
 
 TEST_F(LocaleFiles, LanguagesAndThemesTheApplicationDoesNotHave) {

@@ -25,8 +25,11 @@ struct TRichTextDefaultAttrs {
 // name, S size, C colour, T style letters), P paragraphs (A alignment, F first indent, N
 // bullet) and H links (X:Y:URL:target:parameters, "~" for the first ":" of each). X and Y are
 // positions in Text counted in UTF-16 code units from 0. Only FormatType "HTML" converts; any
-// other returns Text. The text itself is not escaped; line breaks become "<br>".
+// other returns Text. Line breaks become "<br>". With EscapeText, every character of Text that
+// is written has "&", "<", ">" and the double quote as entities (the positions still count the
+// text as given); without it the text is written as it is.
 std::u16string MakeRichText(std::u16string_view Text, std::string_view Format,
-                            const TRichTextDefaultAttrs& DefaultAttrs, std::string_view FormatType);
+                            const TRichTextDefaultAttrs& DefaultAttrs, std::string_view FormatType,
+                            bool EscapeText = false);
 
 } // namespace ombrel

@@ -205,7 +205,7 @@ private:
     TCatalogIndex<TLocaleInfo> LocaleList;
     TCatalogIndex<TImageBundle> ImageBundleList;
     std::vector<TOwned<TLocaleInfo>> FOwnedLocales;
-    std::vector<std::unique_ptr<TImageBundle>> FOwnedImageBundles;
+    std::vector<std::shared_ptr<TImageBundle>> FOwnedImageBundles;
     TLocaleInfo* FDefaultLocale = nullptr;
 
     std::once_flag FRootOnce;
@@ -215,7 +215,7 @@ private:
     std::vector<std::string> fBaseURLs;
     mutable std::mutex FLazyLock; // log directory, node identifier, navigator images
     std::string fLogDirectory, fNodeID;
-    std::unique_ptr<TImageBundle> FNavigatorImages;
+    std::shared_ptr<TImageBundle> FNavigatorImages;
     std::string FBaseURL = "/";
 
     int FYPKFileHandle = -1;

@@ -21,17 +21,18 @@ public:
     std::string TemplateText;
 };
 
-// An image bundle: the sliced theme images of a bundle file, kept as the file's bytes until the
-// renderer reads them.
-class TImageBundle {
-public:
-    std::string Name;
-    std::string Data;
-};
+// An image bundle: the sliced theme images of a bundle file (the documents define it).
+class TImageBundle;
+
+// Makes the bundle of a name from the catalogue's resources, or null. Installed by the
+// documents' start; start-up only (not synchronised), before the catalogue loads.
+using TImageBundleFactory = std::shared_ptr<TImageBundle> (*)(std::string_view Name);
+void SetImageBundleFactory(TImageBundleFactory Factory);
 
 // The bundle read from the catalogue resource "ImageBundle_" + Name with its extension
-// replaced by ".dat"; null when there is no such resource.
-std::unique_ptr<TImageBundle> CreateImageBundle(std::string_view Name);
+// replaced by ".dat"; null when there is no such resource, when it is damaged, or when no
+// factory is installed (a server without the documents).
+std::shared_ptr<TImageBundle> CreateImageBundle(std::string_view Name);
 
 // A form or report document made with no HTTP handler and no capabilities.
 TWebDocument* Form_Create(std::string_view TemplateName, std::string_view DocumentName);

@@ -68,6 +68,15 @@ public:
     std::string GetProperty_RawQuery() const { return ServerImplementation.GetProperty_QueryString(); }
     bool IsLocalHost();
     bool GetProperty_Https() { return GetFieldByName("HTTPS") == "on"; }
+    // The Host header as sent (server variable "HTTP_HOST"); check it with IsWellFormedHost
+    // before writing it anywhere.
+    std::string GetProperty_Host() { return GetFieldByName("HTTP_HOST"); }
+    // The X-Forwarded-Proto header of a proxy in front ("HTTP_X_FORWARDED_PROTO").
+    std::string GetProperty_XForwardedProto() { return GetFieldByName("HTTP_X_FORWARDED_PROTO"); }
+    // The catalogue's website domain name.
+    std::string GetProperty_WebsiteDomainName() const;
+    // The URL with the catalogue's "$domain" and "$servicedomain" markers resolved.
+    std::string ResolveURL(std::string_view Url) const;
     // "--" and the boundary of a multipart Content-Type; empty for other bodies.
     std::string GetProperty_BoundaryString();
     // The Cookie header's items ("name=value"), split at ";" on first use.

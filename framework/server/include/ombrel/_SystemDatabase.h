@@ -98,7 +98,8 @@ TDateTimeSelector DateTimeSelectorOf(const TAnyDBField& Field);
 // The display text of Field's value for a control: empty for null; "( <display name> )" for a
 // blob that is not text; numbers with a display format or locale and every currency field by
 // the locale formatting; date-times likewise with the field's time-zone offset and Selector;
-// otherwise the text (as rich text when DefaultAttrs is given), converted from the database
+// otherwise the text (as rich text when DefaultAttrs is given; for FormatType "HTML" escaped
+// once: "&", "<", ">" and the double quote as entities), converted from the database
 // character set to the browser's.
 std::string FormatDBField(const TAnyDBField& Field, const TRichTextDefaultAttrs* DefaultAttrs,
                           std::string_view DisplayFormat, const TLocaleInfo* Locale, std::string_view DBCharSet,

@@ -1,4 +1,5 @@
 #include <ombrel/_SystemDatabase.h>
+#include <ombrel/WebControlsQuote.h>
 
 #include <ombrel/Catalog.h>
 #include <ombrel/FacadeDates.h>
@@ -142,8 +143,12 @@ std::string FormatDBField(const TAnyDBField& Field, const TRichTextDefaultAttrs*
         return TDateTime_ToLocaleString(Field.GetProperty_AsDateTime(), DisplayFormat,
                                         Field.GetProperty_TimeZoneOffset(), Selector, Locale);
     std::string Text = Field.GetProperty_AsString();
+    // HTML output gets the stored text escaped once, here; PDF output draws it as it is.
+    const bool Html = FormatType == "HTML";
     if (DefaultAttrs)
-        Text = WideStringToUtf8(MakeRichText(Utf8ToWideString(Text), DisplayFormat, *DefaultAttrs, FormatType));
+        Text = WideStringToUtf8(MakeRichText(Utf8ToWideString(Text), DisplayFormat, *DefaultAttrs, FormatType, Html));
+    else if (Html)
+        Text = webcontrols::EnQuote(Text);
     return ChangeEncoding(Text, DBCharSet, BrowserCharSetToDatabaseCharSet(Catalog().XAppBrowserCharSet));
 }
 

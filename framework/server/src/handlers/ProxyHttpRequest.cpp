@@ -80,7 +80,7 @@ void TProxyHttpRequest::Run(THttpServer& Handler, std::string_view Cls, std::str
         ForwardedQuery(Request.GetProperty_Query(), Cls, XApp().GetProperty_ServerMode() == TRunMode::rmDebug);
     std::string Scheme = "http://";
     if (Request.GetProperty_Https() ||
-        LowerCase(Request.GetFieldByName("HTTP_X_FORWARDED_PROTO")).rfind("https", 0) == 0)
+        LowerCase(Request.GetProperty_XForwardedProto()).rfind("https", 0) == 0)
         Scheme = "https://";
     std::string Service = Request.GetURLParameterValue("ServiceURL");
     std::string_view File = Request.UrlFileName();

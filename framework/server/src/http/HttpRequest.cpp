@@ -4,6 +4,7 @@
 #include <ombrel/Facade.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/URLEncoding.h>
+#include <ombrel/XApp.h>
 #include <ombrel/XAppPlugins.h>
 
 namespace ombrel {
@@ -130,6 +131,10 @@ bool THttpRequest::IsLocalHost() {
     std::string Host = LowerCase(GetFieldByName("HTTP_HOST"));
     return Host.find("localhost") != std::string::npos || Host.find("127.0.0.1") != std::string::npos;
 }
+
+std::string THttpRequest::GetProperty_WebsiteDomainName() const { return Catalog().WebsiteDomainName; }
+
+std::string THttpRequest::ResolveURL(std::string_view Url) const { return XApp().ResolveURL(Url); }
 
 std::string THttpRequest::GetProperty_BoundaryString() {
     std::string Type = GetFieldByName("CONTENT_TYPE");

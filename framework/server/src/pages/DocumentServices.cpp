@@ -72,14 +72,18 @@ bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property,
     return false;
 }
 
-std::unique_ptr<TImageBundle> CreateImageBundle(std::string_view Name) {
-    TResourceData* Resource = Catalog().GetProperty_ResourceData("ImageBundle_" + ChangeFileExt(Name, ".dat"));
-    if (!Resource)
-        return nullptr;
-    auto Bundle = std::make_unique<TImageBundle>();
-    Bundle->Name = std::string(Name);
-    Bundle->Data = std::string(Resource->Bytes());
-    return Bundle;
+namespace {
+TImageBundleFactory& ImageBundleFactory() {
+    static TImageBundleFactory Factory = nullptr;
+    return Factory;
+}
+} // namespace
+
+void SetImageBundleFactory(TImageBundleFactory Factory) { ImageBundleFactory() = Factory; }
+
+std::shared_ptr<TImageBundle> CreateImageBundle(std::string_view Name) {
+    TImageBundleFactory Factory = ImageBundleFactory();
+    return Factory ? Factory(Name) : nullptr;
 }
 
 std::string ComposeResourceURL(std::string_view ResourceName) {

@@ -1,0 +1,280 @@
+// TWebControl: the base of every element of a server-side document. A control carries its
+// design values (micrometres; colours with red in the low byte), owns its children, font,
+// styles, margins, padding, background and distance vectors, and turns itself into an
+// absolutely or flow-placed HTML div or into drawing calls on a PDF target. Parent, document,
+// owning band and bound field are references. TControlDocument is what controls read of the
+// document they belong to. A control tree belongs to one request thread; template trees are
+// only read (cloned) once built.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <ombrel/ControlStyles.h>
+#include <ombrel/Font.h>
+#include <ombrel/Serializable.h>
+#include <ombrel/StyleTypes.h>
+#include <ombrel/TypedList.h>
+#include <ombrel/Voziz.h>
+#include <ombrel/WebControlBackground.h>
+
+namespace ombrel {
+
+class TAnyDBField;
+class TAnyDBRecordset;
+class TDBFieldInfo;
+class THttpServer;
+class TImageBundle;
+class TLocaleInfo;
+class TWebCanvas;
+class TControlDocument;
+
+enum class TCanGrow : std::uint8_t { Yes, No, Scroll };
+enum class TLayout : std::uint8_t { lAbsolute, lFlow, lHorzFlow, lVertFlow };
+enum class TControlFloat : std::uint8_t { cfLeft, cfRight };
+enum TCtrlStyle : std::uint16_t {
+    csBorder = 1 << 0,
+    csFont = 1 << 1,
+    csCoordinate = 1 << 2,
+    csSize = 1 << 3,
+    csPosition = 1 << 4,
+    csOverflow = 1 << 5,
+    csColor = 1 << 6,
+    csCursor = 1 << 7,
+    csTextAlign = 1 << 8,
+    csVisible = 1 << 9,
+    cszIndex = 1 << 10,
+    csWordWrap = 1 << 11,
+    csBackgroundImg = 1 << 12,
+};
+using TCtrlStyles = std::uint16_t;
+inline constexpr TCtrlStyles cDefaultCtrlStyles = 0x6DF;
+inline constexpr std::int32_t cNotComputed = -10000000;
+// Band types: 26 kinds; the detail band's ordinal.
+inline constexpr std::int32_t cBandTypeCount = 26;
+inline constexpr std::int32_t btDetail = 12;
+
+// An event handler: a function and the object it is bound to (rebound to clones).
+template <class... Args>
+struct TBoundMethod {
+    void (*Code)(TObject* Self, Args...) = nullptr;
+    TObject* Data = nullptr;
+    explicit operator bool() const { return Code != nullptr; }
+    void operator()(Args... A) const { Code(Data, A...); }
+};
+
+class _TWebControlList;
+
+class TWebControl : public TSerializable {
+    OMBREL_DECLARE_CLASS(TWebControl, TSerializable)
+public:
+    using TPrintEvent = TBoundMethod<TWebControl&, TWebCanvas&, bool&>;
+    using TAfterPrintEvent = TBoundMethod<TWebControl&, TWebCanvas&>;
+    using TPrintStyleEvent = TBoundMethod<TWebControl&, std::string&>;
+
+    TWebControl();
+    ~TWebControl() override;
+    // Makes this (just created) control a child of Parent named Name: colour and document from
+    // the parent, appended to its children (which own it).
+    void CreateAsChild(TWebControl* AParent, std::string_view AName);
+
+    // Design values.
+    std::int32_t fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
+    std::int32_t fdynLeft = cNotComputed, fdynTop = cNotComputed, fdynWidth = cNotComputed, fdynHeight = cNotComputed;
+    TFont fFont;
+    std::vector<std::string> FProperties;
+    std::vector<TControlStyle> FControlStyles;
+    std::uint8_t fTransparent = 0;
+    TColor fColor = 0xFFFFFF, fBorderColor = 0x1FFFFFFF;
+    TBorderStyle fBorderStyle = TBorderStyle::bsNone;
+    THTMLBorderSides fBorderSides = AllBorderSides;
+    std::int32_t fBorderWidth = 0;
+    std::string fCaption;
+    std::uint8_t fVisible = 1, fEnabled = 1, fReadOnly = 0;
+    TCanGrow fCanGrow = TCanGrow::No;
+    std::uint8_t fCanShrink = 0;
+    TAlignment fAlignment = TAlignment::taLeftJustify;
+    TCursor fCursor = -1;
+    std::uint8_t fWordWrap = 0;
+    std::string fFormat;
+    std::int32_t fTabOrder = 0;
+    std::string fHint, fDataField;
+    TOwned<TYQMargins> fPadding, fMargins;
+    std::uint8_t FDesignTimeOnly = 0;
+    std::string FControlID;
+    std::uint8_t FIsPopupPart = 0;
+    std::string FTag;
+    std::string FHyperlink, FHyperlinkTarget, FHyperlinkTitle;
+    std::unique_ptr<TWebControlBackground> FControlBackground;
+    std::uint8_t FAutoSize = 0;
+    TControlFloat FFloat = TControlFloat::cfLeft;
+    THorizontalPlacement fHorizontalPlacement = THorizontalPlacement::hpNone;
+    TVerticalPlacement fVerticalPlacement = TVerticalPlacement::vpNone;
+    bool FLoadedFromTemplate = false;
+    bool CanHandleEvents = false;
+    std::string Name, ObjectType;
+    TWebControl* Parent = nullptr;
+    TControlDocument* WebDocument = nullptr;
+    TOwned<_TWebControlList> ChildObjects; // owns the children
+    bool IsVariant = false, IsAggregate = false, IsExpression = false;
+    _TDistanceVectorList DistanceVectors;
+    bool IsFixed = false;
+    TAnyDBField* DBField = nullptr;
+    std::int32_t OwnerBandKind = btDetail;
+    TWebControl* OwnerBand = nullptr;
+    TCtrlStyles CtrlStyles = cDefaultCtrlStyles;
+    std::int32_t zIndex = 0;
+    TPrintEvent OnBeforePrint;
+    TAfterPrintEvent OnAfterPrint;
+    TPrintStyleEvent OnPrintStyle;
+    bool FAutoHeight = false, FAutoWidth = false;
+
+    // Values.
+    virtual std::string GetProperty_Value();
+    virtual void SetProperty_Value(std::string_view Value) { fCaption = std::string(Value); }
+    virtual std::string GetProperty_DBValue();
+    // The value for an attribute or a textarea: bound values as formatted, other text escaped.
+    std::string GetValueForAttribute();
+    // The value for element content: bound values as formatted, captions as designed.
+    std::string GetValueForContent() { return GetProperty_Value(); }
+    virtual std::string GetDisplayValue();
+    virtual std::int32_t GetProperty_BorderWidth() const;
+
+    // Geometry (micrometres).
+    virtual std::int32_t AdjustWidthToW3CBoxSizing(std::int32_t Value);
+    virtual std::int32_t AdjustHeightToW3CBoxSizing(std::int32_t Value);
+    virtual std::int32_t GetProperty_htmlLeft();
+    virtual std::int32_t GetProperty_htmlTop();
+    virtual std::int32_t GetProperty_htmlWidth();
+    virtual std::int32_t GetProperty_htmlHeight();
+    virtual std::int32_t GetProperty_dynLeft();
+    virtual std::int32_t GetProperty_dynTop();
+    virtual std::int32_t GetProperty_dynWidth();
+    virtual std::int32_t GetProperty_dynHeight();
+    std::int32_t GetProperty_TotalWidth() const;
+    std::int32_t GetProperty_TotalHeight() const;
+    virtual TLayout GetProperty_Layout() const { return TLayout::lAbsolute; }
+    virtual void SetProperty_Layout(TLayout) {}
+    virtual TAlignment GetDefaultHTMLAlignment() const { return TAlignment::taLeftJustify; }
+    bool IsSizeDefinedByContent() const;
+    TRect absBoundingRect();
+    void ResetVCoordinates();
+    void ResetHCoordinates();
+    void SetBounds(std::int32_t ALeft, std::int32_t ATop, std::int32_t AWidth, std::int32_t AHeight);
+    void SetBorder(TBorderStyle Style, std::int32_t Width, TColor Color, THTMLBorderSides Sides);
+
+    // CSS groups.
+    std::string GetCtrlHTMLBorderStyle();
+    std::string GetCtrlHTMLFontStyle() const;
+    std::string GetCtrlHTMLPostionStyle() const;
+    std::string GetCtrlHTMLMarginStyle() const;
+    std::string GetCtrlHTMLOverflowStyle() const;
+    std::string GetCtrlHTMLColorStyle() const;
+    std::string GetCtrlHTMLCursorStyle() const;
+    std::string GetCtrlHTMLTextAlignStyle() const;
+    std::string GetCtrlHTMLCoordinateStyle();
+    std::string GetCtrlHTMLSizeStyle();
+    std::string GetCtrlHTMLDisplayStyle();
+    std::string GetCtrlHTMLVisibleStyle() const;
+    std::string GetCtrlHTMLzIndexStyle() const;
+    std::string GetCtrlHTMLWordWrapStyle() const;
+    std::string GetCtrlInnerHTMLPositionStyle() const;
+    std::string GetCtrlInnerHTMLSizeStyle();
+    virtual std::string GetCtrlInnerHTMLStyle();
+    virtual std::string GetCtrlInnerHTML();
+    virtual std::string GetCtrlEnabledState() const;
+    std::string GetCtrlHTMLStyle();
+    std::string GetCtrlHTMLHint() const;
+
+    // Identifiers.
+    std::string GetControlID(std::string_view Suffix = {}) const;
+    std::string GetCtrlID() const { return GetCtrlIDExt({}); }
+    std::string GetCtrlIDExt(std::string_view Suffix) const;
+    std::int32_t GetBandIndex() const;
+    std::int32_t GetRepeaterIndex() const;
+
+    // Binding.
+    std::string GetDBSource() const;
+    TAnyDBRecordset* GetDBRecordSet() const;
+    TDBFieldInfo* GetDBFieldInfo(bool UseBaseTables) const;
+    std::string DataFieldSysName() const;
+    std::string GetDBCharset() const;
+    std::string RichTextOutputFormat() const;
+    std::int32_t GetEffectiveTimeZoneOffset() const;
+    const TLocaleInfo* GetProperty_CurrentLocale() const;
+
+    // Themes and languages.
+    std::string GetThemeName() const;
+    virtual void Loaded();
+    virtual void LoadedFromResources();
+    virtual void GetLocalizableProperties(std::vector<std::string>& Strings, std::vector<std::string>& Lists) const;
+    void UpdateWithCurrentLanguage(std::string_view Language);
+
+    // Cloning and lookups.
+    virtual void InitFromTemplate(TWebControl& Template);
+    void SwitchParent(TWebControl* NewParent);
+    TWebControl* ControlByName(std::string_view AName) const;
+    TWebControl* GetChildControlByName(std::string_view AName) const;
+    TWebControl* GetPart(TClass Class) const;
+    TWebControl* GetPartByID(std::string_view ID) const;
+
+    // Output.
+    virtual void Draw(TWebCanvas& Canvas);
+    virtual bool RenderHTML(TWebCanvas& Canvas, bool Closing);
+    virtual bool RenderPDF(TWebCanvas& Canvas);
+    virtual void RenderBackgroundHTML(TWebCanvas& Canvas);
+    virtual void RenderControlHTML(TWebCanvas&) {}
+    virtual void Reset() {}
+    bool DoOnBeforePrint(TWebCanvas& Canvas);
+    void DoOnAfterPrint(TWebCanvas& Canvas);
+
+protected:
+    virtual std::unique_ptr<TWebControlBackground> CreateControlBackground();
+
+private:
+    bool FAnchorOpen = false; // an anchor was begun by the opening RenderHTML
+    TLayout ParentLayout() const { return Parent ? Parent->GetProperty_Layout() : TLayout::lAbsolute; }
+    bool InFlow() const { return Parent && Parent->GetProperty_Layout() != TLayout::lAbsolute; }
+    bool NoJavaScript() const;
+};
+
+OMBREL_TYPED_LIST(_TWebControlList, TWebControl*, "TWebControl");
+
+// What a control reads of the document it belongs to. The documents' form and report classes
+// derive from it; a document is its own WebDocument.
+class TControlDocument : public TWebControl {
+    OMBREL_DECLARE_CLASS(TControlDocument, TWebControl)
+public:
+    TControlDocument();
+
+    std::string fInstanceName;
+    bool JavaScriptSupported = true;
+    std::string fDataSource;
+    bool FIsRepeater = false;
+    bool IsReport = false; // served by the report handler: bound values are drawn as plain text
+    std::string ThemeName, Language, Locale;
+    const TLocaleInfo* fLocale = nullptr;
+    std::int32_t TimeZoneOffset = 0;
+    TImageBundle* ImageBundle = nullptr;
+    THttpServer* HttpServer = nullptr;
+    std::string fEngineID;
+    std::int32_t fEngineVersion = 0;
+    std::string DBCharSet; // the document connector's character set, empty when none
+    std::array<std::int32_t, cBandTypeCount> ProcessedLineNos{};
+    TWebControl* SubDocumentControl = nullptr;
+    TAnyDBRecordset* DetailRecordset = nullptr;
+    // Only while the document is cloned: templates and their clones, at the same positions.
+    std::vector<TWebControl*> FEventObjects, FEventTemplateObjects;
+
+    bool GetProperty_NoJavaScript() const { return !JavaScriptSupported; }
+    std::int32_t ProcessedLineNo() const { return ProcessedLineNos[btDetail]; }
+    std::string EngineID() const;
+    std::int32_t EngineVersion() const;
+    std::string ResolveURL(std::string_view URL) const;
+};
+
+} // namespace ombrel

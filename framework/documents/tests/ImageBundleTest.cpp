@@ -1,0 +1,190 @@
+// Image bundle files read with their bounds checked, the pictures' CSS texts, and the host a
+// style URL may carry.
+#include "FakeEcb.h"
+#include "ServerTestSupport.h"
+
+#include <ombrel/Catalog.h>
+#include <ombrel/CatalogRecords.h>
+#include <ombrel/Documents.h>
+
+#include <ombrel/HttpRequest.h>
+#include <ombrel/ImageBundle.h>
+#include <ombrel/RecordBuffer.h>
+#include <ombrel/ServerImplementation.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+using ombrel::testing::TFakeEcb;
+
+void WriteImage(TRecordWriter& W, const char* Name, const char* Slice, const char* Theme, std::int32_t Repeat) {
+    W.WriteString(Name);
+    W.WriteString("");    // runtime state
+    W.WriteString(Slice); // slice
+    W.WriteString(std::string(Name) + ".png");
+    W.WriteString(Theme);
+    W.WriteInt(Repeat);
+    W.WriteBool(true);
+    W.WriteBool(false);
+    W.WriteString("ignored");
+    W.WriteString("");
+    for (std::int32_t V : {1, 2, 3, 4, 40, 20, 0x112233, 99, 7, 8, 0, 0, 2})
+        W.WriteInt(V);
+    W.WriteString("bundle.png");
+    W.WriteBool(true);
+    W.WriteBool(false);
+    W.WriteString("left top");
+}
+
+std::string Bundle() {
+    TRecordWriter W;
+    W.WriteString("Form1");
+    W.WriteBool(true);
+    W.WriteInt(2);
+    WriteImage(W, "bg.png", "", "Blue", 1);
+    WriteImage(W, "bg.png", "TL", "Red", 7);
+    return W.Bytes();
+}
+
+TEST(ImageBundle, RecordsInFileOrder) {
+    auto B = New<TImageBundle>();
+    B->LoadFromBuffer(Bundle());
+    EXPECT_EQ(B->fDocument, "Form1");
+    ASSERT_EQ(B->fImages.Count(), 2);
+    const TBackgroundObject& I = *B->fImages.GetItems(0);
+    EXPECT_EQ(I.fImageName, "bg.png");
+    EXPECT_EQ(I.fFileName, "bg.png.png");
+    EXPECT_EQ(I.fTheme, "Blue");
+    EXPECT_EQ(I.fImageRepeat, TBackgndImageRepeat::irRepeatXY);
+    EXPECT_EQ((std::vector<std::int32_t>{I.fOffsetLeft, I.fOffsetTop, I.fOffsetRight, I.fOffsetBottom, I.fWidth,
+                                         I.fHeight, I.fBackColor, I.fBundleOffsetX, I.fBundleOffsetY, I.fBorderWidth}),
+              (std::vector<std::int32_t>{1, 2, 3, 4, 40, 20, 0x112233, 7, 8, 2}));
+    EXPECT_EQ(I.fBundleFileName, "bundle.png");
+    EXPECT_TRUE(I.fUseBackground);
+    EXPECT_FALSE(I.fUseText);
+    EXPECT_EQ(I.fBackgroundPosition, "left top");
+    EXPECT_EQ(B->fImages.GetItems(1)->fImageRepeat, TBackgndImageRepeat::irNoRepeat); // 7 is no repeat kind
+
+    _TBackgroundObjectList Found(TBackgroundObject::StaticClass(), false);
+    EXPECT_EQ(B->GetImages("BG.PNG", "", Found), B->fImages.GetItems(0));
+    EXPECT_EQ(Found.Count(), 2);
+    EXPECT_EQ(B->GetImages("bg.png", "red", Found), B->fImages.GetItems(1));
+    EXPECT_EQ(Found.Count(), 1);
+    EXPECT_EQ(B->GetImages("none.png", "", Found), nullptr);
+    EXPECT_EQ(Found.Count(), 0);
+}
+
+TEST(ImageBundle, DamagedFilesGiveNoImages) {
+    const std::string Whole = Bundle();
+    for (std::size_t Cut = 0; Cut < Whole.size(); ++Cut) {
+        auto B = New<TImageBundle>();
+        EXPECT_THROW(B->LoadFromBuffer(std::string_view(Whole).substr(0, Cut)), EArchiveFormatError) << Cut;
+        EXPECT_EQ(B->fImages.Count(), 0) << Cut;
+        EXPECT_EQ(B->fDocument, "") << Cut;
+    }
+    TRecordWriter Huge;
+    Huge.WriteString("F");
+    Huge.WriteBool(false);
+    Huge.WriteInt(0x7FFFFFFF);
+    auto B = New<TImageBundle>();
+    EXPECT_THROW(B->LoadFromBuffer(Huge.Bytes()), EArchiveFormatError);
+
+    // A negative length reads as an empty text; the rest no longer fits and the file is refused.
+    std::string Negative = Whole;
+    Negative[0] = '\xFF', Negative[1] = '\xFF', Negative[2] = '\xFF', Negative[3] = '\xFF';
+    EXPECT_THROW(B->LoadFromBuffer(Negative), EArchiveFormatError);
+    EXPECT_EQ(B->fImages.Count(), 0);
+}
+
+TEST(BackgroundObject, NamesAndStyles) {
+    auto O = New<TBackgroundObject>();
+    O->fImageName = "bg.png";
+    O->fSliceName = "TL";
+    O->fRuntimeState = "Hover";
+    EXPECT_EQ(O->GetImageName(), "bg_TL_Hover.png");
+    O->fWidth = 40;
+    O->fHeight = 20;
+    const struct {
+        TBackgndImageRepeat Repeat;
+        const char* RepeatText;
+        const char* Size;
+    } Cases[] = {
+        {TBackgndImageRepeat::irRepeatXY, "repeat", "height:100%;width:100%;"},
+        {TBackgndImageRepeat::irRepeatX, "repeat-x", "height:20px;width:100%;"},
+        {TBackgndImageRepeat::irRepeatY, "repeat-y", "height:100%;width:40px;"},
+        {TBackgndImageRepeat::irNoRepeat, "no-repeat", "height:20px;width:40px;"},
+    };
+    for (const auto& C : Cases) {
+        O->fImageRepeat = C.Repeat;
+        EXPECT_EQ(O->GetProperty_BackgroundRepeat(), C.RepeatText);
+        EXPECT_EQ(O->GetProperty_SizeStyle(), C.Size);
+    }
+    O->fFileName = "x.PNG";
+    EXPECT_TRUE(O->IsPngImage());
+    EXPECT_EQ(O->GetBackgroundStyle(true, nullptr, false), "");
+    O->fBackColor = 0x0000FF;
+    EXPECT_EQ(O->GetBackgroundStyle(true, nullptr, true), "background-color:#FF0000;background-repeat:no-repeat;");
+    EXPECT_EQ(O->GetBackgroundStyle(false, nullptr, true), "background-color:transparent;background-repeat:no-repeat;");
+}
+
+TEST(BackgroundObject, OnlyWellFormedHostsPrefixExternalFormURLs) {
+    const struct {
+        const char* Host;
+        const char* Https;
+        const char* Prefix;
+    } Cases[] = {
+        {"shop.example.org", "", "http://shop.example.org"},
+        {"shop.example.org:8443", "on", "https://shop.example.org:8443"},
+        {"[::1]:80", "", "http://[::1]:80"},
+        {"evil.org'); background:url('x", "", ""},
+        {"evil.org/path", "", ""},
+        {"a\"b", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& C : Cases) {
+        TFakeEcb f;
+        f.Query = "cls=xform&doc=F";
+        f.Variables = {{"HTTP_HOST", C.Host}, {"HTTPS", C.Https}};
+        TISAPIServerImplementation b(f.Refresh());
+        THttpRequest Request(b);
+        ASSERT_EQ(Request.RequestKind(), rkExtForm);
+        EXPECT_EQ(ExternalFormURLPrefix(&Request), C.Prefix) << C.Host;
+    }
+    TFakeEcb f;
+    f.Query = "cls=form&doc=F";
+    f.Variables = {{"HTTP_HOST", "shop.example.org"}, {"HTTP_X_FORWARDED_PROTO", "https"}};
+    TISAPIServerImplementation b(f.Refresh());
+    THttpRequest Request(b);
+    EXPECT_EQ(ExternalFormURLPrefix(&Request), ""); // not an external form
+}
+
+// The catalogue makes its bundles at start through the documents' factory; a damaged one is
+// left out and the others load.
+TEST(ImageBundle, CatalogueBuildsRealBundlesThroughTheDocuments) {
+    RegisterDocuments();
+    ombrel::testing::TTestRoot Root;
+    Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(ombrel::testing::TTestRoot::PlugInGlobal()));
+    const std::string Whole = Bundle();
+    for (const auto& [Name, Bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"ImageBundle_Main.dat", Whole},
+                                                          {"ImageBundle_Cut.dat", Whole.substr(0, Whole.size() / 2)},
+                                                          {"ImageBundle_Navigator_Styles.dat", Whole}})
+        Root.Archive.Add(Name, "dat", Bytes);
+    Root.WriteArchive();
+    Catalog().Initialize();
+    TImageBundle* Main = Catalog().GetProperty_ImageBundle("Main");
+    ASSERT_NE(Main, nullptr);
+    EXPECT_EQ(Main->fDocument, "Form1");
+    EXPECT_EQ(Main->fImages.Count(), 2);
+    EXPECT_EQ(Catalog().GetProperty_ImageBundle("Cut"), nullptr);
+    TImageBundle* Navigator = Catalog().GetProperty_NavigatorImages();
+    ASSERT_NE(Navigator, nullptr);
+    EXPECT_EQ(Navigator->fImages.Count(), 2);
+    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), Navigator);
+    EXPECT_EQ(MakeImageBundle("Missing"), nullptr);
+}
+
+} // namespace
+} // namespace ombrel

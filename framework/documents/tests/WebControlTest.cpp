@@ -1,0 +1,280 @@
+// A control tree built in code: its CSS groups, identifiers, opening tag, cloning with event
+// rebinding and distance vectors.
+#include "DataHandlersFixture.h"
+
+#include <ombrel/Catalog.h>
+#include <ombrel/CatalogData.h>
+#include <ombrel/ControlHelpers.h>
+#include <ombrel/HTMLCanvas.h>
+#include <ombrel/ServiceConnector.h>
+#include <ombrel/WebControl.h>
+
+#include <gtest/gtest.h>
+
+namespace ombrel {
+namespace {
+
+struct ControlTree : ::testing::Test {
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    TWebControl* Add(TWebControl* Parent, const char* Name) {
+        TWebControl* C = New<TWebControl>().release();
+        C->CreateAsChild(Parent, Name);
+        return C;
+    }
+    void SetUp() override {
+        Doc->Name = "Doc";
+        Doc->fInstanceName = "Doc";
+    }
+};
+
+TEST_F(ControlTree, CssGroups) {
+    TWebControl* C = Add(Doc.get(), "Name1");
+    C->fBorderWidth = 1000;
+    EXPECT_EQ(C->GetProperty_BorderWidth(), 0);
+    EXPECT_EQ(C->GetCtrlHTMLBorderStyle(), "border:none;");
+
+    const struct {
+        std::int32_t L, T, R, B;
+        const char* Expected;
+    } Margins[] = {{5, 5, 5, 5, "margin:5px;"},
+                   {0, 4, 0, 0, "margin-top:4px;"},
+                   {0, 0, 0, 0, ""},
+                   {1, 2, 3, 4, "margin-left:1px;margin-top:2px;margin-right:3px;margin-bottom:4px;"}};
+    for (const auto& M : Margins) {
+        C->fMargins->Left = M.L, C->fMargins->Top = M.T, C->fMargins->Right = M.R, C->fMargins->Bottom = M.B;
+        EXPECT_EQ(C->GetCtrlHTMLMarginStyle(), M.Expected);
+    }
+
+    C->fFont.SetName("Arial");
+    C->fFont.SetProperty_Size(10);
+    C->fFont.SetStyle(fsBold | fsUnderline | fsStrikeOut);
+    EXPECT_EQ(C->GetCtrlHTMLFontStyle(), "font-family:'Arial';font-size:10pt;color: #000000;font-weight:bold;"
+                                         "text-decoration: underline line-through;");
+    C->fVisible = 0;
+    EXPECT_EQ(C->GetCtrlHTMLVisibleStyle(), "visibility:hidden;");
+    EXPECT_EQ(C->GetCtrlHTMLCursorStyle(), "");
+    C->fCursor = -21;
+    EXPECT_NE(C->GetCtrlHTMLCursorStyle(), "");
+
+    C->SetBounds(25400, 2 * 25400, 25400 / 2, 1000);
+    C->fVisible = 1;
+    C->fFont.SetName("");
+    C->fCursor = -1;
+    C->fMargins->Assign(*New<TYQMargins>());
+    EXPECT_EQ(C->GetCtrlInnerHTMLStyle(),
+              "border:none;position:absolute;background-color:#FFFFFF;left:96px;top:192px;width:48px;height:4px;"
+              "z-Index:0;");
+}
+
+TEST_F(ControlTree, IdentifiersWithBandAndRepeaterIndexes) {
+    TOwned<TControlDocument> Row = New<TControlDocument>();
+    Row->fInstanceName = "Doc";
+    Row->FIsRepeater = true;
+    TWebControl* Band = Add(Row.get(), "Band");
+    TWebControl* C = Add(Band, "Name1");
+    C->OwnerBand = Band;
+    const struct {
+        std::int32_t Line, RowNo;
+        const char* Id;
+    } Cases[] = {{1, 1, "Doc_Name1"}, {3, 2, "Doc_Name1_3__2"}, {-1, 5, "Doc_Name1__5"}};
+    TWebControl* Holder = Add(Doc.get(), "Sub");
+    TWebControl* OuterBand = Add(Doc.get(), "Outer");
+    Holder->OwnerBand = OuterBand;
+    Row->SubDocumentControl = Holder;
+    for (const auto& K : Cases) {
+        Doc->ProcessedLineNos[btDetail] = K.Line; // the band above the repeater
+        Row->ProcessedLineNos[btDetail] = K.RowNo;
+        EXPECT_EQ(C->GetControlID(), K.Id);
+    }
+    EXPECT_EQ(C->GetCtrlID(), " id=\"" + C->GetControlID() + "\" ");
+    Row->JavaScriptSupported = false;
+    EXPECT_EQ(C->GetCtrlID(), "");
+}
+
+TEST_F(ControlTree, OpeningTagEscapesTheHintAndChecksNoTemplateLink) {
+    TWebControl* C = Add(Doc.get(), "L");
+    C->fHint = "Tom \"&\" <Jerry>";
+    C->FHyperlink = "page.html";
+    C->FHyperlinkTitle = "a\"b";
+    THTMLCanvas Canvas(nullptr, Doc.get());
+    Canvas.OpenDocument();
+    C->Draw(Canvas);
+    ASSERT_GE(Canvas.HTMLLines.size(), 4u);
+    EXPECT_NE(Canvas.HTMLLines[0].find("title=\"a&quot;b\""), std::string::npos) << Canvas.HTMLLines[0];
+    EXPECT_NE(Canvas.HTMLLines[1].find(" title=\"Tom &quot;&amp;&quot; &lt;Jerry&gt;\" >"), std::string::npos)
+        << Canvas.HTMLLines[1];
+    EXPECT_EQ(Canvas.HTMLLines[2], "</div>");
+    EXPECT_EQ(Canvas.HTMLLines[3], "</a>");
+}
+
+struct Handler : TObject {
+    int Calls = 0;
+    static void BeforePrint(TObject* Self, TWebControl&, TWebCanvas&, bool& Print) {
+        ++static_cast<Handler*>(Self)->Calls;
+        Print = false;
+    }
+};
+
+TEST_F(ControlTree, ClonesRebindEventsAndMoveBelowGrowingControls) {
+    TWebControl* Top = Add(Doc.get(), "Top");
+    Top->SetBounds(0, 0, 1000, 5000);
+    TWebControl* Below = Add(Doc.get(), "Below");
+    Below->SetBounds(0, 7000, 1000, 1000);
+    auto* V = new TDistanceVector;
+    V->Ctrl = Top;
+    V->Distance = 2000;
+    Below->DistanceVectors.Add(V);
+    Top->fdynHeight = 9000; // grew while drawn
+    EXPECT_EQ(Below->GetProperty_dynTop(), 11000);
+
+    // A handler bound to the template document is rebound to its clone.
+    Top->OnBeforePrint.Code = [](TObject* Self, TWebControl&, TWebCanvas&, bool& Print) {
+        static_cast<TControlDocument*>(Self)->fInstanceName += "+";
+        Print = false;
+    };
+    Top->OnBeforePrint.Data = Doc.get();
+    Handler Outside;
+    Below->OnBeforePrint.Code = &Handler::BeforePrint;
+    Below->OnBeforePrint.Data = &Outside;
+
+    TOwned<TControlDocument> Clone = New<TControlDocument>();
+    Clone->InitFromTemplate(*Doc);
+    ASSERT_EQ(Clone->ChildObjects->Count(), 2);
+    TWebControl* TopClone = Clone->ControlByName("top");
+    ASSERT_NE(TopClone, nullptr);
+    EXPECT_NE(TopClone, Top);
+    EXPECT_EQ(TopClone->WebDocument, Clone.get());
+    EXPECT_EQ(TopClone->OnBeforePrint.Data, Clone.get());
+    EXPECT_EQ(Clone->ControlByName("Below")->OnBeforePrint.Data, &Outside);
+    EXPECT_TRUE(Clone->FEventObjects.empty());
+    EXPECT_EQ(Clone->GetChildControlByName("BELOW"), Clone->ControlByName("Below"));
+
+    THTMLCanvas Canvas(nullptr, Clone.get());
+    Canvas.OpenDocument();
+    for (std::int32_t i = 0; i < Clone->ChildObjects->Count(); ++i)
+        Clone->ChildObjects->GetItems(i)->Draw(Canvas);
+    EXPECT_EQ(Clone->fInstanceName, "+");
+    EXPECT_EQ(Outside.Calls, 1);
+    EXPECT_EQ(Canvas.HTMLLines, std::vector<std::string>{""}); // both declined to print
+}
+
+} // namespace
+} // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+// Controls bound to the current record of a catalogue table over the recording connector.
+struct BoundControls : DataHandlers {
+    std::unique_ptr<TDatabaseServiceConnection> Connection;
+    std::unique_ptr<TAnyDBRecordset> Recordset;
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+
+    void Open(const std::string& Notes, const std::string& Key = "B1") {
+        TCannedColumn Id{"PART_ID", Key};
+        TCannedColumn Text{"NOTES", Notes};
+        TCannedColumn When{"NUM", "45000.5"};
+        When.Kind = TCannedKind::ckDateTime;
+        Connector().AddRow({"Parts", {Id, Text, When}});
+        Connection = Connector().CreateConnection();
+        Recordset = Connection->CreateDBRecordset(
+            "SELECT \"PART_ID\", \"NOTES\", \"NUM\" FROM \"Parts\" WHERE \"PART_ID\"=:PART_ID", "Parts", false,
+            nullptr);
+        Recordset->Prepare();
+        Recordset->ParamByName("PART_ID").SetProperty_AsString(Key);
+        Recordset->SetProperty_Active(true);
+        Doc->Name = Doc->fInstanceName = "Doc";
+        Doc->fDataSource = "Parts";
+        Doc->DetailRecordset = Recordset.get();
+    }
+    TWebControl* Bound(const char* Field) {
+        TWebControl* C = New<TWebControl>().release();
+        C->CreateAsChild(Doc.get(), Field);
+        C->fDataField = Field;
+        C->IsVariant = true;
+        C->DBField = &Recordset->FieldByName(Field);
+        return C;
+    }
+    TDBFieldInfo& Info(const char* Field) { return *Catalog().GetProperty_TableData("Parts")->GetFieldByName(Field); }
+};
+
+TEST_F(BoundControls, ValuesEscapedOnceInHtmlAndPlainInPdf) {
+    Open("<b>\"Tom\" & Jerry</b>");
+    TWebControl* C = Bound("NOTES");
+    EXPECT_EQ(C->GetProperty_Value(), "&lt;b&gt;&quot;Tom&quot; &amp; Jerry&lt;/b&gt;");
+    EXPECT_EQ(C->GetValueForAttribute(), C->GetProperty_Value());
+    EXPECT_EQ(C->GetValueForContent(), C->GetProperty_Value());
+    Doc->IsReport = true;
+    EXPECT_EQ(C->GetProperty_Value(), "<b>\"Tom\" & Jerry</b>");
+    EXPECT_EQ(C->RichTextOutputFormat(), "PDF");
+
+    TWebControl* Label = New<TWebControl>().release();
+    Label->CreateAsChild(Doc.get(), "Label");
+    Label->fCaption = "a<b>\"";
+    EXPECT_EQ(Label->GetValueForContent(), "a<b>\""); // the designer's rich text
+    EXPECT_EQ(Label->GetValueForAttribute(), "a&lt;b&gt;&quot;");
+}
+
+TEST_F(BoundControls, DescriptionsGiveDisplayValuesSysNamesFormatsAndTimeZones) {
+    Open("7:<Widget>");
+    Info("NOTES").FieldRelationshipKind = frkRelationship;
+    Info("NOTES").SysName = "NOTES_SYS";
+    Info("NOTES").Format = "@";
+    TWebControl* C = Bound("NOTES");
+    EXPECT_EQ(C->GetDisplayValue(), "&lt;Widget&gt;");
+    EXPECT_EQ(C->DataFieldSysName(), "NOTES_SYS");
+    C->Loaded();
+    EXPECT_EQ(C->fFormat, "@");
+    C->fDataField = "Unknown";
+    EXPECT_EQ(C->DataFieldSysName(), "Unknown");
+
+    Doc->TimeZoneOffset = 120;
+    EXPECT_EQ(Bound("NUM")->GetEffectiveTimeZoneOffset(), 120);
+    EXPECT_EQ(Bound("NOTES")->GetEffectiveTimeZoneOffset(), 0);
+}
+
+TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {
+    const struct {
+        const char* Stored;
+        const char* Anchor; // empty: no anchor
+    } Cases[] = {
+        {"javascript:alert(1)", ""},
+        {"JavaScript:alert(1)", ""},
+        {" \x01 Java\tScript:alert(1)", ""},
+        {"data:text/html,x", ""},
+        {"http://shop.example.org/?a=\"1\"&b=<2>",
+         "<a href=\"http://shop.example.org/?a=&quot;1&quot;&amp;b=&lt;2&gt;\">"},
+        {"mailto:x@y.z", "<a href=\"mailto:x@y.z\">"},
+    };
+    int Row = 0;
+    for (const auto& K : Cases) {
+        Open(K.Stored, "L" + std::to_string(++Row));
+        TWebControl* C = New<TWebControl>().release();
+        C->CreateAsChild(Doc.get(), "Link");
+        C->FHyperlink = "[$NOTES]";
+        THTMLCanvas Canvas(nullptr, Doc.get());
+        Canvas.OpenDocument();
+        C->Draw(Canvas);
+        const std::string& First = Canvas.HTMLLines[0];
+        if (*K.Anchor) {
+            EXPECT_EQ(First, K.Anchor) << K.Stored;
+            EXPECT_EQ(Canvas.HTMLLines[Canvas.HTMLLines.size() - 2], "</a>");
+        } else {
+            EXPECT_EQ(First.rfind("<div ", 0), 0u) << K.Stored;
+            for (const std::string& Line : Canvas.HTMLLines)
+                EXPECT_EQ(Line.find("<a "), std::string::npos) << K.Stored;
+        }
+    }
+    // A reference without its "]" and an unknown field stay text of a relative link.
+    Open("x", "L9");
+    EXPECT_EQ(EvaluateSpecialStrings("a[$NOTES", "Parts", Recordset.get()), "a[$NOTES");
+    EXPECT_EQ(EvaluateSpecialStrings("[$NOTES][$X]", "Parts", Recordset.get()), "x[ERROR: X UNKNOWN]");
+    // An inserted value holding a reference is not expanded again.
+    Open("[$NOTES]", "L10");
+    EXPECT_EQ(EvaluateSpecialStrings("<[$NOTES]>", "Parts", Recordset.get()), "<[$NOTES]>");
+}
+
+} // namespace
+} // namespace ombrel
