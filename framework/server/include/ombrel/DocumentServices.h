@@ -9,7 +9,6 @@
 
 namespace ombrel {
 
-class TSerializable;
 class TWebDocumentData;
 
 class TWebDocument {
@@ -54,12 +53,6 @@ bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property,
 // An absolute URL unchanged; otherwise the current base URL, the name, "?cls=res&xid=" and the
 // application's build identifier.
 std::string ComposeResourceURL(std::string_view ResourceName);
-
-// Sets the published properties of Object from an XML template text: its first line (the
-// declaration) is skipped, the root element's attributes and child elements name properties
-// ("." paths through object properties); unknown names are skipped. Raises the XML reader's
-// parse error for a text that is not XML.
-void LoadInstanceFromStream(TSerializable& Object, std::string_view Text);
 
 // The character set of PDF text, "utf-8" until the catalogue sets it from the global record. (An accessor:
 // start-up runs while the library loads, before namespace-scope objects are made.)
