@@ -16,6 +16,7 @@
 namespace ombrel {
 
 class TSerializable;
+class TXMLDocument;
 class TXMLElement;
 
 class TReader {
@@ -29,6 +30,9 @@ public:
     // Applies the element's attributes and property elements to Object.
     virtual void ReadObject(TSerializable& Object, const TXMLElement& Element);
 
+    // Parses a template text into Document, its first line (the XML declaration) skipped; raises
+    // the XML reader's parse error.
+    static void ParseTemplate(std::string_view Text, TXMLDocument& Document);
     // A value without its quotes or braces, and a number without its type suffix.
     static std::string CleanValue(std::string_view Value);
 

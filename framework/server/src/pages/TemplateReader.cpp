@@ -119,12 +119,14 @@ void TReader::ReadProperties(TSerializable& Object, const TXMLElement& Element) 
 
 void TReader::ReadObject(TSerializable& Object, const TXMLElement& Element) { ReadProperties(Object, Element); }
 
-void TReader::ReadObject(TSerializable& Object, std::string_view Text) {
-    // The first line is the XML declaration.
+void TReader::ParseTemplate(std::string_view Text, TXMLDocument& Document) {
     auto Eol = Text.find('\n');
-    Text = Eol == std::string_view::npos ? std::string_view() : Text.substr(Eol + 1);
+    Document.SetValue(Eol == std::string_view::npos ? std::string_view() : Text.substr(Eol + 1));
+}
+
+void TReader::ReadObject(TSerializable& Object, std::string_view Text) {
     TXMLDocument Document;
-    Document.SetValue(Text);
+    ParseTemplate(Text, Document);
     ReadObject(Object, Document);
 }
 
