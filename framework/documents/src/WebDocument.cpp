@@ -2,9 +2,9 @@
 #include <ombrel/WebDocument.h>
 
 #include <ombrel/CatalogData.h>
+#include <ombrel/ControlReader.h>
 #include <ombrel/Exception.h>
 #include <ombrel/Log.h>
-#include <ombrel/TemplateReader.h>
 #include <ombrel/XMLDocument.h>
 
 namespace ombrel {
@@ -22,7 +22,7 @@ OMBREL_DEFINE_CLASS(
 
 void TWebDocument::LoadFromXMLDocument(TWebDocumentData* Data, std::string_view TemplateText) {
     try {
-        TReader Reader;
+        TControlReader Reader(this);
         TXMLDocument Xml;
         TReader::ParseTemplate(TemplateText, Xml);
         if (Data)

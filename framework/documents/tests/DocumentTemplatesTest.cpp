@@ -61,7 +61,8 @@ TEST_F(DocumentTemplates, CatalogueStartReadsEachTemplateIntoADocumentOfItsClass
     ASSERT_NE(Doc, nullptr);
     EXPECT_EQ(Doc->ClassType(), TOrderForm::StaticClass());
     EXPECT_EQ(Order->DocumentClass, TOrderForm::StaticClass());
-    EXPECT_EQ(Doc->Name, "forms/Order");
+    EXPECT_EQ(Doc->DocumentName, "forms/Order");
+    EXPECT_EQ(Doc->Name, "Order"); // the root's "yrq:name"
     EXPECT_EQ(Doc->TemplateFile, "forms/Order.xml");
     EXPECT_EQ(Doc->fColumnCount, 2);
     EXPECT_EQ(Doc->fDataSource, "Parts");

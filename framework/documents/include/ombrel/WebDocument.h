@@ -29,8 +29,9 @@ public:
     std::string DocumentName, TemplateFile;
 
     // Builds the template document at catalogue start: ObjectType from the data's XML object
-    // type (without data, the root's "yrq:name"), then the template's properties. A template that
-    // fails to parse leaves the document with what was read.
+    // type (without data, the root's "yrq:name"), then the template's properties and child
+    // controls (TControlReader). A template that fails to parse is logged and leaves the document
+    // as it was.
     void LoadFromXMLDocument(TWebDocumentData* Data, std::string_view TemplateText);
 };
 
