@@ -52,22 +52,34 @@ std::string Px(std::int64_t V) { return IntToStr(V) + "px;"; }
 THTMLCanvas::THTMLCanvas(THttpServer* AHTTPServer, TControlDocument* ATopDocument)
     : TWebCanvas(AHTTPServer, ATopDocument) {}
 
-void THTMLCanvas::OpenDocument() { HTMLLines.assign(1, std::string()); }
+void THTMLCanvas::OpenDocument() {
+    FText.clear();
+    // Room for most pages at once: pages of the buffer are only taken as they are written.
+    FText.reserve(1024 * 1024);
+}
 
-void THTMLCanvas::NewLn() { HTMLLines.emplace_back(); }
+void THTMLCanvas::NewLn() { FText += "\r\n"; }
+
+std::vector<std::string> THTMLCanvas::GetHTMLLines() const {
+    std::vector<std::string> Lines;
+    std::size_t Start = 0;
+    for (std::size_t End; (End = FText.find("\r\n", Start)) != std::string::npos; Start = End + 2)
+        Lines.emplace_back(FText, Start, End - Start);
+    Lines.emplace_back(FText, Start);
+    return Lines;
+}
 
 void THTMLCanvas::WriteToResponseStream(THttpResponse& Response) {
-    for (const std::string& Line : HTMLLines) {
-        Response.Content += Line;
-        Response.Content += "\r\n";
+    FText += "\r\n";
+    if (Response.Content.empty()) {
+        Response.Content.swap(FText);
+    } else {
+        Response.Content += FText;
     }
+    FText.clear();
 }
 
-void THTMLCanvas::WriteString(std::string_view Text) {
-    if (HTMLLines.empty())
-        HTMLLines.emplace_back();
-    HTMLLines.back() += Text;
-}
+void THTMLCanvas::WriteString(std::string_view Text) { FText += Text; }
 
 void THTMLCanvas::WritelnString(std::string_view Text) {
     WriteString(Text);

@@ -8,6 +8,7 @@
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Facade.h>
+#include <ombrel/FrameworkUtils.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/HtmlStyler.h>
 #include <ombrel/HttpServer.h>
@@ -573,8 +574,12 @@ const TLocaleInfo* TWebControl::GetProperty_CurrentLocale() const {
 // --- themes and languages -------------------------------------------------------------------
 
 std::string TWebControl::GetThemeName() const {
-    // The designer's scripting mode (which would prefer the catalogue's default theme) is never
-    // on in a served application.
+    // The designer's scripting mode (never on in a served application) prefers the default theme.
+    if (isScriptorApp && Catalog().GetProperty_Theme(Catalog().DefaultTheme)) {
+        const std::string Default = Catalog().GetProperty_Theme(Catalog().DefaultTheme)->Name;
+        if (!Default.empty())
+            return Default;
+    }
     return WebDocument ? WebDocument->ThemeName : std::string();
 }
 
@@ -827,7 +832,11 @@ bool TWebControl::RenderHTML(TWebCanvas& Canvas, bool Closing) {
             FAnchorOpen = true;
         }
     }
-    Canvas.WritelnString("<div " + GetCtrlID() + GetCtrlHTMLStyle() + GetCtrlInnerHTML() + ">");
+    Canvas.WriteString("<div ");
+    Canvas.WriteString(GetCtrlID());
+    Canvas.WriteString(GetCtrlHTMLStyle());
+    Canvas.WriteString(GetCtrlInnerHTML());
+    Canvas.WritelnString(">");
     RenderBackgroundHTML(Canvas);
     RenderControlHTML(Canvas);
     return true;

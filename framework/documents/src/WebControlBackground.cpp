@@ -5,6 +5,7 @@
 #include <ombrel/Catalog.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Facade.h>
+#include <ombrel/FrameworkUtils.h>
 #include <ombrel/HtmlStyler.h>
 #include <ombrel/HttpServer.h>
 #include <ombrel/SystemExt.h>
@@ -164,7 +165,9 @@ std::string TWebControlBackground::GetBackgroundImageStyle(bool UseBackground) c
         return {};
     if (!UseBackground && StringsEqual(ExtractFileExt(Image), ".png"))
         return {};
-    Image = ExternalFormURLPrefix(RequestOf(fOwner)) + ComposeResourceURL(Image);
+    // In the designer's scripting mode (never on when served) an absolute path stays as it is.
+    if (!(isScriptorApp && fAbsolutePath))
+        Image = ExternalFormURLPrefix(RequestOf(fOwner)) + ComposeResourceURL(Image);
     THtmlStyler Styler;
     Styler.SetBackground(Image, BackgroundRepeat(), BackgroundPosition());
     return Styler.Content + ";";

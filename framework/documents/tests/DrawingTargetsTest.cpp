@@ -23,7 +23,9 @@ struct HtmlTarget : ::testing::Test {
     }
     // The lines drawn since the document opened, without the last (open) one.
     std::vector<std::string> Lines() const {
-        return std::vector<std::string>(Canvas.HTMLLines.begin(), Canvas.HTMLLines.end() - 1);
+        std::vector<std::string> All = Canvas.GetHTMLLines();
+        All.pop_back();
+        return All;
     }
 };
 
@@ -118,6 +120,12 @@ TEST_F(HtmlTarget, LinesReachTheResponseWithCRLF) {
     THttpResponse Response(b);
     Canvas.WriteToResponseStream(Response);
     EXPECT_EQ(Response.Content, "<p>one\r\ntwo\r\n");
+    // A second target appends to what the body holds.
+    THTMLCanvas Second(nullptr, nullptr);
+    Second.OpenDocument();
+    Second.WriteString("three");
+    Second.WriteToResponseStream(Response);
+    EXPECT_EQ(Response.Content, "<p>one\r\ntwo\r\nthree\r\n");
 }
 
 TEST(ClipStack, PoppedMoreOftenThanPushed) {

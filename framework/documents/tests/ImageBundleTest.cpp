@@ -8,7 +8,10 @@
 #include <ombrel/Documents.h>
 
 #include <ombrel/HttpRequest.h>
+#include <ombrel/DocumentServices.h>
+#include <ombrel/HtmlStyler.h>
 #include <ombrel/ImageBundle.h>
+#include <ombrel/WebControl.h>
 #include <ombrel/RecordBuffer.h>
 #include <ombrel/ServerImplementation.h>
 
@@ -38,7 +41,7 @@ void WriteImage(TRecordWriter& W, const char* Name, const char* Slice, const cha
     W.WriteString("left top");
 }
 
-std::string Bundle() {
+std::string ImageBundleBytes() {
     TRecordWriter W;
     W.WriteString("Form1");
     W.WriteBool(true);
@@ -50,7 +53,7 @@ std::string Bundle() {
 
 TEST(ImageBundle, RecordsInFileOrder) {
     auto B = New<TImageBundle>();
-    B->LoadFromBuffer(Bundle());
+    B->LoadFromBuffer(ImageBundleBytes());
     EXPECT_EQ(B->fDocument, "Form1");
     ASSERT_EQ(B->fImages.Count(), 2);
     const TBackgroundObject& I = *B->fImages.GetItems(0);
@@ -77,7 +80,7 @@ TEST(ImageBundle, RecordsInFileOrder) {
 }
 
 TEST(ImageBundle, DamagedFilesGiveNoImages) {
-    const std::string Whole = Bundle();
+    const std::string Whole = ImageBundleBytes();
     for (std::size_t Cut = 0; Cut < Whole.size(); ++Cut) {
         auto B = New<TImageBundle>();
         EXPECT_THROW(B->LoadFromBuffer(std::string_view(Whole).substr(0, Cut)), EArchiveFormatError) << Cut;
@@ -166,7 +169,7 @@ TEST(ImageBundle, CatalogueBuildsRealBundlesThroughTheDocuments) {
     RegisterDocuments();
     ombrel::testing::TTestRoot Root;
     Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(ombrel::testing::TTestRoot::PlugInGlobal()));
-    const std::string Whole = Bundle();
+    const std::string Whole = ImageBundleBytes();
     for (const auto& [Name, Bytes] :
          std::vector<std::pair<std::string, std::string>>{{"ImageBundle_Main.dat", Whole},
                                                           {"ImageBundle_Cut.dat", Whole.substr(0, Whole.size() / 2)},
@@ -184,6 +187,57 @@ TEST(ImageBundle, CatalogueBuildsRealBundlesThroughTheDocuments) {
     EXPECT_EQ(Navigator->fImages.Count(), 2);
     EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), Navigator);
     EXPECT_EQ(MakeImageBundle("Missing"), nullptr);
+}
+
+// A control's background from the document's bundle: its images by name and theme, the
+// background div's style and the slice rule.
+TEST(ImageBundle, ControlBackgroundsFromTheDocumentsBundle) {
+    RegisterDocuments();
+    ombrel::testing::TTestRoot Root;
+    Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(ombrel::testing::TTestRoot::PlugInGlobal()));
+    Root.Archive.Add("ImageBundle_Navigator.dat", "dat", ImageBundleBytes()); // not the navigator's
+    Root.WriteArchive();
+    Catalog().Initialize();
+    EXPECT_EQ(Catalog().GetProperty_NavigatorImages(), nullptr);
+    auto Bundle = New<TImageBundle>();
+    Bundle->LoadFromBuffer(ImageBundleBytes());
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    Doc->ImageBundle = Bundle.get();
+    Doc->ThemeName = "Blue";
+    TWebControl* C = New<TWebControl>().release();
+    C->CreateAsChild(Doc.get(), "Panel");
+    C->CtrlStyles |= csBackgroundImg;
+    C->FControlBackground->SetBackgroundImage("bg.png");
+    C->LoadedFromResources();
+    TWebControlBackground& B = *C->FControlBackground;
+    ASSERT_EQ(B.Images.Count(), 1); // the Blue theme's image only
+    EXPECT_TRUE(B.FHasPNGImages);
+    EXPECT_FALSE(B.GetProperty_Resizeable());
+    EXPECT_EQ(B.GetBackgroundImage(), "Blue/bundle.png");
+    const std::string URL = ComposeResourceURL("Blue/bundle.png");
+    EXPECT_EQ(
+        B.GetBackgroundStyle(),
+        "border:none;line-height:0px;overflow:hidden;background-color:#332211;position:absolute;left:-1px;"
+        "top:-2px;height:100%;width:100%;" +
+            [&] {
+                THtmlStyler S;
+                S.SetBackground(URL, "repeat", "left top");
+                return S.Content + ";";
+            }());
+    EXPECT_EQ(C->GetCtrlHTMLOverflowStyle(), "overflow:visible;");
+    EXPECT_EQ(C->GetCtrlHTMLColorStyle(), ""); // the picture is the background
+
+    // Without a theme both images come; a slice makes the background resizeable: no single image.
+    Doc->ThemeName = "";
+    C->LoadedFromResources();
+    EXPECT_EQ(B.Images.Count(), 2);
+    EXPECT_TRUE(B.GetProperty_Resizeable());
+    EXPECT_EQ(B.GetBackgroundImageStyle(true), "");
+    EXPECT_EQ(B.FindImage("bg_TL.png", "tl"), Bundle->fImages.GetItems(1));
+    EXPECT_EQ(B.FindImage("", "none"), nullptr);
+    C->fCanGrow = TCanGrow::Yes;
+    EXPECT_EQ(B.GetBackgroundSizeStyle(*Bundle->fImages.GetItems(0), 1, 2, 3, 4),
+              "position:absolute;left:-1px;top:-2px;;right:-3px;bottom:-4px;");
 }
 
 } // namespace

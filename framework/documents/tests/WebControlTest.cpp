@@ -4,6 +4,7 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
+#include <ombrel/CatalogRecords.h>
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ServiceConnector.h>
@@ -99,12 +100,12 @@ TEST_F(ControlTree, OpeningTagEscapesTheHintAndChecksNoTemplateLink) {
     THTMLCanvas Canvas(nullptr, Doc.get());
     Canvas.OpenDocument();
     C->Draw(Canvas);
-    ASSERT_GE(Canvas.HTMLLines.size(), 4u);
-    EXPECT_NE(Canvas.HTMLLines[0].find("title=\"a&quot;b\""), std::string::npos) << Canvas.HTMLLines[0];
-    EXPECT_NE(Canvas.HTMLLines[1].find(" title=\"Tom &quot;&amp;&quot; &lt;Jerry&gt;\" >"), std::string::npos)
-        << Canvas.HTMLLines[1];
-    EXPECT_EQ(Canvas.HTMLLines[2], "</div>");
-    EXPECT_EQ(Canvas.HTMLLines[3], "</a>");
+    const std::vector<std::string> Lines = Canvas.GetHTMLLines();
+    ASSERT_GE(Lines.size(), 4u);
+    EXPECT_NE(Lines[0].find("title=\"a&quot;b\""), std::string::npos) << Lines[0];
+    EXPECT_NE(Lines[1].find(" title=\"Tom &quot;&amp;&quot; &lt;Jerry&gt;\" >"), std::string::npos) << Lines[1];
+    EXPECT_EQ(Lines[2], "</div>");
+    EXPECT_EQ(Lines[3], "</a>");
 }
 
 struct Handler : TObject {
@@ -155,7 +156,7 @@ TEST_F(ControlTree, ClonesRebindEventsAndMoveBelowGrowingControls) {
         Clone->ChildObjects->GetItems(i)->Draw(Canvas);
     EXPECT_EQ(Clone->fInstanceName, "+");
     EXPECT_EQ(Outside.Calls, 1);
-    EXPECT_EQ(Canvas.HTMLLines, std::vector<std::string>{""}); // both declined to print
+    EXPECT_EQ(Canvas.GetHTMLLines(), std::vector<std::string>{""}); // both declined to print
 }
 
 } // namespace
@@ -257,13 +258,14 @@ TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {
         THTMLCanvas Canvas(nullptr, Doc.get());
         Canvas.OpenDocument();
         C->Draw(Canvas);
-        const std::string& First = Canvas.HTMLLines[0];
+        const std::vector<std::string> Lines = Canvas.GetHTMLLines();
+        const std::string& First = Lines[0];
         if (*K.Anchor) {
             EXPECT_EQ(First, K.Anchor) << K.Stored;
-            EXPECT_EQ(Canvas.HTMLLines[Canvas.HTMLLines.size() - 2], "</a>");
+            EXPECT_EQ(Lines[Lines.size() - 2], "</a>");
         } else {
             EXPECT_EQ(First.rfind("<div ", 0), 0u) << K.Stored;
-            for (const std::string& Line : Canvas.HTMLLines)
+            for (const std::string& Line : Lines)
                 EXPECT_EQ(Line.find("<a "), std::string::npos) << K.Stored;
         }
     }
@@ -274,6 +276,75 @@ TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {
     // An inserted value holding a reference is not expanded again.
     Open("[$NOTES]", "L10");
     EXPECT_EQ(EvaluateSpecialStrings("<[$NOTES]>", "Parts", Recordset.get()), "<[$NOTES]>");
+}
+
+} // namespace
+} // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+// Themed values from a catalogue theme and captions from a language file.
+struct ThemedControls : ::testing::Test {
+    ombrel::testing::TTestRoot Root;
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    TWebControl* C = nullptr;
+    void SetUp() override {
+        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(ombrel::testing::TTestRoot::PlugInGlobal()));
+        Root.AddRecord(cThemeDataName,
+                       WriteThemeDataRecord({{"Blue",
+                                              {"Styles.Heading.Color", "255", "Styles.Heading.BorderWidth", "3",
+                                               "Styles.Heading.BorderStyle", "bbs3D", "Styles.Heading.Font", "Tahoma",
+                                               "Styles.Deep", "#THEME#Styles.Heading.Color"}}}));
+        Root.WriteFile("_OmbrelLanguages/de_app.txt",
+                       "Doc.Name1.Caption = \"Hallo\"\nDoc.Name1.Hint = \"<Tipp>\"\nOther.Name1.Caption = \"x\"\n");
+        Root.WriteArchive();
+        Catalog().Initialize();
+        Doc->Name = Doc->fInstanceName = "Doc";
+        Doc->ThemeName = "Blue";
+        C = New<TWebControl>().release();
+        C->CreateAsChild(Doc.get(), "Name1");
+    }
+};
+
+TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
+    TControlStyle Style;
+    Style.FProperties = {"Color",       "#THEME#Styles.Heading.Color",
+                         "BorderWidth", "#theme#Styles.Heading.BorderWidth",
+                         "BorderStyle", "#Theme#Styles.Heading.BorderStyle",
+                         "BorderColor", "#THEME#Missing",
+                         "BorderSides", "21"};
+    Style.FFont.SetProperty_Properties(
+        {"Name", "#THEME#Styles.Heading.Font", "Style", "bold, StrikeOut", "Color", "#THEME#Styles.Deep"});
+    C->FControlStyles.push_back(Style);
+    C->fBorderColor = 0x123456;
+    C->Loaded();
+    EXPECT_EQ(C->fColor, 255);
+    EXPECT_EQ(C->fBorderWidth, 3);
+    EXPECT_EQ(C->fBorderStyle, TBorderStyle::bsOutSet);
+    EXPECT_EQ(C->fBorderColor, 0x123456); // a missing themed value leaves it
+    EXPECT_EQ(C->fBorderSides, 5);        // low four bits
+    EXPECT_EQ(C->fFont.GetName(), "Tahoma");
+    EXPECT_EQ(C->fFont.GetStyle(), fsBold | fsStrikeOut);
+    EXPECT_EQ(C->fFont.GetColor(), 255); // themed through a themed value
+
+    // Cloned controls are loaded too, without a document nothing is applied.
+    TOwned<TWebControl> Alone = New<TWebControl>();
+    Alone->FControlStyles.push_back(Style);
+    Alone->Loaded();
+    EXPECT_EQ(Alone->fColor, 0xFFFFFF);
+}
+
+TEST_F(ThemedControls, LanguageFileReplacesLocalizableTexts) {
+    C->fCaption = "Hello";
+    C->fHint = "Tip";
+    C->UpdateWithCurrentLanguage("de");
+    EXPECT_EQ(C->fCaption, "Hallo");
+    EXPECT_EQ(C->fHint, "<Tipp>");
+    EXPECT_EQ(C->GetCtrlHTMLHint(), " title=\"&lt;Tipp&gt;\" ");
+    C->fCaption = "Hello";
+    C->UpdateWithCurrentLanguage("xx");
+    EXPECT_EQ(C->fCaption, "Hello");
 }
 
 } // namespace

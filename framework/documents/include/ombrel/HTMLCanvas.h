@@ -1,6 +1,6 @@
 // THTMLCanvas: the drawing target of forms and pages. It collects lines of HTML (absolutely
-// positioned elements, anchors, the controls' own markup) and writes them to the response,
-// each followed by CR LF. Coordinates are CSS pixels. Texts and links it is given are escaped
+// positioned elements, anchors, the controls' own markup) in one buffer, each line ended by
+// CR LF as it is finished, and writes them to the response, the last one ended too. Coordinates are CSS pixels. Texts and links it is given are escaped
 // here once; markup written through WriteString is the caller's. Open the document before
 // drawing. One request thread.
 #pragma once
@@ -17,7 +17,9 @@ class THTMLCanvas : public TWebCanvas {
 public:
     THTMLCanvas(THttpServer* AHTTPServer, TControlDocument* ATopDocument);
 
-    std::vector<std::string> HTMLLines;
+    // The lines so far (the buffer split at CR LF); the last is the line being written.
+    std::vector<std::string> GetHTMLLines() const;
+    const std::string& Text() const { return FText; }
     std::int32_t CurrentX = 0, CurrentY = 0;
     TColor HTMLPen = clBlack, HTMLBrush = clWhite;
     TFont HtmlFont;
@@ -26,6 +28,8 @@ public:
     void OpenDocument();
     void NewLn();
 
+    // Hands the lines to the response body (the last one ended too); the target is empty
+    // afterwards.
     void WriteToResponseStream(THttpResponse& Response) override;
     void WriteString(std::string_view Text) override;
     void WritelnString(std::string_view Text) override;
@@ -51,6 +55,9 @@ public:
     void BeginAnchor(std::string_view Link, std::string_view Target, std::string_view Title, bool NoHijax,
                      bool LinkIsEscaped = false);
     void EndAnchor();
+
+private:
+    std::string FText;
 };
 
 } // namespace ombrel
