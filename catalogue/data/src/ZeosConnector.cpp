@@ -153,6 +153,28 @@ TZConnection* TZeosServiceConnector::CreateZConnection() const { AbstractError()
 
 void TZeosServiceConnector::DestroyZConnection(TZConnection*&) const { AbstractError(); }
 
+namespace {
+
+// CONCAT over the parts; a single part stands alone, as CONCAT needs two arguments on some servers.
+std::string ConcatFunction(const std::vector<std::string>& Parts) {
+    if (Parts.size() < 2)
+        return Parts.empty() ? std::string() : Parts[0];
+    std::string Result = "CONCAT(";
+    for (std::size_t i = 0; i < Parts.size(); ++i)
+        Result += (i ? ", " : "") + Parts[i];
+    return Result + ")";
+}
+
+} // namespace
+
+std::string TZeosMySQLServiceConnector::SQLConcat(const std::vector<std::string>& Parts) const {
+    return ConcatFunction(Parts);
+}
+
+std::string TZeosMSSQLServiceConnector::SQLConcat(const std::vector<std::string>& Parts) const {
+    return ConcatFunction(Parts);
+}
+
 TZConnection* TZeosMySQLServiceConnector::CreateZConnection() const {
     return CreateZeosPooledConnection("mysql", DBLocation, DBUserID, DBName, DBPassword);
 }

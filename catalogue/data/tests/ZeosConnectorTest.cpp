@@ -30,6 +30,26 @@ TEST(ZeosConnectorTest, CapabilitiesOfEachConnector) {
     EXPECT_THROW(New<TZeosServiceConnector>()->CreateConnection(), EAbstractError);
 }
 
+// Joining texts in SQL: "||" where the database reads it as concatenation, CONCAT where it does not.
+TEST(ZeosConnectorTest, ConcatenationPerDatabase) {
+    const std::vector<std::string> Three{"T.\"A\"", "':'", "R.\"L\""};
+    struct Case {
+        TOwned<TDatabaseServiceConnector> Connector;
+        std::string Joined, Single;
+    };
+    Case Cases[] = {
+        {New<TDatabaseServiceConnector>(), "T.\"A\" || ':' || R.\"L\"", "x"},
+        {New<TZeosOracleServiceConnector>(), "T.\"A\" || ':' || R.\"L\"", "x"},
+        {New<TZeosMySQLServiceConnector>(), "CONCAT(T.\"A\", ':', R.\"L\")", "x"},
+        {New<TZeosMSSQLServiceConnector>(), "CONCAT(T.\"A\", ':', R.\"L\")", "x"},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(C.Connector->SQLConcat(Three), C.Joined) << C.Connector->ClassName();
+        EXPECT_EQ(C.Connector->SQLConcat({"x"}), C.Single) << C.Connector->ClassName();
+        EXPECT_EQ(C.Connector->SQLConcat({}), "") << C.Connector->ClassName();
+    }
+}
+
 // The same statement as each driver receives it: "?" per use for MySQL, "@name" for SQL
 // Server, ":name" for Oracle, each distinct name bound once for the named styles; no value in the text.
 TEST(ZeosConnectorTest, StatementTextsAndBoundValuesPerDriver) {

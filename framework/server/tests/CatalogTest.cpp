@@ -11,11 +11,22 @@ namespace {
 
 using namespace ombrel::testing;
 
+// What the documents' template loader was handed: document name and template text.
+std::vector<std::pair<std::string, std::string>> LoadedTemplates;
+
+TOwned<TObject> RecordTemplate(TWebDocumentData& Data, std::string_view DocumentName, std::string_view Text) {
+    LoadedTemplates.emplace_back(DocumentName, Text);
+    Data.DocumentClass = TObject::StaticClass();
+    return New<TObject>();
+}
+
 // A root whose archive holds every record kind and a few resources.
 struct CatalogLoaded : ::testing::Test {
     TTestRoot Root;
 
     void SetUp() override {
+        LoadedTemplates.clear();
+        SetDocumentTemplateLoader(&RecordTemplate);
         auto Global = SampleGlobalRecord();
         Global.AppType = 1;
         Global.RequiresDatabase = false;
@@ -43,6 +54,7 @@ struct CatalogLoaded : ::testing::Test {
         Root.WriteFile("_OmbrelResources/img/logo.png", "png");
         Catalog().Initialize();
     }
+    void TearDown() override { SetDocumentTemplateLoader(nullptr); }
 };
 
 TEST_F(CatalogLoaded, GlobalRecordFieldsReachTheCatalogue) {
@@ -124,10 +136,11 @@ TEST_F(CatalogLoaded, RecordLookupsByName) {
     EXPECT_EQ(Order->GetBrowserCacheStyle(), ccPublic);
     EXPECT_TRUE(Order->IsAggregateCtrl("SUM"));
     EXPECT_EQ(Order->Parameters.at(0)->ParamKind, pkQuery);
-    // The form's template resource is loaded; the reports have none.
+    // The form's template resource goes to the documents' loader whole; the reports have none.
     ASSERT_NE(Order->Template, nullptr);
-    EXPECT_EQ(Order->Template->Name, "forms/Order");
-    EXPECT_EQ(Order->Template->TemplateText, "<yrq:object yrq:name=\"Order\"/>");
+    EXPECT_EQ(Order->DocumentClass, TObject::StaticClass());
+    EXPECT_EQ(LoadedTemplates, (std::vector<std::pair<std::string, std::string>>{
+                                   {"forms/Order", "<?xml version=\"1.0\"?>\n<yrq:object yrq:name=\"Order\"/>"}}));
     EXPECT_EQ(c.GetProperty_ReportData("Invoice")->Template, nullptr);
     // Pages: only a leading "\" is removed.
     EXPECT_NE(c.GetProperty_PageData("HOME"), nullptr);

@@ -36,6 +36,8 @@ public:
 class TZeosMySQLServiceConnector : public TZeosServiceConnector {
     OMBREL_DECLARE_CLASS(TZeosMySQLServiceConnector, TZeosServiceConnector)
 public:
+    // CONCAT(...): MySQL reads "||" as a logical OR.
+    std::string SQLConcat(const std::vector<std::string>& Parts) const override;
     TZConnection* CreateZConnection() const override;
     void DestroyZConnection(TZConnection*& Connection) const override;
 };
@@ -52,6 +54,8 @@ public:
 class TZeosMSSQLServiceConnector : public TZeosServiceConnector {
     OMBREL_DECLARE_CLASS(TZeosMSSQLServiceConnector, TZeosServiceConnector)
 public:
+    // CONCAT(...): SQL Server has no "||".
+    std::string SQLConcat(const std::vector<std::string>& Parts) const override;
     TDatabaseCapabilities Capabilities() const override;
     TZConnection* CreateZConnection() const override;
     void DestroyZConnection(TZConnection*& Connection) const override;

@@ -93,6 +93,19 @@ TEST_F(ZeosMySQLConnectorTest, TransactionsAcrossThePool) {
     EXPECT_EQ(Count->FieldByName("N").GetProperty_AsInteger(), 1);
 }
 
+// The connector's concatenation joins texts on the server; "||" would be a logical OR here.
+TEST_F(ZeosMySQLConnectorTest, ConcatenationJoinsTexts) {
+    Server->Run("create table Parts (ID int primary key, Code varchar(20))");
+    Server->Run("insert into Parts values (7, 'R1')");
+    auto Owner = MySQL();
+    auto Connection = Owner->CreateConnection();
+    auto Joined = Connection->CreateDBRecordset(
+        "select " + Owner->SQLConcat({Owner->GetSQLID("Code"), "':'", Owner->GetSQLID("ID")}) + " as J from Parts", "",
+        false, nullptr);
+    Joined->Open();
+    EXPECT_EQ(Joined->FieldByName("J").GetProperty_AsString(), "R1:7");
+}
+
 // At the catalogue's threshold a real slow statement writes its line, the data value masked.
 TEST_F(ZeosMySQLConnectorTest, SlowQueryLineMasksTheDataParameter) {
     auto Owner = MySQL();

@@ -9,6 +9,7 @@
 //       Field<&TPart::RoHS>("RoHS"),                         // std::uint8_t: Boolean 0, 1, 255
 //       DateTimeField<&TPart::Changed>("Changed"),           // TDateTime (also DateField, TimeField)
 //       EnumField<&TPart::State>("State", "psNew|psOld"),    // one-byte enumeration
+//       SetField<&TPart::Sides>("Sides", "sLeft|sTop"),      // std::int32_t set: bit i is member i
 //       Field<&TPart::Maker>("Maker"),                       // TOwned<TMaker> (owned object)
 //       PolyObjectField<&TPart::Extra>("Extra"),             // TOwned<TBase>, registered classes
 //       Field<&TPart::Prices>("Prices"),                     // a typed list (by value or TOwned)
@@ -260,6 +261,16 @@ TFieldInfo EnumField(std::string_view Name, std::string_view Values, std::uint8_
     static_assert(std::is_enum_v<V> && sizeof(V) == 1, "an enumeration stored in one byte");
     TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkEnum, Flags);
     F.EnumValues = Values;
+    return F;
+}
+
+// A set held as the bits of a std::int32_t (bit i for the i-th of Members, joined by "|"); it
+// travels as that integer, and templates name its members.
+template <auto M>
+TFieldInfo SetField(std::string_view Name, std::string_view Members, std::uint8_t Flags = ffNone) {
+    static_assert(std::is_same_v<FieldAccess::ValueOf<M>, std::int32_t>, "a set held in a std::int32_t");
+    TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkInteger, Flags);
+    F.EnumValues = Members;
     return F;
 }
 

@@ -17,8 +17,6 @@
 
 namespace ombrel {
 
-class TWebDocument;
-
 class TItemData {
 public:
     virtual ~TItemData() = default;
@@ -129,7 +127,10 @@ public:
     std::vector<std::unique_ptr<TWebParameter>> Parameters;
     std::vector<std::string> AggregateCtrls, ComplexCtrls;
     std::string XMLObjectType;
-    std::unique_ptr<TWebDocument> Template;
+    // The template document read at catalogue start (the documents' class, null without the
+    // documents or a template) and the class request documents are made of.
+    TOwned<TObject> Template;
+    TClass DocumentClass = nullptr;
 
 private:
     std::atomic<TDatabaseServiceConnector*> FDataSourceConnector{nullptr};

@@ -1,7 +1,9 @@
-// What the server core uses of the document renderer: the document objects the catalogue makes
-// from form and report templates, image kinds, themed values and resource URLs. The documents
-// here are placeholders that hold their template until the renderer replaces them.
+// What the server core uses of the document renderer: the loader of form and report templates
+// and the image bundles the documents' start installs, image kinds, themed values and resource
+// URLs.
 #pragma once
+
+#include <ombrel/ClassDescriptor.h>
 
 #include <memory>
 #include <string>
@@ -9,17 +11,7 @@
 
 namespace ombrel {
 
-class TSerializable;
 class TWebDocumentData;
-
-class TWebDocument {
-public:
-    virtual ~TWebDocument() = default;
-    std::string Name;
-    std::string TemplateName;
-    std::string ImageBundle; // the name of the image bundle given to the document, or empty
-    std::string TemplateText;
-};
 
 // An image bundle: the sliced theme images of a bundle file (the documents define it).
 class TImageBundle;
@@ -34,11 +26,15 @@ void SetImageBundleFactory(TImageBundleFactory Factory);
 // factory is installed (a server without the documents).
 std::shared_ptr<TImageBundle> CreateImageBundle(std::string_view Name);
 
-// A form or report document made with no HTTP handler and no capabilities.
-TWebDocument* Form_Create(std::string_view TemplateName, std::string_view DocumentName);
-TWebDocument* Report_Create(std::string_view TemplateName, std::string_view DocumentName);
-// The document takes its template text; exceptions inside are swallowed.
-void LoadFromXMLDocument(TWebDocument& Document, TWebDocumentData* Record, std::string_view TemplateText);
+// Makes the template document of a catalogued form or report from its template text (the whole
+// resource, declaration line included) and gives Data its document class; null when the
+// document cannot be made. Failures inside the template are the documents' to swallow.
+using TDocumentTemplateLoader = TOwned<TObject> (*)(TWebDocumentData& Data, std::string_view DocumentName,
+                                                    std::string_view TemplateText);
+// Installed by the documents' start (start-up only, not synchronised), before the catalogue
+// loads; without it the catalogue's documents get no templates.
+void SetDocumentTemplateLoader(TDocumentTemplateLoader Loader);
+TDocumentTemplateLoader DocumentTemplateLoader();
 
 // "bmp", "jpg", "gif" or "png" by the first bytes; empty otherwise.
 std::string GetImageType(std::string_view Bytes);
@@ -54,12 +50,6 @@ bool Theme_GetThemedValue(std::string_view ThemeName, std::string_view Property,
 // An absolute URL unchanged; otherwise the current base URL, the name, "?cls=res&xid=" and the
 // application's build identifier.
 std::string ComposeResourceURL(std::string_view ResourceName);
-
-// Sets the published properties of Object from an XML template text: its first line (the
-// declaration) is skipped, the root element's attributes and child elements name properties
-// ("." paths through object properties); unknown names are skipped. Raises the XML reader's
-// parse error for a text that is not XML.
-void LoadInstanceFromStream(TSerializable& Object, std::string_view Text);
 
 // The character set of PDF text, "utf-8" until the catalogue sets it from the global record. (An accessor:
 // start-up runs while the library loads, before namespace-scope objects are made.)

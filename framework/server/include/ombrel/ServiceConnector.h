@@ -177,6 +177,9 @@ public:
     // parameter quote empty, the character replacement of GetSQLID.
     virtual std::string GetSQLParameterID(std::string_view Name) const;
     virtual TDatabaseCapabilities Capabilities() const { return 0; }
+    // The SQL expression that joins the texts of Parts (SQL expressions) in order: Parts joined
+    // with " || " here; connectors whose database reads "||" otherwise override it.
+    virtual std::string SQLConcat(const std::vector<std::string>& Parts) const;
     // DBLocation, "/" and DBName; DBName alone when DBLocation is empty.
     std::string GetDBAddress() const;
 

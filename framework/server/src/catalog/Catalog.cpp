@@ -600,20 +600,13 @@ void TCatalog::LoadResourceFiles() {
 }
 
 void TCatalog::LoadDocumentTemplates() {
+    TDocumentTemplateLoader Loader = DocumentTemplateLoader();
+    if (!Loader)
+        return;
     for (auto* Doc : WebDocs) {
         auto* Resource = GetProperty_ResourceData(Doc->TemplateName);
-        if (!Resource)
-            continue;
-        std::string_view Text = Resource->Bytes();
-        auto Eol = Text.find('\n');
-        Text = Eol == std::string_view::npos ? std::string_view() : Text.substr(Eol + 1);
-        std::string DocumentName = ChangeFileExt(Doc->TemplateName, "");
-        TWebDocument* Document = Doc->IsForm() ? Form_Create(Doc->TemplateName, DocumentName)
-                                               : Report_Create(Doc->TemplateName, DocumentName);
-        Doc->Template.reset(Document);
-        if (GetProperty_ImageBundle(DocumentName))
-            Document->ImageBundle = DocumentName;
-        LoadFromXMLDocument(*Document, Doc, Text);
+        if (Resource)
+            Doc->Template = Loader(*Doc, ChangeFileExt(Doc->TemplateName, ""), Resource->Bytes());
     }
 }
 

@@ -2,6 +2,7 @@
 #include <ombrel/Catalog.h>
 
 #include <ombrel/DocumentServices.h>
+#include <ombrel/TemplateReader.h>
 #include <ombrel/FacadeText.h>
 #include <ombrel/Log.h>
 #include <ombrel/SystemExt.h>

@@ -130,6 +130,13 @@ std::string TDatabaseServiceConnector::GetSQLParameterID(std::string_view Name) 
     return QuoteWith(Name, DBParameterLeftQuote, DBParameterRightQuote);
 }
 
+std::string TDatabaseServiceConnector::SQLConcat(const std::vector<std::string>& Parts) const {
+    std::string Result;
+    for (const std::string& Part : Parts)
+        Result += (Result.empty() ? "" : " || ") + Part;
+    return Result;
+}
+
 std::string TDatabaseServiceConnector::GetDBAddress() const {
     return DBLocation.empty() ? DBName : DBLocation + "/" + DBName;
 }

@@ -16,12 +16,7 @@ std::string& PDFTextCharset() {
 
 namespace {
 
-TWebDocument* CreateDocument(std::string_view TemplateName, std::string_view DocumentName) {
-    auto* Document = new TWebDocument;
-    Document->TemplateName = std::string(TemplateName);
-    Document->Name = std::string(DocumentName);
-    return Document;
-}
+TDocumentTemplateLoader TemplateLoader = nullptr;
 
 uint32_t LittleEndian32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -29,17 +24,9 @@ uint32_t LittleEndian32(const unsigned char* p) {
 
 } // namespace
 
-TWebDocument* Form_Create(std::string_view TemplateName, std::string_view DocumentName) {
-    return CreateDocument(TemplateName, DocumentName);
-}
+void SetDocumentTemplateLoader(TDocumentTemplateLoader Loader) { TemplateLoader = Loader; }
 
-TWebDocument* Report_Create(std::string_view TemplateName, std::string_view DocumentName) {
-    return CreateDocument(TemplateName, DocumentName);
-}
-
-void LoadFromXMLDocument(TWebDocument& Document, TWebDocumentData*, std::string_view TemplateText) {
-    Document.TemplateText = std::string(TemplateText);
-}
+TDocumentTemplateLoader DocumentTemplateLoader() { return TemplateLoader; }
 
 std::string GetImageType(std::string_view Bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());

@@ -1,0 +1,57 @@
+// The root control of a catalogued form or report. Its template is read from the catalogue's
+// XML at catalogue start and shared, read only, by all request threads afterwards.
+#pragma once
+
+#include <ombrel/WebControl.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ombrel {
+
+class TDatabaseServiceConnector;
+class TWebDocumentData;
+
+// Band types beside btDetail (WebControl.h): group header N is btGroupHeader0 - N, group
+// footer N is btGroupFooter0 + N.
+inline constexpr std::int32_t btDocumentHeader = 0, btPageHeader = 1, btGroupHeader9 = 2, btGroupHeader0 = 11,
+                              btDetailEditable = 13, btGroupFooter0 = 14, btGroupFooter9 = 23, btPageFooter = 24,
+                              btDocumentFooter = 25;
+
+enum class TDocumentColumnLayout : std::uint8_t { clDownThenAcross, clAcrossThenDown };
+enum class TContentLayout : std::uint8_t { clHorizontal, clHorizontalFixed, clVertical, clVerticalFixed, clFlow };
+enum class TPageViewMode : std::uint8_t { vmSingle, vmContinuous, vmContinuousEditable };
+
+class TWebDocument : public TControlDocument {
+    OMBREL_DECLARE_CLASS(TWebDocument, TControlDocument)
+public:
+    std::int32_t fRowSpacing = 0, fColumnSpacing = 0, fColumnCount = 0, fColumnWidth = 0, fColumnHeight = 0;
+    TDocumentColumnLayout fColumnLayout = TDocumentColumnLayout::clAcrossThenDown;
+    TContentLayout fContentLayout = TContentLayout::clHorizontal;
+    std::string fSQLFilter;
+    std::int32_t fStartingOffset = 0;
+    std::int32_t fPageSize = -1;
+    TPageViewMode fViewMode = TPageViewMode::vmSingle;
+    std::string DocumentName, TemplateFile;
+    std::array<TWebControl*, cBandTypeCount> Bands{}; // the band of each type, or null (not owned)
+
+    // The catalogue's connector for the document's data: that of the data set DataSource names
+    // for a repeater, else that of the document's catalogue data; without one, the catalogue's
+    // default connector when UseDefault is set, else null.
+    virtual TDatabaseServiceConnector* GetDBConnector(bool UseDefault) const;
+    // The SQL text the record set of a band type runs (btDetail to btGroupFooter9): the detail's
+    // select over the data source in group order with the filter, or a group band's aggregates,
+    // group count and group identifiers. Without SQL support the detail gets
+    // "Datasource=<source>,Filter=<filter>" and other bands nothing.
+    virtual std::string GetBandSQL(std::int32_t BandType) const;
+
+    // Builds the template document at catalogue start: ObjectType from the data's XML object
+    // type (without data, the root's "yrq:name"), then the template's properties and child
+    // controls (TControlReader). A template that fails to parse is logged and leaves the document
+    // as it was.
+    void LoadFromXMLDocument(TWebDocumentData* Data, std::string_view TemplateText);
+};
+
+} // namespace ombrel

@@ -1,0 +1,65 @@
+// Child controls of templates, made through the control factory.
+#include <ombrel/ControlReader.h>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/WebControl.h>
+#include <ombrel/WebControlFactory.h>
+#include <ombrel/XMLDocument.h>
+
+namespace ombrel {
+
+namespace {
+
+// The background's published values an "ImageEffect" element sets (attributes or elements).
+void ReadBackground(TWebControlBackground& Background, const TXMLElement& Element) {
+    auto Set = [&](std::string_view Name, std::string_view Value) {
+        if (StringsEqual(Name, "BackgroundImage"))
+            Background.SetBackgroundImage(TReader::CleanValue(Value));
+        else if (StringsEqual(Name, "BackgndImage"))
+            Background.SetBackgndImage(TReader::CleanValue(Value));
+    };
+    for (std::int32_t i = 0; i < Element.AttributesCount(); ++i)
+        Set(Element.AttributeByIndex(i)->AttributeName, Element.AttributeByIndex(i)->AttributeData);
+    for (std::int32_t i = 0; i < Element.ChildCount(); ++i)
+        Set(Element.ChildByIndex(i)->ElementName, Element.ChildByIndex(i)->ElementData());
+}
+
+} // namespace
+
+void TControlReader::ReadObject(TSerializable& Object, const TXMLElement& Element) {
+    ReadProperties(Object, Element);
+    auto* Control = dynamic_cast<TWebControl*>(&Object);
+    if (!Control)
+        return;
+    if (const TXMLAttribute* Name = Element.AttributeByName("yrq:name"))
+        Control->Name = Name->AttributeData;
+    for (std::int32_t i = 0; i < Element.ChildCount(); ++i)
+        if (Element.ChildByIndex(i)->AttributeByName("yrq:class"))
+            ReadChildControl(*Control, *Element.ChildByIndex(i));
+}
+
+void TControlReader::ReadChildControl(TWebControl& Parent, const TXMLElement& Element) {
+    const std::string& Class = Element.AttributeByName("yrq:class")->AttributeData;
+    if (Class.find("ImageEffect") != std::string::npos) {
+        if (Parent.FControlBackground)
+            ReadBackground(*Parent.FControlBackground, Element);
+        return;
+    }
+    TOwned<TWebControl> Control = WebControlFactory().CreateWebControl(Class);
+    const TXMLAttribute* Custom = Element.AttributeByName("IsCustomControl");
+    if (!Control && Custom && !Custom->AttributeData.empty())
+        Control = WebControlFactory().CreateWebControl("CustomControl");
+    if (!Control)
+        return;
+    Control->ObjectType = Class;
+    Control->Parent = &Parent;
+    Control->WebDocument = fWebDocument;
+    ReadObject(*Control, Element);
+    if (Control->FDesignTimeOnly)
+        return;
+    TWebControl* Child = Control.release();
+    Parent.ChildObjects->Add(Child);
+    Child->LoadedFromResources();
+}
+
+} // namespace ombrel
