@@ -9,27 +9,11 @@
 #include <winmsg/winmsg.h>
 
 #include "xpcontrols/XPLists.h"
+#include "xpcontrols/XPTextMessages.h"
 
 namespace xpcontrols {
 
 using controls::TShiftState;
-
-namespace {
-
-bool IsHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
-
-// Removes the last character, a surrogate pair as a whole.
-void DropLastCharacter(std::u16string& S) {
-    if (S.empty())
-        return;
-    const bool Low = IsLowSurrogate(S.back());
-    S.pop_back();
-    if (Low && !S.empty() && IsHighSurrogate(S.back()))
-        S.pop_back();
-}
-
-} // namespace
 
 bool TCustomXPListBox::OnCheckBoxColumn(std::int32_t X) {
     if (!FUseCheckBoxes)
@@ -263,7 +247,7 @@ void TCustomXPListBox::KeyDown(int& Key, TShiftState Shift) {
     }
 }
 
-std::int32_t TCustomXPListBox::SearchPrefix(std::u16string Prefix, std::int32_t Start) const {
+std::int32_t TCustomXPListBox::SearchPrefix(std::u16string Prefix, std::int32_t Start, bool Shorten) const {
     while (!Prefix.empty()) {
         const std::u16string Lower = controls::LowerCaseText(Prefix);
         auto Matches = [&](std::int32_t I) {
@@ -277,6 +261,8 @@ std::int32_t TCustomXPListBox::SearchPrefix(std::u16string Prefix, std::int32_t 
         for (std::int32_t I = 0; Start >= 0 && I <= Start && I < Count(); ++I)
             if (Matches(I))
                 return I;
+        if (!Shorten)
+            break;
         DropLastCharacter(Prefix);
     }
     return -1;

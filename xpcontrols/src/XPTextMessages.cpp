@@ -18,4 +18,13 @@ void AnswerGetText(std::u16string_view Text, controls::TMessage& Message) {
     Message.Result = static_cast<controls::LRESULT>(N);
 }
 
+void DropLastCharacter(std::u16string& S) {
+    if (S.empty())
+        return;
+    const bool Low = IsLowSurrogate(S.back());
+    S.pop_back();
+    if (Low && !S.empty() && IsHighSurrogate(S.back()))
+        S.pop_back();
+}
+
 } // namespace xpcontrols

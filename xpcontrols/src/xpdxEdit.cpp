@@ -26,9 +26,6 @@ namespace {
 
 constexpr int crIBeam = -4;
 
-bool IsHigh(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLow(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
-
 // Control characters become spaces and halves of no pair become U+FFFD, so inserted text never
 // holds a broken character.
 std::u16string CleanInsertion(std::u16string_view S) {
@@ -37,9 +34,9 @@ std::u16string CleanInsertion(std::u16string_view S) {
         const char16_t C = Out[I];
         if (C < 0x20)
             Out[I] = u' ';
-        else if (IsHigh(C) && I + 1 < Out.size() && IsLow(Out[I + 1]))
+        else if (IsHighSurrogate(C) && I + 1 < Out.size() && IsLowSurrogate(Out[I + 1]))
             ++I;
-        else if (IsHigh(C) || IsLow(C))
+        else if (IsHighSurrogate(C) || IsLowSurrogate(C))
             Out[I] = 0xFFFD;
     }
     return Out;
@@ -121,6 +118,21 @@ void TCustomXPDXEdit::SetTransparent(bool Value) {
         RecreateWnd();
 }
 
+void TCustomXPDXEdit::SetHotTrack(bool Value) {
+    FHotTrack = Value;
+    HotChanged(false);
+}
+
+void TCustomXPDXEdit::HotChanged(bool Hot) {
+    if (!FTransparent || !FHotTrack)
+        return;
+    canvas::TFont F = Font();
+    if (F.Underline == Hot)
+        return;
+    F.Underline = Hot;
+    SetFont(F);
+}
+
 void TCustomXPDXEdit::SetUseColor(bool Value) {
     FUseColor = Value;
     Invalidate();
@@ -156,7 +168,7 @@ void TCustomXPDXEdit::InsertText(std::u16string S) {
         if (FMaxLength > 0 && T.size() + S.size() > static_cast<std::size_t>(FMaxLength)) {
             // No room below the limit; a cut never leaves half a pair.
             std::size_t Room = T.size() < static_cast<std::size_t>(FMaxLength) ? FMaxLength - T.size() : 0;
-            if (Room > 0 && IsHigh(S[Room - 1]))
+            if (Room > 0 && IsHighSurrogate(S[Room - 1]))
                 --Room;
             S.resize(Room);
         }
@@ -218,7 +230,7 @@ void TCustomXPDXEdit::DoDeleteSelection() {
 std::int32_t TCustomXPDXEdit::PriorStep(std::int32_t Pos) const {
     if (Pos <= 0)
         return 0;
-    if (Pos >= 2 && IsLow(FDisplayText[Pos - 1]) && IsHigh(FDisplayText[Pos - 2]))
+    if (Pos >= 2 && IsLowSurrogate(FDisplayText[Pos - 1]) && IsHighSurrogate(FDisplayText[Pos - 2]))
         return Pos - 2;
     return Pos - 1;
 }
@@ -226,7 +238,7 @@ std::int32_t TCustomXPDXEdit::PriorStep(std::int32_t Pos) const {
 std::int32_t TCustomXPDXEdit::NextStep(std::int32_t Pos) const {
     if (Pos >= Length())
         return Length();
-    if (Pos + 1 < Length() && IsHigh(FDisplayText[Pos]) && IsLow(FDisplayText[Pos + 1]))
+    if (Pos + 1 < Length() && IsHighSurrogate(FDisplayText[Pos]) && IsLowSurrogate(FDisplayText[Pos + 1]))
         return Pos + 2;
     return Pos + 1;
 }
@@ -249,7 +261,8 @@ void TCustomXPDXEdit::SetSelLength(std::int32_t Value) {
     if (FSelEnd < FSelBegin)
         FSelBegin = FCaretPos;
     FSelEnd = FSelBegin + Value;
-    if (FSelEnd < Length() && FSelEnd > 0 && IsLow(FDisplayText[FSelEnd]) && IsHigh(FDisplayText[FSelEnd - 1]))
+    if (FSelEnd < Length() && FSelEnd > 0 && IsLowSurrogate(FDisplayText[FSelEnd]) &&
+        IsHighSurrogate(FDisplayText[FSelEnd - 1]))
         ++FSelEnd;
     Invalidate();
 }
@@ -265,7 +278,7 @@ HRESULT TCustomXPDXEdit::SelectAll() {
 void TCustomXPDXEdit::MoveCaretTo(std::int32_t Pos) {
     Pos = std::clamp(Pos, 0, Length());
     // A position inside a pair moves to the pair's start.
-    if (Pos > 0 && Pos < Length() && IsLow(FDisplayText[Pos]) && IsHigh(FDisplayText[Pos - 1]))
+    if (Pos > 0 && Pos < Length() && IsLowSurrogate(FDisplayText[Pos]) && IsHighSurrogate(FDisplayText[Pos - 1]))
         --Pos;
     const bool Extend = controls::GetAsyncKeyState(controls::VK_SHIFT) < 0 || FMouseSelect;
     if (!Extend && (FSelBegin != Pos || FSelEnd != Pos)) {
@@ -542,7 +555,13 @@ void TCustomXPDXEdit::KeyDown(int& Key, controls::TShiftState Shift) {
 
 void TCustomXPDXEdit::KeyPress(char16_t& Key) {
     TdxInplaceEdit::KeyPress(Key);
-    if (FSuppressKeyPress > 0 || Key == 0)
+    if (FSuppressKeyPress > 0)
+        return;
+    TypeCharacter(Key);
+}
+
+void TCustomXPDXEdit::TypeCharacter(char16_t& Key) {
+    if (Key == 0)
         return;
     if (FImeCount > 0) {
         // The characters announcing an input-method result: the whole result goes in after the
@@ -558,13 +577,13 @@ void TCustomXPDXEdit::KeyPress(char16_t& Key) {
         return;
     }
     const char16_t C = Key;
-    if (IsHigh(C)) {
+    if (IsHighSurrogate(C)) {
         FPendingHigh = C;
         return;
     }
     const char16_t High = FPendingHigh;
     FPendingHigh = 0;
-    if (IsLow(C)) {
+    if (IsLowSurrogate(C)) {
         if (High != 0)
             InsertText(std::u16string{High, C});
         return;
@@ -682,6 +701,7 @@ void TCustomXPDXEdit::Dispatch(TMessage& Message) {
     case controls::CM_MOUSEENTER:
     case controls::CM_MOUSELEAVE:
         FHot = Message.Msg == controls::CM_MOUSEENTER;
+        HotChanged(FHot);
         break;
     case controls::CM_ENABLEDCHANGED:
     case controls::CM_FONTCHANGED:

@@ -138,6 +138,21 @@ LRESULT TWinControl::StaticWndProc(HWND, UINT message, WPARAM wParam, LPARAM lPa
     return M.Result;
 }
 
+void TWinControl::BringToFront() {
+    if (Parent() == nullptr) {
+        auto& Tops = detail::Desktop().TopLevels;
+        if (std::find(Tops.begin(), Tops.end(), this) != Tops.end()) {
+            std::erase(Tops, this);
+            Tops.push_back(this);
+        }
+        return;
+    }
+    auto& Siblings = Parent()->FControls;
+    std::erase(Siblings, static_cast<TControl*>(this));
+    Siblings.push_back(this);
+    Parent()->Invalidate();
+}
+
 void TWinControl::InsertControl(TControl* AControl) {
     if (AControl == nullptr || ContainsControl(AControl))
         return;

@@ -249,9 +249,9 @@ protected:
     void NoteItemAdded(std::int32_t Index);
     void ForgetWidestText() { FWidestText = -1; }
     void DragSelect(std::int32_t Row);
-    // The first item after Start whose text begins with Prefix (ignoring case), wrapping; a
-    // shorter prefix when none does; -1 for none at all.
-    std::int32_t SearchPrefix(std::u16string Prefix, std::int32_t Start) const;
+    // The first item after Start whose text begins with Prefix (ignoring case), wrapping; with
+    // Shorten a shorter prefix when none does; -1 for none at all.
+    std::int32_t SearchPrefix(std::u16string Prefix, std::int32_t Start, bool Shorten = true) const;
     bool OnCheckBoxColumn(std::int32_t X);
     void ToggleCheckState(std::int32_t Index);
 

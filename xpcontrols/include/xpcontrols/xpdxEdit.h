@@ -57,6 +57,9 @@ public:
     virtual void SetTransparent(bool Value);
     // Whether the pointer is over the edit.
     bool Hot() const { return FHot; }
+    // A transparent edit that hot-tracks underlines its text while the pointer is over it.
+    bool HotTrack() const { return FHotTrack; }
+    void SetHotTrack(bool Value);
 
     // Selects everything and puts the caret at the end.
     HRESULT SelectAll() override;
@@ -82,6 +85,7 @@ protected:
     virtual void MoveCaretTo(std::int32_t Pos);
     virtual void CreateEditCaret();
     virtual void DestroyEditCaret();
+    virtual void HotChanged(bool Hot);
     virtual canvas::TRect GetButtonRect();
     virtual void CancelMouseSelect();
     virtual canvas::TRect GetTextRect();
@@ -96,6 +100,10 @@ protected:
     void InsertText(std::u16string S);
     void SetUnicodeText(const std::u16string& Value);
     void SetEditText(std::u16string S);
+    // What the edit does with a typed character after the key-press event.
+    void TypeCharacter(char16_t& Key);
+    void DeleteBefore();
+    std::int32_t PriorStep(std::int32_t Pos) const;
 
     void Paint() override;
     void Dispatch(controls::TMessage& Message) override;
@@ -115,7 +123,6 @@ private:
     void DoDeleteSelection();
     // Deletes Count units from From and leaves the caret there.
     void RemoveText(std::int32_t From, std::int32_t Count);
-    void DeleteBefore();
     void DeleteAfter();
     void TextChanged();
     void SetCaret(std::int32_t Pos);
@@ -124,7 +131,6 @@ private:
     void PlaceScreenCaret();
     std::int32_t TextWidth(std::int32_t From, std::int32_t To);
     std::int32_t CharAt(std::int32_t X);
-    std::int32_t PriorStep(std::int32_t Pos) const;
     std::int32_t NextStep(std::int32_t Pos) const;
     std::int32_t Length() const { return static_cast<std::int32_t>(FDisplayText.size()); }
     void SelectWordAt(std::int32_t Pos);
@@ -147,18 +153,20 @@ private:
     std::u16string FImeStr;
     char16_t FPendingHigh = 0;
     bool FTransparent = false;
+    bool FHotTrack = false;
     bool FHot = false;
 
 protected:
     std::int32_t FBorderSize = 1;
+    // While above 0: no change event, and typed characters are not inserted by the edit.
+    std::int32_t FSuppressChange = 0;
+    std::int32_t FSuppressKeyPress = 0;
 
 private:
     bool FUseColor = false;
     bool FNeedSaveUndo = true;
     std::u16string FUndoText;
     bool FInTextChanging = false;
-    std::int32_t FSuppressChange = 0;
-    std::int32_t FSuppressKeyPress = 0;
 };
 
 class TXPDXEdit : public TCustomXPDXEdit {

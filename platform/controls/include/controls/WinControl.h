@@ -52,6 +52,9 @@ public:
     void HandleNeeded() { Handle(); }
     // Destroys the window (its children's first) and makes it again with fresh parameters.
     void RecreateWnd();
+    // Puts the window above the others: a top-level window above every top-level window, a
+    // child above its windowed siblings.
+    void BringToFront();
     const TCreateParams& WindowParams() const { return FParams; }
 
     const std::vector<TControl*>& Controls() const { return FControls; }
