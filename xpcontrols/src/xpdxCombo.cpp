@@ -534,6 +534,13 @@ TRect TXPDXCustomComboBox::GetButtonRect() {
     return R;
 }
 
+std::int32_t TXPDXCustomComboBox::GetAutoWidth() {
+    std::int32_t W = TXPDXCustomButtonEdit::GetAutoWidth();
+    if (HandleAllocated() && FButton2->Visible())
+        W += FButton2->Width();
+    return W;
+}
+
 TRect TXPDXCustomComboBox::GetTextRect() {
     TRect R = TXPDXCustomButtonEdit::GetTextRect();
     if (FShowButton2 && FButton2->Visible())

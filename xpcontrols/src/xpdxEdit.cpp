@@ -9,10 +9,12 @@
 #include <controls/Caret.h>
 #include <controls/Clipboard.h>
 #include <controls/Input.h>
+#include <controls/Metrics.h>
 #include <controls/TextCase.h>
 #include <supplier/OleErrors.h>
 #include <winmsg/winmsg.h>
 
+#include "xpcontrols/OemCodePage.h"
 #include "xpcontrols/XPControlUtils.h"
 #include "xpcontrols/XPTextMessages.h"
 #include "xpcontrols/XPUtils.h"
@@ -69,6 +71,8 @@ TCustomXPDXEdit::TCustomXPDXEdit(controls::TComponent* AOwner) : TdxInplaceEdit(
 // Text storage.
 
 void TCustomXPDXEdit::SetEditText(std::u16string S) {
+    if (FOEMConvert)
+        S = OemRoundTrip(S);
     if (S == FText)
         return;
     if (FNeedSaveUndo) {
@@ -108,6 +112,99 @@ void TCustomXPDXEdit::SetPasswordChar(char16_t Value) {
     FPasswordChar = Value;
     FDisplayText = FPasswordChar != 0 ? std::u16string(FText.size(), FPasswordChar) : FText;
     Invalidate();
+}
+
+void TCustomXPDXEdit::SetAutoSize(bool Value) {
+    FAutoSize = Value;
+    if (Value)
+        FontChanged();
+}
+
+void TCustomXPDXEdit::SetBorderStyle(TBorderStyle Value) {
+    if (Value == FBorderStyle)
+        return;
+    FBorderStyle = Value;
+    if (HandleAllocated())
+        RecreateWnd();
+}
+
+void TCustomXPDXEdit::FontChanged() {
+    canvas::TCanvas& C = Canvas();
+    C.Font() = Font();
+    if (!HandleAllocated())
+        return;
+    C.TextWidth(u"");
+    canvas::TTextMetric Metric;
+    C.Handle().GetTextMetrics(Metric);
+    FFontHeight = Metric.tmHeight;
+    const std::int32_t Edge = FTransparent || FBorderStyle != TBorderStyle::bsSingle
+                                  ? 0
+                                  : 2 * controls::GetSystemMetrics(controls::SM_CYEDGE);
+    const std::int32_t Needed = 2 * FBorderSize + FFontHeight + 2 + Edge;
+    if (FAutoSize || Height() < Needed)
+        SetHeight(Needed);
+    Invalidate();
+}
+
+std::int32_t TCustomXPDXEdit::GetAutoWidth() {
+    if (!HandleAllocated())
+        return Width();
+    canvas::TCanvas& C = Canvas();
+    C.Font() = Font();
+    std::int32_t W = C.TextWidth(FDisplayText) + 2 * FBorderSize;
+    if (!FDisplayText.empty()) {
+        canvas::TTextMetric Metric;
+        C.Handle().GetTextMetrics(Metric);
+        std::u16string_view Last(FDisplayText);
+        Last = Last.substr(static_cast<std::size_t>(PriorStep(Length())));
+        const char32_t Code = Last.size() == 2 ? 0x10000 + ((Last[0] - 0xD800) << 10) + (Last[1] - 0xDC00) : Last[0];
+        std::vector<canvas::TABC> Widths;
+        if (Metric.TrueType && C.Handle().GetCharABCWidths(Code, Code, Widths) && !Widths.empty())
+            W -= Widths[0].C;
+        else
+            W += Metric.tmOverhang;
+    }
+    if (FBorderStyle == TBorderStyle::bsSingle)
+        W += 2 * FBorderSize;
+    return W;
+}
+
+void TCustomXPDXEdit::Invalidate() {
+    if (FTransparent && HandleAllocated())
+        RedrawBehind();
+    TdxInplaceEdit::Invalidate();
+}
+
+void TCustomXPDXEdit::RedrawBehind() {
+    controls::TWinControl* P = Parent();
+    if (P == nullptr || !P->HandleAllocated())
+        return;
+    // The parent paints its background under the edit first, then the windows it holds there.
+    const TRect Area = BoundsRect();
+    P->InvalidateRect(&Area);
+    for (controls::TControl* C : P->Controls()) {
+        auto* W = dynamic_cast<controls::TWinControl*>(C);
+        if (W == nullptr || W == this || !W->Visible() || !W->HandleAllocated())
+            continue;
+        const TRect Common = canvas::IntersectRect(Area, W->BoundsRect());
+        if (Common.IsEmpty())
+            continue;
+        const canvas::TPoint Offset = W->ClientOffset();
+        const TRect Inside = canvas::OffsetRect(Common, -W->Left() - Offset.X, -W->Top() - Offset.Y);
+        W->InvalidateRect(&Inside);
+    }
+}
+
+void TCustomXPDXEdit::CreateParams(controls::TCreateParams& Params) {
+    TdxInplaceEdit::CreateParams(Params);
+    if (FBorderStyle == TBorderStyle::bsSingle && !FTransparent)
+        Params.ExStyle |= controls::WS_EX_CLIENTEDGE;
+}
+
+void TCustomXPDXEdit::CreateWnd() {
+    TdxInplaceEdit::CreateWnd();
+    SetCaret(FCaretPos);
+    FontChanged();
 }
 
 void TCustomXPDXEdit::SetTransparent(bool Value) {
@@ -704,9 +801,12 @@ void TCustomXPDXEdit::Dispatch(TMessage& Message) {
         HotChanged(FHot);
         break;
     case controls::CM_ENABLEDCHANGED:
-    case controls::CM_FONTCHANGED:
         TdxInplaceEdit::Dispatch(Message);
         Invalidate();
+        return;
+    case controls::CM_FONTCHANGED:
+        TdxInplaceEdit::Dispatch(Message);
+        FontChanged();
         return;
     case controls::WM_SIZE:
         TdxInplaceEdit::Dispatch(Message);

@@ -321,8 +321,9 @@ TEST_F(XPDXComboTest, AListPastTheMonitorEdgeMovesBack) {
         EXPECT_LE(List.Top() + List.Height(), Monitor.Bottom);
         EXPECT_EQ(List.Left() < Origin.X, C.MovedLeft);
         EXPECT_EQ(List.Top() < Origin.Y + Combo->Height() - 3, C.MovedUp);
-        if (C.MovedUp)
+        if (C.MovedUp) {
             EXPECT_EQ(List.Top() + List.Height(), Monitor.Bottom) << "moved up by the overflow only";
+        }
         Forms.clear();
     }
 }
@@ -470,6 +471,30 @@ TEST_F(XPDXComboTest, FocusedListOnlyComboPaintsItsTextAsASelectedItem) {
             Triangle |= Shot.Pixel(X + Off.X, Y + Off.Y) ==
                         canvas::RgbToPixel(canvas::ColorToRGB(canvas::SysColor(canvas::COLOR_BTNTEXT)));
     EXPECT_TRUE(Triangle);
+}
+
+TEST_F(XPDXComboTest, SecondButtonTakesCtrlEnterAndWidensTheCombo) {
+    TXPDXCombobox* Combo = NewCombo(TXPComboBoxStyle::csDropDown, {u"a"});
+    std::vector<controls::TComponent*> Clicked;
+    Combo->OnButton2Click = [&](controls::TComponent* Sender) { Clicked.push_back(Sender); };
+    Combo->SetText(u"some text");
+    const std::int32_t Without = Combo->GetAutoWidth();
+    EXPECT_FALSE(Combo->Button2().Visible());
+    Combo->SetShowButton2(true);
+    controls::ProcessMessages();
+    ASSERT_TRUE(Combo->Button2().Visible());
+    EXPECT_EQ(Combo->Button2().Width(), GetScrollBarSize());
+    EXPECT_EQ(Combo->GetAutoWidth(), Without + Combo->Button2().Width());
+    EXPECT_LT(Combo->Button2().Left(), Combo->Button().Left() + Combo->Button().Width());
+    Combo->SetFocus();
+    Driver.KeyDown(controls::VK_CONTROL);
+    Driver.PressKey(VK_RETURN);
+    Driver.KeyUp(controls::VK_CONTROL);
+    ASSERT_EQ(Clicked.size(), 1u);
+    EXPECT_EQ(Clicked[0], &Combo->Button2());
+    EXPECT_FALSE(Combo->DroppedDown()) << "Ctrl+Enter is the second button's";
+    Combo->SetEnabled(false);
+    EXPECT_FALSE(Combo->Button2().Enabled()) << "the second button follows the drop-down button";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The single-line edit driven through the input driver: typing, the maximum length, surrogate
 // pairs kept whole, pasting bad text, undo, words, the clipboard and its failures, the menu's
-// enabling, password and case, input-method results, text messages and the painted selection.
+// enabling, password and case, input-method results, text messages, the painted selection, OEM
+// conversion, the font-driven height and automatic width, cells drawn for a host, and the
+// transparent edit's repaint and hot tracking.
 #include <gtest/gtest.h>
 
 #include <controls/Application.h>
@@ -356,6 +358,202 @@ TEST_F(XPDXEditTest, SelectionIsPaintedOnlyWhileFocusedUnlessKept) {
     Edit->Invalidate();
     controls::ProcessMessages();
     EXPECT_EQ(PixelAt(1), canvas::ColorToRGB(XPSelectionColor()));
+}
+
+TEST_F(XPDXEditTest, OemConversionKeepsTheCodePagesCharactersOnly) {
+    struct Case {
+        const char* Name;
+        std::u16string In, Out;
+    };
+    const Case Cases[] = {
+        {"ascii", u"abc 123", u"abc 123"},
+        {"upper-half", u"\u00C7a \u00BD \u2264 \u221E \u25A0 50\u00B0",
+         u"\u00C7a \u00BD \u2264 \u221E \u25A0 50\u00B0"},
+        {"missing", u"\u00C1\u20AC!",
+         u"?"
+         u"?!"},
+        {"pair-is-one-character", u"a" + Smile + u"b", u"a?b"},
+        {"lone-halves", std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xDC00), u"x?y?"},
+        {"empty", u"", u""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TXPDXEdit* Edit = NewEdit();
+        Edit->SetOEMConvert(true);
+        Edit->SetText(C.In);
+        EXPECT_EQ(Edit->Text(), C.Out);
+        Forms.clear();
+    }
+    TXPDXEdit* Edit = NewEdit();
+    Edit->SetOEMConvert(true);
+    Driver.Type(u"\u00E9\u20AC" + Smile);
+    EXPECT_EQ(Edit->Text(), u"\u00E9??") << "typed text is converted too";
+    Edit->SetOEMConvert(false);
+    Edit->SetText(u"\u20AC");
+    EXPECT_EQ(Edit->Text(), u"\u20AC");
+}
+
+TEST_F(XPDXEditTest, HeightFollowsTheFontAndTheBorder) {
+    struct Case {
+        const char* Name;
+        std::int32_t FontHeight;
+        bool AutoSize, SingleBorder;
+        std::int32_t StartHeight;
+        bool KeepsStart;
+    };
+    const Case Cases[] = {
+        {"auto-small", -11, true, false, 40, false},         {"auto-large", -24, true, false, 10, false},
+        {"auto-border", -11, true, true, 40, false},         {"fixed-taller-stays", -11, false, false, 40, true},
+        {"fixed-lower-grows", -24, false, false, 10, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TXPDXEdit* Edit = NewEdit(u"Text");
+        Edit->SetAutoSize(C.AutoSize);
+        Edit->SetBorderStyle(C.SingleBorder ? TBorderStyle::bsSingle : TBorderStyle::bsNone);
+        canvas::TFont F = Edit->Font();
+        F.Height = -15;
+        Edit->SetFont(F);
+        Edit->SetHeight(C.StartHeight);
+        F.Height = C.FontHeight;
+        Edit->SetFont(F);
+        controls::ProcessMessages();
+        ASSERT_GT(Edit->FontHeight(), 0);
+        const std::int32_t Needed = 2 + Edit->FontHeight() + 2 + (C.SingleBorder ? 4 : 0);
+        EXPECT_EQ(Edit->Height(), C.KeepsStart ? C.StartHeight : Needed);
+        if (C.SingleBorder) {
+            EXPECT_EQ(Edit->ClientRect().Height(), Needed - 4) << "the border is a frame outside the client";
+        }
+        Forms.clear();
+    }
+    TXPDXEdit* Edit = NewEdit(u"Text");
+    Edit->SetAutoSize(false);
+    Edit->SetHeight(60);
+    Edit->SetAutoSize(true);
+    EXPECT_EQ(Edit->Height(), 4 + Edit->FontHeight()) << "turning auto-size on sizes again";
+}
+
+TEST_F(XPDXEditTest, AutoWidthHoldsTheWholeText) {
+    auto* Loose = new TXPDXEdit(nullptr);
+    Loose->SetWidth(77);
+    Loose->SetText(u"some text");
+    EXPECT_EQ(Loose->GetAutoWidth(), 77) << "without a window: the current width";
+    delete Loose;
+
+    TXPDXEdit* Edit = NewEdit(u"");
+    EXPECT_EQ(Edit->GetAutoWidth(), 2);
+    Edit->SetText(u"iii");
+    const std::int32_t Narrow = Edit->GetAutoWidth();
+    Edit->SetText(u"WWW");
+    const std::int32_t Wide = Edit->GetAutoWidth();
+    EXPECT_LT(Narrow, Wide);
+    const std::int32_t TextWidth = Edit->Canvas().TextWidth(u"WWW");
+    EXPECT_GE(Wide, TextWidth + 2 - 2);
+    EXPECT_LE(Wide, TextWidth + 2 + 2);
+    Edit->SetBorderStyle(TBorderStyle::bsSingle);
+    EXPECT_EQ(Edit->GetAutoWidth(), Wide + 2) << "a single border on both sides";
+    Edit->SetText(u"W" + Smile);
+    EXPECT_GT(Edit->GetAutoWidth(), 0) << "a pair at the end is measured as one character";
+}
+
+TEST_F(XPDXEditTest, ClientAreaOfACellIsDrawnInsideItsInsetWithItsLayout) {
+    // The box of the pixels that are not the background.
+    auto InkBox = [](const canvas::TBitmap32& B, canvas::TPixel Back) {
+        canvas::TRect R{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (std::int32_t Y = 0; Y < B.Height(); ++Y)
+            for (std::int32_t X = 0; X < B.Width(); ++X)
+                if (B.Pixel(X, Y) != Back)
+                    R = {std::min(R.Left, X), std::min(R.Top, Y), std::max(R.Right, X + 1), std::max(R.Bottom, Y + 1)};
+        return R;
+    };
+    const canvas::TPixel White = canvas::RgbToPixel(canvas::clWhite);
+    struct Case {
+        const char* Name;
+        TdxViewData Data;
+        bool Drawn;
+    };
+    TdxViewData Base;
+    Base.Value = u"Cell";
+    Base.CellRect = {10, 10, 190, 40};
+    Base.TextColor = canvas::clBlack;
+    Base.BackColor = canvas::clWhite;
+    auto With = [&](auto Change) {
+        TdxViewData D = Base;
+        Change(D);
+        return D;
+    };
+    const Case Cases[] = {
+        {"plain", Base, true},
+        {"active-editor", With([](TdxViewData& D) { D.DrawnByActiveEditor = true; }), false},
+        {"inner", With([](TdxViewData& D) { D.InnerStyle = true; }), true},
+        {"margins", With([](TdxViewData& D) { D.LeftMargin = 20, D.TopMargin = 5; }), true},
+        {"right", With([](TdxViewData& D) { D.Alignment = TdxTextAlignment::taRight; }), true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        canvas::TBitmap Bitmap(200, 50);
+        Bitmap.Canvas().Brush().Color = canvas::clWhite;
+        Bitmap.Canvas().FillRect({0, 0, 200, 50});
+        TdxViewData D = C.Data;
+        EXPECT_EQ(TCustomXPDXEdit::DrawClientArea(Bitmap.Canvas(), D), C.Drawn);
+        const canvas::TRect Ink = InkBox(Bitmap.Image(), White);
+        if (!C.Drawn) {
+            EXPECT_GT(Ink.Left, Ink.Right) << "nothing drawn";
+            continue;
+        }
+        const canvas::TRect Cell = D.CellRect;
+        const std::int32_t Inset = D.InnerStyle ? 2 : 1;
+        EXPECT_GE(Ink.Left, Cell.Left + Inset + D.LeftMargin);
+        EXPECT_GE(Ink.Top, Cell.Top + Inset + D.TopMargin);
+        EXPECT_LE(Ink.Right, Cell.Right - Inset - D.RightMargin);
+        if (D.Alignment == TdxTextAlignment::taRight) {
+            EXPECT_GT(Ink.Left, (Cell.Left + Cell.Right) / 2);
+        } else {
+            EXPECT_LT(Ink.Left, Cell.Left + Inset + D.LeftMargin + 4);
+        }
+    }
+
+    // Measuring a wrapped value in a narrow cell.
+    canvas::TBitmap Bitmap(200, 200);
+    TdxViewData D = Base;
+    D.Value = u"one two three four five";
+    D.CellRect = {0, 0, 50, 200};
+    D.WordWrap = true;
+    D.CalcHeight = true;
+    D.TopMargin = 3;
+    ASSERT_TRUE(TCustomXPDXEdit::DrawClientArea(Bitmap.Canvas(), D));
+    Bitmap.Canvas().Font() = D.Font;
+    const std::int32_t Line = Bitmap.Canvas().TextHeight(u"Wg");
+    EXPECT_GE(D.LineCount, 2);
+    EXPECT_EQ(D.DrawnHeight, D.LineCount * Line - 5);
+}
+
+TEST_F(XPDXEditTest, TransparentEditRepaintsWhatLiesBehindAndHotTracks) {
+    TXPDXEdit* Edit = NewEdit(u"under");
+    controls::TWinControl* Form = Edit->Parent();
+    auto* Overlapping = new TXPDXEdit(Form);
+    Overlapping->SetBounds(100, 15, 150, 21);
+    Overlapping->SetParent(Form);
+    auto* Apart = new TXPDXEdit(Form);
+    Apart->SetBounds(10, 60, 50, 21);
+    Apart->SetParent(Form);
+    Edit->SetTransparent(true);
+    Edit->SetHotTrack(true);
+    controls::ProcessMessages();
+    Edit->Invalidate();
+    EXPECT_FALSE(Form->UpdateRegion().IsEmpty()) << "the parent repaints behind the edit";
+    EXPECT_TRUE(Form->UpdateRegion().Contains(Edit->Left() + 2, Edit->Top() + 2));
+    EXPECT_FALSE(Overlapping->UpdateRegion().IsEmpty()) << "a window below the edit repaints too";
+    EXPECT_TRUE(Apart->UpdateRegion().IsEmpty());
+    controls::ProcessMessages();
+
+    Driver.MouseMove(Edit->ClientToScreen({3, 3}));
+    EXPECT_TRUE(Edit->Font().Underline) << "hot";
+    Driver.MouseMove(Apart->ClientToScreen({3, 3}));
+    EXPECT_FALSE(Edit->Font().Underline);
+    Edit->SetTransparent(false);
+    Driver.MouseMove(Edit->ClientToScreen({3, 3}));
+    EXPECT_FALSE(Edit->Font().Underline) << "only a transparent edit hot-tracks";
 }
 
 } // namespace

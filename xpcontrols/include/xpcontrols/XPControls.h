@@ -12,6 +12,8 @@ namespace xpcontrols {
 
 inline constexpr controls::UINT XPM_CUSTOMSTATE = controls::WM_USER + 1;
 
+enum class TBorderStyle { bsNone, bsSingle };
+
 class TXPCustomControl : public controls::TCustomControl {
 public:
     explicit TXPCustomControl(controls::TComponent* AOwner);

@@ -90,7 +90,6 @@ private:
 
 enum class TXPScrollStyle { pssNone, pssHorizontal, pssVertical, pssBoth, pssAuto, pssAutoHorizontal, pssAutoVertical };
 enum class TXPListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
-enum class TBorderStyle { bsNone, bsSingle };
 
 // Owner-draw state flags.
 using TOwnerDrawState = std::uint32_t;

@@ -106,6 +106,7 @@ public:
     // Clicks the second button (Ctrl+Enter).
     void ClickButton() override;
     void Invalidate() override;
+    std::int32_t GetAutoWidth() override;
     bool ListStyle() const { return FStyle != TXPComboBoxStyle::csDropDown; }
 
     controls::TNotifyEvent OnButton2Click;

@@ -45,6 +45,17 @@ public:
     void SetPasswordChar(char16_t Value);
     TEditCharCase CharCase() const { return FCharCase; }
     void SetCharCase(TEditCharCase Value) { FCharCase = Value; }
+    // The text is kept to the characters of the OEM code page ("?" for the others).
+    bool OEMConvert() const { return FOEMConvert; }
+    void SetOEMConvert(bool Value) { FOEMConvert = Value; }
+    // With auto-size the height follows the font; without, the edit is only kept from being lower.
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    // A single border is a window frame (and a sunken edge) on an opaque edit.
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    // The text height of the font, known once the window exists.
+    std::int32_t FontHeight() const { return FFontHeight; }
     bool AutoSelect() const { return FAutoSelect; }
     void SetAutoSelect(bool Value) { FAutoSelect = Value; }
     bool HideSelection() const { return FHideSelection; }
@@ -68,6 +79,13 @@ public:
     // Removes the selected text.
     virtual void ClearSelection();
     void ClearUndo();
+    // The width the whole text needs with the frame and border (the current width without a window).
+    virtual std::int32_t GetAutoWidth();
+    // A transparent edit first has what lies behind it repainted.
+    void Invalidate() override;
+
+    // Draws a cell that is not being edited for a host; false when the active editor draws it.
+    static bool DrawClientArea(canvas::TCanvas& Canvas, TdxViewData& ViewData);
 
     HRESULT Undo() override;
     HRESULT CutToClipboard() override;
@@ -106,6 +124,8 @@ protected:
     std::int32_t PriorStep(std::int32_t Pos) const;
 
     void Paint() override;
+    void CreateParams(controls::TCreateParams& Params) override;
+    void CreateWnd() override;
     void Dispatch(controls::TMessage& Message) override;
     void KeyDown(int& Key, controls::TShiftState Shift) override;
     void KeyPress(char16_t& Key) override;
@@ -134,13 +154,19 @@ private:
     std::int32_t NextStep(std::int32_t Pos) const;
     std::int32_t Length() const { return static_cast<std::int32_t>(FDisplayText.size()); }
     void SelectWordAt(std::int32_t Pos);
+    // The font's height and the height the edit needs for it.
+    void FontChanged();
+    void RedrawBehind();
 
+    bool FAutoSize = true;
     std::int32_t FCaretPos = 0;
+    std::int32_t FFontHeight = 0;
     std::int32_t FFirstChar = 0;
     bool FMouseSelect = false;
     std::int32_t FSelBegin = 0;
     std::int32_t FSelEnd = 0;
     bool FReadOnly = false;
+    bool FOEMConvert = false;
     char16_t FPasswordChar = 0;
     std::u16string FDisplayText;
     std::int32_t FMaxLength = 0;
@@ -163,6 +189,7 @@ protected:
     std::int32_t FSuppressKeyPress = 0;
 
 private:
+    TBorderStyle FBorderStyle = TBorderStyle::bsNone;
     bool FUseColor = false;
     bool FNeedSaveUndo = true;
     std::u16string FUndoText;
