@@ -71,8 +71,19 @@ TPixel TDC::BrushPixel(const TBrush& Brush, std::int32_t X, std::int32_t Y, bool
 void TDC::FillDeviceRect(const TRect& R, const TBrush& Brush) {
     if (R.IsEmpty() || Brush.Style == TBrushStyle::bsClear)
         return;
+    // A solid brush has one pixel for the whole rectangle: rows are filled at once.
+    const bool Solid = Brush.Style == TBrushStyle::bsSolid ||
+                       (Brush.Style == TBrushStyle::bsPattern && (!Brush.Pattern || Brush.Pattern->Empty()));
+    const TPixel SolidPixel = Solid ? ForThisBitmap(ColorToPixel(Brush.Color)) : 0;
     for (const TRect& V : VisibleRects()) {
         const TRect Part = IntersectRect(R, V);
+        if (Part.IsEmpty())
+            continue;
+        if (Solid) {
+            for (std::int32_t Y = Part.Top; Y < Part.Bottom; ++Y)
+                std::fill(FBitmap->ScanLine(Y) + Part.Left, FBitmap->ScanLine(Y) + Part.Right, SolidPixel);
+            continue;
+        }
         for (std::int32_t Y = Part.Top; Y < Part.Bottom; ++Y) {
             TPixel* Row = FBitmap->ScanLine(Y);
             for (std::int32_t X = Part.Left; X < Part.Right; ++X) {
