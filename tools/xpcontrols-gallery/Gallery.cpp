@@ -47,6 +47,7 @@ public:
                 Edits();
                 ButtonEdits();
                 ComboBoxes();
+                WholeForm();
             }
         return FPictures;
     }
@@ -221,7 +222,7 @@ private:
             } else if (St == "open") {
                 Combo->SetDroppedDown(true);
                 controls::ProcessMessages();
-                Write("combobox", State, FMode, WithList(*Combo));
+                Write("combobox", State, FMode, WithList(*Combo, *Combo));
                 Combo->SetDroppedDown(false);
                 continue;
             }
@@ -229,11 +230,43 @@ private:
         }
     }
 
-    // The combo and its open list below it, on white.
-    canvas::TBitmap32 WithList(TXPDXCombobox& Combo) {
-        const canvas::TBitmap32 Edit = controls::CaptureWindow(Combo);
+    // A list box with check boxes, an edit, a button edit and a combo box with its list open.
+    void WholeForm() {
+        controls::TCustomForm& Form = NewForm();
+        auto* List = new TXPListBox(&Form);
+        List->SetBounds(S(10), S(10), S(160), S(100));
+        List->SetParent(&Form);
+        List->SetUseCheckBoxes(true);
+        for (const char16_t* T : {u"Bolts", u"Nuts", u"Washers", u"Screws"})
+            List->Items().Add(T);
+        List->SetChecked(1, true);
+        auto* Edit = new TXPDXEdit(&Form);
+        Edit->SetBounds(S(190), S(10), S(160), S(21));
+        Edit->SetParent(&Form);
+        Edit->SetText(u"Supplier");
+        auto* ButtonEdit = new TXPDXButtonEdit(&Form);
+        ButtonEdit->SetBounds(S(190), S(50), S(160), S(21));
+        ButtonEdit->SetParent(&Form);
+        ButtonEdit->SetText(u"C:\\Catalogue");
+        auto* Combo = new TXPDXCombobox(&Form);
+        Combo->SetBounds(S(190), S(90), S(160), S(21));
+        Combo->SetParent(&Form);
+        for (const char16_t* T : {u"Steel", u"Brass", u"Nylon"})
+            Combo->Items().Add(T);
+        Combo->SetItemIndex(0);
+        Combo->SetDroppedDown(true);
+        controls::ProcessMessages();
+        Write("form", "open", FMode, WithList(Form, *Combo));
+        Combo->SetDroppedDown(false);
+    }
+
+    // A window's picture with the combo's open list at its place, on white.
+    canvas::TBitmap32 WithList(controls::TWinControl& Window, TXPDXCombobox& Combo) {
+        const canvas::TBitmap32 Edit = controls::CaptureWindow(Window);
         const canvas::TBitmap32 List = controls::CaptureWindow(Combo.PopupList());
-        const TPoint ComboAt = Combo.Parent()->ClientToScreen({Combo.Left(), Combo.Top()});
+        const TPoint ComboAt = Window.Parent() != nullptr
+                                   ? Window.Parent()->ClientToScreen({Window.Left(), Window.Top()})
+                                   : TPoint{Window.Left(), Window.Top()};
         const TPoint ListAt{Combo.PopupList().Left(), Combo.PopupList().Top()};
         const std::int32_t Left = std::min(ComboAt.X, ListAt.X);
         const std::int32_t Top = std::min(ComboAt.Y, ListAt.Y);

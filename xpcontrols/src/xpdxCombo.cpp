@@ -124,7 +124,11 @@ void TXPDXPopupListBox::Popup(std::int32_t X, std::int32_t Y) {
     // The width first: whether the horizontal bar shows depends on it.
     SetBounds(Left(), Top(), W, Height());
     const std::int32_t Rows = std::max(std::min(FCombo->DropDownCount(), Count()), 1);
-    std::int32_t H = 2 * controls::GetSystemMetrics(controls::SM_CYBORDER) + UsedItemHeight() * Rows;
+    // The rows plus the frame the window really has (the emulated look draws a second line
+    // inside the border), so the last row is never cut.
+    const std::int32_t Frame =
+        std::max(Height() - ClientHeight(), 2 * controls::GetSystemMetrics(controls::SM_CYBORDER));
+    std::int32_t H = Frame + UsedItemHeight() * Rows;
     if (HorzScrollBar().Visible())
         H += HorzScrollBar().Height();
 

@@ -497,5 +497,43 @@ TEST_F(XPDXComboTest, SecondButtonTakesCtrlEnterAndWidensTheCombo) {
     EXPECT_FALSE(Combo->Button2().Enabled()) << "the second button follows the drop-down button";
 }
 
+TEST_F(XPDXComboTest, ManyItemsAndVeryLongTexts) {
+    TXPDXCombobox* Combo = NewCombo(TXPComboBoxStyle::csDropDown, {});
+    Combo->Items().BeginUpdate();
+    for (int I = 0; I < 100000; ++I)
+        Combo->Items().Add(u"Part " + std::u16string(1, static_cast<char16_t>(u'a' + I % 26)));
+    Combo->Items().Add(std::u16string(20000, u'W'));
+    Combo->Items().Add(u"");
+    Combo->Items().EndUpdate();
+    Combo->SetItemIndex(99999);
+    Combo->SetDroppedDown(true);
+    TXPDXPopupListBox& List = Combo->PopupList();
+    EXPECT_EQ(List.Width(), 400 + 8) << "the measured width stops at 400";
+    ASSERT_TRUE(List.HorzScrollBar().Visible()) << "the long text is wider than the list";
+    EXPECT_EQ(List.Height(), 8 * List.UsedItemHeight() + 2 + List.HorzScrollBar().Height());
+    EXPECT_EQ(List.TopIndex(), List.ItemIndex());
+    Driver.PressKey(VK_END);
+    Driver.PressKey(VK_RETURN);
+    EXPECT_EQ(Combo->Text(), u"") << "the empty last item";
+    EXPECT_EQ(Combo->ItemIndex(), 100001);
+    Combo->SetText(std::u16string(20000, u'W'));
+    Driver.Type(u"W");
+    EXPECT_EQ(Combo->Text().size(), 20001u) << "typing at the end of a long text";
+}
+
+TEST_F(XPDXComboTest, EveryRowOfAShortListShowsInEachDrawingMode) {
+    for (const bool Emulated : {false, true}) {
+        SCOPED_TRACE(Emulated ? "emulated" : "classic");
+        controls::SetOSVersion(Emulated ? controls::TOSVersion{5, 0} : controls::TOSVersion{10, 0});
+        TXPDXCombobox* Combo = NewCombo(TXPComboBoxStyle::csDropDown, {u"a", u"b", u"c"});
+        Combo->SetDroppedDown(true);
+        TXPDXPopupListBox& List = Combo->PopupList();
+        EXPECT_EQ(List.ClientHeight(), 3 * List.UsedItemHeight()) << "no row cut";
+        EXPECT_FALSE(List.VertScrollBar().Visible());
+        EXPECT_EQ(List.Height() - List.ClientHeight(), Emulated ? 4 : 2);
+        Forms.clear();
+    }
+}
+
 } // namespace
 } // namespace xpcontrols

@@ -92,6 +92,9 @@ TEST_F(GalleryTest, EveryPictureIsThereAsAPngOfItsControlsSize) {
             const canvas::TBitmap32 Open = Read("combobox-open" + Suffix);
             const canvas::TBitmap32 Closed = Read("combobox-normal" + Suffix);
             EXPECT_GT(Open.Height(), 2 * Closed.Height()) << "the open combo shows its list below it";
+            const canvas::TBitmap32 Form = Read("form-open" + Suffix);
+            EXPECT_EQ(Form.Width(), 400 * Ppi / 96) << "the form with the open list inside it";
+            EXPECT_EQ(Form.Height(), 300 * Ppi / 96);
         }
     for (const TGalleryPicture& P : *Written)
         EXPECT_TRUE(fs::exists(fs::path(GALLERY_TEST_DIR) / P.FileName)) << P.FileName;
