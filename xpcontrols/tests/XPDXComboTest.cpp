@@ -9,6 +9,7 @@
 
 #include "XPControlsFixture.h"
 #include "xpcontrols/XPControlUtils.h"
+#include "xpcontrols/XPEdits2.h"
 #include "xpcontrols/XPUtils.h"
 #include "xpcontrols/xpdxCombo.h"
 
@@ -531,6 +532,31 @@ TEST_F(XPDXComboTest, EveryRowOfAShortListShowsInEachDrawingMode) {
         EXPECT_EQ(List.ClientHeight(), 3 * List.UsedItemHeight()) << "no row cut";
         EXPECT_FALSE(List.VertScrollBar().Visible());
         EXPECT_EQ(List.Height() - List.ClientHeight(), Emulated ? 4 : 2);
+        Forms.clear();
+    }
+}
+
+TEST_F(XPDXComboTest, OnlyTheEditStyleOffersTheEditMenuAndCaret) {
+    struct Case {
+        TXPComboBoxStyle Style;
+        bool EditMenu;
+    };
+    for (const Case& C : {Case{TXPComboBoxStyle::csDropDown, true}, Case{TXPComboBoxStyle::csDropDownList, false},
+                          Case{TXPComboBoxStyle::csOwnerDrawFixed, false}}) {
+        TXPDXCombobox* Combo = NewCombo(C.Style, {u"alpha", u"beta"});
+        Combo->SetItemIndex(1);
+        EXPECT_EQ(Combo->GetPopupMenu() == &TXPEditResourceManager::StandardEditPopupMenu(), C.EditMenu);
+        if (!C.EditMenu) {
+            EXPECT_EQ(Combo->GetPopupMenu(), nullptr);
+        }
+        auto* Own = new controls::TPopupMenu(Form);
+        Combo->SetPopupMenu(Own);
+        EXPECT_EQ(Combo->GetPopupMenu(), Own);
+        Combo->SelectAll();
+        EXPECT_EQ(Combo->SelLength(), C.EditMenu ? 4 : 0) << "select all only in the edit style";
+        EXPECT_EQ(Combo->PopupList().Style(), C.Style == TXPComboBoxStyle::csOwnerDrawFixed
+                                                  ? TXPListBoxStyle::lbOwnerDrawFixed
+                                                  : TXPListBoxStyle::lbStandard);
         Forms.clear();
     }
 }
