@@ -87,6 +87,13 @@ void TXPDXCustomButtonEdit::DoButtonClick() {}
 
 void TXPDXCustomButtonEdit::ClickButton() { ButtonClicked(FButton); }
 
+std::int32_t TXPDXCustomButtonEdit::GetAutoWidth() {
+    std::int32_t W = TCustomXPDXEdit::GetAutoWidth();
+    if (HandleAllocated() && FButton->Visible())
+        W += FButton->Width();
+    return W;
+}
+
 bool TXPDXCustomButtonEdit::IsButtonShown(TXPDXEditButton& Button, bool Show) {
     const bool Shown = Show && (!Transparent() || Designing() || Focused() || Hot() || Button.Hot());
     const controls::TControlStyle Style = Button.ControlStyle();

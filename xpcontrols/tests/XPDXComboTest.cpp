@@ -480,6 +480,9 @@ TEST_F(XPDXComboTest, SecondButtonTakesCtrlEnterAndWidensTheCombo) {
     Combo->OnButton2Click = [&](controls::TComponent* Sender) { Clicked.push_back(Sender); };
     Combo->SetText(u"some text");
     const std::int32_t Without = Combo->GetAutoWidth();
+    Combo->SetShowButton(false);
+    EXPECT_EQ(Combo->GetAutoWidth(), Without - Combo->Button().Width()) << "a hidden button takes no room";
+    Combo->SetShowButton(true);
     EXPECT_FALSE(Combo->Button2().Visible());
     Combo->SetShowButton2(true);
     controls::ProcessMessages();

@@ -39,6 +39,8 @@ public:
     void SetTransparent(bool Value) override;
     // Clicks the embedded button.
     virtual void ClickButton();
+    // The edit's width plus the button's while it shows.
+    std::int32_t GetAutoWidth() override;
 
     // Sender: the clicked button. Without a handler the click goes to DoButtonClick.
     controls::TNotifyEvent OnButtonClick;
