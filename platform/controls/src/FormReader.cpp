@@ -19,100 +19,98 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 } // namespace
 
-TReader::TReader(std::string_view Text) { Tokenise(Text); }
+TReader::TReader(std::string_view Text) : FText(Text) { Scan(); }
 
-void TReader::Tokenise(std::string_view Text) {
-    int Line = 1;
-    std::size_t I = 0;
-    auto Error = [&Line](const std::string& What) { throw EReadError(What + " at line " + std::to_string(Line)); };
-    while (I < Text.size()) {
-        char C = Text[I];
-        if (C == '\n') {
-            ++Line;
-            ++I;
-            continue;
-        }
-        if (C == ' ' || C == '\t' || C == '\r') {
-            ++I;
-            continue;
-        }
-        TToken T;
-        T.Line = Line;
-        if (IsNameStart(C)) {
-            std::size_t Start = I;
-            while (I < Text.size() && IsNamePart(Text[I]))
-                ++I;
-            T.Kind = TToken::TKind::Symbol;
-            T.Text = Text.substr(Start, I - Start);
-        } else if (IsDigit(C) || ((C == '-' || C == '+') && I + 1 < Text.size() && IsDigit(Text[I + 1]))) {
-            bool Negative = C == '-';
-            if (!IsDigit(C))
-                ++I;
-            std::uint64_t Value = 0;
-            const std::uint64_t Limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
-            while (I < Text.size() && IsDigit(Text[I])) {
-                Value = Value * 10 + static_cast<std::uint64_t>(Text[I++] - '0');
-                if (Value > Limit || (Value == Limit && !Negative))
-                    Error("Number out of range");
-            }
-            T.Kind = TToken::TKind::Integer;
-            T.Number = Negative ? static_cast<std::int64_t>(0 - Value) : static_cast<std::int64_t>(Value);
-        } else if (C == '\'' || C == '#') {
-            // Quoted pieces and #<code> characters written side by side make one text.
-            T.Kind = TToken::TKind::String;
-            while (I < Text.size() && (Text[I] == '\'' || Text[I] == '#')) {
-                if (Text[I] == '#') {
-                    ++I;
-                    std::uint32_t Code = 0;
-                    std::size_t Digits = 0;
-                    while (I < Text.size() && IsDigit(Text[I])) {
-                        Code = Code * 10 + static_cast<std::uint32_t>(Text[I++] - '0');
-                        if (Code > 0xFFFF)
-                            Error("Invalid character code");
-                        ++Digits;
-                    }
-                    if (Digits == 0)
-                        Error("Invalid character code");
-                    T.Wide.push_back(static_cast<char16_t>(Code));
-                    continue;
-                }
-                std::string Piece;
-                ++I;
-                for (;;) {
-                    if (I >= Text.size() || Text[I] == '\n' || Text[I] == '\r')
-                        Error("Unterminated string");
-                    if (Text[I] == '\'') {
-                        if (I + 1 < Text.size() && Text[I + 1] == '\'') {
-                            Piece.push_back('\'');
-                            I += 2;
-                            continue;
-                        }
-                        ++I;
-                        break;
-                    }
-                    Piece.push_back(Text[I++]);
-                }
-                T.Wide += ole::Utf8ToUtf16(Piece);
-            }
-        } else if (C == ':' || C == '=' || C == '.') {
-            T.Kind = TToken::TKind::Char;
-            T.Text = std::string(1, C);
-            ++I;
-        } else {
-            Error(std::string("Invalid character '") + C + "'");
-        }
-        FTokens.push_back(std::move(T));
+void TReader::Scan() {
+    const std::string_view Text = FText;
+    std::size_t& I = FPos;
+    auto Error = [this](const std::string& What) { throw EReadError(What + " at line " + std::to_string(FLine)); };
+    while (I < Text.size() && (Text[I] == '\n' || Text[I] == ' ' || Text[I] == '\t' || Text[I] == '\r'))
+        if (Text[I++] == '\n')
+            ++FLine;
+    TToken& T = FCurrent;
+    T.Text.clear();
+    T.Wide.clear();
+    T.Number = 0;
+    T.Line = FLine;
+    if (I >= Text.size()) {
+        T.Kind = TToken::TKind::End;
+        return;
     }
-    TToken End;
-    End.Line = Line;
-    FTokens.push_back(End);
+    const char C = Text[I];
+    if (IsNameStart(C)) {
+        std::size_t Start = I;
+        while (I < Text.size() && IsNamePart(Text[I]))
+            ++I;
+        T.Kind = TToken::TKind::Symbol;
+        T.Text = Text.substr(Start, I - Start);
+    } else if (IsDigit(C) || ((C == '-' || C == '+') && I + 1 < Text.size() && IsDigit(Text[I + 1]))) {
+        bool Negative = C == '-';
+        if (!IsDigit(C))
+            ++I;
+        std::uint64_t Value = 0;
+        const std::uint64_t Limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+        while (I < Text.size() && IsDigit(Text[I])) {
+            Value = Value * 10 + static_cast<std::uint64_t>(Text[I++] - '0');
+            if (Value > Limit || (Value == Limit && !Negative))
+                Error("Number out of range");
+        }
+        T.Kind = TToken::TKind::Integer;
+        T.Number = Negative ? static_cast<std::int64_t>(0 - Value) : static_cast<std::int64_t>(Value);
+    } else if (C == '\'' || C == '#') {
+        // Quoted pieces and #<code> characters written side by side make one text.
+        T.Kind = TToken::TKind::String;
+        while (I < Text.size() && (Text[I] == '\'' || Text[I] == '#')) {
+            if (Text[I] == '#') {
+                ++I;
+                std::uint32_t Code = 0;
+                std::size_t Digits = 0;
+                while (I < Text.size() && IsDigit(Text[I])) {
+                    Code = Code * 10 + static_cast<std::uint32_t>(Text[I++] - '0');
+                    if (Code > 0xFFFF)
+                        Error("Invalid character code");
+                    ++Digits;
+                }
+                if (Digits == 0)
+                    Error("Invalid character code");
+                T.Wide.push_back(static_cast<char16_t>(Code));
+                continue;
+            }
+            std::string& Piece = T.Text;
+            Piece.clear();
+            ++I;
+            for (;;) {
+                if (I >= Text.size() || Text[I] == '\n' || Text[I] == '\r')
+                    Error("Unterminated string");
+                if (Text[I] == '\'') {
+                    if (I + 1 < Text.size() && Text[I + 1] == '\'') {
+                        Piece.push_back('\'');
+                        I += 2;
+                        continue;
+                    }
+                    ++I;
+                    break;
+                }
+                Piece.push_back(Text[I++]);
+            }
+            T.Wide += ole::Utf8ToUtf16(Piece);
+        }
+        T.Text.clear();
+    } else if (C == ':' || C == '=' || C == '.') {
+        T.Kind = TToken::TKind::Char;
+        T.Text.assign(1, C);
+        ++I;
+    } else {
+        Error(std::string("Invalid character '") + C + "'");
+    }
 }
 
 const TReader::TToken& TReader::Next() {
-    const TToken& T = FTokens[FPos];
-    if (T.Kind != TToken::TKind::End)
-        ++FPos;
-    return T;
+    if (FCurrent.Kind == TToken::TKind::End)
+        return FCurrent;
+    std::swap(FLast, FCurrent);
+    Scan();
+    return FLast;
 }
 
 bool TReader::AtSymbol(std::string_view Name) const {

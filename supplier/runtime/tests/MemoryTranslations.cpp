@@ -5,7 +5,6 @@ namespace fakehost {
 HRESULT TMemoryTranslations::Translate(const char16_t* context, const char16_t* key, BSTR* text, int32_t* found) {
     if (FAILED(FailWith))
         return FailWith;
-    Asked.emplace_back(context, key);
     auto It = Texts.find({context, key});
     *found = It != Texts.end() ? 1 : 0;
     *text = It != Texts.end() ? ole::AllocBstr(It->second) : nullptr;

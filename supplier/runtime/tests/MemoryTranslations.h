@@ -20,7 +20,6 @@ public:
 
     std::map<std::pair<std::u16string, std::u16string>, std::u16string> Texts; // by context, key
     std::vector<std::u16string> Contexts;
-    std::vector<std::pair<std::u16string, std::u16string>> Asked; // context, key
     int32_t Active = 1;
     HRESULT FailWith = S_OK;
 };

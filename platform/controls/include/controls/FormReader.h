@@ -40,8 +40,9 @@ public:
 
 class TReader {
 public:
-    // Splits the text into tokens; EReadError for a text that cannot be one (an unterminated
-    // quoted text, a stray character, a number out of range).
+    // Text must outlive the reader. It is read token by token as the read goes on; one that
+    // cannot be a token (an unterminated quoted text, a stray character, a number out of range)
+    // raises EReadError.
     explicit TReader(std::string_view Text);
     TReader(const TReader&) = delete;
     TReader& operator=(const TReader&) = delete;
@@ -72,8 +73,10 @@ private:
         int Line = 0;
     };
 
-    void Tokenise(std::string_view Text);
-    const TToken& Peek() const { return FTokens[FPos]; }
+    // Reads the token after the current one into FCurrent.
+    void Scan();
+    const TToken& Peek() const { return FCurrent; }
+    // Moves on; the answer (the token passed) stays valid until the next call.
     const TToken& Next();
     bool AtSymbol(std::string_view Name) const;
     std::string ReadSymbol();
@@ -84,8 +87,10 @@ private:
     const TFormClass& ReadHeader(std::string& Name);
     void ReadComponent();
 
-    std::vector<TToken> FTokens;
+    std::string_view FText;
     std::size_t FPos = 0;
+    int FLine = 1;
+    TToken FCurrent, FLast;
     TComponent* FRoot = nullptr;
     TWinControl* FParent = nullptr;
     const TFormClass* FClass = nullptr;
