@@ -5,6 +5,7 @@
 
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <controls/Application.h>
@@ -17,6 +18,7 @@
 #include "FakeHost.h"
 #include "MemoryTranslations.h"
 #include "xpcontrols/BaseForms.h"
+#include "xpcontrols/FormScaling.h"
 #include "xpcontrols/FormReaderHooks.h"
 #include "xpcontrols/HostFonts.h"
 #include "xpcontrols/XPControlsLibrary.h"
@@ -253,6 +255,44 @@ TEST_F(HostFormsTest, ChildrenAnchorToTheDesignSizeWhileAFormIsScaled) {
     }
     Child->UpdateAnchorRules();
     EXPECT_EQ(Child->AnchorParentSize(), (canvas::TSize{200, 100}));
+}
+
+TEST_F(HostFormsTest, ReadsOffTheGuiThreadAreTheModelsOwn) {
+    fakehost::UseLocalizedDialogs = true;
+    fakehost::UpdateFont = &DoubleTahoma;
+    StartXPControls();
+    const std::vector<TSnapshot> OnGui = ReadDialog();
+    ASSERT_EQ(OnGui[0].Text, u"Einstellungen");
+    std::vector<TSnapshot> Elsewhere;
+    std::thread Reader([&] { Elsewhere = ReadDialog(); });
+    Reader.join();
+    ASSERT_EQ(Elsewhere.size(), 4u);
+    EXPECT_EQ(Elsewhere[0].Text, u"Settings");
+    EXPECT_EQ(Elsewhere[0].FontHeight, -11);
+    EXPECT_EQ(Elsewhere[3].Hint, u"");
+}
+
+TEST_F(HostFormsTest, AReadFormScalesByItsTextHeightsWithItsFarEdges) {
+    StartXPControls();
+    TDialogForm Probe(nullptr);
+    int Current = 0, Design = 0;
+    ASSERT_TRUE(GetFormTextHeights(&Probe, Current, Design));
+    TDialogForm Form(nullptr);
+    controls::ReadComponentText(&Form, "object DialogForm: TDialogForm\n"
+                                       "  ClientWidth = 300\n"
+                                       "  ClientHeight = 200\n"
+                                       "  TextHeight = " +
+                                           std::to_string(Current * 2) +
+                                           "\n"
+                                           "  object Box: TCustomControl\n"
+                                           "    Left = 11\n    Top = 4\n    Width = 15\n    Height = 10\n"
+                                           "  end\nend\n");
+    EXPECT_EQ(Form.DesignSize(), 300 | (200 << 16));
+    TControl* Box = Form.Controls()[0];
+    EXPECT_EQ(Box->AnchorParentSize(), (canvas::TSize{300, 200}));
+    ScaleControlsByForm(&Form, {Box});
+    EXPECT_EQ(Box->BoundsRect(), canvas::Bounds(6, 2, 7, 5)) << "half: far edges 13 and 7 less near edges 6 and 2";
+    EXPECT_EQ(Box->AnchorParentSize(), (canvas::TSize{150, 100}));
 }
 
 TEST(HostFontRecordTest, FontsBecomeRecordsAndBack) {
