@@ -1,6 +1,9 @@
 #include "xpcontrols/FormScaling.h"
 
+#include <controls/ModelRoutines.h>
 #include <tessaly/HighDPI.h>
+
+#include "UnitStarts.h"
 
 namespace xpcontrols {
 
@@ -38,5 +41,15 @@ void SetParentForm(tessaly::TScaleManager& Manager, controls::TCustomForm* Form)
     else
         Manager.SetTextHeights(0, 0);
 }
+
+namespace detail {
+
+void StartFormScaling() { controls::ModelRoutines().FormScalingRunning = &tessaly::IsScalingControls; }
+
+void FinishFormScaling() {
+    controls::ModelRoutines().FormScalingRunning = controls::DefaultModelRoutines().FormScalingRunning;
+}
+
+} // namespace detail
 
 } // namespace xpcontrols

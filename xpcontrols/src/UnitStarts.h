@@ -31,4 +31,19 @@ void FinishXPScrolls();
 void StartWinXPButtons();
 void FinishWinXPButtons();
 
+// Form scaling: a child's anchoring size follows its parent's design size while the controls of
+// a form are scaled to its text size; finish stops that.
+void StartFormScaling();
+void FinishFormScaling();
+
+// Form reading: the reader routines replaced and the host's translation taken; finish releases
+// the translation and restores the routines.
+void StartFormReaderHooks();
+void FinishFormReaderHooks();
+
+// Base forms: the control hooks, and the host's handler of failures nobody caught as the
+// application's; finish restores the handler and the routine.
+void StartBaseForms();
+void FinishBaseForms();
+
 } // namespace xpcontrols::detail

@@ -24,6 +24,9 @@ constexpr TUnit Units[] = {
     {detail::StartXPEdits2, detail::FinishXPEdits2},
     {detail::StartXPScrolls, detail::FinishXPScrolls},
     {detail::StartWinXPButtons, detail::FinishWinXPButtons},
+    {detail::StartFormScaling, detail::FinishFormScaling},
+    {detail::StartFormReaderHooks, detail::FinishFormReaderHooks},
+    {detail::StartBaseForms, detail::FinishBaseForms},
 };
 
 bool Started = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "controls/ModelRoutines.h"
+
 namespace controls {
 
 TAliveToken::TAliveToken(const TComponent& Component) : FAlive(Component.FAlive) {}
@@ -25,13 +27,17 @@ TComponent::~TComponent() {
         FOwner->RemoveComponent(this);
 }
 
-void TComponent::InsertComponent(TComponent* AComponent) {
+void TComponent::InsertComponent(TComponent* AComponent) { ModelRoutines().InsertComponent(*this, AComponent); }
+
+void TComponent::DefaultInsertComponent(TComponent& Owner, TComponent* AComponent) {
     if (AComponent->FOwner != nullptr)
         AComponent->FOwner->RemoveComponent(AComponent);
-    FComponents.push_back(AComponent);
-    AComponent->FOwner = this;
-    Notification(AComponent, TOperation::opInsert);
+    Owner.FComponents.push_back(AComponent);
+    AComponent->FOwner = &Owner;
+    Owner.Notification(AComponent, TOperation::opInsert);
 }
+
+void TComponent::ReadState(TReader& Reader) { ModelRoutines().ReadData(Reader, this); }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
     if (AComponent->FOwner != this)

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "Desktop.h"
+#include "controls/FormReader.h"
 #include "controls/Input.h"
 #include "controls/Menus.h"
 #include "controls/WinControl.h"
@@ -189,6 +190,29 @@ void TControl::SetText(const std::u16string& Value) {
         return;
     FText = Value;
     Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+void TControl::UpdateAnchorRules() {
+    if (FParent != nullptr)
+        FParent->UpdateControlOriginalParentSize(this, FAnchorParentSize);
+}
+
+void TControl::ReadState(TReader& Reader) {
+    FControlState |= csReadingState;
+    try {
+        if (Reader.Parent() != nullptr)
+            SetParent(Reader.Parent());
+        TComponent::ReadState(Reader);
+    } catch (...) {
+        FControlState &= ~csReadingState;
+        throw;
+    }
+    FControlState &= ~csReadingState;
+}
+
+void TControl::Loaded() {
+    TComponent::Loaded();
+    UpdateAnchorRules();
 }
 
 void TControl::ScaleBy(std::int32_t M, std::int32_t D) { ChangeScale(M, D); }

@@ -6,8 +6,10 @@
 #include "Desktop.h"
 #include "controls/Application.h"
 #include "controls/ClassicDraw.h"
+#include "controls/Forms.h"
 #include "controls/GraphicControl.h"
 #include "controls/Input.h"
+#include "controls/ModelRoutines.h"
 #include "controls/Painting.h"
 
 namespace controls {
@@ -153,7 +155,11 @@ void TWinControl::BringToFront() {
     Parent()->Invalidate();
 }
 
-void TWinControl::InsertControl(TControl* AControl) {
+void TWinControl::InsertControl(TControl* AControl) { ModelRoutines().InsertControl(*this, AControl); }
+
+void TWinControl::DefaultInsertControl(TWinControl& Parent, TControl* AControl) { Parent.DoInsertControl(AControl); }
+
+void TWinControl::DoInsertControl(TControl* AControl) {
     if (AControl == nullptr || ContainsControl(AControl))
         return;
     if (auto* W = dynamic_cast<TWinControl*>(AControl); W != nullptr) {
@@ -172,6 +178,7 @@ void TWinControl::InsertControl(TControl* AControl) {
         W->HandleNeeded();
     AControl->Invalidate();
     Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(AControl), 1);
+    AControl->UpdateAnchorRules();
     if (AControl->Align() != TAlign::alNone)
         AlignControls();
 }
@@ -301,7 +308,45 @@ void TWinControl::Update() {
         PaintPendingOf(*this);
 }
 
+void TWinControl::EnableAlign() {
+    if (FAlignLevel > 0 && --FAlignLevel == 0)
+        AlignControls();
+}
+
+void TWinControl::UpdateControlOriginalParentSize(TControl* AControl, canvas::TSize& Size) {
+    const std::int32_t DesignWidth = static_cast<std::int16_t>(DesignSize() & 0xFFFF);
+    const std::int32_t DesignHeight = static_cast<std::int16_t>((DesignSize() >> 16) & 0xFFFF);
+    if (DesignSize() != 0 && ModelRoutines().FormScalingRunning())
+        Size = {DesignWidth, DesignHeight};
+    else if ((FControlState & csReadingState) == 0)
+        Size = FHandle != 0 ? canvas::TSize{ClientRect().Right, ClientRect().Bottom} : canvas::TSize{Width(), Height()};
+    else if (AControl == nullptr || !AControl->Designing())
+        Size = {DesignWidth, DesignHeight};
+    Size.cx -= FPadding.Left + FPadding.Right;
+    Size.cy -= FPadding.Top + FPadding.Bottom;
+}
+
+void TWinControl::ReadState(TReader& Reader) {
+    DisableAlign();
+    try {
+        TControl::ReadState(Reader);
+    } catch (...) {
+        EnableAlign();
+        throw;
+    }
+    EnableAlign();
+    if (Parent() != nullptr)
+        Perform(CM_PARENTCTL3DCHANGED, 0, 0);
+    const bool IsForm = dynamic_cast<TCustomForm*>(this) != nullptr;
+    const std::int32_t W = IsForm ? ClientWidth() : Width();
+    const std::int32_t H = IsForm ? ClientHeight() : Height();
+    DesignSize() = static_cast<std::int32_t>((static_cast<std::uint32_t>(W) & 0xFFFF) |
+                                             ((static_cast<std::uint32_t>(H) & 0xFFFF) << 16));
+}
+
 void TWinControl::AlignControls() {
+    if (FAlignLevel > 0)
+        return;
     TRect Area = ClientRect();
     Area = {Area.Left + FPadding.Left, Area.Top + FPadding.Top, Area.Right - FPadding.Right,
             Area.Bottom - FPadding.Bottom};

@@ -4,6 +4,7 @@
 #include "FakeHost.h"
 
 #include "MemoryOptions.h"
+#include "MemoryTranslations.h"
 #include "ole/unknown.h"
 
 namespace fakehost {
@@ -16,6 +17,9 @@ std::vector<std::u16string> ErrorEvents;
 std::set<std::u16string> VirtualFiles;
 std::atomic<int> AreaQueries{0};
 TMemoryOptions* OptionsManager = nullptr;
+TMemoryTranslations* TranslationManager = nullptr;
+bool UseLocalizedDialogs = false;
+int32_t (*UpdateFont)(tessaly::LOGFONTW* font) = nullptr;
 
 namespace {
 struct ClientObject : ole::ComObject<IUnknown> {};
@@ -59,6 +63,18 @@ void ClientAPI_GetOptionsManager(tessaly::IHostOptionsManager** out) {
     *out = fakehost::OptionsManager;
     if (*out != nullptr)
         (*out)->AddRef();
+}
+
+void ClientAPI_GetTranslationManager(IUnknown** out) {
+    *out = fakehost::TranslationManager;
+    if (*out != nullptr)
+        (*out)->AddRef();
+}
+
+uint8_t ClientAPI_GetUseLocalizedDialogs() { return fakehost::UseLocalizedDialogs ? 1 : 0; }
+
+int32_t ClientAPI_UpdateFont(void* logFont) {
+    return fakehost::UpdateFont != nullptr ? fakehost::UpdateFont(static_cast<tessaly::LOGFONTW*>(logFont)) : 0;
 }
 
 void ClientAPI_SetErrorInfo(const char16_t* message, const char16_t* report, void*) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ole/hresult.h"
+#include "tessaly/LogFont.h"
 
 struct IUnknown;
 
@@ -24,6 +25,12 @@ extern std::set<std::u16string> VirtualFiles;
 extern std::atomic<int> AreaQueries;
 IUnknown* ClientObjectInstance();
 class TMemoryOptions;
+class TMemoryTranslations;
+// The translation manager ClientAPI_GetTranslationManager gives out; nil gives none.
+extern TMemoryTranslations* TranslationManager;
+extern bool UseLocalizedDialogs;
+// What ClientAPI_UpdateFont does with the font record (nil: nothing, answering 0).
+extern int32_t (*UpdateFont)(tessaly::LOGFONTW* font);
 // The options manager ClientAPI_GetOptionsManager gives out; nil gives none.
 extern TMemoryOptions* OptionsManager;
 

@@ -19,7 +19,10 @@ TEST(HostExportsBound, PresentExportsAreCalledAndAbsentOnesDefault) {
     EXPECT_TRUE(ClientAPI_GetPrefUseLuna());
     EXPECT_TRUE(ClientAPI_GetUseSystemLocaleLanguage());
     EXPECT_TRUE(ClientAPI_GetUseExternalWebBrowser()); // not exported: default true
-    EXPECT_FALSE(ClientAPI_GetUseLocalizedDialogs());  // not exported: default false
+    fakehost::UseLocalizedDialogs = true;
+    EXPECT_TRUE(ClientAPI_GetUseLocalizedDialogs());
+    fakehost::UseLocalizedDialogs = false;
+    EXPECT_FALSE(ClientAPI_GetUseLocalizedDialogs());
     fakehost::AllowedAreas = 1u << 6;
     EXPECT_EQ(ClientAPI_GetCurrentAllowedNetworkAreas(), 1u << 6);
     EXPECT_NE(FindHostExport("ClientAPI_GetPrefUseLuna"), nullptr);

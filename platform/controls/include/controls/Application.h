@@ -2,10 +2,12 @@
 // The application object of the GUI thread: the handler that an event handler's exception
 // reaches (the message loop goes on), the main form and main-window hooks, utility windows
 // (a window with a message callback and no control), and the system-colour change that all
-// top-level and utility windows hear. GUI thread only.
+// top-level and utility windows hear. The GUI thread is the one that made the application (the
+// first call of Application()); the object belongs to it.
 
 #include <exception>
 #include <functional>
+#include <thread>
 
 #include "controls/Messages.h"
 
@@ -31,6 +33,9 @@ public:
     // Runs the hooks in order; true when one handled the message.
     bool RunMainWindowHooks(TMessage& Message);
 
+    // Whether the caller runs on the GUI thread.
+    bool OnMainThread() const { return std::this_thread::get_id() == FMainThreadId; }
+
     bool Active() const { return FActive; }
     void SetActive(bool Value) { FActive = Value; }
 
@@ -39,6 +44,7 @@ private:
     std::vector<std::pair<int, TWindowHook>> FHooks;
     int FLastHook = 0;
     bool FActive = true;
+    std::thread::id FMainThreadId = std::this_thread::get_id();
 };
 
 TApplication& Application();

@@ -21,6 +21,7 @@ inline constexpr TComponentState csDesigning = 0x02;
 inline constexpr TComponentState csDestroying = 0x04;
 
 class TComponent;
+class TReader;
 
 // Whether a component still exists; cheap to copy, valid after the component is gone.
 class TAliveToken {
@@ -42,8 +43,11 @@ public:
     TComponent* Owner() const { return FOwner; }
     const std::vector<TComponent*>& Components() const { return FComponents; }
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
-    // The one road by which a component joins or leaves an owner.
+    // The one road by which a component joins or leaves an owner; joining goes through the
+    // replaceable InsertComponent routine (ModelRoutines.h), whose default is
+    // DefaultInsertComponent.
     virtual void InsertComponent(TComponent* AComponent);
+    static void DefaultInsertComponent(TComponent& Owner, TComponent* AComponent);
     virtual void RemoveComponent(TComponent* AComponent);
 
     // Both sides hear when the other is destroyed.
@@ -61,6 +65,8 @@ public:
     void SetComponentState(TComponentState Flags, bool On);
     // Clears csLoading and calls Loaded on this component and what it owns.
     void EndLoading();
+    // Reads this component's part of a form description (through the ReadData routine).
+    virtual void ReadState(TReader& Reader);
 
 protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);

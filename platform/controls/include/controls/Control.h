@@ -171,6 +171,17 @@ public:
 
     const std::u16string& Text() const { return FText; }
     void SetText(const std::u16string& Value);
+    // The tool-tip text, and whether it is shown.
+    const std::u16string& Hint() const { return FHint; }
+    void SetHint(const std::u16string& Value) { FHint = Value; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+
+    // Takes the parent client size the anchors are measured against from the parent
+    // (TWinControl::UpdateControlOriginalParentSize); without a parent it stays.
+    void UpdateAnchorRules();
+    // While reading: the reader's parent becomes the parent, and csReadingState is set.
+    void ReadState(TReader& Reader) override;
 
     // Scales position, size, constraints, margins, anchoring size and font by M / D: outside
     // loading all of them, while loading what ScalingFlags names; the flags are cleared after.
@@ -214,6 +225,7 @@ public:
     void SetMouseCapture(bool Value);
 
 protected:
+    void Loaded() override;
     virtual void Dispatch(TMessage& Message);
     // Asks the parent to realign its children (alignment changed, or bounds of an aligned one).
     virtual void RequestAlign();
@@ -261,6 +273,8 @@ private:
     canvas::TSize FAnchorParentSize;
     std::int32_t FDesignSize = 0;
     std::u16string FText;
+    std::u16string FHint;
+    bool FShowHint = false;
     TDragMode FDragMode = TDragMode::dmManual;
     TDragState FDragState = TDragState::None;
     TPoint FDragStart;

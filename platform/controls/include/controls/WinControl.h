@@ -59,8 +59,10 @@ public:
 
     const std::vector<TControl*>& Controls() const { return FControls; }
     int ControlCount() const { return static_cast<int>(FControls.size()); }
-    // The one road by which a control joins or leaves this parent.
+    // The one road by which a control joins or leaves this parent; joining goes through the
+    // replaceable InsertControl routine (ModelRoutines.h), whose default is DefaultInsertControl.
     virtual void InsertControl(TControl* AControl);
+    static void DefaultInsertControl(TWinControl& Parent, TControl* AControl);
     virtual void RemoveControl(TControl* AControl);
     bool ContainsControl(const TControl* Control) const;
 
@@ -85,8 +87,20 @@ public:
     void InvalidateRect(const TRect* R);
     // Whether painting is pending, and the pending region in client coordinates.
     const canvas::TRegion& UpdateRegion() const { return FUpdateRgn; }
-    // Lays the aligned children out in the client area.
+    // Lays the aligned children out in the client area; nothing while alignment is disabled.
     virtual void AlignControls();
+    void DisableAlign() { ++FAlignLevel; }
+    // Re-enables alignment and, at the outermost level, lays the children out.
+    void EnableAlign();
+
+    // The parent size a child's anchors are measured against: the recorded design size while a
+    // form-scaling pass runs; else, outside a read, the client area's (or, without a window,
+    // the control's) size; else, for a child not in design mode, the design size; each less
+    // the padding.
+    void UpdateControlOriginalParentSize(TControl* AControl, canvas::TSize& Size);
+    // Reads with alignment disabled, then records the design size (a form's client size, else
+    // the control's size) in the spare field: width in the low 16 bits, height in the high 16.
+    void ReadState(TReader& Reader) override;
 
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
@@ -119,6 +133,7 @@ private:
     friend class TPaintEngine;
     static LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* user);
     void UpdateClientArea();
+    void DoInsertControl(TControl* AControl);
     void DefaultPrint(TMessage& Message);
     // Paints the windowless children over the client area in DC.
     void PaintControls(HDC DC);
@@ -137,6 +152,7 @@ private:
     bool FFrameNeeded = false;
     bool FTabStop = false;
     TMargins FPadding{0, 0, 0, 0};
+    int FAlignLevel = 0;
     HDC FPaintDC = nullptr;
     TControl* FPressedControl = nullptr; // windowless child holding the mouse
     TControl* FMouseControl = nullptr;   // windowless child under the pointer
