@@ -37,6 +37,9 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
              "' --database 'x`; DROP DATABASE y; -- '",
          "letters, digits and _ only"},
         {"start host-firebird " + Folder + Identity + " --plugin /nonexistent.so", "no plug-in /nonexistent.so"},
+        {"start apache-mariadb " + Folder + Identity + " --threads 'x[$(touch pwned)]'",
+         "--threads x[$(touch pwned)]: a number"},
+        {"start host-firebird " + Folder + Identity + " --threads 0", "--threads 0: a number"},
         {"suppliers " + Folder + " --stub StubA=/nonexistent", "no catalogue started"},
         {"signin " + Folder, "no catalogue started"},
         {"whatever", "usage: catalogue-road.sh"}};

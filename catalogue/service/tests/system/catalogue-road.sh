@@ -19,8 +19,8 @@
 # addresses. A database that does not exist yet is made by ombrel-dbtool init (a MariaDB database
 # named --database, default from STATE's name); --fresh drops the road's database first. The
 # identity service is --identity, else the stand-in of scripts/services
-# (build/services/identity.env). The port is --port, else a free one. --threads N gives
-# ombrel-host, or Apache's one child, N workers.
+# (build/services/identity.env). The port is --port, else a free one. --threads N serves N kept
+# connections at once: ombrel-host with N workers, Apache's one child with 2N (below).
 # It returns once the catalogue answers, or fails with the reason (exit code 1).
 #
 # start writes STATE/road.env, read with `source`:
@@ -104,6 +104,7 @@ road_start() {
     host-firebird | host-mariadb | apache-mariadb) ;;
     *) fail "unknown road $road (host-firebird, host-mariadb, apache-mariadb)" ;;
   esac
+  [[ -z $threads || $threads =~ ^[1-9][0-9]{0,4}$ ]] || fail "--threads $threads: a number from 1 to 99999"
   [[ -d $build ]] || fail "no build folder $build"
   build=$(cd "$build" && pwd)
   local source="$build/share/catalogue/root"
@@ -236,7 +237,10 @@ road_start() {
 }
 
 # Apache from the project's template on PORT, its files in STATE/apache; prints its main pid. With
-# THREADS its one child has that many workers, so that as many kept connections are each served.
+# THREADS kept connections its one child has twice as many workers: the event MPM closes kept
+# connections whenever no worker is idle (a client that has just sent a request there loses it),
+# and a worker stays busy a moment after its reply has gone, while its client may already be
+# sending the next request, so each connection may hold two workers at once.
 # As root its children serve as nobody, who is given the root, the data folder and LocalOrrin.ini.
 apache_start() {
   local state=$1 root=$2 data=$3 ini=$4 build=$5 port=$6 threads=${7:-}
@@ -257,7 +261,7 @@ apache_start() {
     -e "s|@APACHE_MODULES_DIR@|$modules|g" -e "s|@MOD_OMBREL@|$build/lib/mod_ombrel.so|g" -e "s|@ROOT@|$root|g" \
     -e "s|@LIBRARY@|$build/lib/libOmbrel.so|g" "$top/hosts/apache/apache2.conf.in" >"$conf_dir/apache2.conf"
   if [[ -n $threads ]]; then
-    sed -i -E "s/^(ThreadLimit|ThreadsPerChild|MaxRequestWorkers|MaxSpareThreads) [0-9]+$/\1 $threads/" \
+    sed -i -E "s/^(ThreadLimit|ThreadsPerChild|MaxRequestWorkers|MaxSpareThreads) [0-9]+$/\1 $((threads * 2))/" \
       "$conf_dir/apache2.conf"
   fi
   "$apache" -DFOREGROUND -f "$conf_dir/apache2.conf" </dev/null >"$conf_dir/apache2.out" 2>&1 &
