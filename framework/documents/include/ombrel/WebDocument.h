@@ -2,15 +2,18 @@
 // XML at catalogue start and shared, read only, by all request threads afterwards.
 #pragma once
 
+#include <ombrel/ContentGenerator.h>
 #include <ombrel/WebControl.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace ombrel {
 
+class TAbstractWebBand;
 class TDatabaseServiceConnector;
 class TWebDocumentData;
 
@@ -35,7 +38,28 @@ public:
     std::int32_t fPageSize = -1;
     TPageViewMode fViewMode = TPageViewMode::vmSingle;
     std::string DocumentName, TemplateFile;
-    std::array<TWebControl*, cBandTypeCount> Bands{}; // the band of each type, or null (not owned)
+    std::array<TAbstractWebBand*, cBandTypeCount> Bands{}; // the band of each type, or null (not owned)
+    std::unique_ptr<TContentGenerator> fGenerator;         // made by the document's class
+
+    // The layout cursor the generators move (micrometres; rows and columns from 1).
+    bool NewColumn = true, PrintBand = true, MoveLayout = true, NextRecord = true;
+    std::int32_t ColumnTop = 0, CurrentTop = 0, CurrentLeft = 0, CurrentColumn = 1, CurrentRow = 1;
+    // Per band type: the line (record) number within the band's current run.
+    std::array<std::int32_t, cBandTypeCount> LineNos{};
+    // Totals of the generators' pre-passes, and the height of all bands a measuring pass leaves.
+    std::array<std::int32_t, cBandTypeCount> ppTotalLineCounts{};
+    std::int32_t ppBandsTotalHeight = 0;
+
+    ~TWebDocument() override;
+
+    virtual TContentGenerator* GetProperty_Generator() { return fGenerator.get(); }
+    // 0, 0, Width, Height.
+    virtual TRect GetDocumentBounds();
+    // More than one column.
+    virtual bool IsMultiColumn();
+    // Runs the generator on the canvas, when there is one.
+    virtual void GenerateContent(TWebCanvas& Canvas);
+    std::int32_t LineNo() const { return LineNos[btDetail]; }
 
     // The catalogue's connector for the document's data: that of the data set DataSource names
     // for a repeater, else that of the document's catalogue data; without one, the catalogue's
