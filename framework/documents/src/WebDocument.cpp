@@ -54,6 +54,8 @@ TWebDocument::~TWebDocument() {
     fGenerator.reset();
     for (auto& RecordSet : BandRecordSets)
         RecordSet.reset();
+    for (auto& Connection : BandConnections)
+        Connection.reset();
     ChildObjects->Clear();
 }
 
@@ -213,23 +215,23 @@ void TWebDocument::GenerateContent(TWebCanvas& Canvas) {
 
 void TWebDocument::DoOnCreate() {
     if (OnCreate)
-        OnCreate(*this);
+        OnCreate(this);
 }
 
 void TWebDocument::DoOnDestroy() {
     if (OnDestroy)
-        OnDestroy(*this);
+        OnDestroy(this);
 }
 
 void TWebDocument::BeforeExecute(bool& Continue) {
     Continue = true;
     if (OnBeforeExecute)
-        OnBeforeExecute(*this, Continue);
+        OnBeforeExecute(this, Continue);
 }
 
 void TWebDocument::AfterExecute() {
     if (OnAfterExecute)
-        OnAfterExecute(*this);
+        OnAfterExecute(this);
 }
 
 bool TWebDocument::GetResourceData(std::string_view ResourceName, std::string& Stream) const {
@@ -246,9 +248,7 @@ std::string TWebDocument::GetResourceFileExt(std::string_view ResourceName) cons
 }
 
 TAnyDBRecordset* TWebDocument::BandRecordSet(std::int32_t BandType) const {
-    if (BandType < btDetail || BandType > btGroupFooter9)
-        return nullptr;
-    return BandRecordSets[static_cast<std::size_t>(BandType - btDetail)].get();
+    return BandType >= btDetail && BandType <= btGroupFooter9 ? BandRecordSets[BandType - btDetail].get() : nullptr;
 }
 
 } // namespace ombrel

@@ -68,14 +68,14 @@ OMBREL_DEFINE_CLASS_INLINE(TestDocument)
 
 struct Recorder : TObject {
     std::string Calls;
-    static void Executing(TObject* Self, TWebDocument& Sender, bool& Continue) {
-        static_cast<Recorder*>(Self)->Calls += "before:" + Sender.DocumentName + ";";
+    static void Executing(TObject* Self, TObject* Sender, bool& Continue) {
+        static_cast<Recorder*>(Self)->Calls += "before:" + static_cast<TWebDocument*>(Sender)->DocumentName + ";";
         Continue = false;
     }
 };
 
-void SenderIsData(TObject* Self, TWebDocument& Sender) {
-    static_cast<TWebDocument*>(Self)->fCaption = "after:" + Sender.DocumentName;
+void SenderIsData(TObject* Self, TObject* Sender) {
+    static_cast<TWebDocument*>(Self)->fCaption = "after:" + static_cast<TWebDocument*>(Sender)->DocumentName;
 }
 
 // One request: its URL query, and a handler over it.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ombrel/ContentGenerator.h>
+#include <ombrel/ServiceConnector.h>
 #include <ombrel/WebControl.h>
 
 #include <array>
@@ -26,17 +27,12 @@ class TWebSubDocument;
 inline constexpr std::int32_t btDocumentHeader = 0, btPageHeader = 1, btGroupHeader9 = 2, btGroupHeader0 = 11,
                               btDetailEditable = 13, btGroupFooter0 = 14, btGroupFooter9 = 23, btPageFooter = 24,
                               btDocumentFooter = 25;
-// The band types that have record sets: btDetail to btGroupFooter9.
-inline constexpr std::int32_t cBandRecordSetCount = btGroupFooter9 - btDetail + 1;
 // Sub-documents nest at most this deep, counting the top document.
 inline constexpr std::int32_t cMaxSubDocumentDepth = 16;
 
 enum class TDocumentColumnLayout : std::uint8_t { clDownThenAcross, clAcrossThenDown };
 enum class TContentLayout : std::uint8_t { clHorizontal, clHorizontalFixed, clVertical, clVerticalFixed, clFlow };
 enum class TPageViewMode : std::uint8_t { vmSingle, vmContinuous, vmContinuousEditable };
-
-// The band type a band's name gives (ASCII case ignored); btDetail for an unknown name.
-std::int32_t BandTypeOfName(std::string_view Name);
 
 // What the browser can do: capability names, looked up without regard to case.
 class TUserAgentCapabilities {
@@ -51,8 +47,8 @@ public:
 class TWebDocument : public TControlDocument {
     OMBREL_DECLARE_CLASS(TWebDocument, TControlDocument)
 public:
-    using TNotifyEvent = TBoundMethod<TWebDocument&>;
-    using TRecordEvent = TBoundMethod<TWebDocument&, bool&>; // in-out: end of document, or continue
+    using TNotifyEvent = TBoundMethod<TObject*>;        // the sender
+    using TRecordEvent = TBoundMethod<TObject*, bool&>; // the sender; in-out: end of document, or continue
 
     TWebDocument();
     ~TWebDocument() override;
@@ -73,8 +69,11 @@ public:
     std::int32_t ColumnTop = 0, CurrentTop = 0, CurrentLeft = 0, CurrentColumn = 1, CurrentRow = 1;
 
     std::array<TAbstractWebBand*, cBandTypeCount> Bands{}; // the band of each type, or null (not owned)
-    // The record set feeding each band type from btDetail on (index: type - btDetail).
-    std::array<std::unique_ptr<TAnyDBRecordset>, cBandRecordSetCount> BandRecordSets;
+    // The record sets of the bands btDetail to btGroupFooter9 (index: band type - btDetail) and
+    // the connections they run on, made by the generator; owned.
+    static constexpr std::int32_t cRecordSetBandCount = btGroupFooter9 - btDetail + 1;
+    std::array<std::unique_ptr<TAnyDBRecordset>, cRecordSetBandCount> BandRecordSets;
+    std::array<std::unique_ptr<TDatabaseServiceConnection>, cRecordSetBandCount> BandConnections;
     std::string DocumentName, TemplateFile, DocumentProcName;
     // Per band type: the line (record) number within the band's current run.
     std::array<std::int32_t, cBandTypeCount> LineNos{};
@@ -154,8 +153,13 @@ public:
     // documents of sub-document controls. A sub-document already in the chain of its masters, or
     // one past cMaxSubDocumentDepth, is not made (logged); its control draws only its frame.
     void UpdateBands();
-    // Gives every control below Band, unless fixed, a distance vector to each sibling that ends
-    // at or above its top.
+    // The band type a band's name stands for (ASCII case ignored): "DocumentHeader" or
+    // "ReportHeader", "PageHeader", "GHeader9" to "GHeader0", "Detail", "DetailEditable",
+    // "GFooter0" to "GFooter9", "PageFooter", "DocumentFooter"; btDetail for any other name.
+    static std::int32_t BandTypeOfName(std::string_view Name);
+    // Gives every control beneath Band that is not fixed a distance vector to each sibling
+    // designed at or above its top (the gap between that sibling's bottom and its top), so the
+    // generators can move it down when the sibling grows.
     static void SetupLayoutMap(TWebControl& Band);
 
     // Builds the template document at catalogue start: ObjectType from the data's XML object
