@@ -2,14 +2,9 @@
 // MariaDB server of scripts/services (skipped when it is not running). The same table of
 // documents runs on both, with and without simple filtering and the count function, and the
 // rows each statement gives are checked.
-#include "FirebirdTestSupport.h"
 #include "MariaDbServer.h"
-#include "ServerTestSupport.h"
+#include "PartsCatalogue.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/WebDocument.h>
 #include <ombrel/_yrq_ZeosConnector.h>
 
 #include <gtest/gtest.h>
@@ -21,86 +16,6 @@ namespace ombrel {
 namespace {
 
 using namespace ombrel::testing;
-
-// A connector of the database's kind whose capability bits the test chooses.
-template <class TBase>
-class TChosenCapabilities : public TBase {
-public:
-    TDatabaseCapabilities Bits = 0;
-    TDatabaseCapabilities Capabilities() const override { return Bits; }
-};
-
-constexpr TDatabaseCapabilities cSQL = CapabilityBit(dcSupportsRecordset) | CapabilityBit(dcSupportsSQL);
-
-TFieldRecord Field(const std::string& Name, TGenericDBDataType Type) {
-    TFieldRecord F;
-    F.Name = F.SysName = F.OriginalName = Name;
-    F.DataType = Type;
-    return F;
-}
-
-// The statements making the tables "Parts" (PARTS) and "Makers" (MAKERS) and their rows.
-const char* const cSchema[] = {
-    "create table MAKERS (MAKER_ID varchar(10) not null primary key, LABEL varchar(40))",
-    "create table PARTS (PART_ID varchar(10) not null primary key, NUM integer, NOTES varchar(40), "
-    "MAKER varchar(10))",
-    "insert into MAKERS values ('M1', 'Acme')",
-    "insert into MAKERS values ('M2', 'Bolt')",
-    "insert into PARTS values ('P1', 1, 'a', 'M1')",
-    "insert into PARTS values ('P2', 2, 'a', 'M2')",
-    "insert into PARTS values ('P3', 2, 'b', 'M1')",
-    "insert into PARTS values ('P4', 3, 'b', null)",
-};
-
-// An application root whose catalogue describes those tables, the query "PartsView" over
-// PARTS and the form "Orders"; the catalogue's default connector is the database's.
-class TPartsCatalogue {
-public:
-    explicit TPartsCatalogue(std::unique_ptr<TDatabaseServiceConnector> Connector) {
-        TTableCatalogRecord Tables;
-        TFieldRecord Maker = Field("MAKER", gdtText);
-        Maker.RelationshipKind = frkRelationship;
-        Maker.RelatedTable = "Makers";
-        Maker.RelatedKeyField = "MAKER_ID";
-        Maker.RelatedLabelField = "LABEL";
-        Tables.Tables.push_back({"Parts",
-                                 "PARTS",
-                                 "parts",
-                                 "",
-                                 {Field("PART_ID", gdtText), Field("NUM", gdtInteger), Field("NOTES", gdtText)},
-                                 {}});
-        Tables.Tables.push_back(
-            {"Makers", "MAKERS", "makers", "", {Field("MAKER_ID", gdtText), Field("LABEL", gdtText)}, {}});
-        Tables.Tables.push_back({"LinkedParts",
-                                 "PARTS",
-                                 "parts",
-                                 "",
-                                 {Field("PART_ID", gdtText), Field("NUM", gdtInteger), Field("NOTES", gdtText), Maker},
-                                 {}});
-        TQueryRecord View;
-        View.Name = View.SysName = "PartsView";
-        View.Fields = {Field("PART_ID", gdtText), Field("NUM", gdtInteger), Field("NOTES", gdtText)};
-        Tables.Queries.push_back(View);
-        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
-        Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
-        Root.AddRecord(cTableCatalogName, WriteTableCatalogRecord(Tables));
-        Root.WriteArchive();
-        Root.WriteFile("Ombrel.ini", "[General]\n");
-        XApp().Run();
-        Catalog().GetProperty_QueryData("PartsView")->SystemSQL = "SELECT PART_ID, NUM, NOTES FROM PARTS";
-        Catalog().DefaultDBConnector = std::move(Connector);
-        Data = &Catalog().AddForm("Orders");
-        Data->AggregateCtrls = {"Total=Sum(NUM)"};
-        Doc->DocumentName = "Orders";
-        Doc->Bands[btGroupFooter0] = &Footer;
-        Doc->Bands[btGroupFooter0 + 1] = &Footer;
-    }
-
-    TTestRoot Root;
-    TFormData* Data = nullptr;
-    TOwned<TWebDocument> Doc = New<TWebDocument>();
-    TWebControl Footer;
-};
 
 // The rows of a record set: the named columns joined with " ", rows joined with "|"; sorted
 // when the statement has no order of its own.
@@ -204,21 +119,9 @@ void RunDocuments(TPartsCatalogue& Parts, TDatabaseServiceConnection& Connection
     }
 }
 
-class FirebirdBandSQL : public test::EmbeddedDatabaseTest {};
+using FirebirdBandSQL = FirebirdParts;
 
-TEST_F(FirebirdBandSQL, EveryBandStatementRunsAndGivesItsRows) {
-    auto Owned = std::make_unique<TChosenCapabilities<TIBOServiceConnector>>();
-    auto* Connector = Owned.get();
-    Connector->DBLocation = ":" + Folder().Path().string();
-    Connector->DBName = "test.fdb";
-    Connector->DBUserID = "SYSDBA";
-    TPartsCatalogue Parts(std::move(Owned));
-    auto Connection = Connector->CreateConnection();
-    Connection->SetProperty_Connected(true);
-    for (const char* Statement : cSchema)
-        Connection->CreateDBRecordset(Statement, "", true, nullptr)->Execute();
-    RunDocuments(Parts, *Connection, Connector->Bits);
-}
+TEST_F(FirebirdBandSQL, EveryBandStatementRunsAndGivesItsRows) { RunDocuments(*Parts, *Connection, Connector->Bits); }
 
 class MariaDbBandSQL : public test::MariaDbTest {};
 

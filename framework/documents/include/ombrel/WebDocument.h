@@ -2,10 +2,13 @@
 // XML at catalogue start and shared, read only, by all request threads afterwards.
 #pragma once
 
+#include <ombrel/ContentGenerator.h>
+#include <ombrel/ServiceConnector.h>
 #include <ombrel/WebControl.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,6 +39,30 @@ public:
     TPageViewMode fViewMode = TPageViewMode::vmSingle;
     std::string DocumentName, TemplateFile;
     std::array<TWebControl*, cBandTypeCount> Bands{}; // the band of each type, or null (not owned)
+
+    // The record sets of the bands btDetail to btGroupFooter9 (index: band type - btDetail) and
+    // the connections they run on, made by the generator; owned.
+    static constexpr std::int32_t cRecordSetBandCount = btGroupFooter9 - btDetail + 1;
+    std::array<std::unique_ptr<TAnyDBRecordset>, cRecordSetBandCount> BandRecordSets;
+    std::array<std::unique_ptr<TDatabaseServiceConnection>, cRecordSetBandCount> BandConnections;
+    std::array<TAnyDBField*, 201> DBFieldsCache{};
+    // The generator's record events: the sender and the end-of-document flag they may change.
+    TBoundMethod<TObject*, bool&> OnFirstRecord, OnNextRecord;
+    bool NextRecord = true; // a generator clears it to draw the same record again
+    // Declared after the record sets, so it is freed (and closes them) first.
+    std::unique_ptr<TContentGenerator> fGenerator;
+
+    // The record set of a band type, or null.
+    TAnyDBRecordset* BandRecordSet(std::int32_t BandType) const {
+        return BandType >= btDetail && BandType <= btGroupFooter9 ? BandRecordSets[BandType - btDetail].get() : nullptr;
+    }
+    // The document's generator; the form and report classes make theirs on first use.
+    virtual TContentGenerator* GetProperty_Generator() { return fGenerator.get(); }
+    virtual TPageViewMode GetProperty_ViewMode() const { return fViewMode; }
+    // Binds the parameters of a band's record set before it opens; nothing in the base.
+    virtual void BindParameters(std::int32_t) {}
+    bool IsSubDocument() const { return SubDocumentControl != nullptr; }
+    void ResetDBFieldCache() { DBFieldsCache.fill(nullptr); }
 
     // The catalogue's connector for the document's data: that of the data set DataSource names
     // for a repeater, else that of the document's catalogue data; without one, the catalogue's
