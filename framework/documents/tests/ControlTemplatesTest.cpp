@@ -1,7 +1,17 @@
 // Templates read into trees of controls: the factory's names (old ones mapped, "TWeb" in front),
 // child controls with their names and object types, backgrounds from "ImageEffect" elements,
-// custom controls, design-time-only controls and classes nobody registered.
+// custom controls, design-time-only controls and classes nobody registered; and templates read
+// at catalogue start from an archive ypkpack packed.
+#include "PackedRoot.h"
+#include "ServerTestSupport.h"
+
+#include <ombrel/Catalog.h>
+#include <ombrel/CatalogData.h>
 #include <ombrel/ControlReader.h>
+#include <ombrel/DocumentServices.h>
+#include <ombrel/Documents.h>
+#include <ombrel/StringList.h>
+#include <ombrel/TypedList.h>
 #include <ombrel/WebControl.h>
 #include <ombrel/WebControlFactory.h>
 #include <ombrel/WebDocument.h>
@@ -28,12 +38,38 @@ class CustomControl : public TWebControl {
 };
 OMBREL_DEFINE_CLASS_INLINE(CustomControl)
 
+// A control with a collection, a string list and a set among its properties.
+class TDialPen : public TSerializable {
+    OMBREL_DECLARE_CLASS(TDialPen, TSerializable)
+public:
+    std::int32_t Size = 0;
+    std::string Name;
+};
+OMBREL_DEFINE_CLASS_INLINE(TDialPen, Field<&TDialPen::Size>("Size"), Field<&TDialPen::Name>("Name"))
+
+OMBREL_TYPED_LIST(_TDialPenList, TDialPen*, "TDialPen");
+
+class Dial : public TWebControl {
+    OMBREL_DECLARE_CLASS(Dial, TWebControl)
+public:
+    TOwned<_TDialPenList> Pens;
+    TStringList Lines;
+    std::int32_t Sides = 0;
+    void AutoInitialize() override {
+        inherited::AutoInitialize();
+        Pens.reset(new _TDialPenList(TDialPen::StaticClass(), true));
+    }
+};
+OMBREL_DEFINE_CLASS_INLINE(Dial, Field<&Dial::Pens>("Pens"), Field<&Dial::Lines>("Lines"),
+                           SetField<&Dial::Sides>("Sides", "bsLeft|bsTop|bsRight|bsBottom"))
+
 struct ControlTemplates : ::testing::Test {
     static void SetUpTestSuite() {
         if (!WebControlFactory().GetWebControlInfo("TextLabel")) {
             WebControlFactory().RegisterWebControl(TextLabel::StaticClass(), ccForm | ccReport);
             WebControlFactory().RegisterWebControl(Container::StaticClass(), ccForm);
             WebControlFactory().RegisterWebControl(CustomControl::StaticClass(), ccForm);
+            WebControlFactory().RegisterWebControl(Dial::StaticClass(), ccForm);
         }
     }
     TOwned<TWebDocument> Read(const std::string& Body) {
@@ -137,6 +173,89 @@ TEST_F(ControlTemplates, BadTemplatesLeaveTheDocumentUsable) {
     for (TWebControl* C = Built.get(); C->ChildObjects->Count() == 1; C = C->ChildObjects->GetItems(0))
         ++Depth;
     EXPECT_EQ(Depth, 300);
+}
+
+// Templates packed into the archive by ypkpack, read into the catalogue's documents at start.
+struct ArchivedTemplates : ControlTemplates {
+    ombrel::testing::TTestRoot Root;
+
+    void SetUp() override { RegisterDocuments(); }
+    void TearDown() override { SetDocumentTemplateLoader(nullptr); }
+    // Packs the description with the templates as resources and starts the catalogue.
+    void Start(const std::vector<std::pair<std::string, std::string>>& Templates) {
+        const std::filesystem::path Resources = Root.Dir.string() + "-resources";
+        std::filesystem::create_directories(Resources);
+        for (const auto& [Name, Text] : Templates)
+            std::ofstream(Resources / Name, std::ios::binary) << Text;
+        ASSERT_TRUE(ombrel::testing::PackRoot(Root.Dir,
+                                              "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
+                                              "[Table]\nName=Parts\nSysName=PARTS\n"
+                                              "[Field]\nName=Number\nSysName=NUM\nDataType=gdtInteger\n"
+                                              "[Form]\nName=Order\nTemplateName=Order.xml\n"
+                                              "AggregateCtrl=Total=Sum(NUM)\n"
+                                              "[Report]\nName=Invoice\nTemplateName=Invoice.xml\n",
+                                              Resources));
+        std::filesystem::remove_all(Resources);
+        Catalog().Initialize();
+    }
+    static TWebDocument* Template(const char* Name) {
+        TWebDocumentData* Data = Catalog().GetProperty_DocumentData(Name);
+        return Data ? dynamic_cast<TWebDocument*>(Data->Template.get()) : nullptr;
+    }
+};
+
+const char* cArchivedOrder =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<yrq:object yrq:class=\"TForm\" yrq:name=\"Order\" DataSource=\"Parts\" PageSize=\"10d\" ColumnCount=\"'2'\">\r\n"
+    " <SQLFilter>\"NUM &gt; 3\"</SQLFilter>\r\n"
+    " <c1 yrq:class=\"TWebPanel\" yrq:name=\"Box\" Top=\"100\">\r\n"
+    "  <c2 yrq:class=\"TWebLabel\" yrq:name=\"Title\" Caption=\"'Parts'\"/>\r\n"
+    "  <c3 yrq:class=\"TWebDial\" yrq:name=\"Speed\" Width=\"125d\">\r\n"
+    "   <Pens yrq:type=\"collection\"><item Size=\"1\" Name=\"'thin'\"/><item Size=\"3s\"/></Pens>\r\n"
+    "   <Lines yrq:type=\"list\"><i>'one'</i><i>two</i></Lines>\r\n"
+    "   <Sides yrq:type=\"set\"><bsLeft/><bsNowhere/><bsTop/></Sides>\r\n"
+    "  </c3>\r\n"
+    " </c1>\r\n"
+    " <c4 yrq:class=\"TWebService\" yrq:name=\"Service\"/>\r\n"
+    "</yrq:object>\r\n";
+
+TEST_F(ArchivedTemplates, CatalogueStartReadsPropertiesCollectionsListsSetsAndChildControls) {
+    Start({{"Order.xml", cArchivedOrder}, {"Invoice.xml", "<?xml version=\"1.0\"?>\n<yrq:object Width=\"5\"><c"}});
+    TWebDocument* Order = Template("Order");
+    ASSERT_NE(Order, nullptr);
+    EXPECT_EQ(Order->Name, "Order");
+    EXPECT_EQ(Order->fDataSource, "Parts");
+    EXPECT_EQ(Order->fPageSize, 10);
+    EXPECT_EQ(Order->fColumnCount, 2);
+    EXPECT_EQ(Order->fSQLFilter, "NUM > 3");
+    ASSERT_EQ(Order->ChildObjects->Count(), 1) << "the old name of a class nobody registers makes nothing";
+    TWebControl* Box = Order->ChildObjects->GetItems(0);
+    EXPECT_EQ(Box->ClassType(), Container::StaticClass());
+    EXPECT_EQ(Box->fTop, 100);
+    ASSERT_EQ(Box->ChildObjects->Count(), 2);
+    TWebControl* Title = Box->ChildObjects->GetItems(0);
+    EXPECT_EQ(Title->ClassType(), TextLabel::StaticClass());
+    EXPECT_EQ(Title->ObjectType, "TWebLabel");
+    EXPECT_EQ(Title->fCaption, "Parts");
+    auto* Speed = dynamic_cast<Dial*>(Box->ChildObjects->GetItems(1));
+    ASSERT_NE(Speed, nullptr);
+    EXPECT_EQ(Speed->Name, "Speed");
+    EXPECT_EQ(Speed->fWidth, 125);
+    EXPECT_EQ(Speed->WebDocument, Order);
+    ASSERT_EQ(Speed->Pens->Count(), 2);
+    EXPECT_EQ(Speed->Pens->GetItems(0)->Size, 1);
+    EXPECT_EQ(Speed->Pens->GetItems(0)->Name, "thin");
+    EXPECT_EQ(Speed->Pens->GetItems(1)->Size, 3);
+    ASSERT_EQ(Speed->Lines.Count(), 2);
+    EXPECT_EQ(Speed->Lines.Strings(0), "one");
+    EXPECT_EQ(Speed->Lines.Strings(1), "two");
+    EXPECT_EQ(Speed->Sides, 0b11) << "bsLeft and bsTop; the unknown member is skipped";
+
+    // A template cut in the middle leaves its document empty; the catalogue goes on.
+    TWebDocument* Invoice = Template("Invoice");
+    ASSERT_NE(Invoice, nullptr);
+    EXPECT_EQ(Invoice->fWidth, 0);
+    EXPECT_EQ(Invoice->ChildObjects->Count(), 0);
 }
 
 } // namespace
