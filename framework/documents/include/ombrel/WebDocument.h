@@ -74,6 +74,15 @@ public:
     // "Datasource=<source>,Filter=<filter>" and other bands nothing.
     virtual std::string GetBandSQL(std::int32_t BandType) const;
 
+    // The band type a band's name stands for (ASCII case ignored): "DocumentHeader" or
+    // "ReportHeader", "PageHeader", "GHeader9" to "GHeader0", "Detail", "DetailEditable",
+    // "GFooter0" to "GFooter9", "PageFooter", "DocumentFooter"; btDetail for any other name.
+    static std::int32_t BandTypeOfName(std::string_view Name);
+    // Gives every control beneath Band that is not fixed a distance vector to each sibling
+    // designed at or above its top (the gap between that sibling's bottom and its top), so the
+    // generators can move it down when the sibling grows.
+    static void SetupLayoutMap(TWebControl& Band);
+
     // Builds the template document at catalogue start: ObjectType from the data's XML object
     // type (without data, the root's "yrq:name"), then the template's properties and child
     // controls (TControlReader). A template that fails to parse is logged and leaves the document
