@@ -1,7 +1,10 @@
 // The generator base: the band record sets of a document, binding and record stepping.
 #include <ombrel/ContentGenerator.h>
 
+#include <ombrel/AbstractWebBand.h>
+#include <ombrel/FacadeNumbers.h>
 #include <ombrel/WebDocument.h>
+#include <ombrel/WebSubDocument.h>
 
 #include <algorithm>
 
@@ -186,9 +189,42 @@ void TWebDocumentGenerator::InitDBFields() {
             }
         }
     }
+    // Each group level's identifier (from the detail rows) and record count (from its footer's
+    // rows) for both of its bands.
+    TAnyDBRecordset* Detail = Doc.BandRecordSet(btDetail);
+    for (std::int32_t Level = 9; Level >= 0; --Level) {
+        TAbstractWebBand* Header = Doc.Bands[btGroupHeader0 - Level];
+        TAbstractWebBand* Footer = Doc.Bands[btGroupFooter0 + Level];
+        if (!Header && !Footer)
+            continue;
+        auto SetBoth = [&](TAnyDBField* TAbstractWebBand::*Member, TAnyDBField* Field) {
+            for (TAbstractWebBand* Band : {Header, Footer})
+                if (Band)
+                    Band->*Member = Field;
+        };
+        if (Detail)
+            SetBoth(&TAbstractWebBand::DBGroupField, Detail->FindField("GroupID" + IntToStr(Level)));
+        if (TAnyDBRecordset* Counts = Doc.BandRecordSet(btGroupFooter0 + Level))
+            SetBoth(&TAbstractWebBand::DBGroupCntField, Counts->FindField("GroupCnt" + IntToStr(Level)));
+    }
 }
 
-void TWebDocumentGenerator::SetMasterFieldParameterValue(std::int32_t) {}
+void TWebDocumentGenerator::SetMasterFieldParameterValue(std::int32_t BandType) {
+    auto* Control = dynamic_cast<TWebSubDocument*>(WebDocument->SubDocumentControl);
+    TAnyDBRecordset* RecordSet = WebDocument->BandRecordSet(BandType);
+    if (!Control || Control->fLinkChildField.empty() || Control->fLinkMasterField.empty() || !RecordSet)
+        return;
+    RecordSet->SetProperty_Active(false);
+    TAnyDBParameter* Parameter = nullptr;
+    try {
+        Parameter = RecordSet->FindParam("MasterField");
+    } catch (const std::exception&) {
+        // A record set that cannot name its parameters has none to link.
+    }
+    TAnyDBRecordset* Master = TopGenerator()->WebDocument->BandRecordSet(btDetail);
+    if (Parameter && Master)
+        Parameter->SetProperty_AsString(Master->FieldByName(Control->fLinkMasterField).GetProperty_AsString());
+}
 
 void TWebDocumentGenerator::FinalizeDataSource() {
     TWebDocument& Doc = *WebDocument;

@@ -20,6 +20,17 @@ OMBREL_DEFINE_CLASS(
     Field<&TWebDocument::fPageSize>("PageSize"),
     EnumField<&TWebDocument::fViewMode>("ViewMode", "vmSingle|vmContinuous|vmContinuousEditable"))
 
+TWebDocument::~TWebDocument() { fGenerator.reset(); }
+
+TRect TWebDocument::GetDocumentBounds() { return TRect{0, 0, fWidth, fHeight}; }
+
+bool TWebDocument::IsMultiColumn() { return fColumnCount > 1; }
+
+void TWebDocument::GenerateContent(TWebCanvas& Canvas) {
+    if (TContentGenerator* Generator = GetProperty_Generator())
+        Generator->Run(Canvas);
+}
+
 void TWebDocument::LoadFromXMLDocument(TWebDocumentData* Data, std::string_view TemplateText) {
     try {
         TControlReader Reader(this);

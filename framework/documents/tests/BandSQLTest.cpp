@@ -4,6 +4,7 @@
 // connector's concatenation.
 #include "DataHandlersFixture.h"
 
+#include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/WebDocument.h>
@@ -19,7 +20,7 @@ constexpr TDatabaseCapabilities cSQL = CapabilityBit(dcSupportsRecordset) | Capa
 
 struct BandSQL : DataHandlers {
     TOwned<TWebDocument> Doc = New<TWebDocument>();
-    TWebControl Footer;
+    TAbstractWebBand Footer;
     TFormData* Data = nullptr;
 
     void SetUp() override {

@@ -1,12 +1,17 @@
 // The generator base over real record sets on an embedded Firebird file: which documents get
 // record sets, the last page, record sets kept between two initialisations, stepping through
-// the detail records with the record events, and controls bound to fields by system name and
-// aggregates by name.
+// the detail records with the record events, controls bound to fields by system name and
+// aggregates by name, group bands bound to their counts, and a sub-document's record set
+// following its master's current record.
 #include "PartsCatalogue.h"
 
+#include <ombrel/AbstractWebBand.h>
 #include <ombrel/ContentGenerator.h>
+#include <ombrel/WebSubDocument.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace ombrel {
 namespace {
@@ -15,18 +20,16 @@ using namespace ombrel::testing;
 
 struct Generator : FirebirdParts {
     TOwned<TWebDocument> Doc = New<TWebDocument>();
-    TWebControl* Detail = nullptr;
-    TWebControl* Footer = nullptr;
+    TAbstractWebBand* Detail = nullptr;
+    TAbstractWebBand* Footer = nullptr;
 
     void SetUp() override {
         FirebirdParts::SetUp();
         Doc->DocumentName = "Orders";
         Doc->fDataSource = "Parts";
         Doc->fViewMode = TPageViewMode::vmContinuous;
-        Detail = Add(Doc.get(), "Detail");
-        Footer = Add(Doc.get(), "GFooter0");
-        Doc->Bands[btDetail] = Detail;
-        Doc->Bands[btGroupFooter0] = Footer;
+        Detail = AddBand(*Doc, "Detail", btDetail);
+        Footer = AddBand(*Doc, "GFooter0", btGroupFooter0);
         Parts->Data->GetProperty_Group(1).Expression = "NUM";
         Parts->Data->GetProperty_Group(1).SortType = 1;
         Parts->Data->GetProperty_Group(0).Expression = "NOTES";
@@ -35,26 +38,35 @@ struct Generator : FirebirdParts {
         Doc.reset();
         FirebirdParts::TearDown();
     }
-    static TWebControl* Add(TWebControl* Parent, const char* Name) {
-        TWebControl* Control = New<TWebControl>().release();
+    template <class T = TWebControl>
+    static T* Add(TWebControl* Parent, const char* Name) {
+        T* Control = New<T>().release();
         Control->CreateAsChild(Parent, Name);
         return Control;
     }
-    TWebDocumentGenerator& Make() {
-        Doc->fGenerator.reset();
-        Doc->fGenerator = std::make_unique<TWebDocumentGenerator>(Doc.get());
-        return static_cast<TWebDocumentGenerator&>(*Doc->fGenerator);
+    static TAbstractWebBand* AddBand(TWebDocument& D, const char* Name, std::int32_t Type) {
+        auto* Band = Add<TAbstractWebBand>(&D, Name);
+        Band->Kind = Type;
+        D.Bands[Type] = Band;
+        return Band;
     }
+    static TWebDocumentGenerator& Make(TWebDocument& D) {
+        D.fGenerator.reset();
+        D.fGenerator = std::make_unique<TWebDocumentGenerator>(&D);
+        return static_cast<TWebDocumentGenerator&>(*D.fGenerator);
+    }
+    TWebDocumentGenerator& Make() { return Make(*Doc); }
     // The detail records' part numbers as the generator steps through them.
-    std::string Walk(TWebDocumentGenerator& G) {
+    static std::string Walk(TWebDocument& D, TWebDocumentGenerator& G, bool Rebind = true) {
         std::string Ids;
-        G.ResetDataSource(true);
+        G.ResetDataSource(Rebind);
         for (int Guard = 0; !G.EndOfDocument && Guard < 20; ++Guard) {
-            Ids += Doc->BandRecordSet(btDetail)->FieldByName("PART_ID").GetProperty_AsString() + " ";
+            Ids += D.BandRecordSet(btDetail)->FieldByName("PART_ID").GetProperty_AsString() + " ";
             G.NextDetailRecord();
         }
         return Ids;
     }
+    std::string Walk(TWebDocumentGenerator& G) { return Walk(*Doc, G); }
 };
 
 TEST_F(Generator, OnlyContinuousDocumentsWithADataSourceOnARecordSetConnectorGetRecordSets) {
@@ -163,6 +175,7 @@ TEST_F(Generator, DetailRecordsAreSteppedThroughWithTheRecordEvents) {
 }
 
 TEST_F(Generator, ControlsAreBoundByTheFieldsSystemNameAndAggregatesByName) {
+    TAbstractWebBand* Header = AddBand(*Doc, "GHeader0", btGroupHeader0);
     struct Bound {
         const char* Name;
         TWebControl* Band;
@@ -178,6 +191,7 @@ TEST_F(Generator, ControlsAreBoundByTheFieldsSystemNameAndAggregatesByName) {
         {"Unbound", Detail, "NOTES", false, false, false, btDetail, nullptr},
         {"Total", Footer, "=Sum(NUM)", true, true, true, btGroupFooter0, "3"},
         {"Elsewhere", Footer, "=Sum(NUM)", true, true, true, btGroupFooter0 + 1, nullptr},
+        {"Total", Header, "=Sum(NUM)", true, true, true, btGroupHeader0, "3"},
     };
     std::vector<TWebControl*> Made;
     for (const Bound& B : Controls) {
@@ -202,6 +216,50 @@ TEST_F(Generator, ControlsAreBoundByTheFieldsSystemNameAndAggregatesByName) {
     }
     EXPECT_EQ(Made[0]->DBField->Recordset, Doc->BandRecordSet(btDetail));
     EXPECT_EQ(Made[5]->DBField->Recordset, Doc->BandRecordSet(btGroupFooter0));
+    EXPECT_EQ(Made[7]->DBField, Made[5]->DBField) << "an aggregate in group header 0 counts as group footer 0";
+
+    // Both bands of group 0 count with the footer's rows; the detail rows carry no identifier.
+    ASSERT_NE(Footer->DBGroupCntField, nullptr);
+    EXPECT_EQ(Header->DBGroupCntField, Footer->DBGroupCntField);
+    EXPECT_EQ(Footer->GetProperty_CurrentGroupCount(), 1);
+    EXPECT_EQ(Footer->DBGroupField, nullptr);
+    EXPECT_EQ(Header->DBGroupField, nullptr);
+}
+
+TEST_F(Generator, ASubDocumentsRecordSetFollowsTheMastersCurrentRecord) {
+    Catalog().AddForm("MakerList");
+    TOwned<TWebDocument> Master = New<TWebDocument>();
+    Master->DocumentName = "MakerList";
+    Master->fDataSource = "Makers";
+    Master->fViewMode = TPageViewMode::vmContinuous;
+    auto* Link = Add<TWebSubDocument>(AddBand(*Master, "Detail", btDetail), "Parts");
+    Link->fLinkChildField = "MAKER";
+    Link->fLinkMasterField = "MAKER_ID";
+    Doc->fSQLFilter = "MAKER = :MasterField";
+    Doc->Bands[btGroupFooter0] = nullptr; // the filter would go into its HAVING
+    Doc->SubDocumentControl = Link;
+    TWebDocumentGenerator& MasterGenerator = Make(*Master);
+    TWebDocumentGenerator& Sub = Make();
+    EXPECT_EQ(Sub.TopGenerator(), &MasterGenerator);
+    EXPECT_EQ(MasterGenerator.TopGenerator(), &MasterGenerator);
+
+    std::map<std::string, std::string> PartsOfMaker;
+    MasterGenerator.ResetDataSource(true);
+    for (int Guard = 0; !MasterGenerator.EndOfDocument && Guard < 5; ++Guard) {
+        const std::string Maker = Master->BandRecordSet(btDetail)->FieldByName("MAKER_ID").GetProperty_AsString();
+        PartsOfMaker[Maker] = Walk(*Doc, Sub);
+        MasterGenerator.NextDetailRecord();
+    }
+    EXPECT_EQ(PartsOfMaker, (std::map<std::string, std::string>{{"M1", "P3 P1 "}, {"M2", "P2 "}}));
+
+    // Without a master field the parameter keeps the value it was given.
+    Link->fLinkMasterField.clear();
+    MasterGenerator.ResetDataSource(true);
+    TAnyDBRecordset* Parts = Doc->BandRecordSet(btDetail);
+    Parts->SetProperty_Active(false);
+    Parts->ParamByName("MasterField").SetProperty_AsString("M2");
+    EXPECT_EQ(Walk(*Doc, Sub, false), "P2 ");
+    Doc->SubDocumentControl = nullptr; // the master goes first
 }
 
 } // namespace

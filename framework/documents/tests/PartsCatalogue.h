@@ -8,6 +8,7 @@
 #include "FirebirdTestSupport.h"
 #include "ServerTestSupport.h"
 
+#include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/SystemConnectorsIBO.h>
@@ -97,7 +98,7 @@ public:
     TTestRoot Root;
     TFormData* Data = nullptr;
     TOwned<TWebDocument> Doc = New<TWebDocument>();
-    TWebControl Footer;
+    TAbstractWebBand Footer;
 };
 
 // The catalogue and the tables on a new embedded Firebird database.

@@ -232,6 +232,8 @@ public:
     virtual void RenderBackgroundHTML(TWebCanvas& Canvas);
     virtual void RenderControlHTML(TWebCanvas&) {}
     virtual void Reset() {}
+    // A page break whose break flag is set: a band's printed part stops at its top.
+    virtual bool IsPageBreak() const { return false; }
     bool DoOnBeforePrint(TWebCanvas& Canvas);
     void DoOnAfterPrint(TWebCanvas& Canvas);
 

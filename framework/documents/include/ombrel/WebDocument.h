@@ -14,6 +14,7 @@
 
 namespace ombrel {
 
+class TAbstractWebBand;
 class TDatabaseServiceConnector;
 class TWebDocumentData;
 
@@ -38,7 +39,28 @@ public:
     std::int32_t fPageSize = -1;
     TPageViewMode fViewMode = TPageViewMode::vmSingle;
     std::string DocumentName, TemplateFile;
-    std::array<TWebControl*, cBandTypeCount> Bands{}; // the band of each type, or null (not owned)
+    std::array<TAbstractWebBand*, cBandTypeCount> Bands{}; // the band of each type, or null (not owned)
+    std::unique_ptr<TContentGenerator> fGenerator;         // made by the document's class
+
+    // The layout cursor the generators move (micrometres; rows and columns from 1).
+    bool NewColumn = true, PrintBand = true, MoveLayout = true, NextRecord = true;
+    std::int32_t ColumnTop = 0, CurrentTop = 0, CurrentLeft = 0, CurrentColumn = 1, CurrentRow = 1;
+    // Per band type: the line (record) number within the band's current run.
+    std::array<std::int32_t, cBandTypeCount> LineNos{};
+    // Totals of the generators' pre-passes, and the height of all bands a measuring pass leaves.
+    std::array<std::int32_t, cBandTypeCount> ppTotalLineCounts{};
+    std::int32_t ppBandsTotalHeight = 0;
+
+    ~TWebDocument() override;
+
+    virtual TContentGenerator* GetProperty_Generator() { return fGenerator.get(); }
+    // 0, 0, Width, Height.
+    virtual TRect GetDocumentBounds();
+    // More than one column.
+    virtual bool IsMultiColumn();
+    // Runs the generator on the canvas, when there is one.
+    virtual void GenerateContent(TWebCanvas& Canvas);
+    std::int32_t LineNo() const { return LineNos[btDetail]; }
 
     // The record sets of the bands btDetail to btGroupFooter9 (index: band type - btDetail) and
     // the connections they run on, made by the generator; owned.
@@ -48,16 +70,11 @@ public:
     std::array<TAnyDBField*, 201> DBFieldsCache{};
     // The generator's record events: the sender and the end-of-document flag they may change.
     TBoundMethod<TObject*, bool&> OnFirstRecord, OnNextRecord;
-    bool NextRecord = true; // a generator clears it to draw the same record again
-    // Declared after the record sets, so it is freed (and closes them) first.
-    std::unique_ptr<TContentGenerator> fGenerator;
 
     // The record set of a band type, or null.
     TAnyDBRecordset* BandRecordSet(std::int32_t BandType) const {
         return BandType >= btDetail && BandType <= btGroupFooter9 ? BandRecordSets[BandType - btDetail].get() : nullptr;
     }
-    // The document's generator; the form and report classes make theirs on first use.
-    virtual TContentGenerator* GetProperty_Generator() { return fGenerator.get(); }
     virtual TPageViewMode GetProperty_ViewMode() const { return fViewMode; }
     // Binds the parameters of a band's record set before it opens; nothing in the base.
     virtual void BindParameters(std::int32_t) {}
