@@ -1,6 +1,10 @@
-// Band types by band name, and the distance vectors of the controls in a band.
+// Band types by band name, the distance vectors of the controls in a band, and the bands of a
+// template document.
 #include <ombrel/WebDocument.h>
 
+#include <ombrel/AbstractWebBand.h>
+#include <ombrel/Catalog.h>
+#include <ombrel/CatalogData.h>
 #include <ombrel/ControlStyles.h>
 #include <ombrel/FacadeText.h>
 
@@ -44,6 +48,48 @@ void TWebDocument::SetupLayoutMap(TWebControl& Band) {
         }
         SetupLayoutMap(Control);
     }
+}
+
+namespace {
+
+// Whether Name is the name part of an entry of the name=value list (ASCII case ignored).
+bool Named(const std::vector<std::string>& List, std::string_view Name) {
+    for (const std::string& Entry : List)
+        if (StringsEqual(std::string_view(Entry).substr(0, Entry.find('=')), Name))
+            return true;
+    return false;
+}
+
+void MarkBeneath(TWebControl& Control, TAbstractWebBand& Band, const std::vector<std::string>* Aggregates) {
+    Control.OwnerBandKind = Band.Kind;
+    Control.OwnerBand = &Band;
+    if (!Control.fDataField.empty()) {
+        Control.IsVariant = true;
+        Control.IsAggregate = Aggregates && Named(*Aggregates, Control.Name);
+        Control.IsExpression = Control.fDataField.front() == '=';
+    }
+    for (std::int32_t i = 0; i < Control.ChildObjects->Count(); ++i)
+        MarkBeneath(*Control.ChildObjects->GetItems(i), Band, Aggregates);
+}
+
+} // namespace
+
+void TWebDocument::AssignBands(TWebDocumentData* Data) {
+    if (!Data) {
+        Data = Catalog().GetProperty_ReportData(DocumentName);
+        if (!Data)
+            Data = Catalog().GetProperty_FormData(DocumentName);
+    }
+    for (std::int32_t i = 0; i < ChildObjects->Count(); ++i) {
+        auto* Band = dynamic_cast<TAbstractWebBand*>(ChildObjects->GetItems(i));
+        if (!Band)
+            continue;
+        Band->Kind = BandTypeOfName(Band->Name);
+        Bands[Band->Kind] = Band;
+        MarkBeneath(*Band, *Band, Data ? &Data->AggregateCtrls : nullptr);
+        SetupLayoutMap(*Band);
+    }
+    AutoArrangeTabOrder();
 }
 
 } // namespace ombrel

@@ -44,6 +44,11 @@ void TWebDocument::LoadFromXMLDocument(TWebDocumentData* Data, std::string_view 
     } catch (const std::exception& E) {
         Logger().Error("Template of \"%s\" not read: %s", {DocumentName, E.what()});
     }
+    try {
+        AssignBands(Data);
+    } catch (const std::exception& E) {
+        Logger().Error("Bands of \"%s\" not assigned: %s", {DocumentName, E.what()});
+    }
 }
 
 } // namespace ombrel

@@ -5,12 +5,14 @@
 #include "PackedRoot.h"
 #include "ServerTestSupport.h"
 
+#include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/ControlReader.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Documents.h>
 #include <ombrel/StringList.h>
+#include <ombrel/SubReport.h>
 #include <ombrel/TypedList.h>
 #include <ombrel/WebControl.h>
 #include <ombrel/WebControlFactory.h>
@@ -37,6 +39,11 @@ class CustomControl : public TWebControl {
     OMBREL_DECLARE_CLASS(CustomControl, TWebControl)
 };
 OMBREL_DEFINE_CLASS_INLINE(CustomControl)
+
+class Band : public TAbstractWebBand {
+    OMBREL_DECLARE_CLASS(Band, TAbstractWebBand)
+};
+OMBREL_DEFINE_CLASS_INLINE(Band)
 
 // A control with a collection, a string list and a set among its properties.
 class TDialPen : public TSerializable {
@@ -70,6 +77,7 @@ struct ControlTemplates : ::testing::Test {
             WebControlFactory().RegisterWebControl(Container::StaticClass(), ccForm);
             WebControlFactory().RegisterWebControl(CustomControl::StaticClass(), ccForm);
             WebControlFactory().RegisterWebControl(Dial::StaticClass(), ccForm);
+            WebControlFactory().RegisterWebControl(Band::StaticClass(), ccForm | ccReport);
         }
     }
     TOwned<TWebDocument> Read(const std::string& Body) {
@@ -193,7 +201,9 @@ struct ArchivedTemplates : ControlTemplates {
                                               "[Field]\nName=Number\nSysName=NUM\nDataType=gdtInteger\n"
                                               "[Form]\nName=Order\nTemplateName=Order.xml\n"
                                               "AggregateCtrl=Total=Sum(NUM)\n"
-                                              "[Report]\nName=Invoice\nTemplateName=Invoice.xml\n",
+                                              "[Report]\nName=Invoice\nTemplateName=Invoice.xml\n"
+                                              "[Report]\nName=Statement\nTemplateName=Statement.xml\n"
+                                              "AggregateCtrl=Total=Sum(NUM)\n",
                                               Resources));
         std::filesystem::remove_all(Resources);
         Catalog().Initialize();
@@ -256,6 +266,64 @@ TEST_F(ArchivedTemplates, CatalogueStartReadsPropertiesCollectionsListsSetsAndCh
     ASSERT_NE(Invoice, nullptr);
     EXPECT_EQ(Invoice->fWidth, 0);
     EXPECT_EQ(Invoice->ChildObjects->Count(), 0);
+}
+
+const char* cArchivedStatement =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<yrq:object yrq:name=\"Statement\">\r\n"
+    " <b0 yrq:class=\"Band\" yrq:name=\"Band9\"/>\r\n"
+    " <b1 yrq:class=\"Band\" yrq:name=\"ReportHeader\" Height=\"1000\"/>\r\n"
+    " <b2 yrq:class=\"TWebBand\" yrq:name=\"Detail\" Height=\"3000\">\r\n"
+    "  <l1 yrq:class=\"TextLabel\" yrq:name=\"Num\" DataField=\"Number\" Height=\"500\"/>\r\n"
+    "  <l2 yrq:class=\"TextLabel\" yrq:name=\"total\" DataField=\"=Sum(NUM)\" Top=\"800\"/>\r\n"
+    "  <l3 yrq:class=\"TextLabel\" yrq:name=\"Twice\" DataField=\"=Number*2\" Top=\"1500\"/>\r\n"
+    "  <l4 yrq:class=\"TextLabel\" yrq:name=\"Heading\" Caption=\"Parts\"/>\r\n"
+    "  <s1 yrq:class=\"TWebSubReport\" yrq:name=\"Lines\" Report=\"Invoice\" LinkMasterField=\"'NUM'\" "
+    "Top=\"2000\"/>\r\n"
+    " </b2>\r\n"
+    " <b3 yrq:class=\"Band\" yrq:name=\"gfooter0\"/>\r\n"
+    "</yrq:object>\r\n";
+
+TEST_F(ArchivedTemplates, BandsAreAssignedByNameWithTheirControlsFlagsAndDistances) {
+    Start({{"Order.xml", cArchivedOrder}, {"Statement.xml", cArchivedStatement}});
+    TWebDocument* Statement = Template("Statement");
+    ASSERT_NE(Statement, nullptr);
+    ASSERT_EQ(Statement->ChildObjects->Count(), 4);
+    auto BandAt = [&](std::int32_t i) { return static_cast<TAbstractWebBand*>(Statement->ChildObjects->GetItems(i)); };
+    EXPECT_EQ(BandAt(0)->Kind, btDetail) << "a name no band type has";
+    EXPECT_EQ(Statement->Bands[btDocumentHeader], BandAt(1));
+    EXPECT_EQ(BandAt(1)->Kind, btDocumentHeader);
+    TAbstractWebBand* Detail = BandAt(2);
+    EXPECT_EQ(Statement->Bands[btDetail], Detail) << "the later band of a type holds the place";
+    EXPECT_EQ(Statement->Bands[btGroupFooter0], BandAt(3));
+    EXPECT_EQ(BandAt(3)->Kind, btGroupFooter0);
+    EXPECT_EQ(Detail->OwnerBand, Detail);
+
+    const struct {
+        const char* Name;
+        bool Variant, Aggregate, Expression;
+    } Flags[] = {{"Num", true, false, false},
+                 {"total", true, true, true},
+                 {"Twice", true, false, true},
+                 {"Heading", false, false, false}};
+    for (const auto& F : Flags) {
+        TWebControl* C = Detail->GetChildControlByName(F.Name);
+        ASSERT_NE(C, nullptr) << F.Name;
+        EXPECT_EQ(C->OwnerBand, Detail) << F.Name;
+        EXPECT_EQ(C->OwnerBandKind, btDetail) << F.Name;
+        EXPECT_EQ(C->IsVariant, F.Variant) << F.Name;
+        EXPECT_EQ(C->IsAggregate, F.Aggregate) << F.Name;
+        EXPECT_EQ(C->IsExpression, F.Expression) << F.Name;
+    }
+    TWebControl* Total = Detail->GetChildControlByName("total");
+    ASSERT_GE(Total->DistanceVectors.Count(), 1);
+    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Ctrl->Name, "Num");
+    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Distance, 300);
+
+    auto* Lines = dynamic_cast<SubReport*>(Detail->GetChildControlByName("Lines"));
+    ASSERT_NE(Lines, nullptr) << "the documents' start registers SubReport";
+    EXPECT_EQ(Lines->DocumentName(), "Invoice");
+    EXPECT_EQ(Lines->fLinkMasterField, "NUM");
 }
 
 } // namespace

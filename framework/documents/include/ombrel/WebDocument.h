@@ -99,6 +99,13 @@ public:
     // designed at or above its top (the gap between that sibling's bottom and its top), so the
     // generators can move it down when the sibling grows.
     static void SetupLayoutMap(TWebControl& Band);
+    // Gives each direct child band the type its name stands for (Bands, Kind) and every control
+    // beneath it its band and band kind and, when bound to data, its variant, aggregate (named
+    // among Data's aggregate controls; without Data, the catalogue's report or form data of
+    // DocumentName) and expression flags; then the distance vectors and the tab order.
+    void AssignBands(TWebDocumentData* Data);
+    // Orders the controls for the tab key; nothing here, forms order theirs.
+    virtual void AutoArrangeTabOrder() {}
 
     // Builds the template document at catalogue start: ObjectType from the data's XML object
     // type (without data, the root's "yrq:name"), then the template's properties and child
