@@ -1,14 +1,10 @@
-// Band types by band name, the distance vectors of the controls in a band, and the bands of a
-// template document.
+// Band types by band name, and the distance vectors of the controls in a band.
 #include <ombrel/WebDocument.h>
 
-#include <ombrel/AbstractWebBand.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
 #include <ombrel/ControlStyles.h>
 #include <ombrel/FacadeText.h>
 
-#include <string>
+#include <cstdint>
 
 namespace ombrel {
 
@@ -16,80 +12,44 @@ std::int32_t TWebDocument::BandTypeOfName(std::string_view Name) {
     static const struct {
         std::string_view Name;
         std::int32_t Type;
-    } Fixed[] = {{"DocumentHeader", btDocumentHeader}, {"ReportHeader", btDocumentHeader},
-                 {"PageHeader", btPageHeader},         {"Detail", btDetail},
-                 {"DetailEditable", btDetailEditable}, {"PageFooter", btPageFooter},
-                 {"DocumentFooter", btDocumentFooter}};
-    for (const auto& F : Fixed)
-        if (StringsEqual(F.Name, Name))
-            return F.Type;
-    for (std::int32_t Level = 0; Level <= 9; ++Level) {
-        if (StringsEqual("GHeader" + std::to_string(Level), Name))
-            return btGroupHeader0 - Level;
-        if (StringsEqual("GFooter" + std::to_string(Level), Name))
-            return btGroupFooter0 + Level;
-    }
+    } Names[] = {
+        {"DocumentHeader", btDocumentHeader}, {"ReportHeader", btDocumentHeader},
+        {"PageHeader", btPageHeader},         {"GHeader9", btGroupHeader0 - 9},
+        {"GHeader8", btGroupHeader0 - 8},     {"GHeader7", btGroupHeader0 - 7},
+        {"GHeader6", btGroupHeader0 - 6},     {"GHeader5", btGroupHeader0 - 5},
+        {"GHeader4", btGroupHeader0 - 4},     {"GHeader3", btGroupHeader0 - 3},
+        {"GHeader2", btGroupHeader0 - 2},     {"GHeader1", btGroupHeader0 - 1},
+        {"GHeader0", btGroupHeader0},         {"Detail", btDetail},
+        {"DetailEditable", btDetailEditable}, {"GFooter0", btGroupFooter0},
+        {"GFooter1", btGroupFooter0 + 1},     {"GFooter2", btGroupFooter0 + 2},
+        {"GFooter3", btGroupFooter0 + 3},     {"GFooter4", btGroupFooter0 + 4},
+        {"GFooter5", btGroupFooter0 + 5},     {"GFooter6", btGroupFooter0 + 6},
+        {"GFooter7", btGroupFooter0 + 7},     {"GFooter8", btGroupFooter0 + 8},
+        {"GFooter9", btGroupFooter9},         {"PageFooter", btPageFooter},
+        {"DocumentFooter", btDocumentFooter},
+    };
+    for (const auto& N : Names)
+        if (StringsEqual(N.Name, Name))
+            return N.Type;
     return btDetail;
 }
 
 void TWebDocument::SetupLayoutMap(TWebControl& Band) {
     for (std::int32_t i = 0; i < Band.ChildObjects->Count(); ++i) {
         TWebControl& Control = *Band.ChildObjects->GetItems(i);
-        if (!Control.IsFixed) {
-            for (std::int32_t j = 0; j < Band.ChildObjects->Count(); ++j) {
-                TWebControl* Sibling = Band.ChildObjects->GetItems(j);
-                if (Sibling == &Control || Sibling->fTop + Sibling->fHeight > Control.fTop)
-                    continue;
-                auto* Vector = new TDistanceVector();
-                Vector->Ctrl = Sibling;
-                Vector->Distance = Control.fTop - Sibling->fTop - Sibling->fHeight;
-                Control.DistanceVectors.Add(Vector);
-            }
+        Control.DistanceVectors.Clear();
+        for (std::int32_t j = 0; !Control.IsFixed && j < Band.ChildObjects->Count(); ++j) {
+            TWebControl* Sibling = Band.ChildObjects->GetItems(j);
+            const std::int64_t Bottom = std::int64_t(Sibling->fTop) + Sibling->fHeight;
+            if (Sibling == &Control || Bottom > Control.fTop)
+                continue;
+            auto* Vector = new TDistanceVector();
+            Vector->Ctrl = Sibling;
+            Vector->Distance = static_cast<std::int32_t>(std::int64_t(Control.fTop) - Bottom);
+            Control.DistanceVectors.Add(Vector);
         }
         SetupLayoutMap(Control);
     }
-}
-
-namespace {
-
-// Whether Name is the name part of an entry of the name=value list (ASCII case ignored).
-bool Named(const std::vector<std::string>& List, std::string_view Name) {
-    for (const std::string& Entry : List)
-        if (StringsEqual(std::string_view(Entry).substr(0, Entry.find('=')), Name))
-            return true;
-    return false;
-}
-
-void MarkBeneath(TWebControl& Control, TAbstractWebBand& Band, const std::vector<std::string>* Aggregates) {
-    Control.OwnerBandKind = Band.Kind;
-    Control.OwnerBand = &Band;
-    if (!Control.fDataField.empty()) {
-        Control.IsVariant = true;
-        Control.IsAggregate = Aggregates && Named(*Aggregates, Control.Name);
-        Control.IsExpression = Control.fDataField.front() == '=';
-    }
-    for (std::int32_t i = 0; i < Control.ChildObjects->Count(); ++i)
-        MarkBeneath(*Control.ChildObjects->GetItems(i), Band, Aggregates);
-}
-
-} // namespace
-
-void TWebDocument::AssignBands(TWebDocumentData* Data) {
-    if (!Data) {
-        Data = Catalog().GetProperty_ReportData(DocumentName);
-        if (!Data)
-            Data = Catalog().GetProperty_FormData(DocumentName);
-    }
-    for (std::int32_t i = 0; i < ChildObjects->Count(); ++i) {
-        auto* Band = dynamic_cast<TAbstractWebBand*>(ChildObjects->GetItems(i));
-        if (!Band)
-            continue;
-        Band->Kind = BandTypeOfName(Band->Name);
-        Bands[Band->Kind] = Band;
-        MarkBeneath(*Band, *Band, Data ? &Data->AggregateCtrls : nullptr);
-        SetupLayoutMap(*Band);
-    }
-    AutoArrangeTabOrder();
 }
 
 } // namespace ombrel

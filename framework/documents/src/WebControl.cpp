@@ -655,16 +655,11 @@ void TWebControl::UpdateWithCurrentLanguage(std::string_view Language) {
 
 namespace {
 template <class Event>
-void Rebind(Event& Target, const Event& Source, TControlDocument* Document) {
-    Target = Source;
-    if (!Document || !Source.Data)
-        return;
-    auto& Templates = Document->FEventTemplateObjects;
-    for (std::size_t i = Templates.size(); i-- > 0;)
-        if (Templates[i] == Source.Data) {
-            Target.Data = Document->FEventObjects[i];
-            return;
-        }
+void Rebind(Event& Target, const Event& Source, const TControlDocument* Document) {
+    if (Document)
+        Document->Rebind(Target, Source);
+    else
+        Target = Source;
 }
 } // namespace
 

@@ -57,6 +57,9 @@ public:
     // The height to print with PrintedHeight already printed: the band's height, or the top of
     // the first page-break child whose top lies strictly within what remains (HardBreak set).
     std::int32_t GetPrintExtent(std::int32_t PrintedHeight, bool& HardBreak);
+    // The comma-separated buttons of the navigation bar the band shows, read with its theme;
+    // empty when it shows none (bands with a navigation bar answer it).
+    virtual std::string GetVisibleNavigationButtons() { return {}; }
 
     // The document's layout cursor, not cached.
     std::int32_t GetProperty_dynLeft() override;

@@ -275,6 +275,20 @@ public:
     // Only while the document is cloned: templates and their clones, at the same positions.
     std::vector<TWebControl*> FEventObjects, FEventTemplateObjects;
 
+    // Target becomes Source's handler; an object that is a template under construction is
+    // replaced by its clone (the latest one).
+    template <class Event>
+    void Rebind(Event& Target, const Event& Source) const {
+        Target = Source;
+        if (!Source.Data)
+            return;
+        for (std::size_t i = FEventTemplateObjects.size(); i-- > 0;)
+            if (FEventTemplateObjects[i] == Source.Data) {
+                Target.Data = FEventObjects[i];
+                return;
+            }
+    }
+
     bool GetProperty_NoJavaScript() const { return !JavaScriptSupported; }
     std::int32_t ProcessedLineNo() const { return ProcessedLineNos[btDetail]; }
     std::string EngineID() const;

@@ -1,0 +1,437 @@
+// Documents made for a request from their catalogued templates: the clone with its values and
+// rebound events, bands by name with their controls and distance vectors, the request's paging
+// parameters checked before any statement runs, embedded sub-documents (and documents that
+// embed themselves), and the record counts paging needs.
+#include "DataHandlersFixture.h"
+#include "FakeEcb.h"
+
+#include <ombrel/AbstractWebBand.h>
+#include <ombrel/Catalog.h>
+#include <ombrel/CatalogData.h>
+#include <ombrel/HttpRequest.h>
+#include <ombrel/HttpResponse.h>
+#include <ombrel/HttpServer.h>
+#include <ombrel/ServerImplementation.h>
+#include <ombrel/SystemExceptions.h>
+#include <ombrel/WebControlFactory.h>
+#include <ombrel/WebDocument.h>
+#include <ombrel/WebSubDocument.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+constexpr std::int32_t cMax = std::numeric_limits<std::int32_t>::max();
+
+class TestBand : public TAbstractWebBand {
+    OMBREL_DECLARE_CLASS(TestBand, TAbstractWebBand)
+public:
+    std::string Buttons; // a visible navigation bar's buttons
+    std::string GetVisibleNavigationButtons() override { return Buttons; }
+};
+OMBREL_DEFINE_CLASS_INLINE(TestBand)
+
+class TestField : public TWebControl {
+    OMBREL_DECLARE_CLASS(TestField, TWebControl)
+};
+OMBREL_DEFINE_CLASS_INLINE(TestField)
+
+// A sub-document control embedding the document its published Form names.
+class TestSubForm : public TWebSubDocument {
+    OMBREL_DECLARE_CLASS(TestSubForm, TWebSubDocument)
+public:
+    std::string Form;
+    std::string DocumentName() const override { return Form; }
+    void InitFromTemplate(TWebControl& Template) override {
+        TWebSubDocument::InitFromTemplate(Template);
+        Form = static_cast<TestSubForm&>(Template).Form;
+    }
+};
+OMBREL_DEFINE_CLASS_INLINE(TestSubForm, Field<&TestSubForm::Form>("Form"))
+
+// A document class that counts its tab-order arrangements and keeps a default filter.
+class TestDocument : public TWebDocument {
+    OMBREL_DECLARE_CLASS(TestDocument, TWebDocument)
+public:
+    bool Arranged = false;
+    void AutoArrangeTabOrder() override { Arranged = true; }
+    void SetupDefaultParameters() override { DefaultParameters = {"SQLFilter=NUM > 1", "PageSize=5"}; }
+};
+OMBREL_DEFINE_CLASS_INLINE(TestDocument)
+
+struct Recorder : TObject {
+    std::string Calls;
+    static void Executing(TObject* Self, TObject* Sender, bool& Continue) {
+        static_cast<Recorder*>(Self)->Calls += "before:" + static_cast<TWebDocument*>(Sender)->DocumentName + ";";
+        Continue = false;
+    }
+};
+
+void SenderIsData(TObject* Self, TObject* Sender) {
+    static_cast<TWebDocument*>(Self)->fCaption = "after:" + static_cast<TWebDocument*>(Sender)->DocumentName;
+}
+
+// One request: its URL query, and a handler over it.
+struct TRequest {
+    TFakeEcb Ecb;
+    std::unique_ptr<TISAPIServerImplementation> Binding;
+    std::unique_ptr<THttpRequest> Request;
+    std::unique_ptr<THttpResponse> Response;
+    std::unique_ptr<THttpServer> Server;
+    explicit TRequest(const std::string& Query) {
+        Ecb.Query = Query;
+        Binding = std::make_unique<TISAPIServerImplementation>(Ecb.Refresh());
+        Request = std::make_unique<THttpRequest>(*Binding);
+        Response = std::make_unique<THttpResponse>(*Binding);
+        Server = std::make_unique<THttpServer>(*Request, *Response);
+    }
+};
+
+struct WebDocuments : DataHandlers {
+    static void SetUpTestSuite() {
+        if (!WebControlFactory().GetWebControlInfo("TestBand")) {
+            WebControlFactory().RegisterWebControl(TestBand::StaticClass(), ccForm | ccReport);
+            WebControlFactory().RegisterWebControl(TestField::StaticClass(), ccForm | ccReport);
+            WebControlFactory().RegisterWebControl(TestSubForm::StaticClass(), ccForm);
+        }
+    }
+    // A catalogued form of Class read from Body (the root element's content).
+    TWebDocument& AddTemplate(const std::string& Name, const std::string& Body,
+                              TClass Class = TWebDocument::StaticClass()) {
+        TFormData& Data = Catalog().AddForm(Name);
+        Data.DataSourceConnectorID = cRecordingConnectorID;
+        Data.TemplateName = Name + ".xml";
+        Data.DocumentClass = Class;
+        Data.AggregateCtrls = {"Total=Sum(NUM)"};
+        TOwned<TWebDocument> Template = CreateAs<TWebDocument>(Class);
+        Template->Name = Template->DocumentName = Name;
+        Template->LoadFromXMLDocument(&Data, "<?xml version=\"1.0\"?>\n<yrq:object yrq:name=\"" + Name +
+                                                 "\" DataSource=\"Parts\" PageSize=\"10\">" + Body + "</yrq:object>");
+        TWebDocument& Result = *Template;
+        Data.Template.reset(Template.release());
+        return Result;
+    }
+    TOwned<TWebDocument> Make(const std::string& Name, THttpServer* Server = nullptr) {
+        TWebDocumentData* Data = Catalog().GetProperty_DocumentData(Name);
+        return CreateWebDocument(Data ? Data->DocumentClass : nullptr, Server, "JavaScript,Cookies",
+                                 Data ? Data->TemplateName : std::string(), Name);
+    }
+};
+
+const char* cBands = "<b1 yrq:class=\"TestBand\" yrq:name=\"PageHeader\" Height=\"2000\">"
+                     "<f1 yrq:class=\"TestField\" yrq:name=\"Title\" Top=\"0\" Height=\"1000\" Caption=\"Parts\"/>"
+                     "</b1>"
+                     "<b0 yrq:class=\"TestBand\" yrq:name=\"Summary\" Height=\"1000\"/>"
+                     "<b2 yrq:class=\"TestBand\" yrq:name=\"detail\" Height=\"5000\">"
+                     "<f2 yrq:class=\"TestField\" yrq:name=\"Num\" Top=\"0\" Height=\"1000\" DataField=\"NUM\"/>"
+                     "<f3 yrq:class=\"TestField\" yrq:name=\"Notes\" Top=\"1500\" Height=\"500\" DataField=\"NOTES\"/>"
+                     "<f4 yrq:class=\"TestField\" yrq:name=\"Total\" Top=\"2500\" Height=\"500\" DataField=\"NUM\"/>"
+                     "<f5 yrq:class=\"TestField\" yrq:name=\"Calc\" Top=\"1200\" Height=\"100\" DataField=\"=NUM*2\"/>"
+                     "</b2>"
+                     "<b3 yrq:class=\"TestBand\" yrq:name=\"GFooter3\" Height=\"1000\"/>";
+
+TEST_F(WebDocuments, TemplatesAssignBandsByNameAndMarkTheirControls) {
+    auto& Template = AddTemplate("Orders", cBands, TestDocument::StaticClass());
+    EXPECT_TRUE(static_cast<TestDocument&>(Template).Arranged);
+    auto* Detail = Template.Bands[btDetail];
+    ASSERT_NE(Detail, nullptr);
+    EXPECT_EQ(Detail->Name, "detail");
+    EXPECT_EQ(Template.Bands[btPageHeader]->Kind, btPageHeader);
+    EXPECT_EQ(Template.Bands[btGroupFooter0 + 3]->Name, "GFooter3");
+    EXPECT_EQ(Template.Bands[btDetail]->Kind, btDetail);
+    // An unknown name is a detail band; of two, the later one is the document's.
+    EXPECT_EQ(dynamic_cast<TAbstractWebBand*>(Template.ControlByName("Summary"))->Kind, btDetail);
+    struct Case {
+        const char* Name;
+        std::int32_t Kind;
+        bool Variant, Aggregate, Expression;
+    } Cases[] = {
+        {"Title", btPageHeader, false, false, false},
+        {"Num", btDetail, true, false, false},
+        {"Total", btDetail, true, true, false},
+        {"Calc", btDetail, true, false, true},
+    };
+    for (const Case& C : Cases) {
+        TWebControl* Control = Template.GetChildControlByName(C.Name);
+        ASSERT_NE(Control, nullptr) << C.Name;
+        EXPECT_EQ(Control->OwnerBandKind, C.Kind) << C.Name;
+        EXPECT_EQ(Control->OwnerBand, Template.Bands[C.Kind]) << C.Name;
+        EXPECT_EQ(Control->IsVariant, C.Variant) << C.Name;
+        EXPECT_EQ(Control->IsAggregate, C.Aggregate) << C.Name;
+        EXPECT_EQ(Control->IsExpression, C.Expression) << C.Name;
+    }
+    // Distance vectors to every sibling ending at or above a control's top, with the gap.
+    TWebControl* Total = Template.GetChildControlByName("Total");
+    ASSERT_EQ(Total->DistanceVectors.Count(), 3);
+    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Ctrl->Name, "Num");
+    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Distance, 1500);
+    EXPECT_EQ(Total->DistanceVectors.GetItems(1)->Distance, 500);  // below Notes
+    EXPECT_EQ(Total->DistanceVectors.GetItems(2)->Distance, 1200); // below Calc
+    EXPECT_EQ(Template.GetChildControlByName("Num")->DistanceVectors.Count(), 0);
+}
+
+TEST_F(WebDocuments, RequestDocumentsAreClonesWithTheirEventsRebound) {
+    auto& Template = AddTemplate("Orders", cBands);
+    Template.fColumnCount = 3;
+    Template.fColumnWidth = 4000;
+    Template.fSQLFilter = "NUM > 2";
+    Template.fInstanceName = "Ord";
+    Template.fViewMode = TPageViewMode::vmContinuous;
+    Template.fColumnLayout = TDocumentColumnLayout::clDownThenAcross;
+    Recorder Outside;
+    Template.OnBeforeExecute = {&Recorder::Executing, &Outside};
+    Template.OnAfterExecute = {&SenderIsData, &Template}; // bound to the template: rebound
+
+    TOwned<TWebDocument> Doc = Make("Orders");
+    EXPECT_EQ(Doc->ClassType(), TWebDocument::StaticClass());
+    EXPECT_EQ(Doc->Name, "Orders");
+    EXPECT_EQ(Doc->DocumentName, "Orders");
+    EXPECT_EQ(Doc->TemplateFile, "Orders.xml");
+    EXPECT_EQ(Doc->fDataSource, "Parts");
+    EXPECT_EQ(Doc->fColumnCount, 3);
+    EXPECT_EQ(Doc->fColumnWidth, 4000);
+    EXPECT_EQ(Doc->fPageSize, 10);
+    EXPECT_EQ(Doc->fSQLFilter, "NUM > 2");
+    EXPECT_EQ(Doc->fInstanceName, "Ord");
+    EXPECT_EQ(Doc->fViewMode, TPageViewMode::vmContinuous);
+    EXPECT_EQ(Doc->fColumnLayout, TDocumentColumnLayout::clDownThenAcross);
+    EXPECT_TRUE(Doc->JavaScriptSupported);
+    EXPECT_TRUE(Doc->FEventObjects.empty());
+    EXPECT_TRUE(Doc->FEventTemplateObjects.empty());
+
+    bool Continue = true;
+    Doc->BeforeExecute(Continue);
+    EXPECT_FALSE(Continue);
+    EXPECT_EQ(Outside.Calls, "before:Orders;");
+    EXPECT_EQ(Doc->OnAfterExecute.Data, Doc.get());
+    Doc->AfterExecute();
+    EXPECT_EQ(Doc->fCaption, "after:Orders");
+    EXPECT_TRUE(Template.fCaption.empty());
+
+    // Bands, owning bands and distance vectors are the clone's own.
+    TAbstractWebBand* Detail = Doc->Bands[btDetail];
+    ASSERT_NE(Detail, nullptr);
+    EXPECT_NE(Detail, Template.Bands[btDetail]);
+    EXPECT_EQ(Detail->WebDocument, Doc.get());
+    EXPECT_EQ(Doc->Bands[btGroupFooter0 + 3]->Name, "GFooter3");
+    EXPECT_EQ(Doc->Bands[btPageFooter], nullptr);
+    TWebControl* Total = Doc->GetChildControlByName("Total");
+    EXPECT_EQ(Total->OwnerBand, Detail);
+    EXPECT_TRUE(Total->IsAggregate);
+    ASSERT_EQ(Total->DistanceVectors.Count(), 3);
+    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Ctrl, Doc->GetChildControlByName("Num"));
+
+    // Growing controls push those below them down in the clone.
+    Doc->GetChildControlByName("Num")->fdynHeight = 4000;
+    EXPECT_EQ(Total->GetProperty_dynTop(), 5500);
+}
+
+TEST_F(WebDocuments, RequestParametersAreCheckedBeforeTheyReachTheDocument) {
+    AddTemplate("Orders", cBands);
+    auto Green = std::make_unique<TTheme>();
+    Green->Name = "Green";
+    Catalog().AvailableThemes.push_back(std::move(Green));
+    const std::string Default = Catalog().DefaultTheme;
+    struct Case {
+        const char* Query;
+        const char* Filter; // null: refused
+        std::int32_t Offset, PageSize;
+        const char* Instance;
+        std::string Theme;
+    } Cases[] = {
+        {"", "", 0, 10, "Orders", Default},
+        {"SQLFilter=NUM%3D1&StartingOffset=20&PageSize=5&ins=Main_1&thm=Green", "NUM=1", 20, 5, "Main_1", "Green"},
+        {"SQLFilter=&StartingOffset=-5&PageSize=abc", "", 0, -1, "Orders", Default},
+        {"StartingOffset=-1000&PageSize=-1", "", -1000, -1, "Orders", Default},
+        {"StartingOffset=2147483647&PageSize=-5", "", cMax, -1, "Orders", Default},
+        {"StartingOffset=abc&PageSize=2147483647", "", 0, cMax, "Orders", Default},
+        {"ins=%22%3E%3Cscript%3E&thm=..%2FGreen", "", 0, 10, "Orders", Default},
+        {"ins=a'b&thm=Missing", "", 0, 10, "Orders", Default},
+        {"SQLFilter=%22NOTES%22%20LIKE%20'P%25'", "\"NOTES\" LIKE 'P%'", 0, 10, "Orders", Default},
+        {"SQLFilter=NUM%3D1%3B%20DELETE%20FROM%20PARTS", nullptr, 0, 0, "", ""},
+        {"SQLFilter=NUM%3D1%20--", nullptr, 0, 0, "", ""},
+        {"SQLFilter=NUM%3D1%20%2F*%20x%20*%2F", nullptr, 0, 0, "", ""},
+        {"SQLFilter=NUM%20IN%20(SELECT%20NUM%20FROM%20PARTS)", nullptr, 0, 0, "", ""},
+        {"SQLFilter=SECRET%3D1", nullptr, 0, 0, "", ""},
+        {"SQLFilter=UPPER(NOTES)%3D'A'%20OR%20SLEEP(5)%3D0", nullptr, 0, 0, "", ""},
+        {"SQLFilter=NOTES%3D'a", nullptr, 0, 0, "", ""},
+        {"SQLFilter=NUM%3D1%20UNION%20SELECT%201", nullptr, 0, 0, "", ""},
+        {"SQLFilter=NUM%3D1%20ORDER%20BY%20NUM", nullptr, 0, 0, "", ""},
+        {"SQLFilter=NUM%3D%3Ap", nullptr, 0, 0, "", ""},
+        {"SQLFilter=1%3D1%20OR%20DROP", nullptr, 0, 0, "", ""},
+    };
+    for (const Case& C : Cases) {
+        TRequest R(C.Query);
+        if (!C.Filter) {
+            EXPECT_THROW(Make("Orders", R.Server.get()), EYRQClientException) << C.Query;
+            continue;
+        }
+        TOwned<TWebDocument> Doc = Make("Orders", R.Server.get());
+        EXPECT_EQ(Doc->fSQLFilter, C.Filter) << C.Query;
+        EXPECT_EQ(Doc->fStartingOffset, C.Offset) << C.Query;
+        EXPECT_EQ(Doc->fPageSize, C.PageSize) << C.Query;
+        EXPECT_EQ(Doc->fInstanceName, C.Instance) << C.Query;
+        EXPECT_EQ(Doc->ThemeName, C.Theme) << C.Query;
+        EXPECT_EQ(Doc->GetChildControlByName("Title")->GetControlID(), std::string(C.Instance) + "_Title");
+    }
+    EXPECT_TRUE(Connector().Statements().empty()); // nothing the requests sent reached the database
+}
+
+// A handler that generates the catalogued "Orders" for its request.
+class TOrdersServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    void Execute() override {
+        TOwned<TWebDocument> Doc = CreateWebDocument(nullptr, this, "JavaScript", "Orders.xml", "Orders");
+        Response.Content = "generated with " + Doc->fSQLFilter;
+    }
+};
+
+TEST_F(WebDocuments, ARefusedFilterEndsTheRequestWithTheHandlersErrorReply) {
+    AddTemplate("Orders", cBands);
+    for (const char* Query : {"SQLFilter=NUM%3D1%3B%20DELETE%20FROM%20PARTS", "SQLFilter=NUM%3D1"}) {
+        TRequest R(Query);
+        TOrdersServer Server(*R.Request, *R.Response);
+        Server.ProcessRequest();
+        const bool Refused = std::string(Query).find("DELETE") != std::string::npos;
+        EXPECT_EQ(R.Response->Content.find("generated") == std::string::npos, Refused) << Query;
+        EXPECT_EQ(R.Response->StatusCode, Refused ? 404 : 200) << Query;
+    }
+    EXPECT_TRUE(Connector().Statements().empty());
+}
+
+TEST_F(WebDocuments, DefaultParametersApplyWhenTheRequestHasNone) {
+    AddTemplate("Orders", cBands, TestDocument::StaticClass());
+    TRequest Plain("");
+    TOwned<TWebDocument> Doc = Make("Orders", Plain.Server.get());
+    EXPECT_EQ(Doc->fSQLFilter, "NUM > 1");
+    EXPECT_EQ(Doc->fPageSize, 5);
+    TRequest Given("SQLFilter=&PageSize=abc");
+    Doc = Make("Orders", Given.Server.get());
+    EXPECT_EQ(Doc->fSQLFilter, "");
+    EXPECT_EQ(Doc->fPageSize, -1);
+    // Without a request the template's values and the catalogue's defaults stay.
+    Doc = Make("Orders");
+    EXPECT_EQ(Doc->fSQLFilter, "NUM > 1");
+    EXPECT_EQ(Doc->ThemeName, Catalog().DefaultTheme);
+    EXPECT_EQ(Doc->fInstanceName, "Orders");
+}
+
+TEST_F(WebDocuments, SubDocumentsAreEmbeddedUnlessTheyEmbedThemselves) {
+    auto Sub = [](const std::string& Name, const std::string& Form) {
+        return "<s yrq:class=\"TestSubForm\" yrq:name=\"" + Name + "\" Form=\"" + Form + "\"/>";
+    };
+    AddTemplate("Lines",
+                "<b yrq:class=\"TestBand\" yrq:name=\"Detail\"><f yrq:class=\"TestField\" yrq:name=\"L\"/></b>");
+    AddTemplate("Orders", "<b yrq:class=\"TestBand\" yrq:name=\"Detail\">" + Sub("Lines", "lines") +
+                              Sub("Unknown", "Nothing") + Sub("Piped", "Lines|Other") + Sub("Empty", "") + "</b>");
+    AddTemplate("Self", Sub("Again", "Self"));
+    AddTemplate("A", Sub("ToB", "B"));
+    AddTemplate("B", Sub("ToC", "C"));
+    AddTemplate("C", Sub("ToA", "A"));
+
+    TRequest R("thm=Missing");
+    TOwned<TWebDocument> Orders = Make("Orders", R.Server.get());
+    auto* Lines = dynamic_cast<TWebSubDocument*>(Orders->GetChildControlByName("Lines"));
+    ASSERT_NE(Lines, nullptr);
+    ASSERT_NE(Lines->SubDocument, nullptr);
+    EXPECT_EQ(Lines->SubDocument->DocumentName, "lines");
+    EXPECT_EQ(Lines->SubDocument->SubDocumentControl, Lines);
+    EXPECT_EQ(Lines->SubDocument->HttpServer, R.Server.get());
+    EXPECT_TRUE(Lines->SubDocument->IsSubDocument());
+    EXPECT_NE(Lines->SubDocument->GetChildControlByName("L"), nullptr);
+    EXPECT_TRUE(Lines->SubDocument->UserAgentCapabilities.IsSupported("cookies"));
+    for (const char* None : {"Unknown", "Piped", "Empty"})
+        EXPECT_EQ(static_cast<TWebSubDocument*>(Orders->GetChildControlByName(None))->SubDocument, nullptr) << None;
+
+    // A form embedding itself, in one step and in three, ends where it would begin again.
+    TOwned<TWebDocument> Self = Make("Self");
+    EXPECT_EQ(static_cast<TWebSubDocument*>(Self->GetChildControlByName("Again"))->SubDocument, nullptr);
+    TOwned<TWebDocument> A = Make("A");
+    auto* ToB = static_cast<TWebSubDocument*>(A->GetChildControlByName("ToB"));
+    ASSERT_NE(ToB->SubDocument, nullptr);
+    auto* ToC = static_cast<TWebSubDocument*>(ToB->SubDocument->GetChildControlByName("ToC"));
+    ASSERT_NE(ToC->SubDocument, nullptr);
+    auto* ToA = static_cast<TWebSubDocument*>(ToC->SubDocument->GetChildControlByName("ToA"));
+    ASSERT_NE(ToA, nullptr);
+    EXPECT_EQ(ToA->SubDocument, nullptr);
+}
+
+TEST_F(WebDocuments, SubDocumentChainsStopAtSixteenDocuments) {
+    for (int i = 0; i < 20; ++i)
+        AddTemplate("N" + std::to_string(i),
+                    "<s yrq:class=\"TestSubForm\" yrq:name=\"Next\" Form=\"N" + std::to_string(i + 1) + "\"/>");
+    TOwned<TWebDocument> Top = Make("N0");
+    int Documents = 1;
+    for (TWebDocument* D = Top.get();; ++Documents) {
+        auto* Next = static_cast<TWebSubDocument*>(D->GetChildControlByName("Next"));
+        if (!Next->SubDocument)
+            break;
+        D = Next->SubDocument.get();
+    }
+    EXPECT_EQ(Documents, cMaxSubDocumentDepth);
+}
+
+// A detail record set of Count records; fails on every move when Broken.
+class TCountedRecordset : public TAnyDBRecordset {
+public:
+    TCountedRecordset(std::int32_t ACount, bool ABroken)
+        : TAnyDBRecordset(nullptr, false, "Parts", "", nullptr), Count(ACount), Broken(ABroken) {}
+    std::int32_t Count, Position = 0;
+    bool Broken;
+    std::int32_t RecordCount() override { return Count; }
+    void First() override {
+        if (Broken)
+            throw Exception("connection lost");
+        Position = 0;
+    }
+    std::int32_t MoveBy(std::int32_t By) override {
+        Position = std::min(Count, Position + By);
+        return By;
+    }
+    void Next() override { Position = std::min(Count, Position + 1); }
+    bool EOF_() const override { return Position >= Count; }
+};
+
+TEST_F(WebDocuments, QuickCountsAreExactUpToOneRecordPastThePage) {
+    auto& Template = AddTemplate("Orders", cBands);
+    TOwned<TWebDocument> Doc = Make("Orders");
+    struct Case {
+        std::int32_t Records, Offset, PageSize;
+        bool Recordset, Broken;
+        std::string Buttons;
+        std::int32_t Expected;
+    } Cases[] = {
+        {100, 20, 10, true, false, "", 31},
+        {25, 20, 10, true, false, "", 25},
+        {100, 0, -1, true, false, "", 100},                     // all on one page: counted exactly
+        {100, 20, 10, true, false, "First,Next,LastPage", 100}, // the bar needs the count
+        {100, 20, 10, true, false, "First, recordcount", 100},
+        {100, 20, 10, true, false, "First,Next,Previous", 31},
+        {100, 20, 10, false, false, "", 31}, // no record set: offset + size + 1
+        {100, 0, -1, false, false, "", 0},
+        {100, cMax, cMax, false, false, "", cMax},
+        {100, cMax - 5, 10, true, false, "", cMax - 5},
+        {100, 20, 10, true, true, "", -1},
+    };
+    for (const Case& C : Cases) {
+        Doc->fStartingOffset = C.Offset;
+        Doc->fPageSize = C.PageSize;
+        static_cast<TestBand*>(Doc->Bands[btPageHeader])->Buttons = C.Buttons;
+        Doc->Bands[btDocumentHeader] = Doc->Bands[btPageHeader];
+        Doc->BandRecordSets[0].reset(C.Recordset ? new TCountedRecordset(C.Records, C.Broken) : nullptr);
+        EXPECT_EQ(Doc->GetProperty_QuickRecordCount(), C.Expected) << C.Records << "/" << C.Offset << "/" << C.PageSize;
+    }
+    Doc->Bands[btDocumentHeader] = nullptr;
+    (void)Template;
+}
+
+} // namespace
+} // namespace ombrel
