@@ -13,6 +13,7 @@
 #include <ombrel/HttpServer.h>
 #include <ombrel/ServerImplementation.h>
 #include <ombrel/SystemExceptions.h>
+#include <ombrel/WebControlContainer.h>
 #include <ombrel/WebControlFactory.h>
 #include <ombrel/WebDocument.h>
 #include <ombrel/WebSubDocument.h>
@@ -40,8 +41,14 @@ OMBREL_DEFINE_CLASS_INLINE(TestBand)
 
 class TestField : public TWebControl {
     OMBREL_DECLARE_CLASS(TestField, TWebControl)
+public:
+    std::int32_t Sides = 0;
+    void InitFromTemplate(TWebControl& Template) override {
+        TWebControl::InitFromTemplate(Template);
+        Sides = static_cast<TestField&>(Template).Sides;
+    }
 };
-OMBREL_DEFINE_CLASS_INLINE(TestField)
+OMBREL_DEFINE_CLASS_INLINE(TestField, SetField<&TestField::Sides>("Sides", "sLeft|sTop|sRight|sBottom"))
 
 // A sub-document control embedding the document its published Form names.
 class TestSubForm : public TWebSubDocument {
@@ -100,11 +107,12 @@ struct WebDocuments : DataHandlers {
             WebControlFactory().RegisterWebControl(TestBand::StaticClass(), ccForm | ccReport);
             WebControlFactory().RegisterWebControl(TestField::StaticClass(), ccForm | ccReport);
             WebControlFactory().RegisterWebControl(TestSubForm::StaticClass(), ccForm);
+            WebControlFactory().RegisterWebControl(TWebControlContainer::StaticClass(), ccForm | ccReport);
         }
     }
-    // A catalogued form of Class read from Body (the root element's content).
-    TWebDocument& AddTemplate(const std::string& Name, const std::string& Body,
-                              TClass Class = TWebDocument::StaticClass()) {
+    // A catalogued form of Class read from the template Text (its first line the declaration).
+    TWebDocument& AddTemplateText(const std::string& Name, const std::string& Text,
+                                  TClass Class = TWebDocument::StaticClass()) {
         TFormData& Data = Catalog().AddForm(Name);
         Data.DataSourceConnectorID = cRecordingConnectorID;
         Data.TemplateName = Name + ".xml";
@@ -112,11 +120,18 @@ struct WebDocuments : DataHandlers {
         Data.AggregateCtrls = {"Total=Sum(NUM)"};
         TOwned<TWebDocument> Template = CreateAs<TWebDocument>(Class);
         Template->Name = Template->DocumentName = Name;
-        Template->LoadFromXMLDocument(&Data, "<?xml version=\"1.0\"?>\n<yrq:object yrq:name=\"" + Name +
-                                                 "\" DataSource=\"Parts\" PageSize=\"10\">" + Body + "</yrq:object>");
+        Template->LoadFromXMLDocument(&Data, Text);
         TWebDocument& Result = *Template;
         Data.Template.reset(Template.release());
         return Result;
+    }
+    // The same from the root element's content.
+    TWebDocument& AddTemplate(const std::string& Name, const std::string& Body,
+                              TClass Class = TWebDocument::StaticClass()) {
+        return AddTemplateText(Name,
+                               "<?xml version=\"1.0\"?>\n<yrq:object yrq:name=\"" + Name +
+                                   "\" DataSource=\"Parts\" PageSize=\"10\">" + Body + "</yrq:object>",
+                               Class);
     }
     TOwned<TWebDocument> Make(const std::string& Name, THttpServer* Server = nullptr) {
         TWebDocumentData* Data = Catalog().GetProperty_DocumentData(Name);
@@ -431,6 +446,113 @@ TEST_F(WebDocuments, QuickCountsAreExactUpToOneRecordPastThePage) {
     }
     Doc->Bands[btDocumentHeader] = nullptr;
     (void)Template;
+}
+
+// The controls below Control: name, 'caption', @left, #sides, (children).
+std::string TreeOf(const TWebControl& Control) {
+    std::string Tree;
+    for (std::int32_t i = 0; i < Control.ChildObjects->Count(); ++i) {
+        const TWebControl& C = *Control.ChildObjects->GetItems(i);
+        Tree += (i ? "," : "") + C.Name;
+        if (!C.fCaption.empty())
+            Tree += "'" + C.fCaption + "'";
+        if (C.fLeft)
+            Tree += "@" + std::to_string(C.fLeft);
+        if (auto* Field = dynamic_cast<const TestField*>(&C); Field && Field->Sides)
+            Tree += "#" + std::to_string(Field->Sides);
+        if (C.ChildObjects->Count())
+            Tree += "(" + TreeOf(C) + ")";
+    }
+    return Tree;
+}
+
+TEST_F(WebDocuments, BadTemplatesLeaveUsableDocumentsWithWhatWasRead) {
+    const std::string Xml = "<?xml version=\"1.0\"?>\n";
+    auto Body = [&](const std::string& Inside) {
+        return Xml + "<yrq:object Width=\"7\"><b yrq:class=\"TestBand\" yrq:name=\"Detail\">" + Inside +
+               "</b></yrq:object>";
+    };
+    auto Field = [](const std::string& Attributes, const std::string& Inside = "") {
+        return "<f yrq:class=\"TestField\" yrq:name=\"F\" " + Attributes + ">" + Inside + "</f>";
+    };
+    std::string Deep = Xml + "<yrq:object Width=\"7\">";
+    for (int i = 0; i < 5000; ++i)
+        Deep += "<c yrq:class=\"TWebControlContainer\" yrq:name=\"C\">";
+    for (int i = 0; i < 5000; ++i)
+        Deep += "</c>";
+    Deep += "</yrq:object>";
+    struct Case {
+        const char* What;
+        std::string Text;
+        std::int32_t Width;
+        const char* Tree;
+    } Cases[] = {
+        {"cut in an element", Xml + "<yrq:object Width=\"7\"><b yrq:class=\"TestBand\" yrq:name=\"Detail\"", 0, ""},
+        {"cut in a closing tag", Xml + "<yrq:object Width=\"7\"><b yrq:class=\"TestBand\"></b", 0, ""},
+        {"cut in a value", Xml + "<yrq:object Width=\"7\" Caption=\"abc", 0, ""},
+        {"cut after the root's start", Xml + "<yrq:object Width=\"7\">", 0, ""},
+        {"no declaration line", "<yrq:object Width=\"7\"/>", 0, ""},
+        {"empty", "", 0, ""},
+        {"not XML", Xml + "Width=7", 0, ""},
+        {"unknown classes skipped with what they hold",
+         Body("<g yrq:class=\"Gauge\" yrq:name=\"G\"><f yrq:class=\"TestField\" yrq:name=\"Inner\"/></g>" + Field("")),
+         7, "Detail(F)"},
+        {"class names: TWeb in front, not Web",
+         Body("<a yrq:class=\"TWebTestField\" yrq:name=\"A\"/><w yrq:class=\"WebTestField\" yrq:name=\"W\"/>"
+              "<s yrq:class=\"TWebService\" yrq:name=\"S\"/><e yrq:class=\"\" yrq:name=\"E\"/>"),
+         7, "Detail(A)"},
+        {"unknown properties and paths through values",
+         Body(Field("Nothing=\"1\" Left.Size=\"2\" Caption.X=\"3\" Padding.Nothing=\"4\" Font.Nothing.Deeper=\"5\" "
+                    "Left=\"9\"")),
+         7, "Detail(F@9)"},
+        {"values that do not convert keep the property", Body(Field("Left=\"tall\" Visible=\"perhaps\"")), 7,
+         "Detail(F)"},
+        {"unknown set members skipped", Body(Field("", "<Sides yrq:type=\"set\"><sLeft/><sNowhere/><sTop/></Sides>")),
+         7, "Detail(F#3)"},
+        {"a set, a list or a collection of a plain value",
+         Body(Field("", "<Caption yrq:type=\"set\"><sLeft/></Caption><Left yrq:type=\"list\"><i>5</i></Left>"
+                        "<Top yrq:type=\"collection\"><i Left=\"1\"/></Top><Sides yrq:type=\"other\"><sTop/></Sides>")),
+         7, "Detail(F)"},
+        {"type suffixes", Body(Field("Left=\"12s\" Caption=\"1.5E3d\"")), 7, "Detail(F'1.5E3'@12)"},
+        {"negative with a suffix", Body(Field("Left=\"-3D\" Caption=\"-\"")), 7, "Detail(F'-'@-3)"},
+        {"a fraction is no integer", Body(Field("Left=\"12.5d\" Caption=\"12x5s\"")), 7, "Detail(F'12x5s')"},
+        {"quotes and braces", Body(Field("Left=\"'-4'\" Caption='\"said\"'")), 7, "Detail(F'said'@-4)"},
+        {"a lone quote", Body(Field("Caption=\"'\" Left=\"{5}\"")), 7, "Detail(F@5)"},
+        {"element values: quoted, and encoded data skipped",
+         Body(Field("", "<Caption>'inner'</Caption><Hint>{00FF}</Hint><Left>\"6\"</Left>")), 7, "Detail(F'inner'@6)"},
+        {"5,000 nested containers: refused as a whole", Deep, 0, ""},
+    };
+    int Made = 0;
+    for (const Case& C : Cases) {
+        const std::string Name = "Bad" + std::to_string(++Made);
+        TWebDocument& Template = AddTemplateText(Name, C.Text);
+        EXPECT_EQ(Template.fWidth, C.Width) << C.What;
+        EXPECT_EQ(TreeOf(Template), C.Tree) << C.What;
+        TOwned<TWebDocument> Doc = Make(Name);
+        EXPECT_EQ(TreeOf(*Doc), C.Tree) << C.What;
+        EXPECT_EQ(Doc->fWidth, C.Width) << C.What;
+    }
+}
+
+TEST_F(WebDocuments, DeeplyNestedContainersAreBuiltClonedAndFreed) {
+    std::string Nested = "<b yrq:class=\"TestBand\" yrq:name=\"Detail\">";
+    for (int i = 0; i < 500; ++i)
+        Nested += "<c yrq:class=\"TWebControlContainer\" yrq:name=\"C" + std::to_string(i) +
+                  "\" Height=\"10\"/><c yrq:class=\"TWebControlContainer\" yrq:name=\"N" + std::to_string(i) +
+                  "\" Top=\"20\">";
+    for (int i = 0; i < 500; ++i)
+        Nested += "</c>";
+    AddTemplate("Deep", Nested + "</b>");
+    TOwned<TWebDocument> Doc = Make("Deep");
+    TAbstractWebBand* Band = Doc->Bands[btDetail];
+    ASSERT_NE(Band, nullptr);
+    int Depth = 0;
+    for (TWebControl* C = Band; C->ChildObjects->Count() == 2; C = C->ChildObjects->GetItems(1), ++Depth) {
+        EXPECT_EQ(C->ChildObjects->GetItems(1)->OwnerBand, Band);
+        ASSERT_EQ(C->ChildObjects->GetItems(1)->DistanceVectors.Count(), 1);
+        EXPECT_EQ(C->ChildObjects->GetItems(1)->DistanceVectors.GetItems(0)->Distance, 10);
+    }
+    EXPECT_EQ(Depth, 500);
 }
 
 } // namespace
