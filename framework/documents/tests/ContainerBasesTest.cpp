@@ -87,7 +87,7 @@ TEST_F(ContainerBases, ContainersGrowAndShrinkToTheirLowestChild) {
         Child->SetBounds(0, C.ChildTop, 1000, C.ChildHeight);
         Child->Drawn = C.ChildDrawn;
         EXPECT_EQ(Box->GetProperty_dynHeight(), C.Expected) << C.What;
-        Child->Drawn = C.ChildDrawn + 100000; // cached until reset
+        Child->Drawn = C.ChildDrawn - 1000; // cached until reset
         EXPECT_EQ(Box->GetProperty_dynHeight(), C.Expected) << C.What;
         Doc->ChildObjects->Clear();
     }

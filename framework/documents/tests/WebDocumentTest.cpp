@@ -102,6 +102,12 @@ struct TRequest {
 };
 
 struct WebDocuments : DataHandlers {
+    void SetUp() override {
+        Root.WriteFile("_OmbrelLanguages/de_app.txt",
+                       "Orders.Title.Caption = \"Teile\"\nOrders.Num.Caption = \"Nummer\"\n"
+                       "Orders.Total.Hint = \"Summe\"\n");
+        DataHandlers::SetUp();
+    }
     static void SetUpTestSuite() {
         if (!WebControlFactory().GetWebControlInfo("TestBand")) {
             WebControlFactory().RegisterWebControl(TestBand::StaticClass(), ccForm | ccReport);
@@ -320,6 +326,24 @@ TEST_F(WebDocuments, ARefusedFilterEndsTheRequestWithTheHandlersErrorReply) {
         EXPECT_EQ(R.Response->StatusCode, Refused ? 404 : 200) << Query;
     }
     EXPECT_TRUE(Connector().Statements().empty());
+}
+
+TEST_F(WebDocuments, ControlsWithoutADataFieldSpeakTheRequestsLanguage) {
+    auto& Template = AddTemplate("Orders", cBands);
+    Template.GetChildControlByName("Num")->fCaption = "Num";
+    struct Case {
+        const char* Query;
+        const char* Title;
+        const char* Num;
+    } Cases[] = {{"lng=de", "Teile", "Num"}, {"lng=xx", "Parts", "Num"}, {"", "Parts", "Num"}};
+    for (const Case& C : Cases) {
+        TRequest R(C.Query);
+        TOwned<TWebDocument> Doc = Make("Orders", R.Server.get());
+        EXPECT_EQ(Doc->GetChildControlByName("Title")->fCaption, C.Title) << C.Query;
+        EXPECT_EQ(Doc->GetChildControlByName("Num")->fCaption, C.Num) << C.Query; // bound: kept
+        EXPECT_EQ(Doc->GetChildControlByName("Total")->fHint, "") << C.Query;
+    }
+    EXPECT_EQ(Template.GetChildControlByName("Title")->fCaption, "Parts");
 }
 
 TEST_F(WebDocuments, DefaultParametersApplyWhenTheRequestHasNone) {
