@@ -3,12 +3,17 @@
 #include <ombrel/DocumentClasses.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/ImageBundle.h>
+#include <ombrel/SubReport.h>
+#include <ombrel/WebControlFactory.h>
 
 namespace ombrel {
 
 // The writer's fonts and folder are taken on first use; the catalogue makes its image bundles
-// and its template documents through the documents.
+// and its template documents through the documents. The module's own control, SubReport, is
+// registered before the standard controls (once, however often the documents start).
 void RegisterDocuments() {
+    if (!WebControlFactory().GetWebControlInfo("SubReport"))
+        WebControlFactory().RegisterWebControl(SubReport::StaticClass(), ccReport);
     SetImageBundleFactory(&MakeImageBundle);
     SetDocumentTemplateLoader(&LoadDocumentTemplate);
 }

@@ -18,6 +18,7 @@
 #include <ombrel/ServiceConnector.h>
 #include <ombrel/WebCanvas.h>
 #include <ombrel/WebControlsQuote.h>
+#include <ombrel/WebDocument.h>
 #include <ombrel/XApp.h>
 #include <ombrel/_SystemDatabase.h>
 
@@ -547,6 +548,16 @@ TDBFieldInfo* TWebControl::GetDBFieldInfo(bool UseBaseTables) const {
 std::string TWebControl::DataFieldSysName() const {
     TDBFieldInfo* Info = GetDBFieldInfo(false);
     return Info && Info->Name == fDataField ? Info->SysName : fDataField;
+}
+
+std::int32_t TWebControl::LogicalBandType() const {
+    if (!IsAggregate)
+        return btDetail;
+    if (OwnerBandKind >= btGroupHeader9 && OwnerBandKind <= btGroupHeader0)
+        return btGroupFooter0 + (btGroupHeader0 - OwnerBandKind);
+    if (OwnerBandKind >= btGroupFooter0 && OwnerBandKind <= btGroupFooter9)
+        return OwnerBandKind;
+    return btDetail;
 }
 
 std::string TWebControl::GetDBCharset() const {

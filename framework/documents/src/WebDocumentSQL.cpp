@@ -33,7 +33,9 @@ std::int32_t GroupLevel(std::int32_t BandType) {
 }
 
 // The table, a query as a derived table, or a table with relationship fields joined to the
-// label fields of the tables they relate to; empty when DataSource names none of them.
+// label fields of the tables they relate to; empty when DataSource names none of them. Derived
+// tables carry an alias (MySQL refuses them without one), and related tables are joined by
+// their system names, which the join condition names too.
 std::string DerivedTable(const TDatabaseServiceConnector& C, std::string_view DataSource) {
     if (const TQueryData* Query = Catalog().GetProperty_QueryData(DataSource))
         return "(" + Query->SystemSQL + ") " + C.GetSQLID("DerivedTableAlias");
@@ -60,10 +62,9 @@ std::string DerivedTable(const TDatabaseServiceConnector& C, std::string_view Da
         Select += C.SQLConcat({Guid ? "GUIDToString(" + F + ")" : F, "':'", R + "." + C.GetSQLID(Label->SysName)}) +
                   " AS " + C.GetSQLID(Field->SysName) + ", ";
         if (Key)
-            Joins += " LEFT JOIN " + C.GetSQLID(Field->RelatedTable) + " ON " + F + " = " + R + "." +
-                     C.GetSQLID(Key->SysName);
+            Joins += " LEFT JOIN " + R + " ON " + F + " = " + R + "." + C.GetSQLID(Key->SysName);
     }
-    return WithoutTrailingComma(Select) + " FROM " + T + Joins + ")";
+    return WithoutTrailingComma(Select) + " FROM " + T + Joins + ") " + C.GetSQLID("DerivedTableAlias");
 }
 
 } // namespace

@@ -113,8 +113,8 @@ TEST_F(BandSQL, RelationshipFieldsJoinTheirLabelsWithTheConnectorsConcatenation)
     EXPECT_EQ(SQL,
               "SELECT * FROM (SELECT \"PARTS\".\"PART_ID\", \"PARTS\".\"NUM\", \"PARTS\".\"PHOTO\", "
               "\"PARTS\".\"DOC\", \"PARTS\".\"LINKED\", \"PARTS\".\"NOTES\", \"PARTS\".\"THUMB\", "
-              "\"PARTS\".\"MAKER\" || ':' || \"PARTS\".\"NOTES\" AS \"MAKER\" FROM \"PARTS\" LEFT JOIN \"Parts\" ON "
-              "\"PARTS\".\"MAKER\" = \"PARTS\".\"PART_ID\")");
+              "\"PARTS\".\"MAKER\" || ':' || \"PARTS\".\"NOTES\" AS \"MAKER\" FROM \"PARTS\" LEFT JOIN \"PARTS\" ON "
+              "\"PARTS\".\"MAKER\" = \"PARTS\".\"PART_ID\") \"DerivedTableAlias\"");
 }
 
 } // namespace

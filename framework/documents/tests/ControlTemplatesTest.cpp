@@ -1,7 +1,19 @@
 // Templates read into trees of controls: the factory's names (old ones mapped, "TWeb" in front),
 // child controls with their names and object types, backgrounds from "ImageEffect" elements,
-// custom controls, design-time-only controls and classes nobody registered.
+// custom controls, design-time-only controls and classes nobody registered; and templates read
+// at catalogue start from an archive ypkpack packed.
+#include "PackedRoot.h"
+#include "ServerTestSupport.h"
+
+#include <ombrel/AbstractWebBand.h>
+#include <ombrel/Catalog.h>
+#include <ombrel/CatalogData.h>
 #include <ombrel/ControlReader.h>
+#include <ombrel/DocumentServices.h>
+#include <ombrel/Documents.h>
+#include <ombrel/StringList.h>
+#include <ombrel/SubReport.h>
+#include <ombrel/TypedList.h>
 #include <ombrel/WebControl.h>
 #include <ombrel/WebControlFactory.h>
 #include <ombrel/WebDocument.h>
@@ -28,12 +40,44 @@ class CustomControl : public TWebControl {
 };
 OMBREL_DEFINE_CLASS_INLINE(CustomControl)
 
+class Band : public TAbstractWebBand {
+    OMBREL_DECLARE_CLASS(Band, TAbstractWebBand)
+};
+OMBREL_DEFINE_CLASS_INLINE(Band)
+
+// A control with a collection, a string list and a set among its properties.
+class TDialPen : public TSerializable {
+    OMBREL_DECLARE_CLASS(TDialPen, TSerializable)
+public:
+    std::int32_t Size = 0;
+    std::string Name;
+};
+OMBREL_DEFINE_CLASS_INLINE(TDialPen, Field<&TDialPen::Size>("Size"), Field<&TDialPen::Name>("Name"))
+
+OMBREL_TYPED_LIST(_TDialPenList, TDialPen*, "TDialPen");
+
+class Dial : public TWebControl {
+    OMBREL_DECLARE_CLASS(Dial, TWebControl)
+public:
+    TOwned<_TDialPenList> Pens;
+    TStringList Lines;
+    std::int32_t Sides = 0;
+    void AutoInitialize() override {
+        inherited::AutoInitialize();
+        Pens.reset(new _TDialPenList(TDialPen::StaticClass(), true));
+    }
+};
+OMBREL_DEFINE_CLASS_INLINE(Dial, Field<&Dial::Pens>("Pens"), Field<&Dial::Lines>("Lines"),
+                           SetField<&Dial::Sides>("Sides", "bsLeft|bsTop|bsRight|bsBottom"))
+
 struct ControlTemplates : ::testing::Test {
     static void SetUpTestSuite() {
         if (!WebControlFactory().GetWebControlInfo("TextLabel")) {
             WebControlFactory().RegisterWebControl(TextLabel::StaticClass(), ccForm | ccReport);
             WebControlFactory().RegisterWebControl(Container::StaticClass(), ccForm);
             WebControlFactory().RegisterWebControl(CustomControl::StaticClass(), ccForm);
+            WebControlFactory().RegisterWebControl(Dial::StaticClass(), ccForm);
+            WebControlFactory().RegisterWebControl(Band::StaticClass(), ccForm | ccReport);
         }
     }
     TOwned<TWebDocument> Read(const std::string& Body) {
@@ -137,6 +181,149 @@ TEST_F(ControlTemplates, BadTemplatesLeaveTheDocumentUsable) {
     for (TWebControl* C = Built.get(); C->ChildObjects->Count() == 1; C = C->ChildObjects->GetItems(0))
         ++Depth;
     EXPECT_EQ(Depth, 300);
+}
+
+// Templates packed into the archive by ypkpack, read into the catalogue's documents at start.
+struct ArchivedTemplates : ControlTemplates {
+    ombrel::testing::TTestRoot Root;
+
+    void SetUp() override { RegisterDocuments(); }
+    void TearDown() override { SetDocumentTemplateLoader(nullptr); }
+    // Packs the description with the templates as resources and starts the catalogue.
+    void Start(const std::vector<std::pair<std::string, std::string>>& Templates) {
+        const std::filesystem::path Resources = Root.Dir.string() + "-resources";
+        std::filesystem::create_directories(Resources);
+        for (const auto& [Name, Text] : Templates)
+            std::ofstream(Resources / Name, std::ios::binary) << Text;
+        ASSERT_TRUE(ombrel::testing::PackRoot(Root.Dir,
+                                              "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
+                                              "[Table]\nName=Parts\nSysName=PARTS\n"
+                                              "[Field]\nName=Number\nSysName=NUM\nDataType=gdtInteger\n"
+                                              "[Form]\nName=Order\nTemplateName=Order.xml\n"
+                                              "AggregateCtrl=Total=Sum(NUM)\n"
+                                              "[Report]\nName=Invoice\nTemplateName=Invoice.xml\n"
+                                              "[Report]\nName=Statement\nTemplateName=Statement.xml\n"
+                                              "AggregateCtrl=Total=Sum(NUM)\n",
+                                              Resources));
+        std::filesystem::remove_all(Resources);
+        Catalog().Initialize();
+    }
+    static TWebDocument* Template(const char* Name) {
+        TWebDocumentData* Data = Catalog().GetProperty_DocumentData(Name);
+        return Data ? dynamic_cast<TWebDocument*>(Data->Template.get()) : nullptr;
+    }
+};
+
+const char* cArchivedOrder =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<yrq:object yrq:class=\"TForm\" yrq:name=\"Order\" DataSource=\"Parts\" PageSize=\"10d\" ColumnCount=\"'2'\">\r\n"
+    " <SQLFilter>\"NUM &gt; 3\"</SQLFilter>\r\n"
+    " <c1 yrq:class=\"TWebPanel\" yrq:name=\"Box\" Top=\"100\">\r\n"
+    "  <c2 yrq:class=\"TWebLabel\" yrq:name=\"Title\" Caption=\"'Parts'\"/>\r\n"
+    "  <c3 yrq:class=\"TWebDial\" yrq:name=\"Speed\" Width=\"125d\">\r\n"
+    "   <Pens yrq:type=\"collection\"><item Size=\"1\" Name=\"'thin'\"/><item Size=\"3s\"/></Pens>\r\n"
+    "   <Lines yrq:type=\"list\"><i>'one'</i><i>two</i></Lines>\r\n"
+    "   <Sides yrq:type=\"set\"><bsLeft/><bsNowhere/><bsTop/></Sides>\r\n"
+    "  </c3>\r\n"
+    " </c1>\r\n"
+    " <c4 yrq:class=\"TWebService\" yrq:name=\"Service\"/>\r\n"
+    "</yrq:object>\r\n";
+
+TEST_F(ArchivedTemplates, CatalogueStartReadsPropertiesCollectionsListsSetsAndChildControls) {
+    Start({{"Order.xml", cArchivedOrder}, {"Invoice.xml", "<?xml version=\"1.0\"?>\n<yrq:object Width=\"5\"><c"}});
+    TWebDocument* Order = Template("Order");
+    ASSERT_NE(Order, nullptr);
+    EXPECT_EQ(Order->Name, "Order");
+    EXPECT_EQ(Order->fDataSource, "Parts");
+    EXPECT_EQ(Order->fPageSize, 10);
+    EXPECT_EQ(Order->fColumnCount, 2);
+    EXPECT_EQ(Order->fSQLFilter, "NUM > 3");
+    ASSERT_EQ(Order->ChildObjects->Count(), 1) << "the old name of a class nobody registers makes nothing";
+    TWebControl* Box = Order->ChildObjects->GetItems(0);
+    EXPECT_EQ(Box->ClassType(), Container::StaticClass());
+    EXPECT_EQ(Box->fTop, 100);
+    ASSERT_EQ(Box->ChildObjects->Count(), 2);
+    TWebControl* Title = Box->ChildObjects->GetItems(0);
+    EXPECT_EQ(Title->ClassType(), TextLabel::StaticClass());
+    EXPECT_EQ(Title->ObjectType, "TWebLabel");
+    EXPECT_EQ(Title->fCaption, "Parts");
+    auto* Speed = dynamic_cast<Dial*>(Box->ChildObjects->GetItems(1));
+    ASSERT_NE(Speed, nullptr);
+    EXPECT_EQ(Speed->Name, "Speed");
+    EXPECT_EQ(Speed->fWidth, 125);
+    EXPECT_EQ(Speed->WebDocument, Order);
+    ASSERT_EQ(Speed->Pens->Count(), 2);
+    EXPECT_EQ(Speed->Pens->GetItems(0)->Size, 1);
+    EXPECT_EQ(Speed->Pens->GetItems(0)->Name, "thin");
+    EXPECT_EQ(Speed->Pens->GetItems(1)->Size, 3);
+    ASSERT_EQ(Speed->Lines.Count(), 2);
+    EXPECT_EQ(Speed->Lines.Strings(0), "one");
+    EXPECT_EQ(Speed->Lines.Strings(1), "two");
+    EXPECT_EQ(Speed->Sides, 0b11) << "bsLeft and bsTop; the unknown member is skipped";
+
+    // A template cut in the middle leaves its document empty; the catalogue goes on.
+    TWebDocument* Invoice = Template("Invoice");
+    ASSERT_NE(Invoice, nullptr);
+    EXPECT_EQ(Invoice->fWidth, 0);
+    EXPECT_EQ(Invoice->ChildObjects->Count(), 0);
+}
+
+const char* cArchivedStatement =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<yrq:object yrq:name=\"Statement\">\r\n"
+    " <b0 yrq:class=\"Band\" yrq:name=\"Band9\"/>\r\n"
+    " <b1 yrq:class=\"Band\" yrq:name=\"ReportHeader\" Height=\"1000\"/>\r\n"
+    " <b2 yrq:class=\"TWebBand\" yrq:name=\"Detail\" Height=\"3000\">\r\n"
+    "  <l1 yrq:class=\"TextLabel\" yrq:name=\"Num\" DataField=\"Number\" Height=\"500\"/>\r\n"
+    "  <l2 yrq:class=\"TextLabel\" yrq:name=\"total\" DataField=\"=Sum(NUM)\" Top=\"800\"/>\r\n"
+    "  <l3 yrq:class=\"TextLabel\" yrq:name=\"Twice\" DataField=\"=Number*2\" Top=\"1500\"/>\r\n"
+    "  <l4 yrq:class=\"TextLabel\" yrq:name=\"Heading\" Caption=\"Parts\"/>\r\n"
+    "  <s1 yrq:class=\"TWebSubReport\" yrq:name=\"Lines\" Report=\"Invoice\" LinkMasterField=\"'NUM'\" "
+    "Top=\"2000\"/>\r\n"
+    " </b2>\r\n"
+    " <b3 yrq:class=\"Band\" yrq:name=\"gfooter0\"/>\r\n"
+    "</yrq:object>\r\n";
+
+TEST_F(ArchivedTemplates, BandsAreAssignedByNameWithTheirControlsFlagsAndDistances) {
+    Start({{"Order.xml", cArchivedOrder}, {"Statement.xml", cArchivedStatement}});
+    TWebDocument* Statement = Template("Statement");
+    ASSERT_NE(Statement, nullptr);
+    ASSERT_EQ(Statement->ChildObjects->Count(), 4);
+    auto BandAt = [&](std::int32_t i) { return static_cast<TAbstractWebBand*>(Statement->ChildObjects->GetItems(i)); };
+    EXPECT_EQ(BandAt(0)->Kind, btDetail) << "a name no band type has";
+    EXPECT_EQ(Statement->Bands[btDocumentHeader], BandAt(1));
+    EXPECT_EQ(BandAt(1)->Kind, btDocumentHeader);
+    TAbstractWebBand* Detail = BandAt(2);
+    EXPECT_EQ(Statement->Bands[btDetail], Detail) << "the later band of a type holds the place";
+    EXPECT_EQ(Statement->Bands[btGroupFooter0], BandAt(3));
+    EXPECT_EQ(BandAt(3)->Kind, btGroupFooter0);
+    EXPECT_EQ(Detail->OwnerBand, Detail);
+
+    const struct {
+        const char* Name;
+        bool Variant, Aggregate, Expression;
+    } Flags[] = {{"Num", true, false, false},
+                 {"total", true, true, true},
+                 {"Twice", true, false, true},
+                 {"Heading", false, false, false}};
+    for (const auto& F : Flags) {
+        TWebControl* C = Detail->GetChildControlByName(F.Name);
+        ASSERT_NE(C, nullptr) << F.Name;
+        EXPECT_EQ(C->OwnerBand, Detail) << F.Name;
+        EXPECT_EQ(C->OwnerBandKind, btDetail) << F.Name;
+        EXPECT_EQ(C->IsVariant, F.Variant) << F.Name;
+        EXPECT_EQ(C->IsAggregate, F.Aggregate) << F.Name;
+        EXPECT_EQ(C->IsExpression, F.Expression) << F.Name;
+    }
+    TWebControl* Total = Detail->GetChildControlByName("total");
+    ASSERT_GE(Total->DistanceVectors.Count(), 1);
+    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Ctrl->Name, "Num");
+    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Distance, 300);
+
+    auto* Lines = dynamic_cast<SubReport*>(Detail->GetChildControlByName("Lines"));
+    ASSERT_NE(Lines, nullptr) << "the documents' start registers SubReport";
+    EXPECT_EQ(Lines->DocumentName(), "Invoice");
+    EXPECT_EQ(Lines->fLinkMasterField, "NUM");
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The PDF drawing target checked with the outside tools: text boxes aligned top, middle and
 // bottom, flat and 3-D borders and fills at their pixels (pdftoppm), a balanced clip stack
-// (qpdf), and a disabled target that draws no text, box or page.
+// (qpdf), a disabled target that draws no text, box or page, and the report manager's choice of
+// target.
 #include "DocumentsTesting.h"
 
 #include <ombrel/PDFCanvas.h>
 #include <ombrel/PdfDoc.h>
 #include <ombrel/PdfPage.h>
+#include <ombrel/ReportManager.h>
 #include <ombrel/WebControl.h>
 
 #include <gtest/gtest.h>
@@ -160,6 +162,31 @@ TEST_F(PdfTarget, ControlsOutsideTheClipAndControlsThatDoNotDrawOnPdf) {
     Inner->Draw(Canvas);
     EXPECT_EQ(Printed, 1);
     EXPECT_TRUE(PassesQpdf(Finish()));
+}
+
+// An application's own PDF target in place of the device canvas.
+class TOwnPDFCanvas : public TPDFCanvas {
+public:
+    using TPDFCanvas::TPDFCanvas;
+};
+
+TEST(ReportManager, MakesTheDeviceCanvasUnlessAnotherClassIsChosen) {
+    TControlDocument Report;
+    auto Device = ReportManager().CreatePDFCanvas(nullptr, &Report);
+    ASSERT_NE(dynamic_cast<TDevicePDFCanvas*>(Device.get()), nullptr);
+    EXPECT_EQ(Device->TopDocument, &Report);
+    auto& Pdf = static_cast<TDevicePDFCanvas&>(*Device);
+    Pdf.OpenDocument(0, 0, 210000, 297000);
+    Pdf.CloseDocument();
+    EXPECT_TRUE(PassesQpdf(Pdf.Output()));
+
+    ReportManager().PDFCanvas = [](THttpServer* Server, TControlDocument* Doc) -> std::unique_ptr<TPDFCanvas> {
+        return std::make_unique<TOwnPDFCanvas>(Server, Doc);
+    };
+    auto Own = ReportManager().CreatePDFCanvas(nullptr, &Report);
+    ReportManager().PDFCanvas = nullptr;
+    EXPECT_NE(dynamic_cast<TOwnPDFCanvas*>(Own.get()), nullptr);
+    EXPECT_EQ(Own->TopDocument, &Report);
 }
 
 } // namespace

@@ -202,6 +202,9 @@ public:
     TAnyDBRecordset* GetDBRecordSet() const;
     TDBFieldInfo* GetDBFieldInfo(bool UseBaseTables) const;
     std::string DataFieldSysName() const;
+    // The band type whose record set feeds the control: an aggregate in group header N counts
+    // as group footer N, one in a group footer keeps it; anything else btDetail.
+    std::int32_t LogicalBandType() const;
     std::string GetDBCharset() const;
     std::string RichTextOutputFormat() const;
     std::int32_t GetEffectiveTimeZoneOffset() const;
