@@ -96,7 +96,7 @@ void SetStrPropValue(TSerializable& Instance, std::string_view PropName, std::st
     std::int32_t Int = 0;
     switch (F.Kind) {
     case TFieldKind::fkInteger:
-        if (IsValidIdent(Value) && IdentToInt("Integer", Value, Int)) {
+        if (IsValidIdent(Value) && IdentToInt(F.IdentType.empty() ? "Integer" : F.IdentType, Value, Int)) {
             F.Ref<std::int32_t>(Instance) = Int;
             return;
         }

@@ -73,6 +73,9 @@ struct TFieldInfo {
     std::uint8_t Flags = ffNone;
     // Enumerations: the names of the values joined by "|".
     std::string_view EnumValues;
+    // Integers: the registered integer type whose constant names their texts may give (empty:
+    // "Integer", the colour names; see IntegerConsts.h).
+    std::string_view IdentType;
     // Object fields: the declared class (the base class of a polymorphic read).
     TClass (*ObjectClass)() = nullptr;
 
@@ -291,6 +294,16 @@ TFieldInfo SetField(std::string_view Name, std::string_view Members, std::uint8_
     static_assert(std::is_same_v<FieldAccess::ValueOf<M>, std::int32_t>, "a set held in a std::int32_t");
     TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkInteger, Flags);
     F.EnumValues = Members;
+    return F;
+}
+
+// A std::int32_t whose texts may name the constants registered for IdentType, as cursors take
+// "crHandPoint" through "TCursor".
+template <auto M>
+TFieldInfo IdentField(std::string_view Name, std::string_view IdentType, std::uint8_t Flags = ffNone) {
+    static_assert(std::is_same_v<FieldAccess::ValueOf<M>, std::int32_t>, "an integer held in a std::int32_t");
+    TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkInteger, Flags);
+    F.IdentType = IdentType;
     return F;
 }
 
