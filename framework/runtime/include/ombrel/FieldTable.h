@@ -287,12 +287,19 @@ TFieldInfo EnumField(std::string_view Name, std::string_view Values, std::uint8_
     return F;
 }
 
+namespace FieldAccess {
+template <auto M>
+TFieldInfo Int32(std::string_view Name, std::uint8_t Flags) {
+    static_assert(std::is_same_v<ValueOf<M>, std::int32_t>, "a std::int32_t member");
+    return Scalar<M>(Name, TFieldKind::fkInteger, Flags);
+}
+} // namespace FieldAccess
+
 // A set held as the bits of a std::int32_t (bit i for the i-th of Members, joined by "|"); it
 // travels as that integer, and templates name its members.
 template <auto M>
 TFieldInfo SetField(std::string_view Name, std::string_view Members, std::uint8_t Flags = ffNone) {
-    static_assert(std::is_same_v<FieldAccess::ValueOf<M>, std::int32_t>, "a set held in a std::int32_t");
-    TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkInteger, Flags);
+    TFieldInfo F = FieldAccess::Int32<M>(Name, Flags);
     F.EnumValues = Members;
     return F;
 }
@@ -301,8 +308,7 @@ TFieldInfo SetField(std::string_view Name, std::string_view Members, std::uint8_
 // "crHandPoint" through "TCursor".
 template <auto M>
 TFieldInfo IdentField(std::string_view Name, std::string_view IdentType, std::uint8_t Flags = ffNone) {
-    static_assert(std::is_same_v<FieldAccess::ValueOf<M>, std::int32_t>, "an integer held in a std::int32_t");
-    TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkInteger, Flags);
+    TFieldInfo F = FieldAccess::Int32<M>(Name, Flags);
     F.IdentType = IdentType;
     return F;
 }
