@@ -24,23 +24,32 @@
 
 namespace ombrel {
 
-OMBREL_DEFINE_CLASS(TWebControl, Field<&TWebControl::fLeft>("Left"), Field<&TWebControl::fTop>("Top"),
-                    Field<&TWebControl::fWidth>("Width"), Field<&TWebControl::fHeight>("Height"),
-                    Field<&TWebControl::fTransparent>("Transparent"), Field<&TWebControl::fColor>("Color"),
-                    Field<&TWebControl::fBorderColor>("BorderColor"), Field<&TWebControl::fBorderWidth>("BorderWidth"),
-                    Field<&TWebControl::fCaption>("Caption"), Field<&TWebControl::fVisible>("Visible"),
-                    Field<&TWebControl::fEnabled>("Enabled"), Field<&TWebControl::fReadOnly>("ReadOnly"),
-                    EnumField<&TWebControl::fCanGrow>("CanGrow", "Yes|No|Scroll"),
-                    Field<&TWebControl::fCanShrink>("CanShrink"), Field<&TWebControl::fWordWrap>("WordWrap"),
-                    Field<&TWebControl::fFormat>("Format"), Field<&TWebControl::fTabOrder>("TabOrder"),
-                    Field<&TWebControl::fHint>("Hint"), Field<&TWebControl::fDataField>("DataField"),
-                    Field<&TWebControl::fPadding>("Padding"), Field<&TWebControl::fMargins>("Margins"),
-                    Field<&TWebControl::FDesignTimeOnly>("DesignTimeOnly"),
-                    Field<&TWebControl::FControlID>("ControlID"), Field<&TWebControl::FIsPopupPart>("IsPopupPart"),
-                    Field<&TWebControl::FTag>("Tag"), Field<&TWebControl::FHyperlink>("Hyperlink"),
-                    Field<&TWebControl::FHyperlinkTarget>("HyperlinkTarget"),
-                    Field<&TWebControl::FHyperlinkTitle>("HyperlinkTitle"), Field<&TWebControl::FAutoSize>("AutoSize"),
-                    EnumField<&TWebControl::FFloat>("Float", "cfLeft|cfRight"))
+OMBREL_DEFINE_CLASS(
+    TWebControl, Field<&TWebControl::fLeft>("Left"), Field<&TWebControl::fTop>("Top"),
+    Field<&TWebControl::fWidth>("Width"), Field<&TWebControl::fHeight>("Height"),
+    Field<&TWebControl::fTransparent>("Transparent"), Field<&TWebControl::fColor>("Color"),
+    Field<&TWebControl::fBorderColor>("BorderColor"),
+    EnumField<&TWebControl::fBorderStyle>("BorderStyle",
+                                          "bsNone|bsSingle|bsInSet|bsOutSet|bsDotted|bsDashed|bsCtrlInset"),
+    SetField<&TWebControl::fBorderSides>("BorderSides", "bsLeft|bsTop|bsRight|bsBottom"),
+    Field<&TWebControl::fBorderWidth>("BorderWidth"), Field<&TWebControl::fCaption>("Caption"),
+    Field<&TWebControl::fVisible>("Visible"), Field<&TWebControl::fEnabled>("Enabled"),
+    Field<&TWebControl::fReadOnly>("ReadOnly"), EnumField<&TWebControl::fCanGrow>("CanGrow", "Yes|No|Scroll"),
+    Field<&TWebControl::fCanShrink>("CanShrink"),
+    EnumField<&TWebControl::fAlignment>("Alignment", "taLeftJustify|taRightJustify|taCenter|taJustify"),
+    IdentField<&TWebControl::fCursor>("Cursor", "TCursor"), Field<&TWebControl::fWordWrap>("WordWrap"),
+    Field<&TWebControl::fFormat>("Format"), Field<&TWebControl::fTabOrder>("TabOrder"),
+    Field<&TWebControl::fHint>("Hint"), Field<&TWebControl::fDataField>("DataField"),
+    Field<&TWebControl::fPadding>("Padding"), Field<&TWebControl::fMargins>("Margins"),
+    Field<&TWebControl::FDesignTimeOnly>("DesignTimeOnly"), Field<&TWebControl::FControlID>("ControlID"),
+    Field<&TWebControl::FIsPopupPart>("IsPopupPart"), Field<&TWebControl::FTag>("Tag"),
+    Field<&TWebControl::FHyperlink>("Hyperlink"), Field<&TWebControl::FHyperlinkTarget>("HyperlinkTarget"),
+    Field<&TWebControl::FHyperlinkTitle>("HyperlinkTitle"), Field<&TWebControl::FAutoSize>("AutoSize"),
+    EnumField<&TWebControl::FFloat>("Float", "cfLeft|cfRight"),
+    EnumField<&TWebControl::fHorizontalPlacement>("HorizontalPlacement",
+                                                  "hpNone|hpCentre|hpLeftJustify|hpRightJustify|hpJustify|hpRelative"),
+    EnumField<&TWebControl::fVerticalPlacement>("VerticalPlacement",
+                                                "vpNone|vpCentre|vpTopJustify|vpBottomJustify|vpJustify|vpRelative"))
 
 OMBREL_DEFINE_CLASS(TControlDocument)
 
@@ -376,7 +385,11 @@ std::string TWebControl::GetCtrlHTMLColorStyle() const {
 }
 
 std::string TWebControl::GetCtrlHTMLCursorStyle() const {
-    return fCursor == -1 ? std::string() : "cursor:" + CursorToString(fCursor) + ";";
+    if (fCursor == -1)
+        return {};
+    // A number beyond the 16 bits of a cursor names none.
+    const bool IsCursor = fCursor >= INT16_MIN && fCursor <= INT16_MAX;
+    return "cursor:" + CursorToString(IsCursor ? static_cast<TCursor>(fCursor) : 0) + ";";
 }
 
 std::string TWebControl::GetCtrlHTMLTextAlignStyle() const {

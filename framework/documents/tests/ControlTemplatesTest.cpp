@@ -11,6 +11,7 @@
 #include <ombrel/ControlReader.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Documents.h>
+#include <ombrel/IdentMaps.h>
 #include <ombrel/StringList.h>
 #include <ombrel/SubReport.h>
 #include <ombrel/TypedList.h>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace ombrel {
@@ -147,6 +149,64 @@ TEST_F(ControlTemplates, ChildControlsAreMadeReadAndNamed) {
     EXPECT_EQ(Custom->Name, "Custom");
     EXPECT_EQ(Custom->ObjectType, "Gauge");
     EXPECT_EQ(Custom->fWidth, 7);
+}
+
+TEST_F(ControlTemplates, EnumerationsSetsAndCursorsArePublished) {
+    RegisterIdentConverters();
+    using TGet = std::function<std::int32_t(const TWebControl&)>;
+    const TGet Style = [](const TWebControl& C) { return static_cast<std::int32_t>(C.fBorderStyle); };
+    const TGet Sides = [](const TWebControl& C) { return C.fBorderSides; };
+    const TGet Align = [](const TWebControl& C) { return static_cast<std::int32_t>(C.fAlignment); };
+    const TGet Cursor = [](const TWebControl& C) { return C.fCursor; };
+    const TGet Horz = [](const TWebControl& C) { return static_cast<std::int32_t>(C.fHorizontalPlacement); };
+    const TGet Vert = [](const TWebControl& C) { return static_cast<std::int32_t>(C.fVerticalPlacement); };
+    struct Case {
+        std::string Template; // attributes and elements of a label
+        TGet Get;
+        std::int32_t Expected; // a refused value leaves the default
+    } const Cases[] = {
+        {"BorderStyle=\"bsDashed\"", Style, 5},
+        {"BorderStyle=\"BSCTRLINSET\"", Style, 6},
+        {"BorderStyle=\"2\"", Style, 2},
+        {"><BorderStyle>bsOutSet</BorderStyle", Style, 3},
+        {"BorderStyle=\"bsWavy\"", Style, 0},
+        {"BorderStyle=\"7\"", Style, 0},
+        {"><BorderSides yrq:type=\"set\"><bsLeft/><bsBottom/></BorderSides", Sides, 0b1001},
+        {"><BorderSides yrq:type=\"set\"><bsTop/><bsMiddle/></BorderSides", Sides, 0b0010},
+        {"><BorderSides yrq:type=\"set\"></BorderSides", Sides, 0},
+        {"Alignment=\"taCenter\"", Align, 2},
+        {"Alignment=\"3\"", Align, 3},
+        {"Alignment=\"taMiddle\"", Align, 0},
+        {"Alignment=\"-1\"", Align, 0},
+        {"Cursor=\"crHandPoint\"", Cursor, -21},
+        {"Cursor=\"-18\"", Cursor, -18},
+        {"Cursor=\"crNowhere\"", Cursor, -1},
+        {"HorizontalPlacement=\"hpRightJustify\"", Horz, 3},
+        {"HorizontalPlacement=\"hpRelative\"", Horz, 5},
+        {"HorizontalPlacement=\"6\"", Horz, 0},
+        {"VerticalPlacement=\"vpBottomJustify\"", Vert, 3},
+        {"VerticalPlacement=\"vpTop\"", Vert, 0},
+    };
+    for (const Case& C : Cases) {
+        auto Doc = Read("<yrq:object><c yrq:class=\"TextLabel\" " + C.Template + "></c></yrq:object>");
+        ASSERT_EQ(Doc->ChildObjects->Count(), 1) << C.Template;
+        EXPECT_EQ(C.Get(*Doc->ChildObjects->GetItems(0)), C.Expected) << C.Template;
+    }
+}
+
+TEST_F(ControlTemplates, PublishedBordersAndCursorsReachTheStyles) {
+    RegisterIdentConverters();
+    auto Doc = Read("<yrq:object><c yrq:class=\"TextLabel\" BorderStyle=\"bsDotted\" BorderWidth=\"529\" "
+                    "BorderColor=\"clRed\" Cursor=\"crHandPoint\"><BorderSides yrq:type=\"set\"><bsTop/>"
+                    "</BorderSides></c><c yrq:class=\"TextLabel\" Cursor=\"70000\"/></yrq:object>");
+    ASSERT_EQ(Doc->ChildObjects->Count(), 2);
+    TWebControl& Bordered = *Doc->ChildObjects->GetItems(0);
+    const std::string Border = Bordered.GetCtrlHTMLBorderStyle();
+    EXPECT_NE(Border.find("dotted"), std::string::npos) << Border;
+    EXPECT_EQ(Border.find("border-left"), std::string::npos) << Border;
+    EXPECT_EQ(Bordered.GetCtrlHTMLCursorStyle(), "cursor:pointer;");
+    // A number beyond a cursor's 16 bits names no cursor.
+    EXPECT_EQ(Doc->ChildObjects->GetItems(1)->GetCtrlHTMLCursorStyle(), "cursor:default;");
 }
 
 TEST_F(ControlTemplates, BadTemplatesLeaveTheDocumentUsable) {

@@ -91,14 +91,14 @@ public:
     std::uint8_t fTransparent = 0;
     TColor fColor = 0xFFFFFF, fBorderColor = 0x1FFFFFFF;
     TBorderStyle fBorderStyle = TBorderStyle::bsNone;
-    THTMLBorderSides fBorderSides = AllBorderSides;
+    std::int32_t fBorderSides = AllBorderSides; // THTMLBorderSides, held as a published set
     std::int32_t fBorderWidth = 0;
     std::string fCaption;
     std::uint8_t fVisible = 1, fEnabled = 1, fReadOnly = 0;
     TCanGrow fCanGrow = TCanGrow::No;
     std::uint8_t fCanShrink = 0;
     TAlignment fAlignment = TAlignment::taLeftJustify;
-    TCursor fCursor = -1;
+    std::int32_t fCursor = -1; // a TCursor number, held as a published integer
     std::uint8_t fWordWrap = 0;
     std::string fFormat;
     std::int32_t fTabOrder = 0;

@@ -8,7 +8,7 @@
 //       Field<&TPart::Stock>("Stock"),                       // std::int32_t
 //       Field<&TPart::RoHS>("RoHS"),                         // std::uint8_t: Boolean 0, 1, 255
 //       DateTimeField<&TPart::Changed>("Changed"),           // TDateTime (also DateField, TimeField)
-//       EnumField<&TPart::State>("State", "psNew|psOld"),    // one-byte enumeration
+//       EnumField<&TPart::State>("State", "psNew|psOld"),    // enumeration of one byte or an int
 //       SetField<&TPart::Sides>("Sides", "sLeft|sTop"),      // std::int32_t set: bit i is member i
 //       Field<&TPart::Maker>("Maker"),                       // TOwned<TMaker> (owned object)
 //       PolyObjectField<&TPart::Extra>("Extra"),             // TOwned<TBase>, registered classes
@@ -21,6 +21,7 @@
 // DateField or TimeField), std::int64_t 64-bit integer, Currency currency.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,7 +45,8 @@ enum class TFieldKind : std::uint8_t {
     fkDateTime,
     fkDate,
     fkTime,
-    fkEnum,
+    fkEnum,    // enumeration stored in one byte
+    fkIntEnum, // enumeration stored in an int (its own underlying type)
     fkInt64,
     fkCurrency,
     fkObject,     // owned object
@@ -71,11 +73,15 @@ struct TFieldInfo {
     std::uint8_t Flags = ffNone;
     // Enumerations: the names of the values joined by "|".
     std::string_view EnumValues;
+    // Integers: the registered integer type whose constant names their texts may give (empty:
+    // "Integer", the colour names; see IntegerConsts.h).
+    std::string_view IdentType;
     // Object fields: the declared class (the base class of a polymorphic read).
     TClass (*ObjectClass)() = nullptr;
 
     // Value kinds: the address of the stored value (std::string, std::int32_t, std::uint8_t,
-    // float, double, std::int64_t, Currency; enumerations as their one byte).
+    // float, double, std::int64_t, Currency; enumerations as their one byte or int: read and
+    // store them with Ordinal and SetOrdinal).
     void* (*Value)(TSerializable&) = nullptr;
     // Object kinds: the current object (or null), and replacing it (the old one is freed; a
     // new object of the wrong class raises EInvalidCast and is freed).
@@ -88,6 +94,20 @@ struct TFieldInfo {
     template <class V>
     V& Ref(TSerializable& O) const {
         return *static_cast<V*>(Value(O));
+    }
+    // Enumerations: the stored ordinal, and storing one, in the field's own size.
+    std::int32_t Ordinal(TSerializable& O) const {
+        if (Kind == TFieldKind::fkEnum)
+            return Ref<std::uint8_t>(O);
+        std::int32_t Result = 0;
+        std::memcpy(&Result, Value(O), sizeof Result);
+        return Result;
+    }
+    void SetOrdinal(TSerializable& O, std::int32_t Member) const {
+        if (Kind == TFieldKind::fkEnum)
+            Ref<std::uint8_t>(O) = static_cast<std::uint8_t>(Member);
+        else
+            std::memcpy(Value(O), &Member, sizeof Member);
     }
     bool JSONReadWhenPresent() const { return (Flags & ffJSONReadWhenPresent) != 0 || Kind >= TFieldKind::fkEnum; }
 };
@@ -254,23 +274,42 @@ TFieldInfo Field(std::string_view Name, std::uint8_t Flags = ffNone) {
         return FieldAccess::ObjectOrList<M>(Name, TFieldKind::fkObject, TListForm::lfPlain, Flags);
 }
 
-// A one-byte enumeration; Values names its values in order, joined by "|".
+// An enumeration stored in one byte or in an int; Values names its values in order, joined by
+// "|". Int-sized ones are read strictly: a name or number of no value raises EConvertError.
 template <auto M>
 TFieldInfo EnumField(std::string_view Name, std::string_view Values, std::uint8_t Flags = ffNone) {
     using V = FieldAccess::ValueOf<M>;
-    static_assert(std::is_enum_v<V> && sizeof(V) == 1, "an enumeration stored in one byte");
-    TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkEnum, Flags);
+    static_assert(std::is_enum_v<V> && (sizeof(V) == 1 || sizeof(V) == sizeof(std::int32_t)),
+                  "an enumeration stored in one byte or in an int");
+    constexpr TFieldKind Kind = sizeof(V) == 1 ? TFieldKind::fkEnum : TFieldKind::fkIntEnum;
+    TFieldInfo F = FieldAccess::Scalar<M>(Name, Kind, Flags);
     F.EnumValues = Values;
     return F;
 }
+
+namespace FieldAccess {
+template <auto M>
+TFieldInfo Int32(std::string_view Name, std::uint8_t Flags) {
+    static_assert(std::is_same_v<ValueOf<M>, std::int32_t>, "a std::int32_t member");
+    return Scalar<M>(Name, TFieldKind::fkInteger, Flags);
+}
+} // namespace FieldAccess
 
 // A set held as the bits of a std::int32_t (bit i for the i-th of Members, joined by "|"); it
 // travels as that integer, and templates name its members.
 template <auto M>
 TFieldInfo SetField(std::string_view Name, std::string_view Members, std::uint8_t Flags = ffNone) {
-    static_assert(std::is_same_v<FieldAccess::ValueOf<M>, std::int32_t>, "a set held in a std::int32_t");
-    TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkInteger, Flags);
+    TFieldInfo F = FieldAccess::Int32<M>(Name, Flags);
     F.EnumValues = Members;
+    return F;
+}
+
+// A std::int32_t whose texts may name the constants registered for IdentType, as cursors take
+// "crHandPoint" through "TCursor".
+template <auto M>
+TFieldInfo IdentField(std::string_view Name, std::string_view IdentType, std::uint8_t Flags = ffNone) {
+    TFieldInfo F = FieldAccess::Int32<M>(Name, Flags);
+    F.IdentType = IdentType;
     return F;
 }
 
