@@ -106,6 +106,17 @@ void TCustomXPDXEdit::SetText(const std::u16string& Value) {
     ClearUndo();
 }
 
+void TCustomXPDXEdit::SetCharCase(TEditCharCase Value) {
+    if (Value == FCharCase)
+        return;
+    FCharCase = Value;
+    if (Value == TEditCharCase::ecUpperCase)
+        SetEditText(controls::UpperCaseText(FText));
+    else if (Value == TEditCharCase::ecLowerCase)
+        SetEditText(controls::LowerCaseText(FText));
+    Invalidate();
+}
+
 void TCustomXPDXEdit::SetPasswordChar(char16_t Value) {
     if (Value == FPasswordChar)
         return;

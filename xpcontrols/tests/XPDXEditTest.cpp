@@ -249,9 +249,14 @@ TEST_F(XPDXEditTest, PasswordMasksAndCaseConverts) {
     Edit->SetCharCase(TEditCharCase::ecUpperCase);
     Driver.Type(u"ab\u00e9");
     EXPECT_EQ(Edit->Text(), u"AB\u00C9");
+    const int ChangesBefore = Changes;
     Edit->SetCharCase(TEditCharCase::ecLowerCase);
+    EXPECT_EQ(Edit->Text(), u"ab\u00e9") << "the held text takes the new case";
+    EXPECT_EQ(Changes, ChangesBefore) << "a case change is no text change";
     Driver.Type(u"CD");
-    EXPECT_EQ(Edit->Text(), u"AB\u00C9cd");
+    EXPECT_EQ(Edit->Text(), u"ab\u00e9cd");
+    Edit->SetCharCase(TEditCharCase::ecNormal);
+    EXPECT_EQ(Edit->Text(), u"ab\u00e9cd") << "normal case keeps the text as it is";
 }
 
 TEST_F(XPDXEditTest, ClipboardFailuresAreResultsOrRaisedFromTheKeyboard) {

@@ -44,7 +44,8 @@ public:
     char16_t PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char16_t Value);
     TEditCharCase CharCase() const { return FCharCase; }
-    void SetCharCase(TEditCharCase Value) { FCharCase = Value; }
+    // Stores the held text again in the new case, without a change notification.
+    void SetCharCase(TEditCharCase Value);
     // The text is kept to the characters of the OEM code page ("?" for the others).
     bool OEMConvert() const { return FOEMConvert; }
     void SetOEMConvert(bool Value) { FOEMConvert = Value; }
