@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ombrel {
 namespace {
@@ -29,13 +31,17 @@ class CustomControl : public TWebControl {
 OMBREL_DEFINE_CLASS_INLINE(CustomControl)
 
 struct ControlTemplates : ::testing::Test {
+    // The factory holds only these classes while the suite runs (the documents' start may have
+    // registered the standard set in this program); its entries come back afterwards.
+    static inline std::vector<TWebControlInfo> Saved;
     static void SetUpTestSuite() {
-        if (!WebControlFactory().GetWebControlInfo("TextLabel")) {
-            WebControlFactory().RegisterWebControl(TextLabel::StaticClass(), ccForm | ccReport);
-            WebControlFactory().RegisterWebControl(Container::StaticClass(), ccForm);
-            WebControlFactory().RegisterWebControl(CustomControl::StaticClass(), ccForm);
-        }
+        Saved = std::move(WebControlFactory().CtrlList);
+        WebControlFactory().CtrlList.clear();
+        WebControlFactory().RegisterWebControl(TextLabel::StaticClass(), ccForm | ccReport);
+        WebControlFactory().RegisterWebControl(Container::StaticClass(), ccForm);
+        WebControlFactory().RegisterWebControl(CustomControl::StaticClass(), ccForm);
     }
+    static void TearDownTestSuite() { WebControlFactory().CtrlList = std::move(Saved); }
     TOwned<TWebDocument> Read(const std::string& Body) {
         TOwned<TWebDocument> Doc = New<TWebDocument>();
         Doc->DocumentName = "Doc";

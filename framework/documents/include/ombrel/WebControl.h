@@ -170,20 +170,20 @@ public:
     // CSS groups.
     std::string GetCtrlHTMLBorderStyle();
     std::string GetCtrlHTMLFontStyle() const;
-    std::string GetCtrlHTMLPostionStyle() const;
+    virtual std::string GetCtrlHTMLPostionStyle() const;
     std::string GetCtrlHTMLMarginStyle() const;
-    std::string GetCtrlHTMLOverflowStyle() const;
-    std::string GetCtrlHTMLColorStyle() const;
+    virtual std::string GetCtrlHTMLOverflowStyle() const;
+    virtual std::string GetCtrlHTMLColorStyle() const;
     std::string GetCtrlHTMLCursorStyle() const;
     std::string GetCtrlHTMLTextAlignStyle() const;
-    std::string GetCtrlHTMLCoordinateStyle();
-    std::string GetCtrlHTMLSizeStyle();
+    virtual std::string GetCtrlHTMLCoordinateStyle();
+    virtual std::string GetCtrlHTMLSizeStyle();
     std::string GetCtrlHTMLDisplayStyle();
     std::string GetCtrlHTMLVisibleStyle() const;
     std::string GetCtrlHTMLzIndexStyle() const;
     std::string GetCtrlHTMLWordWrapStyle() const;
-    std::string GetCtrlInnerHTMLPositionStyle() const;
-    std::string GetCtrlInnerHTMLSizeStyle();
+    virtual std::string GetCtrlInnerHTMLPositionStyle() const;
+    virtual std::string GetCtrlInnerHTMLSizeStyle();
     virtual std::string GetCtrlInnerHTMLStyle();
     virtual std::string GetCtrlInnerHTML();
     virtual std::string GetCtrlEnabledState() const;
@@ -200,8 +200,8 @@ public:
     // Binding.
     std::string GetDBSource() const;
     TAnyDBRecordset* GetDBRecordSet() const;
-    TDBFieldInfo* GetDBFieldInfo(bool UseBaseTables) const;
-    std::string DataFieldSysName() const;
+    virtual TDBFieldInfo* GetDBFieldInfo(bool UseBaseTables) const;
+    virtual std::string DataFieldSysName() const;
     std::string GetDBCharset() const;
     std::string RichTextOutputFormat() const;
     std::int32_t GetEffectiveTimeZoneOffset() const;

@@ -1,0 +1,53 @@
+// TextEdit is the input field of forms (single line, password or multi-line) and prints as a
+// framed text; MaskEdit is registered under its own name; TextEditPart and the in-place edits are
+// the edit parts of composite controls, which take their value and field from their parent. One
+// request thread.
+#pragma once
+
+#include <ombrel/WebControl.h>
+
+#include <cstdint>
+#include <string>
+
+namespace ombrel {
+
+enum class TCharCase : std::uint8_t { ccNoChange, ccLowerCase, ccUpperCase };
+
+class TextEdit : public TWebControl {
+    OMBREL_DECLARE_CLASS(TextEdit, TWebControl)
+public:
+    TextEdit();
+    // Mask, CharCase, EmptyChar, MaskEmptyChar and RichTextFormat are read and kept; the
+    // output does not use them.
+    std::string RichTextFormat;
+    std::uint8_t IsPassword = 0, MultiLine = 0;
+    std::int32_t MaxLength = -1; // -1: no limit
+    std::string Mask;
+    TCharCase CharCase = TCharCase::ccNoChange;
+    std::string EmptyChar = " ", MaskEmptyChar = "_";
+
+    void InitFromTemplate(TWebControl& Template) override;
+};
+
+class MaskEdit : public TextEdit {
+    OMBREL_DECLARE_CLASS(MaskEdit, TextEdit)
+};
+
+// An edit inside a composite control: no border and no colour of its own.
+class TextEditPart : public TextEdit {
+    OMBREL_DECLARE_CLASS(TextEditPart, TextEdit)
+public:
+    TextEditPart();
+};
+
+class DateTimeInplaceEdit : public TextEditPart {
+    OMBREL_DECLARE_CLASS(DateTimeInplaceEdit, TextEditPart)
+};
+
+class ComboInplaceEdit : public TextEditPart {
+    OMBREL_DECLARE_CLASS(ComboInplaceEdit, TextEditPart)
+};
+
+using TWebEdit = TextEdit;
+
+} // namespace ombrel
