@@ -1,0 +1,29 @@
+// Printing helpers of the standard controls.
+#include <ombrel/ControlPrinting.h>
+
+#include <ombrel/PDFCanvas.h>
+#include <ombrel/WebControl.h>
+
+#include <string>
+
+namespace ombrel {
+
+bool PrintsOn(TWebControl& Control, TWebCanvas& Canvas) {
+    auto* Pdf = dynamic_cast<TPDFCanvas*>(&Canvas);
+    return Pdf && Control.fVisible && !Pdf->IsOutsideClipRect(Control);
+}
+
+void PrintFramedText(TWebControl& Control, TWebCanvas& Canvas, TColor Fill, std::string_view Text,
+                     TVertAlignment VertAlignment, bool WordWrap, bool Clip) {
+    Canvas.SetFontStyle(Control);
+    Canvas.RectangleExt(Control.GetProperty_dynLeft(), Control.GetProperty_dynTop(), Control.GetProperty_dynWidth(),
+                        Control.GetProperty_dynHeight(), Control.fBorderStyle, Control.fBorderSides,
+                        Control.GetProperty_BorderWidth(), Control.fBorderColor, Fill, Text, Control.fAlignment,
+                        VertAlignment, WordWrap, Clip);
+}
+
+std::string HtmlAttribute(std::string_view Name, std::string_view Value) {
+    return " " + std::string(Name) + "=\"" + std::string(Value) + "\"";
+}
+
+} // namespace ombrel
