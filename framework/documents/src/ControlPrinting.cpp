@@ -26,4 +26,25 @@ std::string HtmlAttribute(std::string_view Name, std::string_view Value) {
     return " " + std::string(Name) + "=\"" + std::string(Value) + "\"";
 }
 
+std::string InnerGroupStyles(const TWebControl& Control, bool WithOverflow) {
+    std::string Style;
+    if (Control.CtrlStyles & csFont)
+        Style += Control.GetCtrlHTMLFontStyle();
+    if (WithOverflow && (Control.CtrlStyles & csOverflow))
+        Style += Control.GetCtrlHTMLOverflowStyle();
+    if (Control.CtrlStyles & csCursor)
+        Style += Control.GetCtrlHTMLCursorStyle();
+    if (Control.CtrlStyles & csTextAlign)
+        Style += Control.GetCtrlHTMLTextAlignStyle();
+    if (Control.CtrlStyles & csWordWrap)
+        Style += Control.GetCtrlHTMLWordWrapStyle();
+    return Style;
+}
+
+std::string PartEnabledState(const TWebControl& Part) {
+    if (!Part.Parent)
+        return Part.TWebControl::GetCtrlEnabledState();
+    return Part.Parent->fEnabled ? std::string() : HtmlAttribute("disabled", "disabled");
+}
+
 } // namespace ombrel

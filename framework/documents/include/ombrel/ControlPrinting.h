@@ -1,6 +1,6 @@
-// What the standard controls share when they print: whether a control prints at all on a canvas
-// (a PDF target, visible, inside the current clip) and its framed text box at its dynamic place.
-// Called on the request thread that renders.
+// What the standard controls share: whether a control prints at all on a canvas (a PDF target,
+// visible, inside the current clip), its framed text box at its dynamic place, and the pieces of
+// the inner HTML elements they write. Called on the request thread that renders.
 #pragma once
 
 #include <ombrel/WebCanvas.h>
@@ -18,5 +18,10 @@ void PrintFramedText(TWebControl& Control, TWebCanvas& Canvas, TColor Fill, std:
                      TVertAlignment VertAlignment, bool WordWrap, bool Clip);
 // An HTML attribute: one space, Name, "=" and Value in double quotes (Value as given).
 std::string HtmlAttribute(std::string_view Name, std::string_view Value);
+// The font, overflow (WithOverflow), cursor, text-alignment and word-wrap groups of an inner
+// element, each when its group is in the control's CtrlStyles.
+std::string InnerGroupStyles(const TWebControl& Control, bool WithOverflow);
+// A part of a composite control is enabled exactly when its parent is; without one, by itself.
+std::string PartEnabledState(const TWebControl& Part);
 
 } // namespace ombrel
