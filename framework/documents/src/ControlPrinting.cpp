@@ -22,6 +22,22 @@ void PrintFramedText(TWebControl& Control, TWebCanvas& Canvas, TColor Fill, std:
                         VertAlignment, WordWrap, Clip);
 }
 
+std::int32_t FittedTextHeight(TWebControl& Control, std::int32_t Height, bool ScriptlessToo) {
+    const bool CanGrow = Control.fCanGrow == TCanGrow::Yes, CanShrink = Control.fCanShrink != 0;
+    TControlDocument* Doc = Control.WebDocument;
+    if (!(CanGrow || CanShrink) || !Doc || !Doc->TextCanvas ||
+        !(Doc->IsReport || (ScriptlessToo && Doc->GetProperty_NoJavaScript())))
+        return Height;
+    TWebCanvas& Canvas = *Doc->TextCanvas;
+    Canvas.SetFontStyle(Control);
+    const std::int32_t Measured = Canvas.GetBlockTextHeight(Control.GetProperty_dynWidth(), Control.fBorderStyle,
+                                                            Control.fBorderSides, Control.GetProperty_BorderWidth(),
+                                                            Control.GetProperty_Value(), Control.fWordWrap != 0);
+    if ((Measured > Height && CanGrow) || (Measured < Height && CanShrink))
+        return Measured;
+    return Height;
+}
+
 std::string HtmlAttribute(std::string_view Name, std::string_view Value) {
     return " " + std::string(Name) + "=\"" + std::string(Value) + "\"";
 }

@@ -117,4 +117,10 @@ TDBFieldInfo* ComboInplaceEdit::GetDBFieldInfo(bool UseBaseTables) const {
     return Parent ? Parent->GetDBFieldInfo(UseBaseTables) : TextEditPart::GetDBFieldInfo(UseBaseTables);
 }
 
+std::int32_t TextEdit::GetProperty_dynHeight() {
+    if (fdynHeight == cNotComputed)
+        fdynHeight = FittedTextHeight(*this, TWebControl::GetProperty_dynHeight(), false);
+    return fdynHeight;
+}
+
 } // namespace ombrel

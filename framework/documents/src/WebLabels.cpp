@@ -160,4 +160,10 @@ bool TextLabel::RenderPDF(TWebCanvas& Canvas) {
     return true;
 }
 
+std::int32_t TextLabel::GetProperty_dynHeight() {
+    if (fdynHeight == cNotComputed)
+        fdynHeight = FittedTextHeight(*this, TWebControl::GetProperty_dynHeight(), true);
+    return fdynHeight;
+}
+
 } // namespace ombrel

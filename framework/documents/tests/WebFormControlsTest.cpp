@@ -285,3 +285,79 @@ TEST_F(PrintedControls, ACheckBoxOfNoHeightPrintsNothing) {
 
 } // namespace
 } // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+TEST_F(PrintedControls, LabelsFitTheirHeightToTheTextWhenTheyMayGrowOrShrink) {
+    Doc->TextCanvas = &Canvas;
+    const std::string ThreeLines = "first line\r\nsecond line\r\nthird line";
+    const struct {
+        TCanGrow Grow;
+        bool Shrink;
+        const char* Text;
+        int Compare; // measured height against the design height: 1 above, 0 equal, -1 below
+    } Cases[] = {
+        {TCanGrow::Yes, false, "first line\r\nsecond line\r\nthird line", 1},
+        {TCanGrow::No, false, "first line\r\nsecond line\r\nthird line", 0},
+        {TCanGrow::Scroll, false, "first line\r\nsecond line\r\nthird line", 0},
+        {TCanGrow::No, true, "x", -1},
+        {TCanGrow::Yes, false, "x", 0},
+        {TCanGrow::No, true, "first line\r\nsecond line\r\nthird line", 0},
+    };
+    const std::int32_t Design = Pixel(20);
+    for (const auto& C : Cases) {
+        for (bool Edit : {false, true}) {
+            TWebControl& L = Edit ? static_cast<TWebControl&>(Add<TextEdit>("E")) : Add<TextLabel>("L");
+            L.SetBounds(Pixel(40), Pixel(40), Pixel(300), Design);
+            L.fCaption = C.Text;
+            L.fWordWrap = 1;
+            L.fCanGrow = C.Grow;
+            L.fCanShrink = C.Shrink;
+            const std::int32_t Height = L.GetProperty_dynHeight();
+            const int Compare = Height > Design ? 1 : Height < Design ? -1 : 0;
+            EXPECT_EQ(Compare, C.Compare) << C.Text << " edit " << Edit << " height " << Height;
+        }
+    }
+    // Forms measure labels only without script support, and edits never.
+    Doc->IsReport = false;
+    auto& FormLabel = Add<TextLabel>("FL");
+    FormLabel.SetBounds(0, 0, Pixel(300), Design);
+    FormLabel.fCaption = ThreeLines;
+    FormLabel.fCanGrow = TCanGrow::Yes;
+    EXPECT_EQ(FormLabel.GetProperty_dynHeight(), Design);
+    Doc->JavaScriptSupported = false;
+    auto& Scriptless = Add<TextLabel>("SL");
+    Scriptless.SetBounds(0, 0, Pixel(300), Design);
+    Scriptless.fCaption = ThreeLines;
+    Scriptless.fCanGrow = TCanGrow::Yes;
+    EXPECT_GT(Scriptless.GetProperty_dynHeight(), Design);
+    EXPECT_EQ(Scriptless.GetProperty_htmlHeight(), Scriptless.GetProperty_dynHeight());
+    auto& ScriptlessEdit = Add<TextEdit>("SE");
+    ScriptlessEdit.SetBounds(0, 0, Pixel(300), Design);
+    ScriptlessEdit.fCaption = ThreeLines;
+    ScriptlessEdit.fCanGrow = TCanGrow::Yes;
+    EXPECT_EQ(ScriptlessEdit.GetProperty_dynHeight(), Design);
+}
+
+TEST_F(PrintedControls, GrowingLabelsShowAllTheirLinesFixedOnesClip) {
+    Doc->TextCanvas = &Canvas;
+    auto& Grown = Add<TextLabel>("Grown");
+    Grown.SetBounds(Pixel(40), Pixel(40), Pixel(300), Pixel(14));
+    Grown.fCaption = "alpha one\r\nbeta two\r\ngamma three";
+    Grown.fWordWrap = 1;
+    Grown.fCanGrow = TCanGrow::Yes;
+    ASSERT_TRUE(Grown.RenderPDF(Canvas));
+    auto& Clipped = Add<TextLabel>("Clipped");
+    Clipped.SetBounds(Pixel(40), Pixel(300), Pixel(300), Pixel(14));
+    Clipped.fCaption = "delta four\r\nepsilon five\r\nzeta six";
+    Clipped.fWordWrap = 1;
+    ASSERT_TRUE(Clipped.RenderPDF(Canvas));
+    const std::string Out = Text();
+    for (const char* Shown : {"alpha one", "beta two", "gamma three", "delta four"})
+        EXPECT_TRUE(Has(Out, Shown)) << Shown << "\n" << Out;
+    EXPECT_FALSE(Has(Out, "zeta six")) << Out;
+}
+
+} // namespace
+} // namespace ombrel

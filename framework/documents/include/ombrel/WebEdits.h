@@ -29,6 +29,8 @@ public:
     void InitFromTemplate(TWebControl& Template) override;
     // The control whose value the edit shows: itself, or the composite it is part of.
     virtual TWebControl& ValueOwner() { return *this; }
+    // Fitted to the text in reports.
+    std::int32_t GetProperty_dynHeight() override;
     std::string GetCtrlHTMLColorStyle() const override;
     std::string GetCtrlInnerHTMLSizeStyle() override;
     // The input or textarea inside the control's div; the value is escaped once.

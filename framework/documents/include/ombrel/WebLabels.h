@@ -24,6 +24,8 @@ public:
     // The caption becomes rich text for the document's output kind.
     void Loaded() override;
     std::string GetProperty_DBValue() override;
+    // Fitted to the text in reports and script-less pages.
+    std::int32_t GetProperty_dynHeight() override;
     std::int32_t GetProperty_htmlHeight() override;
     std::string GetCtrlHTMLSizeStyle() override;
     std::string GetCtrlInnerPaddingStyle() const;
