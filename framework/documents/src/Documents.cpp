@@ -5,6 +5,7 @@
 #include <ombrel/ImageBundle.h>
 #include <ombrel/SubReport.h>
 #include <ombrel/WebControlFactory.h>
+#include <ombrel/StandardControls.h>
 
 namespace ombrel {
 
@@ -16,6 +17,7 @@ void RegisterDocuments() {
         WebControlFactory().RegisterWebControl(SubReport::StaticClass(), ccReport);
     SetImageBundleFactory(&MakeImageBundle);
     SetDocumentTemplateLoader(&LoadDocumentTemplate);
+    RegisterStandardControls();
 }
 
 } // namespace ombrel

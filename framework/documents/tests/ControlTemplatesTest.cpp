@@ -23,6 +23,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ombrel {
 namespace {
@@ -73,15 +75,19 @@ OMBREL_DEFINE_CLASS_INLINE(Dial, Field<&Dial::Pens>("Pens"), Field<&Dial::Lines>
                            SetField<&Dial::Sides>("Sides", "bsLeft|bsTop|bsRight|bsBottom"))
 
 struct ControlTemplates : ::testing::Test {
+    // The factory holds only these classes while the suite runs (the documents' start may have
+    // registered the standard set in this program); its entries come back afterwards.
+    static inline std::vector<TWebControlInfo> Saved;
     static void SetUpTestSuite() {
-        if (!WebControlFactory().GetWebControlInfo("TextLabel")) {
-            WebControlFactory().RegisterWebControl(TextLabel::StaticClass(), ccForm | ccReport);
-            WebControlFactory().RegisterWebControl(Container::StaticClass(), ccForm);
-            WebControlFactory().RegisterWebControl(CustomControl::StaticClass(), ccForm);
-            WebControlFactory().RegisterWebControl(Dial::StaticClass(), ccForm);
-            WebControlFactory().RegisterWebControl(Band::StaticClass(), ccForm | ccReport);
-        }
+        Saved = std::move(WebControlFactory().CtrlList);
+        WebControlFactory().CtrlList.clear();
+        WebControlFactory().RegisterWebControl(TextLabel::StaticClass(), ccForm | ccReport);
+        WebControlFactory().RegisterWebControl(Container::StaticClass(), ccForm);
+        WebControlFactory().RegisterWebControl(CustomControl::StaticClass(), ccForm);
+        WebControlFactory().RegisterWebControl(Dial::StaticClass(), ccForm);
+        WebControlFactory().RegisterWebControl(Band::StaticClass(), ccForm | ccReport);
     }
+    static void TearDownTestSuite() { WebControlFactory().CtrlList = std::move(Saved); }
     TOwned<TWebDocument> Read(const std::string& Body) {
         TOwned<TWebDocument> Doc = New<TWebDocument>();
         Doc->DocumentName = "Doc";

@@ -170,20 +170,20 @@ public:
     // CSS groups.
     std::string GetCtrlHTMLBorderStyle();
     std::string GetCtrlHTMLFontStyle() const;
-    std::string GetCtrlHTMLPostionStyle() const;
+    virtual std::string GetCtrlHTMLPostionStyle() const;
     std::string GetCtrlHTMLMarginStyle() const;
-    std::string GetCtrlHTMLOverflowStyle() const;
-    std::string GetCtrlHTMLColorStyle() const;
+    virtual std::string GetCtrlHTMLOverflowStyle() const;
+    virtual std::string GetCtrlHTMLColorStyle() const;
     std::string GetCtrlHTMLCursorStyle() const;
     std::string GetCtrlHTMLTextAlignStyle() const;
-    std::string GetCtrlHTMLCoordinateStyle();
-    std::string GetCtrlHTMLSizeStyle();
+    virtual std::string GetCtrlHTMLCoordinateStyle();
+    virtual std::string GetCtrlHTMLSizeStyle();
     std::string GetCtrlHTMLDisplayStyle();
     std::string GetCtrlHTMLVisibleStyle() const;
     std::string GetCtrlHTMLzIndexStyle() const;
     std::string GetCtrlHTMLWordWrapStyle() const;
-    std::string GetCtrlInnerHTMLPositionStyle() const;
-    std::string GetCtrlInnerHTMLSizeStyle();
+    virtual std::string GetCtrlInnerHTMLPositionStyle() const;
+    virtual std::string GetCtrlInnerHTMLSizeStyle();
     virtual std::string GetCtrlInnerHTMLStyle();
     virtual std::string GetCtrlInnerHTML();
     virtual std::string GetCtrlEnabledState() const;
@@ -200,8 +200,8 @@ public:
     // Binding.
     std::string GetDBSource() const;
     TAnyDBRecordset* GetDBRecordSet() const;
-    TDBFieldInfo* GetDBFieldInfo(bool UseBaseTables) const;
-    std::string DataFieldSysName() const;
+    virtual TDBFieldInfo* GetDBFieldInfo(bool UseBaseTables) const;
+    virtual std::string DataFieldSysName() const;
     // The band type whose record set feeds the control: an aggregate in group header N counts
     // as group footer N, one in a group footer keeps it; anything else btDetail.
     std::int32_t LogicalBandType() const;
@@ -272,6 +272,8 @@ public:
     std::array<std::int32_t, cBandTypeCount> ProcessedLineNos{};
     TWebControl* SubDocumentControl = nullptr;
     TAnyDBRecordset* DetailRecordset = nullptr;
+    // The top generator's canvas while the document is generated: texts are measured on it.
+    TWebCanvas* TextCanvas = nullptr;
     // Only while the document is cloned: templates and their clones, at the same positions.
     std::vector<TWebControl*> FEventObjects, FEventTemplateObjects;
 

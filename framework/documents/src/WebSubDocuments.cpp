@@ -1,0 +1,16 @@
+// Sub-documents, page breaks and repeaters.
+#include <ombrel/WebSubDocuments.h>
+
+namespace ombrel {
+
+OMBREL_DEFINE_CLASS(PageBreak, Field<&PageBreak::BreakPage>("BreakPage"))
+OMBREL_DEFINE_CLASS(SubForm, Field<&SubForm::Form>("Form"))
+OMBREL_DEFINE_CLASS(Repeater, Field<&Repeater::DataSource>("DataSource"), Field<&Repeater::SQLFilter>("SQLFilter"),
+                    Field<&Repeater::MaxRepeats>("MaxRepeats"))
+OMBREL_DEFINE_CLASS(RepeaterForm)
+
+PageBreak::PageBreak() { IsFixed = true; }
+
+SubForm::SubForm() { CtrlStyles &= ~csColor; }
+
+} // namespace ombrel
