@@ -5,11 +5,20 @@
 #pragma once
 
 #include <ombrel/WebContainers.h>
+#include <ombrel/WebDocument.h>
 
 #include <memory>
 #include <string>
 
 namespace ombrel {
+
+// Whether a band's outer div floats left ("float:left;") and clears ("clear:both;") so that the
+// document's content layout and view mode flow: only the detail band floats; FirstColumn says a
+// multi-column detail row starts a new line.
+struct TBandFlow {
+    bool Float = false, Clear = false;
+};
+TBandFlow BandFlow(TContentLayout Layout, TPageViewMode ViewMode, bool MultiColumn, bool Detail, bool FirstColumn);
 
 class Band : public TWebControl {
     OMBREL_DECLARE_CLASS(Band, TWebControl)
