@@ -229,6 +229,12 @@ bool Image::RenderPDF(TWebCanvas& Canvas) {
     return true;
 }
 
+NavImage::NavImage() {
+    Bundled = 1;
+    fVisible = 1;
+    SetBorder(TBorderStyle::bsNone, 0, 0, AllBorderSides);
+}
+
 // --- Flash ----------------------------------------------------------------------------------
 
 void Flash::InitFromTemplate(TWebControl& Template) {

@@ -1,9 +1,17 @@
 // The navigation bar's style text as a table of texts (good, malformed and hostile entries),
 // its button table and its colour texts.
+#include "DataHandlersFixture.h"
+
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/NavigationBarStyle.h>
+#include <ombrel/WebBands.h>
+#include <ombrel/WebEdits.h>
+#include <ombrel/WebImages.h>
+#include <ombrel/WebLabels.h>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace ombrel {
 namespace {
@@ -111,6 +119,102 @@ TEST(NavigationBarStyle, ColourTextsResolveWithTheirDefaults) {
     S.SetColor(0x00FF00);
     EXPECT_EQ(GetColorID(S.GetColor("")), "00FF00");
     EXPECT_EQ(GetColorID(clNone), "");
+}
+
+struct NavigationBars : testing::DataHandlers {
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    Band* TheBand = nullptr;
+    TWebControl* Panel = nullptr;
+
+    void SetUp() override {
+        DataHandlers::SetUp();
+        Doc->Name = "Orders";
+        Doc->ThemeName = "Blue";
+        Doc->fFont.SetName("Tahoma");
+        TheBand = New<Band>().release();
+        TheBand->CreateAsChild(Doc.get(), "PageHeader");
+        Panel = New<TWebControl>().release();
+        Panel->CreateAsChild(TheBand, "__NavigationPanel");
+    }
+    std::string Built(const std::string& Style) {
+        TheBand->NavigationBar = Style;
+        TheBand->Loaded();
+        std::string Names;
+        for (std::int32_t i = 0; i < Panel->ChildObjects->Count(); ++i)
+            Names += Panel->ChildObjects->GetItems(i)->Name + " ";
+        return Names;
+    }
+};
+
+TEST_F(NavigationBars, BuiltFromStyleTextsAsATable) {
+    struct Case {
+        const char* Title;
+        const char* Style;
+        const char* Names;
+    } Cases[] = {
+        {"invisible", "Buttons:FirstRecord", ""},
+        {"records", "visible:true;Buttons:FirstRecord,CurrentRecord,RecordCount",
+         "Orders__HImgSFirstRecord Orders__HImgSCurrentRecord Orders__HEdtSCurrentRecord Orders__HImgSRecordCount "
+         "Orders__HLblSRecordCount "},
+        {"repeated, space and unknown", "visible:TRUE;SmallImages:false;Buttons:Separator,Space,Separator,Bogus",
+         "Orders__HImgLSeparator Orders__HImgLSeparator1 Orders__HImgLBogus "},
+        {"no buttons", "visible:true", ""},
+    };
+    for (const Case& C : Cases) {
+        Panel->ChildObjects->Clear();
+        Panel->Name = "__NavigationPanel";
+        EXPECT_EQ(Built(C.Style), C.Names) << C.Title;
+    }
+}
+
+TEST_F(NavigationBars, ImagesLabelsAndEditsTakeTheirPlaces) {
+    Built("visible:true;Buttons:FirstRecord,PreviousRecord,CurrentRecord,RecordCount,NextRecord,LastRecord;"
+          "ButtonStyle:Flat;Color:255;Spacing:5px;Margin:2px;BorderStyle:bsNone;FontSize:11;FontName:Verdana");
+    ASSERT_EQ(Panel->ChildObjects->Count(), 8);
+    EXPECT_EQ(Panel->Name, "Orders__NavigationPanel");
+    EXPECT_EQ(Panel->fFont.GetName(), "Tahoma") << "the panel takes the document's font";
+    EXPECT_EQ(TheBand->fNavigationPanel, Panel);
+    auto* First = dynamic_cast<NavImage*>(Panel->ChildObjects->GetItems(0));
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(First->ResourceID, "SFirstRecord_Flat_FF0000.png") << "255 is pure red";
+    EXPECT_EQ(First->Picture, "Blue/SFirstRecord_Flat_FF0000.png");
+    EXPECT_EQ(First->fHint, "First Record");
+    EXPECT_EQ(First->fCursor, -21);
+    EXPECT_EQ(First->fLeft, Pixel(2));
+    EXPECT_EQ(First->fTop, Pixel(2));
+    EXPECT_EQ(First->fWidth, Pixel(20));
+    EXPECT_EQ(First->fHeight, Pixel(20));
+    auto* Current = dynamic_cast<NavImage*>(Panel->ChildObjects->GetItems(2));
+    ASSERT_NE(Current, nullptr);
+    EXPECT_EQ(Current->fCursor, 0);
+    EXPECT_EQ(Current->fLeft, Pixel(2) + 2 * (Pixel(20) + Pixel(5)));
+    auto* Edit = dynamic_cast<TextEdit*>(Panel->ChildObjects->GetItems(3));
+    ASSERT_NE(Edit, nullptr);
+    EXPECT_EQ(Edit->fCaption, "0");
+    EXPECT_EQ(Edit->fLeft, Current->fLeft + Pixel(6));
+    EXPECT_EQ(Edit->fTop, Pixel(2) + Pixel(3));
+    EXPECT_EQ(Edit->fWidth, Pixel(44) - Pixel(12));
+    EXPECT_EQ(Edit->fHeight, Pixel(20) - 2 * Pixel(3));
+    EXPECT_EQ(Edit->fFont.GetName(), "Verdana");
+    EXPECT_EQ(Edit->fFont.GetProperty_Size(), 11);
+    EXPECT_EQ(Edit->fTransparent, 1);
+    auto* Count = dynamic_cast<TextLabel*>(Panel->ChildObjects->GetItems(5));
+    ASSERT_NE(Count, nullptr);
+    EXPECT_EQ(Count->fHint, "Record Count");
+    EXPECT_EQ(Count->fAlignment, TAlignment::taCenter);
+}
+
+TEST_F(NavigationBars, HugeSizesStayWithinTheCoordinateRange) {
+    Built("visible:true;Buttons:NextRecord,NextRecord,NextRecord,NextRecord,NextRecord;Spacing:2000000px;"
+          "Margin:2000000px");
+    ASSERT_EQ(Panel->ChildObjects->Count(), 5);
+    std::int32_t Previous = 0;
+    for (std::int32_t i = 0; i < 5; ++i) {
+        const std::int32_t Left = Panel->ChildObjects->GetItems(i)->fLeft;
+        EXPECT_GE(Left, Previous) << i;
+        Previous = Left;
+    }
+    EXPECT_EQ(Previous, std::numeric_limits<std::int32_t>::max()) << "the last image past the range is kept at its end";
 }
 
 } // namespace

@@ -71,6 +71,7 @@ private:
 class NavImage : public Image {
     OMBREL_DECLARE_CLASS(NavImage, Image)
 public:
+    NavImage(); // packed, visible, without border
     std::string ResourceID;
 };
 
