@@ -224,6 +224,8 @@ bool Image::RenderPDF(TWebCanvas& Canvas) {
         // A damaged or oversized picture prints nothing.
         return false;
     }
+    if (Graphic.IsEmpty())
+        return false;
     const std::int32_t L = GetProperty_dynLeft(), T = GetProperty_dynTop();
     Canvas.StretchDraw(L, T, L + GetProperty_dynWidth(), T + GetProperty_dynHeight(), &Graphic);
     return true;

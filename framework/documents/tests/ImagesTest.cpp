@@ -2,11 +2,15 @@
 // once, links from data checked, Flash markup with its defaults, and a paint box painted and
 // framed on the PDF target.
 #include "DataHandlersFixture.h"
+#include "DocumentsTesting.h"
+
+#include <canvas/ImageCodecs.h>
 
 #include <ombrel/Catalog.h>
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ImageSource.h>
+#include <ombrel/PDFCanvas.h>
 #include <ombrel/WebControlsQuote.h>
 #include <ombrel/WebImages.h>
 
@@ -142,6 +146,99 @@ TEST_F(Pictures, FlashWithItsDefaultsByteForByte) {
     THTMLCanvas Closing(nullptr, Doc.get());
     EXPECT_TRUE(F->RenderHTML(Closing, true));
     EXPECT_EQ(Closing.Text(), "");
+}
+
+// Reports: pictures from a blob column's file container and from the catalogue's resources.
+struct PrintedPictures : DataHandlers {
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    TDevicePDFCanvas Canvas{nullptr, nullptr};
+
+    static std::string Jpeg() {
+        canvas::TBitmap32 Red(16, 16, 0xFFFF0000);
+        return documents::testing::JpegOf(Red);
+    }
+    void AddArchiveEntries() override {
+        Root.Archive.Add("photo.jpg", "jpg", Jpeg());
+        Root.Archive.Add("broken.jpg", "jpg", "not a picture");
+    }
+    void SetUp() override {
+        DataHandlers::SetUp();
+        Doc->fInstanceName = "R";
+        Doc->fDataSource = "Parts";
+        Doc->IsReport = true;
+        Canvas.OpenDocument(0, 0, 210000, 297000);
+    }
+    Image* Picture(const char* Name) {
+        auto* I = Add<Image>(Doc.get(), Name);
+        I->SetBounds(1000, 1000, 7000, 7000);
+        return I;
+    }
+    std::string Finish() {
+        Canvas.CloseDocument();
+        return Canvas.Output();
+    }
+};
+
+TEST_F(PrintedPictures, APngWithAlphaFromABlobPrintsWithItsSoftMask) {
+    canvas::TBitmap32 Half(8, 8, 0xFF0000FF);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            Half.SetPixel(x, y, 0x000000FF);
+    Connector().AddRow(
+        {"Parts", {{"PART_ID", "P9"}, {"DOC", ContainerBytes("pic.png", canvas::EncodePng(Half)), true}}});
+    auto Connection = Connector().CreateConnection();
+    auto Recordset =
+        Connection->CreateDBRecordset("SELECT DOC FROM PARTS WHERE PART_ID=:PART_ID", "Parts", false, nullptr);
+    Recordset->Prepare();
+    Recordset->ParamByName("PART_ID").SetProperty_AsString("P9");
+    Recordset->Open();
+    Image* I = Picture("Photo");
+    I->fDataField = "DOC";
+    I->IsVariant = true;
+    I->DBField = Recordset->FindField("DOC");
+    ASSERT_NE(I->DBField, nullptr);
+    EXPECT_TRUE(I->RenderPDF(Canvas));
+    const auto List = documents::testing::RunOnPdf("pdfimages -list {}", Finish());
+    EXPECT_NE(List.Output.find("smask"), std::string::npos) << List.Output;
+}
+
+TEST_F(PrintedPictures, AJpegResourcePrintsAtItsPlaceAndMissingOrDamagedOnesPrintNothing) {
+    Image* Photo = Picture("Photo");
+    Photo->Picture = "photo.jpg";
+    EXPECT_TRUE(Photo->RenderPDF(Canvas));
+    for (const char* Missing : {"missing.jpg", "broken.jpg", ""}) {
+        Image* None = Picture("None");
+        None->Picture = Missing;
+        EXPECT_FALSE(None->RenderPDF(Canvas)) << Missing;
+    }
+    const canvas::TBitmap32 Page = documents::testing::RenderPage(Finish(), 144);
+    ASSERT_GT(Page.Width(), 0);
+    const canvas::TPixel Inside = Page.Pixel(25, 25), Outside = Page.Pixel(2, 2);
+    EXPECT_GT((Inside >> 16) & 0xFF, 200u) << std::hex << Inside;
+    EXPECT_LT(Inside & 0xFF, 80u) << std::hex << Inside;
+    EXPECT_GT(Outside & 0xFF, 200u) << "white outside the picture " << std::hex << Outside;
+}
+
+TEST_F(PrintedPictures, APaintBoxIsPaintedByItsHandlerAndThenFramed) {
+    auto* Box = Add<PaintBox>(Doc.get(), "Box");
+    Box->SetBounds(1000, 1000, 7000, 7000);
+    Box->fColor = clNone;
+    Box->SetBorder(TBorderStyle::bsSingle, 700, clBlack, AllBorderSides);
+    Box->OnPaint.Code = [](TObject*, TWebControl& Sender, TWebCanvas& Target) {
+        Target.SelectBrush(0xFF0000, 0);
+        Target.FillRect(Sender.GetProperty_dynLeft(), Sender.GetProperty_dynTop(),
+                        Sender.GetProperty_dynLeft() + Sender.GetProperty_dynWidth(),
+                        Sender.GetProperty_dynTop() + Sender.GetProperty_dynHeight());
+    };
+    EXPECT_TRUE(Box->RenderPDF(Canvas));
+    Box->fVisible = 0;
+    EXPECT_FALSE(Box->RenderPDF(Canvas));
+    const canvas::TBitmap32 Page = documents::testing::RenderPage(Finish(), 144);
+    ASSERT_GT(Page.Width(), 0);
+    const canvas::TPixel Centre = Page.Pixel(25, 25), Edge = Page.Pixel(7, 25);
+    EXPECT_GT(Centre & 0xFF, 200u) << "painted blue by the handler " << std::hex << Centre;
+    EXPECT_LT((Centre >> 16) & 0xFF, 80u) << std::hex << Centre;
+    EXPECT_LT((Edge & 0xFF) + ((Edge >> 8) & 0xFF) + ((Edge >> 16) & 0xFF), 200u) << "framed " << std::hex << Edge;
 }
 
 } // namespace
