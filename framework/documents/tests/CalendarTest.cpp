@@ -1,5 +1,7 @@
 // The calendar's grid arithmetic as a table of sizes and parts, and its day names and today
 // caption for locales starting on every weekday.
+#include "DataHandlersFixture.h"
+
 #include <ombrel/CalendarGrid.h>
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
@@ -173,6 +175,46 @@ TEST(DateTimeEdit, FormatNamesMapAndOtherFormatsStay) {
     EXPECT_EQ(Edit.fFormat, "dfMedium");
     EXPECT_EQ(Edit.Mode, TDateTimeMode::eDate);
     EXPECT_EQ(Edit.GetProperty_DBValue(), "") << "unbound";
+}
+
+struct BoundDateTimes : testing::DataHandlers {};
+
+TEST_F(BoundDateTimes, FormatsInEachModeWithTheMappedFormat) {
+    Connector().AddRow({"Parts", {{"PART_ID", "P8"}, {"WHEN", "45000.5", false, TCannedKind::ckDateTime}}});
+    auto Connection = Connector().CreateConnection();
+    auto Recordset =
+        Connection->CreateDBRecordset("SELECT WHEN FROM PARTS WHERE PART_ID=:PART_ID", "Parts", false, nullptr);
+    Recordset->Prepare();
+    Recordset->ParamByName("PART_ID").SetProperty_AsString("P8");
+    Recordset->Open();
+    TLocaleInfo Locale;
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    Doc->fLocale = &Locale;
+    auto* Edit = New<DateTimeEdit>().release();
+    Edit->CreateAsChild(Doc.get(), "When");
+    Edit->DBField = Recordset->FindField("WHEN");
+    ASSERT_NE(Edit->DBField, nullptr);
+    struct Case {
+        const char* Format;
+        TDateTimeMode Mode;
+        const char* Pattern;
+    } Cases[] = {{"dfShortMMDDYYYY", TDateTimeMode::eDate, "g"},
+                 {"dfShortMMDDYYYY", TDateTimeMode::eTime, "g"},
+                 {"dfShortMMDDYYYY", TDateTimeMode::eTimeStamp, "g"},
+                 {"dfLong", TDateTimeMode::eDate, "D"},
+                 {"yyyy-mm-dd", TDateTimeMode::eDate, "yyyy-mm-dd"}};
+    for (const Case& C : Cases) {
+        Edit->fFormat = C.Format;
+        Edit->Mode = C.Mode;
+        const std::string Expected = Locale.DateTimeLocale().ToString(
+            Locale.DateTimeLocale().GetDateTimeFormat(C.Pattern, static_cast<std::int32_t>(C.Mode)), 0, 45000.5);
+        EXPECT_EQ(Edit->GetProperty_DBValue(), Expected) << C.Format << " " << int(C.Mode);
+    }
+    Edit->fFormat = "dfShortMMDDYYYY";
+    Edit->Mode = TDateTimeMode::eDate;
+    EXPECT_EQ(Edit->GetProperty_DBValue(), "3/15/2023");
+    Edit->fFormat = "yyyy";
+    EXPECT_EQ(Edit->GetProperty_DBValue(), "2023") << "any other format is used as it is";
 }
 
 } // namespace
