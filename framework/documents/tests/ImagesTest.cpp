@@ -111,6 +111,29 @@ TEST_F(Pictures, AnImageWithoutSourceIsHidden) {
     EXPECT_NE(Out.find("src=\"\""), std::string::npos) << Out;
 }
 
+TEST_F(Pictures, APngForOldInternetExplorerIsHidden) {
+    struct Case {
+        bool Support;
+        const char* Engine;
+        std::int32_t Version;
+        const char* Picture;
+        bool Hidden;
+    } Cases[] = {{true, "MS", 6, "logo.png", true},     {true, "MS", 5, "LOGO.PNG?v=2", true},
+                 {true, "MS", 7, "logo.png", false},    {true, "MS", 6, "logo.jpg", false},
+                 {true, "Gecko", 6, "logo.png", false}, {false, "MS", 6, "logo.png", false}};
+    for (const Case& C : Cases) {
+        Catalog().IE6Support = C.Support;
+        Doc->fEngineID = C.Engine;
+        Doc->fEngineVersion = C.Version;
+        auto* I = Add<Image>(Doc.get(), "Old");
+        I->Picture = C.Picture;
+        const std::string Out = Draw(*I);
+        EXPECT_EQ(Out.find("visibility:hidden;") != std::string::npos, C.Hidden)
+            << C.Support << C.Engine << C.Version << " " << C.Picture << "\n"
+            << Out;
+    }
+}
+
 TEST_F(Pictures, FlashWithItsDefaultsByteForByte) {
     auto* F = Add<Flash>(Doc.get(), "Movie");
     F->Source = "intro.swf";
