@@ -20,6 +20,10 @@
 namespace ombrel {
 
 void RegisterStandardControls() {
+    // Once, however often the documents start.
+    for (const TWebControlInfo& Info : WebControlFactory().CtrlList)
+        if (Info.CtrlClass == Band::StaticClass())
+            return;
     constexpr TWebControlCategory None = 0, Form = ccForm, Report = ccReport, Both = ccForm | ccReport;
     const struct {
         TClass Class;

@@ -1,6 +1,19 @@
 // Text labels.
 #include <ombrel/WebLabels.h>
 
+#include <ombrel/Catalog.h>
+#include <ombrel/CatalogData.h>
+#include <ombrel/ControlHelpers.h>
+#include <ombrel/ControlPrinting.h>
+#include <ombrel/FacadeEncoding.h>
+#include <ombrel/FrameworkUtils.h>
+#include <ombrel/HTMLCanvas.h>
+#include <ombrel/LinkCheck.h>
+#include <ombrel/ServiceConnector.h>
+#include <ombrel/WebDocument.h>
+#include <ombrel/WebControlsQuote.h>
+#include <ombrel/_SystemDatabase.h>
+
 namespace ombrel {
 
 OMBREL_DEFINE_CLASS(TextLabel, Field<&TextLabel::RichTextFormat>("RichTextFormat"),
@@ -19,6 +32,138 @@ void TextLabel::InitFromTemplate(TWebControl& Template) {
         RichTextFormat = From->RichTextFormat;
         EncodeHTMLEntities = From->EncodeHTMLEntities;
     }
+}
+
+TRichTextDefaultAttrs TextLabel::DefaultAttrs() const {
+    TRichTextDefaultAttrs Attrs;
+    Attrs.FontName = fFont.GetName();
+    Attrs.FontColor = fFont.GetColor();
+    Attrs.FontSize = fFont.GetProperty_Size();
+    Attrs.FontStyle = fFont.GetStyle();
+    Attrs.Alignment = fAlignment;
+    return Attrs;
+}
+
+void TextLabel::Loaded() {
+    TWebControl::Loaded();
+    const std::string& CharSet = Catalog().XAppBrowserCharSet;
+    fCaption = WideStringToAnsiString(MakeRichText(AnsiStringToWideString(fCaption, CharSet, false), RichTextFormat,
+                                                   DefaultAttrs(), RichTextOutputFormat()),
+                                      CharSet);
+}
+
+std::string TextLabel::GetProperty_DBValue() {
+    if (!DBField)
+        return {};
+    const TRichTextDefaultAttrs Attrs = DefaultAttrs();
+    return FormatDBField(*DBField, &Attrs, fFormat, GetProperty_CurrentLocale(), GetDBCharset(),
+                         RichTextOutputFormat());
+}
+
+std::int32_t TextLabel::GetProperty_htmlHeight() {
+    return WebDocument && WebDocument->GetProperty_NoJavaScript() ? GetProperty_dynHeight()
+                                                                  : TWebControl::GetProperty_htmlHeight();
+}
+
+std::string TextLabel::GetCtrlHTMLSizeStyle() {
+    const bool TextDrawn = (CtrlStyles & csBackgroundImg) && FControlBackground->UseEffectText();
+    if (!FAutoSize || TextDrawn) {
+        std::string R = "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding->Left + fPadding->Right)) + ";";
+        if (!FAutoHeight)
+            R += "height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(fPadding->Top + fPadding->Bottom)) + ";";
+        return R;
+    }
+    if (fWordWrap)
+        return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding->Left + fPadding->Right)) + ";";
+    return {};
+}
+
+std::string TextLabel::GetCtrlInnerPaddingStyle() const {
+    const std::string Padding = GetPaddingOrMarginStr(fPadding->Left, fPadding->Top, fPadding->Right, fPadding->Bottom);
+    return Padding.empty() ? std::string() : "padding:" + Padding + ";";
+}
+
+std::string TextLabel::GetCtrlInnerHTMLStyle() {
+    return TWebControl::GetCtrlInnerHTMLStyle() + GetCtrlInnerPaddingStyle();
+}
+
+bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
+    if (Closing)
+        return true;
+    const TDBFieldInfo* Info = GetDBFieldInfo(true);
+    const std::string ActualFormat = !fFormat.empty() ? fFormat : Info ? Info->Format : std::string();
+    const bool Bound = IsVariant && DBField;
+    std::string Text = GetDisplayValue(), URL;
+    bool NoHijax = false, FromRecord = false;
+    const std::string DataSource = WebDocument ? WebDocument->fDataSource : std::string();
+    const int Type = Info ? static_cast<int>(Info->DataType) : -1;
+    if (IsVariant && Info && (Type == 14 || (Type >= 18 && Type <= 24))) {
+        FromRecord = true;
+        if (!DBField) {
+            URL = EvaluateSpecialStrings(FHyperlink, DataSource, GetDBRecordSet());
+            if (URL.empty())
+                URL = Text;
+            NoHijax = true;
+        } else if (Type == 14) {
+            const std::size_t Hash = Text.find('#');
+            URL = Hash == std::string::npos ? Text : Text.substr(Hash + 1);
+            if (Hash != std::string::npos)
+                Text.erase(Hash);
+        } else {
+            URL = DBField->AsURL(*Info, true, false);
+            if (const std::size_t Hash = URL.find('#'); Hash != std::string::npos) {
+                Text = URL.substr(0, Hash);
+                URL.erase(0, Hash + 1);
+            }
+            URL = PrependURLWithBaseURL(URL);
+            NoHijax = true;
+        }
+    } else {
+        URL = EvaluateSpecialStrings(FHyperlink, DataSource, GetDBRecordSet());
+        FromRecord = HasFieldReference(FHyperlink);
+    }
+    // A bound text comes escaped from the field formatting: escaping it again would show entities.
+    if (EncodeHTMLEntities && !Bound)
+        Text = webcontrols::EnQuote(Text);
+    // A link taken from the record is written only when relative or of an allowed scheme.
+    if (FromRecord && !IsLinkAllowed(URL, cLinkSchemes))
+        URL.clear();
+    auto* Html = dynamic_cast<THTMLCanvas*>(&Canvas);
+    const bool Anchor = !URL.empty() && Html;
+    if (Anchor)
+        Html->BeginAnchor(WebDocument ? WebDocument->ResolveURL(URL) : URL, FHyperlinkTarget, FHyperlinkTitle, NoHijax,
+                          Bound);
+    Canvas.WriteString("<div " + GetCtrlID() + GetCtrlHTMLStyle() + GetCtrlEnabledState() + GetCtrlHTMLHint() + ">");
+    if ((CtrlStyles & csBackgroundImg) && FControlBackground->UseEffectText())
+        Text.clear();
+    RenderBackgroundHTML(Canvas);
+    Canvas.WritelnString(Text + "</div>");
+    if (Anchor)
+        Html->EndAnchor();
+    const auto* Document = dynamic_cast<const TWebDocument*>(WebDocument);
+    if (Document && Document->JavaScriptSupported && Document->fViewMode == TPageViewMode::vmSingle)
+        Canvas.WritelnString(" <input " + GetCtrlIDExt("HI") + HtmlAttribute("type", "hidden") +
+                             HtmlAttribute("value", webcontrols::EnQuote(ActualFormat)) + " /> ");
+    return true;
+}
+
+bool TextLabel::RenderPDF(TWebCanvas& Canvas) {
+    if (!PrintsOn(*this, Canvas))
+        return false;
+    TVertAlignment Vertical = vaTopJustify;
+    if (fVerticalPlacement == TVerticalPlacement::vpCentre || fVerticalPlacement == TVerticalPlacement::vpJustify)
+        Vertical = vaCenterJustify;
+    else if (fVerticalPlacement == TVerticalPlacement::vpBottomJustify)
+        Vertical = vaBottomJustify;
+    PrintFramedText(*this, Canvas, fTransparent ? clNone : fColor, GetProperty_Value(), Vertical, fWordWrap != 0,
+                    !FAutoSize);
+    return true;
+}
+
+std::int32_t TextLabel::GetProperty_dynHeight() {
+    if (fdynHeight == cNotComputed)
+        fdynHeight = FittedTextHeight(*this, TWebControl::GetProperty_dynHeight(), true);
+    return fdynHeight;
 }
 
 } // namespace ombrel

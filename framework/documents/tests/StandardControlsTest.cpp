@@ -156,6 +156,8 @@ TEST_F(StandardControls, EveryClassHasItsBaseRegistrationDefaultsAndStyles) {
         EXPECT_EQ(Control->fTransparent != 0, R.Transparent);
     }
     EXPECT_EQ(Registered, WebControlFactory().CtrlList.size()) << "a class registered that the set does not hold";
+    RegisterStandardControls();
+    EXPECT_EQ(Registered, WebControlFactory().CtrlList.size()) << "registered twice";
 }
 
 TEST_F(StandardControls, OlderNamesAndUnknownNames) {

@@ -9,6 +9,7 @@
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ServiceConnector.h>
 #include <ombrel/WebControl.h>
+#include <ombrel/WebLabels.h>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,46 @@ TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {
     // An inserted value holding a reference is not expanded again.
     Open("[$NOTES]", "L10");
     EXPECT_EQ(EvaluateSpecialStrings("<[$NOTES]>", "Parts", Recordset.get()), "<[$NOTES]>");
+}
+
+// Labels bound to a hyperlink-text field: "display#URL" split at the first "#", the display text
+// escaped once, the URL written only when relative or of an allowed scheme.
+TEST_F(BoundControls, HyperlinkTextLabelsSplitAtTheFirstHashAndCheckTheLink) {
+    const struct {
+        const char* Stored;
+        const char* Shown;
+        const char* Href; // empty: no anchor
+    } Cases[] = {
+        {"Home#/index.html", ">Home</div>", "/index.html"},
+        {"/index.html", ">/index.html</div>", "/index.html"},
+        {"x#javascript:alert(1)", ">x</div>", ""},
+        {"#", "></div>", ""},
+        {"##", "></div>", "/#"},
+        {"a#b#c", ">a</div>", "/b#c"},
+        {"<i>\"Tom\"</i>#http://e.org/?a=<1>", ">&lt;i&gt;&quot;Tom&quot;&lt;/i&gt;</div>",
+         "http://e.org/?a=&lt;1&gt;"},
+    };
+    int Row = 0;
+    for (const auto& K : Cases) {
+        Open(K.Stored, "H" + std::to_string(++Row));
+        Info("NOTES").DataType = gdtHyperLink;
+        auto* Label = New<TextLabel>().release();
+        Label->CreateAsChild(Doc.get(), "Link");
+        Label->fDataField = "NOTES";
+        Label->IsVariant = true;
+        Label->DBField = &Recordset->FieldByName("NOTES");
+        Label->EncodeHTMLEntities = 1; // bound text is escaped once all the same
+        THTMLCanvas Canvas(nullptr, Doc.get());
+        Canvas.OpenDocument();
+        Label->Draw(Canvas);
+        const std::string Out = Canvas.Text();
+        EXPECT_NE(Out.find(K.Shown), std::string::npos) << K.Stored << "\n" << Out;
+        if (*K.Href)
+            EXPECT_NE(Out.find("href=\"" + std::string(K.Href) + "\""), std::string::npos) << K.Stored << "\n" << Out;
+        else
+            EXPECT_EQ(Out.find("<a "), std::string::npos) << K.Stored << "\n" << Out;
+        Info("NOTES").DataType = gdtText;
+    }
 }
 
 } // namespace

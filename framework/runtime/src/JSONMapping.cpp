@@ -8,6 +8,7 @@
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/NilValues.h>
+#include <ombrel/PublishedProperties.h>
 #include <ombrel/StringList.h>
 #include <ombrel/TypeMethods.h>
 #include <ombrel/_StringListUnit.h>
@@ -271,8 +272,11 @@ void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
         J[Key] = static_cast<std::int64_t>(F.Ref<std::int32_t>(O));
         break;
     case TFieldKind::fkBoolean:
-    case TFieldKind::fkEnum:
         J[Key] = static_cast<std::int64_t>(F.Ref<std::uint8_t>(O));
+        break;
+    case TFieldKind::fkEnum:
+    case TFieldKind::fkIntEnum:
+        J[Key] = static_cast<std::int64_t>(F.Ordinal(O));
         break;
     case TFieldKind::fkFloat:
         J[Key] = static_cast<double>(F.Ref<float>(O));
@@ -331,6 +335,18 @@ void ReadFieldJSON(TSerializable& O, const TFieldInfo& F, const TJSONObject& J) 
         break;
     case TFieldKind::fkEnum:
         F.Ref<std::uint8_t>(O) = static_cast<std::uint8_t>(JSONValueToInteger(*V));
+        break;
+    case TFieldKind::fkIntEnum:
+        // Read strictly: anything but the number of a value raises and leaves the field alone.
+        if (V->is_string()) {
+            std::int64_t Ordinal = -1;
+            if (!TryStrToInt64(Text(*V), Ordinal))
+                Ordinal = -1;
+            SetOrdinalPropValue(O, F, Ordinal, Text(*V));
+        } else if (!V->is_null()) {
+            const std::int64_t Ordinal = JSONValueToInt64(*V, "Integer");
+            SetOrdinalPropValue(O, F, Ordinal, IntToStr(Ordinal));
+        }
         break;
     case TFieldKind::fkInt64:
         if (!V->is_null())

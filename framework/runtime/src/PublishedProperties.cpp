@@ -33,11 +33,8 @@ std::string_view OrdinalValues(const TFieldInfo& F) {
     return F.Kind == TFieldKind::fkBoolean ? cBooleanValues : F.EnumValues;
 }
 
-// Stores an ordinal of a Boolean or enumeration after checking it names a member.
-void SetOrdinal(TSerializable& Instance, const TFieldInfo& F, std::int64_t Ordinal, std::string_view Text) {
-    if (Ordinal < 0 || Ordinal >= MemberCount(OrdinalValues(F)))
-        throw EConvertError("'" + std::string(Text) + "' is not a value of property " + std::string(F.Name));
-    F.Ref<std::uint8_t>(Instance) = static_cast<std::uint8_t>(Ordinal);
+bool IsOrdinal(const TFieldInfo& F) {
+    return F.Kind == TFieldKind::fkBoolean || F.Kind == TFieldKind::fkEnum || F.Kind == TFieldKind::fkIntEnum;
 }
 
 // Stores a value of the other kinds through the variant's conversions.
@@ -71,6 +68,15 @@ void SetVariant(TSerializable& Instance, const TFieldInfo& F, const Variant& V) 
 
 } // namespace
 
+void SetOrdinalPropValue(TSerializable& Instance, const TFieldInfo& F, std::int64_t Ordinal, std::string_view Text) {
+    if (Ordinal < 0 || Ordinal >= MemberCount(OrdinalValues(F)))
+        throw EConvertError("'" + std::string(Text) + "' is not a value of property " + std::string(F.Name));
+    if (F.Kind == TFieldKind::fkBoolean)
+        F.Ref<std::uint8_t>(Instance) = static_cast<std::uint8_t>(Ordinal);
+    else
+        F.SetOrdinal(Instance, static_cast<std::int32_t>(Ordinal));
+}
+
 std::int32_t GetEnumValue(std::string_view EnumValues, std::string_view Name) {
     std::int32_t Ordinal = 0;
     std::string_view Rest = EnumValues;
@@ -96,11 +102,12 @@ void SetStrPropValue(TSerializable& Instance, std::string_view PropName, std::st
         }
         break;
     case TFieldKind::fkBoolean:
-    case TFieldKind::fkEnum: {
+    case TFieldKind::fkEnum:
+    case TFieldKind::fkIntEnum: {
         std::int64_t Ordinal = GetEnumValue(OrdinalValues(F), Value);
         if (Ordinal < 0 && !TryStrToInt64(Value, Ordinal))
-            throw EConvertError("'" + std::string(Value) + "' is not a value of property " + std::string(F.Name));
-        SetOrdinal(Instance, F, Ordinal, Value);
+            Ordinal = -1;
+        SetOrdinalPropValue(Instance, F, Ordinal, Value);
         return;
     }
     default:
@@ -111,8 +118,8 @@ void SetStrPropValue(TSerializable& Instance, std::string_view PropName, std::st
 
 void SetIntPropValue(TSerializable& Instance, std::string_view PropName, std::int32_t Value) {
     const TFieldInfo& F = PublishedField(Instance, PropName);
-    if (F.Kind == TFieldKind::fkBoolean || F.Kind == TFieldKind::fkEnum)
-        SetOrdinal(Instance, F, Value, IntToStr(Value));
+    if (IsOrdinal(F))
+        SetOrdinalPropValue(Instance, F, Value, IntToStr(Value));
     else
         SetVariant(Instance, F, Variant(Value));
 }

@@ -1,5 +1,6 @@
 #include <ombrel/Serializable.h>
 
+#include <ombrel/PublishedProperties.h>
 #include <ombrel/Serializer.h>
 
 namespace ombrel {
@@ -64,7 +65,8 @@ void WriteField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
         S.WriteTime(F.Name, F.Ref<TDateTime>(O));
         break;
     case TFieldKind::fkEnum:
-        S.WriteEnum(F.Name, F.Ref<std::uint8_t>(O), F.EnumValues);
+    case TFieldKind::fkIntEnum:
+        S.WriteEnum(F.Name, F.Ordinal(O), F.EnumValues);
         break;
     case TFieldKind::fkInt64:
         S.WriteInt64(F.Name, F.Ref<std::int64_t>(O));
@@ -131,6 +133,14 @@ void ReadPublishedField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
     case TFieldKind::fkEnum:
         S.ReadEnum(F.Name, F.Ref<std::uint8_t>(O), F.EnumValues);
         break;
+    case TFieldKind::fkIntEnum: {
+        // Read strictly: a text naming no value raises and leaves the field as it was.
+        std::string Text;
+        S.ReadString(F.Name, Text);
+        if (!Text.empty())
+            SetOrdinalPropValue(O, F, GetEnumValue(F.EnumValues, Text), Text);
+        break;
+    }
     case TFieldKind::fkInt64:
         S.ReadInt64(F.Name, F.Ref<std::int64_t>(O));
         break;

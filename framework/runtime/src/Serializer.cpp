@@ -169,9 +169,9 @@ void TSerializer::ReadEnum(std::string_view Name, std::uint8_t& Value, std::stri
     Value = 0;
 }
 
-void TSerializer::WriteEnum(std::string_view Name, std::uint8_t Value, std::string_view EnumValues) {
+void TSerializer::WriteEnum(std::string_view Name, std::int32_t Value, std::string_view EnumValues) {
     std::string_view Rest = EnumValues;
-    for (std::uint8_t i = 0; i < Value; ++i) {
+    for (std::int32_t i = 0; i < Value; ++i) {
         const auto Bar = Rest.find('|');
         if (Bar == std::string_view::npos)
             break;

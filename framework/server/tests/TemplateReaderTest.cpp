@@ -13,6 +13,7 @@ namespace ombrel {
 namespace {
 
 enum class TShade : std::uint8_t { shLight, shDark };
+enum class TPlace { plNone, plTop, plBottom, plClient };
 
 class TPen : public TSerializable {
     OMBREL_DECLARE_CLASS(TPen, TSerializable)
@@ -32,6 +33,7 @@ public:
     double Ratio = 0;
     std::uint8_t Visible = 0;
     TShade Shade = TShade::shLight;
+    TPlace Place = TPlace::plNone;
     std::int32_t Sides = 0;
     TOwned<TPen> Pen;
     TOwned<_TPenList> Pens;
@@ -45,6 +47,7 @@ public:
 OMBREL_DEFINE_CLASS_INLINE(TSheet, Field<&TSheet::Caption>("Caption"), Field<&TSheet::Width>("Width"),
                            Field<&TSheet::Ratio>("Ratio"), Field<&TSheet::Visible>("Visible"),
                            EnumField<&TSheet::Shade>("Shade", "shLight|shDark"),
+                           EnumField<&TSheet::Place>("Place", "plNone|plTop|plBottom|plClient"),
                            SetField<&TSheet::Sides>("Sides", "bsLeft|bsTop|bsRight|bsBottom"),
                            Field<&TSheet::Pen>("Pen"), Field<&TSheet::Pens>("Pens"), Field<&TSheet::Lines>("Lines"))
 
@@ -84,6 +87,34 @@ TEST(TemplateReader, AttributesAndPropertyElementsSetPublishedValuesThroughPaths
     EXPECT_EQ(Sheet->Shade, TShade::shDark);
     EXPECT_EQ(Sheet->Pen->Size, 3);
     EXPECT_EQ(Sheet->Pen->Name, "thin");
+}
+
+TEST(TemplateReader, IntSizedEnumerationsTakeMemberNamesOrOrdinalsOnly) {
+    struct Case {
+        const char* Value;
+        TPlace Place; // plTop: the value was refused and the property kept
+    } const Cases[] = {
+        {"plClient", TPlace::plClient},
+        {"PLBOTTOM", TPlace::plBottom},
+        {"'plNone'", TPlace::plNone},
+        {"3", TPlace::plClient},
+        {"2s", TPlace::plBottom},
+        {"plLeft", TPlace::plTop},
+        {"4", TPlace::plTop},
+        {"-1", TPlace::plTop},
+        {"4294967298", TPlace::plTop},
+        {"", TPlace::plTop},
+        {"plTop|plBottom", TPlace::plTop},
+    };
+    for (const Case& C : Cases) {
+        for (const std::string& Body : {"<yrq:object Place=\"" + std::string(C.Value) + "\" Caption=\"after\"/>",
+                                        "<yrq:object><Place>" + std::string(C.Value) + "</Place></yrq:object>"}) {
+            TOwned<TSheet> Sheet = New<TSheet>();
+            Sheet->Place = TPlace::plTop;
+            LoadInstanceFromStream(*Sheet, cDeclaration + Body);
+            EXPECT_EQ(Sheet->Place, C.Place) << Body;
+        }
+    }
 }
 
 TEST(TemplateReader, CollectionsListsAndSetsAreReadByTheirTypeMarker) {

@@ -3,7 +3,9 @@
 #include <ombrel/_jrv_AbstractObjectAdapters.h>
 
 #include <ombrel/Exception.h>
+#include <ombrel/FacadeNumbers.h>
 #include <ombrel/NilValues.h>
+#include <ombrel/PublishedProperties.h>
 #include <ombrel/Serializable.h>
 #include <ombrel/ServiceConnector.h>
 
@@ -69,7 +71,8 @@ void BindFieldValue(const TFieldInfo& Field, const TSerializable& Source, TAnyDB
         Target.SetProperty_AsDateTime(Field.Ref<double>(Entity));
         return;
     case TFieldKind::fkEnum:
-        Target.SetProperty_AsInteger(Field.Ref<std::uint8_t>(Entity));
+    case TFieldKind::fkIntEnum:
+        Target.SetProperty_AsInteger(Field.Ordinal(Entity));
         return;
     case TFieldKind::fkInt64:
         Target.SetProperty_Value(Variant(Field.Ref<std::int64_t>(Entity)));
@@ -106,6 +109,12 @@ void ReadFieldValue(const TFieldInfo& Field, TSerializable& Entity, const TAnyDB
     case TFieldKind::fkEnum:
         Field.Ref<std::uint8_t>(Entity) = Null ? 0 : static_cast<std::uint8_t>(Source.GetProperty_AsInteger());
         return;
+    case TFieldKind::fkIntEnum: {
+        // A stored number of no value raises and leaves the field as it was.
+        const std::int32_t Ordinal = Null ? 0 : Source.GetProperty_AsInteger();
+        SetOrdinalPropValue(Entity, Field, Ordinal, IntToStr(Ordinal));
+        return;
+    }
     case TFieldKind::fkInt64:
         Field.Ref<std::int64_t>(Entity) = Null ? 0 : Source.GetProperty_Value().AsInt64();
         return;

@@ -29,7 +29,17 @@ public:
     std::uint8_t Default = 0; // a default button submits
 
     void InitFromTemplate(TWebControl& Template) override;
+    // An inset border looks pressed: a button is drawn raised instead.
+    void Loaded() override;
     TAlignment GetDefaultHTMLAlignment() const override { return TAlignment::taCenter; }
+    // The background's offsets in pixels when the background group is on, else zeros.
+    virtual void GetOffsets(std::int32_t& Left, std::int32_t& Top, std::int32_t& Right, std::int32_t& Bottom) const;
+    std::string GetCtrlInnerMarginStyle() const;
+    std::string GetCtrlInnerPaddingStyle() const;
+    std::string GetCtrlInnerHTMLPositionStyle() const override;
+    std::string GetCtrlInnerHTMLSizeStyle() override;
+    // The input inside the control's div; its value is escaped for the attribute.
+    void RenderControlHTML(TWebCanvas& Canvas) override;
 
 protected:
     std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
@@ -38,6 +48,8 @@ protected:
 // A button inside a composite control: enabled exactly when its parent is.
 class ButtonPart : public Button {
     OMBREL_DECLARE_CLASS(ButtonPart, Button)
+public:
+    std::string GetCtrlEnabledState() const override;
 };
 
 #define OMBREL_BUTTON_CLASS(Class, Base)                                                                               \
@@ -63,6 +75,8 @@ class TWebBooleanCtrl : public TWebControl {
     OMBREL_DECLARE_CLASS(TWebBooleanCtrl, TWebControl)
 public:
     std::uint8_t Checked = 0;
+    // A control bound to a field shows the field's Boolean value, else Checked.
+    bool GetProperty_Checked() const;
     void InitFromTemplate(TWebControl& Template) override;
 };
 
@@ -70,6 +84,11 @@ class CheckBox : public TWebBooleanCtrl {
     OMBREL_DECLARE_CLASS(CheckBox, TWebBooleanCtrl)
 public:
     CheckBox();
+    std::string GetCtrlHTMLOverflowStyle() const override { return "overflow:hidden;"; }
+    // The whole element on the opening call: a table with the input and the caption.
+    bool RenderHTML(TWebCanvas& Canvas, bool Closing) override;
+    // The box's bitmap left of the control, then the caption in the control's frame.
+    bool RenderPDF(TWebCanvas& Canvas) override;
 };
 
 // Option buttons of one parent in one band line form one radio group. Not printed.
@@ -77,6 +96,8 @@ class OptionButton : public TWebBooleanCtrl {
     OMBREL_DECLARE_CLASS(OptionButton, TWebBooleanCtrl)
 public:
     OptionButton();
+    bool RenderHTML(TWebCanvas& Canvas, bool Closing) override;
+    bool RenderPDF(TWebCanvas&) override { return false; }
 };
 
 using TWebButton = Button;

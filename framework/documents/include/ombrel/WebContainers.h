@@ -16,6 +16,11 @@ class ContainerBackground : public TWebControlBackground {
 public:
     using TWebControlBackground::TWebControlBackground;
     bool IsBackgroundTransparent() const override { return true; }
+    void RenderBackground(TWebCanvas& Canvas) override;
+    // Writes the slice divs as one text: nothing unless the background is resizable and has a
+    // main image.
+    void InsertBackgroundTable(TWebCanvas& Canvas) const;
+    std::string BackgroundTable() const;
 };
 
 class BandBackground : public ContainerBackground {
@@ -32,6 +37,7 @@ class Container : public TWebControl {
     OMBREL_DECLARE_CLASS(Container, TWebControl)
 public:
     Container();
+    bool RenderPDF(TWebCanvas& Canvas) override;
 
 protected:
     std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
@@ -84,6 +90,8 @@ class Rectangle : public TWebControl {
     OMBREL_DECLARE_CLASS(Rectangle, TWebControl)
 public:
     Rectangle();
+    void RenderBackgroundHTML(TWebCanvas& Canvas) override;
+    std::string GetCtrlInnerHTMLStyle() override;
 
 protected:
     std::unique_ptr<TWebControlBackground> CreateControlBackground() override;

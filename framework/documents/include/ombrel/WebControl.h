@@ -270,6 +270,8 @@ public:
     std::array<std::int32_t, cBandTypeCount> ProcessedLineNos{};
     TWebControl* SubDocumentControl = nullptr;
     TAnyDBRecordset* DetailRecordset = nullptr;
+    // The top generator's canvas while the document is generated: texts are measured on it.
+    TWebCanvas* TextCanvas = nullptr;
     // Only while the document is cloned: templates and their clones, at the same positions.
     std::vector<TWebControl*> FEventObjects, FEventTemplateObjects;
 

@@ -27,6 +27,15 @@ public:
     std::string EmptyChar = " ", MaskEmptyChar = "_";
 
     void InitFromTemplate(TWebControl& Template) override;
+    // The control whose value the edit shows: itself, or the composite it is part of.
+    virtual TWebControl& ValueOwner() { return *this; }
+    // Fitted to the text in reports.
+    std::int32_t GetProperty_dynHeight() override;
+    std::string GetCtrlHTMLColorStyle() const override;
+    std::string GetCtrlInnerHTMLSizeStyle() override;
+    // The input or textarea inside the control's div; the value is escaped once.
+    void RenderControlHTML(TWebCanvas& Canvas) override;
+    bool RenderPDF(TWebCanvas& Canvas) override;
 };
 
 class MaskEdit : public TextEdit {
@@ -38,14 +47,26 @@ class TextEditPart : public TextEdit {
     OMBREL_DECLARE_CLASS(TextEditPart, TextEdit)
 public:
     TextEditPart();
+    std::string GetCtrlEnabledState() const override;
 };
 
+// The edit of a date-time edit: its parent's value and field.
 class DateTimeInplaceEdit : public TextEditPart {
     OMBREL_DECLARE_CLASS(DateTimeInplaceEdit, TextEditPart)
+public:
+    TWebControl& ValueOwner() override { return Parent ? *Parent : *this; }
+    std::string GetProperty_Value() override;
+    std::string DataFieldSysName() const override;
 };
 
+// The edit of a combo box: its parent's value when the parent is bound, and its parent's field.
 class ComboInplaceEdit : public TextEditPart {
     OMBREL_DECLARE_CLASS(ComboInplaceEdit, TextEditPart)
+public:
+    TWebControl& ValueOwner() override { return Parent && Parent->IsVariant && Parent->DBField ? *Parent : *this; }
+    std::string GetProperty_Value() override;
+    std::string DataFieldSysName() const override;
+    TDBFieldInfo* GetDBFieldInfo(bool UseBaseTables) const override;
 };
 
 using TWebEdit = TextEdit;

@@ -8,7 +8,7 @@
 //       Field<&TPart::Stock>("Stock"),                       // std::int32_t
 //       Field<&TPart::RoHS>("RoHS"),                         // std::uint8_t: Boolean 0, 1, 255
 //       DateTimeField<&TPart::Changed>("Changed"),           // TDateTime (also DateField, TimeField)
-//       EnumField<&TPart::State>("State", "psNew|psOld"),    // one-byte enumeration
+//       EnumField<&TPart::State>("State", "psNew|psOld"),    // enumeration of one byte or an int
 //       SetField<&TPart::Sides>("Sides", "sLeft|sTop"),      // std::int32_t set: bit i is member i
 //       Field<&TPart::Maker>("Maker"),                       // TOwned<TMaker> (owned object)
 //       PolyObjectField<&TPart::Extra>("Extra"),             // TOwned<TBase>, registered classes
@@ -21,6 +21,7 @@
 // DateField or TimeField), std::int64_t 64-bit integer, Currency currency.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,7 +45,8 @@ enum class TFieldKind : std::uint8_t {
     fkDateTime,
     fkDate,
     fkTime,
-    fkEnum,
+    fkEnum,    // enumeration stored in one byte
+    fkIntEnum, // enumeration stored in an int (its own underlying type)
     fkInt64,
     fkCurrency,
     fkObject,     // owned object
@@ -75,7 +77,8 @@ struct TFieldInfo {
     TClass (*ObjectClass)() = nullptr;
 
     // Value kinds: the address of the stored value (std::string, std::int32_t, std::uint8_t,
-    // float, double, std::int64_t, Currency; enumerations as their one byte).
+    // float, double, std::int64_t, Currency; enumerations as their one byte or int: read and
+    // store them with Ordinal and SetOrdinal).
     void* (*Value)(TSerializable&) = nullptr;
     // Object kinds: the current object (or null), and replacing it (the old one is freed; a
     // new object of the wrong class raises EInvalidCast and is freed).
@@ -88,6 +91,20 @@ struct TFieldInfo {
     template <class V>
     V& Ref(TSerializable& O) const {
         return *static_cast<V*>(Value(O));
+    }
+    // Enumerations: the stored ordinal, and storing one, in the field's own size.
+    std::int32_t Ordinal(TSerializable& O) const {
+        if (Kind == TFieldKind::fkEnum)
+            return Ref<std::uint8_t>(O);
+        std::int32_t Result = 0;
+        std::memcpy(&Result, Value(O), sizeof Result);
+        return Result;
+    }
+    void SetOrdinal(TSerializable& O, std::int32_t Member) const {
+        if (Kind == TFieldKind::fkEnum)
+            Ref<std::uint8_t>(O) = static_cast<std::uint8_t>(Member);
+        else
+            std::memcpy(Value(O), &Member, sizeof Member);
     }
     bool JSONReadWhenPresent() const { return (Flags & ffJSONReadWhenPresent) != 0 || Kind >= TFieldKind::fkEnum; }
 };
@@ -254,12 +271,15 @@ TFieldInfo Field(std::string_view Name, std::uint8_t Flags = ffNone) {
         return FieldAccess::ObjectOrList<M>(Name, TFieldKind::fkObject, TListForm::lfPlain, Flags);
 }
 
-// A one-byte enumeration; Values names its values in order, joined by "|".
+// An enumeration stored in one byte or in an int; Values names its values in order, joined by
+// "|". Int-sized ones are read strictly: a name or number of no value raises EConvertError.
 template <auto M>
 TFieldInfo EnumField(std::string_view Name, std::string_view Values, std::uint8_t Flags = ffNone) {
     using V = FieldAccess::ValueOf<M>;
-    static_assert(std::is_enum_v<V> && sizeof(V) == 1, "an enumeration stored in one byte");
-    TFieldInfo F = FieldAccess::Scalar<M>(Name, TFieldKind::fkEnum, Flags);
+    static_assert(std::is_enum_v<V> && (sizeof(V) == 1 || sizeof(V) == sizeof(std::int32_t)),
+                  "an enumeration stored in one byte or in an int");
+    constexpr TFieldKind Kind = sizeof(V) == 1 ? TFieldKind::fkEnum : TFieldKind::fkIntEnum;
+    TFieldInfo F = FieldAccess::Scalar<M>(Name, Kind, Flags);
     F.EnumValues = Values;
     return F;
 }

@@ -12,6 +12,7 @@
 namespace ombrel {
 
 class TSerializable;
+struct TFieldInfo;
 
 // A property the object does not publish, or one of a kind that takes no such value.
 class EPropertyError : public Exception {
@@ -23,6 +24,11 @@ public:
 // The ordinal of Name among EnumValues (member names joined by "|"), compared without regard
 // to case; -1 when it is none of them.
 std::int32_t GetEnumValue(std::string_view EnumValues, std::string_view Name);
+
+// Stores Ordinal in the Boolean or enumeration field F of Instance when it is the ordinal of one
+// of its members; otherwise raises EConvertError naming Text and the field, which keeps its
+// value. The serialisers read int-sized enumerations through it.
+void SetOrdinalPropValue(TSerializable& Instance, const TFieldInfo& F, std::int64_t Ordinal, std::string_view Text);
 
 // Converts Value to the kind of the property and stores it: integers take a registered
 // constant name ("Integer" constants such as colour names) or a decimal number; Booleans

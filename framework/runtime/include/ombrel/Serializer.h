@@ -74,7 +74,7 @@ public:
     // EnumValues: the names of the values joined by "|". Writing an ordinal beyond the last
     // name writes the last name; reading a text that names no value (case counts) gives 0.
     virtual void ReadEnum(std::string_view Name, std::uint8_t& Value, std::string_view EnumValues);
-    virtual void WriteEnum(std::string_view Name, std::uint8_t Value, std::string_view EnumValues);
+    virtual void WriteEnum(std::string_view Name, std::int32_t Value, std::string_view EnumValues);
     virtual void ReadInt64(std::string_view Name, std::int64_t& I);
     virtual void WriteInt64(std::string_view Name, std::int64_t I);
     virtual void ReadCurrency(std::string_view Name, Currency& C);

@@ -1,0 +1,363 @@
+// Buttons, check boxes, option buttons, labels and edits written as HTML (values escaped once,
+// line breaks, offsets, radio groups, length limits) and printed into PDF (texts read back with
+// pdftotext).
+#include "DocumentsTesting.h"
+
+#include <ombrel/ControlHelpers.h>
+#include <ombrel/HTMLCanvas.h>
+#include <ombrel/ImageBundle.h>
+#include <ombrel/PDFCanvas.h>
+#include <ombrel/WebButtons.h>
+#include <ombrel/WebContainers.h>
+#include <ombrel/WebDocument.h>
+#include <ombrel/WebEdits.h>
+#include <ombrel/WebLabels.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ombrel {
+namespace {
+
+using documents::testing::RunOnPdf;
+
+struct FormControls : ::testing::Test {
+    TOwned<TWebDocument> Doc = New<TWebDocument>();
+    void SetUp() override {
+        Doc->Name = "F";
+        Doc->fInstanceName = "F";
+    }
+    // A child of Parent (the document when null) that the parent owns.
+    template <class T>
+    T& Add(const char* Name, TWebControl* Parent = nullptr) {
+        T* C = New<T>().release();
+        C->CreateAsChild(Parent ? Parent : Doc.get(), Name);
+        C->SetBounds(0, 0, Pixel(100), Pixel(30));
+        return *C;
+    }
+    std::string Html(TWebControl& C) {
+        THTMLCanvas Canvas(nullptr, Doc.get());
+        C.Draw(Canvas);
+        return Canvas.Text();
+    }
+};
+
+bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+TEST_F(FormControls, ButtonValuesAreEscapedAndOffsetsMoveTheInput) {
+    auto& B = Add<Button>("Go");
+    B.fCaption = "Say \"hi\" <b>&</b>";
+    std::string Out = Html(B);
+    EXPECT_TRUE(Has(Out, " type=\"button\" value=\"Say &quot;hi&quot; &lt;b&gt;&amp;&lt;/b&gt;\" ")) << Out;
+    EXPECT_TRUE(Has(Out, "<input  id=\"F_GoButton\"  tabindex=\"0\"")) << Out;
+    B.Default = 1;
+    EXPECT_TRUE(Has(Html(B), " type=\"submit\" ")) << Html(B);
+
+    auto& Frame = static_cast<ButtonBackground&>(*B.FControlBackground);
+    const struct {
+        std::int32_t L, T, R, Bottom;
+        const char* Expected;
+    } Offsets[] = {
+        {0, 0, 0, 0, "left:0px;top:0px;width:100px;height:30px;padding:0px;"},
+        {4, 3, 4, 5, "left:4px;top:3px;width:92px;height:22px;padding:0px;"},
+        {70, 20, 70, 20, "left:70px;top:20px;width:0px;height:0px;padding:0px;"},
+    };
+    for (const auto& O : Offsets) {
+        Frame.OffsetLeft = O.L, Frame.OffsetTop = O.T, Frame.OffsetRight = O.R, Frame.OffsetBottom = O.Bottom;
+        Out = Html(B);
+        EXPECT_TRUE(Has(Out, "-webkit-appearance:none;" + std::string(O.Expected))) << Out;
+    }
+    // Without the background group the offsets do not count.
+    B.CtrlStyles &= ~csBackgroundImg;
+    EXPECT_TRUE(Has(Html(B), "-webkit-appearance:none;left:0px;top:0px;width:100px;height:30px;")) << Html(B);
+
+    // A background that draws the text leaves the value empty.
+    TBackgroundObject Picture;
+    Picture.fUseText = 1;
+    B.CtrlStyles |= csBackgroundImg;
+    B.FControlBackground->Images.Add(&Picture);
+    EXPECT_TRUE(Has(Html(B), " value=\"\" ")) << Html(B);
+    B.FControlBackground->Images.Clear();
+}
+
+TEST_F(FormControls, ButtonPartsFollowTheirParentAndInsetBordersRise) {
+    auto& Box = Add<Container>("Box");
+    auto& Part = Add<ButtonPart>("Drop", &Box);
+    EXPECT_EQ(Part.GetCtrlEnabledState(), "");
+    Box.fEnabled = 0;
+    EXPECT_EQ(Part.GetCtrlEnabledState(), " disabled=\"disabled\"");
+    Part.fBorderStyle = TBorderStyle::bsInSet;
+    Part.Loaded();
+    EXPECT_EQ(Part.fBorderStyle, TBorderStyle::bsOutSet);
+}
+
+TEST_F(FormControls, CheckBoxCaptionsBreakAtEveryLineEnd) {
+    auto& C = Add<CheckBox>("Ok");
+    const struct {
+        const char* Caption;
+        const char* Shown;
+    } Cases[] = {{"a\r\nb", "a<br>b"},     {"a\rb", "a<br>b"}, {"a\nb", "a<br>b"},
+                 {"a\n\nb", "a<br><br>b"}, {"a\r\n", "a<br>"}, {"plain", "plain"}};
+    for (const auto& Case : Cases) {
+        C.fCaption = Case.Caption;
+        const std::string Out = Html(C);
+        EXPECT_TRUE(Has(Out, ">" + std::string(Case.Shown) + "</span></td></tr></table>")) << Out;
+    }
+    C.Checked = 1;
+    const std::string Out = Html(C);
+    EXPECT_EQ(Out.rfind("<table cellspacing=\"0\" cellpadding=\"0\"  id=\"F_Ok\"   style=\"", 0), 0u) << Out;
+    EXPECT_TRUE(Has(Out, "<tr valign=\"top\" ><td style=\"width:14px;\"><input tabindex=\"0\" id=\"F_OkCBX\" "
+                         " style=\"position:relative;left:-2px;top:-2px\" type=\"checkbox\" checked=\"checked\" />"))
+        << Out;
+    EXPECT_TRUE(Has(Out, "<span  id=\"F_OkCAP\" style=\"height:30px;overflow:hidden\">")) << Out;
+    C.fCanGrow = TCanGrow::Scroll;
+    EXPECT_TRUE(Has(Html(C), "style=\"height:30px;overflow:auto\">")) << Html(C);
+    EXPECT_EQ(Out.find("</div>"), std::string::npos) << "no div around the table";
+}
+
+TEST_F(FormControls, OptionButtonsOfOneParentAndBandLineShareTheirRadioName) {
+    auto& BandControl = Add<Container>("Detail");
+    auto& Panel = Add<Container>("Panel1", &BandControl);
+    auto& A = Add<OptionButton>("A", &Panel);
+    auto& B = Add<OptionButton>("B", &Panel);
+    auto& Other = Add<Container>("Panel2", &BandControl);
+    auto& C = Add<OptionButton>("C", &Other);
+    for (TWebControl* O : {static_cast<TWebControl*>(&A), static_cast<TWebControl*>(&B), static_cast<TWebControl*>(&C)})
+        O->OwnerBand = &BandControl;
+    Doc->ProcessedLineNos[btDetail] = 2;
+    const std::string InLine2 = " type=\"radio\" name=\"F_Panel1_2\" />";
+    EXPECT_TRUE(Has(Html(A), InLine2)) << Html(A);
+    EXPECT_TRUE(Has(Html(B), InLine2)) << Html(B);
+    EXPECT_TRUE(Has(Html(C), " name=\"F_Panel2_2\" ")) << Html(C);
+    Doc->ProcessedLineNos[btDetail] = 3;
+    EXPECT_TRUE(Has(Html(A), " name=\"F_Panel1_3\" ")) << Html(A);
+    EXPECT_TRUE(Has(Html(A), "<tr valign=\"top\"><td width=\"14px\"><input tabindex=\"0\" id=\"F_ARDB_3\" "))
+        << Html(A);
+    THTMLCanvas Nothing(nullptr, Doc.get());
+    EXPECT_TRUE(A.RenderHTML(Nothing, true));
+    EXPECT_EQ(Nothing.Text(), "");
+}
+
+TEST_F(FormControls, EditValuesAreEscapedOnceInInputsAndTextAreas) {
+    auto& E = Add<TextEdit>("Code");
+    const struct {
+        const char* Value;
+        const char* Escaped;
+    } Values[] = {
+        {"</textarea><script>alert(1)</script>", "&lt;/textarea&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"say \"x\" & 'y'", "say &quot;x&quot; &amp; 'y'"},
+        {"a\r\nb", "a\r\nb"},
+        {"", ""},
+    };
+    for (const auto& V : Values) {
+        E.fCaption = V.Value;
+        E.MultiLine = 0;
+        std::string Out = Html(E);
+        EXPECT_TRUE(Has(Out, " value=\"" + std::string(V.Escaped) + "\"  />")) << Out;
+        E.MultiLine = 1;
+        Out = Html(E);
+        EXPECT_TRUE(Has(Out, "cols=\"\">\r\n" + std::string(V.Escaped) + "</textarea>\r\n")) << Out;
+        EXPECT_FALSE(Has(Out, "<script>")) << Out;
+    }
+}
+
+TEST_F(FormControls, EditAttributesByKindLengthAndWrap) {
+    auto& E = Add<TextEdit>("Code");
+    const struct {
+        bool MultiLine, Password, WordWrap;
+        std::int32_t MaxLength;
+        const char* Present;
+        const char* Absent;
+    } Cases[] = {
+        {false, false, false, -1, " type=\"text\" ", "maxlength"},
+        {false, false, false, 0, " type=\"text\" maxlength=\"0\" ", "wrap"},
+        {false, true, false, 20, " type=\"password\" maxlength=\"20\" ", "type=\"text\""},
+        {true, false, false, 20, "  wrap=\"off\"  disabled", "maxlength"},
+        {true, false, true, -1, "  wrap=\"soft\"  wrap=\"off\" ", "type="},
+        {true, false, false, 0, " rows=\"\" cols=\"\"", "maxlength"},
+    };
+    E.fEnabled = 0;
+    for (const auto& C : Cases) {
+        E.MultiLine = C.MultiLine;
+        E.IsPassword = C.Password;
+        E.fWordWrap = C.WordWrap;
+        E.MaxLength = C.MaxLength;
+        const std::string Out = Html(E);
+        EXPECT_TRUE(Has(Out, C.Present)) << Out;
+        EXPECT_FALSE(Has(Out, C.Absent)) << Out;
+    }
+    E.fReadOnly = 1;
+    E.MultiLine = 0;
+    EXPECT_TRUE(Has(Html(E), " readonly=\"readonly\" ")) << Html(E);
+}
+
+TEST_F(FormControls, LabelsEscapeOnlyWhenAskedAndWriteTheFormatEscaped) {
+    auto& L = Add<TextLabel>("Title");
+    L.fCaption = "a<b";
+    EXPECT_TRUE(Has(Html(L), ">a<b</div>")) << Html(L);
+    L.EncodeHTMLEntities = 1;
+    EXPECT_TRUE(Has(Html(L), ">a&lt;b</div>")) << Html(L);
+    L.fFormat = "\"><script>";
+    const std::string Out = Html(L);
+    EXPECT_TRUE(Has(Out, " <input  id=\"F_TitleHI\"  type=\"hidden\" value=\"&quot;&gt;&lt;script&gt;\" /> ")) << Out;
+    Doc->JavaScriptSupported = false;
+    EXPECT_FALSE(Has(Html(L), "type=\"hidden\"")) << Html(L);
+}
+
+TEST_F(FormControls, LabelLinksFromTemplatesStayRecordLinksAreChecked) {
+    auto& L = Add<TextLabel>("Home");
+    L.fCaption = "Home";
+    L.FHyperlink = "/index.html";
+    std::string Out = Html(L);
+    EXPECT_TRUE(Has(Out, "href=")) << Out;
+    EXPECT_TRUE(Has(Out, "/index.html")) << Out;
+    EXPECT_TRUE(Has(Out, "</div>\r\n</a>")) << Out;
+}
+
+TEST_F(FormControls, InPlaceEditsShowTheirParentsValue) {
+    auto& Combo = Add<Container>("Combo");
+    Combo.fCaption = "parent <value>";
+    auto& Own = Add<ComboInplaceEdit>("Edit", &Combo);
+    Own.fCaption = "own";
+    EXPECT_EQ(Own.GetProperty_Value(), "own") << "an unbound combo leaves the edit its caption";
+    auto& Date = Add<DateTimeInplaceEdit>("Edit2", &Combo);
+    Date.fCaption = "own";
+    EXPECT_EQ(Date.GetProperty_Value(), "parent <value>");
+    EXPECT_TRUE(Has(Html(Date), " value=\"parent &lt;value&gt;\"")) << Html(Date);
+    TOwned<DateTimeInplaceEdit> Alone = New<DateTimeInplaceEdit>();
+    Alone->fCaption = "alone";
+    EXPECT_EQ(Alone->GetProperty_Value(), "alone");
+}
+
+struct PrintedControls : FormControls {
+    TDevicePDFCanvas Canvas{nullptr, nullptr};
+    void SetUp() override {
+        FormControls::SetUp();
+        Doc->IsReport = true;
+        Canvas.OpenDocument(0, 0, 210000, 297000);
+        Canvas.SelectFont("Arial", clBlack, 10, false, false, false, false);
+    }
+    std::string Text() {
+        Canvas.CloseDocument();
+        return RunOnPdf("pdftotext -layout {} -", Canvas.Output()).Output;
+    }
+};
+
+TEST_F(PrintedControls, LabelsEditsCheckBoxesAndContainersPrintTheirTexts) {
+    auto& Box = Add<Container>("Box");
+    Box.SetBounds(Pixel(20), Pixel(20), Pixel(400), Pixel(300));
+    Box.fCaption = "Boxed";
+    auto& L = Add<TextLabel>("L", &Box);
+    L.SetBounds(Pixel(40), Pixel(60), Pixel(300), Pixel(20));
+    L.fCaption = "Label text";
+    auto& E = Add<TextEdit>("E", &Box);
+    E.SetBounds(Pixel(40), Pixel(100), Pixel(300), Pixel(20));
+    E.fCaption = "Edit <text>";
+    auto& C = Add<CheckBox>("C", &Box);
+    C.SetBounds(Pixel(40), Pixel(140), Pixel(300), Pixel(20));
+    C.fCaption = "Checked caption";
+    auto& O = Add<OptionButton>("O", &Box);
+    O.SetBounds(Pixel(40), Pixel(180), Pixel(300), Pixel(20));
+    O.fCaption = "Radio caption";
+    auto& R = Add<Rectangle>("R", &Box);
+    EXPECT_TRUE(Box.RenderPDF(Canvas));
+    for (TWebControl* Child :
+         {static_cast<TWebControl*>(&L), static_cast<TWebControl*>(&E), static_cast<TWebControl*>(&C)})
+        EXPECT_TRUE(Child->RenderPDF(Canvas)) << Child->Name;
+    EXPECT_FALSE(O.RenderPDF(Canvas)) << "option buttons do not print";
+    EXPECT_FALSE(R.RenderPDF(Canvas)) << "rectangles do not print";
+    L.fVisible = 0;
+    EXPECT_FALSE(L.RenderPDF(Canvas));
+    const std::string Out = Text();
+    for (const char* Shown : {"Boxed", "Label text", "Edit <text>", "Checked caption"})
+        EXPECT_TRUE(Has(Out, Shown)) << Shown << "\n" << Out;
+    EXPECT_FALSE(Has(Out, "Radio caption")) << Out;
+}
+
+TEST_F(PrintedControls, ACheckBoxOfNoHeightPrintsNothing) {
+    auto& C = Add<CheckBox>("C");
+    C.SetBounds(Pixel(40), Pixel(40), Pixel(300), 0);
+    C.fCaption = "Hidden";
+    EXPECT_FALSE(C.RenderPDF(Canvas));
+    EXPECT_FALSE(Has(Text(), "Hidden"));
+}
+
+} // namespace
+} // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+TEST_F(PrintedControls, LabelsFitTheirHeightToTheTextWhenTheyMayGrowOrShrink) {
+    Doc->TextCanvas = &Canvas;
+    const std::string ThreeLines = "first line\r\nsecond line\r\nthird line";
+    const struct {
+        TCanGrow Grow;
+        bool Shrink;
+        const char* Text;
+        int Compare; // measured height against the design height: 1 above, 0 equal, -1 below
+    } Cases[] = {
+        {TCanGrow::Yes, false, "first line\r\nsecond line\r\nthird line", 1},
+        {TCanGrow::No, false, "first line\r\nsecond line\r\nthird line", 0},
+        {TCanGrow::Scroll, false, "first line\r\nsecond line\r\nthird line", 0},
+        {TCanGrow::No, true, "x", -1},
+        {TCanGrow::Yes, false, "x", 0},
+        {TCanGrow::No, true, "first line\r\nsecond line\r\nthird line", 0},
+    };
+    const std::int32_t Design = Pixel(20);
+    for (const auto& C : Cases) {
+        for (bool Edit : {false, true}) {
+            TWebControl& L = Edit ? static_cast<TWebControl&>(Add<TextEdit>("E")) : Add<TextLabel>("L");
+            L.SetBounds(Pixel(40), Pixel(40), Pixel(300), Design);
+            L.fCaption = C.Text;
+            L.fWordWrap = 1;
+            L.fCanGrow = C.Grow;
+            L.fCanShrink = C.Shrink;
+            const std::int32_t Height = L.GetProperty_dynHeight();
+            const int Compare = Height > Design ? 1 : Height < Design ? -1 : 0;
+            EXPECT_EQ(Compare, C.Compare) << C.Text << " edit " << Edit << " height " << Height;
+        }
+    }
+    // Forms measure labels only without script support, and edits never.
+    Doc->IsReport = false;
+    auto& FormLabel = Add<TextLabel>("FL");
+    FormLabel.SetBounds(0, 0, Pixel(300), Design);
+    FormLabel.fCaption = ThreeLines;
+    FormLabel.fCanGrow = TCanGrow::Yes;
+    EXPECT_EQ(FormLabel.GetProperty_dynHeight(), Design);
+    Doc->JavaScriptSupported = false;
+    auto& Scriptless = Add<TextLabel>("SL");
+    Scriptless.SetBounds(0, 0, Pixel(300), Design);
+    Scriptless.fCaption = ThreeLines;
+    Scriptless.fCanGrow = TCanGrow::Yes;
+    EXPECT_GT(Scriptless.GetProperty_dynHeight(), Design);
+    EXPECT_EQ(Scriptless.GetProperty_htmlHeight(), Scriptless.GetProperty_dynHeight());
+    auto& ScriptlessEdit = Add<TextEdit>("SE");
+    ScriptlessEdit.SetBounds(0, 0, Pixel(300), Design);
+    ScriptlessEdit.fCaption = ThreeLines;
+    ScriptlessEdit.fCanGrow = TCanGrow::Yes;
+    EXPECT_EQ(ScriptlessEdit.GetProperty_dynHeight(), Design);
+}
+
+TEST_F(PrintedControls, GrowingLabelsShowAllTheirLinesFixedOnesClip) {
+    Doc->TextCanvas = &Canvas;
+    auto& Grown = Add<TextLabel>("Grown");
+    Grown.SetBounds(Pixel(40), Pixel(40), Pixel(300), Pixel(14));
+    Grown.fCaption = "alpha one\r\nbeta two\r\ngamma three";
+    Grown.fWordWrap = 1;
+    Grown.fCanGrow = TCanGrow::Yes;
+    ASSERT_TRUE(Grown.RenderPDF(Canvas));
+    auto& Clipped = Add<TextLabel>("Clipped");
+    Clipped.SetBounds(Pixel(40), Pixel(300), Pixel(300), Pixel(14));
+    Clipped.fCaption = "delta four\r\nepsilon five\r\nzeta six";
+    Clipped.fWordWrap = 1;
+    ASSERT_TRUE(Clipped.RenderPDF(Canvas));
+    const std::string Out = Text();
+    for (const char* Shown : {"alpha one", "beta two", "gamma three", "delta four"})
+        EXPECT_TRUE(Has(Out, Shown)) << Shown << "\n" << Out;
+    EXPECT_FALSE(Has(Out, "zeta six")) << Out;
+}
+
+} // namespace
+} // namespace ombrel
