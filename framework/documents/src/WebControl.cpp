@@ -829,6 +829,17 @@ void TWebControl::RenderBackgroundHTML(TWebCanvas& Canvas) {
     Canvas.WritelnString("</div>");
 }
 
+bool TWebControl::ResolveHyperlink(std::string& Link) const {
+    if (FHyperlink.empty())
+        return false;
+    Link = EvaluateSpecialStrings(FHyperlink, WebDocument ? WebDocument->fDataSource : std::string(), GetDBRecordSet());
+    if (WebDocument)
+        Link = WebDocument->ResolveURL(Link);
+    // A link that took text from the record is written only when it is relative or of a scheme
+    // links allow; a template link as designed stays.
+    return !HasFieldReference(FHyperlink) || IsLinkAllowed(Link, cLinkSchemes);
+}
+
 bool TWebControl::RenderHTML(TWebCanvas& Canvas, bool Closing) {
     auto* Html = dynamic_cast<THTMLCanvas*>(&Canvas);
     if (Closing) {
@@ -839,17 +850,10 @@ bool TWebControl::RenderHTML(TWebCanvas& Canvas, bool Closing) {
         return true;
     }
     FAnchorOpen = false;
-    if (!FHyperlink.empty() && Html) {
-        std::string Link = EvaluateSpecialStrings(FHyperlink, WebDocument ? WebDocument->fDataSource : std::string(),
-                                                  GetDBRecordSet());
-        if (WebDocument)
-            Link = WebDocument->ResolveURL(Link);
-        // A link that took text from the record is written only when it is relative or of a
-        // scheme links allow; a template link as designed stays.
-        if (!HasFieldReference(FHyperlink) || IsLinkAllowed(Link, cLinkSchemes)) {
-            Html->BeginAnchor(Link, FHyperlinkTarget, FHyperlinkTitle, false);
-            FAnchorOpen = true;
-        }
+    std::string Link;
+    if (Html && ResolveHyperlink(Link)) {
+        Html->BeginAnchor(Link, FHyperlinkTarget, FHyperlinkTitle, false);
+        FAnchorOpen = true;
     }
     Canvas.WriteString("<div ");
     Canvas.WriteString(GetCtrlID());

@@ -91,6 +91,7 @@ struct DataHandlers : ::testing::Test {
         Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(Global));
         Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
         Root.AddRecord(cTableCatalogName, WriteTableCatalogRecord(Tables));
+        AddArchiveEntries();
         Root.WriteArchive();
         Root.WriteFile("Ombrel.ini", IniText());
         XApp().Run();
@@ -107,6 +108,8 @@ struct DataHandlers : ::testing::Test {
     void TearDown() override { SetConnectorsCatalogLoader(nullptr); }
 
     virtual std::string IniText() const { return "[General]\n"; }
+    // Further resources of the archive, added before it is written.
+    virtual void AddArchiveEntries() {}
     static TRecordingServiceConnector& Connector() { return *RecordingConnector(); }
 
     TServed Send(const std::string& Method, const std::string& Query, const std::string& Body = "",

@@ -179,7 +179,7 @@ public:
     virtual std::string GetCtrlHTMLCoordinateStyle();
     virtual std::string GetCtrlHTMLSizeStyle();
     std::string GetCtrlHTMLDisplayStyle();
-    std::string GetCtrlHTMLVisibleStyle() const;
+    virtual std::string GetCtrlHTMLVisibleStyle() const;
     std::string GetCtrlHTMLzIndexStyle() const;
     std::string GetCtrlHTMLWordWrapStyle() const;
     virtual std::string GetCtrlInnerHTMLPositionStyle() const;
@@ -187,7 +187,7 @@ public:
     virtual std::string GetCtrlInnerHTMLStyle();
     virtual std::string GetCtrlInnerHTML();
     virtual std::string GetCtrlEnabledState() const;
-    std::string GetCtrlHTMLStyle();
+    virtual std::string GetCtrlHTMLStyle();
     std::string GetCtrlHTMLHint() const;
 
     // Identifiers.
@@ -239,6 +239,9 @@ public:
 
 protected:
     virtual std::unique_ptr<TWebControlBackground> CreateControlBackground();
+    // The control's hyperlink with its field references and markers resolved; false without
+    // one, or when a link taken from the record is neither relative nor of an allowed scheme.
+    bool ResolveHyperlink(std::string& Link) const;
 
 private:
     bool FAnchorOpen = false; // an anchor was begun by the opening RenderHTML

@@ -24,11 +24,17 @@ class Flash : public TWebControl {
     OMBREL_DECLARE_CLASS(Flash, TWebControl)
 public:
     std::string Source, CodeBase, PlugInPage, ClassID;
-    TFlashMovieQuality Quality = TFlashMovieQuality::fmBest;
-    std::uint8_t LiveConnect = 0, PlayOnLoad = 0, Loop = 0, FullMenu = 0;
+    TFlashMovieQuality Quality = TFlashMovieQuality::fmHigh;
+    std::uint8_t LiveConnect = 1, PlayOnLoad = 1, Loop = 1, FullMenu = 1;
     TFlashScale Scale = TFlashScale::fsShowAll;
-    TFlashWindowMode Mode = TFlashWindowMode::fwWindow;
+    TFlashWindowMode Mode = TFlashWindowMode::fwOpaque;
     std::string FlashVars;
+
+    void InitFromTemplate(TWebControl& Template) override;
+    // The movie's address in its plain form (escaped where it is written).
+    std::string MovieSource();
+    // The whole <object> element; the closing call writes nothing.
+    bool RenderHTML(TWebCanvas& Canvas, bool Closing) override;
 };
 
 class Image : public TWebControl {
@@ -36,14 +42,36 @@ class Image : public TWebControl {
 public:
     Image();
     std::string Picture;
-    std::uint8_t Stretch = 0;
-    TStretchMode StretchMode = TStretchMode::smFitX;
+    std::uint8_t Stretch = 1;
+    TStretchMode StretchMode = TStretchMode::smFitXY;
     std::uint8_t Bundled = 0;
+
+    void InitFromTemplate(TWebControl& Template) override;
+    void Loaded() override;
+    // Packed: drawn from the image bundle (set, unbound, not in old-browser mode, with a main image).
+    bool IsBundled();
+    // Old-browser mode: a PNG source for Internet Explorer 6 or older with that support on.
+    bool InIE6Mode();
+    // The picture's address in its plain form; empty when there is none or a link taken from
+    // the record is not allowed.
+    std::string GetProperty_Source();
+    std::string GetCtrlHTMLSizeStyle() override;
+    std::string GetCtrlHTMLCoordinateStyle() override;
+    std::string GetCtrlHTMLVisibleStyle() const override;
+    std::string GetCtrlHTMLOverflowStyle() const override;
+    bool RenderHTML(TWebCanvas& Canvas, bool Closing) override;
+    void RenderControlHTML(TWebCanvas& Canvas) override;
+    bool RenderPDF(TWebCanvas& Canvas) override;
+
+private:
+    bool Packed() const { return Bundled != 0; }
+    std::string FSource; // the source computed for the visibility group while rendering
 };
 
 class NavImage : public Image {
     OMBREL_DECLARE_CLASS(NavImage, Image)
 public:
+    NavImage(); // packed, visible, without border
     std::string ResourceID;
 };
 
@@ -53,6 +81,10 @@ public:
     using TPaintEvent = TBoundMethod<TWebControl&, TWebCanvas&>;
     PaintBox();
     TPaintEvent OnPaint;
+
+    void RenderControlHTML(TWebCanvas& Canvas) override;
+    // Painted by the handler, then framed.
+    bool RenderPDF(TWebCanvas& Canvas) override;
 };
 
 using TWebFlash = Flash;
