@@ -13,4 +13,10 @@ PageBreak::PageBreak() { IsFixed = true; }
 
 SubForm::SubForm() { CtrlStyles &= ~csColor; }
 
+void SubForm::InitFromTemplate(TWebControl& Template) {
+    if (auto* Source = dynamic_cast<SubForm*>(&Template))
+        Form = Source->Form;
+    TWebSubDocument::InitFromTemplate(Template);
+}
+
 } // namespace ombrel

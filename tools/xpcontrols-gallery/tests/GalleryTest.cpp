@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <canvas/ImageCodecs.h>
 
 #include "Gallery.h"
@@ -20,17 +22,21 @@ namespace fs = std::filesystem;
 
 class GalleryTest : public ::testing::Test {
 protected:
+    // One folder per test process: the cases may run at once in separate processes.
+    static fs::path Folder() { return fs::path(GALLERY_TEST_DIR) / std::to_string(::getpid()); }
     static void SetUpTestSuite() {
-        fs::remove_all(GALLERY_TEST_DIR);
-        Written = new std::vector<TGalleryPicture>(WriteGallery(GALLERY_TEST_DIR));
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        Written = new std::vector<TGalleryPicture>(WriteGallery(Folder()));
     }
     static void TearDownTestSuite() {
         delete Written;
         Written = nullptr;
+        fs::remove_all(Folder());
     }
 
     static canvas::TBitmap32 Read(const std::string& Name) {
-        std::ifstream In(fs::path(GALLERY_TEST_DIR) / Name, std::ios::binary);
+        std::ifstream In(Folder() / Name, std::ios::binary);
         const std::string Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
         canvas::TDecodedImage Image;
         EXPECT_TRUE(canvas::DecodeImage(Bytes, "png", Image)) << Name;
@@ -97,7 +103,7 @@ TEST_F(GalleryTest, EveryPictureIsThereAsAPngOfItsControlsSize) {
             EXPECT_EQ(Form.Height(), 300 * Ppi / 96);
         }
     for (const TGalleryPicture& P : *Written)
-        EXPECT_TRUE(fs::exists(fs::path(GALLERY_TEST_DIR) / P.FileName)) << P.FileName;
+        EXPECT_TRUE(fs::exists(Folder() / P.FileName)) << P.FileName;
 }
 
 TEST_F(GalleryTest, StatesDrawnDifferentlyHaveDifferentPixels) {
@@ -131,7 +137,7 @@ TEST_F(GalleryTest, StatesDrawnDifferentlyHaveDifferentPixels) {
 
 TEST_F(GalleryTest, ProgramRefusesAMissingOrUnusableFolder) {
     const std::string Program = GALLERY_PROGRAM;
-    const fs::path File = fs::path(GALLERY_TEST_DIR).parent_path() / "gallery-not-a-folder";
+    const fs::path File = Folder() / "gallery-not-a-folder";
     std::ofstream(File) << "x";
     struct Case {
         std::string Arguments;

@@ -4,6 +4,7 @@
 // child of the band, only referred to here. One request thread.
 #pragma once
 
+#include <ombrel/AbstractWebBand.h>
 #include <ombrel/NavigationBarStyle.h>
 #include <ombrel/WebContainers.h>
 #include <ombrel/WebDocument.h>
@@ -22,8 +23,8 @@ struct TBandFlow {
 };
 TBandFlow BandFlow(TContentLayout Layout, TPageViewMode ViewMode, bool MultiColumn, bool Detail, bool FirstColumn);
 
-class Band : public TWebControl {
-    OMBREL_DECLARE_CLASS(Band, TWebControl)
+class Band : public TAbstractWebBand {
+    OMBREL_DECLARE_CLASS(Band, TAbstractWebBand)
 public:
     Band();
     std::string NavigationBar;               // the bar's style text

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ombrel/WebControl.h>
+#include <ombrel/WebControlContainer.h>
 
 #include <memory>
 #include <string>
@@ -33,8 +34,8 @@ public:
     using ContainerBackground::ContainerBackground;
 };
 
-class Container : public TWebControl {
-    OMBREL_DECLARE_CLASS(Container, TWebControl)
+class Container : public TWebControlContainer {
+    OMBREL_DECLARE_CLASS(Container, TWebControlContainer)
 public:
     Container();
     bool RenderPDF(TWebCanvas& Canvas) override;
@@ -79,8 +80,8 @@ public:
 };
 
 // Draws its parts and nothing of its own.
-class ContainerSet : public TWebControl {
-    OMBREL_DECLARE_CLASS(ContainerSet, TWebControl)
+class ContainerSet : public TWebControlContainer {
+    OMBREL_DECLARE_CLASS(ContainerSet, TWebControlContainer)
 public:
     ContainerSet();
 };

@@ -7,6 +7,7 @@
 #include <ombrel/ComboLookup.h>
 #include <ombrel/StringList.h>
 #include <ombrel/WebControl.h>
+#include <ombrel/WebControlContainer.h>
 
 #include <cstdint>
 #include <optional>
@@ -52,8 +53,8 @@ public:
     void RenderControlHTML(TWebCanvas& Canvas) override;
 };
 
-class ButtonEditor : public TWebControl {
-    OMBREL_DECLARE_CLASS(ButtonEditor, TWebControl)
+class ButtonEditor : public TWebControlContainer {
+    OMBREL_DECLARE_CLASS(ButtonEditor, TWebControlContainer)
 public:
     ButtonEditor();
 };

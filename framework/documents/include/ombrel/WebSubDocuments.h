@@ -7,6 +7,7 @@
 
 #include <ombrel/SubReport.h>
 #include <ombrel/WebContainers.h>
+#include <ombrel/WebSubDocument.h>
 #include <ombrel/WebDocument.h>
 
 #include <cstdint>
@@ -19,13 +20,16 @@ class PageBreak : public TWebControl {
 public:
     PageBreak();
     std::uint8_t BreakPage = 1;
+    bool IsPageBreak() const override { return BreakPage != 0; }
 };
 
-class SubForm : public TWebControl {
-    OMBREL_DECLARE_CLASS(SubForm, TWebControl)
+class SubForm : public TWebSubDocument {
+    OMBREL_DECLARE_CLASS(SubForm, TWebSubDocument)
 public:
     SubForm();
     std::string Form;
+    std::string DocumentName() const override { return Form; }
+    void InitFromTemplate(TWebControl& Template) override;
 };
 
 class RepeaterForm;

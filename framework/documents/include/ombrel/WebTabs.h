@@ -3,14 +3,15 @@
 #pragma once
 
 #include <ombrel/WebButtons.h>
+#include <ombrel/WebControlContainer.h>
 
 #include <cstdint>
 #include <string>
 
 namespace ombrel {
 
-class TabControl : public TWebControl {
-    OMBREL_DECLARE_CLASS(TabControl, TWebControl)
+class TabControl : public TWebControlContainer {
+    OMBREL_DECLARE_CLASS(TabControl, TWebControlContainer)
 public:
     TabControl();
     std::string ActivePage;
@@ -24,8 +25,8 @@ public:
     std::int32_t GetProperty_htmlHeight() override;
 };
 
-class TabSheet : public TWebControl {
-    OMBREL_DECLARE_CLASS(TabSheet, TWebControl)
+class TabSheet : public TWebControlContainer {
+    OMBREL_DECLARE_CLASS(TabSheet, TWebControlContainer)
 public:
     TabSheet();
     void Loaded() override;
