@@ -29,6 +29,7 @@ namespace {
 constexpr TCtrlStyles D = cDefaultCtrlStyles;
 constexpr TCtrlStyles Boxed = (D | csOverflow | csBackgroundImg) & ~csFont; // containers and bands
 constexpr TCtrlStyles Clicked = D | csTextAlign | csBackgroundImg;          // buttons
+constexpr TCtrlStyles Embedding = 0x27D;                                    // sub-documents' own set
 constexpr TCtrlStyles Edited = D | csOverflow | csTextAlign | csBackgroundImg;
 constexpr TCtrlStyles Labelled = Edited | csWordWrap;
 constexpr int NotRegistered = -1;
@@ -61,8 +62,8 @@ const std::vector<Row>& Classes() {
         {Container::StaticClass(), TWebControlContainer::StaticClass(), FR, Boxed, false},
         {OptionButton::StaticClass(), TWebBooleanCtrl::StaticClass(), FR, D, true},
         {Rectangle::StaticClass(), TWebControl::StaticClass(), FR, D | csOverflow | csBackgroundImg, false},
-        {SubForm::StaticClass(), TWebSubDocument::StaticClass(), F, D & ~csColor, false},
-        {SubReport::StaticClass(), TWebSubDocument::StaticClass(), R, D, false},
+        {SubForm::StaticClass(), TWebSubDocument::StaticClass(), F, Embedding & ~csColor, false},
+        {SubReport::StaticClass(), TWebSubDocument::StaticClass(), R, Embedding, false},
         {TabSheet::StaticClass(), TWebControlContainer::StaticClass(), 0, D | csBackgroundImg, false},
         {TabControl::StaticClass(), TWebControlContainer::StaticClass(), F, D & ~csBorder, true},
         {TabButton::StaticClass(), Button::StaticClass(), F, Clicked, false},
