@@ -202,7 +202,7 @@ std::int32_t TWebControl::GetProperty_htmlTop() {
 }
 
 std::int32_t TWebControl::GetProperty_htmlWidth() { return AdjustWidthToW3CBoxSizing(fWidth); }
-std::int32_t TWebControl::GetProperty_htmlHeight() { return AdjustHeightToW3CBoxSizing(fHeight); }
+std::int32_t TWebControl::GetProperty_htmlHeight() { return AdjustHeightToW3CBoxSizing(GetProperty_Height()); }
 
 std::int32_t TWebControl::GetProperty_dynLeft() {
     if (fdynLeft == cNotComputed) {
@@ -252,7 +252,7 @@ std::int32_t TWebControl::GetProperty_dynWidth() {
 
 std::int32_t TWebControl::GetProperty_dynHeight() {
     if (fdynHeight == cNotComputed)
-        fdynHeight = fHeight;
+        fdynHeight = GetProperty_Height();
     return fdynHeight;
 }
 

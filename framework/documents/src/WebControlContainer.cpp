@@ -32,7 +32,7 @@ std::int32_t ContentHtmlWidth(TWebControl& Control) {
 
 std::int32_t ContentHtmlHeight(TWebControl& Control) {
     return Control.AdjustHeightToW3CBoxSizing(WritesNoScript(Control) ? Control.GetProperty_dynHeight()
-                                                                      : Control.fHeight);
+                                                                      : Control.GetProperty_Height());
 }
 
 std::int32_t TWebControlContainer::GetProperty_htmlWidth() { return ContentHtmlWidth(*this); }

@@ -3,7 +3,7 @@
 // parameters checked before any statement runs, embedded sub-documents (and documents that
 // embed themselves), and the record counts paging needs.
 #include "DataHandlersFixture.h"
-#include "FakeEcb.h"
+#include "TestRequest.h"
 
 #include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
@@ -84,22 +84,6 @@ struct Recorder : TObject {
 void SenderIsData(TObject* Self, TObject* Sender) {
     static_cast<TWebDocument*>(Self)->fCaption = "after:" + static_cast<TWebDocument*>(Sender)->DocumentName;
 }
-
-// One request: its URL query, and a handler over it.
-struct TRequest {
-    TFakeEcb Ecb;
-    std::unique_ptr<TISAPIServerImplementation> Binding;
-    std::unique_ptr<THttpRequest> Request;
-    std::unique_ptr<THttpResponse> Response;
-    std::unique_ptr<THttpServer> Server;
-    explicit TRequest(const std::string& Query) {
-        Ecb.Query = Query;
-        Binding = std::make_unique<TISAPIServerImplementation>(Ecb.Refresh());
-        Request = std::make_unique<THttpRequest>(*Binding);
-        Response = std::make_unique<THttpResponse>(*Binding);
-        Server = std::make_unique<THttpServer>(*Request, *Response);
-    }
-};
 
 struct WebDocuments : DataHandlers {
     void SetUp() override {

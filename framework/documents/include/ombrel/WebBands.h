@@ -1,6 +1,6 @@
 // Band: the concrete band of forms and reports (headers, footers, detail), which frames its HTML
-// so continuous and multi-column views flow and can carry a record navigation bar built into a
-// child panel; TRepeaterBand is the detail band of a repeater's form. The navigation panel is a
+// so continuous and multi-column views flow, writes the current record as hidden inputs in the
+// editable continuous view, and can carry a record navigation bar built into a child panel; TRepeaterBand is the detail band of a repeater's form. The navigation panel is a
 // child of the band, only referred to here. One request thread.
 #pragma once
 
@@ -35,9 +35,30 @@ public:
     // Builds the navigation bar into the children "__NavigationPanel" and "__HNavigationPanel".
     void Loaded() override;
     void BuildNavigatorBar(TWebControl* Panel);
+    // The bar's buttons when its style text (read with the band's theme) makes it visible.
+    std::string GetVisibleNavigationButtons() override;
+
+    // 0 for every band but the detail band when the request asks for it alone ("CE=true").
+    std::int32_t GetProperty_Height() const override;
+    // Bands spanning a multi-column document are as wide as all its columns.
+    std::string GetCtrlHTMLSizeStyle() override;
+    std::string GetCtrlHTMLPostionStyle() const override;
+    // Bands follow one another: never placed by coordinates.
+    std::string GetCtrlHTMLCoordinateStyle() override { return {}; }
+    // Opening: an outer div that hides, floats or clears the band as the document's layout and
+    // view mode say, the band's own div, its background and, for horizontal flow, an inner
+    // flow div. Closing: the same divs closed.
+    bool RenderHTML(TWebCanvas& Canvas, bool Closing) override;
+    // The band's framed and filled rectangle; nothing when hidden, outside the clip or of no height.
+    bool RenderPDF(TWebCanvas& Canvas) override;
 
 protected:
     std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
+
+private:
+    // One hidden input per field of the band's current record (values escaped, download
+    // addresses as the connector gives them), when the document has scripts and data.
+    void RenderHiddenFields(TWebCanvas& Canvas);
 };
 
 // Builds a record navigation bar from its style text: one navigation image per button, with an

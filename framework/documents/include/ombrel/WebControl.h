@@ -155,6 +155,8 @@ public:
     virtual std::int32_t GetProperty_dynTop();
     virtual std::int32_t GetProperty_dynWidth();
     virtual std::int32_t GetProperty_dynHeight();
+    // The design height the dynamic and HTML heights start from; bands may hide themselves.
+    virtual std::int32_t GetProperty_Height() const { return fHeight; }
     std::int32_t GetProperty_TotalWidth() const;
     std::int32_t GetProperty_TotalHeight() const;
     virtual TLayout GetProperty_Layout() const { return TLayout::lAbsolute; }
