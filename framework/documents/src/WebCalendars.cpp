@@ -52,7 +52,7 @@ std::string MapDateTimeFormat(std::string_view Format) {
 DateTimeEdit::DateTimeEdit() { fFormat = "dfMedium"; }
 
 void DateTimeEdit::InitFromTemplate(TWebControl& Template) {
-    TWebControl::InitFromTemplate(Template);
+    inherited::InitFromTemplate(Template);
     if (auto* T = dynamic_cast<DateTimeEdit*>(&Template))
         Mode = T->Mode;
 }

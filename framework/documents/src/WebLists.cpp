@@ -137,7 +137,7 @@ TStringList& ComboBox::GetItems() const {
 }
 
 void ComboBox::InitFromTemplate(TWebControl& Template) {
-    TWebControl::InitFromTemplate(Template);
+    inherited::InitFromTemplate(Template);
     if (auto* T = dynamic_cast<ComboBox*>(&Template)) {
         LookupTextField = T->LookupTextField;
         LookupDataField = T->LookupDataField;

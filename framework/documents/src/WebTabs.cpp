@@ -16,7 +16,7 @@ TabControl::TabControl() {
 }
 
 void TabControl::InitFromTemplate(TWebControl& Template) {
-    TWebControl::InitFromTemplate(Template);
+    inherited::InitFromTemplate(Template);
     if (auto* T = dynamic_cast<TabControl*>(&Template)) {
         ActivePage = T->ActivePage;
         HideTabs = T->HideTabs;

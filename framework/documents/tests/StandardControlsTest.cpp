@@ -161,6 +161,22 @@ TEST_F(StandardControls, EveryClassHasItsBaseRegistrationDefaultsAndStyles) {
     EXPECT_EQ(Registered, WebControlFactory().CtrlList.size()) << "registered twice";
 }
 
+TEST_F(StandardControls, ClonesOfContainersKeepWhatTheirContainerBaseHolds) {
+    std::size_t Containers = 0;
+    for (const Row& R : Classes()) {
+        TOwned<TWebControl> Template = CreateAs<TWebControl>(R.Class);
+        if (!dynamic_cast<TWebControlContainer*>(Template.get()))
+            continue;
+        SCOPED_TRACE(R.Class->Name);
+        ++Containers;
+        Template->SetProperty_Layout(TLayout::lHorzFlow);
+        TOwned<TWebControl> Clone = CreateAs<TWebControl>(R.Class);
+        Clone->InitFromTemplate(*Template);
+        EXPECT_EQ(Clone->GetProperty_Layout(), TLayout::lHorzFlow);
+    }
+    EXPECT_GT(Containers, 0u);
+}
+
 TEST_F(StandardControls, OlderNamesAndUnknownNames) {
     const struct {
         const char* Name;
