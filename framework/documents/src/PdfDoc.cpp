@@ -25,8 +25,6 @@ bool IsNonEmbeddedFont(std::string_view Name) {
     return false;
 }
 
-std::int32_t RoundEven(long double Value) { return static_cast<std::int32_t>(std::nearbyint(Value)); }
-
 } // namespace
 
 TPdfDoc::TPdfDoc() {

@@ -32,8 +32,6 @@ std::int32_t MulDiv(std::int32_t Number, std::int32_t Numerator, std::int32_t De
         std::llround(static_cast<long double>(Number) * Numerator / static_cast<long double>(Denominator)));
 }
 
-std::int32_t RoundEven(long double Value) { return static_cast<std::int32_t>(std::nearbyint(Value)); }
-
 } // namespace
 
 std::string TPdfFont::GetWidthData() const {

@@ -17,8 +17,6 @@ namespace ombrel {
 
 namespace {
 
-std::int32_t RoundEven(long double Value) { return static_cast<std::int32_t>(std::nearbyint(Value)); }
-
 bool IsBreakCharacter(char c) { return c == ' ' || c == '!' || std::strchr("*+,-./:;=?", c) != nullptr; }
 
 } // namespace
@@ -199,31 +197,34 @@ void TPdfPage::TextOut(std::int32_t X, std::int32_t Y, std::string_view Text) {
     WriteContent("ET");
 }
 
+const TPdfFont& TPdfPage::CurrentFont() {
+    if (!FFont || FFontStyle != FontStyle || FFontName != FontName) {
+        FFont = &PdfFontManager().GetFont(FontName, FontStyle);
+        FFontName = FontName;
+        FFontStyle = FontStyle;
+    }
+    return *FFont;
+}
+
 std::int32_t TPdfPage::TextWidth(std::string_view Text) {
-    const TPdfFont& Font = PdfFontManager().GetFont(FontName, FontStyle);
-    return RoundEven(FontSize / 1000.0L * TPdfFontManager::TextWidth(Font, Text) * FOwner.UnitPerPixel());
+    return RoundEven(FontSize / 1000.0L * TPdfFontManager::TextWidth(CurrentFont(), Text) * FOwner.UnitPerPixel());
 }
 
 std::int32_t TPdfPage::TextHeight(std::string_view) {
-    const TPdfFont& Font = PdfFontManager().GetFont(FontName, FontStyle);
-    return RoundEven(FontSize / 1000.0L * Font.FTextHeight * FOwner.UnitPerPixel());
+    return RoundEven(FontSize / 1000.0L * CurrentFont().FTextHeight * FOwner.UnitPerPixel());
 }
 
 std::int32_t TPdfPage::TextAscent(std::string_view) {
-    auto& Manager = PdfFontManager();
-    const TPdfFont& Font = Manager.GetFont(FontName, FontStyle);
-    return RoundEven(FontSize / 1000.0L * Manager.TextAscent(Font) * FOwner.UnitPerPixel());
+    return RoundEven(FontSize / 1000.0L * PdfFontManager().TextAscent(CurrentFont()) * FOwner.UnitPerPixel());
 }
 
-std::string TPdfPage::FindWordBreak(std::string_view Text, std::size_t& Position, std::int32_t Width) {
-    const std::string_view Rest = Text.substr(std::min(Position, Text.size()));
+std::size_t TPdfPage::WordBreakLength(std::string_view Rest, std::int32_t Width) {
     std::size_t Length = Rest.size();
     if (TextWidth(Rest) > Width) {
-        const TPdfFont& Font = PdfFontManager().GetFont(FontName, FontStyle);
         const long double PerUnit = FontSize / 1000.0L * FOwner.UnitPerPixel();
-        const long double FontWidth = PerUnit > 0 ? std::nearbyint(Width / PerUnit) : 0;
+        const long double FontWidth = PerUnit > 0 ? std::rint(Width / PerUnit) : 0;
         // A piece takes at least one character, so a column narrower than one still advances.
-        const std::size_t n = std::max<std::size_t>(1, TPdfFontManager::TextFit(Font, Rest, FontWidth));
+        const std::size_t n = std::max<std::size_t>(1, TPdfFontManager::TextFit(CurrentFont(), Rest, FontWidth));
         Length = n;
         for (std::size_t i = n; i > 0; --i)
             if (IsBreakCharacter(Rest[i - 1])) {
@@ -231,21 +232,22 @@ std::string TPdfPage::FindWordBreak(std::string_view Text, std::size_t& Position
                 break;
             }
     }
-    Position += Length;
-    return std::string(Rest.substr(0, Length));
+    return Length;
 }
 
-void TPdfPage::WordWrapLines(std::vector<std::string>& Lines, std::string_view Text, bool WordWrap,
-                             std::int32_t Width) {
-    Lines.clear();
+template <class Sink>
+void TPdfPage::ForEachLine(std::string_view Text, bool WordWrap, std::int32_t Width, const Sink& Emit) {
     auto Add = [&](std::string_view Line) {
         if (!WordWrap) {
-            Lines.emplace_back(Line);
+            Emit(Line);
             return;
         }
         std::size_t Position = 0;
-        while (Position < Line.size())
-            Lines.push_back(FindWordBreak(Line, Position, Width));
+        while (Position < Line.size()) {
+            const std::size_t Length = WordBreakLength(Line.substr(Position), Width);
+            Emit(Line.substr(Position, Length));
+            Position += Length;
+        }
     };
     std::size_t Start = 0;
     for (std::size_t i = 0; i + 1 < Text.size(); ++i) {
@@ -259,10 +261,16 @@ void TPdfPage::WordWrapLines(std::vector<std::string>& Lines, std::string_view T
     Add(Text.substr(Start));
 }
 
+void TPdfPage::WordWrapLines(std::vector<std::string>& Lines, std::string_view Text, bool WordWrap,
+                             std::int32_t Width) {
+    Lines.clear();
+    ForEachLine(Text, WordWrap, Width, [&](std::string_view Line) { Lines.emplace_back(Line); });
+}
+
 std::int32_t TPdfPage::GetTextHeight(std::string_view Text, std::int32_t Width, bool WordWrap) {
-    std::vector<std::string> Lines;
-    WordWrapLines(Lines, Text, WordWrap, Width);
-    return static_cast<std::int32_t>(Lines.size()) * TextHeight("A");
+    std::int32_t Count = 0;
+    ForEachLine(Text, WordWrap, Width, [&](std::string_view) { ++Count; });
+    return Count * TextHeight("A");
 }
 
 void TPdfPage::DrawMultilineText(const canvas::TRect& Rect, std::string_view Text, bool Clip, bool WordWrap,

@@ -617,6 +617,9 @@ void TWebControl::Loaded() {
     if (fFormat.empty())
         if (TDBFieldInfo* Info = GetDBFieldInfo(true))
             fFormat = Info->Format;
+    const std::vector<std::string>& FontProps = fFont.GetProperties();
+    if (FProperties.empty() && FontProps.empty())
+        return; // nothing themed to resolve
     const std::string Theme = GetThemeName();
     std::string V;
     if (ThemedPropValue(FProperties, "Color", Theme, V))
@@ -629,7 +632,6 @@ void TWebControl::Loaded() {
         fBorderStyle = BorderStyleValue(V, fBorderStyle);
     if (ThemedPropValue(FProperties, "BorderSides", Theme, V))
         fBorderSides = static_cast<THTMLBorderSides>(StrToIntDef(V, fBorderSides) & 0x0F);
-    const std::vector<std::string>& FontProps = fFont.GetProperties();
     if (ThemedPropValue(FontProps, "Name", Theme, V))
         fFont.SetName(V);
     if (ThemedPropValue(FontProps, "Color", Theme, V))

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ombrel;
@@ -206,8 +207,11 @@ TEST_F(PageFixture, WordBreaks) {
     };
     for (const auto& C : Cases) {
         std::vector<std::string> Lines;
-        Page().WordWrapLines(Lines, C.Text, true, C.Characters > 0 ? Columns(C.Characters) : C.Characters);
+        const std::int32_t Width = C.Characters > 0 ? Columns(C.Characters) : C.Characters;
+        Page().WordWrapLines(Lines, C.Text, true, Width);
         EXPECT_EQ(Lines, C.Pieces) << C.Text << " in " << C.Characters;
+        EXPECT_EQ(Page().GetTextHeight(C.Text, Width, true), std::int32_t(C.Pieces.size()) * Page().TextHeight("A"))
+            << C.Text << " in " << C.Characters;
     }
 }
 
@@ -231,7 +235,32 @@ TEST_F(PageFixture, LineBreaks) {
         std::vector<std::string> Lines;
         Page().WordWrapLines(Lines, C.Text, C.WordWrap, 100000);
         EXPECT_EQ(Lines, C.Lines) << C.Text;
+        EXPECT_EQ(Page().GetTextHeight(C.Text, 100000, C.WordWrap),
+                  std::int32_t(C.Lines.size()) * Page().TextHeight("A"))
+            << C.Text;
     }
+}
+
+TEST_F(PageFixture, MeasurementsFollowTheFontSetBetweenThem) {
+    struct Font {
+        std::string Name;
+        std::int32_t Style;
+    };
+    const std::vector<Font> Fonts = {{"Courier New", 0}, {"Liberation Sans", 0}, {"Liberation Sans", pdfFontBold}};
+    const std::string Text = "Wide words, MMM";
+    auto Measure = [&](const Font& F) {
+        Page().FontName = F.Name;
+        Page().FontStyle = F.Style;
+        return std::pair(Page().TextWidth(Text), Page().GetTextHeight(Text, Page().TextWidth("MMMM"), true));
+    };
+    std::vector<std::pair<std::int32_t, std::int32_t>> First;
+    for (const Font& F : Fonts)
+        First.push_back(Measure(F));
+    ASSERT_NE(First[0].first, First[1].first);
+    ASSERT_NE(First[1].first, First[2].first);
+    // Name and style changed back and forth between measurements: each measures in its own font.
+    for (std::size_t i : {2u, 0u, 1u, 0u, 2u, 1u})
+        EXPECT_EQ(Measure(Fonts[i]), First[i]) << Fonts[i].Name << " " << Fonts[i].Style;
 }
 
 TEST_F(PageFixture, MultilineTextPlacesEachLine) {

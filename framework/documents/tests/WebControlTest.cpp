@@ -376,6 +376,30 @@ TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
     EXPECT_EQ(Alone->fColor, 0xFFFFFF);
 }
 
+TEST_F(ThemedControls, LoadedResolvesEachListEvenWhenTheOtherIsEmpty) {
+    struct Case {
+        std::vector<std::string> Control, Font;
+        TColor Color;
+        std::string FontName;
+    };
+    const std::vector<Case> Cases = {
+        {{"Color", "#THEME#Styles.Heading.Color"}, {}, 255, "Arial"},
+        {{}, {"Name", "#THEME#Styles.Heading.Font"}, 0xFFFFFF, "Tahoma"},
+        {{}, {}, 0xFFFFFF, "Arial"},
+    };
+    for (std::size_t i = 0; i < Cases.size(); ++i) {
+        auto* Made = New<TWebControl>().release();
+        Made->CreateAsChild(Doc.get(), "Case" + std::to_string(i));
+        TControlStyle Style;
+        Style.FProperties = Cases[i].Control;
+        Style.FFont.SetProperty_Properties(Cases[i].Font);
+        Made->FControlStyles.push_back(Style);
+        Made->Loaded();
+        EXPECT_EQ(Made->fColor, Cases[i].Color) << i;
+        EXPECT_EQ(Made->fFont.GetName(), Cases[i].FontName) << i;
+    }
+}
+
 TEST_F(ThemedControls, LanguageFileReplacesLocalizableTexts) {
     C->fCaption = "Hello";
     C->fHint = "Tip";

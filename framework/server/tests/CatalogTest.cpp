@@ -113,6 +113,11 @@ TEST_F(CatalogLoaded, RecordLookupsByName) {
     EXPECT_EQ(c.GetProperty_ModuleData("mod")->ModuleKind, 3);
     auto* Items = c.GetProperty_TableData("/items");
     ASSERT_NE(Items, nullptr);
+    // "/" reads as a backslash, and one leading delimiter of either kind goes.
+    for (const char* Name : {"items", "ITEMS", "\\items", "/Items"})
+        EXPECT_EQ(c.GetProperty_TableData(Name), Items) << Name;
+    for (const char* Name : {"//items", "\\\\items", "/\\items", "items/", ""})
+        EXPECT_EQ(c.GetProperty_TableData(Name), nullptr) << Name;
     EXPECT_TRUE(Items->IsParametric);
     EXPECT_EQ(Items->ParamDefaults, std::vector<std::string>{"Limit=10"});
     EXPECT_EQ(c.GetTableBySysName("items"), Items);

@@ -5,6 +5,7 @@
 // once, on first use, and then only read too), so any thread may use it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,10 @@
 #include <string_view>
 
 namespace ombrel {
+
+// Rounded to the nearest integer, halves to even. rint rounds as nearbyint does but without
+// saving and restoring the floating-point environment, which made measuring text slow.
+inline std::int32_t RoundEven(long double Value) { return static_cast<std::int32_t>(std::rint(Value)); }
 
 class TPdfFont {
 public:

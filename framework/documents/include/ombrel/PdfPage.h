@@ -15,6 +15,7 @@
 
 namespace ombrel {
 
+class TPdfFont;
 class TPdfDoc;
 class TDeviceGraphic;
 
@@ -70,9 +71,9 @@ public:
 
     // The text cut at line breaks and, with WordWrap, into pieces that fit Width.
     void WordWrapLines(std::vector<std::string>& Lines, std::string_view Text, bool WordWrap, std::int32_t Width);
-    // The next piece of Text from Position that fits Width (at least one character); Position
-    // moves past it.
-    std::string FindWordBreak(std::string_view Text, std::size_t& Position, std::int32_t Width);
+    // The length of the next piece of Rest that fits Width (at least one character), cut after
+    // its last break character where it has one.
+    std::size_t WordBreakLength(std::string_view Rest, std::int32_t Width);
     // Wrapped lines times the height of "A".
     std::int32_t GetTextHeight(std::string_view Text, std::int32_t Width, bool WordWrap);
     // HorzAlignment: 0 left, 1 right, 2 centre.
@@ -84,6 +85,12 @@ public:
     bool RequireState(std::uint32_t States, std::string& Operator);
 
 private:
+    // The manager's font for FontName and FontStyle, looked up again only when they change.
+    const TPdfFont& CurrentFont();
+    // Calls Emit with each line WordWrapLines gives, without copying them.
+    template <class Sink>
+    void ForEachLine(std::string_view Text, bool WordWrap, std::int32_t Width, const Sink& Emit);
+
     std::string PdfX(std::int32_t X) const;
     std::string PdfY(std::int32_t Y) const;
     std::string PdfPoint(std::int32_t X, std::int32_t Y) const;
@@ -92,6 +99,9 @@ private:
     TPdfDoc& FOwner;
     std::vector<std::string> FContent;
     canvas::TPoint FPenPos;
+    const TPdfFont* FFont = nullptr; // fonts stay in the manager for the process's life
+    std::string FFontName;
+    std::int32_t FFontStyle = 0;
 };
 
 // Numbers as the file writes them: at most three decimals, no trailing zeros, "." as separator.

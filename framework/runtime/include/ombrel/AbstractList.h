@@ -15,9 +15,10 @@ class TAbstractList : public TSerializable {
     OMBREL_DECLARE_CLASS(TAbstractList, TSerializable)
 public:
     // Item class (the root class until a list sets its own; null for lists of strings,
-    // integers, pointers and records) and item type text ("String", "Integer", "TRect", ...).
+    // integers, pointers and records) and item type text ("String", "Integer", "TRect", ...), a
+    // literal or a list class's static name, so making a list copies no text.
     TClass MemberClass = TObject::StaticClass();
-    std::string MemberTypeName = "TObject";
+    std::string_view MemberTypeName = "TObject";
     // Clearing the list frees its items.
     bool FreeOnClear = false;
 

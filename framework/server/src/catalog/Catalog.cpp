@@ -44,6 +44,16 @@ T* Find(const TCatalogIndex<T>& Index, std::string_view Name) {
     return Found == Index.end() ? nullptr : Found->second;
 }
 
+// Find under the name NormalizeName gives; only names holding a "/" are copied.
+template <class T>
+T* FindNormalized(const TCatalogIndex<T>& Index, std::string_view Name) {
+    if (Name.find('/') != std::string_view::npos)
+        return Find(Index, NormalizeName(Name));
+    if (!Name.empty() && Name[0] == '\\')
+        Name.remove_prefix(1);
+    return Find(Index, Name);
+}
+
 std::string BaseURLHook() { return Catalog().GetProperty_BaseURL(); }
 std::string BrowserCharSetHook() { return Catalog().XAppBrowserCharSet; }
 
@@ -639,26 +649,20 @@ void TCatalog::LoadConfigFromIniFile() {
 // ---------------------------------------------------------------- lookups
 
 TResourceData* TCatalog::GetProperty_ResourceData(std::string_view Name) const {
-    return Find(ResourceList, NormalizeName(Name));
+    return FindNormalized(ResourceList, Name);
 }
 TResourceData* TCatalog::GetProperty_BrowserDebugModule(std::string_view Name) const {
-    return Find(BrowserDebugModuleList, NormalizeName(Name));
+    return FindNormalized(BrowserDebugModuleList, Name);
 }
-TReportData* TCatalog::GetProperty_ReportData(std::string_view Name) const {
-    return Find(ReportList, NormalizeName(Name));
-}
-TFormData* TCatalog::GetProperty_FormData(std::string_view Name) const { return Find(FormList, NormalizeName(Name)); }
+TReportData* TCatalog::GetProperty_ReportData(std::string_view Name) const { return FindNormalized(ReportList, Name); }
+TFormData* TCatalog::GetProperty_FormData(std::string_view Name) const { return FindNormalized(FormList, Name); }
 TWebDocumentData* TCatalog::GetProperty_DocumentData(std::string_view Name) const {
     if (auto* Report = GetProperty_ReportData(Name))
         return Report;
     return GetProperty_FormData(Name);
 }
-TTableData* TCatalog::GetProperty_TableData(std::string_view Name) const {
-    return Find(TableList, NormalizeName(Name));
-}
-TQueryData* TCatalog::GetProperty_QueryData(std::string_view Name) const {
-    return Find(QueryList, NormalizeName(Name));
-}
+TTableData* TCatalog::GetProperty_TableData(std::string_view Name) const { return FindNormalized(TableList, Name); }
+TQueryData* TCatalog::GetProperty_QueryData(std::string_view Name) const { return FindNormalized(QueryList, Name); }
 TTableData* TCatalog::GetProperty_DatasetData(std::string_view Name) const {
     if (auto* Table = GetProperty_TableData(Name))
         return Table;
