@@ -2,7 +2,9 @@
 
 #include <ombrel/DocumentClasses.h>
 #include <ombrel/DocumentServices.h>
+#include <ombrel/HttpServer.h>
 #include <ombrel/ImageBundle.h>
+#include <ombrel/Report.h>
 #include <ombrel/SubReport.h>
 #include <ombrel/WebControlFactory.h>
 #include <ombrel/StandardControls.h>
@@ -11,13 +13,19 @@ namespace ombrel {
 
 // The writer's fonts and folder are taken on first use; the catalogue makes its image bundles
 // and its template documents through the documents. The module's own control, SubReport, is
-// registered before the standard controls (once, however often the documents start).
+// registered before the standard controls (once, however often the documents start); then the
+// report document class and the report request handler.
 void RegisterDocuments() {
     if (!WebControlFactory().GetWebControlInfo("SubReport"))
         WebControlFactory().RegisterWebControl(SubReport::StaticClass(), ccReport);
     SetImageBundleFactory(&MakeImageBundle);
     SetDocumentTemplateLoader(&LoadDocumentTemplate);
     RegisterStandardControls();
+    RegisterDocumentClass("Report", Report::StaticClass());
+    RegisterHttpServerClass(rkReport,
+                            [](THttpRequest& Request, THttpResponse& Response) -> std::unique_ptr<THttpServer> {
+                                return std::make_unique<TReportServer>(Request, Response);
+                            });
 }
 
 } // namespace ombrel
