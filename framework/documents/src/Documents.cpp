@@ -3,6 +3,7 @@
 #include <ombrel/DocumentClasses.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/ImageBundle.h>
+#include <ombrel/PageServer.h>
 #include <ombrel/SubReport.h>
 #include <ombrel/WebControlFactory.h>
 #include <ombrel/StandardControls.h>
@@ -11,13 +12,15 @@ namespace ombrel {
 
 // The writer's fonts and folder are taken on first use; the catalogue makes its image bundles
 // and its template documents through the documents. The module's own control, SubReport, is
-// registered before the standard controls (once, however often the documents start).
+// registered before the standard controls (once, however often the documents start). Requests
+// without a handler kind get the page handler.
 void RegisterDocuments() {
     if (!WebControlFactory().GetWebControlInfo("SubReport"))
         WebControlFactory().RegisterWebControl(SubReport::StaticClass(), ccReport);
     SetImageBundleFactory(&MakeImageBundle);
     SetDocumentTemplateLoader(&LoadDocumentTemplate);
     RegisterStandardControls();
+    RegisterPageServer();
 }
 
 } // namespace ombrel
