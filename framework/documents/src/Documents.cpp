@@ -4,6 +4,7 @@
 #include <ombrel/DocumentServices.h>
 #include <ombrel/HttpServer.h>
 #include <ombrel/ImageBundle.h>
+#include <ombrel/PageServer.h>
 #include <ombrel/Report.h>
 #include <ombrel/SubReport.h>
 #include <ombrel/WebControlFactory.h>
@@ -14,7 +15,8 @@ namespace ombrel {
 // The writer's fonts and folder are taken on first use; the catalogue makes its image bundles
 // and its template documents through the documents. The module's own control, SubReport, is
 // registered before the standard controls (once, however often the documents start); then the
-// report document class and the report request handler.
+// report document class and the report request handler. Requests without a handler kind get the
+// page handler.
 void RegisterDocuments() {
     if (!WebControlFactory().GetWebControlInfo("SubReport"))
         WebControlFactory().RegisterWebControl(SubReport::StaticClass(), ccReport);
@@ -26,6 +28,7 @@ void RegisterDocuments() {
                             [](THttpRequest& Request, THttpResponse& Response) -> std::unique_ptr<THttpServer> {
                                 return std::make_unique<TReportServer>(Request, Response);
                             });
+    RegisterPageServer();
 }
 
 } // namespace ombrel
