@@ -1,0 +1,37 @@
+-- The sample root's database: suppliers and their parts, made at build time on a copy of the
+-- Firebird template. 120 parts over 3 suppliers and 4 categories; one description holds markup
+-- and quotes, which pages must show as text.
+CREATE TABLE SUPPLIERS (
+  SUPPLIER_ID INTEGER NOT NULL PRIMARY KEY,
+  NAME VARCHAR(60) NOT NULL,
+  COUNTRY VARCHAR(40)
+);
+CREATE TABLE PARTS (
+  PART_ID INTEGER NOT NULL PRIMARY KEY,
+  SUPPLIER_ID INTEGER NOT NULL REFERENCES SUPPLIERS (SUPPLIER_ID),
+  PART_NO VARCHAR(20) NOT NULL,
+  DESCRIPTION VARCHAR(120),
+  CATEGORY VARCHAR(30),
+  PRICE NUMERIC(10, 2)
+);
+COMMIT;
+
+INSERT INTO SUPPLIERS VALUES (1, 'Northwind Fasteners', 'Norway');
+INSERT INTO SUPPLIERS VALUES (2, 'Halden Bearings', 'Sweden');
+INSERT INTO SUPPLIERS VALUES (3, 'Kestrel Seals', 'Denmark');
+
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= 120) DO
+  BEGIN
+    INSERT INTO PARTS VALUES (:I, MOD(:I - 1, 3) + 1, 'P-' || LPAD(:I, 4, '0'), 'Part number ' || :I,
+      DECODE(MOD(:I, 4), 0, 'Bolts', 1, 'Nuts', 2, 'Seals', 'Bearings'), 1.25 * :I);
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+
+UPDATE PARTS SET DESCRIPTION = '<script>alert("x")</script> & "quoted" <b>bold</b>' WHERE PART_ID = 2;
+COMMIT;

@@ -1,0 +1,50 @@
+// Test support: Debian's chromium, headless, loading pages of an ombrel-host on loopback. Every
+// run has a fresh profile below the build tree (removed afterwards), resolves only HostName (to
+// 127.0.0.1) and reaches nothing beyond loopback, and runs in a process group of its own that is
+// killed when the run passes 60 seconds, which fails the run. Script variables and element
+// positions are read with playwright-core (node, installed by scripts/install-deps) attached to
+// the same chromium over its DevTools port on 127.0.0.1. One browser object per test thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <canvas/Bitmap32.h>
+
+namespace documents::testing {
+
+// A cookie set before a page opens: sent to every request of Url's host.
+struct TBrowserCookie {
+    std::string Name;
+    std::string Value;
+    std::string Url;
+};
+
+class TBrowser {
+public:
+    static constexpr const char* HostName = "ombrel.test";
+
+    // Why the browser cannot run here (no chromium, no node or no playwright-core); empty when it can.
+    std::string Missing() const;
+
+    // The DOM after the page has loaded, as chromium's --dump-dom writes it.
+    ::testing::AssertionResult DumpDom(const std::string& Url, std::string& Dom) const;
+    // The page drawn with scripts off in a viewport of Width x Height pixels.
+    ::testing::AssertionResult Screenshot(const std::string& Url, int Width, int Height,
+                                          canvas::TBitmap32& Pixels) const;
+    // Opens Url (after setting Cookies) and evaluates each expression in the loaded page; Values
+    // gets their results in order (JSON values: undefined comes back as null).
+    ::testing::AssertionResult Evaluate(const std::string& Url, const std::vector<std::string>& Expressions,
+                                        boost::json::array& Values,
+                                        const std::vector<TBrowserCookie>& Cookies = {}) const;
+
+    // The flags of every run, before those of the run's kind.
+    static std::vector<std::string> CommonFlags(const std::filesystem::path& Profile);
+};
+
+} // namespace documents::testing

@@ -1,0 +1,31 @@
+// The test library of the documents' end-to-end tests: the framework (data and API layers) with
+// the documents and the identity module, its identity service address from the LocalOrrin.ini
+// beside the served root. Page, form and report requests reach the documents' own handlers.
+#include "LibraryModules.h"
+
+#include <ombrel/APILayerStartup.h>
+#include <ombrel/DataLayer.h>
+#include <ombrel/Documents.h>
+#include <ombrel/IdentityModule.h>
+#include <ombrel/XApp.h>
+#include <ombrel/_Config.h>
+#include <ombrel/_yrq_ISRemoteClient.h>
+
+namespace {
+
+using namespace ombrel;
+
+void StartIdentityAddress() {
+    XApp().OnStart = [](TXApp&) { SetIdentityServiceURL(IdentityServiceURL()); };
+}
+
+constexpr TLibraryModule cModules[] = {{"documents", RegisterDocuments, nullptr},
+                                       {"data layer", InitializeDataLayer, FinalizeDataLayer},
+                                       {"API layer", InitializeAPILayer, FinalizeAPILayer},
+                                       {"identity", InitializeIdentityModule, FinalizeIdentityModule},
+                                       {"identity address", StartIdentityAddress, nullptr}};
+
+} // namespace
+
+std::span<const TLibraryModule> LibraryModules() { return cModules; }
+void LibraryMainBlock() { RunXApp(); }
