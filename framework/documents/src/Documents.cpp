@@ -2,6 +2,7 @@
 
 #include <ombrel/DocumentClasses.h>
 #include <ombrel/DocumentServices.h>
+#include <ombrel/Form.h>
 #include <ombrel/HttpServer.h>
 #include <ombrel/ImageBundle.h>
 #include <ombrel/PageServer.h>
@@ -15,8 +16,8 @@ namespace ombrel {
 // The writer's fonts and folder are taken on first use; the catalogue makes its image bundles
 // and its template documents through the documents. The module's own control, SubReport, is
 // registered before the standard controls (once, however often the documents start); then the
-// report document class and the report request handler. Requests without a handler kind get the
-// page handler.
+// report document class and the report request handler. Form data makes Form documents, served
+// by the form handlers. Requests without a handler kind get the page handler.
 void RegisterDocuments() {
     if (!WebControlFactory().GetWebControlInfo("SubReport"))
         WebControlFactory().RegisterWebControl(SubReport::StaticClass(), ccReport);
@@ -28,6 +29,8 @@ void RegisterDocuments() {
                             [](THttpRequest& Request, THttpResponse& Response) -> std::unique_ptr<THttpServer> {
                                 return std::make_unique<TReportServer>(Request, Response);
                             });
+    RegisterDocumentClass("Form", Form::StaticClass());
+    RegisterFormServers();
     RegisterPageServer();
 }
 
