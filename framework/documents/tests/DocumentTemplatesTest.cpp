@@ -37,7 +37,7 @@ const char* cCut = "<?xml version=\"1.0\"?>\n<yrq:object ColumnCount=\"3\"><SQLF
 struct DocumentTemplates : ::testing::Test {
     TTestRoot Root;
 
-    // The documents' start registers its own form class; a test registers its classes after it.
+    // The documents' start registers its own classes; a test replaces them before Start.
     void SetUp() override { RegisterDocuments(); }
     void Start() {
         auto Documents = SampleDocumentCatalog(); // form Order; reports Invoice and Summary

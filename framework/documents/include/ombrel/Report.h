@@ -118,11 +118,74 @@ public:
     // A batch is one horizontal slice of a report wider than the page; there is always one.
     std::int32_t CurrentBatchInx = 1, TotalBatchCount = 1;
 
-    // A sub-report draws once; a top report opens the PDF document, measures, lays out and draws.
+    // A sub-report draws once; a top report opens the PDF document, measures, lays the pages
+    // out and draws, then closes the document. BeforeExecute may stop the run.
     void Run(TWebCanvas& ACanvas) override;
+    // A top report's later passes end at the detail line count the first pass found.
+    void NextDetailRecord() override;
+    // One pass over the report header, the detail records with their groups and the report footer.
+    void ProcessAllBands(TWebDocumentGeneratorPass Pass, bool RebindParameters) override;
 
-protected:
+    virtual bool NeedToGoToNewRowColumnAfter();
+    virtual bool NeedToGoToNewRowColumnBefore();
+    virtual bool NoRoomLeftForAnExtraColumn();
+    virtual bool NoRoomLeftForAnExtraRow();
+    // Moves a group footer's record set to its next group.
+    virtual void NextGroupRecord(std::int32_t BandType);
+    // Draws the band within Clip in the final pass; the page is no longer blank.
+    virtual void DoPrint(std::int32_t BandType, const TRect& Clip, bool SpareBand);
+    // The part of the current band that goes on this page (and column).
+    virtual TRect GetMainBandClipRect();
+    // Prints the next segment of the current band; answers its height.
+    virtual std::int32_t PrintMainBand(bool SpareBand);
+    virtual void SetDocumentOriginOffset(bool FirstBatch);
+    virtual void CalculateTotalNumberOfBatches() { TotalBatchCount = 1; }
+    virtual void PrepareForTheNextBatch(bool FirstBatch);
+    virtual void DoneBatch();
+    // Measures (first pass) or lays out and prints (later passes) one band, in segments over pages.
+    virtual void ProcessBand(std::int32_t BandType, bool SpareBand);
+
+    void PushCurrentBandState();
+    void PopCurrentBandState();
+    void ResetCurrentBandState();
+
+private:
     Report& Rep() const { return *static_cast<Report*>(WebDocument); }
+    TAbstractWebBand* CurrentBand() const;
+    bool IsTopReport() const { return !WebDocument->IsSubDocument(); }
+    bool IsFinalPass() const { return CurrentPass == TWebDocumentGeneratorPass::gpFinalPrint; }
+    bool DownThenAcross() const;
+    std::int32_t DetailLineNo() const { return WebDocument->LineNos[btDetail]; }
+
+    void IncrementLineNo(std::int32_t BandType);
+    bool IncrementProcessedLineNo(std::int32_t BandType);
+    bool HeaderNeedsDrawing(TAbstractWebBand& Header);
+    void GenerateGroupHeaderBands(bool Process);
+    void GenerateGroupFooterBands(bool Process);
+    void SkipToStartingOffset();
+    void UpdateGroupHeights(std::int32_t BandType);
+    // The group headers enclosing a band of BandType: the outer ones of a group header, all of
+    // them for other bands; none for the report header and footer and the outermost header.
+    std::int32_t LastEnclosingHeader(std::int32_t BandType) const;
+    bool RepeatHeaderBandsIfRequired(TReasonToGoToNewPage Reason);
+    bool SwitchToNewPageOrColumnIfRequired(TReasonToGoToNewPage& Reason, bool JustRepeated);
+    bool NeedToForcePageBreakBefore();
+    bool NeedToForcePageBreakAfter();
+    bool EntireBandAreaPrinted();
+    void MoveToNextColumn();
+    void MoveToNextRow();
+    void BeginNewPage(TReasonToGoToNewPage Reason);
+    void EndPage();
+    void PageEndStep(std::int32_t BandType);
+    bool PageHeaderRequired() const;
+    bool PageFooterRequired() const;
+    std::int32_t PageHeaderHeight() const;
+    std::int32_t PageFooterHeight() const;
+    std::int32_t PageBodyTop() const;
+    std::int32_t PageBodyBottom() const;
+    void PrintPageBand(std::int32_t BandType, std::int32_t Top);
+    void ResetCoordinates(TAbstractWebBand& Band);
+    void FireRowEvent(bool NewRow);
 };
 
 // The handler of report requests: the catalogue's report data of the requested name, served as
