@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
+
 namespace ombrel {
 namespace {
 
@@ -25,7 +29,82 @@ struct ReportsHosted : ::testing::Test {
         ASSERT_TRUE(testing::StartSampleRoot(*Suite));
     }
     static void TearDownTestSuite() { Suite.reset(); }
+    static int Pages(const std::string& Pdf) {
+        auto Info = RunOnPdf("pdfinfo {}", Pdf);
+        std::smatch m;
+        if (Info.Status != 0 || !std::regex_search(Info.Output, m, std::regex("Pages:\\s+(\\d+)")))
+            return -1;
+        return std::stoi(m[1]);
+    }
+    static std::string PageText(const std::string& Pdf, int Page) {
+        const std::string N = std::to_string(Page);
+        return RunOnPdf("pdftotext -layout -f " + N + " -l " + N + " {} -", Pdf).Output;
+    }
+    // The lines of a page's text that are not blank, spaces run together.
+    static std::vector<std::string> PageLines(const std::string& Pdf, int Page) {
+        std::vector<std::string> Lines;
+        std::istringstream In(PageText(Pdf, Page));
+        for (std::string Line; std::getline(In, Line);) {
+            Line = std::regex_replace(Line, std::regex("\\s+"), " ");
+            if (!Line.empty() && Line.front() == ' ')
+                Line.erase(0, 1);
+            if (!Line.empty() && Line.back() == ' ')
+                Line.pop_back();
+            if (!Line.empty() && Line != "\f")
+                Lines.push_back(Line);
+        }
+        return Lines;
+    }
 };
+
+// Parts 1 to 120, category by the part's number (as sample-data.sql fills them).
+std::string Category(int Part) {
+    static const char* Names[] = {"Bolts", "Nuts", "Seals", "Bearings"};
+    return Names[Part % 4];
+}
+
+TEST_F(ReportsHosted, GroupedReportHasEveryPartOnceUnderItsRepeatedHeaderAndThePicture) {
+    auto r = testing::Get(*Suite, "/PartsReport.pdf?cls=rep");
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    EXPECT_EQ(r.Header("Content-Type"), "application/pdf");
+    auto Check = RunOnPdf("qpdf --check {}", r.Body);
+    EXPECT_EQ(Check.Status, 0) << Check.Output;
+    const int Count = Pages(r.Body);
+    ASSERT_EQ(Count, 4) << "120 rows of 6.35 mm under a 19.05 mm page header on A4";
+    // The picture of the page header on every page.
+    auto Images = RunOnPdf("pdfimages -list {}", r.Body);
+    for (int p = 1; p <= Count; ++p)
+        EXPECT_TRUE(std::regex_search(
+            Images.Output, std::regex("\\n\\s+" + std::to_string(p) + "\\s+\\d+\\s+image\\s+48\\s+48\\s+rgb")))
+            << "page " << p << "\n"
+            << Images.Output;
+    // Parts in category order, each under its category's header, which is repeated at the top of
+    // every page its group continues on.
+    std::set<int> Seen;
+    std::string Header, LastCategory;
+    for (int p = 1; p <= Count; ++p) {
+        auto Lines = PageLines(r.Body, p);
+        ASSERT_GE(Lines.size(), 3u) << "page " << p;
+        EXPECT_EQ(Lines[0], "Parts by category") << "page " << p;
+        EXPECT_TRUE(Lines[1] == "Bearings" || Lines[1] == "Bolts" || Lines[1] == "Nuts" || Lines[1] == "Seals")
+            << "page " << p << " starts with " << Lines[1];
+        for (std::size_t i = 1; i < Lines.size(); ++i) {
+            std::smatch m;
+            if (!std::regex_match(Lines[i], m, std::regex("P-(\\d{4}) .*"))) {
+                Header = Lines[i];
+                continue;
+            }
+            const int Part = std::stoi(m[1]);
+            EXPECT_TRUE(Seen.insert(Part).second) << "part " << Part << " twice";
+            EXPECT_EQ(Category(Part), Header) << "part " << Part << " on page " << p;
+            EXPECT_LE(LastCategory, Header) << "groups in category order";
+            LastCategory = Header;
+            if (Part == 2) // markup in a value is text in the PDF
+                EXPECT_EQ(Lines[i], "P-0002 <script>alert(\"x\")</script> & \"quoted\" <b>bold</b> 2.5");
+        }
+    }
+    EXPECT_EQ(Seen.size(), 120u);
+}
 
 TEST_F(ReportsHosted, UnknownAndHostileNamesGetTheErrorReply) {
     const struct {
