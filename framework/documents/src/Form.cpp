@@ -44,7 +44,8 @@ void ArrangeTabOrder(TWebControl& Control) {
 
 } // namespace
 
-Form::Form() = default;
+// Templates read from the catalogue are continuous unless they say otherwise.
+Form::Form() { fViewMode = TPageViewMode::vmContinuous; }
 
 Form::~Form() {
     ppDetailCount.reset();
@@ -55,7 +56,6 @@ void Form::Create(THttpServer* AHttpServer, std::string_view Capabilities, std::
                   std::string_view ADocumentName) {
     TWebDocument::Create(AHttpServer, Capabilities, ATemplateFile, ADocumentName);
     SetProperty_ViewMode(TPageViewMode::vmContinuous);
-    ppDetailCount = std::make_unique<_IntegerList>();
     DoOnCreate();
 }
 

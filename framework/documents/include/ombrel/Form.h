@@ -26,9 +26,9 @@ public:
 
     // The rows of each detail run, recorded by the measuring pass and taken, one run after the
     // other, by the final pass of a form laid out in columns top to bottom.
-    std::unique_ptr<_IntegerList> ppDetailCount;
+    std::unique_ptr<_IntegerList> ppDetailCount = std::make_unique<_IntegerList>();
 
-    // The document's creation, then the continuous view, the run counts and OnCreate.
+    // The document's creation, then the continuous view and OnCreate.
     void Create(THttpServer* AHttpServer, std::string_view Capabilities, std::string_view ATemplateFile,
                 std::string_view ADocumentName) override;
     // The document's loading, then the view mode from the URL parameter "ViewMode" or the
@@ -68,12 +68,15 @@ private:
     bool IncrementProcessedLineNo(std::int32_t Type);
     void GenerateGroupHeaderBands(bool Process);
     void GenerateGroupFooterBands(bool Process);
+    // Ends a run of detail bands: the measuring pass records its rows, the final pass closes
+    // its column and takes the next run's count.
+    void EndDetailRun();
     void ProcessBand(std::int32_t Type);
     void PrintMainBand(std::int32_t Type);
     void DoPrint(std::int32_t Type);
     void OpenColumn();
     void CloseColumn();
-    void MoveToNextColumn();
+    void MoveToNextColumn(std::int32_t Type);
     void MoveToNextRow(std::int32_t Type);
     void FireNewRow();
     void FireEndRow();
