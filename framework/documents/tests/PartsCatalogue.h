@@ -1,8 +1,9 @@
-// Test support for documents over real databases: starting an application on a catalogue of tables; a
-// (PARTS: PART_ID, Number as NUM, NOTES), "Makers" (MAKERS) and "LinkedParts" (PARTS with a
-// relationship to MAKERS), the query "PartsView" and the form "Orders" whose document has group
-// footer bands 0 and 1; the statements making those tables with four parts; and a fixture with
-// them on an embedded Firebird file.
+// Test support for documents over real databases: an application started on a catalogue of
+// tables; a catalogue describing the tables "Parts" (PARTS: PART_ID, Number as NUM, NOTES),
+// "Makers" (MAKERS) and "LinkedParts" (PARTS with a relationship to MAKERS), the query
+// "PartsView" and the form "Orders" whose document has group footer bands 0 and 1; the
+// statements making those tables with four parts; and a fixture with them on an embedded
+// Firebird file.
 #pragma once
 
 #include "FirebirdTestSupport.h"
