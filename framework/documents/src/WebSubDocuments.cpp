@@ -11,6 +11,12 @@ OMBREL_DEFINE_CLASS(RepeaterForm)
 
 PageBreak::PageBreak() { IsFixed = true; }
 
+void PageBreak::InitFromTemplate(TWebControl& Template) {
+    if (auto* Source = dynamic_cast<PageBreak*>(&Template))
+        BreakPage = Source->BreakPage;
+    TWebControl::InitFromTemplate(Template);
+}
+
 SubForm::SubForm() { CtrlStyles &= ~csColor; }
 
 void SubForm::InitFromTemplate(TWebControl& Template) {

@@ -1,8 +1,7 @@
 // Combo lookups read from an embedded Firebird database the test makes: item limits, sorted
 // texts keeping their keys, one column when the data and text field are the same, NULL keys
 // and texts, markup and quotes, duplicate texts and a table of 10,000 rows.
-#include "FirebirdTestSupport.h"
-#include "ServerTestSupport.h"
+#include "PartsCatalogue.h"
 
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
@@ -57,12 +56,7 @@ protected:
         TTableCatalogRecord Tables;
         for (const char* Name : {"MAKERS", "EIGHTY", "EMPTY", "TENTHOUSAND"})
             Tables.Tables.push_back(LookupTable(Name));
-        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
-        Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
-        Root.AddRecord(cTableCatalogName, WriteTableCatalogRecord(Tables));
-        Root.WriteArchive();
-        Root.WriteFile("Ombrel.ini", "[General]\n");
-        XApp().Run();
+        StartApplication(Root, Tables);
         RegisterServerCore();
 
         auto* Connector = Catalog().GetProperty_TableData("MAKERS")->GetProperty_DBServiceConnector();

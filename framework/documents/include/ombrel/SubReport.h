@@ -16,6 +16,8 @@ public:
 
     std::string DocumentName() const override { return fReport; }
     void InitFromTemplate(TWebControl& Template) override;
+    // Its frame (no text), unless outside the clip or hidden; the embedded report is drawn inside.
+    bool RenderPDF(TWebCanvas& Canvas) override;
 };
 
 } // namespace ombrel

@@ -21,6 +21,7 @@ public:
     PageBreak();
     std::uint8_t BreakPage = 1;
     bool IsPageBreak() const override { return BreakPage != 0; }
+    void InitFromTemplate(TWebControl& Template) override;
 };
 
 class SubForm : public TWebSubDocument {
