@@ -1,17 +1,22 @@
-// Forms of the sample root served by ombrel-host over embedded Firebird: unknown and hostile
-// names get the form handler's error reply; the proxy form ("fpxy") is answered by a second
+// Forms of the sample root served by ombrel-host over embedded Firebird: pages of records with
+// their hidden record-count and offset inputs, bad paging values, the markup loaded in chromium
+// holding exactly the elements written; unknown and hostile names get the form handler's error
+// reply; the proxy form ("fpxy") is answered by a second
 // ombrel-host named in the proxy targets and refused for any other target.
+#include "Browser.h"
 #include "PackedRoot.h"
 #include "SampleRootSuite.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 namespace ombrel {
 namespace {
 
 namespace fs = std::filesystem;
+using documents::testing::TBrowser;
 
 struct FormsHosted : ::testing::Test {
     static inline std::unique_ptr<testing::THostedSuite> Suite;
@@ -21,7 +26,77 @@ struct FormsHosted : ::testing::Test {
         ASSERT_TRUE(testing::StartSampleRoot(*Suite));
     }
     static void TearDownTestSuite() { Suite.reset(); }
+
+    static int CountMatches(const std::string& Text, const std::regex& Pattern) {
+        return static_cast<int>(
+            std::distance(std::sregex_iterator(Text.begin(), Text.end(), Pattern), std::sregex_iterator()));
+    }
+    static std::string Input(const std::string& Text, const std::string& Name) {
+        std::smatch m;
+        std::regex_search(Text, m,
+                          std::regex("<input id=\"Parts_" + Name + "\" +type=\"hidden\" value=\"([^\"]*)\"/>"));
+        return m.empty() ? "<missing>" : std::string(m[1]);
+    }
 };
+
+// 120 parts in 4 categories, 10 a page unless asked otherwise.
+TEST_F(FormsHosted, PagesOfRecordsWithTheirCountAndOffset) {
+    const struct {
+        const char* Query;
+        int Rows, Headers;
+        const char* Offset;
+        const char* RecordCount = "120";
+    } Cases[] = {
+        {"PageSize=3", 3, 1, "0"},
+        {"", 10, 1, "0"},
+        {"PageSize=10&StartingOffset=115", 5, 0, "115"},
+        {"ViewMode=vmSingle", 1, 1, "0", "11"}, // the quick count: a page past the offset
+        {"ViewMode=vmContinuousEditable&PageSize=2", 2, 1, "0"},
+        // Past the end, huge, negative and unreadable values: no rows or every row, no failure.
+        {"PageSize=10&StartingOffset=500", 0, 0, "500"},
+        {"PageSize=2147483647&StartingOffset=2147483647", 0, 0, "2147483647"},
+        {"PageSize=99999999999999999999", 120, 4, "0"},
+        {"PageSize=-5", 120, 4, "0"},
+        {"PageSize=abc", 120, 4, "0"},
+        {"StartingOffset=-3", 10, 1, "0"},
+    };
+    for (const auto& c : Cases) {
+        auto r = testing::Get(*Suite, std::string("/Parts?cls=form&") + c.Query);
+        ASSERT_EQ(r.Status, 200) << c.Query << ": " << r.Body;
+        EXPECT_EQ(CountMatches(r.Body, std::regex("id=\"Parts_Detail(_\\d+)?\"")), c.Rows) << c.Query;
+        EXPECT_EQ(CountMatches(r.Body, std::regex("id=\"Parts_GHeader0(_\\d+)?\"")), c.Headers) << c.Query;
+        EXPECT_EQ(Input(r.Body, "PMStartingOffset"), c.Offset) << c.Query;
+        EXPECT_EQ(Input(r.Body, "PMRecordCount"), c.RecordCount) << c.Query;
+    }
+}
+
+TEST_F(FormsHosted, BrowserHoldsExactlyTheElementsWrittenWithHostileValuesAsText) {
+    TBrowser Browser;
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
+    const std::string Target = "/Parts?cls=form&PageSize=200";
+    auto Served = testing::Get(*Suite, Target);
+    ASSERT_EQ(Served.Status, 200);
+    std::string Ids;
+    const std::regex Id("id=\"([^\"]+)\"");
+    for (std::sregex_iterator i(Served.Body.begin(), Served.Body.end(), Id), End; i != End; ++i)
+        Ids += (Ids.empty() ? "" : " ") + (*i)[1].str();
+    boost::json::array Values;
+    ASSERT_TRUE(
+        Browser.Evaluate("http://" + std::string(TBrowser::HostName) + ":" + std::to_string(Suite->Port) + Target,
+                         {"[...document.body.querySelectorAll('[id]')].map(e => e.id).join(' ')",
+                          "document.scripts.length", "document.querySelectorAll('b').length",
+                          "[...document.querySelectorAll('[id^=Parts_Description]')].map(e => "
+                          "e.textContent).filter(t => t.includes('alert')).join('|')",
+                          "document.getElementById('Parts_PMRecordCount').value"},
+                         Values));
+    ASSERT_EQ(Values.size(), 5u);
+    EXPECT_EQ(Values[0], boost::json::string(Ids));
+    EXPECT_EQ(Values[1], 0);
+    EXPECT_EQ(Values[2], 0);
+    EXPECT_EQ(Values[3], "<script>alert(\"x\")</script> & \"quoted\" <b>bold</b>");
+    EXPECT_EQ(Values[4], "120");
+}
 
 TEST_F(FormsHosted, UnknownAndHostileNamesGetTheErrorReply) {
     const struct {
