@@ -51,12 +51,7 @@ struct TBenchCatalogue {
         T.ServiceConnectorID = cConnectorID;
         TTableCatalogRecord Tables;
         Tables.Tables.push_back(T);
-        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
-        Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("B1"));
-        Root.AddRecord(cTableCatalogName, WriteTableCatalogRecord(Tables));
-        Root.WriteArchive();
-        Root.WriteFile("Ombrel.ini", "[General]\n");
-        XApp().Run();
+        Root.StartApplication(Tables, "B1");
         RegisterServerCore();
         auto C = Connector().CreateConnection();
         C->SetProperty_Connected(true);

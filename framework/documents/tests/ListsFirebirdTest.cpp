@@ -1,7 +1,8 @@
 // Combo lookups read from an embedded Firebird database the test makes: item limits, sorted
 // texts keeping their keys, one column when the data and text field are the same, NULL keys
 // and texts, markup and quotes, duplicate texts and a table of 10,000 rows.
-#include "PartsCatalogue.h"
+#include "FirebirdTestSupport.h"
+#include "ServerTestSupport.h"
 
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
@@ -56,7 +57,7 @@ protected:
         TTableCatalogRecord Tables;
         for (const char* Name : {"MAKERS", "EIGHTY", "EMPTY", "TENTHOUSAND"})
             Tables.Tables.push_back(LookupTable(Name));
-        StartApplication(Root, Tables);
+        Root.StartApplication(Tables);
         RegisterServerCore();
 
         auto* Connector = Catalog().GetProperty_TableData("MAKERS")->GetProperty_DBServiceConnector();

@@ -1,9 +1,8 @@
-// Test support for documents over real databases: an application started on a catalogue of
-// tables; a catalogue describing the tables "Parts" (PARTS: PART_ID, Number as NUM, NOTES),
-// "Makers" (MAKERS) and "LinkedParts" (PARTS with a relationship to MAKERS), the query
-// "PartsView" and the form "Orders" whose document has group footer bands 0 and 1; the
-// statements making those tables with four parts; and a fixture with them on an embedded
-// Firebird file.
+// Test support for documents over real databases: a catalogue describing the tables "Parts"
+// (PARTS: PART_ID, Number as NUM, NOTES), "Makers" (MAKERS) and "LinkedParts" (PARTS with a
+// relationship to MAKERS), the query "PartsView" and the form "Orders" whose document has group
+// footer bands 0 and 1; the statements making those tables with four parts; and a fixture with
+// them on an embedded Firebird file.
 #pragma once
 
 #include "FirebirdTestSupport.h"
@@ -36,16 +35,6 @@ inline TFieldRecord Field(const std::string& Name, TGenericDBDataType Type, cons
     F.SysName = SysName.empty() ? Name : SysName;
     F.DataType = Type;
     return F;
-}
-
-// Writes the root's archive with a plug-in catalogue of Tables and starts the application.
-inline void StartApplication(TTestRoot& Root, const TTableCatalogRecord& Tables) {
-    Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
-    Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
-    Root.AddRecord(cTableCatalogName, WriteTableCatalogRecord(Tables));
-    Root.WriteArchive();
-    Root.WriteFile("Ombrel.ini", "[General]\n");
-    XApp().Run();
 }
 
 // The statements making the tables "Parts" (PARTS) and "Makers" (MAKERS) and their rows.
@@ -91,7 +80,7 @@ public:
         View.Name = View.SysName = "PartsView";
         View.Fields = {Field("PART_ID", gdtText), Field("NUM", gdtInteger), Field("NOTES", gdtText)};
         Tables.Queries.push_back(View);
-        StartApplication(Root, Tables);
+        Root.StartApplication(Tables);
         Catalog().GetProperty_QueryData("PartsView")->SystemSQL = "SELECT PART_ID, NUM, NOTES FROM PARTS";
         Catalog().DefaultDBConnector = std::move(Connector);
         Data = &Catalog().AddForm("Orders");

@@ -45,7 +45,7 @@ struct Reports : test::EmbeddedDatabaseTest {
                                  {}});
         Tables.Tables.push_back(
             {"Lines", "LINES", "lines", "", {Field("ITEM_ID", gdtInteger), Field("TEXT", gdtText)}, {}});
-        StartApplication(Root, Tables);
+        Root.StartApplication(Tables);
         auto Connector = std::make_unique<TIBOServiceConnector>();
         Connector->DBLocation = ":" + Folder().Path().string();
         Connector->DBName = "test.fdb";

@@ -84,6 +84,15 @@ public:
         r.RequiresDatabase = false;
         return r;
     }
+    // Writes the archive with a plug-in catalogue of Tables and starts the application.
+    void StartApplication(const TTableCatalogRecord& Tables, const std::string& Guid = "G1") {
+        AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(PlugInGlobal()));
+        AddRecord(cXAppGUIDName, WriteXAppGUIDRecord(Guid));
+        AddRecord(cTableCatalogName, WriteTableCatalogRecord(Tables));
+        WriteArchive();
+        WriteFile("Ombrel.ini", "[General]\n");
+        XApp().Run();
+    }
 
     std::filesystem::path Dir;
     TArchiveWriter Archive;
