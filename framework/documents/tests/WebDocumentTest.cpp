@@ -8,6 +8,8 @@
 #include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
+#include <ombrel/Documents.h>
+#include <ombrel/Form.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
 #include <ombrel/HttpServer.h>
@@ -561,6 +563,70 @@ TEST_F(WebDocuments, DeeplyNestedContainersAreBuiltClonedAndFreed) {
         EXPECT_EQ(C->ChildObjects->GetItems(1)->DistanceVectors.GetItems(0)->Distance, 10);
     }
     EXPECT_EQ(Depth, 500);
+}
+
+// The form handler, reached through the application's dispatch with "cls=form" and "cls=xform".
+struct FormRequests : WebDocuments {
+    void SetUp() override {
+        WebDocuments::SetUp();
+        RegisterDocuments();
+        AddTemplate("Orders", cBands, Form::StaticClass());
+    }
+    TServed Get(const std::string& Name, const std::string& Query) {
+        return Send("GET", Query, "", "", "/" + Name + ".html");
+    }
+};
+
+TEST_F(FormRequests, TheFormAndItsPagingInputsCarryTheirIdentifiersForTheBrowsersScripts) {
+    const struct {
+        const char* Query;
+        const char* Instance;
+    } Cases[] = {
+        {"cls=form", "Orders"},
+        {"cls=xform", "Orders"},
+        {"cls=form&ins=Box_2", "Box_2"},
+        {"cls=form&ins=%22%3E%3Cb%3E", "Orders"}, // not a name: the form's own
+    };
+    for (const auto& C : Cases) {
+        const TServed Served = Get("Orders", C.Query);
+        const std::string Id = C.Instance;
+        EXPECT_EQ(Served.Status.substr(0, 3), "200") << C.Query << ": " << Served.Body;
+        EXPECT_NE(Served.Body.find("<div id=\"" + Id + "\" style=\"visibility:hidden;\">\r\n"), std::string::npos)
+            << C.Query << ": " << Served.Body;
+        EXPECT_NE(Served.Body.find("<input id=\"" + Id + "_PMRecordCount\"    type=\"hidden\" value=\""),
+                  std::string::npos)
+            << C.Query;
+        EXPECT_NE(Served.Body.find("<input id=\"" + Id + "_PMStartingOffset\" type=\"hidden\" value=\"0\"/>"),
+                  std::string::npos)
+            << C.Query;
+        EXPECT_EQ(Served.Body.find("<b>"), std::string::npos) << C.Query;
+    }
+}
+
+TEST_F(FormRequests, UnknownFormsAndRefusedFiltersGetThePlainErrorReplyAndRunNoStatement) {
+    const struct {
+        const char* Name;
+        const char* Query;
+        const char* Text; // the client text's start
+    } Cases[] = {
+        {"Nothing", "cls=form", "Form 'Nothing' not found in catalog!"},
+        {"Nothing", "cls=xform", "Form 'Nothing' not found in catalog!"},
+        {"Orders", "cls=form&SQLFilter=NUM%3D1%3B%20DELETE%20FROM%20PARTS", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=NUM%20IN%20(SELECT%20NUM%20FROM%20PARTS)", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=NUM%3D1%20UNION%20SELECT%201", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=NUM%3D1%20--%20x", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=NOTES%3D'a", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=SECRET%3D1", "Invalid filter."},
+    };
+    for (const auto& C : Cases) {
+        const TServed Served = Get(C.Name, C.Query);
+        EXPECT_EQ(Served.Status.substr(0, 3), "400") << C.Query;
+        EXPECT_EQ(Served.Header("Content-Type"), "text/plain") << C.Query;
+        EXPECT_EQ(Served.Body.substr(0, 6), "####\r\n") << C.Query << ": " << Served.Body;
+        EXPECT_EQ(Served.Body.substr(6, std::string(C.Text).size()), C.Text) << C.Query << ": " << Served.Body;
+        EXPECT_EQ(Served.Body.find("<div"), std::string::npos) << C.Query;
+    }
+    EXPECT_TRUE(Connector().Statements().empty()) << "a refused request reaches no database";
 }
 
 } // namespace
