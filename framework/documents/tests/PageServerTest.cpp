@@ -3,6 +3,7 @@
 // and the default page's script-less form made once per 30 minutes.
 #include "PageTesting.h"
 
+#include <ombrel/HTMLCanvas.h>
 #include <ombrel/ScriptManager.h>
 
 #include <gtest/gtest.h>
@@ -356,6 +357,35 @@ TEST_F(PageServer, HostileURLValuesStayInsideTheirScriptStrings) {
             EXPECT_NE(s.Body.find(ThemeScript), std::string::npos) << c.Title;
         }
     }
+}
+
+TEST_F(PageServer, APageWithoutAHandlerWritesItsOwnFieldsToItsCanvas) {
+    Start();
+    TPage Page(nullptr);
+    Page.fTitle = "Own <title>";
+    Page.fKeyWords = "bolts, \"nuts\"";
+    Page.fThemeName = "Blue";
+    Page.fEngineID = "MS";
+    Page.fEngineVersion = 6;
+    Catalog().WebsiteDomainName = "parts.example";
+    Page.GenerateContent();
+    const std::string Text = Page.fCanvas->Text();
+    const auto All = Lines(Text);
+    ASSERT_GE(All.size(), 6u);
+    EXPECT_EQ(All[0], "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\"");
+    EXPECT_EQ(All[4], "<title>Own &lt;title&gt;</title>");
+    EXPECT_NE(Text.find("<meta name=\"keywords\" content=\"bolts, &quot;nuts&quot;\">"), std::string::npos);
+    EXPECT_EQ(GlobalEntry(Text, "currenttheme"), "\"Blue\"");
+    EXPECT_EQ(GlobalEntry(Text, "mainformid"), "\"\"");
+    EXPECT_EQ(GlobalEntry(Text, "startingparameters"), "\"\"");
+    EXPECT_EQ(GlobalEntry(Text, "websitedomainname"), "\"parts.example\"");
+    EXPECT_NE(Text.find("<body style=\"margin:0;padding:0;background:#0000FF;overflow:hidden;\" onload=\"JMain()\">"),
+              std::string::npos)
+        << Text;
+    EXPECT_NE(Text.find("__LoadingText"), std::string::npos);
+    // No catalogued page: no script-less section.
+    EXPECT_EQ(Text.find("<noscript>"), std::string::npos);
+    EXPECT_EQ(All.back(), "</html>");
 }
 
 TEST(PageRedirect, TheLocationIsTheURLBeforeThePageNameOnThisSite) {
