@@ -9,14 +9,6 @@
 
 namespace ombrel {
 
-namespace {
-
-std::unique_ptr<THttpServer> MakePageServer(THttpRequest& Request, THttpResponse& Response) {
-    return std::make_unique<TPageServer>(Request, Response);
-}
-
-} // namespace
-
 TPageServer::TPageServer(THttpRequest& ARequest, THttpResponse& AResponse) : THttpServer(ARequest, AResponse) {
     CatalogData = Catalog().GetProperty_PageData(ARequest.UrlPageName());
     Page = std::make_unique<TPage>(this);
@@ -51,12 +43,11 @@ void TPageServer::Execute() {
 // would send the browser to another site.
 std::string PageRedirectLocation(std::string_view Url, std::string_view PageName) {
     const std::size_t At = PageName.empty() ? std::string_view::npos : Url.find(PageName);
-    std::string Location(Url.substr(0, At == std::string_view::npos ? 0 : At));
-    const std::size_t Run = Location.find_first_not_of("/\\");
-    Location.replace(0, Run == std::string::npos ? Location.size() : Run, "/");
-    return Location;
+    const std::string_view Cut = Url.substr(0, At == std::string_view::npos ? 0 : At);
+    const std::size_t Run = Cut.find_first_not_of("/\\");
+    return "/" + std::string(Run == std::string_view::npos ? std::string_view() : Cut.substr(Run));
 }
 
-void RegisterPageServer() { RegisterHttpServerClass(rkPage, MakePageServer); }
+void RegisterPageServer() { RegisterHttpServerClass(rkPage, MakeHttpServer<TPageServer>); }
 
 } // namespace ombrel

@@ -1,19 +1,10 @@
 // Page requests served in-process: the bootstrap document's head, body and script-less root form,
 // the blank page, the redirect of unknown pages, hostile URL values kept inside script strings,
 // and the default page's script-less form made once per 30 minutes.
-#include "FakeEcb.h"
-#include "ServerTestSupport.h"
+#include "PageTesting.h"
 
-#include <ombrel/Background.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/Documents.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/FacadeText.h>
 #include <ombrel/HTMLCanvas.h>
-#include <ombrel/PageServer.h>
 #include <ombrel/ScriptManager.h>
-#include <ombrel/WebDocument.h>
 
 #include <gtest/gtest.h>
 
@@ -29,41 +20,6 @@ namespace {
 
 using namespace ombrel::testing;
 
-// The root form: writes one line naming how often a form was made.
-class TCountingForm : public TWebDocument {
-    OMBREL_DECLARE_CLASS(TCountingForm, TWebDocument)
-public:
-    static inline std::atomic<int> Made{0};
-    void GenerateContent(TWebCanvas& Canvas) override {
-        Canvas.WritelnString("<p id=\"noscript-form\">made " + std::to_string(++Made) + "</p>");
-    }
-};
-OMBREL_DEFINE_CLASS_INLINE(TCountingForm)
-
-std::string FormTemplate(const std::string& Name) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<yrq:object yrq:class=\"TForm\" yrq:name=\"" + Name +
-           "\" Width=\"20000\">\r\n</yrq:object>\r\n";
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-    std::vector<std::string> Result;
-    std::size_t Start = 0;
-    for (std::size_t End; (End = Text.find("\r\n", Start)) != std::string::npos; Start = End + 2)
-        Result.push_back(Text.substr(Start, End - Start));
-    if (Start < Text.size())
-        Result.push_back(Text.substr(Start));
-    return Result;
-}
-
-// The lines from the first one equal to From up to the first one equal to To after it, both
-// included; empty when either is missing.
-std::vector<std::string> Section(const std::string& Text, const std::string& From, const std::string& To) {
-    auto All = Lines(Text);
-    auto Begin = std::find(All.begin(), All.end(), From);
-    auto End = Begin == All.end() ? All.end() : std::find(Begin, All.end(), To);
-    return End == All.end() ? std::vector<std::string>{} : std::vector<std::string>(Begin, End + 1);
-}
-
 // The value of one "$gv_" entry as written (without its comma).
 std::string GlobalEntry(const std::string& Page, const std::string& Key) {
     for (const auto& Line : Section(Page, "var $gv_ = {", "}"))
@@ -76,77 +32,20 @@ std::string GlobalEntry(const std::string& Page, const std::string& Key) {
     return "<missing>";
 }
 
-struct TPageCatalogue {
-    TGlobalCatalogRecord Global = TTestRoot::PlugInGlobal();
-    std::vector<TPageRecord> Pages;
-    TScriptFilesRecord Scripts;
-    std::vector<TThemeRecord> Themes{{"Blue", {"Colors.Color1", "16711680"}}, {"Plain", {"Colors.Color1", "255"}}};
-    bool BackgroundEffect = false;
-    std::string FormName = "HomeForm";
-
-    TPageCatalogue() {
-        Global.Title = "Parts & Stock";
-        Global.Background.Color = "#THEME#Colors.Color1";
-        Global.DefaultPageName = "Home";
-        Global.DefaultTheme = "Plain";
-        TPageRecord Home;
-        Home.Name = "Home";
-        Home.WebDocName = "HomeForm";
-        Home.Title = "Welcome \"home\"";
-        Home.Description = "Parts\r\nand <stock>";
-        Home.Width = 960;
-        Home.SEOIndexURL = true;
-        TPageRecord About;
-        About.Name = "About";
-        About.SEOIndexURL = About.SEOIndexLinks = About.SEOAllowArchive = About.SEOAllowODP = true;
-        Pages = {Home, About};
-    }
-};
-
 struct PageServer : ::testing::Test {
     TTestRoot Root;
     // The no-script cache's clock; a day later for each test, so no test reads another's form.
     static inline TDateTime Clock = 46000;
 
     void Start(const TPageCatalogue& C = TPageCatalogue()) {
-        RegisterDocuments();
-        RegisterDocumentClass("CountingForm", TCountingForm::StaticClass());
-        TDocumentRecord Form;
-        Form.Name = C.FormName;
-        Form.TemplateName = C.FormName + ".xml";
-        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(C.Global));
-        Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
-        Root.AddRecord(cPageCatalogName, WritePageCatalogRecord(C.Pages));
-        Root.AddRecord(cDocumentCatalogName, WriteDocumentCatalogRecord({{Form}, {}}));
-        Root.AddRecord(cThemeDataName, WriteThemeDataRecord(C.Themes));
-        Root.AddRecord(cJavaScriptFilesInfoName, WriteScriptFilesRecord(C.Scripts));
-        Root.Archive.Add(Form.TemplateName, "xml", FormTemplate(C.FormName));
-        if (C.BackgroundEffect)
-            Root.Archive.Add(ReplaceString(GetXAppBackgroundEffectName(), "/", "\\"), "png", "png bytes");
-        Root.WriteArchive();
-        XApp().Run();
-        XApp().ValidateYarquenServerCache();
-        Catalog().GetProperty_FormData(C.FormName)->XMLObjectType = "CountingForm";
-        NoScriptCache().SetClock([] { return Clock; });
         Clock += 1;
-        TCountingForm::Made = 0;
+        StartPages(Root, C, Clock);
     }
-    void TearDown() override {
-        NoScriptCache().SetClock(nullptr);
-        SetDocumentTemplateLoader(nullptr);
-        RegisterHttpServerClass(rkPage, nullptr);
-    }
+    void TearDown() override { StopPages(); }
 
     static TServed Serve(const std::string& Path, const std::string& Query = "",
                          const std::map<std::string, std::string>& Variables = {}) {
-        TFakeEcb f;
-        f.Path = Path;
-        f.Query = Query;
-        for (const auto& [Name, Value] : Variables)
-            f.Variables[Name] = Value;
-        TISAPIServerImplementation b(f.Refresh());
-        XApp().ProcessHttpRequest(b);
-        return {f.Status, f.Headers, f.Output};
+        return ServePage(Path, Query, Variables);
     }
 };
 
@@ -348,22 +247,13 @@ TEST_F(PageServer, TheBodyPaintsTheBackgroundAndHoldsTheEmptyRootTable) {
         TTestRoot Fresh; // a catalogue of its own for each background
         TPageCatalogue C;
         C.Global.DefaultTheme = "Blue";
-        C.Global.Background.Color = "#THEME#Colors.Color1";
         C.Global.Background.ImageEffectHeight = c.EffectHeight;
         C.Global.Background.Custom = Sky;
         C.Global.Background.Texture = {"grain", "repeat", "Left", "Bottom", 40};
         C.Global.Background.Glare = {"shine", "no-repeat", "Left", "Top", 40};
         C.Global.PageAlignment = c.Alignment;
         C.BackgroundEffect = c.Effect;
-        Fresh.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(C.Global));
-        Fresh.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
-        Fresh.AddRecord(cPageCatalogName, WritePageCatalogRecord(C.Pages));
-        Fresh.AddRecord(cThemeDataName, WriteThemeDataRecord(C.Themes));
-        if (c.Effect)
-            Fresh.Archive.Add(ReplaceString(GetXAppBackgroundEffectName(), "/", "\\"), "png", "png bytes");
-        Fresh.WriteArchive();
-        RegisterDocuments();
-        XApp().Run();
+        StartPages(Fresh, C, Clock);
         TServed s = Serve("/About", "", {{"HTTP_USER_AGENT", c.UserAgent}});
         const auto Body = Section(s.Body, c.Expected.front(), "</body>");
         ASSERT_FALSE(Body.empty()) << c.Title << "\n" << s.Body;
@@ -467,6 +357,35 @@ TEST_F(PageServer, HostileURLValuesStayInsideTheirScriptStrings) {
             EXPECT_NE(s.Body.find(ThemeScript), std::string::npos) << c.Title;
         }
     }
+}
+
+TEST_F(PageServer, APageWithoutAHandlerWritesItsOwnFieldsToItsCanvas) {
+    Start();
+    TPage Page(nullptr);
+    Page.fTitle = "Own <title>";
+    Page.fKeyWords = "bolts, \"nuts\"";
+    Page.fThemeName = "Blue";
+    Page.fEngineID = "MS";
+    Page.fEngineVersion = 6;
+    Catalog().WebsiteDomainName = "parts.example";
+    Page.GenerateContent();
+    const std::string Text = Page.fCanvas->Text();
+    const auto All = Lines(Text);
+    ASSERT_GE(All.size(), 6u);
+    EXPECT_EQ(All[0], "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\"");
+    EXPECT_EQ(All[4], "<title>Own &lt;title&gt;</title>");
+    EXPECT_NE(Text.find("<meta name=\"keywords\" content=\"bolts, &quot;nuts&quot;\">"), std::string::npos);
+    EXPECT_EQ(GlobalEntry(Text, "currenttheme"), "\"Blue\"");
+    EXPECT_EQ(GlobalEntry(Text, "mainformid"), "\"\"");
+    EXPECT_EQ(GlobalEntry(Text, "startingparameters"), "\"\"");
+    EXPECT_EQ(GlobalEntry(Text, "websitedomainname"), "\"parts.example\"");
+    EXPECT_NE(Text.find("<body style=\"margin:0;padding:0;background:#0000FF;overflow:hidden;\" onload=\"JMain()\">"),
+              std::string::npos)
+        << Text;
+    EXPECT_NE(Text.find("__LoadingText"), std::string::npos);
+    // No catalogued page: no script-less section.
+    EXPECT_EQ(Text.find("<noscript>"), std::string::npos);
+    EXPECT_EQ(All.back(), "</html>");
 }
 
 TEST(PageRedirect, TheLocationIsTheURLBeforeThePageNameOnThisSite) {
