@@ -1,6 +1,8 @@
 // The control embedding a catalogued report.
 #include <ombrel/SubReport.h>
 
+#include <ombrel/ControlPrinting.h>
+
 namespace ombrel {
 
 OMBREL_DEFINE_CLASS(SubReport, Field<&SubReport::fReport>("Report"))
@@ -9,6 +11,13 @@ void SubReport::InitFromTemplate(TWebControl& Template) {
     if (auto* Source = dynamic_cast<SubReport*>(&Template))
         fReport = Source->fReport;
     TWebSubDocument::InitFromTemplate(Template);
+}
+
+bool SubReport::RenderPDF(TWebCanvas& Canvas) {
+    if (!PrintsOn(*this, Canvas))
+        return false;
+    PrintFramedText(*this, Canvas, fColor, {}, vaTopJustify, false, false);
+    return true;
 }
 
 } // namespace ombrel

@@ -16,6 +16,8 @@ public:
 
     std::string DocumentName() const override { return fReport; }
     void InitFromTemplate(TWebControl& Template) override;
+    // Its framed, filled rectangle without text; false when hidden or outside the clip.
+    bool RenderPDF(TWebCanvas& Canvas) override;
 };
 
 } // namespace ombrel
