@@ -37,8 +37,9 @@ const char* cCut = "<?xml version=\"1.0\"?>\n<yrq:object ColumnCount=\"3\"><SQLF
 struct DocumentTemplates : ::testing::Test {
     TTestRoot Root;
 
+    // The documents' start registers its own form class; a test registers its classes after it.
+    void SetUp() override { RegisterDocuments(); }
     void Start() {
-        RegisterDocuments();
         auto Documents = SampleDocumentCatalog(); // form Order; reports Invoice and Summary
         Documents.Forms[0].TemplateName = "forms/Order.xml";
         Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));

@@ -3,11 +3,14 @@
 // parameters checked before any statement runs, embedded sub-documents (and documents that
 // embed themselves), and the record counts paging needs.
 #include "DataHandlersFixture.h"
+#include "LoopbackHttpServer.h"
 #include "TestRequest.h"
 
 #include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
+#include <ombrel/Documents.h>
+#include <ombrel/Form.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
 #include <ombrel/HttpServer.h>
@@ -561,6 +564,169 @@ TEST_F(WebDocuments, DeeplyNestedContainersAreBuiltClonedAndFreed) {
         EXPECT_EQ(C->ChildObjects->GetItems(1)->DistanceVectors.GetItems(0)->Distance, 10);
     }
     EXPECT_EQ(Depth, 500);
+}
+
+// The form handler, reached through the application's dispatch with "cls=form" and "cls=xform".
+struct FormRequests : WebDocuments {
+    void SetUp() override {
+        WebDocuments::SetUp();
+        RegisterDocuments();
+        AddTemplate("Orders", cBands, Form::StaticClass());
+    }
+    TServed Get(const std::string& Name, const std::string& Query) {
+        return Send("GET", Query, "", "", "/" + Name + ".html");
+    }
+};
+
+TEST_F(FormRequests, TheFormAndItsPagingInputsCarryTheirIdentifiersForTheBrowsersScripts) {
+    const struct {
+        const char* Query;
+        const char* Instance;
+    } Cases[] = {
+        {"cls=form", "Orders"},
+        {"cls=xform", "Orders"},
+        {"cls=form&ins=Box_2", "Box_2"},
+        {"cls=form&ins=%22%3E%3Cb%3E", "Orders"}, // not a name: the form's own
+    };
+    for (const auto& C : Cases) {
+        const TServed Served = Get("Orders", C.Query);
+        const std::string Id = C.Instance;
+        EXPECT_EQ(Served.Status.substr(0, 3), "200") << C.Query << ": " << Served.Body;
+        EXPECT_NE(Served.Body.find("<div id=\"" + Id + "\" style=\"visibility:hidden;\">\r\n"), std::string::npos)
+            << C.Query << ": " << Served.Body;
+        EXPECT_NE(Served.Body.find("<input id=\"" + Id + "_PMRecordCount\"    type=\"hidden\" value=\""),
+                  std::string::npos)
+            << C.Query;
+        EXPECT_NE(Served.Body.find("<input id=\"" + Id + "_PMStartingOffset\" type=\"hidden\" value=\"0\"/>"),
+                  std::string::npos)
+            << C.Query;
+        EXPECT_EQ(Served.Body.find("<b>"), std::string::npos) << C.Query;
+    }
+}
+
+TEST_F(FormRequests, UnknownFormsAndRefusedFiltersGetThePlainErrorReplyAndRunNoStatement) {
+    const struct {
+        const char* Name;
+        const char* Query;
+        const char* Text; // the client text's start
+    } Cases[] = {
+        {"Nothing", "cls=form", "Form 'Nothing' not found in catalog!"},
+        {"Nothing", "cls=xform", "Form 'Nothing' not found in catalog!"},
+        {"Orders", "cls=form&SQLFilter=NUM%3D1%3B%20DELETE%20FROM%20PARTS", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=NUM%20IN%20(SELECT%20NUM%20FROM%20PARTS)", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=NUM%3D1%20UNION%20SELECT%201", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=NUM%3D1%20--%20x", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=NOTES%3D'a", "Invalid filter."},
+        {"Orders", "cls=form&SQLFilter=SECRET%3D1", "Invalid filter."},
+    };
+    for (const auto& C : Cases) {
+        const TServed Served = Get(C.Name, C.Query);
+        EXPECT_EQ(Served.Status.substr(0, 3), "400") << C.Query;
+        EXPECT_EQ(Served.Header("Content-Type"), "text/plain") << C.Query;
+        EXPECT_EQ(Served.Body.substr(0, 6), "####\r\n") << C.Query << ": " << Served.Body;
+        EXPECT_EQ(Served.Body.substr(6, std::string(C.Text).size()), C.Text) << C.Query << ": " << Served.Body;
+        EXPECT_EQ(Served.Body.find("<div"), std::string::npos) << C.Query;
+    }
+    EXPECT_TRUE(Connector().Statements().empty()) << "a refused request reaches no database";
+}
+
+TEST_F(FormRequests, AProxyFormIsAskedOfAListedServiceAsAnExternalForm) {
+    TLoopbackHttpServer Service(
+        [](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "<div id=\"Remote\"></div>"); });
+    const std::string Host = "127.0.0.1:" + std::to_string(Service.Port());
+    const std::string Query = "cls=fpxy&ServiceURL=" + Host + "&PageSize=3";
+
+    const TServed Refused = Get("Orders", Query);
+    EXPECT_EQ(Refused.Status.substr(0, 3), "400");
+    EXPECT_EQ(Refused.Body.substr(0, 6), "####\r\n") << Refused.Body;
+    EXPECT_TRUE(Service.Requests().empty()) << "a service outside the proxy targets is not asked";
+
+    Catalog().ProxyTargets = {"http://" + Host};
+    const TServed Served = Get("Orders", Query);
+    EXPECT_EQ(Served.Status.substr(0, 3), "200");
+    EXPECT_EQ(Served.Body, "<div id=\"Remote\"></div>");
+    ASSERT_EQ(Service.Requests().size(), 1u);
+    EXPECT_EQ(Service.Requests()[0].Head.rfind("GET /Orders.html?cls=xform&PageSize=3 HTTP/1.1\r\n", 0), 0u)
+        << Service.Requests()[0].Head;
+}
+
+TEST_F(FormRequests, TheViewModeComesFromTheRequestOrTheDefaultParameters) {
+    const struct {
+        const char* Query;
+        const char* Default; // the default parameter, when any
+        TPageViewMode Mode;
+    } Cases[] = {
+        {"", nullptr, TPageViewMode::vmContinuous},
+        {"ViewMode=vmSingle", nullptr, TPageViewMode::vmSingle},
+        {"ViewMode=VMSINGLE", nullptr, TPageViewMode::vmSingle},
+        {"ViewMode=vmContinuousEditable", nullptr, TPageViewMode::vmContinuousEditable},
+        {"ViewMode=vmSingle%00", nullptr, TPageViewMode::vmContinuous},
+        {"ViewMode=", nullptr, TPageViewMode::vmContinuous},
+        {"ViewMode=%3Cscript%3E", "vmSingle", TPageViewMode::vmContinuous}, // the request's, however odd
+        {"", "vmcontinuouseditable", TPageViewMode::vmContinuousEditable},
+        {"", "", TPageViewMode::vmContinuous},
+    };
+    for (const auto& C : Cases) {
+        TRequest R(C.Query);
+        TOwned<Form> Doc = New<Form>();
+        Doc->Create(R.Server.get(), "JavaScript", "", "Orders");
+        if (C.Default)
+            Doc->DefaultParameters = {std::string("ViewMode=") + C.Default};
+        Doc->Loaded();
+        EXPECT_EQ(Doc->GetProperty_ViewMode(), C.Mode) << C.Query << " / " << (C.Default ? C.Default : "-");
+    }
+}
+
+TEST_F(FormRequests, ColumnsNeedAContinuousView) {
+    const struct {
+        std::int32_t Columns;
+        TPageViewMode Mode;
+        bool MultiColumn;
+    } Cases[] = {
+        {2, TPageViewMode::vmContinuous, true},  {3, TPageViewMode::vmContinuousEditable, true},
+        {2, TPageViewMode::vmSingle, false},     {1, TPageViewMode::vmContinuous, false},
+        {0, TPageViewMode::vmContinuous, false}, {-4, TPageViewMode::vmContinuous, false},
+    };
+    TOwned<Form> Doc = New<Form>();
+    for (const auto& C : Cases) {
+        Doc->fColumnCount = C.Columns;
+        Doc->SetProperty_ViewMode(C.Mode);
+        EXPECT_EQ(Doc->IsMultiColumn(), C.MultiColumn) << C.Columns << " " << static_cast<int>(C.Mode);
+    }
+    EXPECT_EQ(Doc->GetProperty_ColumnLayout(), TDocumentColumnLayout::clAcrossThenDown);
+}
+
+TEST_F(FormRequests, TabOrderFollowsTopThenLeftThenTheFormerOrderInAbsoluteLayouts) {
+    TOwned<Form> Doc = New<Form>();
+    auto Add = [](TWebControl* Parent, const char* Name, std::int32_t Top, std::int32_t Left) {
+        TWebControl* C = New<TWebControlContainer>().release();
+        C->CreateAsChild(Parent, Name);
+        C->fTop = Top;
+        C->fLeft = Left;
+        return C;
+    };
+    TWebControl* Box = Add(Doc.get(), "Box", 500, 0);
+    Add(Doc.get(), "Low", 900, 0);
+    Add(Doc.get(), "RightTop", 100, 800);
+    Add(Doc.get(), "LeftTop", 100, 10);
+    Add(Doc.get(), "LeftTopAgain", 100, 10);
+    Add(Box, "Second", 50, 50);
+    Add(Box, "First", 10, 90);
+    auto Names = [](const TWebControl& Parent) {
+        std::string Text;
+        for (std::int32_t I = 0; I < Parent.ChildObjects->Count(); ++I)
+            Text += Parent.ChildObjects->GetItems(I)->Name + " ";
+        return Text;
+    };
+    Doc->AutoArrangeTabOrder();
+    EXPECT_EQ(Names(*Doc), "LeftTop LeftTopAgain RightTop Box Low ");
+    EXPECT_EQ(Names(*Box), "First Second ");
+    EXPECT_EQ(Doc->GetChildControlByName("LeftTopAgain")->zIndex, 4) << "the former position";
+    Box->SetProperty_Layout(TLayout::lHorzFlow);
+    Add(Box, "Third", 0, 0);
+    Doc->AutoArrangeTabOrder();
+    EXPECT_EQ(Names(*Box), "First Second Third ") << "a flow keeps its order";
+    EXPECT_EQ(Box->GetChildControlByName("Third")->zIndex, 2);
 }
 
 } // namespace

@@ -168,10 +168,13 @@ public:
     // A template that fails to parse is logged and leaves the document with what was read.
     void LoadFromXMLDocument(TWebDocumentData* Data, std::string_view TemplateText);
 
+protected:
+    // The value of a name=value entry of DefaultParameters (ASCII case ignored); empty without one.
+    std::string DefaultParameter(std::string_view Name) const;
+
 private:
     // Clones the catalogue's template of DocumentName, then Loaded, UpdateBands, InitializeControls.
     void LoadFromTemplate();
-    std::string DefaultParameter(std::string_view Name) const;
     void CreateSubDocument(TWebSubDocument& Control);
 };
 

@@ -88,6 +88,11 @@ using THttpServerClass = std::unique_ptr<THttpServer> (*)(THttpRequest&, THttpRe
 // Registers (or with null removes) the handler class of a request kind.
 void RegisterHttpServerClass(TRequestKind Kind, THttpServerClass Class);
 THttpServerClass HttpServerClass(TRequestKind Kind);
+// The handler class of T, for RegisterHttpServerClass.
+template <class T>
+std::unique_ptr<THttpServer> MakeHttpServer(THttpRequest& Request, THttpResponse& Response) {
+    return std::make_unique<T>(Request, Response);
+}
 
 // A request filter: false stops the request before its handler executes.
 using THttpFilterProc = bool (*)(THttpServer& Server, void* UserData);

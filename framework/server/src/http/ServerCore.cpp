@@ -15,34 +15,25 @@
 
 namespace ombrel {
 
-namespace {
-
-template <class T>
-std::unique_ptr<THttpServer> Make(THttpRequest& Request, THttpResponse& Response) {
-    return std::make_unique<T>(Request, Response);
-}
-
-} // namespace
-
 void RegisterServerCore() {
     static std::once_flag Once;
     std::call_once(Once, [] {
-        RegisterHttpServerClass(rkSoap, Make<TSoapServer>);
-        RegisterHttpServerClass(rkJSON, Make<TJSONServer>);
-        RegisterHttpServerClass(rkSoapProxy, Make<TSoapProxyServer>);
-        RegisterHttpServerClass(rkJSONProxy, Make<TJSONProxyServer>);
-        RegisterHttpServerClass(rkResource, Make<TResourceServer>);
-        RegisterHttpServerClass(rkScript, Make<TScriptServer>);
-        RegisterHttpServerClass(rkExtScript, Make<TScriptServer>);
-        RegisterHttpServerClass(rkFile, Make<THTTPFileServer>);
-        RegisterHttpServerClass(rkDebugConsole, Make<TDebugConsoleServer>);
-        RegisterHttpServerClass(rkScriptProxy, Make<TProxyScriptServer>);
+        RegisterHttpServerClass(rkSoap, MakeHttpServer<TSoapServer>);
+        RegisterHttpServerClass(rkJSON, MakeHttpServer<TJSONServer>);
+        RegisterHttpServerClass(rkSoapProxy, MakeHttpServer<TSoapProxyServer>);
+        RegisterHttpServerClass(rkJSONProxy, MakeHttpServer<TJSONProxyServer>);
+        RegisterHttpServerClass(rkResource, MakeHttpServer<TResourceServer>);
+        RegisterHttpServerClass(rkScript, MakeHttpServer<TScriptServer>);
+        RegisterHttpServerClass(rkExtScript, MakeHttpServer<TScriptServer>);
+        RegisterHttpServerClass(rkFile, MakeHttpServer<THTTPFileServer>);
+        RegisterHttpServerClass(rkDebugConsole, MakeHttpServer<TDebugConsoleServer>);
+        RegisterHttpServerClass(rkScriptProxy, MakeHttpServer<TProxyScriptServer>);
         RegisterHttpFilter(CheckAllowPost, nullptr);
         RegisterSystemWebMethods();
-        RegisterHttpServerClass(rkBlob, Make<TBlobServer>);
-        RegisterHttpServerClass(rkFileUpload, Make<TFileUploaderServer>);
-        RegisterHttpServerClass(rkFileUploadProxy, Make<TFileUploaderProxyServer>);
-        RegisterHttpServerClass(rkFileUploadS3, Make<TFileUploadServerS3>);
+        RegisterHttpServerClass(rkBlob, MakeHttpServer<TBlobServer>);
+        RegisterHttpServerClass(rkFileUpload, MakeHttpServer<TFileUploaderServer>);
+        RegisterHttpServerClass(rkFileUploadProxy, MakeHttpServer<TFileUploaderProxyServer>);
+        RegisterHttpServerClass(rkFileUploadS3, MakeHttpServer<TFileUploadServerS3>);
     });
 }
 
