@@ -387,9 +387,13 @@ std::string TWebControl::GetCtrlHTMLColorStyle() const {
 std::string TWebControl::GetCtrlHTMLCursorStyle() const {
     if (fCursor == -1)
         return {};
+    return "cursor:" + CSSCursorName() + ";";
+}
+
+std::string TWebControl::CSSCursorName() const {
     // A number beyond the 16 bits of a cursor names none.
     const bool IsCursor = fCursor >= INT16_MIN && fCursor <= INT16_MAX;
-    return "cursor:" + CursorToString(IsCursor ? static_cast<TCursor>(fCursor) : 0) + ";";
+    return CursorToString(IsCursor ? static_cast<TCursor>(fCursor) : 0);
 }
 
 std::string TWebControl::GetCtrlHTMLTextAlignStyle() const {
@@ -513,7 +517,7 @@ std::string TWebControl::GetControlID(std::string_view Suffix) const {
 }
 
 std::string TWebControl::GetCtrlIDExt(std::string_view Suffix) const {
-    return NoJavaScript() ? std::string() : Attribute("id", GetControlID(Suffix)) + " ";
+    return NoJavaScript() ? std::string() : Attribute("id", EnQuote(GetControlID(Suffix))) + " ";
 }
 
 std::int32_t TWebControl::GetBandIndex() const {

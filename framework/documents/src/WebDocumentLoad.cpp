@@ -13,19 +13,6 @@
 
 namespace ombrel {
 
-namespace {
-
-template <class Visit>
-void ForEachBelow(TWebControl& Control, const Visit& Action) {
-    for (std::int32_t i = 0; i < Control.ChildObjects->Count(); ++i) {
-        TWebControl* Child = Control.ChildObjects->GetItems(i);
-        Action(*Child);
-        ForEachBelow(*Child, Action);
-    }
-}
-
-} // namespace
-
 void TWebDocument::UpdateBands() {
     for (std::int32_t i = 0; i < ChildObjects->Count(); ++i) {
         auto* Band = dynamic_cast<TAbstractWebBand*>(ChildObjects->GetItems(i));

@@ -74,6 +74,9 @@ public:
 
 class TRepeaterBand : public Band {
     OMBREL_DECLARE_CLASS(TRepeaterBand, Band)
+public:
+    // Writes nothing: a repeater's row shows only its controls.
+    bool RenderHTML(TWebCanvas&, bool) override { return true; }
 };
 
 using TWebBand = Band;

@@ -162,7 +162,7 @@ public:
     virtual TLayout GetProperty_Layout() const { return TLayout::lAbsolute; }
     virtual void SetProperty_Layout(TLayout) {}
     virtual TAlignment GetDefaultHTMLAlignment() const { return TAlignment::taLeftJustify; }
-    bool IsSizeDefinedByContent() const;
+    virtual bool IsSizeDefinedByContent() const;
     TRect absBoundingRect();
     void ResetVCoordinates();
     void ResetHCoordinates();
@@ -177,6 +177,8 @@ public:
     virtual std::string GetCtrlHTMLOverflowStyle() const;
     virtual std::string GetCtrlHTMLColorStyle() const;
     std::string GetCtrlHTMLCursorStyle() const;
+    // The CSS name of the control's cursor ("default" for one the map lacks).
+    std::string CSSCursorName() const;
     std::string GetCtrlHTMLTextAlignStyle() const;
     virtual std::string GetCtrlHTMLCoordinateStyle();
     virtual std::string GetCtrlHTMLSizeStyle();
@@ -194,6 +196,7 @@ public:
 
     // Identifiers.
     std::string GetControlID(std::string_view Suffix = {}) const;
+    // The id attribute (escaped) with one space after it; nothing without script support.
     std::string GetCtrlID() const { return GetCtrlIDExt({}); }
     std::string GetCtrlIDExt(std::string_view Suffix) const;
     std::int32_t GetBandIndex() const;
@@ -223,9 +226,10 @@ public:
     virtual void InitFromTemplate(TWebControl& Template);
     void SwitchParent(TWebControl* NewParent);
     TWebControl* ControlByName(std::string_view AName) const;
-    TWebControl* GetChildControlByName(std::string_view AName) const;
-    TWebControl* GetPart(TClass Class) const;
-    TWebControl* GetPartByID(std::string_view ID) const;
+    // Searches below the control (GetPart: its own children only); null when nothing matches.
+    virtual TWebControl* GetChildControlByName(std::string_view AName) const;
+    virtual TWebControl* GetPart(TClass Class) const;
+    virtual TWebControl* GetPartByID(std::string_view ID) const;
 
     // Output.
     virtual void Draw(TWebCanvas& Canvas);
@@ -253,6 +257,16 @@ private:
 };
 
 OMBREL_TYPED_LIST(_TWebControlList, TWebControl*, "TWebControl");
+
+// Calls Action on every control below Control, each before its own children.
+template <class Visit>
+void ForEachBelow(TWebControl& Control, const Visit& Action) {
+    for (std::int32_t i = 0; i < Control.ChildObjects->Count(); ++i) {
+        TWebControl* Child = Control.ChildObjects->GetItems(i);
+        Action(*Child);
+        ForEachBelow(*Child, Action);
+    }
+}
 
 // What a control reads of the document it belongs to. The documents' form and report classes
 // derive from it; a document is its own WebDocument.
