@@ -1,10 +1,14 @@
 // Pages of the sample root served by ombrel-host: the blank page, the bootstrap document read in
 // chromium (its client object parsed from URL values that try to leave their strings), the
-// script-less root form drawn with scripts off, and the redirect of unknown pages.
+// script-less root form drawn with scripts off, the redirect of unknown pages, and the automatic
+// sign-in against an identity stand-in.
 #include "Browser.h"
 #include "SampleRootSuite.h"
+#include "StandInSuite.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace ombrel {
 namespace {
@@ -99,6 +103,79 @@ TEST_F(PagesHosted, ScriptlessRootFormDrawsTheBannerAtItsDesignedPixels) {
                   {120, 35, 0xFFFFFFFF}, {70, 11, 0xFFFFFFFF},  {70, 36, 0xFFFFFFFF}};
     for (const auto& p : Points)
         EXPECT_EQ(Pixels.Pixel(p.X, p.Y) | 0xFF000000u, p.Colour) << p.X << "," << p.Y;
+}
+
+// The sample root whose identity service is a stand-in of the suite's own.
+struct AutoLoginHosted : ::testing::Test {
+    static inline std::unique_ptr<testing::THostedSuite> StandIn, Suite;
+
+    static void SetUpTestSuite() {
+        StandIn = std::make_unique<testing::THostedSuite>("documents-identity");
+        std::ifstream Seed(std::filesystem::path(IDENTITY_STANDIN_ROOT) / "users.ini");
+        ASSERT_TRUE(testing::StartIdentityStandIn(*StandIn, std::string(std::istreambuf_iterator<char>(Seed), {})));
+        Suite = std::make_unique<testing::THostedSuite>("documents-autologin");
+        ASSERT_TRUE(testing::StartSampleRoot(
+            *Suite, "[Services]\nIdentityServiceURL=" + testing::IdentityStandInUrl(*StandIn) + "\n"));
+    }
+    static void TearDownTestSuite() {
+        Suite.reset();
+        StandIn.reset();
+    }
+    // A new session of the stand-in's demo user, signed in through the served application.
+    static std::string SignIn() {
+        const std::string Body = R"({"Username":"demo","Password":"demo","PasswordEncoded":0})";
+        auto r = host::testing::HttpRequest(Suite->Port, "POST /?cls=json&jsonmethod=ISLogin HTTP/1.1\r\nHost: "
+                                                         "127.0.0.1\r\nContent-Type: application/json\r\n"
+                                                         "Content-Length: " +
+                                                             std::to_string(Body.size()) + "\r\n\r\n" + Body);
+        boost::system::error_code Error;
+        auto Answer = boost::json::parse(r.Body, Error);
+        EXPECT_FALSE(Error) << r.Body;
+        const auto* Session = Answer.is_object() && Answer.as_object().if_contains("UserAccount")
+                                  ? Answer.at("UserAccount").as_object().if_contains("SessionID")
+                                  : nullptr;
+        EXPECT_TRUE(Session && Session->is_string()) << r.Body;
+        return Session && Session->is_string() ? std::string(Session->as_string()) : std::string();
+    }
+
+    TBrowser Browser;
+};
+
+TEST_F(AutoLoginHosted, SignedInCookieGivesTheAccountAndTheHostGivesTheCookieDomain) {
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
+    const std::string Session = SignIn();
+    ASSERT_FALSE(Session.empty());
+    const struct {
+        std::string Host;
+        bool SignedIn;
+        const char* User;
+        const char* Domain;
+    } Cases[] = {
+        {"127.0.0.1", false, nullptr, ""},
+        {TBrowser::HostName, false, nullptr, ".ombrel.test"},
+        {TBrowser::HostName, true, "demo", ".ombrel.test"},
+        {"127.0.0.1", true, "demo", ""},
+    };
+    for (const auto& c : Cases) {
+        const std::string Site = "http://" + c.Host + ":" + std::to_string(Suite->Port);
+        std::vector<documents::testing::TBrowserCookie> Cookies;
+        if (c.SignedIn)
+            Cookies = {{"JRV_SID_2", Session, Site + "/"}, {"JRV_LLR_2", "true", Site + "/"}};
+        boost::json::array Values;
+        ASSERT_TRUE(Browser.Evaluate(Site + "/Home",
+                                     {"typeof _$gv_AutoLoginResult === 'undefined' ? null : "
+                                      "_$gv_AutoLoginResult.Username",
+                                      "_$gv_CookieDomainName"},
+                                     Values, Cookies))
+            << c.Host;
+        ASSERT_EQ(Values.size(), 2u);
+        if (c.User)
+            EXPECT_EQ(Values[0], c.User) << c.Host;
+        else
+            EXPECT_TRUE(Values[0].is_null()) << c.Host << ": " << Values[0];
+        EXPECT_EQ(Values[1], c.Domain) << c.Host;
+    }
 }
 
 } // namespace
