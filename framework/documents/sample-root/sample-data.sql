@@ -1,10 +1,11 @@
--- The sample root's database: suppliers and their parts, made at build time on a copy of the
+-- The sample root's database: suppliers (with a drawing the uploader stores) and their parts, made at build time on a copy of the
 -- Firebird template. 120 parts over 3 suppliers and 4 categories; one description holds markup
 -- and quotes, which pages must show as text.
 CREATE TABLE SUPPLIERS (
   SUPPLIER_ID INTEGER NOT NULL PRIMARY KEY,
   NAME VARCHAR(60) NOT NULL,
-  COUNTRY VARCHAR(40)
+  COUNTRY VARCHAR(40),
+  DRAWING BLOB SUB_TYPE 0
 );
 CREATE TABLE PARTS (
   PART_ID INTEGER NOT NULL PRIMARY KEY,
@@ -16,9 +17,9 @@ CREATE TABLE PARTS (
 );
 COMMIT;
 
-INSERT INTO SUPPLIERS VALUES (1, 'Northwind Fasteners', 'Norway');
-INSERT INTO SUPPLIERS VALUES (2, 'Halden Bearings', 'Sweden');
-INSERT INTO SUPPLIERS VALUES (3, 'Kestrel Seals', 'Denmark');
+INSERT INTO SUPPLIERS VALUES (1, 'Northwind Fasteners', 'Norway', NULL);
+INSERT INTO SUPPLIERS VALUES (2, 'Halden Bearings', 'Sweden', NULL);
+INSERT INTO SUPPLIERS VALUES (3, 'Kestrel Seals', 'Denmark', NULL);
 
 SET TERM ^ ;
 EXECUTE BLOCK AS

@@ -1,7 +1,7 @@
 // Forms of the sample root served by ombrel-host over embedded Firebird: pages of records with
 // their hidden record-count and offset inputs, bad paging values, the markup loaded in chromium
-// holding exactly the elements written; unknown and hostile names get the form handler's error
-// reply; the proxy form ("fpxy") is answered by a second
+// holding exactly the elements written, the uploader's fields; unknown and hostile names get the
+// form handler's error reply; the proxy form ("fpxy") is answered by a second
 // ombrel-host named in the proxy targets and refused for any other target.
 #include "Browser.h"
 #include "PackedRoot.h"
@@ -96,6 +96,25 @@ TEST_F(FormsHosted, BrowserHoldsExactlyTheElementsWrittenWithHostileValuesAsText
     EXPECT_EQ(Values[2], 0);
     EXPECT_EQ(Values[3], "<script>alert(\"x\")</script> & \"quoted\" <b>bold</b>");
     EXPECT_EQ(Values[4], "120");
+}
+
+// The uploader writes the fields the upload handler reads: the control, the form, the form's
+// table and the bound column, and the two key fields the client fills in; then the file input.
+TEST_F(FormsHosted, UploaderWritesTheFieldsOfAnUploadPost) {
+    auto Served = testing::Get(*Suite, "/Suppliers?cls=form&PageSize=1");
+    ASSERT_EQ(Served.Status, 200);
+    std::vector<std::pair<std::string, std::string>> Fields;
+    const std::regex Hidden("<input type=\"hidden\" name=\"([^\"]+)\" id=\"[^\"]+\" value=\"([^\"]*)\"/>");
+    for (std::sregex_iterator i(Served.Body.begin(), Served.Body.end(), Hidden), End; i != End; ++i)
+        Fields.emplace_back((*i)[1].str(), (*i)[2].str());
+    const std::vector<std::pair<std::string, std::string>> Written{
+        {"YRQ$CTRL_NAME", "Drawing"},  {"YRQ$FORM_NAME", "Suppliers"}, {"YRQ$TABLE_NAME", "SUPPLIERS"},
+        {"YRQ$FIELD_NAME", "DRAWING"}, {"YRQ$KEY_FIELD_NAME", ""},     {"YRQ$KEY_FIELD_VALUE", ""}};
+    EXPECT_EQ(Fields, Written) << Served.Body;
+    EXPECT_TRUE(std::regex_search(Served.Body, std::regex("<input type=file name=\"YRQ\\$UPLOADCONTENT\"")));
+    EXPECT_TRUE(std::regex_search(Served.Body, std::regex("<form target=\"Suppliers_DrawingIFrame\" +id=\"Suppliers_"
+                                                          "DrawingForm\" +method=\"POST\" "
+                                                          "enctype=\"multipart/form-data\" action=\"\">")));
 }
 
 TEST_F(FormsHosted, UnknownAndHostileNamesGetTheErrorReply) {

@@ -40,14 +40,13 @@ struct ReportsHosted : ::testing::Test {
         const std::string N = std::to_string(Page);
         return RunOnPdf("pdftotext -layout -f " + N + " -l " + N + " {} -", Pdf).Output;
     }
-    // The lines of a page's text that are not blank, spaces run together.
+    // The lines of a page's text that are not blank, spaces run together; lines the layout
+    // indents (the title, the sub-report's) start with one space.
     static std::vector<std::string> PageLines(const std::string& Pdf, int Page) {
         std::vector<std::string> Lines;
         std::istringstream In(PageText(Pdf, Page));
         for (std::string Line; std::getline(In, Line);) {
             Line = std::regex_replace(Line, std::regex("\\s+"), " ");
-            if (!Line.empty() && Line.front() == ' ')
-                Line.erase(0, 1);
             if (!Line.empty() && Line.back() == ' ')
                 Line.pop_back();
             if (!Line.empty() && Line != "\f")
@@ -85,22 +84,26 @@ TEST_F(ReportsHosted, GroupedReportHasEveryPartOnceUnderItsRepeatedHeaderAndTheP
     for (int p = 1; p <= Count; ++p) {
         auto Lines = PageLines(r.Body, p);
         ASSERT_GE(Lines.size(), 3u) << "page " << p;
-        EXPECT_EQ(Lines[0], "Parts by category") << "page " << p;
+        EXPECT_EQ(Lines[0], " Parts by category") << "page " << p;
         EXPECT_TRUE(Lines[1] == "Bearings" || Lines[1] == "Bolts" || Lines[1] == "Nuts" || Lines[1] == "Seals")
             << "page " << p << " starts with " << Lines[1];
         for (std::size_t i = 1; i < Lines.size(); ++i) {
             std::smatch m;
-            if (!std::regex_match(Lines[i], m, std::regex("P-(\\d{4}) .*"))) {
+            if (Lines[i] == "Bearings" || Lines[i] == "Bolts" || Lines[i] == "Nuts" || Lines[i] == "Seals") {
                 Header = Lines[i];
                 continue;
             }
+            // Other lines without a part number are the sub-report's, beside its part.
+            if (!std::regex_match(Lines[i], m, std::regex("P-(\\d{4}) .*")))
+                continue;
             const int Part = std::stoi(m[1]);
             EXPECT_TRUE(Seen.insert(Part).second) << "part " << Part << " twice";
             EXPECT_EQ(Category(Part), Header) << "part " << Part << " on page " << p;
             EXPECT_LE(LastCategory, Header) << "groups in category order";
             LastCategory = Header;
             if (Part == 2) // markup in a value is text in the PDF
-                EXPECT_EQ(Lines[i], "P-0002 <script>alert(\"x\")</script> & \"quoted\" <b>bold</b> 2.5");
+                EXPECT_EQ(Lines[i].rfind("P-0002 <script>alert(\"x\")</script> & \"quoted\" <b>bold</b> ", 0), 0u)
+                    << Lines[i];
         }
     }
     EXPECT_EQ(Seen.size(), 120u);
