@@ -114,6 +114,16 @@ TEST_F(Forms, APageHoldsPageSizeRowsFromTheOffsetAndTellsTheBrowserWhereItIs) {
     }
 }
 
+TEST_F(Forms, AnOffsetIntoAFormWithoutADetailBandEnds) {
+    Band* Detail = static_cast<Band*>(Doc->Bands[btDetail]);
+    Doc->Bands[btDetail] = nullptr;
+    AddBand("DocumentFooter", btDocumentFooter);
+    Doc->fStartingOffset = 2;
+    Generate();
+    EXPECT_EQ(Log.Text, "DocumentFooter ");
+    Doc->Bands[btDetail] = Detail;
+}
+
 TEST_F(Forms, TheSingleViewPrintsEveryBandOnceInOrder) {
     for (auto [Name, Type] : {std::pair{"DocumentFooter", btDocumentFooter},
                               {"GFooter0", btGroupFooter0},
