@@ -194,6 +194,19 @@ TEST_F(Forms, GroupHeadersAndFootersSurroundEachGroupOfRecords) {
     }
 }
 
+TEST_F(Forms, InnerGroupsOpenAndCloseInsideTheirOuterGroup) {
+    Parts->Data->GetProperty_Group(1).Expression = "NUM";
+    Parts->Data->GetProperty_Group(1).SortType = 1; // descending
+    Parts->Data->GetProperty_Group(0).Expression = "NOTES";
+    for (auto [Name, Type] : {std::pair{"GH1", btGroupHeader0 - 1},
+                              {"GH0", btGroupHeader0},
+                              {"GF0", btGroupFooter0},
+                              {"GF1", btGroupFooter0 + 1}})
+        AddBand(Name, Type);
+    Generate();
+    EXPECT_EQ(Log.Text, "GH1 GH0 DP4 GF0 GF1 GH1 GH0 DP2 GF0 GH0 DP3 GF0 GF1 GH1 GH0 DP1 GF0 GF1 ");
+}
+
 TEST_F(Forms, TheEditableViewOffersAnEmptyRowWhenThereAreNoRecords) {
     AddBand("DetailEditable", btDetailEditable);
     Doc->SetProperty_ViewMode(TPageViewMode::vmContinuousEditable);
