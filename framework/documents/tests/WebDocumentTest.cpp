@@ -3,6 +3,7 @@
 // parameters checked before any statement runs, embedded sub-documents (and documents that
 // embed themselves), and the record counts paging needs.
 #include "DataHandlersFixture.h"
+#include "LoopbackHttpServer.h"
 #include "TestRequest.h"
 
 #include <ombrel/AbstractWebBand.h>
@@ -627,6 +628,105 @@ TEST_F(FormRequests, UnknownFormsAndRefusedFiltersGetThePlainErrorReplyAndRunNoS
         EXPECT_EQ(Served.Body.find("<div"), std::string::npos) << C.Query;
     }
     EXPECT_TRUE(Connector().Statements().empty()) << "a refused request reaches no database";
+}
+
+TEST_F(FormRequests, AProxyFormIsAskedOfAListedServiceAsAnExternalForm) {
+    TLoopbackHttpServer Service(
+        [](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "<div id=\"Remote\"></div>"); });
+    const std::string Host = "127.0.0.1:" + std::to_string(Service.Port());
+    const std::string Query = "cls=fpxy&ServiceURL=" + Host + "&PageSize=3";
+
+    const TServed Refused = Get("Orders", Query);
+    EXPECT_EQ(Refused.Status.substr(0, 3), "400");
+    EXPECT_EQ(Refused.Body.substr(0, 6), "####\r\n") << Refused.Body;
+    EXPECT_TRUE(Service.Requests().empty()) << "a service outside the proxy targets is not asked";
+
+    Catalog().ProxyTargets = {"http://" + Host};
+    const TServed Served = Get("Orders", Query);
+    EXPECT_EQ(Served.Status.substr(0, 3), "200");
+    EXPECT_EQ(Served.Body, "<div id=\"Remote\"></div>");
+    ASSERT_EQ(Service.Requests().size(), 1u);
+    EXPECT_EQ(Service.Requests()[0].Head.rfind("GET /Orders.html?cls=xform&PageSize=3 HTTP/1.1\r\n", 0), 0u)
+        << Service.Requests()[0].Head;
+}
+
+TEST_F(FormRequests, TheViewModeComesFromTheRequestOrTheDefaultParameters) {
+    const struct {
+        const char* Query;
+        const char* Default; // the default parameter, when any
+        TPageViewMode Mode;
+    } Cases[] = {
+        {"", nullptr, TPageViewMode::vmContinuous},
+        {"ViewMode=vmSingle", nullptr, TPageViewMode::vmSingle},
+        {"ViewMode=VMSINGLE", nullptr, TPageViewMode::vmSingle},
+        {"ViewMode=vmContinuousEditable", nullptr, TPageViewMode::vmContinuousEditable},
+        {"ViewMode=vmSingle%00", nullptr, TPageViewMode::vmContinuous},
+        {"ViewMode=", nullptr, TPageViewMode::vmContinuous},
+        {"ViewMode=%3Cscript%3E", "vmSingle", TPageViewMode::vmContinuous}, // the request's, however odd
+        {"", "vmcontinuouseditable", TPageViewMode::vmContinuousEditable},
+        {"", "", TPageViewMode::vmContinuous},
+    };
+    for (const auto& C : Cases) {
+        TRequest R(C.Query);
+        TOwned<Form> Doc = New<Form>();
+        Doc->Create(R.Server.get(), "JavaScript", "", "Orders");
+        if (C.Default)
+            Doc->DefaultParameters = {std::string("ViewMode=") + C.Default};
+        Doc->Loaded();
+        EXPECT_EQ(Doc->GetProperty_ViewMode(), C.Mode) << C.Query << " / " << (C.Default ? C.Default : "-");
+    }
+}
+
+TEST_F(FormRequests, ColumnsNeedAContinuousView) {
+    const struct {
+        std::int32_t Columns;
+        TPageViewMode Mode;
+        bool MultiColumn;
+    } Cases[] = {
+        {2, TPageViewMode::vmContinuous, true},  {3, TPageViewMode::vmContinuousEditable, true},
+        {2, TPageViewMode::vmSingle, false},     {1, TPageViewMode::vmContinuous, false},
+        {0, TPageViewMode::vmContinuous, false}, {-4, TPageViewMode::vmContinuous, false},
+    };
+    TOwned<Form> Doc = New<Form>();
+    for (const auto& C : Cases) {
+        Doc->fColumnCount = C.Columns;
+        Doc->SetProperty_ViewMode(C.Mode);
+        EXPECT_EQ(Doc->IsMultiColumn(), C.MultiColumn) << C.Columns << " " << static_cast<int>(C.Mode);
+    }
+    EXPECT_EQ(Doc->GetProperty_ColumnLayout(), TDocumentColumnLayout::clAcrossThenDown);
+}
+
+TEST_F(FormRequests, TabOrderFollowsTopThenLeftThenTheFormerOrderInAbsoluteLayouts) {
+    TOwned<Form> Doc = New<Form>();
+    auto Add = [](TWebControl* Parent, const char* Name, std::int32_t Top, std::int32_t Left) {
+        TWebControl* C = New<TWebControlContainer>().release();
+        C->CreateAsChild(Parent, Name);
+        C->fTop = Top;
+        C->fLeft = Left;
+        return C;
+    };
+    TWebControl* Box = Add(Doc.get(), "Box", 500, 0);
+    Add(Doc.get(), "Low", 900, 0);
+    Add(Doc.get(), "RightTop", 100, 800);
+    Add(Doc.get(), "LeftTop", 100, 10);
+    Add(Doc.get(), "LeftTopAgain", 100, 10);
+    Add(Box, "Second", 50, 50);
+    Add(Box, "First", 10, 90);
+    auto Names = [](const TWebControl& Parent) {
+        std::string Text;
+        for (std::int32_t I = 0; I < Parent.ChildObjects->Count(); ++I)
+            Text += Parent.ChildObjects->GetItems(I)->Name + " ";
+        return Text;
+    };
+    Doc->AutoArrangeTabOrder();
+    EXPECT_EQ(Names(*Doc), "LeftTop LeftTopAgain RightTop Box Low ");
+    EXPECT_EQ(Names(*Box), "First Second ");
+    EXPECT_EQ(Doc->GetChildControlByName("LeftTopAgain")->zIndex, 4) << "the former position";
+    Box->SetProperty_Layout(TLayout::lHorzFlow);
+    Add(Box, "Third", 0, 0);
+    Doc->AutoArrangeTabOrder();
+    EXPECT_EQ(Names(*Box), "First Second Third ") << "a flow keeps its order";
+    EXPECT_EQ(Box->GetChildControlByName("Third")->zIndex, 2);
 }
 
 } // namespace
