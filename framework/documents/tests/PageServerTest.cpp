@@ -315,6 +315,21 @@ TEST_F(PageServer, TheDefaultPagesScriptlessFormIsMadeOnceWithinThirtyMinutes) {
     EXPECT_EQ(TCountingForm::Made, 3);
 }
 
+TEST_F(PageServer, TheRootFormIsMadeByTheClassTheRegistryGivesItsData) {
+    Start();
+    Catalog().GetProperty_FormData("HomeForm")->XMLObjectType.clear();
+    TServed s = Serve("/", "a=1");
+    EXPECT_EQ(s.Status.substr(0, 3), "200");
+    const auto Part = Section(s.Body, "<noscript>", "</noscript>");
+    ASSERT_GT(Part.size(), 6u) << s.Body;
+    EXPECT_EQ(TCountingForm::Made, 0);
+    std::string Inner;
+    for (std::size_t i = 3; i + 3 < Part.size(); ++i)
+        Inner += Part[i];
+    // The form's own div, written by the form class of the documents.
+    EXPECT_EQ(Inner.rfind("<div", 0), 0u) << Inner;
+}
+
 TEST_F(PageServer, HostileURLValuesStayInsideTheirScriptStrings) {
     // The default page's name is a form's too: every document name gets a page.
     TPageCatalogue C;
