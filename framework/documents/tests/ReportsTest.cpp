@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct Reports : test::EmbeddedDatabaseTest {
                                  {}});
         Tables.Tables.push_back(
             {"Lines", "LINES", "lines", "", {Field("ITEM_ID", gdtInteger), Field("TEXT", gdtText)}, {}});
+        Root.Archive.Add("photo.jpg", "jpg", documents::testing::JpegOf(canvas::TBitmap32(16, 16, 0xFFFF0000)));
         Root.StartApplication(Tables);
         auto Connector = std::make_unique<TIBOServiceConnector>();
         Connector->DBLocation = ":" + Folder().Path().string();
@@ -353,6 +355,35 @@ TEST_F(Reports, SubReportsShowTheLinesOfTheirMastersRecord) {
         Positions.push_back(Text.find(Word));
     EXPECT_TRUE(std::is_sorted(Positions.begin(), Positions.end())) << Order << "\n" << Text;
     EXPECT_FALSE(Holds(Text.substr(0, Text.find("Item02")), "L2-")) << Text;
+}
+
+TEST_F(Reports, APictureInTheReportHeaderIsDrawnOnTheFirstPageOnly) {
+    AddItems(40);
+    AddReport("Pictured", "",
+              BandXml("ReportHeader", 30, "",
+                      "<i yrq:class=\"Image\" Picture=\"photo.jpg\" Left=\"10000\" Top=\"5000\" Width=\"20000\" "
+                      "Height=\"20000\"/>") +
+                  BandXml("Detail", 10));
+    const std::string File = Pdf("Pictured");
+    ASSERT_EQ(Pages(File), 2);
+    const std::string List = RunOnPdf("pdfimages -list {}", File).Output;
+    int OnFirst = 0, OnSecond = 0;
+    for (std::size_t At = List.find('\n'); At != std::string::npos; At = List.find('\n', At + 1)) {
+        const std::string Line = List.substr(At + 1, List.find('\n', At + 1) - At - 1);
+        if (Line.find("image") == std::string::npos)
+            continue;
+        const int Page = std::atoi(Line.c_str());
+        OnFirst += Page == 1;
+        OnSecond += Page == 2;
+    }
+    EXPECT_EQ(OnFirst, 1) << List;
+    EXPECT_EQ(OnSecond, 0) << List;
+    // At 72 dpi a point is a pixel: the picture's middle, 30 mm from the left and 25 mm from the top, is red.
+    const canvas::TBitmap32 Page = documents::testing::RenderPage(File, 72);
+    ASSERT_GT(Page.Width(), 0);
+    const canvas::TPixel Middle = Page.Pixel(85, 71);
+    EXPECT_GT((Middle >> 16) & 0xFF, 200u) << std::hex << Middle;
+    EXPECT_LT(Middle & 0xFF, 80u) << std::hex << Middle;
 }
 
 TEST_F(Reports, UnknownReportsAndRefusedFiltersGetTheHandlersErrorReply) {
