@@ -386,6 +386,21 @@ TEST_F(Reports, APictureInTheReportHeaderIsDrawnOnTheFirstPageOnly) {
     EXPECT_LT(Middle & 0xFF, 80u) << std::hex << Middle;
 }
 
+TEST_F(Reports, ServedReportsAreKeptInTheServerCacheAndCarryTheirBrowserCacheHeaders) {
+    XApp().ValidateYarquenServerCache();
+    AddItems(5);
+    AddReport("Kept", "", BandXml("Detail", 100)).LifeTimeInServerCache = 3600;
+    AddReport("Private", "", BandXml("Detail", 100));
+    AddReport("Unstored", "", BandXml("Detail", 100)).BrowserCachingStyle = bcsForbidden;
+    const std::string Kept = Pdf("Kept"), Private = Pdf("Private");
+    Run("delete from ITEMS where ID > 1");
+    EXPECT_EQ(Pdf("Kept"), Kept) << "served again from the server cache";
+    EXPECT_EQ(Pages(Pdf("Kept")), 3);
+    EXPECT_EQ(Pages(Pdf("Private")), 1) << "made anew";
+    EXPECT_EQ(Serve("Unstored").Header("Cache-Control"), "private, max-age=0");
+    EXPECT_EQ(Serve("Kept").Header("Cache-Control").substr(0, 17), "private, max-age=");
+}
+
 TEST_F(Reports, UnknownReportsAndRefusedFiltersGetTheHandlersErrorReply) {
     AddItems(2);
     AddReport("Known", "", BandXml("Detail", 10));
