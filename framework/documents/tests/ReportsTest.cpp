@@ -401,6 +401,32 @@ TEST_F(Reports, ServedReportsAreKeptInTheServerCacheAndCarryTheirBrowserCacheHea
     EXPECT_EQ(Serve("Kept").Header("Cache-Control").substr(0, 17), "private, max-age=");
 }
 
+TEST_F(Reports, StartingOffsetAndPageSizeChooseTheRowsEvenAtTheirLimits) {
+    AddItems(5);
+    AddReport("Rows", "", BandXml("Detail", 10));
+    const struct {
+        const char* Query;
+        int Rows;
+    } Cases[] = {
+        {"", 5},
+        {"StartingOffset=3", 2},
+        {"PageSize=2", 2},
+        {"StartingOffset=1&PageSize=3", 3},
+        {"StartingOffset=2147483647&PageSize=2147483647", 0},
+        {"StartingOffset=-5&PageSize=-5", 5},
+        {"StartingOffset=abc&PageSize=2147483647", 5},
+    };
+    for (const auto& C : Cases) {
+        const std::string File = Pdf("Rows", C.Query);
+        ASSERT_EQ(Pages(File), 1) << C.Query;
+        const std::string Text = PageText(File, 1);
+        int Rows = 0;
+        for (std::size_t At = Text.find("Item"); At != std::string::npos; At = Text.find("Item", At + 1))
+            ++Rows;
+        EXPECT_EQ(Rows, C.Rows) << C.Query << "\n" << Text;
+    }
+}
+
 TEST_F(Reports, UnknownReportsAndRefusedFiltersGetTheHandlersErrorReply) {
     AddItems(2);
     AddReport("Known", "", BandXml("Detail", 10));
