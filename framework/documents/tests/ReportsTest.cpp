@@ -6,6 +6,7 @@
 #include "FakeEcb.h"
 #include "PartsCatalogue.h"
 
+#include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/DocumentClasses.h>
@@ -279,6 +280,33 @@ TEST_F(Reports, GroupHeadersRepeatOnEveryPageTheirGroupRunsOnto) {
         else
             EXPECT_EQ(Headers, 2);
         EXPECT_TRUE(Holds(PageText(File, Count), "END"));
+    }
+}
+
+TEST_F(Reports, GroupsKeptTogetherMoveTheirHeaderToTheNextPage) {
+    // Group GA: header, 8 bands of 30 mm and footer end 260 mm down the 277 mm body; group GB
+    // holds two items. Its header alone fits below, not with its first band.
+    AddItems(10, [](int I) { return std::string(I <= 8 ? "GA" : "GB"); });
+    const struct {
+        TGroupKeepTogether Keep;
+        bool HeaderOnFirstPage;
+    } Cases[] = {{TGroupKeepTogether::gktNone, true},
+                 {TGroupKeepTogether::gktHearWithFirstBand, false},
+                 {TGroupKeepTogether::gktWholeGroup, false}};
+    int N = 0;
+    for (const auto& C : Cases) {
+        const std::string Name = "K" + std::to_string(++N);
+        TReportData& Data =
+            AddReport(Name, "",
+                      BandXml("GHeader0", 10, "",
+                              "<l yrq:class=\"TextLabel\" DataField=\"GRP\" Width=\"40000\" Height=\"5000\"/>") +
+                          BandXml("Detail", 30) + BandXml("GFooter0", 10, "", Caption("END")),
+                      "Items", "GRP");
+        static_cast<TWebDocument&>(*Data.Template).Bands[btGroupHeader0]->GroupKeepTogether = C.Keep;
+        const std::string File = Pdf(Name);
+        ASSERT_EQ(Pages(File), 2) << N;
+        EXPECT_EQ(Holds(PageText(File, 1), "GB"), C.HeaderOnFirstPage) << N;
+        EXPECT_TRUE(Holds(PageText(File, 2), "Item10")) << N;
     }
 }
 
