@@ -12,6 +12,8 @@ namespace ombrel {
 TReportServer::TReportServer(THttpRequest& ARequest, THttpResponse& AResponse)
     : TWebDocumentServer(ARequest, AResponse) {
     CatalogData = Catalog().GetProperty_ReportData(Request.UrlDocumentName());
+    // A copy served from the server cache is a PDF too; an error page sets its own type.
+    Response.ContentType = "application/pdf";
 }
 
 void TReportServer::Execute() {

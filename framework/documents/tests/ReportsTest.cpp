@@ -6,6 +6,7 @@
 #include "FakeEcb.h"
 #include "PartsCatalogue.h"
 
+#include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/DocumentClasses.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ struct Reports : test::EmbeddedDatabaseTest {
                                  {}});
         Tables.Tables.push_back(
             {"Lines", "LINES", "lines", "", {Field("ITEM_ID", gdtInteger), Field("TEXT", gdtText)}, {}});
+        Root.Archive.Add("photo.jpg", "jpg", documents::testing::JpegOf(canvas::TBitmap32(16, 16, 0xFFFF0000)));
         Root.StartApplication(Tables);
         auto Connector = std::make_unique<TIBOServiceConnector>();
         Connector->DBLocation = ":" + Folder().Path().string();
@@ -280,6 +283,33 @@ TEST_F(Reports, GroupHeadersRepeatOnEveryPageTheirGroupRunsOnto) {
     }
 }
 
+TEST_F(Reports, GroupsKeptTogetherMoveTheirHeaderToTheNextPage) {
+    // Group GA: header, 8 bands of 30 mm and footer end 260 mm down the 277 mm body; group GB
+    // holds two items. Its header alone fits below, not with its first band.
+    AddItems(10, [](int I) { return std::string(I <= 8 ? "GA" : "GB"); });
+    const struct {
+        TGroupKeepTogether Keep;
+        bool HeaderOnFirstPage;
+    } Cases[] = {{TGroupKeepTogether::gktNone, true},
+                 {TGroupKeepTogether::gktHearWithFirstBand, false},
+                 {TGroupKeepTogether::gktWholeGroup, false}};
+    int N = 0;
+    for (const auto& C : Cases) {
+        const std::string Name = "K" + std::to_string(++N);
+        TReportData& Data =
+            AddReport(Name, "",
+                      BandXml("GHeader0", 10, "",
+                              "<l yrq:class=\"TextLabel\" DataField=\"GRP\" Width=\"40000\" Height=\"5000\"/>") +
+                          BandXml("Detail", 30) + BandXml("GFooter0", 10, "", Caption("END")),
+                      "Items", "GRP");
+        static_cast<TWebDocument&>(*Data.Template).Bands[btGroupHeader0]->GroupKeepTogether = C.Keep;
+        const std::string File = Pdf(Name);
+        ASSERT_EQ(Pages(File), 2) << N;
+        EXPECT_EQ(Holds(PageText(File, 1), "GB"), C.HeaderOnFirstPage) << N;
+        EXPECT_TRUE(Holds(PageText(File, 2), "Item10")) << N;
+    }
+}
+
 TEST_F(Reports, ARepeatedHeaderStaysWithTheBandThatForcedItsPage) {
     AddItems(4);
     AddReport("Forced", "",
@@ -353,6 +383,76 @@ TEST_F(Reports, SubReportsShowTheLinesOfTheirMastersRecord) {
         Positions.push_back(Text.find(Word));
     EXPECT_TRUE(std::is_sorted(Positions.begin(), Positions.end())) << Order << "\n" << Text;
     EXPECT_FALSE(Holds(Text.substr(0, Text.find("Item02")), "L2-")) << Text;
+}
+
+TEST_F(Reports, APictureInTheReportHeaderIsDrawnOnTheFirstPageOnly) {
+    AddItems(40);
+    AddReport("Pictured", "",
+              BandXml("ReportHeader", 30, "",
+                      "<i yrq:class=\"Image\" Picture=\"photo.jpg\" Left=\"10000\" Top=\"5000\" Width=\"20000\" "
+                      "Height=\"20000\"/>") +
+                  BandXml("Detail", 10));
+    const std::string File = Pdf("Pictured");
+    ASSERT_EQ(Pages(File), 2);
+    const std::string List = RunOnPdf("pdfimages -list {}", File).Output;
+    int OnFirst = 0, OnSecond = 0;
+    for (std::size_t At = List.find('\n'); At != std::string::npos; At = List.find('\n', At + 1)) {
+        const std::string Line = List.substr(At + 1, List.find('\n', At + 1) - At - 1);
+        if (Line.find("image") == std::string::npos)
+            continue;
+        const int Page = std::atoi(Line.c_str());
+        OnFirst += Page == 1;
+        OnSecond += Page == 2;
+    }
+    EXPECT_EQ(OnFirst, 1) << List;
+    EXPECT_EQ(OnSecond, 0) << List;
+    // At 72 dpi a point is a pixel: the picture's middle, 30 mm from the left and 25 mm from the top, is red.
+    const canvas::TBitmap32 Page = documents::testing::RenderPage(File, 72);
+    ASSERT_GT(Page.Width(), 0);
+    const canvas::TPixel Middle = Page.Pixel(85, 71);
+    EXPECT_GT((Middle >> 16) & 0xFF, 200u) << std::hex << Middle;
+    EXPECT_LT(Middle & 0xFF, 80u) << std::hex << Middle;
+}
+
+TEST_F(Reports, ServedReportsAreKeptInTheServerCacheAndCarryTheirBrowserCacheHeaders) {
+    XApp().ValidateYarquenServerCache();
+    AddItems(5);
+    AddReport("Kept", "", BandXml("Detail", 100)).LifeTimeInServerCache = 3600;
+    AddReport("Private", "", BandXml("Detail", 100));
+    AddReport("Unstored", "", BandXml("Detail", 100)).BrowserCachingStyle = bcsForbidden;
+    const std::string Kept = Pdf("Kept"), Private = Pdf("Private");
+    Run("delete from ITEMS where ID > 1");
+    EXPECT_EQ(Pdf("Kept"), Kept) << "served again from the server cache";
+    EXPECT_EQ(Pages(Pdf("Kept")), 3);
+    EXPECT_EQ(Pages(Pdf("Private")), 1) << "made anew";
+    EXPECT_EQ(Serve("Unstored").Header("Cache-Control"), "private, max-age=0");
+    EXPECT_EQ(Serve("Kept").Header("Cache-Control").substr(0, 17), "private, max-age=");
+}
+
+TEST_F(Reports, StartingOffsetAndPageSizeChooseTheRowsEvenAtTheirLimits) {
+    AddItems(5);
+    AddReport("Rows", "", BandXml("Detail", 10));
+    const struct {
+        const char* Query;
+        int Rows;
+    } Cases[] = {
+        {"", 5},
+        {"StartingOffset=3", 2},
+        {"PageSize=2", 2},
+        {"StartingOffset=1&PageSize=3", 3},
+        {"StartingOffset=2147483647&PageSize=2147483647", 0},
+        {"StartingOffset=-5&PageSize=-5", 5},
+        {"StartingOffset=abc&PageSize=2147483647", 5},
+    };
+    for (const auto& C : Cases) {
+        const std::string File = Pdf("Rows", C.Query);
+        ASSERT_EQ(Pages(File), 1) << C.Query;
+        const std::string Text = PageText(File, 1);
+        int Rows = 0;
+        for (std::size_t At = Text.find("Item"); At != std::string::npos; At = Text.find("Item", At + 1))
+            ++Rows;
+        EXPECT_EQ(Rows, C.Rows) << C.Query << "\n" << Text;
+    }
 }
 
 TEST_F(Reports, UnknownReportsAndRefusedFiltersGetTheHandlersErrorReply) {

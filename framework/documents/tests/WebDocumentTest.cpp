@@ -9,6 +9,7 @@
 #include <ombrel/AbstractWebBand.h>
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
+#include <ombrel/DocumentClasses.h>
 #include <ombrel/Documents.h>
 #include <ombrel/Form.h>
 #include <ombrel/HttpRequest.h>
@@ -313,6 +314,29 @@ TEST_F(WebDocuments, ARefusedFilterEndsTheRequestWithTheHandlersErrorReply) {
         EXPECT_EQ(R.Response->StatusCode, Refused ? 404 : 200) << Query;
     }
     EXPECT_TRUE(Connector().Statements().empty());
+}
+
+TEST_F(WebDocuments, TheReportHandlerRefusesFiltersBeforeAnyStatementRuns) {
+    RegisterDocuments();
+    TReportData& Data = Catalog().AddReport("Stock");
+    Data.DataSourceConnectorID = cRecordingConnectorID;
+    Data.TemplateName = "Stock.xml";
+    Data.Template = LoadDocumentTemplate(Data, "Stock",
+                                         "<?xml version=\"1.0\"?>\n<yrq:object DataSource=\"Parts\">" +
+                                             std::string(cBands) + "</yrq:object>");
+    for (const char* Filter :
+         {"NUM%3D1%3B%20DELETE%20FROM%20PARTS", "NUM%3D1%20--", "NUM%20IN%20(SELECT%20NUM%20FROM%20PARTS)",
+          "SECRET%3D1", "NOTES%3D'a", "NUM%3D1%20UNION%20SELECT%201", "1%3D1%20OR%20DROP"}) {
+        const TServed Served = Send("GET", std::string("cls=rep&SQLFilter=") + Filter, "", "", "/Stock.html");
+        EXPECT_EQ(Served.Status.substr(0, 3), "500") << Filter;
+        EXPECT_NE(Served.Body.find("Invalid filter."), std::string::npos) << Filter << "\n" << Served.Body;
+        EXPECT_NE(Served.Header("Content-Type"), "application/pdf") << Filter;
+    }
+    EXPECT_TRUE(Connector().Statements().empty());
+    const TServed Accepted = Send("GET", "cls=rep&SQLFilter=NUM%3D7", "", "", "/Stock.html");
+    EXPECT_EQ(Accepted.Header("Content-Type"), "application/pdf") << Accepted.Body.substr(0, 300);
+    EXPECT_EQ(Accepted.Body.substr(0, 5), "%PDF-");
+    EXPECT_FALSE(Connector().Statements().empty()) << "an accepted filter reaches the database";
 }
 
 TEST_F(WebDocuments, ControlsWithoutADataFieldSpeakTheRequestsLanguage) {
