@@ -94,7 +94,8 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
     const std::string ActualFormat = !fFormat.empty() ? fFormat : Info ? Info->Format : std::string();
     const bool Bound = IsVariant && DBField;
     std::string Text = GetDisplayValue(), URL;
-    bool NoHijax = false, FromRecord = false, URLEscaped = Bound;
+    // Only a link cut from the formatted hyperlink text arrives escaped.
+    bool NoHijax = false, FromRecord = false, URLEscaped = false;
     const std::string DataSource = WebDocument ? WebDocument->fDataSource : std::string();
     const int Type = Info ? static_cast<int>(Info->DataType) : -1;
     if (IsVariant && Info && (Type == 14 || (Type >= 18 && Type <= 24))) {
@@ -107,6 +108,7 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
         } else if (Type == 14) {
             const std::size_t Hash = Text.find('#');
             URL = Hash == std::string::npos ? Text : Text.substr(Hash + 1);
+            URLEscaped = true;
             if (Hash != std::string::npos)
                 Text.erase(Hash);
         } else {
@@ -118,7 +120,6 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
             }
             URL = PrependURLWithBaseURL(URL);
             NoHijax = true;
-            URLEscaped = false; // the download address in its plain form
         }
     } else {
         URL = EvaluateSpecialStrings(FHyperlink, DataSource, GetDBRecordSet());
