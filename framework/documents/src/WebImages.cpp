@@ -47,14 +47,13 @@ THttpServer* RequestOf(const TWebControl& Control) {
     return Control.WebDocument ? Control.WebDocument->HttpServer : nullptr;
 }
 
-// The download address of a bound blob in its plain form with the session, or empty when the
-// field has no description or the document no request.
+// The download address of a bound blob in its plain form (without the session), or empty when
+// the field has no description or the document no request.
 std::string BlobAddress(TWebControl& Control) {
-    THttpServer* Server = RequestOf(Control);
     TDBFieldInfo* Info = Control.GetDBFieldInfo(true);
-    if (!Control.DBField || !Info || !Server)
+    if (!Control.DBField || !Info || !RequestOf(Control))
         return {};
-    return Control.DBField->AsURL(*Info, false, false) + "&sid=" + Server->GetSessionID();
+    return Control.DBField->AsURL(*Info, false, false);
 }
 
 bool OutsideOrHidden(TWebControl& Control, TWebCanvas& Canvas) {
@@ -113,6 +112,8 @@ std::string Image::GetProperty_Source() {
         if (DBField->IsBlob()) {
             Facts.URL = BlobAddress(*this);
             Facts.BlobURL = !Facts.URL.empty();
+            if (Facts.BlobURL)
+                Facts.SessionID = RequestOf(*this)->GetSessionID();
         } else {
             Facts.FieldText = DBField->GetProperty_AsString();
         }
@@ -235,6 +236,17 @@ NavImage::NavImage() {
     Bundled = 1;
     fVisible = 1;
     SetBorder(TBorderStyle::bsNone, 0, 0, AllBorderSides);
+    FControlBackground = CreateControlBackground();
+}
+
+std::unique_ptr<TWebControlBackground> NavImage::CreateControlBackground() {
+    return std::make_unique<NavImageBackground>(*this);
+}
+
+void NavImageBackground::LoadImages() {
+    const auto* Owner = dynamic_cast<const NavImage*>(&fOwner);
+    if (TImageBundle* Bundle = Catalog().GetProperty_NavigatorImages(); Owner && Bundle)
+        Bundle->GetImages(Owner->ResourceID, fOwner.GetThemeName(), Images);
 }
 
 // --- Flash ----------------------------------------------------------------------------------
@@ -261,7 +273,7 @@ std::string Flash::MovieSource() {
     if (DBField) {
         const std::string Address = BlobAddress(*this);
         if (!Address.empty())
-            return Address;
+            return Address + "&sid=" + RequestOf(*this)->GetSessionID();
     }
     if (isScriptorApp)
         return Source;

@@ -94,7 +94,8 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
     const std::string ActualFormat = !fFormat.empty() ? fFormat : Info ? Info->Format : std::string();
     const bool Bound = IsVariant && DBField;
     std::string Text = GetDisplayValue(), URL;
-    bool NoHijax = false, FromRecord = false;
+    // Only a link cut from the formatted hyperlink text arrives escaped.
+    bool NoHijax = false, FromRecord = false, URLEscaped = false;
     const std::string DataSource = WebDocument ? WebDocument->fDataSource : std::string();
     const int Type = Info ? static_cast<int>(Info->DataType) : -1;
     if (IsVariant && Info && (Type == 14 || (Type >= 18 && Type <= 24))) {
@@ -107,12 +108,14 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
         } else if (Type == 14) {
             const std::size_t Hash = Text.find('#');
             URL = Hash == std::string::npos ? Text : Text.substr(Hash + 1);
+            URLEscaped = true;
             if (Hash != std::string::npos)
                 Text.erase(Hash);
         } else {
             URL = DBField->AsURL(*Info, true, false);
             if (const std::size_t Hash = URL.find('#'); Hash != std::string::npos) {
-                Text = URL.substr(0, Hash);
+                // The file's name comes from the record, not through the field formatting.
+                Text = webcontrols::EnQuote(std::string_view(URL).substr(0, Hash));
                 URL.erase(0, Hash + 1);
             }
             URL = PrependURLWithBaseURL(URL);
@@ -132,7 +135,7 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
     const bool Anchor = !URL.empty() && Html;
     if (Anchor)
         Html->BeginAnchor(WebDocument ? WebDocument->ResolveURL(URL) : URL, FHyperlinkTarget, FHyperlinkTitle, NoHijax,
-                          Bound);
+                          URLEscaped);
     Canvas.WriteString("<div " + GetCtrlID() + GetCtrlHTMLStyle() + GetCtrlEnabledState() + GetCtrlHTMLHint() + ">");
     if ((CtrlStyles & csBackgroundImg) && FControlBackground->UseEffectText())
         Text.clear();

@@ -158,6 +158,8 @@ void ComboBox::Loaded() {
     CheckRelationship();
 }
 
+std::string ComboBox::GetProperty_Value() { return IsVariant && DBField ? GetProperty_DBValue() : std::string(); }
+
 void ComboBox::CheckRelationship() {
     if (fDataField.empty())
         return;

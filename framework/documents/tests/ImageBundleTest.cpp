@@ -1,5 +1,5 @@
-// Image bundle files read with their bounds checked, the pictures' CSS texts, and the host a
-// style URL may carry.
+// Image bundle files read with their bounds checked, the pictures' CSS texts, the host a style
+// URL may carry, and navigation pictures drawn from the catalogue's navigator bundle.
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
@@ -8,12 +8,17 @@
 #include <ombrel/Documents.h>
 
 #include <ombrel/HttpRequest.h>
+#include <ombrel/ControlHelpers.h>
 #include <ombrel/DocumentServices.h>
+#include <ombrel/FacadeText.h>
+#include <ombrel/HTMLCanvas.h>
 #include <ombrel/HtmlStyler.h>
 #include <ombrel/ImageBundle.h>
 #include <ombrel/WebControl.h>
 #include <ombrel/RecordBuffer.h>
 #include <ombrel/ServerImplementation.h>
+#include <ombrel/WebControlsQuote.h>
+#include <ombrel/WebImages.h>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +232,15 @@ TEST(ImageBundle, ControlBackgroundsFromTheDocumentsBundle) {
     EXPECT_EQ(C->GetCtrlHTMLOverflowStyle(), "overflow:visible;");
     EXPECT_EQ(C->GetCtrlHTMLColorStyle(), ""); // the picture is the background
 
+    // Without a navigator bundle a navigation picture loads nothing, the document's bundle aside.
+    auto* Nav = New<NavImage>().release();
+    Nav->CreateAsChild(Doc.get(), "Nav");
+    Nav->ResourceID = "bg.png";
+    Nav->LoadedFromResources();
+    Nav->Loaded();
+    EXPECT_EQ(Nav->FControlBackground->Images.Count(), 0);
+    EXPECT_EQ(Nav->Bundled, 0);
+
     // Without a theme both images come; a slice makes the background resizeable: no single image.
     Doc->ThemeName = "";
     C->LoadedFromResources();
@@ -238,6 +252,80 @@ TEST(ImageBundle, ControlBackgroundsFromTheDocumentsBundle) {
     C->fCanGrow = TCanGrow::Yes;
     EXPECT_EQ(B.GetBackgroundSizeStyle(*Bundle->fImages.GetItems(0), 1, 2, 3, 4),
               "position:absolute;left:-1px;top:-2px;;right:-3px;bottom:-4px;");
+}
+
+// Navigation-bar pictures take their images from the catalogue's navigator bundle under their
+// resource identifier and the document's theme, never from the document's own bundle; a
+// picture found there is drawn packed from the bundle file at its offsets.
+TEST(ImageBundle, NavigationPicturesComeFromTheNavigatorBundle) {
+    RegisterDocuments();
+    ombrel::testing::TTestRoot Root;
+    Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(ombrel::testing::TTestRoot::PlugInGlobal()));
+    TRecordWriter W;
+    W.WriteString("Navigator");
+    W.WriteBool(true);
+    W.WriteInt(3);
+    WriteImage(W, "SNextRecord_Flat.png", "", "Blue", 0);
+    WriteImage(W, "SNextRecord_Flat.png", "", "Red", 0);
+    WriteImage(W, "SLastRecord_Flat.png", "", "Blue", 0);
+    Root.Archive.Add("ImageBundle_Navigator_Styles.dat", "dat", W.Bytes());
+    Root.WriteArchive();
+    Catalog().Initialize();
+    auto DocumentBundle = New<TImageBundle>();
+    DocumentBundle->LoadFromBuffer(ImageBundleBytes()); // holds "bg.png" only
+    TOwned<TControlDocument> Doc = New<TControlDocument>();
+    Doc->ImageBundle = DocumentBundle.get();
+    Doc->fInstanceName = "D";
+
+    const struct {
+        const char* ResourceID;
+        const char* Theme;
+        std::int32_t Images;
+    } Cases[] = {
+        {"SNextRecord_Flat.png", "Blue", 1},
+        {"snextrecord_flat.png", "red", 1},
+        {"SNextRecord_Flat.png", "", 2},
+        {"SNextRecord_Flat.png", "Green", 0},
+        {"SMissing_Flat.png", "Blue", 0},
+        {"bg.png", "Blue", 0},
+        {"", "Blue", 0},
+    };
+    for (const auto& C : Cases) {
+        Doc->ThemeName = C.Theme;
+        auto* Picture = New<NavImage>().release();
+        Picture->CreateAsChild(Doc.get(), "Next");
+        Picture->ResourceID = C.ResourceID;
+        Picture->LoadedFromResources();
+        Picture->Loaded();
+        const std::string Title = std::string(C.ResourceID) + " in " + C.Theme;
+        ASSERT_NE(dynamic_cast<NavImageBackground*>(Picture->FControlBackground.get()), nullptr);
+        EXPECT_EQ(Picture->FControlBackground->Images.Count(), C.Images) << Title;
+        for (std::int32_t i = 0; i < Picture->FControlBackground->Images.Count(); ++i)
+            EXPECT_TRUE(StringsEqual(Picture->FControlBackground->Images.GetItems(i)->fImageName, C.ResourceID))
+                << Title;
+        EXPECT_EQ(Picture->Bundled != 0, C.Images > 0) << "packed only with an image to draw: " << Title;
+    }
+
+    Doc->ThemeName = "Blue";
+    auto* Next = New<NavImage>().release();
+    Next->CreateAsChild(Doc.get(), "Next");
+    Next->ResourceID = "SNextRecord_Flat.png";
+    Next->Picture = "Blue/SNextRecord_Flat.png";
+    Next->fHint = "Next <Record>";
+    Next->SetBounds(0, 0, Pixel(20), Pixel(20));
+    Next->LoadedFromResources();
+    Next->Loaded();
+    THTMLCanvas Canvas(nullptr, Doc.get());
+    Next->Draw(Canvas);
+    // The frame offsets of the picture (1, 2, 3, 4) widen the div and move it back.
+    EXPECT_EQ(Canvas.Text(),
+              "<div  id=\"D_Next\"  style=\"border:none;position:absolute;overflow:hidden;left:-1px;top:-2px;"
+              "Width:24px;Height:26px;z-Index:0;\" >\r\n"
+              "<img  id=\"D_Nextimg\"  style=\"position:absolute;border:none;background:transparent;left:0px;"
+              "top:0px;margin-left:-7px;margin-top:-8px;\"  title=\"Next &lt;Record&gt;\"  src=\"" +
+                  webcontrols::EnQuote(ComposeResourceURL("Blue/SNextRecord_Flat.png")) +
+                  "\" alt=\"Next &lt;Record&gt;\"/>\r\n"
+                  "</div>\r\n");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Images, Flash movies and paint boxes: the source rules as a table, sources and hints escaped
-// once, links from data checked, Flash markup with its defaults, and a paint box painted and
-// framed on the PDF target.
+// once, links from data checked, pictures taken from the background when loaded, packed images,
+// Flash markup with its defaults, and a paint box painted and framed on the PDF target.
 #include "DataHandlersFixture.h"
 #include "DocumentsTesting.h"
 
@@ -8,7 +8,10 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/FrameworkUtils.h>
+#include <ombrel/ControlHelpers.h>
+#include <ombrel/DocumentServices.h>
 #include <ombrel/HTMLCanvas.h>
+#include <ombrel/ImageBundle.h>
 #include <ombrel/ImageSource.h>
 #include <ombrel/PDFCanvas.h>
 #include <ombrel/WebControlsQuote.h>
@@ -132,6 +135,78 @@ TEST_F(Pictures, APngForOldInternetExplorerIsHidden) {
             << C.Support << C.Engine << C.Version << " " << C.Picture << "\n"
             << Out;
     }
+}
+
+// A bundle holding "logo.png" of the theme Blue, packed in "sprites.png" at (30, 40).
+TOwned<TImageBundle> LogoBundle() {
+    auto Bundle = New<TImageBundle>();
+    auto* Logo = New<TBackgroundObject>().release();
+    Logo->fImageName = "logo.png";
+    Logo->fFileName = "logo_single.png";
+    Logo->fBundleFileName = "sprites.png";
+    Logo->fTheme = "Blue";
+    Logo->fBundleOffsetX = 30;
+    Logo->fBundleOffsetY = 40;
+    Bundle->fImages.Add(Logo);
+    return Bundle;
+}
+
+// Loading takes the picture from the background: the bundle file for a packed image, the
+// picture's own file otherwise; a bound image or one without its picture in the bundle is
+// not packed, and a control without a background picture keeps its own.
+TEST_F(Pictures, LoadingTakesThePictureFromTheBackground) {
+    const auto Bundle = LogoBundle();
+    Doc->ImageBundle = Bundle.get();
+    Doc->ThemeName = "Blue";
+    const struct {
+        const char* Title;
+        const char* Background;
+        std::uint8_t Bundled;
+        const char* DataField;
+        std::string Picture;
+        bool Packed;
+    } Cases[] = {
+        {"packed", "logo.png", 1, "", ComposeResourceURL("Blue/sprites.png"), true},
+        {"single", "logo.png", 0, "", ComposeResourceURL("Blue/logo_single.png"), false},
+        {"bound", "logo.png", 1, "PHOTO", ComposeResourceURL("Blue/logo_single.png"), false},
+        {"not in the bundle", "other.png", 1, "", ComposeResourceURL("other.png"), false},
+        {"no background picture", "", 1, "", "own.png", false},
+    };
+    for (const auto& C : Cases) {
+        auto* I = Add<Image>(Doc.get(), "Logo");
+        I->Picture = "own.png";
+        I->Bundled = C.Bundled;
+        I->fDataField = C.DataField;
+        I->FControlBackground->SetBackgroundImage(C.Background);
+        I->LoadedFromResources();
+        I->Loaded();
+        EXPECT_EQ(I->Picture, C.Picture) << C.Title;
+        EXPECT_EQ(I->Bundled != 0, C.Packed) << C.Title;
+    }
+}
+
+// A packed image writes its div and, inside it, the bundle's picture moved to its offsets.
+TEST_F(Pictures, APackedImageWritesItsDivAndTheBundlesPictureAtItsOffsets) {
+    const auto Bundle = LogoBundle();
+    Doc->ImageBundle = Bundle.get();
+    auto* I = Add<Image>(Doc.get(), "Logo");
+    I->SetBounds(Pixel(10), Pixel(20), Pixel(16), Pixel(12));
+    I->Bundled = 1;
+    I->fHint = "\"Logo\" <b>";
+    I->FControlBackground->SetBackgroundImage("logo.png");
+    I->LoadedFromResources();
+    I->Loaded();
+    ASSERT_TRUE(I->IsBundled());
+    THTMLCanvas Canvas(nullptr, Doc.get());
+    I->Draw(Canvas);
+    EXPECT_EQ(Canvas.Text(),
+              "<div  id=\"D_Logo\"  style=\"border:none;position:absolute;overflow:hidden;left:10px;top:20px;"
+              "Width:16px;Height:12px;z-Index:0;\" >\r\n"
+              "<img  id=\"D_Logoimg\"  style=\"position:absolute;border:none;background:transparent;left:0px;"
+              "top:0px;margin-left:-30px;margin-top:-40px;\"  title=\"&quot;Logo&quot; &lt;b&gt;\"  src=\"" +
+                  webcontrols::EnQuote(ComposeResourceURL("Blue/sprites.png")) +
+                  "\" alt=\"&quot;Logo&quot; &lt;b&gt;\"/>\r\n"
+                  "</div>\r\n");
 }
 
 TEST_F(Pictures, FlashWithItsDefaultsByteForByte) {

@@ -1,14 +1,14 @@
 // Combo lookups read from an embedded Firebird database the test makes: item limits, sorted
 // texts keeping their keys, one column when the data and text field are the same, NULL keys
-// and texts, markup and quotes, duplicate texts and a table of 10,000 rows.
-#include "FirebirdTestSupport.h"
-#include "ServerTestSupport.h"
+// and texts, markup and quotes, duplicate texts and a table of 10,000 rows; and combo boxes
+// writing their looked-up lists.
+#include "FirebirdControlsFixture.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
 #include <ombrel/ComboLookup.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/HTMLCanvas.h>
+#include <ombrel/WebDocument.h>
+#include <ombrel/WebEdits.h>
+#include <ombrel/WebLists.h>
 
 #include <gtest/gtest.h>
 
@@ -17,75 +17,8 @@ namespace {
 
 using namespace ombrel::testing;
 
-const char* cFirebirdConnectorID = "{3F0C8F52-6A1E-4B7A-9A35-77E0D1C2B400}";
-
-std::string& DatabaseFolder() {
-    static std::string Folder;
-    return Folder;
-}
-
-void LoadFirebirdConnector(_TServiceConnectorTypeList&, _TServiceConnectorList& Connectors) {
-    auto* Connector = new TIBOServiceConnector();
-    Connector->ConnectorID = cFirebirdConnectorID;
-    Connector->DBLocation = ":" + DatabaseFolder();
-    Connector->DBName = "test.fdb";
-    Connector->DBUserID = "SYSDBA";
-    Connectors.Add(Connector);
-}
-
-TTableRecord LookupTable(const std::string& Name) {
-    TTableRecord T;
-    T.Name = T.SysName = T.OriginalName = Name;
-    T.ServiceConnectorID = cFirebirdConnectorID;
-    for (const char* Field : {"ID", "NAME"}) {
-        TFieldRecord F;
-        F.Name = F.SysName = F.OriginalName = Field;
-        F.DataType = std::string_view(Field) == "ID" ? gdtInteger : gdtText;
-        T.Fields.push_back(F);
-    }
-    return T;
-}
-
-class FirebirdLookup : public test::EmbeddedDatabaseTest {
+class FirebirdLookup : public FirebirdControls {
 protected:
-    TTestRoot Root;
-
-    void SetUp() override {
-        EmbeddedDatabaseTest::SetUp();
-        DatabaseFolder() = Folder().Path().string();
-        SetConnectorsCatalogLoader(LoadFirebirdConnector);
-        TTableCatalogRecord Tables;
-        for (const char* Name : {"MAKERS", "EIGHTY", "EMPTY", "TENTHOUSAND"})
-            Tables.Tables.push_back(LookupTable(Name));
-        Root.StartApplication(Tables);
-        RegisterServerCore();
-
-        auto* Connector = Catalog().GetProperty_TableData("MAKERS")->GetProperty_DBServiceConnector();
-        auto C = Connector->CreateConnection();
-        C->SetProperty_Connected(true);
-        for (const char* Table : {"MAKERS", "EIGHTY", "EMPTY", "TENTHOUSAND"})
-            Exec(*C, std::string("CREATE TABLE ") + Table + " (ID INTEGER, NAME VARCHAR(200))");
-        for (const char* Row : {"1, 'Zeta'", "2, 'Alpha'", "3, NULL", "NULL, 'No key'",
-                                "4, '<b onclick=\"x()\">It''s & co</b>'", "5, 'alpha'", "6, 'Alpha'"})
-            Exec(*C, std::string("INSERT INTO MAKERS VALUES (") + Row + ")");
-        Fill(*C, "EIGHTY", 80);
-        Fill(*C, "TENTHOUSAND", 10000);
-    }
-    void TearDown() override {
-        SetConnectorsCatalogLoader(nullptr);
-        EmbeddedDatabaseTest::TearDown();
-    }
-    static void Exec(TDatabaseServiceConnection& C, const std::string& SQL) {
-        C.CreateDBRecordset(SQL, "", true, nullptr)->Execute();
-    }
-    // Rows 0 to Rows - 1 named "Row 00000" on: a hundred numbers joined with themselves.
-    static void Fill(TDatabaseServiceConnection& C, const std::string& Table, int Rows) {
-        Exec(C, "INSERT INTO " + Table +
-                    " (ID, NAME) WITH RECURSIVE R(N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R "
-                    "WHERE N < 99) SELECT A.N * 100 + B.N, 'Row ' || LPAD(A.N * 100 + B.N, 5, '0') FROM R A CROSS "
-                    "JOIN R B WHERE A.N * 100 + B.N < " +
-                    std::to_string(Rows));
-    }
     static TLookupItems Lookup(const std::string& Table, std::int32_t MaxRecords, bool Sorted,
                                const std::string& TextField = "NAME") {
         TLookupSource S;
@@ -136,6 +69,87 @@ TEST_F(FirebirdLookup, TheSameDataAndTextFieldSelectsOneColumn) {
     EXPECT_EQ(L.Items, (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(L.Values, L.Items);
     EXPECT_TRUE(Lookup("EIGHTY", -1, false, "NO_SUCH_COLUMN").Items.empty()) << "a failing statement reads nothing";
+}
+
+} // namespace
+} // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+using namespace ombrel::testing;
+
+// Combo boxes looking their items up when they are written: the pop-up list shows the texts
+// escaped and sorted, each with its own key; the combo's own caption is never shown.
+class FirebirdCombos : public FirebirdControls {
+protected:
+    TOwned<TWebDocument> Doc = New<TWebDocument>();
+    template <class T>
+    T& Add(const char* Name, TWebControl* Parent) {
+        T* C = New<T>().release();
+        C->CreateAsChild(Parent, Name);
+        return *C;
+    }
+    ComboBox& Combo(const char* Table, std::int32_t MaxRecords, bool Sorted) {
+        Doc->Name = Doc->fInstanceName = "F";
+        auto& Made = Add<ComboBox>("Maker", Doc.get());
+        Made.LookupDataSource = Table;
+        Made.LookupDataField = "ID";
+        Made.LookupTextField = "NAME";
+        Made.LookupMaxRecords = MaxRecords;
+        Add<ComboInplaceEdit>("Edit", &Made);
+        Add<PopupListbox>("List", &Made).Sorted = Sorted;
+        return Made;
+    }
+    // The list items written, each as itemvalue "=" text.
+    std::vector<std::string> Items(ComboBox& Made) {
+        THTMLCanvas Canvas(nullptr, Doc.get());
+        Made.Draw(Canvas);
+        std::vector<std::string> Result;
+        for (const std::string& Line : Canvas.GetHTMLLines()) {
+            const std::size_t Value = Line.find(" itemvalue=\"");
+            if (Line.rfind("<li ", 0) != 0 || Value == std::string::npos)
+                continue;
+            const std::size_t ValueEnd = Line.find('"', Value + 12);
+            const std::size_t Text = Line.find('>', ValueEnd);
+            Result.push_back(Line.substr(Value + 12, ValueEnd - Value - 12) + "=" +
+                             Line.substr(Text + 1, Line.size() - Text - 1 - 5));
+        }
+        return Result;
+    }
+};
+
+TEST_F(FirebirdCombos, SortedLookedUpItemsAreEscapedAndKeepTheirKeys) {
+    ComboBox& Made = Combo("MAKERS", 50, true);
+    Made.fCaption = "Pick <one>";
+    static_cast<TWebControl*>(Made.ChildObjects->GetItems(0))->fCaption = "typed";
+    const std::vector<std::string> Expected = {"3=",      "4=&lt;b onclick=&quot;x()&quot;&gt;It's &amp; co&lt;/b&gt;",
+                                               "2=Alpha", "5=alpha",
+                                               "6=Alpha", "=No key",
+                                               "1=Zeta"};
+    EXPECT_EQ(Items(Made), Expected);
+    EXPECT_EQ(Made.GetProperty_Value(), "") << "a combo shows its parts, not its caption";
+    THTMLCanvas Canvas(nullptr, Doc.get());
+    Made.Draw(Canvas);
+    EXPECT_EQ(Canvas.Text().find("Pick"), std::string::npos) << Canvas.Text();
+    EXPECT_NE(Canvas.Text().find(" value=\"typed\""), std::string::npos)
+        << "the unbound combo's edit shows its own text";
+}
+
+TEST_F(FirebirdCombos, TheRowLimitHoldsUnlessNegative) {
+    const struct {
+        std::int32_t Max;
+        std::size_t Shown;
+    } Cases[] = {{50, 50}, {-1, 80}, {0, 0}};
+    for (const auto& C : Cases) {
+        Doc = New<TWebDocument>();
+        ComboBox& Made = Combo("EIGHTY", C.Max, false);
+        const std::vector<std::string> Shown = Items(Made);
+        EXPECT_EQ(Shown.size(), C.Shown) << C.Max;
+        if (!Shown.empty()) {
+            EXPECT_EQ(Shown.front(), "0=Row 00000") << C.Max;
+        }
+    }
 }
 
 } // namespace

@@ -279,6 +279,38 @@ TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {
     EXPECT_EQ(EvaluateSpecialStrings("<[$NOTES]>", "Parts", Recordset.get()), "<[$NOTES]>");
 }
 
+// A bound label whose template link inserts record values: the values are plain text and are
+// escaped once where the link is written, whatever the label shows.
+TEST_F(BoundControls, BoundLabelsEscapeRecordValuesInTheirTemplateLink) {
+    const struct {
+        const char* Stored;
+        const char* Href; // empty: no anchor
+    } Cases[] = {
+        {"http://e.org/?q=\"x\" onmouseover=\"alert(1)", "http://e.org/?q=&quot;x&quot; onmouseover=&quot;alert(1)"},
+        {"/parts?a=1&b=<2>", "/parts?a=1&amp;b=&lt;2&gt;"},
+        {"javascript:alert(1)", ""},
+    };
+    int Row = 0;
+    for (const auto& K : Cases) {
+        Open(K.Stored, "T" + std::to_string(++Row));
+        auto* Label = New<TextLabel>().release();
+        Label->CreateAsChild(Doc.get(), "Link");
+        Label->fDataField = "NOTES";
+        Label->IsVariant = true;
+        Label->DBField = &Recordset->FieldByName("NOTES");
+        Label->FHyperlink = "[$NOTES]";
+        THTMLCanvas Canvas(nullptr, Doc.get());
+        Canvas.OpenDocument();
+        Label->Draw(Canvas);
+        const std::string Out = Canvas.Text();
+        EXPECT_EQ(Out.find("onmouseover=\""), std::string::npos) << K.Stored << "\n" << Out;
+        if (*K.Href)
+            EXPECT_NE(Out.find("href=\"" + std::string(K.Href) + "\""), std::string::npos) << K.Stored << "\n" << Out;
+        else
+            EXPECT_EQ(Out.find("<a "), std::string::npos) << K.Stored << "\n" << Out;
+    }
+}
+
 // Labels bound to a hyperlink-text field: "display#URL" split at the first "#", the display text
 // escaped once, the URL written only when relative or of an allowed scheme.
 TEST_F(BoundControls, HyperlinkTextLabelsSplitAtTheFirstHashAndCheckTheLink) {

@@ -1,12 +1,13 @@
 // Buttons, check boxes, option buttons, labels and edits written as HTML (values escaped once,
-// line breaks, offsets, radio groups, length limits) and printed into PDF (texts read back with
-// pdftotext).
+// line breaks, offsets, radio groups, length limits) and printed into PDF (texts and their
+// places read back with pdftotext).
 #include "DocumentsTesting.h"
 
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ImageBundle.h>
 #include <ombrel/PDFCanvas.h>
+#include <ombrel/WebBands.h>
 #include <ombrel/WebButtons.h>
 #include <ombrel/WebContainers.h>
 #include <ombrel/WebDocument.h>
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <regex>
 #include <string>
 
 namespace ombrel {
@@ -230,6 +234,85 @@ TEST_F(FormControls, InPlaceEditsShowTheirParentsValue) {
     EXPECT_EQ(Alone->GetProperty_Value(), "alone");
 }
 
+// Whole elements byte for byte: containers with their children, buttons and edits, with
+// captions and values that try to end their attribute or element.
+TEST_F(FormControls, WholeElementsByteForByte) {
+    const struct {
+        const char* Title;
+        std::function<TWebControl&(FormControls&)> Make;
+        const char* Expected;
+    } Cases[] = {
+        {"empty container", [](FormControls& F) -> TWebControl& { return F.Add<Container>("Box"); },
+         "<div  id=\"F_Box\"  style=\"border:none;position:absolute;overflow:hidden;background-color:#FFFFFF;left:0px;top:0px;width:100px;height:30px;z-Index:0;\" >\r\n"
+         "</div>\r\n"},
+        {"container with a button",
+         [](FormControls& F) -> TWebControl& {
+             auto& Box = F.Add<Container>("Box");
+             Box.SetBounds(Pixel(10), Pixel(20), Pixel(200), Pixel(80));
+             Box.fCaption = "<b>not shown</b>";
+             auto& Go = F.Add<Button>("Go", &Box);
+             Go.SetBounds(Pixel(5), Pixel(6), Pixel(70), Pixel(24));
+             Go.fCaption = "\"Quit\" <now> & 'then'";
+             Go.fHint = "a\"b<c>";
+             return Box;
+         },
+         "<div  id=\"F_Box\"  style=\"border:none;position:absolute;overflow:hidden;background-color:#FFFFFF;left:10px;top:20px;width:200px;height:80px;z-Index:0;\" >\r\n"
+         "<div  id=\"F_Go\"  style=\"border:none;font-family:'Arial';font-size:8pt;color: #000000;position:absolute;text-align:left;background-color:#FFFFFF;left:5px;top:6px;width:70px;height:24px;z-Index:0;\"  title=\"a&quot;b&lt;c&gt;\" >\r\n"
+         "<input  id=\"F_GoButton\"  tabindex=\"0\" style=\"position:absolute;border:none;background:transparent;outline:none;-webkit-appearance:none;left:0px;top:0px;width:70px;height:24px;padding:0px;font-family:'Arial';font-size:8pt;color: #000000;text-align:left;\"  type=\"button\" value=\"&quot;Quit&quot; &lt;now&gt; &amp; 'then'\"  title=\"a&quot;b&lt;c&gt;\" />\r\n"
+         "</div>\r\n"
+         "</div>\r\n"},
+        {"default button",
+         [](FormControls& F) -> TWebControl& {
+             auto& Go = F.Add<Button>("Ok");
+             Go.Default = 1;
+             Go.fCaption = "\" onclick=\"alert(1)";
+             return Go;
+         },
+         "<div  id=\"F_Ok\"  style=\"border:none;font-family:'Arial';font-size:8pt;color: #000000;position:absolute;text-align:left;background-color:#FFFFFF;left:0px;top:0px;width:100px;height:30px;z-Index:0;\" >\r\n"
+         "<input  id=\"F_OkButton\"  tabindex=\"0\" style=\"position:absolute;border:none;background:transparent;outline:none;-webkit-appearance:none;left:0px;top:0px;width:100px;height:30px;padding:0px;font-family:'Arial';font-size:8pt;color: #000000;text-align:left;\"  type=\"submit\" value=\"&quot; onclick=&quot;alert(1)\" />\r\n"
+         "</div>\r\n"},
+        {"single-line edit",
+         [](FormControls& F) -> TWebControl& {
+             auto& E = F.Add<TextEdit>("Name");
+             E.fCaption = "\"><script>alert(1)</script>";
+             E.MaxLength = 20;
+             return E;
+         },
+         "<div  id=\"F_Name\"  style=\"border:none;font-family:'Arial';font-size:8pt;color: #000000;position:absolute;overflow:hidden;background-color:#FFFFFF;left:0px;top:0px;width:100px;height:30px;z-Index:0;\" >\r\n"
+         "<input  id=\"F_NameEdit\"  tabindex=\"0\" style=\"position:absolute;border:none;outline:none;-webkit-appearance:none;left:0px;top:0px;width:98px;height:28px;background:transparent;font-family:'Arial';font-size:8pt;color: #000000;\"  type=\"text\" maxlength=\"20\"  value=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\"  />\r\n"
+         "</div>\r\n"},
+        {"password edit, read-only",
+         [](FormControls& F) -> TWebControl& {
+             auto& E = F.Add<TextEdit>("Secret");
+             E.IsPassword = 1;
+             E.fReadOnly = 1;
+             E.fCaption = "a&b";
+             return E;
+         },
+         "<div  id=\"F_Secret\"  style=\"border:none;font-family:'Arial';font-size:8pt;color: #000000;position:absolute;overflow:hidden;background-color:#FFFFFF;left:0px;top:0px;width:100px;height:30px;z-Index:0;\" >\r\n"
+         "<input  id=\"F_SecretEdit\"  tabindex=\"0\" style=\"position:absolute;border:none;outline:none;-webkit-appearance:none;left:0px;top:0px;width:98px;height:28px;background:transparent;font-family:'Arial';font-size:8pt;color: #000000;\"  type=\"password\"  readonly=\"readonly\"  value=\"a&amp;b\"  />\r\n"
+         "</div>\r\n"},
+        {"multi-line edit",
+         [](FormControls& F) -> TWebControl& {
+             auto& E = F.Add<TextEdit>("Notes");
+             E.MultiLine = 1;
+             E.fWordWrap = 1;
+             E.MaxLength = 20;
+             E.fCaption = "</textarea><script>x</script>\r\nline 2";
+             return E;
+         },
+         "<div  id=\"F_Notes\"  style=\"border:none;font-family:'Arial';font-size:8pt;color: #000000;position:absolute;overflow:hidden;background-color:#FFFFFF;left:0px;top:0px;width:100px;height:30px;z-Index:0;\" >\r\n"
+         "<textarea id=\"F_NotesEdit\"  tabindex=\"0\" style=\"position:absolute;border:none;outline:none;-webkit-appearance:none;left:0px;top:0px;width:98px;height:28px;background:transparent;font-family:'Arial';font-size:8pt;color: #000000;\"   wrap=\"soft\"  wrap=\"off\"  rows=\"\" cols=\"\">\r\n"
+         "&lt;/textarea&gt;&lt;script&gt;x&lt;/script&gt;\r\n"
+         "line 2</textarea>\r\n"
+         "</div>\r\n"},
+    };
+    for (const auto& C : Cases) {
+        TWebControl& Made = C.Make(*this);
+        EXPECT_EQ(Html(Made), C.Expected) << C.Title;
+    }
+}
+
 struct PrintedControls : FormControls {
     TDevicePDFCanvas Canvas{nullptr, nullptr};
     void SetUp() override {
@@ -357,6 +440,58 @@ TEST_F(PrintedControls, GrowingLabelsShowAllTheirLinesFixedOnesClip) {
     for (const char* Shown : {"alpha one", "beta two", "gamma three", "delta four"})
         EXPECT_TRUE(Has(Out, Shown)) << Shown << "\n" << Out;
     EXPECT_FALSE(Has(Out, "zeta six")) << Out;
+}
+
+} // namespace
+} // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+// The top of each word pdftotext finds on the page, in points.
+std::map<std::string, double> WordTops(const std::string& Pdf) {
+    const std::string Boxes = RunOnPdf("pdftotext -bbox {} -", Pdf).Output;
+    static const std::regex Word(
+        R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
+    std::map<std::string, double> Tops;
+    for (auto It = std::sregex_iterator(Boxes.begin(), Boxes.end(), Word); It != std::sregex_iterator(); ++It)
+        Tops[(*It)[2]] = std::stod((*It)[1]);
+    return Tops;
+}
+
+// In a report band a growing label takes its measured height and the control designed below it
+// moves down by as much, keeping its designed distance; a control beside the label stays.
+TEST_F(PrintedControls, AGrowingLabelPushesTheControlBelowItDownInItsBand) {
+    Doc->TextCanvas = &Canvas;
+    auto& Detail = Add<Band>("Detail");
+    Detail.SetBounds(0, Pixel(100), Pixel(600), Pixel(60));
+    auto& Notes = Add<TextLabel>("Notes", &Detail);
+    Notes.SetBounds(Pixel(20), Pixel(10), Pixel(300), Pixel(14));
+    Notes.fCaption = "alpha\r\nbeta\r\ngamma\r\ndelta";
+    Notes.fWordWrap = 1;
+    Notes.fCanGrow = TCanGrow::Yes;
+    auto& Below = Add<TextEdit>("Below", &Detail);
+    Below.SetBounds(Pixel(20), Pixel(34), Pixel(300), Pixel(14));
+    Below.fCaption = "omega";
+    auto& Beside = Add<TextLabel>("Beside", &Detail);
+    Beside.SetBounds(Pixel(400), Pixel(10), Pixel(100), Pixel(14));
+    Beside.fCaption = "sigma";
+    TWebDocument::SetupLayoutMap(Detail);
+
+    const std::int32_t Grown = Notes.GetProperty_dynHeight(), Top = Detail.GetProperty_dynTop() + Pixel(10);
+    EXPECT_GT(Grown, 3 * Pixel(14)) << "four lines";
+    EXPECT_EQ(Notes.GetProperty_dynTop(), Top);
+    EXPECT_EQ(Below.GetProperty_dynTop(), Top + Grown + Pixel(10));
+    EXPECT_EQ(Beside.GetProperty_dynTop(), Top);
+    for (TWebControl* C :
+         {static_cast<TWebControl*>(&Notes), static_cast<TWebControl*>(&Below), static_cast<TWebControl*>(&Beside)})
+        ASSERT_TRUE(C->RenderPDF(Canvas)) << C->Name;
+    Canvas.CloseDocument();
+    const std::map<std::string, double> Tops = WordTops(Canvas.Output());
+    for (const char* Word : {"alpha", "delta", "omega", "sigma"})
+        ASSERT_EQ(Tops.count(Word), 1u) << Word;
+    EXPECT_GT(Tops.at("omega"), Tops.at("delta")) << "the edit prints below the label's last line";
+    EXPECT_NEAR(Tops.at("sigma"), Tops.at("alpha"), 1.0) << "the control beside it keeps its line";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <ombrel/WebControl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ombrel {
@@ -15,9 +16,14 @@ enum class TFlashScale : std::uint8_t { fsShowAll, fsNoBorder, fsExactFit };
 enum class TFlashWindowMode : std::uint8_t { fwWindow, fwOpaque, fwTransparent };
 enum class TStretchMode : std::uint8_t { smFitX, smFitY, smFitXY };
 
+// The background of a navigation-bar picture: its images come from the catalogue's navigator
+// bundle under the owner's resource identifier, not from the document's bundle.
 class NavImageBackground : public TWebControlBackground {
 public:
     using TWebControlBackground::TWebControlBackground;
+    // The navigator bundle's images of the owner's ResourceID in the owner's theme; nothing
+    // without that bundle.
+    void LoadImages() override;
 };
 
 class Flash : public TWebControl {
@@ -73,6 +79,9 @@ class NavImage : public Image {
 public:
     NavImage(); // packed, visible, without border
     std::string ResourceID;
+
+protected:
+    std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
 };
 
 class PaintBox : public TWebControl {

@@ -70,6 +70,8 @@ public:
 
     void InitFromTemplate(TWebControl& Template) override;
     void Loaded() override;
+    // A combo shows its parts: its caption reads empty, so only a bound combo has a value.
+    std::string GetProperty_Value() override;
     // Empty lookup names filled from the catalogue's relationship of the bound field.
     void CheckRelationship();
     // The list part's items when there is one, else the combo's own.
