@@ -17,6 +17,10 @@
 namespace ombrel {
 
 OMBREL_DEFINE_CLASS(Button, Field<&Button::Default>("Default"))
+OMBREL_DEFINE_CLASS(ButtonBackground, Field<&ButtonBackground::OffsetLeft>("OffsetLeft"),
+                    Field<&ButtonBackground::OffsetTop>("OffsetTop"),
+                    Field<&ButtonBackground::OffsetRight>("OffsetRight"),
+                    Field<&ButtonBackground::OffsetBottom>("OffsetBottom"))
 OMBREL_DEFINE_CLASS(ButtonPart)
 OMBREL_DEFINE_CLASS(CalendarDayThisMonth)
 OMBREL_DEFINE_CLASS(CalendarDayOtherMonth)

@@ -27,8 +27,10 @@ namespace ombrel {
 OMBREL_DEFINE_CLASS(
     TWebControl, Field<&TWebControl::fLeft>("Left"), Field<&TWebControl::fTop>("Top"),
     Field<&TWebControl::fWidth>("Width"), Field<&TWebControl::fHeight>("Height"),
-    Field<&TWebControl::fTransparent>("Transparent"), Field<&TWebControl::fColor>("Color"),
-    Field<&TWebControl::fBorderColor>("BorderColor"),
+    PartField<&TWebControl::fFont>("Font"),
+    PropertyField<&TWebControl::GetProperty_Properties, &TWebControl::SetProperty_Properties>("Properties"),
+    Field<&TWebControl::FControlStyles>("ControlStyles"), Field<&TWebControl::fTransparent>("Transparent"),
+    Field<&TWebControl::fColor>("Color"), Field<&TWebControl::fBorderColor>("BorderColor"),
     EnumField<&TWebControl::fBorderStyle>("BorderStyle",
                                           "bsNone|bsSingle|bsInSet|bsOutSet|bsDotted|bsDashed|bsCtrlInset"),
     SetField<&TWebControl::fBorderSides>("BorderSides", "bsLeft|bsTop|bsRight|bsBottom"),
@@ -49,7 +51,8 @@ OMBREL_DEFINE_CLASS(
     EnumField<&TWebControl::fHorizontalPlacement>("HorizontalPlacement",
                                                   "hpNone|hpCentre|hpLeftJustify|hpRightJustify|hpJustify|hpRelative"),
     EnumField<&TWebControl::fVerticalPlacement>("VerticalPlacement",
-                                                "vpNone|vpCentre|vpTopJustify|vpBottomJustify|vpJustify|vpRelative"))
+                                                "vpNone|vpCentre|vpTopJustify|vpBottomJustify|vpJustify|vpRelative"),
+    PartField<&TWebControl::FControlBackground>("ControlBackground"))
 
 OMBREL_DEFINE_CLASS(TControlDocument)
 
@@ -104,8 +107,8 @@ TBorderStyle BorderStyleValue(std::string_view Text, TBorderStyle Current) {
 } // namespace
 
 TWebControl::TWebControl()
-    : fPadding(New<TYQMargins>()), fMargins(New<TYQMargins>()), ChildObjects(New<_TWebControlList>()),
-      DistanceVectors(TDistanceVector::StaticClass(), true) {
+    : FControlStyles(TControlStyle::StaticClass(), true), fPadding(New<TYQMargins>()), fMargins(New<TYQMargins>()),
+      ChildObjects(New<_TWebControlList>()), DistanceVectors(TDistanceVector::StaticClass(), true) {
     ChildObjects->FreeOnClear = true;
     FControlBackground = CreateControlBackground();
 }
@@ -610,9 +613,9 @@ std::string TWebControl::GetThemeName() const {
 void TWebControl::Loaded() {
     if (!WebDocument)
         return;
-    if (!FControlStyles.empty()) {
-        FProperties = FControlStyles.front().FProperties;
-        fFont.SetProperty_Properties(FControlStyles.front().FFont.GetProperties());
+    if (FControlStyles.Count() > 0) {
+        FProperties = FControlStyles.GetItems(0)->FProperties;
+        fFont.SetProperty_Properties(FControlStyles.GetItems(0)->FFont.GetProperties());
     }
     if (fFormat.empty())
         if (TDBFieldInfo* Info = GetDBFieldInfo(true))
@@ -721,7 +724,7 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     fMargins->Assign(*Template.fMargins);
     fFont.Assign(Template.fFont);
     FControlBackground->InitFromTemplate(*Template.FControlBackground);
-    FControlStyles = Template.FControlStyles;
+    AssignControlStyles(FControlStyles, Template.FControlStyles);
     FProperties = Template.FProperties;
     ObjectType = Template.ObjectType;
     IsVariant = Template.IsVariant;

@@ -349,15 +349,15 @@ struct ThemedControls : ::testing::Test {
 };
 
 TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
-    TControlStyle Style;
-    Style.FProperties = {"Color",       "#THEME#Styles.Heading.Color",
-                         "BorderWidth", "#theme#Styles.Heading.BorderWidth",
-                         "BorderStyle", "#Theme#Styles.Heading.BorderStyle",
-                         "BorderColor", "#THEME#Missing",
-                         "BorderSides", "21"};
-    Style.FFont.SetProperty_Properties(
+    auto* Style = New<TControlStyle>().release();
+    C->FControlStyles.Add(Style);
+    Style->FProperties = {"Color",       "#THEME#Styles.Heading.Color",
+                          "BorderWidth", "#theme#Styles.Heading.BorderWidth",
+                          "BorderStyle", "#Theme#Styles.Heading.BorderStyle",
+                          "BorderColor", "#THEME#Missing",
+                          "BorderSides", "21"};
+    Style->FFont.SetProperty_Properties(
         {"Name", "#THEME#Styles.Heading.Font", "Style", "bold, StrikeOut", "Color", "#THEME#Styles.Deep"});
-    C->FControlStyles.push_back(Style);
     C->fBorderColor = 0x123456;
     C->Loaded();
     EXPECT_EQ(C->fColor, 255);
@@ -371,7 +371,7 @@ TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
 
     // Cloned controls are loaded too, without a document nothing is applied.
     TOwned<TWebControl> Alone = New<TWebControl>();
-    Alone->FControlStyles.push_back(Style);
+    AssignControlStyles(Alone->FControlStyles, C->FControlStyles);
     Alone->Loaded();
     EXPECT_EQ(Alone->fColor, 0xFFFFFF);
 }
@@ -390,10 +390,10 @@ TEST_F(ThemedControls, LoadedResolvesEachListEvenWhenTheOtherIsEmpty) {
     for (std::size_t i = 0; i < Cases.size(); ++i) {
         auto* Made = New<TWebControl>().release();
         Made->CreateAsChild(Doc.get(), "Case" + std::to_string(i));
-        TControlStyle Style;
-        Style.FProperties = Cases[i].Control;
-        Style.FFont.SetProperty_Properties(Cases[i].Font);
-        Made->FControlStyles.push_back(Style);
+        auto* Style = New<TControlStyle>().release();
+        Made->FControlStyles.Add(Style);
+        Style->FProperties = Cases[i].Control;
+        Style->FFont.SetProperty_Properties(Cases[i].Font);
         Made->Loaded();
         EXPECT_EQ(Made->fColor, Cases[i].Color) << i;
         EXPECT_EQ(Made->fFont.GetName(), Cases[i].FontName) << i;
