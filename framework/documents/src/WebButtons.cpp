@@ -85,12 +85,12 @@ std::string Button::GetCtrlInnerMarginStyle() const {
     std::int32_t L, T, R, B;
     GetOffsets(L, T, R, B);
     const std::string Margin =
-        GetPaddingOrMarginStr(fPadding->Left + L, fPadding->Top + T, fPadding->Right + R, fPadding->Bottom + B);
+        GetPaddingOrMarginStr(fPadding.Left + L, fPadding.Top + T, fPadding.Right + R, fPadding.Bottom + B);
     return Margin.empty() ? "margin:0px;" : "margin:" + Margin + ";";
 }
 
 std::string Button::GetCtrlInnerPaddingStyle() const {
-    const std::string Padding = GetPaddingOrMarginStr(fPadding->Left, fPadding->Top, fPadding->Right, fPadding->Bottom);
+    const std::string Padding = GetPaddingOrMarginStr(fPadding.Left, fPadding.Top, fPadding.Right, fPadding.Bottom);
     return Padding.empty() ? "padding:0px;" : "padding:" + Padding + ";";
 }
 

@@ -42,7 +42,7 @@ OMBREL_DEFINE_CLASS(
     IdentField<&TWebControl::fCursor>("Cursor", "TCursor"), Field<&TWebControl::fWordWrap>("WordWrap"),
     Field<&TWebControl::fFormat>("Format"), Field<&TWebControl::fTabOrder>("TabOrder"),
     Field<&TWebControl::fHint>("Hint"), Field<&TWebControl::fDataField>("DataField"),
-    Field<&TWebControl::fPadding>("Padding"), Field<&TWebControl::fMargins>("Margins"),
+    PartField<&TWebControl::fPadding>("Padding"), PartField<&TWebControl::fMargins>("Margins"),
     Field<&TWebControl::FDesignTimeOnly>("DesignTimeOnly"), Field<&TWebControl::FControlID>("ControlID"),
     Field<&TWebControl::FIsPopupPart>("IsPopupPart"), Field<&TWebControl::FTag>("Tag"),
     Field<&TWebControl::FHyperlink>("Hyperlink"), Field<&TWebControl::FHyperlinkTarget>("HyperlinkTarget"),
@@ -107,8 +107,8 @@ TBorderStyle BorderStyleValue(std::string_view Text, TBorderStyle Current) {
 } // namespace
 
 TWebControl::TWebControl()
-    : FControlStyles(TControlStyle::StaticClass(), true), fPadding(New<TYQMargins>()), fMargins(New<TYQMargins>()),
-      ChildObjects(New<_TWebControlList>()), DistanceVectors(TDistanceVector::StaticClass(), true) {
+    : FControlStyles(TControlStyle::StaticClass(), true), ChildObjects(New<_TWebControlList>()),
+      DistanceVectors(TDistanceVector::StaticClass(), true) {
     ChildObjects->FreeOnClear = true;
     FControlBackground = CreateControlBackground();
 }
@@ -259,8 +259,8 @@ std::int32_t TWebControl::GetProperty_dynHeight() {
     return fdynHeight;
 }
 
-std::int32_t TWebControl::GetProperty_TotalWidth() const { return fWidth + Pixel(fMargins->Left + fMargins->Right); }
-std::int32_t TWebControl::GetProperty_TotalHeight() const { return fHeight + Pixel(fMargins->Top + fMargins->Bottom); }
+std::int32_t TWebControl::GetProperty_TotalWidth() const { return fWidth + Pixel(fMargins.Left + fMargins.Right); }
+std::int32_t TWebControl::GetProperty_TotalHeight() const { return fHeight + Pixel(fMargins.Top + fMargins.Bottom); }
 
 bool TWebControl::IsSizeDefinedByContent() const { return InFlow() && FAutoSize; }
 
@@ -349,7 +349,7 @@ std::string TWebControl::GetCtrlHTMLPostionStyle() const {
 }
 
 std::string TWebControl::GetCtrlHTMLMarginStyle() const {
-    const TYQMargins& M = *fMargins;
+    const TYQMargins& M = fMargins;
     std::string R;
     if (InFlow()) {
         if (fHorizontalPlacement == THorizontalPlacement::hpCentre)
@@ -445,13 +445,13 @@ std::string TWebControl::GetCtrlHTMLWordWrapStyle() const {
 }
 
 std::string TWebControl::GetCtrlInnerHTMLPositionStyle() const {
-    return "left:" + ToPx(fPadding->Left) + ";top:" + ToPx(fPadding->Top) + ";";
+    return "left:" + ToPx(fPadding.Left) + ";top:" + ToPx(fPadding.Top) + ";";
 }
 
 std::string TWebControl::GetCtrlInnerHTMLSizeStyle() {
-    std::string R = "width:" + Px(GetProperty_htmlWidth() - Pixel(fPadding->Left + fPadding->Right)) + ";";
+    std::string R = "width:" + Px(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right)) + ";";
     if (!FAutoHeight)
-        R += "height:" + Px(GetProperty_htmlHeight() - Pixel(fPadding->Top + fPadding->Bottom)) + ";";
+        R += "height:" + Px(GetProperty_htmlHeight() - Pixel(fPadding.Top + fPadding.Bottom)) + ";";
     return R;
 }
 
@@ -720,8 +720,8 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     fHorizontalPlacement = Template.fHorizontalPlacement;
     fVerticalPlacement = Template.fVerticalPlacement;
     FAutoSize = Template.FAutoSize;
-    fPadding->Assign(*Template.fPadding);
-    fMargins->Assign(*Template.fMargins);
+    fPadding.Assign(Template.fPadding);
+    fMargins.Assign(Template.fMargins);
     fFont.Assign(Template.fFont);
     FControlBackground->InitFromTemplate(*Template.FControlBackground);
     AssignControlStyles(FControlStyles, Template.FControlStyles);

@@ -43,7 +43,7 @@ TEST_F(ControlTree, CssGroups) {
                    {0, 0, 0, 0, ""},
                    {1, 2, 3, 4, "margin-left:1px;margin-top:2px;margin-right:3px;margin-bottom:4px;"}};
     for (const auto& M : Margins) {
-        C->fMargins->Left = M.L, C->fMargins->Top = M.T, C->fMargins->Right = M.R, C->fMargins->Bottom = M.B;
+        C->fMargins.Left = M.L, C->fMargins.Top = M.T, C->fMargins.Right = M.R, C->fMargins.Bottom = M.B;
         EXPECT_EQ(C->GetCtrlHTMLMarginStyle(), M.Expected);
     }
 
@@ -62,7 +62,7 @@ TEST_F(ControlTree, CssGroups) {
     C->fVisible = 1;
     C->fFont.SetName("");
     C->fCursor = -1;
-    C->fMargins->Assign(*New<TYQMargins>());
+    C->fMargins.Assign(*New<TYQMargins>());
     EXPECT_EQ(C->GetCtrlInnerHTMLStyle(),
               "border:none;position:absolute;background-color:#FFFFFF;left:96px;top:192px;width:48px;height:4px;"
               "z-Index:0;");

@@ -103,7 +103,7 @@ public:
     std::string fFormat;
     std::int32_t fTabOrder = 0;
     std::string fHint, fDataField;
-    TOwned<TYQMargins> fPadding, fMargins;
+    TYQMargins fPadding, fMargins; // held in the control: no heap blocks of their own
     std::uint8_t FDesignTimeOnly = 0;
     std::string FControlID;
     std::uint8_t FIsPopupPart = 0;
