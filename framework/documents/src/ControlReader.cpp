@@ -8,24 +8,6 @@
 
 namespace ombrel {
 
-namespace {
-
-// The background's published values an "ImageEffect" element sets (attributes or elements).
-void ReadBackground(TWebControlBackground& Background, const TXMLElement& Element) {
-    auto Set = [&](std::string_view Name, std::string_view Value) {
-        if (StringsEqual(Name, "BackgroundImage"))
-            Background.SetBackgroundImage(TReader::CleanValue(Value));
-        else if (StringsEqual(Name, "BackgndImage"))
-            Background.SetBackgndImage(TReader::CleanValue(Value));
-    };
-    for (std::int32_t i = 0; i < Element.AttributesCount(); ++i)
-        Set(Element.AttributeByIndex(i)->AttributeName, Element.AttributeByIndex(i)->AttributeData);
-    for (std::int32_t i = 0; i < Element.ChildCount(); ++i)
-        Set(Element.ChildByIndex(i)->ElementName, Element.ChildByIndex(i)->ElementData());
-}
-
-} // namespace
-
 void TControlReader::ReadObject(TSerializable& Object, const TXMLElement& Element) {
     ReadProperties(Object, Element);
     auto* Control = dynamic_cast<TWebControl*>(&Object);
@@ -41,8 +23,9 @@ void TControlReader::ReadObject(TSerializable& Object, const TXMLElement& Elemen
 void TControlReader::ReadChildControl(TWebControl& Parent, const TXMLElement& Element) {
     const std::string& Class = Element.AttributeByName("yrq:class")->AttributeData;
     if (Class.find("ImageEffect") != std::string::npos) {
+        // The parent's published background takes the element's values (attributes or elements).
         if (Parent.FControlBackground)
-            ReadBackground(*Parent.FControlBackground, Element);
+            ReadProperties(*Parent.FControlBackground, Element);
         return;
     }
     TOwned<TWebControl> Control = WebControlFactory().CreateWebControl(Class);

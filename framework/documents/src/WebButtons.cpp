@@ -17,6 +17,10 @@
 namespace ombrel {
 
 OMBREL_DEFINE_CLASS(Button, Field<&Button::Default>("Default"))
+OMBREL_DEFINE_CLASS(ButtonBackground, Field<&ButtonBackground::OffsetLeft>("OffsetLeft"),
+                    Field<&ButtonBackground::OffsetTop>("OffsetTop"),
+                    Field<&ButtonBackground::OffsetRight>("OffsetRight"),
+                    Field<&ButtonBackground::OffsetBottom>("OffsetBottom"))
 OMBREL_DEFINE_CLASS(ButtonPart)
 OMBREL_DEFINE_CLASS(CalendarDayThisMonth)
 OMBREL_DEFINE_CLASS(CalendarDayOtherMonth)
@@ -81,12 +85,12 @@ std::string Button::GetCtrlInnerMarginStyle() const {
     std::int32_t L, T, R, B;
     GetOffsets(L, T, R, B);
     const std::string Margin =
-        GetPaddingOrMarginStr(fPadding->Left + L, fPadding->Top + T, fPadding->Right + R, fPadding->Bottom + B);
+        GetPaddingOrMarginStr(fPadding.Left + L, fPadding.Top + T, fPadding.Right + R, fPadding.Bottom + B);
     return Margin.empty() ? "margin:0px;" : "margin:" + Margin + ";";
 }
 
 std::string Button::GetCtrlInnerPaddingStyle() const {
-    const std::string Padding = GetPaddingOrMarginStr(fPadding->Left, fPadding->Top, fPadding->Right, fPadding->Bottom);
+    const std::string Padding = GetPaddingOrMarginStr(fPadding.Left, fPadding.Top, fPadding.Right, fPadding.Bottom);
     return Padding.empty() ? "padding:0px;" : "padding:" + Padding + ";";
 }
 

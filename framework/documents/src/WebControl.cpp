@@ -27,8 +27,10 @@ namespace ombrel {
 OMBREL_DEFINE_CLASS(
     TWebControl, Field<&TWebControl::fLeft>("Left"), Field<&TWebControl::fTop>("Top"),
     Field<&TWebControl::fWidth>("Width"), Field<&TWebControl::fHeight>("Height"),
-    Field<&TWebControl::fTransparent>("Transparent"), Field<&TWebControl::fColor>("Color"),
-    Field<&TWebControl::fBorderColor>("BorderColor"),
+    PartField<&TWebControl::fFont>("Font"),
+    PropertyField<&TWebControl::GetProperty_Properties, &TWebControl::SetProperty_Properties>("Properties"),
+    Field<&TWebControl::FControlStyles>("ControlStyles"), Field<&TWebControl::fTransparent>("Transparent"),
+    Field<&TWebControl::fColor>("Color"), Field<&TWebControl::fBorderColor>("BorderColor"),
     EnumField<&TWebControl::fBorderStyle>("BorderStyle",
                                           "bsNone|bsSingle|bsInSet|bsOutSet|bsDotted|bsDashed|bsCtrlInset"),
     SetField<&TWebControl::fBorderSides>("BorderSides", "bsLeft|bsTop|bsRight|bsBottom"),
@@ -40,7 +42,7 @@ OMBREL_DEFINE_CLASS(
     IdentField<&TWebControl::fCursor>("Cursor", "TCursor"), Field<&TWebControl::fWordWrap>("WordWrap"),
     Field<&TWebControl::fFormat>("Format"), Field<&TWebControl::fTabOrder>("TabOrder"),
     Field<&TWebControl::fHint>("Hint"), Field<&TWebControl::fDataField>("DataField"),
-    Field<&TWebControl::fPadding>("Padding"), Field<&TWebControl::fMargins>("Margins"),
+    PartField<&TWebControl::fPadding>("Padding"), PartField<&TWebControl::fMargins>("Margins"),
     Field<&TWebControl::FDesignTimeOnly>("DesignTimeOnly"), Field<&TWebControl::FControlID>("ControlID"),
     Field<&TWebControl::FIsPopupPart>("IsPopupPart"), Field<&TWebControl::FTag>("Tag"),
     Field<&TWebControl::FHyperlink>("Hyperlink"), Field<&TWebControl::FHyperlinkTarget>("HyperlinkTarget"),
@@ -49,7 +51,8 @@ OMBREL_DEFINE_CLASS(
     EnumField<&TWebControl::fHorizontalPlacement>("HorizontalPlacement",
                                                   "hpNone|hpCentre|hpLeftJustify|hpRightJustify|hpJustify|hpRelative"),
     EnumField<&TWebControl::fVerticalPlacement>("VerticalPlacement",
-                                                "vpNone|vpCentre|vpTopJustify|vpBottomJustify|vpJustify|vpRelative"))
+                                                "vpNone|vpCentre|vpTopJustify|vpBottomJustify|vpJustify|vpRelative"),
+    PartField<&TWebControl::FControlBackground>("ControlBackground"))
 
 OMBREL_DEFINE_CLASS(TControlDocument)
 
@@ -104,7 +107,7 @@ TBorderStyle BorderStyleValue(std::string_view Text, TBorderStyle Current) {
 } // namespace
 
 TWebControl::TWebControl()
-    : fPadding(New<TYQMargins>()), fMargins(New<TYQMargins>()), ChildObjects(New<_TWebControlList>()),
+    : FControlStyles(TControlStyle::StaticClass(), true), ChildObjects(New<_TWebControlList>()),
       DistanceVectors(TDistanceVector::StaticClass(), true) {
     ChildObjects->FreeOnClear = true;
     FControlBackground = CreateControlBackground();
@@ -256,8 +259,8 @@ std::int32_t TWebControl::GetProperty_dynHeight() {
     return fdynHeight;
 }
 
-std::int32_t TWebControl::GetProperty_TotalWidth() const { return fWidth + Pixel(fMargins->Left + fMargins->Right); }
-std::int32_t TWebControl::GetProperty_TotalHeight() const { return fHeight + Pixel(fMargins->Top + fMargins->Bottom); }
+std::int32_t TWebControl::GetProperty_TotalWidth() const { return fWidth + Pixel(fMargins.Left + fMargins.Right); }
+std::int32_t TWebControl::GetProperty_TotalHeight() const { return fHeight + Pixel(fMargins.Top + fMargins.Bottom); }
 
 bool TWebControl::IsSizeDefinedByContent() const { return InFlow() && FAutoSize; }
 
@@ -346,7 +349,7 @@ std::string TWebControl::GetCtrlHTMLPostionStyle() const {
 }
 
 std::string TWebControl::GetCtrlHTMLMarginStyle() const {
-    const TYQMargins& M = *fMargins;
+    const TYQMargins& M = fMargins;
     std::string R;
     if (InFlow()) {
         if (fHorizontalPlacement == THorizontalPlacement::hpCentre)
@@ -446,13 +449,13 @@ std::string TWebControl::GetCtrlHTMLWordWrapStyle() const {
 }
 
 std::string TWebControl::GetCtrlInnerHTMLPositionStyle() const {
-    return "left:" + ToPx(fPadding->Left) + ";top:" + ToPx(fPadding->Top) + ";";
+    return "left:" + ToPx(fPadding.Left) + ";top:" + ToPx(fPadding.Top) + ";";
 }
 
 std::string TWebControl::GetCtrlInnerHTMLSizeStyle() {
-    std::string R = "width:" + Px(GetProperty_htmlWidth() - Pixel(fPadding->Left + fPadding->Right)) + ";";
+    std::string R = "width:" + Px(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right)) + ";";
     if (!FAutoHeight)
-        R += "height:" + Px(GetProperty_htmlHeight() - Pixel(fPadding->Top + fPadding->Bottom)) + ";";
+        R += "height:" + Px(GetProperty_htmlHeight() - Pixel(fPadding.Top + fPadding.Bottom)) + ";";
     return R;
 }
 
@@ -614,9 +617,9 @@ std::string TWebControl::GetThemeName() const {
 void TWebControl::Loaded() {
     if (!WebDocument)
         return;
-    if (!FControlStyles.empty()) {
-        FProperties = FControlStyles.front().FProperties;
-        fFont.SetProperty_Properties(FControlStyles.front().FFont.GetProperties());
+    if (FControlStyles.Count() > 0) {
+        FProperties = FControlStyles.GetItems(0)->FProperties;
+        fFont.SetProperty_Properties(FControlStyles.GetItems(0)->FFont.GetProperties());
     }
     if (fFormat.empty())
         if (TDBFieldInfo* Info = GetDBFieldInfo(true))
@@ -721,11 +724,11 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     fHorizontalPlacement = Template.fHorizontalPlacement;
     fVerticalPlacement = Template.fVerticalPlacement;
     FAutoSize = Template.FAutoSize;
-    fPadding->Assign(*Template.fPadding);
-    fMargins->Assign(*Template.fMargins);
+    fPadding.Assign(Template.fPadding);
+    fMargins.Assign(Template.fMargins);
     fFont.Assign(Template.fFont);
     FControlBackground->InitFromTemplate(*Template.FControlBackground);
-    FControlStyles = Template.FControlStyles;
+    AssignControlStyles(FControlStyles, Template.FControlStyles);
     FProperties = Template.FProperties;
     ObjectType = Template.ObjectType;
     IsVariant = Template.IsVariant;

@@ -19,6 +19,13 @@ THttpRequest* RequestOf(const TWebControl& Owner) {
 }
 } // namespace
 
+OMBREL_DEFINE_CLASS(
+    TWebControlBackground,
+    PropertyField<&TWebControlBackground::GetProperty_BackgroundImage, &TWebControlBackground::SetBackgroundImage>(
+        "BackgroundImage"),
+    PropertyField<&TWebControlBackground::GetProperty_BackgndImage, &TWebControlBackground::SetBackgndImage>(
+        "BackgndImage"))
+
 TWebControlBackground::TWebControlBackground(TWebControl& AOwner)
     : fOwner(AOwner), Images(TBackgroundObject::StaticClass(), false) {}
 

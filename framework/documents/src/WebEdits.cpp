@@ -41,8 +41,8 @@ std::string TextEdit::GetCtrlHTMLColorStyle() const {
 }
 
 std::string TextEdit::GetCtrlInnerHTMLSizeStyle() {
-    return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding->Left + fPadding->Right + 2)) +
-           ";height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(fPadding->Top + fPadding->Bottom + 2)) + ";";
+    return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right + 2)) +
+           ";height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(fPadding.Top + fPadding.Bottom + 2)) + ";";
 }
 
 void TextEdit::RenderControlHTML(TWebCanvas& Canvas) {

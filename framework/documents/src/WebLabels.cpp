@@ -68,18 +68,18 @@ std::int32_t TextLabel::GetProperty_htmlHeight() {
 std::string TextLabel::GetCtrlHTMLSizeStyle() {
     const bool TextDrawn = (CtrlStyles & csBackgroundImg) && FControlBackground->UseEffectText();
     if (!FAutoSize || TextDrawn) {
-        std::string R = "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding->Left + fPadding->Right)) + ";";
+        std::string R = "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right)) + ";";
         if (!FAutoHeight)
-            R += "height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(fPadding->Top + fPadding->Bottom)) + ";";
+            R += "height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(fPadding.Top + fPadding.Bottom)) + ";";
         return R;
     }
     if (fWordWrap)
-        return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding->Left + fPadding->Right)) + ";";
+        return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right)) + ";";
     return {};
 }
 
 std::string TextLabel::GetCtrlInnerPaddingStyle() const {
-    const std::string Padding = GetPaddingOrMarginStr(fPadding->Left, fPadding->Top, fPadding->Right, fPadding->Bottom);
+    const std::string Padding = GetPaddingOrMarginStr(fPadding.Left, fPadding.Top, fPadding.Right, fPadding.Bottom);
     return Padding.empty() ? std::string() : "padding:" + Padding + ";";
 }
 

@@ -70,7 +70,7 @@ std::string ListBox::GetCtrlInnerMarginStyle() const {
     const TWebControl* Item = GetPart(ListBoxItem::StaticClass());
     if (!Item)
         return {};
-    const TYQMargins& P = *Item->fPadding;
+    const TYQMargins& P = Item->fPadding;
     const std::string Text = GetPaddingOrMarginStr(P.Left, P.Top, P.Right, P.Bottom);
     return Text.empty() ? Text : "margin:" + Text + ";";
 }

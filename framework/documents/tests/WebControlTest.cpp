@@ -43,7 +43,7 @@ TEST_F(ControlTree, CssGroups) {
                    {0, 0, 0, 0, ""},
                    {1, 2, 3, 4, "margin-left:1px;margin-top:2px;margin-right:3px;margin-bottom:4px;"}};
     for (const auto& M : Margins) {
-        C->fMargins->Left = M.L, C->fMargins->Top = M.T, C->fMargins->Right = M.R, C->fMargins->Bottom = M.B;
+        C->fMargins.Left = M.L, C->fMargins.Top = M.T, C->fMargins.Right = M.R, C->fMargins.Bottom = M.B;
         EXPECT_EQ(C->GetCtrlHTMLMarginStyle(), M.Expected);
     }
 
@@ -62,7 +62,7 @@ TEST_F(ControlTree, CssGroups) {
     C->fVisible = 1;
     C->fFont.SetName("");
     C->fCursor = -1;
-    C->fMargins->Assign(*New<TYQMargins>());
+    C->fMargins.Assign(*New<TYQMargins>());
     EXPECT_EQ(C->GetCtrlInnerHTMLStyle(),
               "border:none;position:absolute;background-color:#FFFFFF;left:96px;top:192px;width:48px;height:4px;"
               "z-Index:0;");
@@ -381,15 +381,15 @@ struct ThemedControls : ::testing::Test {
 };
 
 TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
-    TControlStyle Style;
-    Style.FProperties = {"Color",       "#THEME#Styles.Heading.Color",
-                         "BorderWidth", "#theme#Styles.Heading.BorderWidth",
-                         "BorderStyle", "#Theme#Styles.Heading.BorderStyle",
-                         "BorderColor", "#THEME#Missing",
-                         "BorderSides", "21"};
-    Style.FFont.SetProperty_Properties(
+    auto* Style = New<TControlStyle>().release();
+    C->FControlStyles.Add(Style);
+    Style->FProperties = {"Color",       "#THEME#Styles.Heading.Color",
+                          "BorderWidth", "#theme#Styles.Heading.BorderWidth",
+                          "BorderStyle", "#Theme#Styles.Heading.BorderStyle",
+                          "BorderColor", "#THEME#Missing",
+                          "BorderSides", "21"};
+    Style->FFont.SetProperty_Properties(
         {"Name", "#THEME#Styles.Heading.Font", "Style", "bold, StrikeOut", "Color", "#THEME#Styles.Deep"});
-    C->FControlStyles.push_back(Style);
     C->fBorderColor = 0x123456;
     C->Loaded();
     EXPECT_EQ(C->fColor, 255);
@@ -403,7 +403,7 @@ TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
 
     // Cloned controls are loaded too, without a document nothing is applied.
     TOwned<TWebControl> Alone = New<TWebControl>();
-    Alone->FControlStyles.push_back(Style);
+    AssignControlStyles(Alone->FControlStyles, C->FControlStyles);
     Alone->Loaded();
     EXPECT_EQ(Alone->fColor, 0xFFFFFF);
 }
@@ -422,10 +422,10 @@ TEST_F(ThemedControls, LoadedResolvesEachListEvenWhenTheOtherIsEmpty) {
     for (std::size_t i = 0; i < Cases.size(); ++i) {
         auto* Made = New<TWebControl>().release();
         Made->CreateAsChild(Doc.get(), "Case" + std::to_string(i));
-        TControlStyle Style;
-        Style.FProperties = Cases[i].Control;
-        Style.FFont.SetProperty_Properties(Cases[i].Font);
-        Made->FControlStyles.push_back(Style);
+        auto* Style = New<TControlStyle>().release();
+        Made->FControlStyles.Add(Style);
+        Style->FProperties = Cases[i].Control;
+        Style->FFont.SetProperty_Properties(Cases[i].Font);
         Made->Loaded();
         EXPECT_EQ(Made->fColor, Cases[i].Color) << i;
         EXPECT_EQ(Made->fFont.GetName(), Cases[i].FontName) << i;

@@ -261,18 +261,20 @@ std::int32_t ReadInteger(const TJSONValue* JSONValue) { return JSONObjectToInteg
 namespace {
 
 void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
+    if (!F.Stored())
+        return;
     const boost::json::string_view Key(F.Name.data(), F.Name.size());
     switch (F.Kind) {
     case TFieldKind::fkString: {
-        const std::string& S = F.Ref<std::string>(O);
+        const std::string S = F.Get<std::string>(O);
         J[Key] = boost::json::string_view(S.data(), S.size());
         break;
     }
     case TFieldKind::fkInteger:
-        J[Key] = static_cast<std::int64_t>(F.Ref<std::int32_t>(O));
+        J[Key] = static_cast<std::int64_t>(F.Get<std::int32_t>(O));
         break;
     case TFieldKind::fkBoolean:
-        J[Key] = static_cast<std::int64_t>(F.Ref<std::uint8_t>(O));
+        J[Key] = static_cast<std::int64_t>(F.Get<std::uint8_t>(O));
         break;
     case TFieldKind::fkEnum:
     case TFieldKind::fkIntEnum:
@@ -303,7 +305,13 @@ void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
         J[Key] = CreateJSONList(F.GetList(O));
         break;
     case TFieldKind::fkStrings:
-        J[Key] = CreateJSONStrings(F.GetStrings(O));
+        if (F.GetStrings) {
+            J[Key] = CreateJSONStrings(F.GetStrings(O));
+        } else {
+            TStringList Lines;
+            AddLines(Lines, F.Get<std::vector<std::string>>(O));
+            J[Key] = CreateJSONStrings(&Lines);
+        }
         break;
     }
 }
@@ -314,13 +322,13 @@ void ReadFieldJSON(TSerializable& O, const TFieldInfo& F, const TJSONObject& J) 
         return;
     switch (F.Kind) {
     case TFieldKind::fkString:
-        F.Ref<std::string>(O) = JSONObjectToString(V);
+        F.Set<std::string>(O, JSONObjectToString(V));
         break;
     case TFieldKind::fkInteger:
-        F.Ref<std::int32_t>(O) = JSONObjectToInteger(V);
+        F.Set<std::int32_t>(O, JSONObjectToInteger(V));
         break;
     case TFieldKind::fkBoolean:
-        F.Ref<std::uint8_t>(O) = JSONObjectToBoolean(V);
+        F.Set<std::uint8_t>(O, JSONObjectToBoolean(V));
         break;
     case TFieldKind::fkFloat:
         F.Ref<float>(O) = static_cast<float>(JSONObjectToDouble(V));
@@ -375,8 +383,16 @@ void ReadFieldJSON(TSerializable& O, const TFieldInfo& F, const TJSONObject& J) 
         }
         break;
     case TFieldKind::fkStrings:
-        if (!V->is_null())
+        if (V->is_null())
+            break;
+        if (F.GetStrings) {
             ReadJSONStrings(AsList(*V), F.GetStrings(O));
+        } else {
+            TStringList Lines;
+            ReadJSONStrings(AsList(*V), &Lines);
+            std::vector<std::string> New = StringListLines(Lines);
+            F.Set(O, New);
+        }
         break;
     }
 }

@@ -17,26 +17,6 @@ TFieldInfo TextField(std::string_view Name, void* (*Value)(TSerializable&)) {
 TDateTimeLocale& DateTimePart(TSerializable& O) { return static_cast<TLocaleInfo&>(O).DateTimeLocale(); }
 TNumericLocale& NumericPart(TSerializable& O) { return static_cast<TLocaleInfo&>(O).NumericLocale(); }
 
-// A part of the locale held by value: reading fills it in place, assigning copies the given
-// part's values (a nil part changes nothing).
-template <class Part, Part& (*Get)(TSerializable&)>
-TFieldInfo PartField(std::string_view Name) {
-    TFieldInfo F;
-    F.Name = Name;
-    F.Kind = TFieldKind::fkObject;
-    F.ObjectClass = &Part::StaticClass;
-    F.GetObject = [](TSerializable& O) -> TSerializable* { return &Get(O); };
-    F.SetObject = [](TSerializable& O, TOwned<TSerializable> Value) {
-        if (!Value)
-            return;
-        auto* Source = dynamic_cast<Part*>(Value.get());
-        if (!Source)
-            throw EInvalidCast();
-        Get(O).Assign(*Source);
-    };
-    return F;
-}
-
 } // namespace
 
 #define OMBREL_LOCALE_LIST(Name)                                                                                       \
@@ -67,9 +47,8 @@ OMBREL_DEFINE_CLASS(TNumericLocale, Field<&TNumericLocale::Percent>("Percent"),
                     Field<&TNumericLocale::CurrencyFormat>("CurrencyFormat"),
                     Field<&TNumericLocale::GeneralFormat>("GeneralFormat"))
 
-OMBREL_DEFINE_CLASS(TLocaleInfo, PartField<TDateTimeLocale, DateTimePart>("DateTimeLocale"),
-                    PartField<TNumericLocale, NumericPart>("NumericLocale"), Field<&TLocaleInfo::Name>("Name"),
-                    Field<&TLocaleInfo::Language>("Language"))
+OMBREL_DEFINE_CLASS(TLocaleInfo, PartOf<DateTimePart>("DateTimeLocale"), PartOf<NumericPart>("NumericLocale"),
+                    Field<&TLocaleInfo::Name>("Name"), Field<&TLocaleInfo::Language>("Language"))
 
 void TDateTimeLocale::Loaded() {
     FEraNames.Parse();

@@ -41,10 +41,10 @@ bool IsOrdinal(const TFieldInfo& F) {
 void SetVariant(TSerializable& Instance, const TFieldInfo& F, const Variant& V) {
     switch (F.Kind) {
     case TFieldKind::fkString:
-        F.Ref<std::string>(Instance) = V.AsString();
+        F.Set<std::string>(Instance, V.AsString());
         return;
     case TFieldKind::fkInteger:
-        F.Ref<std::int32_t>(Instance) = V.AsInteger();
+        F.Set<std::int32_t>(Instance, V.AsInteger());
         return;
     case TFieldKind::fkInt64:
         F.Ref<std::int64_t>(Instance) = V.AsInt64();
@@ -72,7 +72,7 @@ void SetOrdinalPropValue(TSerializable& Instance, const TFieldInfo& F, std::int6
     if (Ordinal < 0 || Ordinal >= MemberCount(OrdinalValues(F)))
         throw EConvertError("'" + std::string(Text) + "' is not a value of property " + std::string(F.Name));
     if (F.Kind == TFieldKind::fkBoolean)
-        F.Ref<std::uint8_t>(Instance) = static_cast<std::uint8_t>(Ordinal);
+        F.Set(Instance, static_cast<std::uint8_t>(Ordinal));
     else
         F.SetOrdinal(Instance, static_cast<std::int32_t>(Ordinal));
 }
@@ -97,7 +97,7 @@ void SetStrPropValue(TSerializable& Instance, std::string_view PropName, std::st
     switch (F.Kind) {
     case TFieldKind::fkInteger:
         if (IsValidIdent(Value) && IdentToInt(F.IdentType.empty() ? "Integer" : F.IdentType, Value, Int)) {
-            F.Ref<std::int32_t>(Instance) = Int;
+            F.Set<std::int32_t>(Instance, Int);
             return;
         }
         break;

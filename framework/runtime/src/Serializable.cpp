@@ -2,6 +2,7 @@
 
 #include <ombrel/PublishedProperties.h>
 #include <ombrel/Serializer.h>
+#include <ombrel/StringList.h>
 
 namespace ombrel {
 
@@ -38,16 +39,33 @@ const TFieldInfo* FindPublishedField(TClass Class, std::string_view Name) {
 
 namespace {
 
+// Reads a value of type V with Read: in place for a stored field; an accessor field's setter
+// runs only when the value read differs from what its getter gives.
+template <class V, class Reader>
+void ReadValue(TSerializable& O, const TFieldInfo& F, Reader&& Read) {
+    if (F.Value) {
+        Read(F.Ref<V>(O));
+        return;
+    }
+    const V Old = F.Get<V>(O);
+    V New = Old;
+    Read(New);
+    if (!(New == Old))
+        F.Set(O, New);
+}
+
 void WriteField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
+    if (!F.Stored())
+        return;
     switch (F.Kind) {
     case TFieldKind::fkString:
-        S.WriteString(F.Name, F.Ref<std::string>(O));
+        S.WriteString(F.Name, F.Get<std::string>(O));
         break;
     case TFieldKind::fkInteger:
-        S.WriteInteger(F.Name, F.Ref<std::int32_t>(O));
+        S.WriteInteger(F.Name, F.Get<std::int32_t>(O));
         break;
     case TFieldKind::fkBoolean:
-        S.WriteBoolean(F.Name, F.Ref<std::uint8_t>(O));
+        S.WriteBoolean(F.Name, F.Get<std::uint8_t>(O));
         break;
     case TFieldKind::fkFloat:
         S.WriteFloat(F.Name, F.Ref<float>(O));
@@ -93,12 +111,17 @@ void WriteField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
             break;
         }
         break;
-    case TFieldKind::fkStrings:
+    case TFieldKind::fkStrings: {
+        TStringList Lines;
+        TStringList* List = F.GetStrings ? F.GetStrings(O) : &Lines;
+        if (!F.GetStrings)
+            AddLines(Lines, F.Get<std::vector<std::string>>(O));
         if (F.ListForm == TListForm::lfEncoded)
-            S.WriteEncodedStrings(F.Name, F.GetStrings(O));
+            S.WriteEncodedStrings(F.Name, List);
         else
-            S.WriteStrings(F.Name, F.GetStrings(O));
+            S.WriteStrings(F.Name, List);
         break;
+    }
     }
 }
 
@@ -107,13 +130,13 @@ void WriteField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
 void ReadPublishedField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
     switch (F.Kind) {
     case TFieldKind::fkString:
-        S.ReadString(F.Name, F.Ref<std::string>(O));
+        ReadValue<std::string>(O, F, [&](std::string& V) { S.ReadString(F.Name, V); });
         break;
     case TFieldKind::fkInteger:
-        S.ReadInteger(F.Name, F.Ref<std::int32_t>(O));
+        ReadValue<std::int32_t>(O, F, [&](std::int32_t& V) { S.ReadInteger(F.Name, V); });
         break;
     case TFieldKind::fkBoolean:
-        S.ReadBoolean(F.Name, F.Ref<std::uint8_t>(O));
+        ReadValue<std::uint8_t>(O, F, [&](std::uint8_t& V) { S.ReadBoolean(F.Name, V); });
         break;
     case TFieldKind::fkFloat:
         S.ReadFloat(F.Name, F.Ref<float>(O));
@@ -166,12 +189,20 @@ void ReadPublishedField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
             break;
         }
         break;
-    case TFieldKind::fkStrings:
+    case TFieldKind::fkStrings: {
+        TStringList Lines;
+        TStringList* List = F.GetStrings ? F.GetStrings(O) : &Lines;
         if (F.ListForm == TListForm::lfEncoded)
-            S.ReadEncodedStrings(F.Name, F.GetStrings(O));
+            S.ReadEncodedStrings(F.Name, List);
         else
-            S.ReadStrings(F.Name, F.GetStrings(O));
+            S.ReadStrings(F.Name, List);
+        if (!F.GetStrings) {
+            std::vector<std::string> New = StringListLines(Lines);
+            if (New != F.Get<std::vector<std::string>>(O))
+                F.Set(O, New);
+        }
         break;
+    }
     }
 }
 

@@ -90,4 +90,17 @@ bool TStringList::Find(std::string_view S, std::int32_t& Index) const {
     return Low < Count() && Compare(FItems[static_cast<std::size_t>(Low)].Text, S) == 0;
 }
 
+std::vector<std::string> StringListLines(const TStringList& List) {
+    std::vector<std::string> Lines;
+    Lines.reserve(static_cast<std::size_t>(List.Count()));
+    for (std::int32_t i = 0; i < List.Count(); ++i)
+        Lines.push_back(List.Strings(i));
+    return Lines;
+}
+
+void AddLines(TStringList& List, const std::vector<std::string>& Lines) {
+    for (const std::string& Line : Lines)
+        List.Add(Line);
+}
+
 } // namespace ombrel

@@ -241,6 +241,29 @@ void TXMLTextSerializer::ReadString(std::string_view Name, std::string& S) {
     }
 }
 
+void TXMLTextSerializer::ReadStrings(std::string_view Name, TStringList* S) {
+    if (!S)
+        return;
+    S->Clear();
+    for (;;) {
+        SkipXMLExtraneous();
+        if (FToken != "<")
+            return;
+        // Looks at the tag name and steps back: an element of another name belongs to the next field.
+        const TXmlParser Before = FParser;
+        const std::string_view BeforeToken = FToken;
+        NextToken();
+        const bool Match = FToken == Name;
+        FParser = Before;
+        FToken = BeforeToken;
+        if (!Match)
+            return;
+        std::string Entry;
+        ReadString(Name, Entry);
+        S->Add(Entry);
+    }
+}
+
 void TXMLTextSerializer::BeginReadObject(std::string_view Name) {
     for (;;) {
         SkipXMLExtraneous();

@@ -14,8 +14,9 @@
 namespace ombrel {
 
 // A button's image frame: the distances, in pixels, from the frame's outer edge to the
-// clickable inner area.
+// clickable inner area (published as "OffsetLeft", "OffsetTop", "OffsetRight", "OffsetBottom").
 class ButtonBackground : public TWebControlBackground {
+    OMBREL_DECLARE_CLASS(ButtonBackground, TWebControlBackground)
 public:
     using TWebControlBackground::TWebControlBackground;
     std::int32_t OffsetLeft = 0, OffsetTop = 0, OffsetRight = 0, OffsetBottom = 0;

@@ -85,9 +85,9 @@ public:
     // Design values.
     std::int32_t fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
     std::int32_t fdynLeft = cNotComputed, fdynTop = cNotComputed, fdynWidth = cNotComputed, fdynHeight = cNotComputed;
-    TFont fFont;
+    TControlFont fFont;
     std::vector<std::string> FProperties;
-    std::vector<TControlStyle> FControlStyles;
+    _TControlStyleList FControlStyles; // owns its styles
     std::uint8_t fTransparent = 0;
     TColor fColor = 0xFFFFFF, fBorderColor = 0x1FFFFFFF;
     TBorderStyle fBorderStyle = TBorderStyle::bsNone;
@@ -103,7 +103,7 @@ public:
     std::string fFormat;
     std::int32_t fTabOrder = 0;
     std::string fHint, fDataField;
-    TOwned<TYQMargins> fPadding, fMargins;
+    TYQMargins fPadding, fMargins; // held in the control: no heap blocks of their own
     std::uint8_t FDesignTimeOnly = 0;
     std::string FControlID;
     std::uint8_t FIsPopupPart = 0;
@@ -132,6 +132,9 @@ public:
     TAfterPrintEvent OnAfterPrint;
     TPrintStyleEvent OnPrintStyle;
     bool FAutoHeight = false, FAutoWidth = false;
+
+    const std::vector<std::string>& GetProperty_Properties() const { return FProperties; }
+    void SetProperty_Properties(const std::vector<std::string>& Lines) { FProperties = Lines; }
 
     // Values.
     virtual std::string GetProperty_Value();

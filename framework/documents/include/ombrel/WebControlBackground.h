@@ -1,6 +1,8 @@
 // The background of a web control drawn from the sliced theme images of the document's image
 // bundle, with the old-browser mode for Internet Explorer 6. One per control, owned by it; the
-// image objects belong to the bundle. One request thread.
+// image objects belong to the bundle. Published as the control's "ControlBackground": templates
+// set "BackgroundImage" (relative to the theme) or "BackgndImage" (an absolute path). One
+// request thread.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +10,17 @@
 #include <string_view>
 
 #include <ombrel/ImageBundle.h>
+#include <ombrel/Serializable.h>
 
 namespace ombrel {
 
 class TWebControl;
 class TWebCanvas;
 
-class TWebControlBackground {
+class TWebControlBackground : public TSerializable {
+    OMBREL_DECLARE_CLASS(TWebControlBackground, TSerializable)
 public:
     explicit TWebControlBackground(TWebControl& AOwner);
-    virtual ~TWebControlBackground() = default;
-    TWebControlBackground(const TWebControlBackground&) = delete;
-    TWebControlBackground& operator=(const TWebControlBackground&) = delete;
 
     TWebControl& fOwner;
     bool fAbsolutePath = false, fIE6Support = false, FHasPNGImages = false;
@@ -30,6 +31,9 @@ public:
     void SetBackgroundImage(std::string_view Name);
     std::string GetBackgroundImage() const { return BackgroundPath(true); }
     void SetBackgndImage(std::string_view Name);
+    // The designed names as published: each gives the name only in its own form.
+    std::string GetProperty_BackgroundImage() const { return fAbsolutePath ? std::string() : fBackgroundImage; }
+    std::string GetProperty_BackgndImage() const { return fAbsolutePath ? fBackgroundImage : std::string(); }
 
     virtual bool SupportsResizing() const;
     bool GetProperty_Resizeable() const;

@@ -14,7 +14,10 @@
 //       PolyObjectField<&TPart::Extra>("Extra"),             // TOwned<TBase>, registered classes
 //       Field<&TPart::Prices>("Prices"),                     // a typed list (by value or TOwned)
 //       ListField<&TPart::Docs>("Docs", TListForm::lfEncoded),
-//       Field<&TPart::Notes>("Notes"))                       // TStringList
+//       Field<&TPart::Notes>("Notes"),                       // TStringList
+//       PartField<&TPart::Box>("Box"),                       // a TSerializable held by value
+//       PropertyField<&TPart::GetSize, &TPart::SetSize>("Size"), // a value through accessors
+//       LinesField<&TPart::GetTags, &TPart::SetTags>("Tags"))    // std::vector<std::string>
 //
 // Value kinds by member type: std::string string, std::int32_t integer, std::uint8_t Boolean,
 // float single, double double (date-times are doubles too: declare them with DateTimeField,
@@ -26,6 +29,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <ombrel/ClassDescriptor.h>
 #include <ombrel/FacadeTypes.h>
@@ -62,8 +67,10 @@ enum class TListForm : std::uint8_t { lfPlain, lfPoly, lfEncoded };
 enum TFieldFlag : std::uint8_t {
     ffNone = 0,
     // The JSON reader leaves the field alone when its key is absent (enumerations, 64-bit
-    // integers, currency, objects and lists always behave so).
+    // integers, currency, objects, lists and accessor fields always behave so).
     ffJSONReadWhenPresent = 1,
+    // Written by no serialiser: a write-only property that readers still set.
+    ffNotStored = 2,
 };
 
 struct TFieldInfo {
@@ -90,10 +97,33 @@ struct TFieldInfo {
     // List kinds: the list (null when not created).
     TAbstractList* (*GetList)(TSerializable&) = nullptr;
     TStringList* (*GetStrings)(TSerializable&) = nullptr;
+    // Accessor fields (no Value, no GetStrings): string, integer and Boolean values, and string
+    // lists as std::vector<std::string>, read into and written from a value of that type. A
+    // write-only field has no Load (it reads as the type's empty value).
+    void (*Load)(TSerializable&, void* Out) = nullptr;
+    void (*Store)(TSerializable&, const void* In) = nullptr;
 
+    bool IsAccessor() const { return !Value && !GetStrings && Store; }
     template <class V>
     V& Ref(TSerializable& O) const {
         return *static_cast<V*>(Value(O));
+    }
+    // Value kinds and accessor fields alike.
+    template <class V>
+    V Get(TSerializable& O) const {
+        if (Value)
+            return Ref<V>(O);
+        V Result{};
+        if (Load)
+            Load(O, &Result);
+        return Result;
+    }
+    template <class V>
+    void Set(TSerializable& O, const V& NewValue) const {
+        if (Value)
+            Ref<V>(O) = NewValue;
+        else
+            Store(O, &NewValue);
     }
     // Enumerations: the stored ordinal, and storing one, in the field's own size.
     std::int32_t Ordinal(TSerializable& O) const {
@@ -109,7 +139,10 @@ struct TFieldInfo {
         else
             std::memcpy(Value(O), &Member, sizeof Member);
     }
-    bool JSONReadWhenPresent() const { return (Flags & ffJSONReadWhenPresent) != 0 || Kind >= TFieldKind::fkEnum; }
+    bool JSONReadWhenPresent() const {
+        return (Flags & ffJSONReadWhenPresent) != 0 || Kind >= TFieldKind::fkEnum || IsAccessor();
+    }
+    bool Stored() const { return (Flags & ffNotStored) == 0; }
 };
 
 // Calls Act with every published field of Class, its ancestors' first, in declaration order.
@@ -344,6 +377,164 @@ TFieldInfo PolyObjectField(std::string_view Name, std::uint8_t Flags = ffNone) {
 template <auto M>
 TFieldInfo ListField(std::string_view Name, TListForm Form, std::uint8_t Flags = ffNone) {
     return FieldAccess::ObjectOrList<M>(Name, TFieldKind::fkList, Form, Flags);
+}
+
+namespace FieldAccess {
+
+template <class V>
+using Plain = std::remove_cvref_t<V>;
+
+template <class M>
+struct GetterTraits;
+template <class C, class V>
+struct GetterTraits<V (C::*)() const> {
+    using Class = C;
+    using Value = Plain<V>;
+};
+template <class M>
+struct SetterTraits;
+template <class C, class V>
+struct SetterTraits<void (C::*)(V)> {
+    using Class = C;
+    using Value = Plain<V>;
+};
+
+// The setter's parameter may be a view of the stored type (std::string_view for strings).
+// The object an accessor belongs to; a class outside the serialisable hierarchy (the runtime's
+// font under a published font) is reached by a cross cast.
+template <class C>
+C& Self(TSerializable& O) {
+    if constexpr (std::is_base_of_v<TSerializable, C>)
+        return static_cast<C&>(O);
+    else
+        return dynamic_cast<C&>(O);
+}
+
+template <auto Setter, class V>
+void StoreThrough(TSerializable& O, const void* In) {
+    using Traits = SetterTraits<decltype(Setter)>;
+    (Self<typename Traits::Class>(O).*Setter)(*static_cast<const V*>(In));
+}
+
+template <class V>
+constexpr TFieldKind AccessorKind() {
+    if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>)
+        return TFieldKind::fkString;
+    else if constexpr (std::is_same_v<V, std::int32_t>)
+        return TFieldKind::fkInteger;
+    else if constexpr (std::is_same_v<V, std::uint8_t> || std::is_same_v<V, bool>)
+        return TFieldKind::fkBoolean;
+    else {
+        static_assert(std::is_same_v<V, std::vector<std::string>>, "accessors of strings, integers, Booleans or lines");
+        return TFieldKind::fkStrings;
+    }
+}
+
+// The type the serialisers hand over for a setter's parameter type.
+template <class V>
+using Stored = std::conditional_t<std::is_same_v<V, std::string_view>, std::string,
+                                  std::conditional_t<std::is_same_v<V, bool>, std::uint8_t, V>>;
+
+template <auto Getter>
+void LoadThrough(TSerializable& O, void* Out) {
+    using Traits = GetterTraits<decltype(Getter)>;
+    *static_cast<Stored<typename Traits::Value>*>(Out) = (Self<typename Traits::Class>(O).*Getter)();
+}
+
+template <auto Setter>
+TFieldInfo Accessor(std::string_view Name, std::uint8_t Flags) {
+    using V = typename SetterTraits<decltype(Setter)>::Value;
+    TFieldInfo F;
+    F.Name = Name;
+    F.Kind = AccessorKind<V>();
+    F.Flags = Flags;
+    F.Store = &StoreThrough<Setter, Stored<V>>;
+    return F;
+}
+
+template <auto Get>
+TSerializable* PartObject(TSerializable& O) {
+    return &Get(O);
+}
+
+template <auto Get>
+void AssignPart(TSerializable& O, TOwned<TSerializable> Value) {
+    using T = std::remove_reference_t<decltype(Get(O))>;
+    if (!Value)
+        return;
+    auto* Source = dynamic_cast<T*>(Value.get());
+    if (!Source)
+        throw EInvalidCast();
+    Get(O).Assign(*Source);
+}
+
+template <auto M>
+auto& MemberPart(TSerializable& O) {
+    using V = ValueOf<M>;
+    if constexpr (std::is_pointer_v<V> || !std::is_base_of_v<TSerializable, V>)
+        return *(static_cast<ClassOf<M>&>(O).*M);
+    else
+        return static_cast<ClassOf<M>&>(O).*M;
+}
+
+} // namespace FieldAccess
+
+// A value published through a getter and a setter (a value derived from others, or one whose
+// setting does more than store it): strings, 32-bit integers, Booleans, or string lists as
+// std::vector<std::string> (they travel as string lists). The getter's value type must be the
+// setter's (a string getter may pair with a std::string_view setter).
+template <auto Getter, auto Setter>
+TFieldInfo PropertyField(std::string_view Name, std::uint8_t Flags = ffNone) {
+    using G = FieldAccess::Stored<typename FieldAccess::GetterTraits<decltype(Getter)>::Value>;
+    using S = FieldAccess::Stored<typename FieldAccess::SetterTraits<decltype(Setter)>::Value>;
+    static_assert(std::is_same_v<G, S>, "the getter gives what the setter takes");
+    TFieldInfo F = FieldAccess::Accessor<Setter>(Name, Flags);
+    F.Load = &FieldAccess::LoadThrough<Getter>;
+    return F;
+}
+
+// A set (bit i for the i-th of Members, joined by "|") published through an integer getter and
+// setter.
+template <auto Getter, auto Setter>
+TFieldInfo SetPropertyField(std::string_view Name, std::string_view Members, std::uint8_t Flags = ffNone) {
+    TFieldInfo F = PropertyField<Getter, Setter>(Name, Flags);
+    static_assert(
+        std::is_same_v<FieldAccess::Plain<decltype((
+                           std::declval<typename FieldAccess::GetterTraits<decltype(Getter)>::Class&>().*Getter)())>,
+                       std::int32_t>,
+        "a set travels as a std::int32_t");
+    F.EnumValues = Members;
+    return F;
+}
+
+// A property only ever set (its setter expands or appends what it is given): the readers set
+// it, no serialiser writes it.
+template <auto Setter>
+TFieldInfo WriteOnlyField(std::string_view Name) {
+    return FieldAccess::Accessor<Setter>(Name, ffNotStored);
+}
+
+// A serialisable part of the object that lives as long as the object: held by value, through
+// TOwned or a pointer that is always set. Readers fill it in place; assigning a part copies its
+// values through the part's Assign. Get (TSerializable&) gives the part.
+template <auto Get>
+TFieldInfo PartOf(std::string_view Name, std::uint8_t Flags = ffNone) {
+    using T = std::remove_reference_t<decltype(Get(std::declval<TSerializable&>()))>;
+    static_assert(std::is_base_of_v<TSerializable, T>, "a part is a TSerializable");
+    TFieldInfo F;
+    F.Name = Name;
+    F.Kind = TFieldKind::fkObject;
+    F.Flags = Flags;
+    F.ObjectClass = &T::StaticClass;
+    F.GetObject = &FieldAccess::PartObject<Get>;
+    F.SetObject = &FieldAccess::AssignPart<Get>;
+    return F;
+}
+
+// A part held in the member M (by value, TOwned or an always-set pointer).
+template <auto M>
+TFieldInfo PartField(std::string_view Name, std::uint8_t Flags = ffNone) {
+    return PartOf<&FieldAccess::MemberPart<M>>(Name, Flags);
 }
 
 } // namespace ombrel

@@ -58,4 +58,8 @@ private:
     bool FCaseSensitive = false;
 };
 
+// The texts of a list, and appending texts to one.
+std::vector<std::string> StringListLines(const TStringList& List);
+void AddLines(TStringList& List, const std::vector<std::string>& Lines);
+
 } // namespace ombrel

@@ -50,6 +50,8 @@ public:
     std::string Peek() override;
     [[noreturn]] void ParseError(std::string_view Msg) override;
     void ReadString(std::string_view Name, std::string& S) override;
+    // The elements named Name that follow, one entry each (WriteStrings' form).
+    void ReadStrings(std::string_view Name, TStringList* S) override;
     void ReadObject(std::string_view Name, TSerializable* O) override;
     // Takes the next token, joining multi-line pieces; EndOfFile at the end of the input.
     void NextToken();

@@ -27,10 +27,20 @@ const TFieldInfo* ResolvePath(TSerializable*& Object, std::string_view Path) {
 
 bool IsSet(const TFieldInfo& Field) { return Field.Kind == TFieldKind::fkInteger && !Field.EnumValues.empty(); }
 
-// Each child's text, cleaned, appended to the list.
-void AddEntries(TStringList& List, const TXMLElement& Element) {
+// Each child's text, cleaned, appended to the string-list field (a list held or one behind
+// accessors).
+void AddEntries(TSerializable& Owner, const TFieldInfo& Field, const TXMLElement& Element) {
+    std::vector<std::string> Entries;
     for (std::int32_t i = 0; i < Element.ChildCount(); ++i)
-        List.Add(TReader::CleanValue(Element.ChildByIndex(i)->ElementData()));
+        Entries.push_back(TReader::CleanValue(Element.ChildByIndex(i)->ElementData()));
+    if (Field.GetStrings) {
+        if (TStringList* List = Field.GetStrings(Owner))
+            AddLines(*List, Entries);
+        return;
+    }
+    std::vector<std::string> Lines = Field.Get<std::vector<std::string>>(Owner);
+    Lines.insert(Lines.end(), Entries.begin(), Entries.end());
+    Field.Set(Owner, Lines);
 }
 
 // The bits of the members the children name; unknown names add nothing.
@@ -89,11 +99,10 @@ void TReader::ReadProperties(TSerializable& Object, const TXMLElement& Element) 
         if (!Type) {
             if (Field->Kind == TFieldKind::fkStrings) {
                 // A string list written as an object: its entries under "Strings" or "Widestrings".
-                TStringList* List = Field->GetStrings(*Owner);
-                for (std::int32_t j = 0; List && j < Child.ChildCount(); ++j) {
+                for (std::int32_t j = 0; j < Child.ChildCount(); ++j) {
                     const TXMLElement& Part = *Child.ChildByIndex(j);
                     if (StringsEqual(Part.ElementName, "Strings") || StringsEqual(Part.ElementName, "Widestrings"))
-                        AddEntries(*List, Part);
+                        AddEntries(*Owner, *Field, Part);
                 }
             } else if (!Child.ElementData().starts_with('{')) { // "{...}": encoded data, skipped
                 SetProperty(*Owner, Field->Name, Child.ElementData());
@@ -108,11 +117,11 @@ void TReader::ReadProperties(TSerializable& Object, const TXMLElement& Element) 
                     ReadProperties(*Item, *Child.ChildByIndex(j));
             }
         } else if (StringsEqual(Type->AttributeData, "list")) {
-            if (Field->Kind == TFieldKind::fkStrings && Field->GetStrings(*Owner))
-                AddEntries(*Field->GetStrings(*Owner), Child);
+            if (Field->Kind == TFieldKind::fkStrings)
+                AddEntries(*Owner, *Field, Child);
         } else if (StringsEqual(Type->AttributeData, "set")) {
             if (IsSet(*Field))
-                Field->Ref<std::int32_t>(*Owner) = SetValue(*Field, Child);
+                Field->Set(*Owner, SetValue(*Field, Child));
         }
     }
 }
