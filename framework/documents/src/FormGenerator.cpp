@@ -138,6 +138,11 @@ void TFormGenerator::WriteTableEnd() {
 void TFormGenerator::ProcessAllBands(TWebDocumentGeneratorPass Pass, bool RebindParameters) {
     Form& Doc = Document();
     CurrentPass = Pass;
+    // A sub-form measured before its master's run has no canvas yet: nothing to measure on.
+    if (!Canvas)
+        Canvas = TopGenerator()->Canvas;
+    if (!Canvas)
+        return;
     ResetGenerator(RebindParameters);
     if (!Doc.DoOnBeforePrint(*Canvas))
         return;
@@ -158,8 +163,9 @@ void TFormGenerator::ProcessAllBands(TWebDocumentGeneratorPass Pass, bool Rebind
                 Detail->MoveBy(Doc.fStartingOffset);
                 EndOfDocument = Detail->EOF_();
             }
-            // The skipped records' lines, so that the group counters match the page's records.
-            while (!EndOfDocument && Doc.LineNo() < Doc.fStartingOffset) {
+            // The skipped records' lines, so that the group counters match the page's records;
+            // counted here too, as a form without a detail band counts no detail lines.
+            for (std::int32_t Skipped = Doc.LineNo(); !EndOfDocument && Skipped < Doc.fStartingOffset; ++Skipped) {
                 IncrementLineNo(btDetail);
                 GenerateGroupHeaderBands(false);
                 GenerateGroupFooterBands(false);

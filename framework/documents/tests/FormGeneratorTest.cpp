@@ -114,6 +114,54 @@ TEST_F(Forms, APageHoldsPageSizeRowsFromTheOffsetAndTellsTheBrowserWhereItIs) {
     }
 }
 
+std::size_t Count(const std::string& Text, const std::string& Part) {
+    std::size_t N = 0;
+    for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1))
+        ++N;
+    return N;
+}
+
+TEST_F(Forms, TheFormsDivCarriesItsLayoutAndWithScriptsItsIdentifier) {
+    const struct {
+        const char* Title;
+        std::int32_t Columns;
+        TContentLayout Layout;
+        const char* Capabilities;
+        const char* Start;
+    } Cases[] = {
+        {"one column", 1, TContentLayout::clVertical, "JavaScript",
+         "<div id=\"Orders\" style=\"visibility:hidden;\">\r\n"},
+        {"across", 3, TContentLayout::clHorizontal, "JavaScript",
+         "<div style=\"overflow-x:visible\"><div id=\"Orders\" style=\"visibility:hidden;width:57px;\">\r\n"},
+        {"across, fixed", 2, TContentLayout::clHorizontalFixed, "JavaScript",
+         "<div style=\"overflow-x:auto;overflow-y:hidden;height:100%\"><div id=\"Orders\" "
+         "style=\"visibility:hidden;width:38px;\">\r\n"},
+        {"down, fixed", 3, TContentLayout::clVerticalFixed, "",
+         "<div style=\"overflow-x:auto;overflow-y:hidden;height:100%\"><div style=\"width:57px;\">"},
+        {"flow", 3, TContentLayout::clFlow, "", "<div style=\"\">"},
+    };
+    for (const auto& C : Cases) {
+        Doc->fColumnCount = C.Columns;
+        Doc->fContentLayout = C.Layout;
+        Doc->UserAgentCapabilities.SetCommaText(C.Capabilities);
+        Doc->JavaScriptSupported = Doc->UserAgentCapabilities.IsSupported("JavaScript");
+        const std::string Html = Generate();
+        EXPECT_EQ(Html.substr(0, std::string(C.Start).size()), C.Start) << C.Title << ": " << Html;
+        EXPECT_EQ(Html.find("_PMRecordCount") != std::string::npos, Doc->JavaScriptSupported) << C.Title;
+        EXPECT_EQ(Count(Html, "<div"), Count(Html, "</div>")) << C.Title << ": every div is closed";
+    }
+}
+
+TEST_F(Forms, AnOffsetIntoAFormWithoutADetailBandEnds) {
+    Band* Detail = static_cast<Band*>(Doc->Bands[btDetail]);
+    Doc->Bands[btDetail] = nullptr;
+    AddBand("DocumentFooter", btDocumentFooter);
+    Doc->fStartingOffset = 2;
+    Generate();
+    EXPECT_EQ(Log.Text, "DocumentFooter ");
+    Doc->Bands[btDetail] = Detail;
+}
+
 TEST_F(Forms, TheSingleViewPrintsEveryBandOnceInOrder) {
     for (auto [Name, Type] : {std::pair{"DocumentFooter", btDocumentFooter},
                               {"GFooter0", btGroupFooter0},
@@ -193,11 +241,7 @@ std::vector<std::string> Columns(const std::string& Html) {
     for (std::size_t At = Html.find(Open); At != std::string::npos; At = Html.find(Open, At + 1)) {
         const std::size_t End = Html.find(Open, At + 1);
         const std::string Column = Html.substr(At, End == std::string::npos ? std::string::npos : End - At);
-        std::string Ids;
-        for (std::size_t Row = Column.find("id=\"Orders_Detail\""); Row != std::string::npos;
-             Row = Column.find("id=\"Orders_Detail\"", Row + 1))
-            Ids += "x";
-        Result.push_back(Ids);
+        Result.emplace_back(Count(Column, "id=\"Orders_Detail\""), 'x');
     }
     return Result;
 }
