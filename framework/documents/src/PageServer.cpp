@@ -1,55 +1,13 @@
+// The page handler: the bootstrap document of a page, the fixed blank page, and the redirect of
+// an unknown page.
+
 #include <ombrel/PageServer.h>
 
 #include <ombrel/Catalog.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/HTMLCanvas.h>
+#include <ombrel/FacadeText.h>
 #include <ombrel/XApp.h>
 
 namespace ombrel {
-
-namespace {
-
-// 30 minutes in days.
-constexpr TDateTime cNoScriptLifeTime = 1.0 / 48;
-
-std::unique_ptr<THttpServer> MakePageServer(THttpRequest& Request, THttpResponse& Response) {
-    return std::make_unique<TPageServer>(Request, Response);
-}
-
-} // namespace
-
-void TNoScriptCache::SetContent(std::string_view Text) {
-    std::lock_guard Lock(FCritSection);
-    FContent.assign(Text);
-    FLastUpdated = CurrentTime();
-    FStored = true;
-}
-
-bool TNoScriptCache::GetContent(std::string& Text) {
-    std::lock_guard Lock(FCritSection);
-    if (!FStored || CurrentTime() - FLastUpdated >= cNoScriptLifeTime)
-        return false;
-    Text = FContent;
-    return true;
-}
-
-void TNoScriptCache::SetClock(TClock Clock) {
-    std::lock_guard Lock(FCritSection);
-    FClock = std::move(Clock);
-}
-
-TDateTime TNoScriptCache::CurrentTime() const { return FClock ? FClock() : Now(); }
-
-TNoScriptCache& NoScriptCache() {
-    static TNoScriptCache Cache;
-    return Cache;
-}
-
-TPage::TPage(TPageServer* APageServer) : PageServer(APageServer) {}
-
-TPage::~TPage() = default;
-
-TPageData* TPage::PageData() const { return PageServer ? static_cast<TPageData*>(PageServer->CatalogData) : nullptr; }
 
 TPageServer::TPageServer(THttpRequest& ARequest, THttpResponse& AResponse) : THttpServer(ARequest, AResponse) {
     CatalogData = Catalog().GetProperty_PageData(ARequest.UrlPageName());
@@ -58,10 +16,38 @@ TPageServer::TPageServer(THttpRequest& ARequest, THttpResponse& AResponse) : THt
 
 TPageServer::~TPageServer() = default;
 
-bool TPageServer::ValidateRequest() { return true; }
+bool TPageServer::ValidateRequest() {
+    const std::string& PageName = Request.UrlPageName();
+    if (CatalogData || Page->RootFormData || StringsEqual(PageName, Catalog().DefaultPageName) ||
+        StringsEqual(PageName, "_blank"))
+        return true;
+    Response.AddHeader("location", PageRedirectLocation(Request.GetProperty_Url(), PageName));
+    Response.StatusCode = 303;
+    return false;
+}
 
-void TPageServer::Execute() {}
+void TPageServer::Execute() {
+    if (StringsEqual(Request.UrlPageName(), "_blank")) {
+        for (const char* Line : {"<html>", "<title>Blank Form</title>", "<head></head>", "<body></body>", "</html>"})
+            Page->WritelnString(Line);
+        return;
+    }
+    bool Print = true;
+    if (XApp().OnPrintHTML)
+        XApp().OnPrintHTML(Response, Print);
+    if (Print)
+        Page->GenerateContent();
+}
 
-void RegisterPageServer() { RegisterHttpServerClass(rkPage, MakePageServer); }
+// The URL before the page name. A leading run of "/" and "\" is one "/": "//host/" or "/\host/"
+// would send the browser to another site.
+std::string PageRedirectLocation(std::string_view Url, std::string_view PageName) {
+    const std::size_t At = PageName.empty() ? std::string_view::npos : Url.find(PageName);
+    const std::string_view Cut = Url.substr(0, At == std::string_view::npos ? 0 : At);
+    const std::size_t Run = Cut.find_first_not_of("/\\");
+    return "/" + std::string(Run == std::string_view::npos ? std::string_view() : Cut.substr(Run));
+}
+
+void RegisterPageServer() { RegisterHttpServerClass(rkPage, MakeHttpServer<TPageServer>); }
 
 } // namespace ombrel

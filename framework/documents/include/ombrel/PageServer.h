@@ -70,6 +70,13 @@ public:
     void WritelnString(std::string_view Text);
     // Document start, head, body, the no-script HTML and section, document end.
     void GenerateContent();
+    void WriteHTMLStart();
+    void WriteHTMLHeader();
+    void WriteHTMLBody();
+    // The root form as plain HTML into NoScriptCanvas, or the default page's cached text into
+    // CachedNoScript; the page written so far is sent first.
+    void GenerateNoScriptHTML();
+    void WriteNoScript();
 
     TPageServer* PageServer;
     std::string fTitle, fDescription, fKeyWords;
@@ -80,6 +87,20 @@ public:
     int32_t fEngineVersion = 0;
     std::string fThemeName;
     std::unique_ptr<THTMLCanvas> fCanvas;
+
+private:
+    void WriteString(std::string_view Text);
+    // The browser engine is "MS" with at most that version.
+    bool IsEngineUpTo(int32_t Version) const;
+    // The page's theme when the catalogue has it, else the catalogue's default theme.
+    std::string CurrentTheme() const;
+    void WriteMetaTag(std::string_view Name, std::string_view Content);
+    // The URL parameters the client framework does not set itself, as one URI component.
+    std::string StartingParameters() const;
+    void WriteGlobalObject();
+    void WriteScripts();
+    void WriteBodyTag(std::string_view Background);
+    void WriteBackgroundDiv(std::string_view Style, bool Fixed);
 };
 
 // The handler of page requests; its catalogue data is the page data of the requested page name.
@@ -100,6 +121,9 @@ public:
     std::unique_ptr<TPage> Page;
 };
 
+// Where an unknown page is redirected: Url up to the first occurrence of PageName (nothing when
+// it does not occur), with a leading run of "/" and "\" made one "/".
+std::string PageRedirectLocation(std::string_view Url, std::string_view PageName);
 // Line breaks (CR LF, LF, CR) become one space each; "&", '"', "<" and ">" their entities.
 std::string HTMLEncode(std::string_view Text);
 // The robots values of a page's search-engine options: "noindex", "nofollow", "noarchive",

@@ -29,6 +29,7 @@ struct TCatalogCaseLess {
 template <class T>
 using TCatalogIndex = std::map<std::string, T*, TCatalogCaseLess>;
 
+class THTMLHeaderLink;
 class THttpRequest;
 class TImageBundle;
 class TJScriptManager;
@@ -148,6 +149,8 @@ public:
     _TServiceConnectorTypeList ServiceConnectorTypes{TServiceConnectorType::StaticClass(), true};
     _TServiceConnectorList ServiceConnectors{TServiceConnector::StaticClass(), true};
     std::vector<std::string> HTMLHeaders;
+    // The link elements every page's head carries, owned.
+    std::vector<std::unique_ptr<THTMLHeaderLink>> HTMLHeaderLinks;
     std::vector<std::unique_ptr<TTheme>> AvailableThemes;
     TPostSubmitLimits PostLimits;
     bool ResourcesPackaged = true;
