@@ -80,8 +80,8 @@ void Repeater::SetUp() {
     FContainer->Parent = this;
 
     // The form that writes one row per record, owned by the sub-form below.
-    TOwned<RepeaterForm> Form = New<RepeaterForm>();
-    FForm = Form.get();
+    TOwned<RepeaterForm> RowForm = New<RepeaterForm>();
+    FForm = RowForm.get();
     FForm->Create(WebDocument ? WebDocument->HttpServer : nullptr, this);
     FForm->fWidth = FContainer->fWidth;
     FForm->fHeight = FContainer->fHeight;
@@ -122,7 +122,7 @@ void Repeater::SetUp() {
     FSubform->fWidth = FForm->fWidth;
     FSubform->fHeight = FForm->fHeight;
     FForm->SubDocumentControl = FSubform;
-    FSubform->SubDocument.reset(Form.release());
+    FSubform->SubDocument.reset(RowForm.release());
 
     const std::string Prefix = (WebDocument ? WebDocument->Name : std::string()) + "_" + Name + "_";
     FForm->Name = Prefix + "Form";
@@ -219,7 +219,7 @@ void Repeater::SetProperty_Recordset(std::unique_ptr<TAnyDBRecordset> Value) {
 
 void RepeaterForm::Create(THttpServer* AHttpServer, Repeater* ARepeater) {
     auto* Master = ARepeater ? dynamic_cast<TWebDocument*>(ARepeater->WebDocument) : nullptr;
-    TWebDocument::Create(AHttpServer, Master ? Master->UserAgentCapabilities.CommaText() : std::string(), {}, {});
+    Form::Create(AHttpServer, Master ? Master->UserAgentCapabilities.CommaText() : std::string(), {}, {});
     FRepeater = ARepeater;
     FIsRepeater = true;
     if (Master) {
@@ -231,7 +231,7 @@ void RepeaterForm::Create(THttpServer* AHttpServer, Repeater* ARepeater) {
 }
 
 void RepeaterForm::BindParameters(std::int32_t BandType) {
-    TWebDocument::BindParameters(BandType);
+    Form::BindParameters(BandType);
     if (BandType == btDetail && FRepeater)
         FRepeater->BeforeExecute();
 }

@@ -121,7 +121,7 @@ const std::vector<Row>& Classes() {
         {ButtonEditor::StaticClass(), TWebControlContainer::StaticClass(), NotRegistered, D | csBackgroundImg, false},
         {TextEditPart::StaticClass(), TextEdit::StaticClass(), NotRegistered, Edited, false},
         {NavImage::StaticClass(), Image::StaticClass(), NotRegistered, Boxed, false},
-        {RepeaterForm::StaticClass(), TWebDocument::StaticClass(), NotRegistered, D, false},
+        {RepeaterForm::StaticClass(), Form::StaticClass(), NotRegistered, D, false},
     };
     return Rows;
 }

@@ -6,6 +6,7 @@
 // One request thread.
 #pragma once
 
+#include <ombrel/Form.h>
 #include <ombrel/SubReport.h>
 #include <ombrel/WebBands.h>
 #include <ombrel/WebContainers.h>
@@ -77,11 +78,12 @@ private:
     void SetUp();
 };
 
-class RepeaterForm : public TWebDocument {
-    OMBREL_DECLARE_CLASS(RepeaterForm, TWebDocument)
+class RepeaterForm : public Form {
+    OMBREL_DECLARE_CLASS(RepeaterForm, Form)
 public:
     Repeater* FRepeater = nullptr;
 
+    using Form::Create;
     // Made for a request's handler without a template; its connector comes from the data set its
     // data source names.
     void Create(THttpServer* AHttpServer, Repeater* ARepeater);
