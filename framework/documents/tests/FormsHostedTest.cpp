@@ -4,6 +4,7 @@
 // form handler's error reply; the proxy form ("fpxy") is answered by a second
 // ombrel-host named in the proxy targets and refused for any other target.
 #include "Browser.h"
+#include "MultipartBody.h"
 #include "PackedRoot.h"
 #include "SampleRootSuite.h"
 
@@ -115,6 +116,28 @@ TEST_F(FormsHosted, UploaderWritesTheFieldsOfAnUploadPost) {
     EXPECT_TRUE(std::regex_search(Served.Body, std::regex("<form target=\"Suppliers_DrawingIFrame\" +id=\"Suppliers_"
                                                           "DrawingForm\" +method=\"POST\" "
                                                           "enctype=\"multipart/form-data\" action=\"\">")));
+
+    // The post built from those fields, the key filled in as the page's script does, stores the
+    // file in the embedded database; the blob handler gives it back byte for byte.
+    const std::string File("\x89PNG\r\n\x1a\n\0drawing", 16), Boundary = "b0undary";
+    std::vector<testing::TFormPart> Parts;
+    for (auto [Name, Value] : Fields) {
+        if (Name == "YRQ$KEY_FIELD_NAME")
+            Value = "SUPPLIER_ID";
+        else if (Name == "YRQ$KEY_FIELD_VALUE")
+            Value = "3";
+        Parts.push_back({Name, Value, ""});
+    }
+    Parts.push_back({"YRQ$UPLOADCONTENT", File, "drawing.png"});
+    const std::string Body = testing::MultipartBody(Boundary, Parts);
+    auto Posted = host::testing::HttpRequest(
+        Suite->Port, "POST /Suppliers?cls=upl HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                     "Content-Type: multipart/form-data; boundary=" +
+                         Boundary + "\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body);
+    EXPECT_EQ(Posted.Status, 200) << Posted.Body;
+    auto Stored = testing::Get(*Suite, "/drawing?cls=blob&DS=SUPPLIERS&CN=DRAWING&KN=SUPPLIER_ID&KV=3");
+    EXPECT_EQ(Stored.Status, 200) << Stored.Body;
+    EXPECT_EQ(Stored.Body, File);
 }
 
 TEST_F(FormsHosted, UnknownAndHostileNamesGetTheErrorReply) {

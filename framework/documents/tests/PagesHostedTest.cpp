@@ -27,10 +27,6 @@ struct PagesHosted : ::testing::Test {
     static std::string Url(const std::string& Target, const std::string& Host = TBrowser::HostName) {
         return "http://" + Host + ":" + std::to_string(Suite->Port) + Target;
     }
-    void SkipWithoutBrowser() {
-        if (auto Why = Browser.Missing(); !Why.empty())
-            GTEST_SKIP() << Why;
-    }
 
     TBrowser Browser;
 };
@@ -58,7 +54,8 @@ TEST_F(PagesHosted, UnknownPagesRedirectWithinThisSite) {
 }
 
 TEST_F(PagesHosted, ClientObjectHoldsUrlValuesAsText) {
-    SkipWithoutBrowser();
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
     const struct {
         const char* Query;
         const char* Language;
@@ -91,7 +88,8 @@ TEST_F(PagesHosted, ClientObjectHoldsUrlValuesAsText) {
 }
 
 TEST_F(PagesHosted, ScriptlessRootFormDrawsTheBannerAtItsDesignedPixels) {
-    SkipWithoutBrowser();
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
     canvas::TBitmap32 Pixels;
     ASSERT_TRUE(Browser.Screenshot(Url("/"), 800, 600, Pixels));
     // The banner: 96 x 24 pixels of #3366CC at (24,12) of the form, which starts at the page's

@@ -93,11 +93,16 @@ TEST_F(ReportsHosted, GroupedReportHasEveryPartOnceUnderItsRepeatedHeaderAndTheP
                 Header = Lines[i];
                 continue;
             }
-            // Other lines without a part number are the sub-report's, beside its part.
+            // Lines without a part number are not a part's.
             if (!std::regex_match(Lines[i], m, std::regex("P-(\\d{4}) .*")))
                 continue;
             const int Part = std::stoi(m[1]);
             EXPECT_TRUE(Seen.insert(Part).second) << "part " << Part << " twice";
+            // The sub-report beside each part lists only the supplier its master field links.
+            static const char* Suppliers[] = {"Northwind Fasteners", "Halden Bearings", "Kestrel Seals"};
+            for (int s = 0; s < 3; ++s)
+                EXPECT_EQ(Lines[i].find(Suppliers[s]) != std::string::npos, s == (Part - 1) % 3)
+                    << "part " << Part << ": " << Lines[i];
             EXPECT_EQ(Category(Part), Header) << "part " << Part << " on page " << p;
             EXPECT_LE(LastCategory, Header) << "groups in category order";
             LastCategory = Header;

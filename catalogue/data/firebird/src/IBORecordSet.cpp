@@ -202,6 +202,12 @@ void TIBORecordSet::SetProperty_Transaction(TAnyDBTransaction* Value) {
     Statement().SetTransaction(Value == nullptr ? nullptr : &static_cast<TIBOTransaction*>(Value)->IBTransaction());
 }
 
+// Parameters are named without their quotes, as fields are; the handlers ask for them quoted as
+// the connector writes them into statements (":\"ID\"").
+TAnyDBParameter* TIBORecordSet::FindParam(std::string_view Name) const {
+    return TNativeDBRecordset::FindParam(RemoveQuoteMark(Name));
+}
+
 TAnyDBField* TIBORecordSet::FindField(std::string_view Name) const {
     const std::string Plain = RemoveQuoteMark(Name);
     const auto Dot = Plain.find('.');

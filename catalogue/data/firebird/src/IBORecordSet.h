@@ -142,6 +142,7 @@ public:
     void SetProperty_SQL(std::string_view Value) override;
     void SetProperty_Transaction(TAnyDBTransaction* Value) override;
     TAnyDBField* FindField(std::string_view Name) const override;
+    TAnyDBParameter* FindParam(std::string_view Name) const override;
     TAnyDBFieldClass FieldClass() const override;
     TAnyDBParameterClass ParameterClass() const override;
     int32_t RecordCount() override;

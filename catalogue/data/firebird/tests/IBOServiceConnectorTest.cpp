@@ -77,6 +77,28 @@ TEST_F(IBOServiceConnectorTest, BothLocalAddressFormsAttachEmbeddedAndFailuresLe
     EXPECT_THROW(Tcp->SetProperty_Connected(true), EIB_ISCError) << "a closed loopback port";
 }
 
+// Handlers write parameter names quoted as the connector quotes them (":"ID""); the record set
+// finds each under that name as well as the plain one, so an upload's UPDATE stores its blob.
+TEST_F(IBOServiceConnectorTest, ParametersAreFoundUnderTheNamesTheConnectorQuotes) {
+    auto C = Connected();
+    Exec(*C, "create table FILES (ID integer, DATA blob)");
+    Exec(*C, "insert into FILES values (7, null)");
+    const std::string Id = Connector.GetSQLParameterID("ID"), Data = Connector.GetSQLParameterID("DATA");
+    ASSERT_EQ(Id, "\"ID\"");
+    auto Update = C->CreateDBRecordset("update FILES set DATA=:" + Data + " where ID=:" + Id, "", true, nullptr);
+    Update->Prepare();
+    Update->ParamByName(Id).SetProperty_AsInteger(7);
+    Update->ParamByName("DATA").LoadFromStream(std::string("\x89PNG\0bytes", 10));
+    EXPECT_EQ(Update->FindParam("\"NOPE\""), nullptr);
+    Update->Execute();
+    auto R = C->CreateDBRecordset("select DATA from FILES where ID = 7", "", false, nullptr);
+    R->SetProperty_Active(true);
+    ASSERT_FALSE(R->EOF_());
+    std::string Stored;
+    R->FieldByName("\"DATA\"").SaveToStream(Stored);
+    EXPECT_EQ(Stored, std::string("\x89PNG\0bytes", 10));
+}
+
 TEST_F(IBOServiceConnectorTest, RecordSetsCommandsFieldsAndParameters) {
     auto C = Connected();
     EXPECT_EQ(C->EscapeString("O'Brien"), "O''Brien");
