@@ -385,6 +385,9 @@ void TFormGenerator::PrintMainBand(std::int32_t Type) {
     TAbstractWebBand* Band = Doc.Bands[Type];
     DoPrint(Type);
     if (Doc.MoveLayout) {
+        // Drawn on a page (a repeater's rows in a report), the next band goes below this one.
+        if (Canvas->IsPDF())
+            Doc.CurrentTop = SaturatedSum(Doc.CurrentTop, Band->GetProperty_dynHeight());
         if (Doc.IsMultiColumn() && (Type == btDetail || IsGroupType(Type))) {
             MaxHeightInCurrentRow = std::max(MaxHeightInCurrentRow, Band->GetProperty_dynHeight());
             const TContentLayout Layout = Doc.fContentLayout;

@@ -200,6 +200,11 @@ void Repeater::Draw(TWebCanvas& Canvas) {
         if (TContentGenerator* Outer = Master->GetProperty_Generator(); Outer && Outer->Canvas)
             Target = Outer->Canvas;
     Generator->Canvas = Target;
+    if (!Html && FSubform) {
+        // On a page the rows start at the repeater's place; the generator moves down row by row.
+        FForm->CurrentLeft = FSubform->GetProperty_dynLeft();
+        FForm->CurrentTop = FSubform->GetProperty_dynTop();
+    }
     Generator->ProcessAllBands(TWebDocumentGeneratorPass::gpFinalPrint, false);
     if (Html)
         RenderHTML(Canvas, true);

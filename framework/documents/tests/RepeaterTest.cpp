@@ -1,6 +1,6 @@
 // Repeaters over an embedded Firebird file: one row per record of their data source, through
 // their filter, at most MaxRepeats rows, each row's controls with the row's identifier, and
-// the two hidden divs when no record matches.
+// the two hidden divs when no record matches; OnExecute sets the parameters they are read with.
 #include "PartsCatalogue.h"
 
 #include <ombrel/HTMLCanvas.h>
@@ -71,6 +71,28 @@ TEST_F(Repeaters, OneRowPerRecordThroughTheFilterAndUpToMaxRepeats) {
         std::string Html;
         EXPECT_EQ(Rows(C.Filter, C.MaxRepeats, Html), C.Rows) << C.Filter << " " << C.MaxRepeats << "\n" << Html;
         EXPECT_EQ(Html.find("display:none\">\r\n<div"), std::string::npos) << Html;
+    }
+}
+
+// Fired before the rows are read: the filter's ":Notes" becomes the text the handler is bound to.
+void ChooseNotes(TObject* Notes, TWebControl& Sender) {
+    static_cast<Repeater&>(Sender).GetProperty_Recordset()->ParamByName("Notes").SetProperty_AsString(
+        *reinterpret_cast<const std::string*>(Notes));
+}
+
+TEST_F(Repeaters, OnExecuteSetsTheParameterTheRowsAreReadWith) {
+    const struct {
+        std::string Notes;
+        std::vector<std::string> Rows;
+    } Cases[] = {
+        {"a", {"D_Id=P1", "D_Id__2=P2"}},
+        {"b", {"D_Id=P3", "D_Id__2=P4"}},
+        {"none", {}},
+    };
+    for (const auto& C : Cases) {
+        Template->OnExecute = {ChooseNotes, reinterpret_cast<TObject*>(const_cast<std::string*>(&C.Notes))};
+        std::string Html;
+        EXPECT_EQ(Rows("NOTES = :Notes", 0, Html), C.Rows) << C.Notes << "\n" << Html;
     }
 }
 

@@ -1,10 +1,18 @@
-// Reports of the sample root served as PDF by ombrel-host ("rep") over embedded Firebird, read
-// back with qpdf and poppler; unknown and hostile names get the handler's error page.
+// Reports served as PDF by ombrel-host ("rep") over embedded Firebird, read back with qpdf and
+// poppler: the sample root's grouped report; unknown and hostile names get the handler's error
+// page; on a root of the test's own, the pages that keep-together, split bands and page breaks
+// give, copies from the server cache, refused filters that run no statement, and offsets and
+// page sizes at their limits.
 #include "DocumentsTesting.h"
+#include "PackedRoot.h"
 #include "SampleRootSuite.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -21,14 +29,8 @@ std::string HTMLText(const std::string& Text) {
     return Out;
 }
 
-struct ReportsHosted : ::testing::Test {
-    static inline std::unique_ptr<testing::THostedSuite> Suite;
-
-    static void SetUpTestSuite() {
-        Suite = std::make_unique<testing::THostedSuite>("documents-reports");
-        ASSERT_TRUE(testing::StartSampleRoot(*Suite));
-    }
-    static void TearDownTestSuite() { Suite.reset(); }
+// Reading served PDF files with poppler's tools.
+struct ServedPdf : ::testing::Test {
     static int Pages(const std::string& Pdf) {
         auto Info = RunOnPdf("pdfinfo {}", Pdf);
         std::smatch m;
@@ -54,6 +56,16 @@ struct ReportsHosted : ::testing::Test {
         }
         return Lines;
     }
+};
+
+struct ReportsHosted : ServedPdf {
+    static inline std::unique_ptr<testing::THostedSuite> Suite;
+
+    static void SetUpTestSuite() {
+        Suite = std::make_unique<testing::THostedSuite>("documents-reports");
+        ASSERT_TRUE(testing::StartSampleRoot(*Suite));
+    }
+    static void TearDownTestSuite() { Suite.reset(); }
 };
 
 // Parts 1 to 120, category by the part's number (as sample-data.sql fills them).
@@ -137,6 +149,229 @@ TEST_F(ReportsHosted, UnknownAndHostileNamesGetTheErrorReply) {
     auto After = testing::Get(*Suite, "/PartsReport.pdf?cls=rep");
     ASSERT_EQ(After.Status, 200);
     EXPECT_EQ(RunOnPdf("qpdf --check {}", After.Body).Status, 0);
+}
+
+// A root of its own over a copy of the sample's database, where the parts are read through
+// WATCHED_PARTS: a view of a procedure that counts every statement reading it (the sequence
+// PART_READS, which "ReadCount" shows), so a test sees whether a request ran a statement. The
+// layout reports are kept in the server cache for an hour.
+struct ServedLayouts : ServedPdf {
+    static inline std::unique_ptr<testing::THostedSuite> Suite;
+
+    static void SetUpTestSuite() {
+        namespace fs = std::filesystem;
+        Suite = std::make_unique<testing::THostedSuite>("documents-layouts");
+        const fs::path Root = Suite->Dir / "root", Resources = Suite->Dir / "resources";
+        fs::create_directories(Root);
+        fs::create_directories(Resources / "reports");
+        std::string Description =
+            "[GlobalCatalog]\nTitle = Layouts\nAppType = 1\nDBName = layouts.fdb\n"
+            "RequiresDatabase = true\n[XAppGUID]\nGUID = 0B7D4E21-6C3A-4F58-9E12-7A4C1D9B3E60\n"
+            "[Table]\nName = WATCHED_PARTS\nSysName = WATCHED_PARTS\n"
+            "[Field]\nName = PART_ID\nSysName = PART_ID\nIsKeyField = true\nDataType = gdtInteger\n"
+            "[Field]\nName = PART_NO\nSysName = PART_NO\nDataType = gdtText\n"
+            "[Table]\nName = PART_READ_COUNT\nSysName = PART_READ_COUNT\n"
+            "[Field]\nName = N\nSysName = N\nDataType = gdtInteger\n";
+        for (const auto& [Name, Bands, Cached] : Templates()) {
+            const std::string Source = Name == "ReadCount" ? "PART_READ_COUNT" : "WATCHED_PARTS";
+            std::ofstream(Resources / "reports" / (Name + ".xml"))
+                << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<yrq:object yrq:class=\"TReport\" yrq:name=\"" << Name
+                << "\" DataSource=\"" << Source << "\" Width=\"190000\">" << Bands << "</yrq:object>\n";
+            Description += "[Report]\nName = " + Name + "\nTemplateName = reports/" + Name + ".xml\n" +
+                           (Cached ? "LifeTimeInServerCache = 3600\n" : "");
+        }
+        ASSERT_TRUE(testing::PackRoot(Root, Description, Resources));
+        const fs::path Database = Root / "layouts.fdb", Script = Suite->Dir / "watch.sql";
+        fs::copy_file(fs::path(OMBREL_DOCUMENTS_ROOT) / "documents.fdb", Database);
+        std::ofstream(Script)
+            << "CREATE SEQUENCE PART_READS;\n"
+               "SET TERM ^ ;\n"
+               "CREATE PROCEDURE READ_PARTS RETURNS (PART_ID INTEGER, PART_NO VARCHAR(20)) AS\n"
+               "  DECLARE N BIGINT;\n"
+               "BEGIN\n"
+               "  N = GEN_ID(PART_READS, 1);\n"
+               "  FOR SELECT PART_ID, PART_NO FROM PARTS ORDER BY PART_ID INTO :PART_ID, :PART_NO DO\n"
+               "    SUSPEND;\n"
+               "END^\n"
+               "SET TERM ; ^\n"
+               "CREATE VIEW WATCHED_PARTS AS SELECT PART_ID, PART_NO FROM READ_PARTS;\n"
+               "CREATE VIEW PART_READ_COUNT (N) AS SELECT GEN_ID(PART_READS, 0) FROM RDB$DATABASE;\n"
+               "COMMIT;\n";
+        const std::string Isql = "FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR " " ISQL_PROGRAM " -q -bail -user SYSDBA -i " +
+                                 Script.string() + " " + Database.string();
+        ASSERT_EQ(std::system(Isql.c_str()), 0) << Isql;
+        ASSERT_TRUE(Suite->Start(Root, OMBREL_DOCUMENTS_LIBRARY, {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR}));
+    }
+    static void TearDownTestSuite() { Suite.reset(); }
+
+    struct TTemplate {
+        std::string Name, Bands;
+        bool Cached;
+    };
+    // A band of Kind, Height millimetres tall, holding Inner.
+    static std::string Band(const std::string& Kind, int Height, const std::string& Inner,
+                            const std::string& Attributes = "") {
+        return "<b yrq:class=\"Band\" yrq:name=\"" + Kind + "\" Width=\"190000\" Height=\"" +
+               std::to_string(Height * 1000) + "\" " + Attributes + ">" + Inner + "</b>";
+    }
+    // A label at Top and Left millimetres: its caption, or the part's number.
+    static std::string Text(const std::string& Caption, int Top = 0, int Left = 0) {
+        return "<l yrq:class=\"TextLabel\" " +
+               (Caption.empty() ? std::string("DataField=\"PART_NO\"") : "Caption=\"" + Caption + "\"") + " Left=\"" +
+               std::to_string(Left * 1000) + "\" Top=\"" + std::to_string(Top * 1000) +
+               "\" Width=\"40000\" Height=\"5000\"/>";
+    }
+    static std::vector<TTemplate> Templates() {
+        const std::string Title = Band("ReportHeader", 10, Text("TITLE"));
+        const std::string Tall = Text("") + Text("BOTTOM", 90);
+        return {
+            {"Kept", Band("Detail", 100, Tall), true},
+            {"Split", Band("Detail", 100, Tall, "KeepTogether=\"0\""), true},
+            {"Tall", Band("Detail", 400, Text("") + Text("BOTTOM", 300)), true},
+            {"Before", Title + Band("Detail", 10, Text(""), "ForceNewPage=\"pbBefore\""), true},
+            {"After", Title + Band("Detail", 10, Text(""), "ForceNewPage=\"pbAfter\""), true},
+            {"Both", Title + Band("Detail", 10, Text(""), "ForceNewPage=\"pbBeforeAndAfter\""), true},
+            {"Broken",
+             Band("Detail", 50,
+                  Text("") + Text("UPPER", 0, 50) + "<p yrq:class=\"PageBreak\" Top=\"20000\" Height=\"1000\"/>" +
+                      Text("LOWER", 25)),
+             true},
+            {"Listing", Band("Detail", 6, Text("")), false},
+            {"ReadCount",
+             Band("Detail", 6,
+                  Text("READS") + "<n yrq:class=\"TextLabel\" DataField=\"N\" Left=\"50000\" "
+                                  "Width=\"40000\" Height=\"5000\"/>"),
+             false},
+        };
+    }
+
+    static host::testing::THttpReply Report(const std::string& Name, const std::string& Query = "") {
+        return testing::Get(*Suite, "/" + Name + ".pdf?cls=rep" + (Query.empty() ? "" : "&" + Query));
+    }
+    // How many statements have read the parts so far.
+    static long Reads() {
+        const auto r = Report("ReadCount");
+        std::smatch m;
+        const std::string Text = r.Status == 200 ? PageText(r.Body, 1) : r.Body;
+        if (!std::regex_search(Text, m, std::regex("READS\\s+(\\d+)"))) {
+            ADD_FAILURE() << Text;
+            return -1;
+        }
+        return std::stol(m[1]);
+    }
+    // The part numbers and captions of a page in reading order.
+    static std::vector<std::string> Words(const std::string& Pdf, int Page) {
+        const std::string Text = PageText(Pdf, Page);
+        const std::regex Word("P-\\d{4}|TITLE|UPPER|LOWER|BOTTOM");
+        std::vector<std::string> Found;
+        for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Word); It != std::sregex_iterator(); ++It)
+            Found.push_back(It->str());
+        return Found;
+    }
+    static std::string Encoded(const std::string& Text) {
+        static const char* Hex = "0123456789ABCDEF";
+        std::string Out;
+        for (unsigned char c : Text)
+            Out += std::isalnum(c) ? std::string(1, char(c)) : std::string{'%', Hex[c >> 4], Hex[c & 15]};
+        return Out;
+    }
+};
+
+TEST_F(ServedLayouts, PagesHoldTheBandsTheirKeepSplitAndBreakRulesGiveAndCopiesComeFromTheCache) {
+    using TPages = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* Report;
+        const char* Filter;
+        TPages Pages;
+    } Cases[] = {
+        // Bands of 100 mm on the 277 mm body: a kept band moves wholly to the next page, a split
+        // one starts on this page and ends on the next.
+        {"Kept", "PART_ID <= 3", {{"P-0001", "BOTTOM", "P-0002", "BOTTOM"}, {"P-0003", "BOTTOM"}}},
+        {"Split", "PART_ID <= 3", {{"P-0001", "BOTTOM", "P-0002", "BOTTOM", "P-0003"}, {"BOTTOM"}}},
+        {"Tall", "PART_ID = 1", {{"P-0001"}, {"BOTTOM"}}},
+        {"Before", "PART_ID <= 3", {{"TITLE"}, {"P-0001"}, {"P-0002"}, {"P-0003"}}},
+        {"After", "PART_ID <= 3", {{"TITLE", "P-0001"}, {"P-0002"}, {"P-0003"}}},
+        {"Both", "PART_ID <= 3", {{"TITLE"}, {"P-0001"}, {"P-0002"}, {"P-0003"}}},
+        // The part below the page-break control begins the next page.
+        {"Broken", "PART_ID <= 2", {{"P-0001", "UPPER"}, {"LOWER", "P-0002", "UPPER"}, {"LOWER"}}},
+    };
+    for (const auto& C : Cases) {
+        const std::string Query = "SQLFilter=" + Encoded(C.Filter);
+        const long Before = Reads();
+        const auto First = Report(C.Report, Query);
+        ASSERT_EQ(First.Status, 200) << C.Report << ": " << First.Body.substr(0, 600);
+        EXPECT_EQ(First.Header("Content-Type"), "application/pdf") << C.Report;
+        const auto Check = RunOnPdf("qpdf --check {}", First.Body);
+        EXPECT_EQ(Check.Status, 0) << C.Report << ": " << Check.Output;
+        ASSERT_EQ(Pages(First.Body), static_cast<int>(C.Pages.size())) << C.Report;
+        for (std::size_t Page = 0; Page < C.Pages.size(); ++Page)
+            EXPECT_EQ(Words(First.Body, static_cast<int>(Page) + 1), C.Pages[Page]) << C.Report << " page " << Page + 1;
+        const long Made = Reads();
+        EXPECT_GT(Made, Before) << C.Report << " was made from the database";
+        // The second request is answered from the server cache: the same bytes and type, and no
+        // statement read the parts.
+        const auto Second = Report(C.Report, Query);
+        EXPECT_EQ(Second.Status, 200) << C.Report;
+        EXPECT_EQ(Second.Header("Content-Type"), "application/pdf") << C.Report;
+        EXPECT_TRUE(Second.Body == First.Body) << C.Report;
+        EXPECT_EQ(Reads(), Made) << C.Report;
+    }
+}
+
+TEST_F(ServedLayouts, RefusedFiltersRunNoStatementAndTheHostKeepsServing) {
+    const long Before = Reads();
+    for (const char* Filter : {
+             "PART_ID IN (SELECT PART_ID FROM PARTS)",
+             "PART_ID = 1 OR EXISTS (SELECT 1 FROM RDB$DATABASE)",
+             "PART_ID = 1 /* x */",
+             "PART_ID = 1 -- x",
+             "PART_ID = 1; DELETE FROM PARTS",
+             "PART_ID = 1;",
+             "PRICE > 1",                    // a column of the table behind, not of the catalogued one
+             "RDB$RELATION_NAME = 'PARTS'",  // a system column
+             "PART_ID = 1 ORDER BY PART_NO", // no ordering from the request
+             "PART_ID = 1 LIMIT 1",
+             "PART_ID = 1 ROWS 1",
+             "PART_ID = :MasterField", // no parameters from the request
+             "PART_ID = ?",
+             "PART_ID = 1 UNION SELECT 1 FROM RDB$DATABASE",
+             "PART_NO = 'a",
+             "GEN_ID(PART_READS, 1) > 0",
+         }) {
+        const auto r = Report("Listing", "SQLFilter=" + Encoded(Filter));
+        EXPECT_EQ(r.Status, 500) << Filter;
+        EXPECT_EQ(r.Header("Content-Type").rfind("text/html", 0), 0u) << Filter;
+        EXPECT_NE(r.Body.find("Invalid filter."), std::string::npos) << Filter << "\n" << r.Body.substr(0, 600);
+    }
+    EXPECT_EQ(Reads(), Before) << "a refused filter reached the database";
+    const auto Accepted = Report("Listing", "SQLFilter=" + Encoded("PART_ID <= 2 AND PART_NO LIKE 'P-%'"));
+    ASSERT_EQ(Accepted.Status, 200) << Accepted.Body.substr(0, 600);
+    EXPECT_EQ(Words(Accepted.Body, 1), (std::vector<std::string>{"P-0001", "P-0002"}));
+    EXPECT_GT(Reads(), Before);
+}
+
+TEST_F(ServedLayouts, HugeAndUnreadableOffsetsAndPageSizesGiveAValidReport) {
+    const struct {
+        const char* Query;
+        std::vector<std::string> Rows;
+    } Cases[] = {
+        {"PageSize=2147483647", {"P-0001", "P-0002", "P-0003", "P-0004", "P-0005"}},
+        {"StartingOffset=2147483647", {}},
+        {"StartingOffset=2147483646&PageSize=2147483647", {}},
+        {"StartingOffset=4&PageSize=2147483647", {"P-0005"}},
+        {"StartingOffset=99999999999999999999&PageSize=99999999999999999999",
+         {"P-0001", "P-0002", "P-0003", "P-0004", "P-0005"}},
+        {"StartingOffset=-2147483648&PageSize=-2147483648", {"P-0001", "P-0002", "P-0003", "P-0004", "P-0005"}},
+        {"StartingOffset=1&PageSize=2", {"P-0002", "P-0003"}},
+    };
+    for (const auto& C : Cases) {
+        const auto r = Report("Listing", "SQLFilter=" + Encoded("PART_ID <= 5") + "&" + C.Query);
+        ASSERT_EQ(r.Status, 200) << C.Query << ": " << r.Body.substr(0, 600);
+        EXPECT_EQ(r.Header("Content-Type"), "application/pdf") << C.Query;
+        EXPECT_EQ(RunOnPdf("qpdf --check {}", r.Body).Status, 0) << C.Query;
+        ASSERT_EQ(Pages(r.Body), 1) << C.Query;
+        EXPECT_EQ(Words(r.Body, 1), C.Rows) << C.Query;
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Reports served by the report handler over an embedded Firebird file: the pages they are laid
 // out on (keep-together and split bands, page-break controls, forced breaks, page header and
 // footer options, repeated group headers, both column layouts, sub-reports linked to their
-// master's record), each file checked by qpdf and read back with poppler's tools.
+// master's record), repeaters drawing their rows on the page, each file checked by qpdf and read back
+// with poppler's tools.
 #include "DocumentsTesting.h"
 #include "FakeEcb.h"
 #include "PartsCatalogue.h"
@@ -14,6 +15,7 @@
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Report.h>
 #include <ombrel/ServerImplementation.h>
+#include <ombrel/WebSubDocuments.h>
 #include <ombrel/XApp.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -383,6 +386,89 @@ TEST_F(Reports, SubReportsShowTheLinesOfTheirMastersRecord) {
         Positions.push_back(Text.find(Word));
     EXPECT_TRUE(std::is_sorted(Positions.begin(), Positions.end())) << Order << "\n" << Text;
     EXPECT_FALSE(Holds(Text.substr(0, Text.find("Item02")), "L2-")) << Text;
+}
+
+// A repeater in the report header over "Lines": Filter and MaxRepeats give its rows.
+std::string RepeaterBand(const std::string& Filter, int MaxRepeats) {
+    return BandXml("ReportHeader", 80, "",
+                   Caption("TITLE") + "<r yrq:class=\"Repeater\" yrq:name=\"Rows\" DataSource=\"Lines\" SQLFilter=\"" +
+                       Filter + "\" MaxRepeats=\"" + std::to_string(MaxRepeats) +
+                       "\" Left=\"20000\" Top=\"10000\" Width=\"60000\" Height=\"6000\">"
+                       "<l yrq:class=\"TextLabel\" yrq:name=\"Text\" DataField=\"TEXT\" Width=\"40000\" "
+                       "Height=\"5000\"/></r>");
+}
+
+// The words of a page with their left and top edges in points (pdftotext -bbox).
+struct TPlacedWord {
+    std::string Text;
+    double Left, Top;
+};
+std::vector<TPlacedWord> PlacedWords(const std::string& Pdf, int Page) {
+    const std::string N = std::to_string(Page);
+    const std::string Html = RunOnPdf("pdftotext -bbox -f " + N + " -l " + N + " {} -", Pdf).Output;
+    const std::regex Word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    std::vector<TPlacedWord> Words;
+    for (auto It = std::sregex_iterator(Html.begin(), Html.end(), Word); It != std::sregex_iterator(); ++It)
+        Words.push_back({(*It)[3].str(), std::stod((*It)[1].str()), std::stod((*It)[2].str())});
+    return Words;
+}
+
+TEST_F(Reports, ARepeaterDrawsARowPerRecordOfItsFilterUpToMaxRepeats) {
+    AddItems(2);
+    for (const char* Line : {"L1-1", "L1-2", "L1-3", "L1-4", "L1-5"})
+        Run(std::string("insert into LINES values (1, '") + Line + "')");
+    Run("insert into LINES values (2, 'L2-1')");
+    const struct {
+        const char* Filter;
+        int MaxRepeats;
+        std::vector<std::string> Rows;
+    } Cases[] = {
+        {"", 0, {"L1-1", "L1-2", "L1-3", "L1-4", "L1-5", "L2-1"}},
+        {"", 3, {"L1-1", "L1-2", "L1-3"}},
+        {"", -1, {"L1-1", "L1-2", "L1-3", "L1-4", "L1-5", "L2-1"}},
+        {"ITEM_ID = 2", 0, {"L2-1"}},
+        {"ITEM_ID = 1", 2, {"L1-1", "L1-2"}},
+    };
+    int N = 0;
+    for (const auto& C : Cases) {
+        const std::string Name = "Rep" + std::to_string(++N);
+        AddReport(Name, "", RepeaterBand(C.Filter, C.MaxRepeats) + BandXml("Detail", 10));
+        const std::string File = Pdf(Name);
+        ASSERT_EQ(Pages(File), 1) << C.Filter << " " << C.MaxRepeats;
+        std::vector<std::string> Rows;
+        std::vector<TPlacedWord> Placed;
+        for (const TPlacedWord& Word : PlacedWords(File, 1))
+            if (Word.Text.rfind("L", 0) == 0 && Word.Text.find('-') != std::string::npos) {
+                Rows.push_back(Word.Text);
+                Placed.push_back(Word);
+            }
+        EXPECT_EQ(Rows, C.Rows) << C.Filter << " " << C.MaxRepeats;
+        // Rows of 6 mm one below the other from the repeater's top left corner, 20 mm and 10 mm
+        // inside the 10 mm margins; the report's own items follow below the header.
+        for (std::size_t Row = 0; Row < Placed.size(); ++Row) {
+            EXPECT_NEAR(Placed[Row].Left, 30 * 72 / 25.4, 2) << Placed[Row].Text;
+            EXPECT_NEAR(Placed[Row].Top, (20 + 6.0 * Row) * 72 / 25.4, 4) << Placed[Row].Text;
+        }
+        EXPECT_TRUE(Holds(PageText(File, 1), "Item02")) << C.Filter;
+    }
+}
+
+// Fired before the repeater's rows are read: the filter's ":Item" becomes 2.
+void ChooseSecondItem(TObject*, TWebControl& Sender) {
+    static_cast<Repeater&>(Sender).GetProperty_Recordset()->ParamByName("Item").SetProperty_AsInteger(2);
+}
+
+TEST_F(Reports, ARepeatersOnExecuteSetsTheParameterItsRowsAreReadWith) {
+    AddItems(2);
+    for (const char* Row : {"(1, 'L1-1')", "(2, 'L2-1')", "(2, 'L2-2')", "(1, 'L1-2')"})
+        Run(std::string("insert into LINES values ") + Row);
+    TReportData& Data = AddReport("Chosen", "", RepeaterBand("ITEM_ID = :Item", 0) + BandXml("Detail", 10));
+    auto* Rows = dynamic_cast<Repeater*>(static_cast<TWebDocument&>(*Data.Template).GetChildControlByName("Rows"));
+    ASSERT_NE(Rows, nullptr);
+    Rows->OnExecute = {ChooseSecondItem, nullptr};
+    const std::string Text = PageText(Pdf("Chosen"), 1);
+    EXPECT_TRUE(Holds(Text, "L2-1") && Holds(Text, "L2-2")) << Text;
+    EXPECT_FALSE(Holds(Text, "L1-")) << Text;
 }
 
 TEST_F(Reports, APictureInTheReportHeaderIsDrawnOnTheFirstPageOnly) {
