@@ -236,6 +236,15 @@ struct ServedLayouts : ServedPdf {
                   Text("") + Text("UPPER", 0, 50) + "<p yrq:class=\"PageBreak\" Top=\"20000\" Height=\"1000\"/>" +
                       Text("LOWER", 25)),
              true},
+            {"Repeated",
+             Band("ReportHeader", 30,
+                  Text("TITLE") +
+                      "<r yrq:class=\"Repeater\" yrq:name=\"Last\" DataSource=\"WATCHED_PARTS\" "
+                      "SQLFilter=\"PART_ID > 117\" MaxRepeats=\"2\" Left=\"20000\" Top=\"10000\" "
+                      "Width=\"60000\" Height=\"6000\">" +
+                      Text("") + "</r>") +
+                 Band("Detail", 10, Text("")),
+             true},
             {"Listing", Band("Detail", 6, Text("")), false},
             {"ReadCount",
              Band("Detail", 6,
@@ -294,12 +303,14 @@ TEST_F(ServedLayouts, PagesHoldTheBandsTheirKeepSplitAndBreakRulesGiveAndCopiesC
         {"Both", "PART_ID <= 3", {{"TITLE"}, {"P-0001"}, {"P-0002"}, {"P-0003"}}},
         // The part below the page-break control begins the next page.
         {"Broken", "PART_ID <= 2", {{"P-0001", "UPPER"}, {"LOWER", "P-0002", "UPPER"}, {"LOWER"}}},
+        // A repeater in the report header: two rows of its own filter (MaxRepeats), then the items.
+        {"Repeated", "PART_ID <= 2", {{"TITLE", "P-0118", "P-0119", "P-0001", "P-0002"}}},
     };
     for (const auto& C : Cases) {
         const std::string Query = "SQLFilter=" + Encoded(C.Filter);
         const long Before = Reads();
         const auto First = Report(C.Report, Query);
-        ASSERT_EQ(First.Status, 200) << C.Report << ": " << First.Body.substr(0, 600);
+        ASSERT_EQ(First.Status, 200) << C.Report << ": " << First.Body.substr(0, 2000);
         EXPECT_EQ(First.Header("Content-Type"), "application/pdf") << C.Report;
         const auto Check = RunOnPdf("qpdf --check {}", First.Body);
         EXPECT_EQ(Check.Status, 0) << C.Report << ": " << Check.Output;
