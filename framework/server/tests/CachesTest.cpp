@@ -64,26 +64,51 @@ public:
     }
 };
 
-TEST_F(Caches, ServerCacheServesTheSavedDocument) {
-    XApp().ValidateYarquenServerCache();
-    RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
-        return std::make_unique<TCachedServer>(q, r);
-    });
-    auto Serve = [](const std::string& Query) {
+// Page requests answered by TCachedServer.
+struct CachedPages : Caches {
+    void SetUp() override {
+        Caches::SetUp();
+        XApp().ValidateYarquenServerCache();
+        RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
+            return std::make_unique<TCachedServer>(q, r);
+        });
+        TCachedServer::Executions = 0;
+    }
+    void TearDown() override { RegisterHttpServerClass(rkPage, nullptr); }
+    static std::string Serve(const std::string& Query) {
         TFakeEcb f;
         f.Path = "/cached.html";
         f.Query = Query;
         TISAPIServerImplementation b(f.Refresh());
         XApp().ProcessHttpRequest(b);
         return f.Output;
-    };
-    TCachedServer::Executions = 0;
+    }
+};
+
+TEST_F(CachedPages, ServerCacheServesTheSavedDocument) {
     EXPECT_EQ(Serve("d=1"), "document 1");
     EXPECT_EQ(Serve("d=1&sid=2"), "document 1");
     EXPECT_EQ(TCachedServer::Executions, 1);
     EXPECT_EQ(Serve("d=2"), "document 2");
     EXPECT_EQ(TCachedServer::Executions, 2);
-    RegisterHttpServerClass(rkPage, nullptr);
+}
+
+TEST_F(CachedPages, ARequestTakingOverACacheNameGetsItsOwnDocument) {
+    // The first requests give every name a saved document; each later one takes over the name
+    // of the least recently used request, whose file still holds that request's document.
+    const int Requests = 2 * static_cast<int>(TResponseCache::MaxEntries);
+    int Wrong = 0;
+    std::string FirstWrong;
+    for (int d = 1; d <= Requests; ++d) {
+        const std::string Served = Serve("d=" + std::to_string(d));
+        if (Served != "document " + std::to_string(d) && Wrong++ == 0)
+            FirstWrong = "d=" + std::to_string(d) + " got \"" + Served + "\"";
+    }
+    EXPECT_EQ(Wrong, 0) << FirstWrong;
+    EXPECT_EQ(TCachedServer::Executions, Requests);
+    // The latest requests are still answered from the cache.
+    EXPECT_EQ(Serve("d=" + std::to_string(Requests)), "document " + std::to_string(Requests));
+    EXPECT_EQ(TCachedServer::Executions, Requests);
 }
 
 TEST_F(Caches, MonitorRecordMasksSecrets) {

@@ -25,7 +25,8 @@ public:
     // name=value joined by "&", ")", the browser's engine id and ".pdf" or ".htm".
     static std::string RequestToString(THttpRequest& Request);
     // The cache file name of the request's key, made on first use ("<instance GUID>_<n>.cache");
-    // a new key beyond MaxEntries takes over the name of the least recently used one.
+    // a new key beyond MaxEntries takes over the name of the least recently used one, whose
+    // cache file is deleted then.
     std::string GetRequestFileName(THttpRequest& Request);
     std::size_t Count() const;
 

@@ -64,8 +64,10 @@ std::string TResponseCache::GetRequestFileName(THttpRequest& Request) {
     if (Found != FCache.end()) {
         FItems.splice(FItems.begin(), FItems, Found->second);
     } else if (FItems.size() >= MaxEntries) {
-        // The least recently used entry gives its file name to the new key.
+        // The least recently used entry gives its file name to the new key; its file holds the
+        // old key's document and goes, so that it is never taken for the new key's copy.
         auto Oldest = std::prev(FItems.end());
+        DeleteFile(XApp().YarquenServerCacheFolder() + Oldest->FileName);
         FCache.erase(Oldest->Key);
         Oldest->Key = Key;
         FItems.splice(FItems.begin(), FItems, Oldest);
