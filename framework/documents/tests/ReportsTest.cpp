@@ -428,6 +428,7 @@ TEST_F(Reports, ARepeaterDrawsARowPerRecordOfItsFilterUpToMaxRepeats) {
         {"", -1, {"L1-1", "L1-2", "L1-3", "L1-4", "L1-5", "L2-1"}},
         {"ITEM_ID = 2", 0, {"L2-1"}},
         {"ITEM_ID = 1", 2, {"L1-1", "L1-2"}},
+        {"ITEM_ID = 9", 0, {}},
     };
     int N = 0;
     for (const auto& C : Cases) {
