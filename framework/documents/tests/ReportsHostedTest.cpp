@@ -154,7 +154,7 @@ TEST_F(ReportsHosted, UnknownAndHostileNamesGetTheErrorReply) {
 // A root of its own over a copy of the sample's database, where the parts are read through
 // WATCHED_PARTS: a view of a procedure that counts every statement reading it (the sequence
 // PART_READS, which "ReadCount" shows), so a test sees whether a request ran a statement. The
-// layout reports are kept in the server cache for an hour.
+// layout reports are kept in the server cache for an hour, and browsers may keep them.
 struct ServedLayouts : ServedPdf {
     static inline std::unique_ptr<testing::THostedSuite> Suite;
 
@@ -178,7 +178,7 @@ struct ServedLayouts : ServedPdf {
                 << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<yrq:object yrq:class=\"TReport\" yrq:name=\"" << Name
                 << "\" DataSource=\"" << Source << "\" Width=\"190000\">" << Bands << "</yrq:object>\n";
             Description += "[Report]\nName = " + Name + "\nTemplateName = reports/" + Name + ".xml\n" +
-                           (Cached ? "LifeTimeInServerCache = 3600\n" : "");
+                           (Cached ? "LifeTimeInServerCache = 3600\nBrowserCaching = 0\n" : "");
         }
         ASSERT_TRUE(testing::PackRoot(Root, Description, Resources));
         const fs::path Database = Root / "layouts.fdb", Script = Suite->Dir / "watch.sql";
@@ -286,7 +286,7 @@ struct ServedLayouts : ServedPdf {
     }
 };
 
-TEST_F(ServedLayouts, PagesHoldTheBandsTheirKeepSplitAndBreakRulesGiveAndCopiesComeFromTheCache) {
+TEST_F(ServedLayouts, PagesHoldTheBandsTheirKeepSplitAndBreakRulesGiveAndCopiesComeFromTheCaches) {
     using TPages = std::vector<std::vector<std::string>>;
     const struct {
         const char* Report;
@@ -326,6 +326,17 @@ TEST_F(ServedLayouts, PagesHoldTheBandsTheirKeepSplitAndBreakRulesGiveAndCopiesC
         EXPECT_EQ(Second.Header("Content-Type"), "application/pdf") << C.Report;
         EXPECT_TRUE(Second.Body == First.Body) << C.Report;
         EXPECT_EQ(Reads(), Made) << C.Report;
+        // A browser holding that copy is told it is still good.
+        const auto Revalidated =
+            testing::Get(*Suite, "/" + std::string(C.Report) + ".pdf?cls=rep&" + Query,
+                         "Host: 127.0.0.1\r\nIf-Modified-Since: " + First.Header("Last-Modified") + "\r\n");
+        EXPECT_EQ(Revalidated.Status, 304) << C.Report << " " << First.Header("Last-Modified");
+        EXPECT_TRUE(Revalidated.Body.empty()) << C.Report;
+        // One whose date is garbled gets the copy again.
+        const auto Garbled = testing::Get(*Suite, "/" + std::string(C.Report) + ".pdf?cls=rep&" + Query,
+                                          "Host: 127.0.0.1\r\nIf-Modified-Since: yesterday\r\n");
+        EXPECT_EQ(Garbled.Status, 200) << C.Report;
+        EXPECT_TRUE(Garbled.Body == First.Body) << C.Report;
     }
 }
 

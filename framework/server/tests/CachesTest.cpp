@@ -3,6 +3,7 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
+#include <ombrel/FacadeDates.h>
 #include <ombrel/HttpMonitor.h>
 #include <ombrel/HttpServer.h>
 #include <ombrel/ResponseCache.h>
@@ -109,6 +110,51 @@ TEST_F(CachedPages, ARequestTakingOverACacheNameGetsItsOwnDocument) {
     // The latest requests are still answered from the cache.
     EXPECT_EQ(Serve("d=" + std::to_string(Requests)), "document " + std::to_string(Requests));
     EXPECT_EQ(TCachedServer::Executions, Requests);
+}
+
+// A handler whose document browsers may keep, last changed at 08:00:00.6 on 14 December 2026.
+class TDatedServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    static TDateTime Changed() { return StrToDateTime("Mon, 14 Dec 2026 08:00:00 GMT") + 0.6 / 86400; }
+    TBrowserCacheStyle GetProperty_BrowserCacheStyle() override { return ccPrivate; }
+    TDateTime GetProperty_LastModifiedDate() override { return Changed(); }
+    void Execute() override { Response.Content = "dated"; }
+};
+
+TEST_F(Caches, ABrowsersCopyIsFreshWhenChangedNoLaterThanItsWholeSecond) {
+    RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
+        return std::make_unique<TDatedServer>(q, r);
+    });
+    const struct {
+        const char* Since;
+        const char* Status;
+    } Cases[] = {
+        {"Mon, 14 Dec 2026 08:00:00 GMT", "304"}, // the date this handler writes
+        {"Mon, 14 Dec 2026 09:00:00 GMT", "304"},
+        {"Mon, 14 Dec 2026 07:59:59 GMT", "200"},
+        {"", "200"},
+        // Dates a browser garbled ask for the whole document.
+        {"yesterday", "200"},
+        {"Mon, 99 Foo 2026 25:61:61 GMT", "200"},
+        {"Mon, GMT", "200"},
+        {", GMT", "200"},
+        {"Mon, 14 Dec 99999999999999999999 08:00:00 GMT", "200"},
+        {"Mon, 14 Dec 2026 99999999999999999999:00:00 GMT", "200"},
+    };
+    for (const auto& C : Cases) {
+        TFakeEcb f;
+        f.Path = "/dated.html";
+        if (*C.Since)
+            f.Variables["HTTP_IF_MODIFIED_SINCE"] = C.Since;
+        TISAPIServerImplementation b(f.Refresh());
+        XApp().ProcessHttpRequest(b);
+        EXPECT_EQ(f.Status.substr(0, 3), C.Status) << C.Since << "\n" << f.Headers << f.Output;
+        EXPECT_EQ(f.Output, *C.Status == '2' ? "dated" : "") << C.Since;
+        EXPECT_NE(f.Headers.find("Last-Modified: Mon, 14 Dec 2026 08:00:00 GMT"), std::string::npos) << C.Since << "\n"
+                                                                                                     << f.Headers;
+    }
+    RegisterHttpServerClass(rkPage, nullptr);
 }
 
 TEST_F(Caches, MonitorRecordMasksSecrets) {

@@ -143,7 +143,14 @@ bool THttpServer::BrowserCopyIsFresh() {
     std::string Since = Request.GetFieldByName("HTTP_IF_MODIFIED_SINCE");
     if (Since.empty())
         return false;
-    return GetProperty_LastModifiedDate() <= StrToDateTime(Since);
+    TDateTime SinceDate = 0;
+    try {
+        SinceDate = StrToDateTime(Since);
+    } catch (const EConvertError&) {
+        return false; // a date the browser garbled asks for the whole document
+    }
+    // The header holds whole seconds, as Last-Modified gave them: compare at that precision.
+    return std::floor(GetProperty_LastModifiedDate() * 86400) <= std::round(SinceDate * 86400);
 }
 
 void THttpServer::ProcessRequest() {
