@@ -385,6 +385,10 @@ TEST_F(ServedLayouts, HugeAndUnreadableOffsetsAndPageSizesGiveAValidReport) {
          {"P-0001", "P-0002", "P-0003", "P-0004", "P-0005"}},
         {"StartingOffset=-2147483648&PageSize=-2147483648", {"P-0001", "P-0002", "P-0003", "P-0004", "P-0005"}},
         {"StartingOffset=1&PageSize=2", {"P-0002", "P-0003"}},
+        // The last page's marker: the rows of the last full or partial page.
+        {"StartingOffset=-1000&PageSize=2", {"P-0005"}},
+        {"StartingOffset=-1000&PageSize=2147483647", {"P-0001", "P-0002", "P-0003", "P-0004", "P-0005"}},
+        {"StartingOffset=-1000", {"P-0001", "P-0002", "P-0003", "P-0004", "P-0005"}},
     };
     for (const auto& C : Cases) {
         const auto r = Report("Listing", "SQLFilter=" + Encoded("PART_ID <= 5") + "&" + C.Query);
