@@ -1,8 +1,13 @@
 // Repeaters over an embedded Firebird file: one row per record of their data source, through
 // their filter, at most MaxRepeats rows, each row's controls with the row's identifier, and
 // the two hidden divs when no record matches; OnExecute sets the parameters they are read with.
+#include "FakeEcb.h"
 #include "PartsCatalogue.h"
 
+#include <ombrel/DocumentClasses.h>
+#include <ombrel/Documents.h>
+#include <ombrel/ServerImplementation.h>
+#include <ombrel/XApp.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/WebLabels.h>
 #include <ombrel/WebSubDocuments.h>
@@ -94,6 +99,33 @@ TEST_F(Repeaters, OnExecuteSetsTheParameterTheRowsAreReadWith) {
         std::string Html;
         EXPECT_EQ(Rows("NOTES = :Notes", 0, Html), C.Rows) << C.Notes << "\n" << Html;
     }
+}
+
+TEST_F(Repeaters, OnExecuteInAServedFormSetsTheParameterItsRowsAreReadWith) {
+    RegisterDocuments();
+    TFormData& Data = Catalog().AddForm("Chosen");
+    Data.TemplateName = "Chosen.xml";
+    Data.Template = LoadDocumentTemplate(
+        Data, "Chosen",
+        "<?xml version=\"1.0\"?>\n<yrq:object yrq:name=\"Chosen\" Width=\"100000\">"
+        "<b yrq:class=\"Band\" yrq:name=\"DocumentHeader\" Width=\"100000\" Height=\"20000\">"
+        "<r yrq:class=\"Repeater\" yrq:name=\"Rows\" DataSource=\"Parts\" SQLFilter=\"NOTES = :Notes\" "
+        "Width=\"60000\" Height=\"6000\"><l yrq:class=\"TextLabel\" yrq:name=\"Id\" DataField=\"PART_ID\" "
+        "Width=\"40000\" Height=\"5000\"/></r></b></yrq:object>");
+    auto* Rows = dynamic_cast<Repeater*>(static_cast<TWebDocument&>(*Data.Template).GetChildControlByName("Rows"));
+    ASSERT_NE(Rows, nullptr);
+    static const std::string Notes = "b";
+    Rows->OnExecute = {ChooseNotes, reinterpret_cast<TObject*>(const_cast<std::string*>(&Notes))};
+    TFakeEcb f;
+    f.Path = "/Chosen.html";
+    f.Query = "cls=form";
+    TISAPIServerImplementation b(f.Refresh());
+    XApp().ProcessHttpRequest(b);
+    std::vector<std::string> Found;
+    const std::regex Row("_Id(?:__[0-9]+)?\"[^>]*>[^P<]*(P[0-9])");
+    for (auto It = std::sregex_iterator(f.Output.begin(), f.Output.end(), Row); It != std::sregex_iterator(); ++It)
+        Found.push_back((*It)[1].str());
+    EXPECT_EQ(Found, (std::vector<std::string>{"P3", "P4"})) << f.Status << "\n" << f.Output;
 }
 
 TEST_F(Repeaters, NoMatchingRecordLeavesTwoHiddenDivs) {
