@@ -472,6 +472,34 @@ TEST_F(Reports, ARepeatersOnExecuteSetsTheParameterItsRowsAreReadWith) {
     EXPECT_FALSE(Holds(Text, "L1-")) << Text;
 }
 
+// Fired before a detail row's repeater reads its lines: ":Item" becomes the master row's item.
+void ChooseMastersItem(TObject*, TWebControl& Sender) {
+    auto& Master = static_cast<TWebDocument&>(*Sender.WebDocument);
+    static_cast<Repeater&>(Sender).GetProperty_Recordset()->ParamByName("Item").SetProperty_AsInteger(
+        Master.BandRecordSet(btDetail)->FieldByName("ID").GetProperty_AsInteger());
+}
+
+TEST_F(Reports, ARepeaterInTheDetailBandReadsEachRowsLinesThroughOnExecute) {
+    AddItems(3);
+    for (const char* Row : {"(2, 'L2-1')", "(1, 'L1-1')", "(3, 'L3-1')", "(1, 'L1-2')", "(2, 'L2-2')"})
+        Run(std::string("insert into LINES values ") + Row);
+    TReportData& Data =
+        AddReport("PerItem", "",
+                  BandXml("Detail", 30, "",
+                          "<l yrq:class=\"TextLabel\" DataField=\"NAME\" Width=\"40000\" Height=\"5000\"/>"
+                          "<r yrq:class=\"Repeater\" yrq:name=\"Rows\" DataSource=\"Lines\" "
+                          "SQLFilter=\"ITEM_ID = :Item\" Left=\"20000\" Top=\"6000\" Width=\"60000\" "
+                          "Height=\"6000\"><l yrq:class=\"TextLabel\" DataField=\"TEXT\" Width=\"40000\" "
+                          "Height=\"5000\"/></r>"));
+    auto* Rows = dynamic_cast<Repeater*>(static_cast<TWebDocument&>(*Data.Template).GetChildControlByName("Rows"));
+    ASSERT_NE(Rows, nullptr);
+    Rows->OnExecute = {ChooseMastersItem, nullptr};
+    std::vector<std::string> Words;
+    for (const TPlacedWord& Word : PlacedWords(Pdf("PerItem"), 1))
+        Words.push_back(Word.Text);
+    EXPECT_EQ(Words, (std::vector<std::string>{"Item01", "L1-1", "L1-2", "Item02", "L2-1", "L2-2", "Item03", "L3-1"}));
+}
+
 TEST_F(Reports, APictureInTheReportHeaderIsDrawnOnTheFirstPageOnly) {
     AddItems(40);
     AddReport("Pictured", "",
