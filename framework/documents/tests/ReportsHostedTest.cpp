@@ -1,8 +1,8 @@
 // Reports served as PDF by ombrel-host ("rep") over embedded Firebird, read back with qpdf and
 // poppler: the sample root's grouped report; unknown and hostile names get the handler's error
 // page; on a root of the test's own, the pages that keep-together, split bands and page breaks
-// give, copies from the server cache, refused filters that run no statement, and offsets and
-// page sizes at their limits.
+// give, copies from the server cache and browsers revalidating theirs, a repeater's rows,
+// refused filters that run no statement, and offsets and page sizes at their limits.
 #include "DocumentsTesting.h"
 #include "PackedRoot.h"
 #include "SampleRootSuite.h"
@@ -254,8 +254,11 @@ struct ServedLayouts : ServedPdf {
         };
     }
 
-    static host::testing::THttpReply Report(const std::string& Name, const std::string& Query = "") {
-        return testing::Get(*Suite, "/" + Name + ".pdf?cls=rep" + (Query.empty() ? "" : "&" + Query));
+    // The report Name with extra header lines (each ending in CRLF).
+    static host::testing::THttpReply Report(const std::string& Name, const std::string& Query = "",
+                                            const std::string& Headers = "") {
+        return testing::Get(*Suite, "/" + Name + ".pdf?cls=rep" + (Query.empty() ? "" : "&" + Query),
+                            "Host: 127.0.0.1\r\n" + Headers);
     }
     // How many statements have read the parts so far.
     static long Reads() {
@@ -328,13 +331,11 @@ TEST_F(ServedLayouts, PagesHoldTheBandsTheirKeepSplitAndBreakRulesGiveAndCopiesC
         EXPECT_EQ(Reads(), Made) << C.Report;
         // A browser holding that copy is told it is still good.
         const auto Revalidated =
-            testing::Get(*Suite, "/" + std::string(C.Report) + ".pdf?cls=rep&" + Query,
-                         "Host: 127.0.0.1\r\nIf-Modified-Since: " + First.Header("Last-Modified") + "\r\n");
+            Report(C.Report, Query, "If-Modified-Since: " + First.Header("Last-Modified") + "\r\n");
         EXPECT_EQ(Revalidated.Status, 304) << C.Report << " " << First.Header("Last-Modified");
         EXPECT_TRUE(Revalidated.Body.empty()) << C.Report;
         // One whose date is garbled gets the copy again.
-        const auto Garbled = testing::Get(*Suite, "/" + std::string(C.Report) + ".pdf?cls=rep&" + Query,
-                                          "Host: 127.0.0.1\r\nIf-Modified-Since: yesterday\r\n");
+        const auto Garbled = Report(C.Report, Query, "If-Modified-Since: yesterday\r\n");
         EXPECT_EQ(Garbled.Status, 200) << C.Report;
         EXPECT_TRUE(Garbled.Body == First.Body) << C.Report;
     }
