@@ -159,6 +159,44 @@ TEST_F(FormsHosted, UnknownAndHostileNamesGetTheErrorReply) {
     }
 }
 
+// Filters from the URL reach SQL only as plain conditions over the form's own columns: anything
+// else gets the form handler's error reply, the data stays as it was and the host keeps serving.
+TEST_F(FormsHosted, FilterAttacksGetTheErrorReplyAndChangeNothing) {
+    const char* Attacks[] = {
+        "PART_ID%3D1%3B%20DELETE%20FROM%20PARTS",                 // a second statement
+        "1%3D1%3B%20DROP%20TABLE%20PARTS",                        // a second statement
+        "PART_ID%20IN%20(SELECT%20PART_ID%20FROM%20SUPPLIERS)",   // a subquery
+        "PART_ID%3D1%20UNION%20SELECT%20NAME%20FROM%20SUPPLIERS", // another table's rows
+        "PART_ID%3D1%20--%20x",                                   // a comment
+        "PART_ID%3D1%20%2F*%20x%20*%2F",                          // a comment
+        "PASSWORD%3D'x'",                                         // a column the data lacks
+        "NAME%3D'Halden%20Bearings'",                             // a column of another table
+        "PART_ID%3D1%20ORDER%20BY%20PART_NO",                     // ordering
+        "PART_ID%3D1%20ORDER%20BY%20PART_NO%20LIMIT%201",         // a limit
+        "PART_ID%3D1%20ROWS%201",                                 // a limit
+        "PART_ID%3D%3AMasterField",                               // a parameter
+        "DESCRIPTION%3D'x",                                       // an open string
+    };
+    for (const char* Filter : Attacks) {
+        for (const char* Kind : {"form", "xform"}) {
+            auto r = testing::Get(*Suite, std::string("/Parts?cls=") + Kind + "&SQLFilter=" + Filter);
+            EXPECT_EQ(r.Status, 400) << Kind << " " << Filter;
+            EXPECT_EQ(r.Header("Content-Type"), "text/plain") << Filter;
+            EXPECT_EQ(r.Body.rfind("####\r\nInvalid filter.", 0), 0u) << Filter << ": " << r.Body;
+            EXPECT_EQ(r.Body.find("<div"), std::string::npos) << Filter;
+        }
+    }
+    // Every part is still there, and an accepted filter still selects.
+    auto All = testing::Get(*Suite, "/Parts?cls=form&PageSize=200");
+    ASSERT_EQ(All.Status, 200) << All.Body;
+    EXPECT_EQ(Input(All.Body, "PMRecordCount"), "120");
+    // (A grouped form's group counts are filtered after grouping, so the filter names the group's column.)
+    auto Seals = testing::Get(*Suite, "/Parts?cls=form&PageSize=200&SQLFilter=CATEGORY%3D'Seals'");
+    ASSERT_EQ(Seals.Status, 200) << Seals.Body;
+    EXPECT_EQ(CountMatches(Seals.Body, std::regex("id=\"Parts_Detail(_\\d+)?\"")), 30);
+    EXPECT_EQ(Input(Seals.Body, "PMRecordCount"), "30");
+}
+
 // The front host serves a root without forms; only its proxy targets lead to the sample root.
 struct ProxyFormHosted : ::testing::Test {
     static inline std::unique_ptr<testing::THostedSuite> Upstream, Front;
