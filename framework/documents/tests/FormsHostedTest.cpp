@@ -190,11 +190,16 @@ TEST_F(FormsHosted, FilterAttacksGetTheErrorReplyAndChangeNothing) {
     auto All = testing::Get(*Suite, "/Parts?cls=form&PageSize=200");
     ASSERT_EQ(All.Status, 200) << All.Body;
     EXPECT_EQ(Input(All.Body, "PMRecordCount"), "120");
-    // (A grouped form's group counts are filtered after grouping, so the filter names the group's column.)
     auto Seals = testing::Get(*Suite, "/Parts?cls=form&PageSize=200&SQLFilter=CATEGORY%3D'Seals'");
     ASSERT_EQ(Seals.Status, 200) << Seals.Body;
     EXPECT_EQ(CountMatches(Seals.Body, std::regex("id=\"Parts_Detail(_\\d+)?\"")), 30);
     EXPECT_EQ(Input(Seals.Body, "PMRecordCount"), "30");
+    // A column outside the form's groups: the group counts are filtered as the rows are.
+    auto One = testing::Get(*Suite, "/Parts?cls=form&SQLFilter=PART_ID%3D2");
+    ASSERT_EQ(One.Status, 200) << One.Body;
+    EXPECT_EQ(CountMatches(One.Body, std::regex("id=\"Parts_Detail(_\\d+)?\"")), 1);
+    EXPECT_EQ(CountMatches(One.Body, std::regex("id=\"Parts_GHeader0(_\\d+)?\"")), 1);
+    EXPECT_NE(One.Body.find(">P-0002<"), std::string::npos) << One.Body;
 }
 
 // The front host serves a root without forms; only its proxy targets lead to the sample root.
