@@ -1,7 +1,8 @@
 // Forms laid out in columns, with repeaters and a widget, served by ombrel-host from a root of
 // the test's own templates over a copy of the sample database, and read in chromium: where each
 // record lands, each repeater row's controls under their row numbers, the rows the data holds
-// up to the repeater's maximum, hostile data as text.
+// up to the repeater's maximum, hostile data as text; and, without scripts, the sub-form a
+// page's entry chooses.
 #include "Browser.h"
 #include "PackedRoot.h"
 #include "SampleRootSuite.h"
@@ -19,7 +20,8 @@ using documents::testing::TBrowser;
 // 7 parts of supplier 1 (P-0001, P-0004 ... P-0019), 3 columns of 120 x 24 pixels.
 std::string ColumnForm(const std::string& Name, const std::string& Layout) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<yrq:object yrq:class=\"TForm\" yrq:name=\"" + Name +
-           "\" DataSource=\"PARTS\" SQLFilter=\"SUPPLIER_ID = 1\" PageSize=\"7\" ColumnCount=\"3\" ContentLayout=\"" +
+           "\" DataSource=\"PARTS\" SQLFilter=\"SUPPLIER_ID = 1\" PageSize=\"7\" ColumnCount=\"3\" ColumnWidth=\"31750\" "
+           "ColumnHeight=\"6350\" ContentLayout=\"" +
            Layout +
            "\" Width=\"95250\">\n"
            " <b1 yrq:class=\"Band\" yrq:name=\"Detail\" Width=\"31750\" Height=\"6350\">\n"
@@ -54,6 +56,15 @@ const char* cRowsForm = R"(<?xml version="1.0" encoding="utf-8"?>
 </yrq:object>
 )";
 
+// A form whose header holds a sub-form of "Across".
+const char* cHostForm = R"(<?xml version="1.0" encoding="utf-8"?>
+<yrq:object yrq:class="TForm" yrq:name="Host" Width="190500">
+ <b1 yrq:class="Band" yrq:name="DocumentHeader" Width="190500" Height="25400">
+  <s1 yrq:class="SubForm" yrq:name="Inner" Form="Across" Left="0" Top="0" Width="95250" Height="25400"/>
+ </b1>
+</yrq:object>
+)";
+
 const char* cDescription = "[GlobalCatalog]\nTitle=Layouts\nBrowserCharSet=utf-8\nAppType=1\nDBName=documents.fdb\n"
                            "RequiresDatabase=true\nMIME=text/html|html\n"
                            "[Table]\nName=SUPPLIERS\nSysName=SUPPLIERS\n"
@@ -66,7 +77,11 @@ const char* cDescription = "[GlobalCatalog]\nTitle=Layouts\nBrowserCharSet=utf-8
                            "[Field]\nName=DESCRIPTION\nSysName=DESCRIPTION\nDataType=gdtText\n"
                            "[Form]\nName=Across\nTemplateName=forms/Across.xml\n"
                            "[Form]\nName=Down\nTemplateName=forms/Down.xml\n"
-                           "[Form]\nName=Rows\nTemplateName=forms/Rows.xml\n";
+                           "[Form]\nName=Rows\nTemplateName=forms/Rows.xml\n"
+                           "[Form]\nName=Host\nTemplateName=forms/Host.xml\n"
+                           // The page's sub-form entry puts "Down" in the host's sub-form "Inner".
+                           "[Page]\nName=Chosen\nWebDocName=Host\nState=(main%3ADown!Host%3AInner!)\n"
+                           "[Page]\nName=Plain\nWebDocName=Host\n";
 
 struct FormLayoutsHosted : ::testing::Test {
     static inline std::unique_ptr<testing::THostedSuite> Suite;
@@ -79,6 +94,7 @@ struct FormLayoutsHosted : ::testing::Test {
         std::ofstream(Resources / "forms" / "Across.xml") << ColumnForm("Across", "clHorizontal");
         std::ofstream(Resources / "forms" / "Down.xml") << ColumnForm("Down", "clVertical");
         std::ofstream(Resources / "forms" / "Rows.xml") << cRowsForm;
+        std::ofstream(Resources / "forms" / "Host.xml") << cHostForm;
         ASSERT_TRUE(testing::PackRoot(Root, cDescription, Resources));
         fs::copy_file(fs::path(OMBREL_DOCUMENTS_ROOT) / "documents.fdb", Root / "documents.fdb");
         ASSERT_TRUE(Suite->Start(Root, OMBREL_DOCUMENTS_LIBRARY, {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR}));
@@ -127,6 +143,36 @@ TEST_F(FormLayoutsHosted, RecordsLandInTheColumnOrderDesigned) {
         ASSERT_EQ(Values.size(), 2u);
         EXPECT_EQ(Values[0], c.Placed) << Form << ": " << Values[0];
         EXPECT_EQ(Values[1], "8") << Form << ": the quick count, one past the page";
+    }
+}
+
+// Without scripts a page embeds its root form's sub-forms: the form its sub-form entry names,
+// else the sub-form's own.
+TEST_F(FormLayoutsHosted, ScriptlessPagesEmbedTheSubFormTheirEntriesChoose) {
+    using boost::json::array;
+    const struct {
+        const char* Page;
+        array Placed; // text, left and top from the first record
+    } Cases[] = {
+        {"/Plain",
+         array{array{"P-0001", 0, 0}, array{"P-0004", 120, 0}, array{"P-0007", 240, 0}, array{"P-0010", 0, 24},
+               array{"P-0013", 120, 24}, array{"P-0016", 240, 24}, array{"P-0019", 0, 48}}},
+        {"/Chosen",
+         array{array{"P-0001", 0, 0}, array{"P-0004", 0, 24}, array{"P-0007", 0, 48}, array{"P-0010", 120, 0},
+               array{"P-0013", 120, 24}, array{"P-0016", 120, 48}, array{"P-0019", 240, 0}}},
+    };
+    for (const auto& c : Cases) {
+        array Values;
+        ASSERT_TRUE(Browser.EvaluateWithoutScripts(
+            Url(c.Page),
+            {"(() => { const c = [...document.querySelectorAll('div')].filter(e => e.children.length === 0 && "
+             "/^P-\\d+$/.test(e.textContent)); const o = c[0].getBoundingClientRect();"
+             " return c.map(e => { const r = e.getBoundingClientRect();"
+             " return [e.textContent, r.left - o.left, r.top - o.top]; }); })()"},
+            Values))
+            << c.Page;
+        ASSERT_EQ(Values.size(), 1u);
+        EXPECT_EQ(Values[0], c.Placed) << c.Page << ": " << Values[0];
     }
 }
 
