@@ -209,6 +209,20 @@ TEST_F(FormLayoutsHosted, RepeaterRowsAndWidgetPartsCarryTheirRowNumbers) {
     EXPECT_EQ(Values[4], (boost::json::array{"Rows_Label Rows_Mark", "Rows_Label_2 Rows_Mark_2"})) << Values[4];
     EXPECT_EQ(Values[5], (boost::json::array{480, 0, 10, 10, 48, 24, "rgb(255, 0, 0)"})) << Values[5];
     EXPECT_EQ(Values[6], 0) << "no script or markup from the data";
+
+    // The instance the request names reaches every row; a name that is not one gives the form's.
+    const struct {
+        const char* Ins;
+        const char* Instance;
+    } Names[] = {{"Box_2", "Box_2"}, {"%22%3E%3Cb%3E", "Rows"}, {"a'b", "Rows"}};
+    for (const auto& n : Names) {
+        auto r = testing::Get(*Suite, std::string("/Rows?cls=form&ins=") + n.Ins);
+        ASSERT_EQ(r.Status, 200) << n.Ins;
+        const std::string Instance = n.Instance;
+        for (const std::string Id : {"_Text__3", "_All_Container_2__2", "_No_2__2", "_Empty_Container", "_Mark_2"})
+            EXPECT_NE(r.Body.find("id=\"" + Instance + Id + "\""), std::string::npos) << n.Ins << ": " << Id;
+        EXPECT_EQ(r.Body.find("id=\"_"), std::string::npos) << n.Ins;
+    }
 }
 
 } // namespace
