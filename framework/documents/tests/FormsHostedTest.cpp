@@ -99,6 +99,31 @@ TEST_F(FormsHosted, BrowserHoldsExactlyTheElementsWrittenWithHostileValuesAsText
     EXPECT_EQ(Values[4], "120");
 }
 
+// With scripts the client fills each supplier's sub-form: it is written as an empty place under
+// the row's identifier. Each repeater row's controls carry the supplier's row and their own.
+TEST_F(FormsHosted, SubFormPlacesAndRepeaterRowsInTheBrowser) {
+    TBrowser Browser;
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
+    boost::json::array Values;
+    ASSERT_TRUE(Browser.Evaluate(
+        "http://" + std::string(TBrowser::HostName) + ":" + std::to_string(Suite->Port) + "/Suppliers?cls=form",
+        {"[...document.querySelectorAll('[id^=Suppliers_SupplierParts]')].map(e => e.id + ':' + "
+         "e.children.length)",
+         "[...document.querySelectorAll('[id^=Suppliers_BoltNo]')].map(e => e.id + '=' + e.textContent)"},
+        Values));
+    ASSERT_EQ(Values.size(), 2u);
+    EXPECT_EQ(Values[0], (boost::json::array{"Suppliers_SupplierParts:0", "Suppliers_SupplierParts_2:0",
+                                             "Suppliers_SupplierParts_3:0"}))
+        << Values[0];
+    boost::json::array Bolts;
+    for (const std::string Row : {"", "_2", "_3"})
+        for (int i = 1; i <= 4; ++i) // the first 4 bolts (every fourth part), MaxRepeats 4
+            Bolts.push_back(boost::json::string("Suppliers_BoltNo" + Row + (i > 1 ? "__" + std::to_string(i) : "") +
+                                                "=P-00" + (i < 3 ? "0" : "") + std::to_string(4 * i)));
+    EXPECT_EQ(Values[1], Bolts) << Values[1];
+}
+
 // The uploader writes the fields the upload handler reads: the control, the form, the form's
 // table and the bound column, and the two key fields the client fills in; then the file input.
 TEST_F(FormsHosted, UploaderWritesTheFieldsOfAnUploadPost) {
