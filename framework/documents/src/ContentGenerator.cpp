@@ -238,4 +238,19 @@ void TWebDocumentGenerator::FinalizeDataSource() {
     Doc.DetailRecordset = nullptr;
 }
 
+void TWebDocumentGenerator::IncrementLineNo(std::int32_t BandType) {
+    if (BandType >= 0 && BandType < cBandTypeCount && WebDocument->Bands[BandType])
+        ++WebDocument->LineNos[BandType];
+}
+
+bool TWebDocumentGenerator::IncrementProcessedLineNo(std::int32_t BandType) {
+    TWebDocument& Doc = *WebDocument;
+    if (BandType == btDetail && Doc.fPageSize != -1 && Doc.ProcessedLineNos[btDetail] >= Doc.fPageSize) {
+        EndOfDocument = true;
+        return false;
+    }
+    ++Doc.ProcessedLineNos[BandType];
+    return true;
+}
+
 } // namespace ombrel

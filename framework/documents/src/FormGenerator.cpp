@@ -235,21 +235,6 @@ void TFormGenerator::ResetGenerator(bool RebindParameters) {
     FireNewRow();
 }
 
-void TFormGenerator::IncrementLineNo(std::int32_t Type) {
-    if (HasBand(Type))
-        ++WebDocument->LineNos[Type];
-}
-
-bool TFormGenerator::IncrementProcessedLineNo(std::int32_t Type) {
-    TWebDocument& Doc = *WebDocument;
-    if (Type == btDetail && Doc.fPageSize != -1 && Doc.ProcessedLineNos[btDetail] >= Doc.fPageSize) {
-        EndOfDocument = true;
-        return false;
-    }
-    ++Doc.ProcessedLineNos[Type];
-    return true;
-}
-
 void TFormGenerator::GenerateGroupHeaderBands(bool Process) {
     TWebDocument& Doc = *WebDocument;
     const std::int32_t Line = Doc.LineNo();

@@ -99,22 +99,6 @@ void TReportGenerator::FireRowEvent(bool NewRow) {
         Event(*Canvas);
 }
 
-void TReportGenerator::IncrementLineNo(std::int32_t BandType) {
-    if (Rep().Band(BandType))
-        ++WebDocument->LineNos[static_cast<std::size_t>(BandType)];
-}
-
-bool TReportGenerator::IncrementProcessedLineNo(std::int32_t BandType) {
-    TWebDocument& Doc = *WebDocument;
-    if (BandType == btDetail && Doc.TWebDocument::fPageSize != -1 &&
-        Doc.ProcessedLineNos[btDetail] >= Doc.TWebDocument::fPageSize) {
-        EndOfDocument = true;
-        return false;
-    }
-    ++Doc.ProcessedLineNos[static_cast<std::size_t>(BandType)];
-    return true;
-}
-
 void TReportGenerator::ProcessAllBands(TWebDocumentGeneratorPass Pass, bool) {
     Report& R = Rep();
     CurrentPass = Pass;

@@ -141,9 +141,11 @@ std::string TWebDocument::GetBandSQL(std::int32_t BandType) const {
     SQL = WithoutTrailingComma(SQL) + " FROM " + Derived + " ";
     Groups = WithoutTrailingComma(Groups);
     if (!Groups.empty()) {
-        SQL += "GROUP BY " + Groups + " ";
+        // The filter selects rows before they are grouped, as the detail's does: it may name any
+        // column of the data, not only the grouped ones.
         if (!fSQLFilter.empty())
-            SQL += " HAVING " + fSQLFilter;
+            SQL += "WHERE " + fSQLFilter + " ";
+        SQL += "GROUP BY " + Groups + " ";
     }
     const std::string Order = OrderList(Lowest);
     if (!Order.empty())

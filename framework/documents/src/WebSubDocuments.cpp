@@ -149,6 +149,9 @@ TWebControl* Repeater::GetPartByID(std::string_view ID) const {
 
 void Repeater::Prepare() {
     if (FForm) {
+        // The request names the master's instance after the repeater was cloned.
+        if (auto* Master = dynamic_cast<TWebDocument*>(WebDocument))
+            FForm->fInstanceName = Master->fInstanceName;
         FForm->fSQLFilter = SQLFilter;
         FForm->ResetVCoordinates();
         if (auto* Generator = dynamic_cast<TWebDocumentGenerator*>(FForm->GetProperty_Generator())) {

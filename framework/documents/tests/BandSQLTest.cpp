@@ -71,10 +71,10 @@ TEST_F(BandSQL, TextsPerConnectorAndDocument) {
         {"footer 0 with sum", cSQL, true, "Parts", "", btGroupFooter0,
          "SELECT Sum(NUM) AS \"Total\", Max(NUM) AS \"Most\", Sum(1)  AS \"GroupCnt0\", NUM AS \"GroupID1\", NOTES AS "
          "\"GroupID0\" FROM \"PARTS\" GROUP BY NUM, NOTES  ORDER BY NUM DESC, NOTES"},
-        {"footer 1 with count and having", cSQL | CapabilityBit(dcSupportsCountFunction), true, "Parts", "NUM>2",
+        {"footer 1 with count and a filter", cSQL | CapabilityBit(dcSupportsCountFunction), true, "Parts", "NUM>2",
          btGroupFooter0 + 1,
          "SELECT Sum(NUM) AS \"Total\", Max(NUM) AS \"Most\", Count(NUM) AS \"GroupCnt1\", NUM AS \"GroupID1\" FROM "
-         "\"PARTS\" GROUP BY NUM  HAVING NUM>2 ORDER BY NUM DESC"},
+         "\"PARTS\" WHERE NUM>2 GROUP BY NUM  ORDER BY NUM DESC"},
         {"footer without band", cSQL, true, "Parts", "", btGroupFooter0 + 2, ""},
         {"unknown source", cSQL, true, "Nothing", "", btDetail, ""},
     };

@@ -182,6 +182,27 @@ public:
     return ::testing::AssertionSuccess();
 }
 
+// Opens Url in a context with or without the page's scripts and evaluates the expressions.
+::testing::AssertionResult EvaluateIn(const std::string& Url, const std::vector<std::string>& Expressions,
+                                      const std::vector<TBrowserCookie>& Cookies, bool Scripts,
+                                      boost::json::array& Values) {
+    boost::json::array CookieList, ExpressionList;
+    for (const auto& c : Cookies)
+        CookieList.push_back(boost::json::object{{"name", c.Name}, {"value", c.Value}, {"url", c.Url}});
+    for (const auto& e : Expressions)
+        ExpressionList.push_back(boost::json::string(e));
+    TProfile Profile;
+    return ReadPage(Profile,
+                    {{"url", Url},
+                     {"scripts", Scripts},
+                     {"width", 0},
+                     {"height", 0},
+                     {"screenshot", ""},
+                     {"cookies", std::move(CookieList)},
+                     {"expressions", std::move(ExpressionList)}},
+                    Values);
+}
+
 } // namespace
 
 std::vector<std::string> TBrowser::CommonFlags(const fs::path& Profile) {
@@ -247,21 +268,13 @@ std::string TBrowser::Missing() const {
 ::testing::AssertionResult TBrowser::Evaluate(const std::string& Url, const std::vector<std::string>& Expressions,
                                               boost::json::array& Values,
                                               const std::vector<TBrowserCookie>& Cookies) const {
-    boost::json::array CookieList, ExpressionList;
-    for (const auto& c : Cookies)
-        CookieList.push_back(boost::json::object{{"name", c.Name}, {"value", c.Value}, {"url", c.Url}});
-    for (const auto& e : Expressions)
-        ExpressionList.push_back(boost::json::string(e));
-    TProfile Profile;
-    return ReadPage(Profile,
-                    {{"url", Url},
-                     {"scripts", true},
-                     {"width", 0},
-                     {"height", 0},
-                     {"screenshot", ""},
-                     {"cookies", std::move(CookieList)},
-                     {"expressions", std::move(ExpressionList)}},
-                    Values);
+    return EvaluateIn(Url, Expressions, Cookies, true, Values);
+}
+
+::testing::AssertionResult TBrowser::EvaluateWithoutScripts(const std::string& Url,
+                                                            const std::vector<std::string>& Expressions,
+                                                            boost::json::array& Values) const {
+    return EvaluateIn(Url, Expressions, {}, false, Values);
 }
 
 } // namespace documents::testing

@@ -42,6 +42,11 @@ public:
     ::testing::AssertionResult Evaluate(const std::string& Url, const std::vector<std::string>& Expressions,
                                         boost::json::array& Values,
                                         const std::vector<TBrowserCookie>& Cookies = {}) const;
+    // As Evaluate, with the page's own scripts off (its noscript sections are read as markup);
+    // the expressions still run.
+    ::testing::AssertionResult EvaluateWithoutScripts(const std::string& Url,
+                                                      const std::vector<std::string>& Expressions,
+                                                      boost::json::array& Values) const;
 
     // The flags of every run, before those of the run's kind.
     static std::vector<std::string> CommonFlags(const std::filesystem::path& Profile);

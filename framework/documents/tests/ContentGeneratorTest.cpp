@@ -236,7 +236,7 @@ TEST_F(Generator, ASubDocumentsRecordSetFollowsTheMastersCurrentRecord) {
     Link->fLinkChildField = "MAKER";
     Link->fLinkMasterField = "MAKER_ID";
     Doc->fSQLFilter = "MAKER = :MasterField";
-    Doc->Bands[btGroupFooter0] = nullptr; // the filter would go into its HAVING
+    Doc->Bands[btGroupFooter0] = nullptr; // no group footer: only the detail is linked
     Doc->SubDocumentControl = Link;
     TWebDocumentGenerator& MasterGenerator = Make(*Master);
     TWebDocumentGenerator& Sub = Make();

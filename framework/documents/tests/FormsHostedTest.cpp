@@ -99,6 +99,31 @@ TEST_F(FormsHosted, BrowserHoldsExactlyTheElementsWrittenWithHostileValuesAsText
     EXPECT_EQ(Values[4], "120");
 }
 
+// With scripts the client fills each supplier's sub-form: it is written as an empty place under
+// the row's identifier. Each repeater row's controls carry the supplier's row and their own.
+TEST_F(FormsHosted, SubFormPlacesAndRepeaterRowsInTheBrowser) {
+    TBrowser Browser;
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
+    boost::json::array Values;
+    ASSERT_TRUE(Browser.Evaluate(
+        "http://" + std::string(TBrowser::HostName) + ":" + std::to_string(Suite->Port) + "/Suppliers?cls=form",
+        {"[...document.querySelectorAll('[id^=Suppliers_SupplierParts]')].map(e => e.id + ':' + "
+         "e.children.length)",
+         "[...document.querySelectorAll('[id^=Suppliers_BoltNo]')].map(e => e.id + '=' + e.textContent)"},
+        Values));
+    ASSERT_EQ(Values.size(), 2u);
+    EXPECT_EQ(Values[0], (boost::json::array{"Suppliers_SupplierParts:0", "Suppliers_SupplierParts_2:0",
+                                             "Suppliers_SupplierParts_3:0"}))
+        << Values[0];
+    boost::json::array Bolts;
+    for (const std::string Row : {"", "_2", "_3"})
+        for (int i = 1; i <= 4; ++i) // the first 4 bolts (every fourth part), MaxRepeats 4
+            Bolts.push_back(boost::json::string("Suppliers_BoltNo" + Row + (i > 1 ? "__" + std::to_string(i) : "") +
+                                                "=P-00" + (i < 3 ? "0" : "") + std::to_string(4 * i)));
+    EXPECT_EQ(Values[1], Bolts) << Values[1];
+}
+
 // The uploader writes the fields the upload handler reads: the control, the form, the form's
 // table and the bound column, and the two key fields the client fills in; then the file input.
 TEST_F(FormsHosted, UploaderWritesTheFieldsOfAnUploadPost) {
@@ -157,6 +182,49 @@ TEST_F(FormsHosted, UnknownAndHostileNamesGetTheErrorReply) {
         EXPECT_EQ(r.Header("Content-Type"), "text/plain") << c.Target;
         EXPECT_EQ(r.Body, std::string("####\r\nForm '") + c.Name + "' not found in catalog!\r\n") << c.Target;
     }
+}
+
+// Filters from the URL reach SQL only as plain conditions over the form's own columns: anything
+// else gets the form handler's error reply, the data stays as it was and the host keeps serving.
+TEST_F(FormsHosted, FilterAttacksGetTheErrorReplyAndChangeNothing) {
+    const char* Attacks[] = {
+        "PART_ID%3D1%3B%20DELETE%20FROM%20PARTS",                 // a second statement
+        "1%3D1%3B%20DROP%20TABLE%20PARTS",                        // a second statement
+        "PART_ID%20IN%20(SELECT%20PART_ID%20FROM%20SUPPLIERS)",   // a subquery
+        "PART_ID%3D1%20UNION%20SELECT%20NAME%20FROM%20SUPPLIERS", // another table's rows
+        "PART_ID%3D1%20--%20x",                                   // a comment
+        "PART_ID%3D1%20%2F*%20x%20*%2F",                          // a comment
+        "PASSWORD%3D'x'",                                         // a column the data lacks
+        "NAME%3D'Halden%20Bearings'",                             // a column of another table
+        "PART_ID%3D1%20ORDER%20BY%20PART_NO",                     // ordering
+        "PART_ID%3D1%20ORDER%20BY%20PART_NO%20LIMIT%201",         // a limit
+        "PART_ID%3D1%20ROWS%201",                                 // a limit
+        "PART_ID%3D%3AMasterField",                               // a parameter
+        "DESCRIPTION%3D'x",                                       // an open string
+    };
+    for (const char* Filter : Attacks) {
+        for (const char* Kind : {"form", "xform"}) {
+            auto r = testing::Get(*Suite, std::string("/Parts?cls=") + Kind + "&SQLFilter=" + Filter);
+            EXPECT_EQ(r.Status, 400) << Kind << " " << Filter;
+            EXPECT_EQ(r.Header("Content-Type"), "text/plain") << Filter;
+            EXPECT_EQ(r.Body.rfind("####\r\nInvalid filter.", 0), 0u) << Filter << ": " << r.Body;
+            EXPECT_EQ(r.Body.find("<div"), std::string::npos) << Filter;
+        }
+    }
+    // Every part is still there, and an accepted filter still selects.
+    auto All = testing::Get(*Suite, "/Parts?cls=form&PageSize=200");
+    ASSERT_EQ(All.Status, 200) << All.Body;
+    EXPECT_EQ(Input(All.Body, "PMRecordCount"), "120");
+    auto Seals = testing::Get(*Suite, "/Parts?cls=form&PageSize=200&SQLFilter=CATEGORY%3D'Seals'");
+    ASSERT_EQ(Seals.Status, 200) << Seals.Body;
+    EXPECT_EQ(CountMatches(Seals.Body, std::regex("id=\"Parts_Detail(_\\d+)?\"")), 30);
+    EXPECT_EQ(Input(Seals.Body, "PMRecordCount"), "30");
+    // A column outside the form's groups: the group counts are filtered as the rows are.
+    auto One = testing::Get(*Suite, "/Parts?cls=form&SQLFilter=PART_ID%3D2");
+    ASSERT_EQ(One.Status, 200) << One.Body;
+    EXPECT_EQ(CountMatches(One.Body, std::regex("id=\"Parts_Detail(_\\d+)?\"")), 1);
+    EXPECT_EQ(CountMatches(One.Body, std::regex("id=\"Parts_GHeader0(_\\d+)?\"")), 1);
+    EXPECT_NE(One.Body.find(">P-0002<"), std::string::npos) << One.Body;
 }
 
 // The front host serves a root without forms; only its proxy targets lead to the sample root.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace ombrel {
 namespace {
@@ -101,6 +103,109 @@ TEST_F(PagesHosted, ScriptlessRootFormDrawsTheBannerAtItsDesignedPixels) {
                   {120, 35, 0xFFFFFFFF}, {70, 11, 0xFFFFFFFF},  {70, 36, 0xFFFFFFFF}};
     for (const auto& p : Points)
         EXPECT_EQ(Pixels.Pixel(p.X, p.Y) | 0xFF000000u, p.Colour) << p.X << "," << p.Y;
+}
+
+// The document start the page writes for old engines named by the User-Agent header.
+TEST_F(PagesHosted, OldEnginesGetTheirDocumentStart) {
+    const std::string Doctype = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\"\r\n"
+                                "  \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\r\n"
+                                "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">\r\n";
+    const std::string Xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    const struct {
+        const char* UserAgent;
+        std::string Start;
+        const char* Background;
+    } Cases[] = {
+        {"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)", Doctype, "#FFFFFF;overflow:hidden;"},
+        {"Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 6.0)", Xml + Doctype, "#FFFFFF ;overflow:hidden;"},
+        {"Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1)", Xml + Doctype, "#FFFFFF ;overflow:auto;"},
+        {"Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0", Xml + Doctype,
+         "#FFFFFF ;overflow:auto;"},
+    };
+    for (const auto& c : Cases) {
+        for (const char* Target : {"/", "/Home"}) {
+            auto r =
+                testing::Get(*Suite, Target, std::string("Host: 127.0.0.1\r\nUser-Agent: ") + c.UserAgent + "\r\n");
+            ASSERT_EQ(r.Status, 200) << c.UserAgent;
+            EXPECT_EQ(r.Body.substr(0, c.Start.size()), c.Start) << c.UserAgent;
+            EXPECT_NE(r.Body.find("\r\n<body style=\"margin:0;padding:0;background:" + std::string(c.Background) +
+                                  "\" onload=\"JMain()\">\r\n"),
+                      std::string::npos)
+                << c.UserAgent;
+        }
+    }
+}
+
+// The identity module of the served library registers a header procedure: its lines stand in
+// the head before the client object, and the browser runs them there.
+TEST_F(PagesHosted, HeaderProceduresOfTheLibraryWriteIntoTheServedHead) {
+    auto r = testing::Get(*Suite, "/Home");
+    ASSERT_EQ(r.Status, 200);
+    const std::string Lines = "<script type=\"text/javascript\">\rvar _$gv_AutoLoginAtStartup = true;\r"
+                              "var _$gv_CookieDomainName   = \"\";\rvar _$fLoginManager = null;\r</script>\r";
+    const std::size_t Head = r.Body.find("<head>\r\n"), At = r.Body.find(Lines), Client = r.Body.find("var $gv_ = {"),
+                      End = r.Body.find("</head>");
+    ASSERT_NE(At, std::string::npos) << r.Body.substr(0, 2000);
+    EXPECT_LT(Head, At);
+    EXPECT_LT(At, Client);
+    EXPECT_LT(Client, End);
+    EXPECT_EQ(r.Body.find(Lines, At + 1), std::string::npos) << "written once";
+
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
+    boost::json::array Values;
+    ASSERT_TRUE(Browser.Evaluate(Url("/Home"),
+                                 {"_$gv_AutoLoginAtStartup", "_$fLoginManager", "_$gv_CookieDomainName",
+                                  "[...document.head.querySelectorAll('script')].findIndex(s => "
+                                  "s.textContent.includes('_$gv_AutoLoginAtStartup')) < "
+                                  "[...document.head.querySelectorAll('script')].findIndex(s => "
+                                  "s.textContent.includes('var $gv_ = {'))"},
+                                 Values));
+    EXPECT_EQ(Values, (boost::json::array{true, nullptr, ".ombrel.test", true}));
+}
+
+// With scripts off the page's root form embeds each sub-form, linked to its master's record.
+TEST_F(PagesHosted, ScriptlessSubFormsShowTheirMastersRecords) {
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
+    boost::json::array Values;
+    ASSERT_TRUE(Browser.EvaluateWithoutScripts(
+        Url("/"),
+        {"[...document.querySelectorAll('div')].filter(e => e.children.length === 0 && "
+         "/^(Northwind|Halden|Kestrel) /.test(e.textContent)).map(e => e.textContent + ':' + "
+         "[...e.parentElement.children[2].querySelectorAll('div')].map(d => d.textContent).filter(t => "
+         "/^P-\\d+$/.test(t)).map(t => ' ' + t).join(''))",
+         "document.querySelectorAll('[id]').length"},
+        Values));
+    ASSERT_EQ(Values.size(), 2u);
+    EXPECT_EQ(Values[0], (boost::json::array{"Northwind Fasteners: P-0001 P-0004 P-0007 P-0010",
+                                             "Halden Bearings: P-0002 P-0005 P-0008 P-0011",
+                                             "Kestrel Seals: P-0003 P-0006 P-0009 P-0012"}))
+        << Values[0];
+    EXPECT_GT(Values[1].as_int64(), 0);
+}
+
+// Many clients at once get the same default page; the script-less form is made once for all.
+TEST_F(PagesHosted, ParallelRequestsForTheDefaultPageGetTheSamePage) {
+    const std::string First = testing::Get(*Suite, "/").Body;
+    ASSERT_NE(First.find("<noscript>"), std::string::npos);
+    constexpr int cThreads = 8, cRequests = 25;
+    std::vector<std::vector<std::string>> Failures(cThreads);
+    std::vector<std::thread> Threads;
+    for (int t = 0; t < cThreads; ++t)
+        Threads.emplace_back([&, t] {
+            for (int i = 0; i < cRequests; ++i) {
+                auto r = testing::Get(*Suite, "/");
+                if (r.Status != 200 || r.Body != First)
+                    Failures[t].push_back(std::to_string(r.Status) + " " + r.Body.substr(0, 200));
+            }
+        });
+    for (auto& t : Threads)
+        t.join();
+    for (int t = 0; t < cThreads; ++t)
+        EXPECT_TRUE(Failures[t].empty()) << "thread " << t << ": " << Failures[t].size()
+                                         << " failed, first: " << (Failures[t].empty() ? "" : Failures[t].front());
+    EXPECT_EQ(testing::Get(*Suite, "/_blank").Status, 200) << "still serving";
 }
 
 // The sample root whose identity service is a stand-in of the suite's own.

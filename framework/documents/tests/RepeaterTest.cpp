@@ -137,5 +137,22 @@ TEST_F(Repeaters, NoMatchingRecordLeavesTwoHiddenDivs) {
                     "</div>\r\n");
 }
 
+// A request names its document's instance ("ins") after the template was cloned: the rows
+// take that name, not the template's.
+TEST_F(Repeaters, RowsAreNamedAfterTheInstanceTheRequestGivesAfterCloning) {
+    Template->MaxRepeats = 2;
+    Doc->fInstanceName.clear();
+    auto* R = New<Repeater>().release();
+    R->CreateAsChild(Doc.get(), "R1");
+    R->InitFromTemplate(*Template);
+    Doc->fInstanceName = "Main_1";
+    THTMLCanvas Canvas(nullptr, Doc.get());
+    R->Draw(Canvas);
+    const std::string Html = Canvas.Text();
+    for (const char* Id : {"Main_1_R1_Container", "Main_1_Id", "Main_1_R1_Container__2", "Main_1_Id__2"})
+        EXPECT_NE(Html.find("id=\"" + std::string(Id) + "\""), std::string::npos) << Id << "\n" << Html;
+    EXPECT_EQ(Html.find("id=\"_"), std::string::npos) << Html;
+}
+
 } // namespace
 } // namespace ombrel

@@ -69,6 +69,12 @@ public:
     bool EndOfDocument = false;
     std::int32_t CurrentBandType;
     std::int32_t MaxHeightInCurrentRow = 0;
+
+protected:
+    // Counts a line of a band the document has.
+    void IncrementLineNo(std::int32_t BandType);
+    // Counts a band written; a detail band past the page size ends the document instead (false).
+    bool IncrementProcessedLineNo(std::int32_t BandType);
 };
 
 } // namespace ombrel

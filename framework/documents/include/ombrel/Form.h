@@ -64,8 +64,6 @@ private:
     void WriteTableStart();
     void WriteTableEnd();
     void ResetGenerator(bool RebindParameters);
-    void IncrementLineNo(std::int32_t Type);
-    bool IncrementProcessedLineNo(std::int32_t Type);
     void GenerateGroupHeaderBands(bool Process);
     void GenerateGroupFooterBands(bool Process);
     // Ends a run of detail bands: the measuring pass records its rows, the final pass closes

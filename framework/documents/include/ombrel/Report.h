@@ -157,8 +157,6 @@ private:
     bool DownThenAcross() const;
     std::int32_t DetailLineNo() const { return WebDocument->LineNos[btDetail]; }
 
-    void IncrementLineNo(std::int32_t BandType);
-    bool IncrementProcessedLineNo(std::int32_t BandType);
     bool HeaderNeedsDrawing(TAbstractWebBand& Header);
     void GenerateGroupHeaderBands(bool Process);
     void GenerateGroupFooterBands(bool Process);
