@@ -1,47 +1,89 @@
 #!/usr/bin/env bash
-# Documents under load (wrk on loopback), run by hand after a release build:
+# Documents under load (wrk on loopback), run by hand after a release build, as root or as a user
+# who may start Apache:
 #   bench/documents/documents-wrk.sh [BUILD_DIR] [SECONDS]
-# Serves a copy of the sample root (<build>/share/documents-root) through ombrel-host with the
-# documents' test library: the form "Parts" with 50 rows from embedded Firebird ("form") and the
-# bootstrap page. civetweb serves the same bytes as static files. Prints requests per second of
-# each, the ratio of ombrel-host to civetweb and its goal (form 0.25, page 0.5).
+# The form "Parts" with 50 rows from embedded Firebird ("form") and the bootstrap page, on two
+# roads: the sample root (<build>/share/documents-root) as the plug-in application it is, served
+# by ombrel-host with the documents' test library, where every request attaches and detaches its
+# connections; and the same root packed as a stand-alone application (type 0) served by
+# ombrel-xapp, whose Apache serving process pools the attachments. civetweb serves the same bytes
+# as static files. Prints requests per second and p99 latency of each, the ratio of the road to
+# civetweb and its goal (form 0.25, page 0.5).
 set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 
+sample="$top/framework/documents/sample-root"
+chmod 755 "$work"
+mkdir -p "$work/static" "$work/firebird-lock" "$work/lib" "$work/bin" "$work/xapp"
 cp -r "$build/share/documents-root" "$work/root"
-mkdir -p "$work/static" "$work/firebird-lock"
+cp "$build"/lib/*.so "$build"/tests/*.so "$work/lib/"
+cp "$build/bin/ombrel-xapp" "$work/bin/"
 host_port=$(free_port)
+xapp_port=$(free_port)
+
+# The stand-alone copy: the sample's description with its type changed and the port set, its
+# resources and its database.
+sed -e "s/^AppType = 1\$/AppType = 0\nHttpPort = $xapp_port/" "$sample/description.txt" >"$work/xapp.txt"
+"$build/bin/ypkpack" pack --description "$work/xapp.txt" --resources "$sample/resources" \
+  --output "$work/xapp/Ombrel.Ypk" >/dev/null
+cp "$build/share/documents-root/documents.fdb" "$work/xapp/"
+printf '[Apache]\nListenAddress=127.0.0.1\n' >"$work/xapp/Ombrel.ini"
+
+user=$(id -un) group=$(id -gn) as_user=()
+if [[ $(id -u) == 0 ]]; then
+  user=nobody group=nogroup as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+chown -R "$user:$group" "$work/xapp" "$work/lib" "$work/bin"
+mkdir -p "$work/xapp-lock"
+chown "$user:$group" "$work/xapp-lock"
+
 FIREBIRD_LOCK="$work/firebird-lock" "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" \
   --library "$build/tests/libOmbrelDocuments.so" >"$work/host.log" 2>&1 &
 pids+=($!)
+FIREBIRD_LOCK="$work/xapp-lock" "${as_user[@]}" "$work/bin/ombrel-xapp" --root "$work/xapp" \
+  --library "$work/lib/libOmbrelDocuments.so" -nb >"$work/xapp.log" 2>&1 &
+pids+=($!)
 start_static_server
-wait_serving "$host_port" "$static_port"
+wait_serving "$host_port" "$static_port" "$xapp_port"
 
 host="http://127.0.0.1:$host_port"
+xapp="http://127.0.0.1:$xapp_port"
 static="http://127.0.0.1:$static_port"
 form_target="/Parts?cls=form&PageSize=50"
 page_target="/Home"
-# The static peer serves exactly the bytes ombrel-host answers.
-fetch() { # target file
+# The static peer serves exactly the bytes a road answers, checked to be the 50-row form.
+fetch() { # base target file
   local status
-  status=$(curl -s -o "$work/static/$2" -w '%{http_code}' "$host$1")
+  status=$(curl -s -o "$work/static/$3" -w '%{http_code}' "$1$2")
   if [[ "$status" != 200 ]]; then
-    echo "ombrel-host answered $status for $1:" >&2
-    cat "$work/static/$2" >&2
+    echo "$1 answered $status for $2:" >&2
+    cat "$work/static/$3" >&2
     exit 1
   fi
 }
-fetch "$form_target" form.html
-fetch "$page_target" page.html
-rows=$(grep -o 'PART_NO\|P-0[0-9]*' "$work/static/form.html" | grep -c '^P-' || true)
-echo "form: $(wc -c <"$work/static/form.html") bytes, $rows part numbers; page: $(wc -c <"$work/static/page.html") bytes"
+form_rows() { grep -o 'P-0[0-9]*' "$work/static/$1" | sort -u | wc -l; }
+fetch "$host" "$form_target" form.html
+fetch "$host" "$page_target" page.html
+fetch "$xapp" "$form_target" xapp-form.html
+fetch "$xapp" "$page_target" xapp-page.html
+for form in form.html xapp-form.html; do
+  rows=$(form_rows "$form")
+  echo "$form: $(wc -c <"$work/static/$form") bytes, $rows part numbers"
+  if [[ "$rows" != 50 ]]; then echo "$form is not the form of 50 rows" >&2; exit 1; fi
+done
+if ! cmp -s "$work/static/form.html" "$work/static/xapp-form.html"; then
+  echo "the two roads answer different forms" >&2
+  exit 1
+fi
 
-printf '%-22s %14s %14s %8s %6s\n' "road" "ombrel-host" "civetweb" "ratio" "goal"
+printf '%-32s %12s %8s %12s %8s %7s %5s\n' "road" "requests/s" "p99 ms" "civetweb" "p99 ms" "ratio" "goal"
 row() { # name host-line static-line goal
-  local h s
-  h=${2%% *}
-  s=${3%% *}
-  printf '%-22s %14.0f %14.0f %8.2f %6s\n' "$1" "$h" "$s" "$(bc -l <<<"$h/$s")" "$4"
+  local h s hp sp
+  read -r h hp <<<"$2"
+  read -r s sp <<<"$3"
+  printf '%-32s %12.0f %8.1f %12.0f %8.1f %7.3f %5s\n' "$1" "$h" "$hp" "$s" "$sp" "$(bc -l <<<"$h/$s")" "$4"
 }
-row "form of 50 rows" "$(measure "$host$form_target")" "$(measure "$static/form.html")" 0.25
-row "bootstrap page" "$(measure "$host$page_target")" "$(measure "$static/page.html")" 0.5
+row "form, plug-in (ombrel-host)" "$(measure "$host$form_target")" "$(measure "$static/form.html")" 0.25
+row "form, stand-alone (ombrel-xapp)" "$(measure "$xapp$form_target")" "$(measure "$static/xapp-form.html")" 0.25
+row "page, plug-in (ombrel-host)" "$(measure "$host$page_target")" "$(measure "$static/page.html")" 0.5
+row "page, stand-alone (ombrel-xapp)" "$(measure "$xapp$page_target")" "$(measure "$static/xapp-page.html")" 0.5

@@ -92,19 +92,22 @@ TServingUser TServingUser::Get() {
 
 std::string TServingUser::ChannelFolder() const { return "/tmp/yarquen-debug-" + std::to_string(Uid); }
 
-TStagedRoot::TStagedRoot(bool Tls, const std::string& ExtraIni, int HttpPort)
+TStagedRoot::TStagedRoot(bool Tls, const std::string& ExtraIni, int HttpPort, const std::string& Database)
     : FState(MakeStateFolder()), FRoot(FState / "root"), FHttpPort(HttpPort ? HttpPort : host::testing::FreePort()),
       FHttpsPort(host::testing::FreePort()) {
     fs::path Resources = FState / "resources";
     fs::copy(MINIMAL_ROOT_RESOURCES, Resources, fs::copy_options::recursive);
-    std::string Description = "[GlobalCatalog]\nTitle = Ombrel\nBrowserCharSet = utf-8\nAppType = 0\n"
-                              "DefaultPage = index\nResourcesPackaged = true\nUseCompression = true\n"
-                              "HttpPort = " +
-                              std::to_string(FHttpPort) + "\nHttpsPort = " + std::to_string(FHttpsPort) +
-                              "\nCertificateFile = server.crt\nCertificateKeyFile = server.key\n"
-                              "IE6Support = false\nRequiresDatabase = false\n"
-                              "MIME = text/html|html\nMIME = text/plain|txt\nMIME = application/json|json\n"
-                              "[XAppGUID]\nGUID = 6C1F4E22-9B3A-4D57-8E0C-2A7B5D9F3E14\n";
+    std::string Description =
+        "[GlobalCatalog]\nTitle = Ombrel\nBrowserCharSet = utf-8\nAppType = 0\n"
+        "DefaultPage = index\nResourcesPackaged = true\nUseCompression = true\n"
+        "HttpPort = " +
+        std::to_string(FHttpPort) + "\nHttpsPort = " + std::to_string(FHttpsPort) +
+        "\nCertificateFile = server.crt\nCertificateKeyFile = server.key\n"
+        "IE6Support = false\n" +
+        (Database.empty() ? std::string("RequiresDatabase = false\n")
+                          : "RequiresDatabase = true\nDBName = " + Database + "\nDBUserID = SYSDBA\n") +
+        "MIME = text/html|html\nMIME = text/plain|txt\nMIME = application/json|json\n"
+        "[XAppGUID]\nGUID = 6C1F4E22-9B3A-4D57-8E0C-2A7B5D9F3E14\n";
     if (Tls) {
         Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
             "subjectAltName=IP:127.0.0.1 -keyout " +
@@ -116,6 +119,9 @@ TStagedRoot::TStagedRoot(bool Tls, const std::string& ExtraIni, int HttpPort)
     Run(std::string(YPKPACK_PROGRAM) + " pack --description " + (FState / "description.txt").string() +
         " --resources " + Resources.string() + " --output " + (FRoot / "Ombrel.Ypk").string());
     std::ofstream(FRoot / "Ombrel.ini") << "[Apache]\nListenAddress=127.0.0.1\n" << ExtraIni;
+    fs::create_directories(FirebirdLock());
+    if (!Database.empty())
+        fs::copy_file(OMBREL_FB_TEMPLATE, FRoot / Database);
 
     // The libraries, mod_ombrel and the program where the serving user can read them; the
     // library's run path ($ORIGIN) finds its neighbours.

@@ -27,8 +27,11 @@ class TStagedRoot {
 public:
     // Packs the minimal root's resources as a stand-alone application (application type 0)
     // with free HTTP and HTTPS ports, a certificate made for 127.0.0.1 when Tls, and
-    // [Apache] ListenAddress=127.0.0.1 plus ExtraIni in Ombrel.ini.
-    explicit TStagedRoot(bool Tls = true, const std::string& ExtraIni = "", int HttpPort = 0);
+    // [Apache] ListenAddress=127.0.0.1 plus ExtraIni in Ombrel.ini. A Database file name makes
+    // the application require that embedded Firebird database, a copy of the build's template
+    // in the root, attached as SYSDBA.
+    explicit TStagedRoot(bool Tls = true, const std::string& ExtraIni = "", int HttpPort = 0,
+                         const std::string& Database = "");
     ~TStagedRoot();
     TStagedRoot(const TStagedRoot&) = delete;
     TStagedRoot& operator=(const TStagedRoot&) = delete;
@@ -38,6 +41,8 @@ public:
     std::filesystem::path Program() const { return FState / "bin" / "ombrel-xapp"; }
     std::filesystem::path Library() const;
     std::filesystem::path Certificate() const { return FState / "server.crt"; }
+    // A folder the serving user may write, for the embedded engine's lock files (FIREBIRD_LOCK).
+    std::filesystem::path FirebirdLock() const { return FState / "firebird-lock"; }
     int HttpPort() const { return FHttpPort; }
     int HttpsPort() const { return FHttpsPort; }
     // The application's log files, Apache's error log and the given file of the cache folder.

@@ -234,6 +234,23 @@ TEST(XAppServe, StartsThatCannotServeEndWithExitCode1) {
     }
 }
 
+// The master checks the application's embedded database at start; Apache's serving process
+// opens the same file afterwards, which the engine allows one process at a time.
+TEST(XAppServe, TheServingProcessOpensTheEmbeddedDatabaseTheMasterChecked) {
+    TStagedRoot Root(false, "", 0, "application.fdb");
+    setenv("FIREBIRD_LOCK", Root.FirebirdLock().c_str(), 1);
+    TXAppProcess XApp(Root, {"--root", Root.Dir().string(), "--library", Root.Library().string()});
+    unsetenv("FIREBIRD_LOCK");
+    ASSERT_TRUE(XApp.WaitServing(Root.HttpPort())) << XApp.Output() << Root.CacheFile("error.log");
+    THttpReply Reply = Send(Root.HttpPort(),
+                            "POST /?cls=json&jsonmethod=DummyWebMethod HTTP/1.1\r\nContent-Type: application/json\r\n",
+                            "{\"DBObject\":{}}");
+    EXPECT_EQ(Reply.Status, 200) << Reply.Body << Root.CacheFile("error.log") << Root.ApplicationLog();
+    EXPECT_EQ(Count(Root.ApplicationLog(), "INFO  Calling Apache DLL main proc (ServerMode=Worker)..."), 1u)
+        << Root.ApplicationLog();
+    EXPECT_EQ(XApp.Stop(SIGTERM), 0) << XApp.Output();
+}
+
 TEST(XAppServe, NotAStandAloneApplicationIsRefused) {
     HostTwin Twin; // an archive of application type 1
     TStagedRoot Root(false);

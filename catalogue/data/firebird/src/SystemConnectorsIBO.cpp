@@ -87,11 +87,13 @@ void InitializeFirebirdConnector() {
     SQLDBMonitor();
     SetSQLDBMonitorSettingsHook(ApplySQLDBMonitorSettings);
     SetDefaultDBConnectorFactory(NewDefaultConnector);
+    SetDBAttachmentsReleaseHook(ReleaseFirebirdAttachments);
 }
 
 void FinalizeFirebirdConnector() {
     SetDefaultDBConnectorFactory(nullptr);
     SetSQLDBMonitorSettingsHook(nullptr);
+    SetDBAttachmentsReleaseHook(nullptr);
     FreeSQLDBMonitor();
     ReleaseFirebirdAttachments();
 }

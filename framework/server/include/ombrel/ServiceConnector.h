@@ -429,4 +429,12 @@ using TSQLMonitorSettingsHook = void (*)(bool Enabled, const std::vector<std::st
 void SetSQLDBMonitorSettingsHook(TSQLMonitorSettingsHook Hook);
 void UpdateSQLDBMonitorSettings(bool Enabled, const std::vector<std::string>& Options);
 
+// Detaches the database attachments the data layer holds idle or kept open: the master process
+// does so before Apache starts, since Apache's serving process opens embedded databases itself
+// and the embedded engine lets one process open a file. Does nothing until the Firebird connector
+// installs it.
+using TDBAttachmentsReleaseHook = void (*)();
+void SetDBAttachmentsReleaseHook(TDBAttachmentsReleaseHook Hook);
+void ReleaseDBAttachments();
+
 } // namespace ombrel

@@ -19,6 +19,7 @@ namespace {
 TDefaultConnectorFactory gvDefaultConnectorFactory = nullptr;
 TConnectorsCatalogLoader gvConnectorsCatalogLoader = nullptr;
 TSQLMonitorSettingsHook gvSQLMonitorSettingsHook = nullptr;
+TDBAttachmentsReleaseHook gvDBAttachmentsReleaseHook = nullptr;
 
 bool IsPlainNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -366,6 +367,13 @@ void SetSQLDBMonitorSettingsHook(TSQLMonitorSettingsHook Hook) { gvSQLMonitorSet
 void UpdateSQLDBMonitorSettings(bool Enabled, const std::vector<std::string>& Options) {
     if (gvSQLMonitorSettingsHook)
         gvSQLMonitorSettingsHook(Enabled, Options);
+}
+
+void SetDBAttachmentsReleaseHook(TDBAttachmentsReleaseHook Hook) { gvDBAttachmentsReleaseHook = Hook; }
+
+void ReleaseDBAttachments() {
+    if (gvDBAttachmentsReleaseHook)
+        gvDBAttachmentsReleaseHook();
 }
 
 } // namespace ombrel

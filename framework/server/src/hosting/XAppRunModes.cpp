@@ -11,6 +11,7 @@
 #include <ombrel/Log.h>
 #include <ombrel/LogAppenders.h>
 #include <ombrel/Processes.h>
+#include <ombrel/ServiceConnector.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
 
@@ -79,6 +80,7 @@ void TXApp::RunMaster(TRunMode Mode) {
     }
     Logger().Info("Generating Apache configuration file " + M + "...");
     GenerateApacheConfigurationFile();
+    ReleaseDBAttachments();
     switch (Mode) {
     case TRunMode::rmMaster:
         Logger().Info("Launching master Apache DLL  " + M + "...");
