@@ -106,20 +106,34 @@ TBorderStyle BorderStyleValue(std::string_view Text, TBorderStyle Current) {
 
 } // namespace
 
+void TReleaseBackground::operator()(TWebControlBackground* Background) const {
+    if (InPlace)
+        Background->~TWebControlBackground();
+    else
+        delete Background;
+}
+
 TWebControl::TWebControl()
-    : FControlStyles(TControlStyle::StaticClass(), true), ChildObjects(New<_TWebControlList>()),
+    : FControlStyles(TControlStyle::StaticClass(), true),
+      ChildObjects(new (FChildSpace) _TWebControlList(TWebControl::StaticClass(), true)),
       DistanceVectors(TDistanceVector::StaticClass(), true) {
-    ChildObjects->FreeOnClear = true;
+    static_assert(sizeof(_TWebControlList) <= sizeof(FChildSpace) &&
+                  alignof(_TWebControlList) <= alignof(std::max_align_t));
     FControlBackground = CreateControlBackground();
 }
 
 TWebControl::~TWebControl() {
     DistanceVectors.Clear();
     ChildObjects->Clear();
+    FControlBackground.reset();
+    ChildObjects->~_TWebControlList();
 }
 
-std::unique_ptr<TWebControlBackground> TWebControl::CreateControlBackground() {
-    return std::make_unique<TWebControlBackground>(*this);
+TControlBackgroundPtr TWebControl::CreateControlBackground() { return MakeBackground<TWebControlBackground>(); }
+
+void TWebControl::RecreateControlBackground() {
+    FControlBackground.reset();
+    FControlBackground = CreateControlBackground();
 }
 
 void TWebControl::CreateAsChild(TWebControl* AParent, std::string_view AName) {
