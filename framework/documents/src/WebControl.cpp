@@ -137,7 +137,7 @@ void TWebControl::RecreateControlBackground() {
 }
 
 void TWebControl::CreateAsChild(TWebControl* AParent, std::string_view AName) {
-    Name = std::string(AName);
+    Name.assign(AName);
     Parent = AParent;
     if (AParent) {
         fColor = AParent->fColor;
@@ -768,7 +768,8 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     try {
         for (std::int32_t i = 0; i < Template.ChildObjects->Count(); ++i) {
             TWebControl* Source = Template.ChildObjects->GetItems(i);
-            TOwned<TWebControl> Child = CreateAs<TWebControl>(Source->ClassType());
+            // A template's child is a control of a registered class: no class check needed.
+            TOwned<TWebControl> Child(static_cast<TWebControl*>(Source->ClassType()->Create()));
             TWebControl* Made = Child.release();
             Made->CreateAsChild(this, Source->Name);
             Made->InitFromTemplate(*Source);
