@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -145,6 +146,20 @@ TEST(ControlRecycling, ClonesFromRecycledBlocksMatchTheirTemplate) {
         }
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A kept block stays poisoned until it is handed out again: reading a freed control is reported.
+TEST(ControlRecyclingDeathTest, ReadingAFreedControlIsReported) {
+    EXPECT_DEATH(
+        {
+            TWebControl* C = New<TWebControl>().release();
+            volatile std::int32_t* Left = &C->fLeft;
+            Free(C);
+            std::printf("%d\n", *Left);
+        },
+        "use-after-poison|heap-use-after-free");
+}
+#endif
 
 } // namespace
 } // namespace ombrel
