@@ -22,6 +22,8 @@
 #include <ombrel/XApp.h>
 #include <ombrel/_SystemDatabase.h>
 
+#include "CloneSources.h"
+
 namespace ombrel {
 
 OMBREL_DEFINE_CLASS(
@@ -700,6 +702,7 @@ void Rebind(Event& Target, const Event& Source, const TControlDocument* Document
 } // namespace
 
 void TWebControl::InitFromTemplate(TWebControl& Template) {
+    const TCloneSources Sources;
     FLoadedFromTemplate = true;
     fLeft = Template.fLeft;
     fTop = Template.fTop;
