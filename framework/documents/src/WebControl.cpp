@@ -564,12 +564,18 @@ std::int32_t TWebControl::GetRepeaterIndex() const {
 
 // --- binding --------------------------------------------------------------------------------
 
-std::string TWebControl::GetDBSource() const {
-    for (const TWebControl* C = this; C; C = C->Parent)
+namespace {
+// The data source of the nearest document at or above Control, empty without one.
+const std::string& DataSourceOf(const TWebControl& Control) {
+    static const std::string None;
+    for (const TWebControl* C = &Control; C; C = C->Parent)
         if (C->InheritsFrom(TControlDocument::StaticClass()))
             return static_cast<const TControlDocument*>(C)->fDataSource;
-    return {};
+    return None;
 }
+} // namespace
+
+std::string TWebControl::GetDBSource() const { return DataSourceOf(*this); }
 
 TAnyDBRecordset* TWebControl::GetDBRecordSet() const {
     if (DBField)
@@ -578,7 +584,7 @@ TAnyDBRecordset* TWebControl::GetDBRecordSet() const {
 }
 
 TDBFieldInfo* TWebControl::GetDBFieldInfo(bool UseBaseTables) const {
-    return GetDBFieldInfoEx(GetDBSource(), fDataField, UseBaseTables);
+    return GetDBFieldInfoEx(DataSourceOf(*this), fDataField, UseBaseTables);
 }
 
 std::string TWebControl::DataFieldSysName() const {
