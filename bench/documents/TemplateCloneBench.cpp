@@ -7,6 +7,7 @@
 #include <ombrel/WebDocument.h>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <string>
@@ -26,6 +27,10 @@ class Container : public TWebControl {
 OMBREL_DEFINE_CLASS_INLINE(Container)
 
 constexpr int cContainers = 50, cLabels = 9;
+
+// The heap keeps what it is given back: otherwise each parse's freed pages may be returned to
+// the system and faulted in again by the next, and the parser's time depends on what ran before.
+[[maybe_unused]] const int cHeapKept = mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
 const std::string& TemplateText() {
     static const std::string Text = [] {
@@ -78,6 +83,7 @@ void CloneFromTemplate(benchmark::State& State) {
         State.ResumeTiming();
     }
     State.counters["Controls"] = cContainers * (cLabels + 1);
+    State.counters["BytesPerControl"] = sizeof(TextLabel);
 }
 BENCHMARK(CloneFromTemplate)->Unit(benchmark::kMicrosecond);
 

@@ -54,12 +54,10 @@ TBandFlow BandFlow(TContentLayout Layout, TPageViewMode ViewMode, bool MultiColu
 
 Band::Band() {
     CtrlStyles = (CtrlStyles | csOverflow | csBackgroundImg) & ~csFont;
-    FControlBackground = CreateControlBackground();
+    RecreateControlBackground();
 }
 
-std::unique_ptr<TWebControlBackground> Band::CreateControlBackground() {
-    return std::make_unique<BandBackground>(*this);
-}
+TControlBackgroundPtr Band::CreateControlBackground() { return MakeBackground<BandBackground>(); }
 
 void Band::InitFromTemplate(TWebControl& Template) {
     TAbstractWebBand::InitFromTemplate(Template);

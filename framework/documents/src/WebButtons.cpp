@@ -51,12 +51,10 @@ void ButtonBackground::InitFromTemplate(const TWebControlBackground& Source) {
 
 Button::Button() {
     CtrlStyles |= csTextAlign | csBackgroundImg;
-    FControlBackground = CreateControlBackground();
+    RecreateControlBackground();
 }
 
-std::unique_ptr<TWebControlBackground> Button::CreateControlBackground() {
-    return std::make_unique<ButtonBackground>(*this);
-}
+TControlBackgroundPtr Button::CreateControlBackground() { return MakeBackground<ButtonBackground>(); }
 
 void Button::InitFromTemplate(TWebControl& Template) {
     TWebControl::InitFromTemplate(Template);

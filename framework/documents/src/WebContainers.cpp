@@ -178,12 +178,10 @@ std::string ContainerBackground::BackgroundTable() const {
 
 Container::Container() {
     CtrlStyles = (CtrlStyles | csOverflow | csBackgroundImg) & ~csFont;
-    FControlBackground = CreateControlBackground();
+    RecreateControlBackground();
 }
 
-std::unique_ptr<TWebControlBackground> Container::CreateControlBackground() {
-    return std::make_unique<ContainerBackground>(*this);
-}
+TControlBackgroundPtr Container::CreateControlBackground() { return MakeBackground<ContainerBackground>(); }
 
 bool Container::RenderPDF(TWebCanvas& Canvas) {
     if (!PrintsOn(*this, Canvas))
@@ -198,12 +196,10 @@ ContainerSet::ContainerSet() { CtrlStyles |= csOverflow; }
 
 Rectangle::Rectangle() {
     CtrlStyles |= csOverflow | csBackgroundImg;
-    FControlBackground = CreateControlBackground();
+    RecreateControlBackground();
 }
 
-std::unique_ptr<TWebControlBackground> Rectangle::CreateControlBackground() {
-    return std::make_unique<RectangleBackground>(*this);
-}
+TControlBackgroundPtr Rectangle::CreateControlBackground() { return MakeBackground<RectangleBackground>(); }
 
 void Rectangle::RenderBackgroundHTML(TWebCanvas& Canvas) {
     auto* Sliced = dynamic_cast<ContainerBackground*>(FControlBackground.get());

@@ -22,6 +22,8 @@
 #include <ombrel/XApp.h>
 #include <ombrel/_SystemDatabase.h>
 
+#include "CloneSources.h"
+
 namespace ombrel {
 
 OMBREL_DEFINE_CLASS(
@@ -106,24 +108,38 @@ TBorderStyle BorderStyleValue(std::string_view Text, TBorderStyle Current) {
 
 } // namespace
 
+void TReleaseBackground::operator()(TWebControlBackground* Background) const {
+    if (InPlace)
+        Background->~TWebControlBackground();
+    else
+        delete Background;
+}
+
 TWebControl::TWebControl()
-    : FControlStyles(TControlStyle::StaticClass(), true), ChildObjects(New<_TWebControlList>()),
+    : FControlStyles(TControlStyle::StaticClass(), true),
+      ChildObjects(new (FChildSpace) _TWebControlList(TWebControl::StaticClass(), true)),
       DistanceVectors(TDistanceVector::StaticClass(), true) {
-    ChildObjects->FreeOnClear = true;
+    static_assert(sizeof(_TWebControlList) <= sizeof(FChildSpace) &&
+                  alignof(_TWebControlList) <= alignof(std::max_align_t));
     FControlBackground = CreateControlBackground();
 }
 
 TWebControl::~TWebControl() {
     DistanceVectors.Clear();
     ChildObjects->Clear();
+    FControlBackground.reset();
+    ChildObjects->~_TWebControlList();
 }
 
-std::unique_ptr<TWebControlBackground> TWebControl::CreateControlBackground() {
-    return std::make_unique<TWebControlBackground>(*this);
+TControlBackgroundPtr TWebControl::CreateControlBackground() { return MakeBackground<TWebControlBackground>(); }
+
+void TWebControl::RecreateControlBackground() {
+    FControlBackground.reset();
+    FControlBackground = CreateControlBackground();
 }
 
 void TWebControl::CreateAsChild(TWebControl* AParent, std::string_view AName) {
-    Name = std::string(AName);
+    Name.assign(AName);
     Parent = AParent;
     if (AParent) {
         fColor = AParent->fColor;
@@ -548,12 +564,18 @@ std::int32_t TWebControl::GetRepeaterIndex() const {
 
 // --- binding --------------------------------------------------------------------------------
 
-std::string TWebControl::GetDBSource() const {
-    for (const TWebControl* C = this; C; C = C->Parent)
+namespace {
+// The data source of the nearest document at or above Control, empty without one.
+const std::string& DataSourceOf(const TWebControl& Control) {
+    static const std::string None;
+    for (const TWebControl* C = &Control; C; C = C->Parent)
         if (C->InheritsFrom(TControlDocument::StaticClass()))
             return static_cast<const TControlDocument*>(C)->fDataSource;
-    return {};
+    return None;
 }
+} // namespace
+
+std::string TWebControl::GetDBSource() const { return DataSourceOf(*this); }
 
 TAnyDBRecordset* TWebControl::GetDBRecordSet() const {
     if (DBField)
@@ -562,7 +584,7 @@ TAnyDBRecordset* TWebControl::GetDBRecordSet() const {
 }
 
 TDBFieldInfo* TWebControl::GetDBFieldInfo(bool UseBaseTables) const {
-    return GetDBFieldInfoEx(GetDBSource(), fDataField, UseBaseTables);
+    return GetDBFieldInfoEx(DataSourceOf(*this), fDataField, UseBaseTables);
 }
 
 std::string TWebControl::DataFieldSysName() const {
@@ -686,6 +708,7 @@ void Rebind(Event& Target, const Event& Source, const TControlDocument* Document
 } // namespace
 
 void TWebControl::InitFromTemplate(TWebControl& Template) {
+    const TCloneSources Sources;
     FLoadedFromTemplate = true;
     fLeft = Template.fLeft;
     fTop = Template.fTop;
@@ -754,7 +777,8 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     try {
         for (std::int32_t i = 0; i < Template.ChildObjects->Count(); ++i) {
             TWebControl* Source = Template.ChildObjects->GetItems(i);
-            TOwned<TWebControl> Child = CreateAs<TWebControl>(Source->ClassType());
+            // A template's child is a control of a registered class: no class check needed.
+            TOwned<TWebControl> Child(static_cast<TWebControl*>(Source->ClassType()->Create()));
             TWebControl* Made = Child.release();
             Made->CreateAsChild(this, Source->Name);
             Made->InitFromTemplate(*Source);

@@ -236,12 +236,10 @@ NavImage::NavImage() {
     Bundled = 1;
     fVisible = 1;
     SetBorder(TBorderStyle::bsNone, 0, 0, AllBorderSides);
-    FControlBackground = CreateControlBackground();
+    RecreateControlBackground();
 }
 
-std::unique_ptr<TWebControlBackground> NavImage::CreateControlBackground() {
-    return std::make_unique<NavImageBackground>(*this);
-}
+TControlBackgroundPtr NavImage::CreateControlBackground() { return MakeBackground<NavImageBackground>(); }
 
 void NavImageBackground::LoadImages() {
     const auto* Owner = dynamic_cast<const NavImage*>(&fOwner);

@@ -9,6 +9,7 @@
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ServiceConnector.h>
 #include <ombrel/WebControl.h>
+#include <ombrel/WebDocument.h>
 #include <ombrel/WebLabels.h>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,46 @@ TEST_F(BoundControls, DescriptionsGiveDisplayValuesSysNamesFormatsAndTimeZones) 
     Doc->TimeZoneOffset = 120;
     EXPECT_EQ(Bound("NUM")->GetEffectiveTimeZoneOffset(), 120);
     EXPECT_EQ(Bound("NOTES")->GetEffectiveTimeZoneOffset(), 0);
+}
+
+// A clone takes each bound control's format from its own document's data source: a table, a
+// query through its base tables, or none; sources alternate along the tree.
+TEST_F(BoundControls, ClonesTakeFormatsFromEachControlsDataSource) {
+    Info("NOTES").Format = "@";
+    Info("PHOTO").Format = "#0";
+    TOwned<TWebDocument> Template = New<TWebDocument>();
+    Template->Name = "Doc";
+    Template->fDataSource = "Parts";
+    const struct {
+        const char* Source; // the sub-document's data source; null: the top document's
+        const char* Field;
+        const char* Format;
+    } Cases[] = {
+        {nullptr, "NOTES", "@"},  {"PartsView", "Picture", "#0"}, {"PartsView", "NOTES", ""},
+        {nullptr, "PHOTO", "#0"}, {nullptr, "Picture", ""},       {"Nowhere", "NOTES", ""},
+        {"Parts", "NOTES", "@"},  {"PartsView", "Picture", "#0"}, {nullptr, "NOTES", "@"},
+    };
+    for (const auto& Case : Cases) {
+        TWebControl* Owner = Template.get();
+        if (Case.Source) {
+            auto* Sub = New<TWebDocument>().release();
+            Sub->CreateAsChild(Template.get(), std::string("Sub") + Case.Source);
+            Sub->fDataSource = Case.Source;
+            Owner = Sub;
+        }
+        TWebControl* C = New<TWebControl>().release();
+        C->CreateAsChild(Owner, Case.Field);
+        C->fDataField = Case.Field;
+    }
+    TOwned<TWebDocument> Clone = New<TWebDocument>();
+    Clone->InitFromTemplate(*Template);
+    ASSERT_EQ(Clone->ChildObjects->Count(), static_cast<std::int32_t>(std::size(Cases)));
+    for (std::size_t i = 0; i < std::size(Cases); ++i) {
+        const TWebControl* C = Clone->ChildObjects->GetItems(static_cast<std::int32_t>(i));
+        if (Cases[i].Source)
+            C = C->ChildObjects->GetItems(0);
+        EXPECT_EQ(C->fFormat, Cases[i].Format) << i << " " << Cases[i].Field;
+    }
 }
 
 TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {

@@ -53,7 +53,7 @@ public:
     bool RenderPDF(TWebCanvas& Canvas) override;
 
 protected:
-    std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
+    TControlBackgroundPtr CreateControlBackground() override;
 
 private:
     // One hidden input per field of the band's current record (values escaped, download

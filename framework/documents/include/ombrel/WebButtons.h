@@ -43,7 +43,7 @@ public:
     void RenderControlHTML(TWebCanvas& Canvas) override;
 
 protected:
-    std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
+    TControlBackgroundPtr CreateControlBackground() override;
 };
 
 // A button inside a composite control: enabled exactly when its parent is.

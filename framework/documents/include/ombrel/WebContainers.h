@@ -41,7 +41,7 @@ public:
     bool RenderPDF(TWebCanvas& Canvas) override;
 
 protected:
-    std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
+    TControlBackgroundPtr CreateControlBackground() override;
 };
 
 class TCustomControl : public Container {
@@ -95,7 +95,7 @@ public:
     std::string GetCtrlInnerHTMLStyle() override;
 
 protected:
-    std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
+    TControlBackgroundPtr CreateControlBackground() override;
 };
 
 using TWebPanel = Container;

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,16 @@ struct TBoundMethod {
     void operator()(Args... A) const { Code(Data, A...); }
 };
 
+class TWebControl;
+
+// A control's background, held in the control's own space when its class fits there (every
+// background class does today), on the heap otherwise.
+struct TReleaseBackground {
+    bool InPlace = false;
+    void operator()(TWebControlBackground* Background) const;
+};
+using TControlBackgroundPtr = std::unique_ptr<TWebControlBackground, TReleaseBackground>;
+
 class _TWebControlList;
 
 class TWebControl : public TSerializable {
@@ -78,6 +90,10 @@ public:
 
     TWebControl();
     ~TWebControl() override;
+    // Control objects are recycled per thread (ControlRecycling.cpp): a request clones hundreds
+    // of them, each too large for the heap's own per-thread cache.
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* Block, std::size_t Size) noexcept;
     // Makes this (just created) control a child of Parent named Name: colour and document from
     // the parent, appended to its children (which own it).
     void CreateAsChild(TWebControl* AParent, std::string_view AName);
@@ -109,7 +125,7 @@ public:
     std::uint8_t FIsPopupPart = 0;
     std::string FTag;
     std::string FHyperlink, FHyperlinkTarget, FHyperlinkTitle;
-    std::unique_ptr<TWebControlBackground> FControlBackground;
+    TControlBackgroundPtr FControlBackground;
     std::uint8_t FAutoSize = 0;
     TControlFloat FFloat = TControlFloat::cfLeft;
     THorizontalPlacement fHorizontalPlacement = THorizontalPlacement::hpNone;
@@ -119,7 +135,7 @@ public:
     std::string Name, ObjectType;
     TWebControl* Parent = nullptr;
     TControlDocument* WebDocument = nullptr;
-    TOwned<_TWebControlList> ChildObjects; // owns the children
+    _TWebControlList* const ChildObjects; // owns the children; held in the control's space
     bool IsVariant = false, IsAggregate = false, IsExpression = false;
     _TDistanceVectorList DistanceVectors;
     bool IsFixed = false;
@@ -247,12 +263,29 @@ public:
     void DoOnAfterPrint(TWebCanvas& Canvas);
 
 protected:
-    virtual std::unique_ptr<TWebControlBackground> CreateControlBackground();
+    virtual TControlBackgroundPtr CreateControlBackground();
+    // A background of class Background for this control, in the control's space when it fits
+    // and the space is free.
+    template <class Background>
+    TControlBackgroundPtr MakeBackground() {
+        if constexpr (sizeof(Background) <= sizeof(FBackgroundSpace) &&
+                      alignof(Background) <= alignof(std::max_align_t)) {
+            if (!FControlBackground || !FControlBackground.get_deleter().InPlace)
+                return TControlBackgroundPtr(new (FBackgroundSpace) Background(*this), TReleaseBackground{true});
+        }
+        return TControlBackgroundPtr(new Background(*this));
+    }
+    // Replaces the background by the one CreateControlBackground makes (constructors of classes
+    // with their own background class call it: the base constructor cannot dispatch).
+    void RecreateControlBackground();
     // The control's hyperlink with its field references and markers resolved; false without
     // one, or when a link taken from the record is neither relative nor of an allowed scheme.
     bool ResolveHyperlink(std::string& Link) const;
 
 private:
+    // The child list (its class needs this one complete) and the background, held in place.
+    alignas(std::max_align_t) std::byte FChildSpace[96];
+    alignas(std::max_align_t) std::byte FBackgroundSpace[208];
     bool FAnchorOpen = false; // an anchor was begun by the opening RenderHTML
     TLayout ParentLayout() const { return Parent ? Parent->GetProperty_Layout() : TLayout::lAbsolute; }
     bool InFlow() const { return Parent && Parent->GetProperty_Layout() != TLayout::lAbsolute; }

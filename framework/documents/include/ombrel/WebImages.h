@@ -81,7 +81,7 @@ public:
     std::string ResourceID;
 
 protected:
-    std::unique_ptr<TWebControlBackground> CreateControlBackground() override;
+    TControlBackgroundPtr CreateControlBackground() override;
 };
 
 class PaintBox : public TWebControl {
