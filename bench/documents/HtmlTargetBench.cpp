@@ -27,10 +27,10 @@ TOwned<TControlDocument> MakeDocument() {
         C->CreateAsChild(Doc.get(), "Box" + std::to_string(i));
         C->SetBounds((i % 20) * 10000, (i / 20) * 6000, 9000, 5000);
         C->SetBorder(TBorderStyle::bsSingle, 265, 0x336699, AllBorderSides);
-        C->fFont.SetName("Arial");
-        C->fFont.SetProperty_Size(10);
-        C->fFont.SetStyle(fsBold);
-        C->fHint = "Box " + std::to_string(i) + " & \"friends\"";
+        C->EditDesign().fFont.SetName("Arial");
+        C->EditDesign().fFont.SetProperty_Size(10);
+        C->EditDesign().fFont.SetStyle(fsBold);
+        C->EditDesign().fHint = "Box " + std::to_string(i) + " & \"friends\"";
         C->zIndex = i;
     }
     return Doc;

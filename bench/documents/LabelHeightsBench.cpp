@@ -38,7 +38,7 @@ struct Report {
             auto* L = ombrel::New<ombrel::TextLabel>().release();
             L->CreateAsChild(Doc.get(), "L" + std::to_string(i));
             L->SetBounds(0, 0, ombrel::Pixel(WidthPx), ombrel::Pixel(14));
-            L->fCaption = LabelText(i);
+            L->EditDesign().fCaption = LabelText(i);
             L->fWordWrap = 1;
             L->fCanGrow = ombrel::TCanGrow::Yes;
             Items.push_back(L);
@@ -66,9 +66,9 @@ void BM_LabelHeights_FreeType(benchmark::State& State) {
     std::int64_t Sum = 0;
     for (auto _ : State) {
         for (ombrel::TextLabel* L : R.Items)
-            Sum += ombrel::GetMultLineTextHeight(L->fCaption, WidthPx, L->fFont.GetName(),
-                                                 -(L->fFont.GetProperty_Size() * 96 / 72), false, false, false, false,
-                                                 true);
+            Sum += ombrel::GetMultLineTextHeight(L->Design().fCaption, WidthPx, L->Design().fFont.GetName(),
+                                                 -(L->Design().fFont.GetProperty_Size() * 96 / 72), false, false, false,
+                                                 false, true);
     }
     State.counters["mean_height_px"] = double(Sum) / double(State.iterations()) / Labels;
     State.SetItemsProcessed(State.iterations() * Labels);

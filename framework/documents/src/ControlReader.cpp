@@ -34,7 +34,7 @@ void TControlReader::ReadChildControl(TWebControl& Parent, const TXMLElement& El
         Control = WebControlFactory().CreateWebControl("CustomControl");
     if (!Control)
         return;
-    Control->ObjectType = Class;
+    Control->EditDesign().ObjectType = Class;
     Control->Parent = &Parent;
     Control->WebDocument = fWebDocument;
     ReadObject(*Control, Element);

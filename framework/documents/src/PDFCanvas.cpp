@@ -245,7 +245,7 @@ void TDevicePDFCanvas::SelectFont(std::string_view Name, TColor Color, std::int3
 }
 
 void TDevicePDFCanvas::SetFontStyle(const TWebControl& Control) {
-    const TFont& F = Control.fFont;
+    const TFont& F = Control.Design().fFont;
     const TFontStyles S = F.GetStyle();
     SelectFont(F.GetName(), F.GetColor(), F.GetProperty_Size(), S & fsBold, S & fsItalic, S & fsUnderline,
                S & fsStrikeOut);

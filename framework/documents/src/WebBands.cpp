@@ -231,7 +231,7 @@ void TNavigationBarBuilder::RebuildNavigationBar(const TWebControl& ABand, TWebC
     const std::vector<std::string> Identifiers = SplitCommas(fButtons);
     const std::int64_t BWidth = fBorderStyle != TBorderStyle::bsNone ? fBorderWidth : 0;
     if (ABand.WebDocument)
-        Panel->fFont.Assign(ABand.WebDocument->fFont);
+        Panel->EditDesign().fFont.Assign(ABand.WebDocument->Design().fFont);
     const std::string Prefix =
         Panel->Parent && Panel->Parent->WebDocument ? Panel->Parent->WebDocument->Name : std::string();
     Panel->Name = Prefix + Panel->Name;
@@ -258,7 +258,7 @@ void TNavigationBarBuilder::RebuildNavigationBar(const TWebControl& ABand, TWebC
             Img->fCursor = std::find(std::begin(Passive), std::end(Passive), Id) != std::end(Passive) ? 0 : -21;
             Img->ResourceID = ImageName;
             Img->Picture = fThemeName + "/" + ImageName;
-            Img->fHint = Info.Hint;
+            Img->EditDesign().fHint = Info.Hint;
             Img->SetBounds(Coordinate(X), Coordinate(Top), Width, Height);
             Img->LoadedFromResources();
             Img->Loaded();
@@ -269,12 +269,12 @@ void TNavigationBarBuilder::RebuildNavigationBar(const TWebControl& ABand, TWebC
                 TWebControl* Extra = Edit ? static_cast<TWebControl*>(New<TextEdit>().release())
                                           : static_cast<TWebControl*>(New<TextLabel>().release());
                 Extra->CreateAsChild(Panel, NameOf(Edit ? "Edt" : "Lbl"));
-                Extra->fCaption = "0";
-                Extra->fHint = Info.Hint;
-                Extra->fFont.SetName(fFontName);
-                Extra->fFont.SetProperty_Size(fFontSize);
-                Extra->fFont.SetColor(GetFontColor(fThemeName));
-                Extra->fFont.SetStyle(fFontStyle);
+                Extra->EditDesign().fCaption = "0";
+                Extra->EditDesign().fHint = Info.Hint;
+                Extra->EditDesign().fFont.SetName(fFontName);
+                Extra->EditDesign().fFont.SetProperty_Size(fFontSize);
+                Extra->EditDesign().fFont.SetColor(GetFontColor(fThemeName));
+                Extra->EditDesign().fFont.SetStyle(fFontStyle);
                 if (Edit) {
                     Extra->fTransparent = fParentColor;
                     if (!fParentColor)

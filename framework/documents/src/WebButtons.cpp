@@ -171,7 +171,7 @@ void WriteBooleanTable(TWebBooleanCtrl& Control, TWebCanvas& Canvas, std::string
                          std::string(Row) + std::string(Cell) + Input +
                          (Control.GetProperty_Checked() ? HtmlAttribute("checked", "checked") : "") +
                          Control.GetCtrlEnabledState() + " /></td><td><span " + Control.GetCtrlIDExt("CAP") +
-                         Caption.Get() + ">" + CaptionLines(Control.fCaption) + "</span></td></tr></table>");
+                         Caption.Get() + ">" + CaptionLines(Control.Design().fCaption) + "</span></td></tr></table>");
 }
 
 } // namespace
@@ -213,7 +213,8 @@ bool CheckBox::RenderPDF(TWebCanvas& Canvas) {
             Canvas.StretchDraw(Left - 3500, Top + (Height - 1600) / 2, Left - 1900, Top + (Height + 1600) / 2, &Box);
         }
     }
-    PrintFramedText(*this, Canvas, fTransparent ? clNone : fColor, fCaption, vaCenterJustify, fWordWrap != 0, false);
+    PrintFramedText(*this, Canvas, fTransparent ? clNone : fColor, Design().fCaption, vaCenterJustify, fWordWrap != 0,
+                    false);
     return true;
 }
 

@@ -49,7 +49,7 @@ std::string MapDateTimeFormat(std::string_view Format) {
     return std::string(Format);
 }
 
-DateTimeEdit::DateTimeEdit() { fFormat = "dfMedium"; }
+DateTimeEdit::DateTimeEdit() { EditDesign().fFormat = "dfMedium"; }
 
 void DateTimeEdit::InitFromTemplate(TWebControl& Template) {
     inherited::InitFromTemplate(Template);
@@ -60,8 +60,8 @@ void DateTimeEdit::InitFromTemplate(TWebControl& Template) {
 std::string DateTimeEdit::GetProperty_DBValue() {
     if (!DBField)
         return {};
-    return FormatDBField(*DBField, nullptr, MapDateTimeFormat(fFormat), GetProperty_CurrentLocale(), GetDBCharset(),
-                         RichTextOutputFormat(), static_cast<TDateTimeSelector>(Mode));
+    return FormatDBField(*DBField, nullptr, MapDateTimeFormat(Design().fFormat), GetProperty_CurrentLocale(),
+                         GetDBCharset(), RichTextOutputFormat(), static_cast<TDateTimeSelector>(Mode));
 }
 
 Calendar::Calendar() { CtrlStyles |= csFont; }

@@ -29,26 +29,26 @@ namespace ombrel {
 OMBREL_DEFINE_CLASS(
     TWebControl, Field<&TWebControl::fLeft>("Left"), Field<&TWebControl::fTop>("Top"),
     Field<&TWebControl::fWidth>("Width"), Field<&TWebControl::fHeight>("Height"),
-    PartField<&TWebControl::fFont>("Font"),
+    PartField<&TControlDesign::fFont>("Font"),
     PropertyField<&TWebControl::GetProperty_Properties, &TWebControl::SetProperty_Properties>("Properties"),
-    Field<&TWebControl::FControlStyles>("ControlStyles"), Field<&TWebControl::fTransparent>("Transparent"),
+    Field<&TControlDesign::FControlStyles>("ControlStyles"), Field<&TWebControl::fTransparent>("Transparent"),
     Field<&TWebControl::fColor>("Color"), Field<&TWebControl::fBorderColor>("BorderColor"),
     EnumField<&TWebControl::fBorderStyle>("BorderStyle",
                                           "bsNone|bsSingle|bsInSet|bsOutSet|bsDotted|bsDashed|bsCtrlInset"),
     SetField<&TWebControl::fBorderSides>("BorderSides", "bsLeft|bsTop|bsRight|bsBottom"),
-    Field<&TWebControl::fBorderWidth>("BorderWidth"), Field<&TWebControl::fCaption>("Caption"),
+    Field<&TWebControl::fBorderWidth>("BorderWidth"), Field<&TControlDesign::fCaption>("Caption"),
     Field<&TWebControl::fVisible>("Visible"), Field<&TWebControl::fEnabled>("Enabled"),
     Field<&TWebControl::fReadOnly>("ReadOnly"), EnumField<&TWebControl::fCanGrow>("CanGrow", "Yes|No|Scroll"),
     Field<&TWebControl::fCanShrink>("CanShrink"),
     EnumField<&TWebControl::fAlignment>("Alignment", "taLeftJustify|taRightJustify|taCenter|taJustify"),
     IdentField<&TWebControl::fCursor>("Cursor", "TCursor"), Field<&TWebControl::fWordWrap>("WordWrap"),
-    Field<&TWebControl::fFormat>("Format"), Field<&TWebControl::fTabOrder>("TabOrder"),
-    Field<&TWebControl::fHint>("Hint"), Field<&TWebControl::fDataField>("DataField"),
+    Field<&TControlDesign::fFormat>("Format"), Field<&TWebControl::fTabOrder>("TabOrder"),
+    Field<&TControlDesign::fHint>("Hint"), Field<&TControlDesign::fDataField>("DataField"),
     PartField<&TWebControl::fPadding>("Padding"), PartField<&TWebControl::fMargins>("Margins"),
-    Field<&TWebControl::FDesignTimeOnly>("DesignTimeOnly"), Field<&TWebControl::FControlID>("ControlID"),
-    Field<&TWebControl::FIsPopupPart>("IsPopupPart"), Field<&TWebControl::FTag>("Tag"),
-    Field<&TWebControl::FHyperlink>("Hyperlink"), Field<&TWebControl::FHyperlinkTarget>("HyperlinkTarget"),
-    Field<&TWebControl::FHyperlinkTitle>("HyperlinkTitle"), Field<&TWebControl::FAutoSize>("AutoSize"),
+    Field<&TWebControl::FDesignTimeOnly>("DesignTimeOnly"), Field<&TControlDesign::FControlID>("ControlID"),
+    Field<&TWebControl::FIsPopupPart>("IsPopupPart"), Field<&TControlDesign::FTag>("Tag"),
+    Field<&TControlDesign::FHyperlink>("Hyperlink"), Field<&TControlDesign::FHyperlinkTarget>("HyperlinkTarget"),
+    Field<&TControlDesign::FHyperlinkTitle>("HyperlinkTitle"), Field<&TWebControl::FAutoSize>("AutoSize"),
     EnumField<&TWebControl::FFloat>("Float", "cfLeft|cfRight"),
     EnumField<&TWebControl::fHorizontalPlacement>("HorizontalPlacement",
                                                   "hpNone|hpCentre|hpLeftJustify|hpRightJustify|hpJustify|hpRelative"),
@@ -116,7 +116,7 @@ void TReleaseBackground::operator()(TWebControlBackground* Background) const {
 }
 
 TWebControl::TWebControl()
-    : FControlStyles(TControlStyle::StaticClass(), true),
+    : FDesign(&DefaultControlDesign()),
       ChildObjects(new (FChildSpace) _TWebControlList(TWebControl::StaticClass(), true)),
       DistanceVectors(TDistanceVector::StaticClass(), true) {
     static_assert(sizeof(_TWebControlList) <= sizeof(FChildSpace) &&
@@ -129,6 +129,25 @@ TWebControl::~TWebControl() {
     ChildObjects->Clear();
     FControlBackground.reset();
     ChildObjects->~_TWebControlList();
+    delete FOwnDesign;
+}
+
+TControlDesign& TWebControl::OwnDesign() {
+    FOwnDesign = new TControlDesign(*FDesign);
+    FDesign = FOwnDesign;
+    return *FOwnDesign;
+}
+
+void TWebControl::ShareDesign(const TWebControl& Template) {
+    TControlDesign* Old = FOwnDesign;
+    if (Template.FOwnDesign && Template.FLoadedFromTemplate) {
+        FOwnDesign = new TControlDesign(*Template.FOwnDesign); // a clone's block ends with that clone
+        FDesign = FOwnDesign;
+    } else {
+        FOwnDesign = nullptr;
+        FDesign = Template.FDesign;
+    }
+    delete Old;
 }
 
 TControlBackgroundPtr TWebControl::CreateControlBackground() { return MakeBackground<TWebControlBackground>(); }
@@ -150,12 +169,14 @@ void TWebControl::CreateAsChild(TWebControl* AParent, std::string_view AName) {
 
 // --- values ---------------------------------------------------------------------------------
 
-std::string TWebControl::GetProperty_Value() { return IsVariant && DBField ? GetProperty_DBValue() : fCaption; }
+std::string TWebControl::GetProperty_Value() {
+    return IsVariant && DBField ? GetProperty_DBValue() : Design().fCaption;
+}
 
 std::string TWebControl::GetProperty_DBValue() {
     if (!DBField)
         return {};
-    return FormatDBField(*DBField, nullptr, fFormat, GetProperty_CurrentLocale(), GetDBCharset(),
+    return FormatDBField(*DBField, nullptr, Design().fFormat, GetProperty_CurrentLocale(), GetDBCharset(),
                          RichTextOutputFormat());
 }
 
@@ -333,11 +354,12 @@ std::string TWebControl::GetCtrlHTMLBorderStyle() {
 }
 
 std::string TWebControl::GetCtrlHTMLFontStyle() const {
-    if (fFont.GetName().empty())
+    if (Design().fFont.GetName().empty())
         return {};
-    const TFontStyles S = fFont.GetStyle();
-    std::string R = "font-family:'" + fFont.GetName() + "';font-size:" + IntToStr(fFont.GetProperty_Size()) +
-                    "pt;color: " + ColorToHtmlHex(fFont.GetColor()) + ";";
+    const TFontStyles S = Design().fFont.GetStyle();
+    std::string R = "font-family:'" + Design().fFont.GetName() +
+                    "';font-size:" + IntToStr(Design().fFont.GetProperty_Size()) +
+                    "pt;color: " + ColorToHtmlHex(Design().fFont.GetColor()) + ";";
     if (S & fsBold)
         R += "font-weight:bold;";
     if (S & fsItalic)
@@ -520,7 +542,7 @@ std::string TWebControl::GetCtrlHTMLStyle() {
 }
 
 std::string TWebControl::GetCtrlHTMLHint() const {
-    return fHint.empty() ? std::string() : Attribute("title", EnQuote(fHint)) + " ";
+    return Design().fHint.empty() ? std::string() : Attribute("title", EnQuote(Design().fHint)) + " ";
 }
 
 // --- identifiers ----------------------------------------------------------------------------
@@ -584,12 +606,12 @@ TAnyDBRecordset* TWebControl::GetDBRecordSet() const {
 }
 
 TDBFieldInfo* TWebControl::GetDBFieldInfo(bool UseBaseTables) const {
-    return GetDBFieldInfoEx(DataSourceOf(*this), fDataField, UseBaseTables);
+    return GetDBFieldInfoEx(DataSourceOf(*this), Design().fDataField, UseBaseTables);
 }
 
 std::string TWebControl::DataFieldSysName() const {
     TDBFieldInfo* Info = GetDBFieldInfo(false);
-    return Info && Info->Name == fDataField ? Info->SysName : fDataField;
+    return Info && Info->Name == Design().fDataField ? Info->SysName : Design().fDataField;
 }
 
 std::int32_t TWebControl::LogicalBandType() const {
@@ -639,34 +661,45 @@ std::string TWebControl::GetThemeName() const {
 void TWebControl::Loaded() {
     if (!WebDocument)
         return;
-    if (FControlStyles.Count() > 0) {
-        FProperties = FControlStyles.GetItems(0)->FProperties;
-        fFont.SetProperty_Properties(FControlStyles.GetItems(0)->FFont.GetProperties());
+    // Values are written only when they change, so a clone keeps sharing its template's block.
+    if (Design().FControlStyles.Count() > 0) {
+        const TControlStyle& Style = *Design().FControlStyles.GetItems(0);
+        if (Design().FProperties != Style.FProperties)
+            EditDesign().FProperties = Style.FProperties;
+        if (Design().fFont.GetProperties() != Style.FFont.GetProperties())
+            EditDesign().fFont.SetProperty_Properties(Style.FFont.GetProperties());
     }
-    if (fFormat.empty())
+    if (Design().fFormat.empty())
         if (TDBFieldInfo* Info = GetDBFieldInfo(true))
-            fFormat = Info->Format;
-    const std::vector<std::string>& FontProps = fFont.GetProperties();
-    if (FProperties.empty() && FontProps.empty())
+            if (!Info->Format.empty())
+                EditDesign().fFormat = Info->Format;
+    const std::vector<std::string>& FontProps = Design().fFont.GetProperties();
+    if (Design().FProperties.empty() && FontProps.empty())
         return; // nothing themed to resolve
     const std::string Theme = GetThemeName();
     std::string V;
-    if (ThemedPropValue(FProperties, "Color", Theme, V))
+    if (ThemedPropValue(Design().FProperties, "Color", Theme, V))
         fColor = ColorValue(V, fColor);
-    if (ThemedPropValue(FProperties, "BorderColor", Theme, V))
+    if (ThemedPropValue(Design().FProperties, "BorderColor", Theme, V))
         fBorderColor = ColorValue(V, fBorderColor);
-    if (ThemedPropValue(FProperties, "BorderWidth", Theme, V))
+    if (ThemedPropValue(Design().FProperties, "BorderWidth", Theme, V))
         fBorderWidth = StrToIntDef(V, fBorderWidth);
-    if (ThemedPropValue(FProperties, "BorderStyle", Theme, V))
+    if (ThemedPropValue(Design().FProperties, "BorderStyle", Theme, V))
         fBorderStyle = BorderStyleValue(V, fBorderStyle);
-    if (ThemedPropValue(FProperties, "BorderSides", Theme, V))
+    if (ThemedPropValue(Design().FProperties, "BorderSides", Theme, V))
         fBorderSides = static_cast<THTMLBorderSides>(StrToIntDef(V, fBorderSides) & 0x0F);
-    if (ThemedPropValue(FontProps, "Name", Theme, V))
-        fFont.SetName(V);
-    if (ThemedPropValue(FontProps, "Color", Theme, V))
-        fFont.SetColor(ColorValue(V, fFont.GetColor()));
-    if (ThemedPropValue(FontProps, "Style", Theme, V))
-        fFont.SetStyle(StringToFontStyles(V));
+    if (ThemedPropValue(FontProps, "Name", Theme, V) && Design().fFont.GetName() != V)
+        EditDesign().fFont.SetName(V);
+    if (ThemedPropValue(FontProps, "Color", Theme, V)) {
+        const TColor Color = ColorValue(V, Design().fFont.GetColor());
+        if (Color != Design().fFont.GetColor())
+            EditDesign().fFont.SetColor(Color);
+    }
+    if (ThemedPropValue(FontProps, "Style", Theme, V)) {
+        const TFontStyles Style = StringToFontStyles(V);
+        if (Style != Design().fFont.GetStyle())
+            EditDesign().fFont.SetStyle(Style);
+    }
 }
 
 void TWebControl::LoadedFromResources() { FControlBackground->LoadedFromResources(); }
@@ -687,11 +720,11 @@ void TWebControl::UpdateWithCurrentLanguage(std::string_view Language) {
         if (!Languages->GetLocalizedString(Language, Prefix + Property, Text))
             continue;
         if (Property == "Caption")
-            fCaption = Text;
+            EditDesign().fCaption = Text;
         else if (Property == "Hint")
-            fHint = Text;
+            EditDesign().fHint = Text;
         else if (Property == "Hyperlink")
-            FHyperlink = Text;
+            EditDesign().FHyperlink = Text;
     }
 }
 
@@ -724,7 +757,6 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     fBorderStyle = Template.fBorderStyle;
     fBorderSides = Template.fBorderSides;
     fBorderWidth = Template.fBorderWidth;
-    fCaption = Template.fCaption;
     fVisible = Template.fVisible;
     fEnabled = Template.fEnabled;
     fReadOnly = Template.fReadOnly;
@@ -733,27 +765,16 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     fAlignment = Template.fAlignment;
     fCursor = Template.fCursor;
     fWordWrap = Template.fWordWrap;
-    fFormat = Template.fFormat;
     fTabOrder = Template.fTabOrder;
-    fHint = Template.fHint;
-    fDataField = Template.fDataField;
     FDesignTimeOnly = Template.FDesignTimeOnly;
-    FControlID = Template.FControlID;
     FIsPopupPart = Template.FIsPopupPart;
-    FTag = Template.FTag;
-    FHyperlink = Template.FHyperlink;
-    FHyperlinkTarget = Template.FHyperlinkTarget;
-    FHyperlinkTitle = Template.FHyperlinkTitle;
     fHorizontalPlacement = Template.fHorizontalPlacement;
     fVerticalPlacement = Template.fVerticalPlacement;
     FAutoSize = Template.FAutoSize;
+    ShareDesign(Template);
     fPadding.Assign(Template.fPadding);
     fMargins.Assign(Template.fMargins);
-    fFont.Assign(Template.fFont);
     FControlBackground->InitFromTemplate(*Template.FControlBackground);
-    AssignControlStyles(FControlStyles, Template.FControlStyles);
-    FProperties = Template.FProperties;
-    ObjectType = Template.ObjectType;
     IsVariant = Template.IsVariant;
     IsAggregate = Template.IsAggregate;
     IsExpression = Template.IsExpression;
@@ -834,7 +855,8 @@ TWebControl* TWebControl::GetPart(TClass Class) const {
 }
 
 TWebControl* TWebControl::GetPartByID(std::string_view ID) const {
-    return FindChild(*ChildObjects, true, [&](const TWebControl& C) { return StringsEqual(C.FControlID, ID); });
+    return FindChild(*ChildObjects, true,
+                     [&](const TWebControl& C) { return StringsEqual(C.Design().FControlID, ID); });
 }
 
 // --- output ---------------------------------------------------------------------------------
@@ -863,14 +885,15 @@ void TWebControl::RenderBackgroundHTML(TWebCanvas& Canvas) {
 }
 
 bool TWebControl::ResolveHyperlink(std::string& Link) const {
-    if (FHyperlink.empty())
+    if (Design().FHyperlink.empty())
         return false;
-    Link = EvaluateSpecialStrings(FHyperlink, WebDocument ? WebDocument->fDataSource : std::string(), GetDBRecordSet());
+    Link = EvaluateSpecialStrings(Design().FHyperlink, WebDocument ? WebDocument->fDataSource : std::string(),
+                                  GetDBRecordSet());
     if (WebDocument)
         Link = WebDocument->ResolveURL(Link);
     // A link that took text from the record is written only when it is relative or of a scheme
     // links allow; a template link as designed stays.
-    return !HasFieldReference(FHyperlink) || IsLinkAllowed(Link, cLinkSchemes);
+    return !HasFieldReference(Design().FHyperlink) || IsLinkAllowed(Link, cLinkSchemes);
 }
 
 bool TWebControl::RenderHTML(TWebCanvas& Canvas, bool Closing) {
@@ -885,7 +908,7 @@ bool TWebControl::RenderHTML(TWebCanvas& Canvas, bool Closing) {
     FAnchorOpen = false;
     std::string Link;
     if (Html && ResolveHyperlink(Link)) {
-        Html->BeginAnchor(Link, FHyperlinkTarget, FHyperlinkTitle, false);
+        Html->BeginAnchor(Link, Design().FHyperlinkTarget, Design().FHyperlinkTitle, false);
         FAnchorOpen = true;
     }
     Canvas.WriteString("<div ");

@@ -191,7 +191,7 @@ void Translate(TWebControl& Control, std::string_view Language) {
     for (std::int32_t i = 0; i < Control.ChildObjects->Count(); ++i) {
         TWebControl* Child = Control.ChildObjects->GetItems(i);
         Translate(*Child, Language);
-        if (Child->fDataField.empty())
+        if (Child->Design().fDataField.empty())
             Child->UpdateWithCurrentLanguage(Language);
     }
 }

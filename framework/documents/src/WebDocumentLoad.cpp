@@ -62,9 +62,9 @@ void TWebDocument::LoadFromXMLDocument(TWebDocumentData* Data, std::string_view 
         TXMLDocument Xml;
         TReader::ParseTemplate(TemplateText, Xml);
         if (Data)
-            ObjectType = Data->XMLObjectType;
+            EditDesign().ObjectType = Data->XMLObjectType;
         else if (const TXMLAttribute* Root = Xml.AttributeByName("yrq:name"))
-            ObjectType = Root->AttributeData;
+            EditDesign().ObjectType = Root->AttributeData;
         Reader.ReadObject(*this, Xml);
     } catch (const std::exception& E) {
         Logger().Error("Template of \"%s\" not read: %s", {DocumentName, E.what()});
@@ -84,11 +84,11 @@ void TWebDocument::LoadFromXMLDocument(TWebDocumentData* Data, std::string_view 
             auto Own = [&](TWebControl& Control) {
                 Control.OwnerBandKind = Type;
                 Control.OwnerBand = Band;
-                if (Control.fDataField.empty())
+                if (Control.Design().fDataField.empty())
                     return;
                 Control.IsVariant = true;
                 Control.IsAggregate = Data && Data->IsAggregateCtrl(Control.Name);
-                Control.IsExpression = Control.fDataField.starts_with('=');
+                Control.IsExpression = Control.Design().fDataField.starts_with('=');
             };
             Own(*Band);
             ForEachBelow(*Band, Own);

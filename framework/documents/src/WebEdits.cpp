@@ -9,9 +9,10 @@
 
 namespace ombrel {
 
-OMBREL_DEFINE_CLASS(TextEdit, Field<&TextEdit::fCaption>("Text"), Field<&TextEdit::RichTextFormat>("RichTextFormat"),
-                    Field<&TextEdit::IsPassword>("IsPassword"), Field<&TextEdit::MultiLine>("MultiLine"),
-                    Field<&TextEdit::MaxLength>("MaxLength"), Field<&TextEdit::Mask>("Mask"),
+OMBREL_DEFINE_CLASS(TextEdit, Field<&TControlDesign::fCaption>("Text"),
+                    Field<&TextEdit::RichTextFormat>("RichTextFormat"), Field<&TextEdit::IsPassword>("IsPassword"),
+                    Field<&TextEdit::MultiLine>("MultiLine"), Field<&TextEdit::MaxLength>("MaxLength"),
+                    Field<&TextEdit::Mask>("Mask"),
                     EnumField<&TextEdit::CharCase>("CharCase", "ccNoChange|ccLowerCase|ccUpperCase"),
                     Field<&TextEdit::EmptyChar>("EmptyChar"), Field<&TextEdit::MaskEmptyChar>("MaskEmptyChar"))
 OMBREL_DEFINE_CLASS(MaskEdit)

@@ -84,7 +84,7 @@ void Image::InitFromTemplate(TWebControl& Template) {
 }
 
 bool Image::IsBundled() {
-    return Bundled && fDataField.empty() && !InIE6Mode() && FControlBackground->GetProperty_BackgroundObject();
+    return Bundled && Design().fDataField.empty() && !InIE6Mode() && FControlBackground->GetProperty_BackgroundObject();
 }
 
 void Image::Loaded() {
@@ -181,9 +181,9 @@ void Image::RenderControlHTML(TWebCanvas& Canvas) {
     std::string Link;
     const bool Anchor = Html && ResolveHyperlink(Link);
     if (Anchor)
-        Html->BeginAnchor(Link, FHyperlinkTarget, FHyperlinkTitle, false);
+        Html->BeginAnchor(Link, Design().FHyperlinkTarget, Design().FHyperlinkTitle, false);
     // Source and hint are escaped once here: the source is built in its plain form.
-    const std::string Tail = Attribute("src", EnQuote(FSource)) + Attribute("alt", EnQuote(fHint)) + "/>";
+    const std::string Tail = Attribute("src", EnQuote(FSource)) + Attribute("alt", EnQuote(Design().fHint)) + "/>";
     if (Packed()) {
         std::string Inner = "position:absolute;border:none;background:transparent;left:0px;top:0px;";
         if (const TBackgroundObject* Main = FControlBackground->GetProperty_BackgroundObject())

@@ -36,10 +36,10 @@ void TextLabel::InitFromTemplate(TWebControl& Template) {
 
 TRichTextDefaultAttrs TextLabel::DefaultAttrs() const {
     TRichTextDefaultAttrs Attrs;
-    Attrs.FontName = fFont.GetName();
-    Attrs.FontColor = fFont.GetColor();
-    Attrs.FontSize = fFont.GetProperty_Size();
-    Attrs.FontStyle = fFont.GetStyle();
+    Attrs.FontName = Design().fFont.GetName();
+    Attrs.FontColor = Design().fFont.GetColor();
+    Attrs.FontSize = Design().fFont.GetProperty_Size();
+    Attrs.FontStyle = Design().fFont.GetStyle();
     Attrs.Alignment = fAlignment;
     return Attrs;
 }
@@ -47,16 +47,17 @@ TRichTextDefaultAttrs TextLabel::DefaultAttrs() const {
 void TextLabel::Loaded() {
     TWebControl::Loaded();
     const std::string& CharSet = Catalog().XAppBrowserCharSet;
-    fCaption = WideStringToAnsiString(MakeRichText(AnsiStringToWideString(fCaption, CharSet, false), RichTextFormat,
-                                                   DefaultAttrs(), RichTextOutputFormat()),
-                                      CharSet);
+    EditDesign().fCaption =
+        WideStringToAnsiString(MakeRichText(AnsiStringToWideString(Design().fCaption, CharSet, false), RichTextFormat,
+                                            DefaultAttrs(), RichTextOutputFormat()),
+                               CharSet);
 }
 
 std::string TextLabel::GetProperty_DBValue() {
     if (!DBField)
         return {};
     const TRichTextDefaultAttrs Attrs = DefaultAttrs();
-    return FormatDBField(*DBField, &Attrs, fFormat, GetProperty_CurrentLocale(), GetDBCharset(),
+    return FormatDBField(*DBField, &Attrs, Design().fFormat, GetProperty_CurrentLocale(), GetDBCharset(),
                          RichTextOutputFormat());
 }
 
@@ -91,7 +92,7 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
     if (Closing)
         return true;
     const TDBFieldInfo* Info = GetDBFieldInfo(true);
-    const std::string ActualFormat = !fFormat.empty() ? fFormat : Info ? Info->Format : std::string();
+    const std::string ActualFormat = !Design().fFormat.empty() ? Design().fFormat : Info ? Info->Format : std::string();
     const bool Bound = IsVariant && DBField;
     std::string Text = GetDisplayValue(), URL;
     // Only a link cut from the formatted hyperlink text arrives escaped.
@@ -101,7 +102,7 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
     if (IsVariant && Info && (Type == 14 || (Type >= 18 && Type <= 24))) {
         FromRecord = true;
         if (!DBField) {
-            URL = EvaluateSpecialStrings(FHyperlink, DataSource, GetDBRecordSet());
+            URL = EvaluateSpecialStrings(Design().FHyperlink, DataSource, GetDBRecordSet());
             if (URL.empty())
                 URL = Text;
             NoHijax = true;
@@ -122,8 +123,8 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
             NoHijax = true;
         }
     } else {
-        URL = EvaluateSpecialStrings(FHyperlink, DataSource, GetDBRecordSet());
-        FromRecord = HasFieldReference(FHyperlink);
+        URL = EvaluateSpecialStrings(Design().FHyperlink, DataSource, GetDBRecordSet());
+        FromRecord = HasFieldReference(Design().FHyperlink);
     }
     // A bound text comes escaped from the field formatting: escaping it again would show entities.
     if (EncodeHTMLEntities && !Bound)
@@ -134,8 +135,8 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
     auto* Html = dynamic_cast<THTMLCanvas*>(&Canvas);
     const bool Anchor = !URL.empty() && Html;
     if (Anchor)
-        Html->BeginAnchor(WebDocument ? WebDocument->ResolveURL(URL) : URL, FHyperlinkTarget, FHyperlinkTitle, NoHijax,
-                          URLEscaped);
+        Html->BeginAnchor(WebDocument ? WebDocument->ResolveURL(URL) : URL, Design().FHyperlinkTarget,
+                          Design().FHyperlinkTitle, NoHijax, URLEscaped);
     Canvas.WriteString("<div " + GetCtrlID() + GetCtrlHTMLStyle() + GetCtrlEnabledState() + GetCtrlHTMLHint() + ">");
     if ((CtrlStyles & csBackgroundImg) && FControlBackground->UseEffectText())
         Text.clear();

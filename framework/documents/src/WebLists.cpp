@@ -88,7 +88,7 @@ void ListBox::RenderControlHTML(TWebCanvas& Canvas) {
         const std::string Name = GetItemName(i);
         std::string Style = ItemStyle;
         if (Name.empty())
-            Style += "height:" + IntToStr(fFont.GetProperty_Size()) + "pt;";
+            Style += "height:" + IntToStr(Design().fFont.GetProperty_Size()) + "pt;";
         // The value attribute is escaped once; the browser reads the value as it was.
         Canvas.WritelnString("<li" + Attribute("style", Style) + Attribute("itemvalue", EnQuote(GetItemValue(i))) +
                              ">" + Name + "</li>");
@@ -161,7 +161,7 @@ void ComboBox::Loaded() {
 std::string ComboBox::GetProperty_Value() { return IsVariant && DBField ? GetProperty_DBValue() : std::string(); }
 
 void ComboBox::CheckRelationship() {
-    if (fDataField.empty())
+    if (Design().fDataField.empty())
         return;
     TDBFieldInfo* Info = GetDBFieldInfo(false);
     if (!Info || Info->FieldRelationshipKind == frkNone)

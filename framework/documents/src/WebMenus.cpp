@@ -55,15 +55,15 @@ std::string TDropContainerBackground::GetBackgroundSizeStyle(const TBackgroundOb
 
 std::string DropDown::GetProperty_Caption() const {
     if (const TWebControl* Button = GetPart(DropButton::StaticClass()))
-        return Button->fCaption;
-    return fCaption;
+        return Button->Design().fCaption;
+    return Design().fCaption;
 }
 
 void DropDown::SetProperty_Caption(std::string_view Value) {
     if (TWebControl* Button = GetPart(DropButton::StaticClass()))
-        Button->fCaption = std::string(Value);
+        Button->EditDesign().fCaption = std::string(Value);
     else
-        fCaption = std::string(Value);
+        EditDesign().fCaption = std::string(Value);
 }
 
 DropContainer::DropContainer() : FDropBackground(std::make_unique<TDropContainerBackground>(*this)) {}

@@ -106,10 +106,10 @@ void Repeater::SetUp() {
         Control.OwnerBandKind = Band->Kind;
         Control.OwnerBand = Band;
         Control.WebDocument = FForm;
-        if (Control.fDataField.empty())
+        if (Control.Design().fDataField.empty())
             return;
         Control.IsVariant = true;
-        Control.IsExpression = Control.fDataField.starts_with('=');
+        Control.IsExpression = Control.Design().fDataField.starts_with('=');
     };
     Own(*Band);
     ForEachBelow(*Band, Own);

@@ -33,8 +33,9 @@ void FileUploader::RenderControlHTML(TWebCanvas& Canvas) {
     const std::string DocumentName = WebDocument ? WebDocument->Name : std::string();
     const std::string TableName = WebDocument ? WebDocument->fDataSource : std::string();
     const std::pair<const char*, const std::string*> Fields[] = {
-        {"YRQ$CTRL_NAME", &Name},        {"YRQ$FORM_NAME", &DocumentName}, {"YRQ$TABLE_NAME", &TableName},
-        {"YRQ$FIELD_NAME", &fDataField}, {"YRQ$KEY_FIELD_NAME", nullptr},  {"YRQ$KEY_FIELD_VALUE", nullptr},
+        {"YRQ$CTRL_NAME", &Name},        {"YRQ$FORM_NAME", &DocumentName},
+        {"YRQ$TABLE_NAME", &TableName},  {"YRQ$FIELD_NAME", &Design().fDataField},
+        {"YRQ$KEY_FIELD_NAME", nullptr}, {"YRQ$KEY_FIELD_VALUE", nullptr},
     };
     for (const auto& [FieldName, Value] : Fields)
         Canvas.WritelnString("<input" + HtmlAttribute("type", "hidden") + HtmlAttribute("name", FieldName) +
@@ -65,7 +66,7 @@ void FileUploader::RenderControlHTML(TWebCanvas& Canvas) {
     Browse.AddString("text-align", "Left");
     Browse.AddColor("background-color", fColor);
     Browse.SetBorder(fColor, 0, TBorderStyle::bsNone, fBorderSides, false);
-    Browse.SetFont(fFont);
+    Browse.SetFont(Design().fFont);
     Canvas.WritelnString("<input type=file name=\"YRQ$UPLOADCONTENT\" " + GetCtrlIDExt("YRQ$UPLOADCONTENT") + " " +
                          Browse.Get() + (fEnabled ? "" : " DISABLED=\"disabled\" ") + "/>");
     Canvas.WritelnString("</div>");

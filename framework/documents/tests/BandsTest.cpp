@@ -165,7 +165,7 @@ TEST_F(Bands, OuterDivFloatsAndClearsAsATableOverLayoutViewModeAndColumn) {
 }
 
 TEST_F(Bands, OpenAndCloseTheirDivsWithAnInnerFlowForHorizontalFlow) {
-    Header->fHint = "a \"hint\"";
+    Header->EditDesign().fHint = "a \"hint\"";
     const std::string Plain = Opening(*Header);
     EXPECT_EQ(Plain.rfind("<div style=\"clear:both;\"><div  id=\"F_PageHeader\" ", 0), 0u) << Plain;
     EXPECT_EQ(Plain.find("Flow"), std::string::npos) << Plain;

@@ -73,7 +73,7 @@ protected:
     T& Bound(const char* Name, const char* Field) {
         T* C = New<T>().release();
         C->CreateAsChild(Doc.get(), Name);
-        C->fDataField = Field;
+        C->EditDesign().fDataField = Field;
         C->IsVariant = true;
         C->DBField = &Records->FieldByName(Field);
         C->SetBounds(1000, 1000, 7000, 7000);
@@ -104,7 +104,7 @@ TEST_F(FirebirdBound, CheckBoxesShowTheirBooleanColumnNotTheirOwnState) {
         for (std::uint8_t Own : {0, 1}) {
             auto& Box = Bound<CheckBox>("Done", "DONE");
             Box.Checked = Own;
-            Box.fCaption = "Done";
+            Box.EditDesign().fCaption = "Done";
             EXPECT_EQ(Box.GetProperty_Checked(), C.Checked) << C.Guid << " own " << int(Own);
             EXPECT_EQ(Has(Html(Box), " type=\"checkbox\" checked=\"checked\" "), C.Checked) << C.Guid << Html(Box);
         }

@@ -172,7 +172,7 @@ TEST(DateTimeEdit, FormatNamesMapAndOtherFormatsStay) {
     for (const Case& C : Cases)
         EXPECT_EQ(MapDateTimeFormat(C.Format), C.Pattern) << C.Format;
     DateTimeEdit Edit;
-    EXPECT_EQ(Edit.fFormat, "dfMedium");
+    EXPECT_EQ(Edit.Design().fFormat, "dfMedium");
     EXPECT_EQ(Edit.Mode, TDateTimeMode::eDate);
     EXPECT_EQ(Edit.GetProperty_DBValue(), "") << "unbound";
 }
@@ -204,16 +204,16 @@ TEST_F(BoundDateTimes, FormatsInEachModeWithTheMappedFormat) {
                  {"dfLong", TDateTimeMode::eDate, "D"},
                  {"yyyy-mm-dd", TDateTimeMode::eDate, "yyyy-mm-dd"}};
     for (const Case& C : Cases) {
-        Edit->fFormat = C.Format;
+        Edit->EditDesign().fFormat = C.Format;
         Edit->Mode = C.Mode;
         const std::string Expected = Locale.DateTimeLocale().ToString(
             Locale.DateTimeLocale().GetDateTimeFormat(C.Pattern, static_cast<std::int32_t>(C.Mode)), 0, 45000.5);
         EXPECT_EQ(Edit->GetProperty_DBValue(), Expected) << C.Format << " " << int(C.Mode);
     }
-    Edit->fFormat = "dfShortMMDDYYYY";
+    Edit->EditDesign().fFormat = "dfShortMMDDYYYY";
     Edit->Mode = TDateTimeMode::eDate;
     EXPECT_EQ(Edit->GetProperty_DBValue(), "3/15/2023");
-    Edit->fFormat = "yyyy";
+    Edit->EditDesign().fFormat = "yyyy";
     EXPECT_EQ(Edit->GetProperty_DBValue(), "2023") << "any other format is used as it is";
 }
 

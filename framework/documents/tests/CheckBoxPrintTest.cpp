@@ -58,7 +58,7 @@ TEST(CheckBoxPrint, TheStatesBitmapSitsLeftOfTheBoxAndTheCaptionPrintsWithoutIt)
         Box->CreateAsChild(Doc.get(), "Ok");
         Box->SetBounds(Pixel(100), Pixel(100), Pixel(200), Pixel(20));
         Box->Checked = 1;
-        Box->fCaption = "Accepted";
+        Box->EditDesign().fCaption = "Accepted";
         TDevicePDFCanvas Canvas(nullptr, Doc.get());
         Canvas.OpenDocument(0, 0, 210000, 297000);
         ASSERT_TRUE(Box->RenderPDF(Canvas));

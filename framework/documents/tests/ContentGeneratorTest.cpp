@@ -196,7 +196,7 @@ TEST_F(Generator, ControlsAreBoundByTheFieldsSystemNameAndAggregatesByName) {
     std::vector<TWebControl*> Made;
     for (const Bound& B : Controls) {
         TWebControl* C = Add(B.Band, B.Name);
-        C->fDataField = B.DataField;
+        C->EditDesign().fDataField = B.DataField;
         C->IsVariant = B.Variant;
         C->IsAggregate = B.Aggregate;
         C->IsExpression = B.Expression;

@@ -1,7 +1,9 @@
 // Control objects recycled between threads: controls of several sizes (one beyond the kept
 // sizes) and backgrounds in place and on the heap, made on one thread and freed on another,
-// come back as fresh controls; clones made from recycled blocks match their template. Run
-// under AddressSanitizer, a block handed out twice or too small is reported.
+// come back as fresh controls; clones made from recycled blocks match their template; clones
+// made on many threads at once share the template's texts and change only their own. Run under
+// AddressSanitizer, a block handed out twice or too small is reported; under ThreadSanitizer, a
+// write into a shared template.
 #include <ombrel/WebButtons.h>
 #include <ombrel/WebControl.h>
 
@@ -73,7 +75,7 @@ std::vector<TWebControl*> MakeControls(int Rounds) {
                 W->Extra.fill('w');
             if (auto* H = dynamic_cast<HugeControl*>(C))
                 H->Extra.fill('h');
-            C->fCaption = std::string(40, 'c');
+            C->EditDesign().fCaption = std::string(40, 'c');
             New<TWebControl>().release()->CreateAsChild(C, "Child");
             Made.push_back(C);
         }
@@ -99,7 +101,7 @@ TEST(ControlRecycling, ControlsFreedOnAnotherThreadComeBackFresh) {
             C->ChildObjects->Delete(0);
             auto* Fresh = static_cast<TWebControl*>(C->ClassType()->Create());
             EXPECT_EQ(Fresh->fColor, 0xFFFFFFu);
-            EXPECT_TRUE(Fresh->fCaption.empty());
+            EXPECT_TRUE(Fresh->Design().fCaption.empty());
             EXPECT_EQ(Fresh->ChildObjects->Count(), 0);
             EXPECT_EQ(&Fresh->FControlBackground->fOwner, Fresh);
             for (const auto& K : Kinds)
@@ -120,7 +122,7 @@ TEST(ControlRecycling, ClonesFromRecycledBlocksMatchTheirTemplate) {
     for (int i = 0; i < 40; ++i) {
         auto* C = static_cast<TWebControl*>(Kinds[i % std::size(Kinds)].Class->Create());
         C->CreateAsChild(Template.get(), "C" + std::to_string(i));
-        C->fHint = "Hint of control number " + std::to_string(i);
+        C->EditDesign().fHint = "Hint of control number " + std::to_string(i);
     }
     std::vector<TOwned<TWebControl>> Clones;
     for (int Round = 0; Round < 4; ++Round) {
@@ -139,12 +141,44 @@ TEST(ControlRecycling, ClonesFromRecycledBlocksMatchTheirTemplate) {
                 const TWebControl* T = Template->ChildObjects->GetItems(i);
                 EXPECT_EQ(C->ClassType(), T->ClassType());
                 EXPECT_EQ(C->Name, T->Name);
-                EXPECT_EQ(C->fHint, T->fHint);
+                EXPECT_EQ(C->Design().fHint, T->Design().fHint);
                 EXPECT_EQ(C->Parent, Clone.get());
                 EXPECT_EQ(&C->FControlBackground->fOwner, C);
             }
         }
     }
+}
+
+TEST(ControlRecycling, ClonesOnManyThreadsChangeOnlyTheirOwnTexts) {
+    TOwned<TWebControl> Template = New<TWebControl>();
+    for (int i = 0; i < 20; ++i) {
+        auto* C = static_cast<TWebControl*>(Kinds[i % std::size(Kinds)].Class->Create());
+        C->CreateAsChild(Template.get(), "C" + std::to_string(i));
+        C->EditDesign().fCaption = "Caption of template control " + std::to_string(i);
+    }
+    std::vector<std::thread> Threads;
+    std::array<int, 8> Wrong{};
+    for (std::size_t t = 0; t < Wrong.size(); ++t)
+        Threads.emplace_back([&, t] {
+            for (int Round = 0; Round < 50; ++Round) {
+                TOwned<TWebControl> Clone = New<TWebControl>();
+                Clone->InitFromTemplate(*Template);
+                for (std::int32_t i = 0; i < Clone->ChildObjects->Count(); i += 2)
+                    Clone->ChildObjects->GetItems(i)->SetProperty_Value("Thread " + std::to_string(t));
+                for (std::int32_t i = 0; i < Clone->ChildObjects->Count(); ++i) {
+                    const std::string& Caption = Clone->ChildObjects->GetItems(i)->Design().fCaption;
+                    if (Caption != (i % 2 == 0 ? "Thread " + std::to_string(t)
+                                               : "Caption of template control " + std::to_string(i)))
+                        ++Wrong[t];
+                }
+            }
+        });
+    for (std::thread& T : Threads)
+        T.join();
+    EXPECT_EQ(Wrong, (std::array<int, 8>{}));
+    for (std::int32_t i = 0; i < Template->ChildObjects->Count(); ++i)
+        EXPECT_EQ(Template->ChildObjects->GetItems(i)->Design().fCaption,
+                  "Caption of template control " + std::to_string(i));
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -131,13 +131,13 @@ TEST_F(ControlTemplates, ChildControlsAreMadeReadAndNamed) {
                     "<c7 yrq:class=\"TextLabel\" yrq:name=\"DesignOnly\" DesignTimeOnly=\"True\"/>"
                     "<c8 yrq:class=\"Gauge\" IsCustomControl=\"\"/>"
                     "</yrq:object>");
-    EXPECT_EQ(Doc->ObjectType, "Order");
+    EXPECT_EQ(Doc->Design().ObjectType, "Order");
     EXPECT_EQ(Doc->fWidth, 20000);
     ASSERT_EQ(Doc->ChildObjects->Count(), 2);
     TWebControl* Box = Doc->ChildObjects->GetItems(0);
     EXPECT_EQ(Box->ClassType(), Container::StaticClass());
     EXPECT_EQ(Box->Name, "Box");
-    EXPECT_EQ(Box->ObjectType, "TWebPanel");
+    EXPECT_EQ(Box->Design().ObjectType, "TWebPanel");
     EXPECT_EQ(Box->fLeft, 100);
     EXPECT_EQ(Box->fHeight, 5000);
     EXPECT_EQ(Box->Parent, Doc.get());
@@ -147,13 +147,13 @@ TEST_F(ControlTemplates, ChildControlsAreMadeReadAndNamed) {
     TWebControl* Title = Box->ChildObjects->GetItems(0);
     EXPECT_EQ(Title->ClassType(), TextLabel::StaticClass());
     EXPECT_EQ(Title->Name, "Title");
-    EXPECT_EQ(Title->fCaption, "Parts");
+    EXPECT_EQ(Title->Design().fCaption, "Parts");
     EXPECT_EQ(Title->fTop, 200);
     EXPECT_EQ(Title->Parent, Box);
     TWebControl* Custom = Doc->ChildObjects->GetItems(1);
     EXPECT_EQ(Custom->ClassType(), CustomControl::StaticClass());
     EXPECT_EQ(Custom->Name, "Custom");
-    EXPECT_EQ(Custom->ObjectType, "Gauge");
+    EXPECT_EQ(Custom->Design().ObjectType, "Gauge");
     EXPECT_EQ(Custom->fWidth, 7);
 }
 
@@ -311,8 +311,8 @@ TEST_F(ArchivedTemplates, CatalogueStartReadsPropertiesCollectionsListsSetsAndCh
     ASSERT_EQ(Box->ChildObjects->Count(), 2);
     TWebControl* Title = Box->ChildObjects->GetItems(0);
     EXPECT_EQ(Title->ClassType(), TextLabel::StaticClass());
-    EXPECT_EQ(Title->ObjectType, "TWebLabel");
-    EXPECT_EQ(Title->fCaption, "Parts");
+    EXPECT_EQ(Title->Design().ObjectType, "TWebLabel");
+    EXPECT_EQ(Title->Design().fCaption, "Parts");
     auto* Speed = dynamic_cast<Dial*>(Box->ChildObjects->GetItems(1));
     ASSERT_NE(Speed, nullptr);
     EXPECT_EQ(Speed->Name, "Speed");

@@ -311,7 +311,7 @@ TEST(ImageBundle, NavigationPicturesComeFromTheNavigatorBundle) {
     Next->CreateAsChild(Doc.get(), "Next");
     Next->ResourceID = "SNextRecord_Flat.png";
     Next->Picture = "Blue/SNextRecord_Flat.png";
-    Next->fHint = "Next <Record>";
+    Next->EditDesign().fHint = "Next <Record>";
     Next->SetBounds(0, 0, Pixel(20), Pixel(20));
     Next->LoadedFromResources();
     Next->Loaded();

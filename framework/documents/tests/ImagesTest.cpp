@@ -88,7 +88,7 @@ struct Pictures : DataHandlers {
 TEST_F(Pictures, AnUnpackedImageWritesOneEscapedElement) {
     auto* I = Add<Image>(Doc.get(), "Logo");
     I->Picture = "logo.png\" onerror=\"alert(1)";
-    I->fHint = "<Logo> & \"co\"";
+    I->EditDesign().fHint = "<Logo> & \"co\"";
     I->SetBounds(0, 0, 25400, 25400);
     const std::string Out = Draw(*I);
     EXPECT_EQ(Out.find("onerror=\"alert"), std::string::npos) << Out;
@@ -176,7 +176,7 @@ TEST_F(Pictures, LoadingTakesThePictureFromTheBackground) {
         auto* I = Add<Image>(Doc.get(), "Logo");
         I->Picture = "own.png";
         I->Bundled = C.Bundled;
-        I->fDataField = C.DataField;
+        I->EditDesign().fDataField = C.DataField;
         I->FControlBackground->SetBackgroundImage(C.Background);
         I->LoadedFromResources();
         I->Loaded();
@@ -192,7 +192,7 @@ TEST_F(Pictures, APackedImageWritesItsDivAndTheBundlesPictureAtItsOffsets) {
     auto* I = Add<Image>(Doc.get(), "Logo");
     I->SetBounds(Pixel(10), Pixel(20), Pixel(16), Pixel(12));
     I->Bundled = 1;
-    I->fHint = "\"Logo\" <b>";
+    I->EditDesign().fHint = "\"Logo\" <b>";
     I->FControlBackground->SetBackgroundImage("logo.png");
     I->LoadedFromResources();
     I->Loaded();
@@ -291,7 +291,7 @@ TEST_F(PrintedPictures, APngWithAlphaFromABlobPrintsWithItsSoftMask) {
     Recordset->ParamByName("PART_ID").SetProperty_AsString("P9");
     Recordset->Open();
     Image* I = Picture("Photo");
-    I->fDataField = "DOC";
+    I->EditDesign().fDataField = "DOC";
     I->IsVariant = true;
     I->DBField = Recordset->FindField("DOC");
     ASSERT_NE(I->DBField, nullptr);

@@ -121,8 +121,8 @@ protected:
 
 TEST_F(FirebirdCombos, SortedLookedUpItemsAreEscapedAndKeepTheirKeys) {
     ComboBox& Made = Combo("MAKERS", 50, true);
-    Made.fCaption = "Pick <one>";
-    static_cast<TWebControl*>(Made.ChildObjects->GetItems(0))->fCaption = "typed";
+    Made.EditDesign().fCaption = "Pick <one>";
+    static_cast<TWebControl*>(Made.ChildObjects->GetItems(0))->EditDesign().fCaption = "typed";
     const std::vector<std::string> Expected = {"3=",      "4=&lt;b onclick=&quot;x()&quot;&gt;It's &amp; co&lt;/b&gt;",
                                                "2=Alpha", "5=alpha",
                                                "6=Alpha", "=No key",

@@ -52,7 +52,7 @@ TEST_F(Lists, ItemsAsATableOfEscapingModes) {
     };
     for (const Case& C : Cases) {
         auto* L = Add<ListBox>(Doc.get(), "L");
-        L->fFont.SetProperty_Size(8);
+        L->EditDesign().fFont.SetProperty_Size(8);
         L->EncodeHTMLEntities = C.Encode;
         L->Items->Add(C.Item);
         const std::string Out = Html(*L);
@@ -121,7 +121,7 @@ TEST_F(LookupCombos, LookupNamesComeFromTheFieldsRelationUnlessSet) {
     Maker.RelatedKeyField = "MAKER_ID";
     Maker.RelatedLabelField = "MAKER_NAME";
     auto* Related = Add<ComboBox>(Doc.get(), "R");
-    Related->fDataField = "MAKER";
+    Related->EditDesign().fDataField = "MAKER";
     Related->LookupTextField = "SHORT_NAME";
     Related->CheckRelationship();
     EXPECT_EQ(Related->LookupTextField, "SHORT_NAME") << "the template's name stays";
@@ -129,7 +129,7 @@ TEST_F(LookupCombos, LookupNamesComeFromTheFieldsRelationUnlessSet) {
     EXPECT_EQ(Related->LookupDataSource, "Makers");
     EXPECT_TRUE(Related->InLookupMode());
     auto* Plain = Add<ComboBox>(Doc.get(), "P");
-    Plain->fDataField = "NOTES";
+    Plain->EditDesign().fDataField = "NOTES";
     Plain->CheckRelationship();
     EXPECT_FALSE(Plain->InLookupMode()) << "a field without a relation";
     EXPECT_EQ(Plain->LookupMaxRecords, 50);

@@ -130,7 +130,7 @@ struct NavigationBars : testing::DataHandlers {
         DataHandlers::SetUp();
         Doc->Name = "Orders";
         Doc->ThemeName = "Blue";
-        Doc->fFont.SetName("Tahoma");
+        Doc->EditDesign().fFont.SetName("Tahoma");
         TheBand = New<Band>().release();
         TheBand->CreateAsChild(Doc.get(), "PageHeader");
         Panel = New<TWebControl>().release();
@@ -172,13 +172,13 @@ TEST_F(NavigationBars, ImagesLabelsAndEditsTakeTheirPlaces) {
           "ButtonStyle:Flat;Color:255;Spacing:5px;Margin:2px;BorderStyle:bsNone;FontSize:11;FontName:Verdana");
     ASSERT_EQ(Panel->ChildObjects->Count(), 8);
     EXPECT_EQ(Panel->Name, "Orders__NavigationPanel");
-    EXPECT_EQ(Panel->fFont.GetName(), "Tahoma") << "the panel takes the document's font";
+    EXPECT_EQ(Panel->Design().fFont.GetName(), "Tahoma") << "the panel takes the document's font";
     EXPECT_EQ(TheBand->fNavigationPanel, Panel);
     auto* First = dynamic_cast<NavImage*>(Panel->ChildObjects->GetItems(0));
     ASSERT_NE(First, nullptr);
     EXPECT_EQ(First->ResourceID, "SFirstRecord_Flat_FF0000.png") << "255 is pure red";
     EXPECT_EQ(First->Picture, "Blue/SFirstRecord_Flat_FF0000.png");
-    EXPECT_EQ(First->fHint, "First Record");
+    EXPECT_EQ(First->Design().fHint, "First Record");
     EXPECT_EQ(First->fCursor, -21);
     EXPECT_EQ(First->fLeft, Pixel(2));
     EXPECT_EQ(First->fTop, Pixel(2));
@@ -190,17 +190,17 @@ TEST_F(NavigationBars, ImagesLabelsAndEditsTakeTheirPlaces) {
     EXPECT_EQ(Current->fLeft, Pixel(2) + 2 * (Pixel(20) + Pixel(5)));
     auto* Edit = dynamic_cast<TextEdit*>(Panel->ChildObjects->GetItems(3));
     ASSERT_NE(Edit, nullptr);
-    EXPECT_EQ(Edit->fCaption, "0");
+    EXPECT_EQ(Edit->Design().fCaption, "0");
     EXPECT_EQ(Edit->fLeft, Current->fLeft + Pixel(6));
     EXPECT_EQ(Edit->fTop, Pixel(2) + Pixel(3));
     EXPECT_EQ(Edit->fWidth, Pixel(44) - Pixel(12));
     EXPECT_EQ(Edit->fHeight, Pixel(20) - 2 * Pixel(3));
-    EXPECT_EQ(Edit->fFont.GetName(), "Verdana");
-    EXPECT_EQ(Edit->fFont.GetProperty_Size(), 11);
+    EXPECT_EQ(Edit->Design().fFont.GetName(), "Verdana");
+    EXPECT_EQ(Edit->Design().fFont.GetProperty_Size(), 11);
     EXPECT_EQ(Edit->fTransparent, 1);
     auto* Count = dynamic_cast<TextLabel*>(Panel->ChildObjects->GetItems(5));
     ASSERT_NE(Count, nullptr);
-    EXPECT_EQ(Count->fHint, "Record Count");
+    EXPECT_EQ(Count->Design().fHint, "Record Count");
     EXPECT_EQ(Count->fAlignment, TAlignment::taCenter);
 }
 

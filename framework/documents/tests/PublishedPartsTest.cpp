@@ -67,36 +67,40 @@ TEST_F(PublishedParts, TemplatesSetEachPartByPathInAttributesAndElements) {
         std::string Body; // attributes, ">", elements
         TCheck Check;
     } const Cases[] = {
-        {"PartsLabel", "Font.Name=\"'Tahoma'\">", [](TWebControl& C) { EXPECT_EQ(C.fFont.GetName(), "Tahoma"); }},
+        {"PartsLabel", "Font.Name=\"'Tahoma'\">",
+         [](TWebControl& C) { EXPECT_EQ(C.Design().fFont.GetName(), "Tahoma"); }},
         {"PartsLabel", "><Font.Name>Verdana</Font.Name>",
-         [](TWebControl& C) { EXPECT_EQ(C.fFont.GetName(), "Verdana"); }},
+         [](TWebControl& C) { EXPECT_EQ(C.Design().fFont.GetName(), "Verdana"); }},
         // The size sets the height (pixels at 96 dpi, negative), and reads back from it.
         {"PartsLabel", "Font.Size=\"12\">",
          [](TWebControl& C) {
-             EXPECT_EQ(C.fFont.GetHeight(), -16);
-             EXPECT_EQ(C.fFont.GetProperty_Size(), 12);
+             EXPECT_EQ(C.Design().fFont.GetHeight(), -16);
+             EXPECT_EQ(C.Design().fFont.GetProperty_Size(), 12);
          }},
-        {"PartsLabel", "><Font.Size>9</Font.Size>", [](TWebControl& C) { EXPECT_EQ(C.fFont.GetHeight(), -12); }},
-        {"PartsLabel", "Font.Height=\"-20\">", [](TWebControl& C) { EXPECT_EQ(C.fFont.GetProperty_Size(), 15); }},
-        {"PartsLabel", "Font.Color=\"clRed\">", [](TWebControl& C) { EXPECT_EQ(C.fFont.GetColor(), 0x0000FF); }},
+        {"PartsLabel", "><Font.Size>9</Font.Size>",
+         [](TWebControl& C) { EXPECT_EQ(C.Design().fFont.GetHeight(), -12); }},
+        {"PartsLabel", "Font.Height=\"-20\">",
+         [](TWebControl& C) { EXPECT_EQ(C.Design().fFont.GetProperty_Size(), 15); }},
+        {"PartsLabel", "Font.Color=\"clRed\">",
+         [](TWebControl& C) { EXPECT_EQ(C.Design().fFont.GetColor(), 0x0000FF); }},
         {"PartsLabel", "><Font.Color>16711680</Font.Color>",
-         [](TWebControl& C) { EXPECT_EQ(C.fFont.GetColor(), 0xFF0000); }},
+         [](TWebControl& C) { EXPECT_EQ(C.Design().fFont.GetColor(), 0xFF0000); }},
         {"PartsLabel", "Font.Style=\"5\">",
-         [](TWebControl& C) { EXPECT_EQ(C.fFont.GetStyle(), fsBold | fsUnderline); }},
+         [](TWebControl& C) { EXPECT_EQ(C.Design().fFont.GetStyle(), fsBold | fsUnderline); }},
         {"PartsLabel", "><Font.Style yrq:type=\"set\"><fsItalic/><fsStrikeOut/><fsShadow/></Font.Style>",
-         [](TWebControl& C) { EXPECT_EQ(C.fFont.GetStyle(), fsItalic | fsStrikeOut); }},
+         [](TWebControl& C) { EXPECT_EQ(C.Design().fFont.GetStyle(), fsItalic | fsStrikeOut); }},
         {"PartsLabel", "><Font.Properties yrq:type=\"list\"><i>Name</i><i>'#Theme#Fonts.Body'</i></Font.Properties>",
          [](TWebControl& C) {
-             EXPECT_EQ(C.fFont.GetProperties(), (TLines{"Name", "#Theme#Fonts.Body"}));
+             EXPECT_EQ(C.Design().fFont.GetProperties(), (TLines{"Name", "#Theme#Fonts.Body"}));
          }},
         // The property list as a string list object or a list element.
         {"PartsLabel", "><Properties><Strings><s>Color</s><s>'#Theme#Styles.Box.Color'</s></Strings></Properties>",
          [](TWebControl& C) {
-             EXPECT_EQ(C.FProperties, (TLines{"Color", "#Theme#Styles.Box.Color"}));
+             EXPECT_EQ(C.Design().FProperties, (TLines{"Color", "#Theme#Styles.Box.Color"}));
          }},
         {"PartsLabel", "><Properties yrq:type=\"list\"><i>BorderWidth</i><i>3</i></Properties>",
          [](TWebControl& C) {
-             EXPECT_EQ(C.FProperties, (TLines{"BorderWidth", "3"}));
+             EXPECT_EQ(C.Design().FProperties, (TLines{"BorderWidth", "3"}));
          }},
         // Control styles: one item per element; style texts expand, NSProps appends.
         {"PartsLabel",
@@ -106,21 +110,22 @@ TEST_F(PublishedParts, TemplatesSetEachPartByPathInAttributesAndElements) {
          "<NSProps yrq:type=\"list\"><i>Cursor</i><i>crHandPoint</i></NSProps><Font.Name>Courier</Font.Name>"
          "</item></ControlStyles>",
          [](TWebControl& C) {
-             ASSERT_EQ(C.FControlStyles.Count(), 2);
-             EXPECT_EQ(C.FControlStyles.GetItems(0)->FProperties,
+             ASSERT_EQ(C.Design().FControlStyles.Count(), 2);
+             EXPECT_EQ(C.Design().FControlStyles.GetItems(0)->FProperties,
                        (TLines{"Style=#Theme#Styles.Heading.Style", "Color=#Theme#Styles.Heading.Color",
                                "BorderWidth=#Theme#Styles.Heading.BorderWidth"}));
-             EXPECT_EQ(C.FControlStyles.GetItems(0)->FFont.GetProperties(), (TLines{"Name", "Arial"}));
-             EXPECT_EQ(C.FControlStyles.GetItems(1)->FProperties, (TLines{"Color", "255", "Cursor", "crHandPoint"}));
-             EXPECT_EQ(C.FControlStyles.GetItems(1)->FFont.GetName(), "Courier");
+             EXPECT_EQ(C.Design().FControlStyles.GetItems(0)->FFont.GetProperties(), (TLines{"Name", "Arial"}));
+             EXPECT_EQ(C.Design().FControlStyles.GetItems(1)->FProperties,
+                       (TLines{"Color", "255", "Cursor", "crHandPoint"}));
+             EXPECT_EQ(C.Design().FControlStyles.GetItems(1)->FFont.GetName(), "Courier");
          }},
         // A style font's text expands under the style's name.
         {"PartsLabel",
          "><ControlStyles yrq:type=\"collection\"><item><Properties yrq:type=\"list\"><i>Style</i><i>Box</i>"
          "</Properties><Font.SProps>Name,Color</Font.SProps></item></ControlStyles>",
          [](TWebControl& C) {
-             ASSERT_EQ(C.FControlStyles.Count(), 1);
-             EXPECT_EQ(C.FControlStyles.GetItems(0)->FFont.GetProperties(),
+             ASSERT_EQ(C.Design().FControlStyles.Count(), 1);
+             EXPECT_EQ(C.Design().FControlStyles.GetItems(0)->FFont.GetProperties(),
                        (TLines{"Name=Box.Font.Name", "Color=Box.Font.Color"}));
          }},
         // The background by path, and through an image effect element.
@@ -158,15 +163,15 @@ TEST_F(PublishedParts, TemplatesSetEachPartByPathInAttributesAndElements) {
 TEST_F(PublishedParts, BadTemplateValuesLeaveEachPartAsItWas) {
     using TCheck = std::function<void(TWebControl&)>;
     const TCheck FontUnchanged = [](TWebControl& C) {
-        EXPECT_EQ(C.fFont.GetName(), "Arial");
-        EXPECT_EQ(C.fFont.GetHeight(), TFont::HeightNotSet);
-        EXPECT_EQ(C.fFont.GetStyle(), 0);
-        EXPECT_EQ(C.fFont.GetColor(), 0);
+        EXPECT_EQ(C.Design().fFont.GetName(), "Arial");
+        EXPECT_EQ(C.Design().fFont.GetHeight(), TFont::HeightNotSet);
+        EXPECT_EQ(C.Design().fFont.GetStyle(), 0);
+        EXPECT_EQ(C.Design().fFont.GetColor(), 0);
     };
     const TCheck NoStyleLines = [](TWebControl& C) {
-        ASSERT_EQ(C.FControlStyles.Count(), 1);
-        EXPECT_TRUE(C.FControlStyles.GetItems(0)->FProperties.empty());
-        EXPECT_TRUE(C.FControlStyles.GetItems(0)->FFont.GetProperties().empty());
+        ASSERT_EQ(C.Design().FControlStyles.Count(), 1);
+        EXPECT_TRUE(C.Design().FControlStyles.GetItems(0)->FProperties.empty());
+        EXPECT_TRUE(C.Design().FControlStyles.GetItems(0)->FFont.GetProperties().empty());
     };
     const std::pair<std::string, TCheck> Cases[] = {
         {"Font.Size=\"abc\" Font.Weight=\"3\" Font.Style=\"16\" Font.Color=\"clNowhere\">", FontUnchanged},
@@ -179,7 +184,7 @@ TEST_F(PublishedParts, BadTemplateValuesLeaveEachPartAsItWas) {
          NoStyleLines},
         {"Properties=\"Color\" ControlBackground=\"x.png\" ControlBackground.Nothing=\"1\">",
          [](TWebControl& C) {
-             EXPECT_TRUE(C.FProperties.empty());
+             EXPECT_TRUE(C.Design().FProperties.empty());
              EXPECT_TRUE(C.FControlBackground->fBackgroundImage.empty());
          }},
     };
@@ -303,15 +308,15 @@ TEST_F(PublishedParts, EverySerialiserCarriesAFontThroughItsAccessors) {
 // The XML text reader reads no collections: controls travel as XML elements and JSON.
 TEST_F(PublishedParts, ElementAndJSONFormsCarryEveryPartOfAControl) {
     TOwned<Button> Source = New<Button>();
-    Source->fFont.SetName("Georgia");
-    Source->fFont.SetHeight(-21); // 15.75 points: the height, not the rounded size, comes back
-    Source->fFont.SetColor(0x123456);
-    Source->fFont.SetStyle(fsItalic | fsStrikeOut);
-    Source->fFont.SetProperty_Properties({"Name", "#Theme#Fonts.Head"});
-    Source->FProperties = {"Color", "#Theme#Styles.Box.Color", "BorderWidth", "2"};
+    Source->EditDesign().fFont.SetName("Georgia");
+    Source->EditDesign().fFont.SetHeight(-21); // 15.75 points: the height, not the rounded size, comes back
+    Source->EditDesign().fFont.SetColor(0x123456);
+    Source->EditDesign().fFont.SetStyle(fsItalic | fsStrikeOut);
+    Source->EditDesign().fFont.SetProperty_Properties({"Name", "#Theme#Fonts.Head"});
+    Source->EditDesign().FProperties = {"Color", "#Theme#Styles.Box.Color", "BorderWidth", "2"};
     for (int i = 0; i < 2; ++i) {
         auto* Style = New<TControlStyle>().release();
-        Source->FControlStyles.Add(Style);
+        Source->EditDesign().FControlStyles.Add(Style);
         Style->FProperties = {"Style", "S" + std::to_string(i)};
         Style->FFont.SetName("F" + std::to_string(i));
         Style->FFont.SetProperty_Properties({"Color", std::to_string(i)});
@@ -329,16 +334,16 @@ TEST_F(PublishedParts, ElementAndJSONFormsCarryEveryPartOfAControl) {
         EXPECT_EQ(Text.find("SProps"), std::string::npos) << Text; // write-only: never written
         TOwned<Button> Copy = New<Button>();
         Form.Read(Text, *Copy);
-        EXPECT_EQ(Copy->fFont.GetName(), "Georgia");
-        EXPECT_EQ(Copy->fFont.GetHeight(), -21);
-        EXPECT_EQ(Copy->fFont.GetColor(), 0x123456);
-        EXPECT_EQ(Copy->fFont.GetStyle(), fsItalic | fsStrikeOut);
-        EXPECT_EQ(Copy->fFont.GetProperties(), Source->fFont.GetProperties());
-        EXPECT_EQ(Copy->FProperties, Source->FProperties);
-        ASSERT_EQ(Copy->FControlStyles.Count(), 2);
+        EXPECT_EQ(Copy->Design().fFont.GetName(), "Georgia");
+        EXPECT_EQ(Copy->Design().fFont.GetHeight(), -21);
+        EXPECT_EQ(Copy->Design().fFont.GetColor(), 0x123456);
+        EXPECT_EQ(Copy->Design().fFont.GetStyle(), fsItalic | fsStrikeOut);
+        EXPECT_EQ(Copy->Design().fFont.GetProperties(), Source->Design().fFont.GetProperties());
+        EXPECT_EQ(Copy->Design().FProperties, Source->Design().FProperties);
+        ASSERT_EQ(Copy->Design().FControlStyles.Count(), 2);
         for (int i = 0; i < 2; ++i) {
-            const TControlStyle& Style = *Copy->FControlStyles.GetItems(i);
-            EXPECT_EQ(Style.FProperties, Source->FControlStyles.GetItems(i)->FProperties) << i;
+            const TControlStyle& Style = *Copy->Design().FControlStyles.GetItems(i);
+            EXPECT_EQ(Style.FProperties, Source->Design().FControlStyles.GetItems(i)->FProperties) << i;
             EXPECT_EQ(Style.FFont.GetName(), "F" + std::to_string(i));
             EXPECT_EQ(Style.FFont.GetProperties(), (TLines{"Color", std::to_string(i)}));
             EXPECT_EQ(Style.FFont.FStyle, &Style); // the font knows its style in the copy
@@ -356,7 +361,7 @@ TEST_F(PublishedParts, ElementAndJSONFormsCarryEveryPartOfAControl) {
     for (const TForm& Form : {cForms[0], cForms[2]}) {
         TOwned<TWebControl> Copy = New<TWebControl>();
         Form.Read(Form.Write(*Plain), *Copy);
-        EXPECT_EQ(Copy->fFont.GetHeight(), TFont::HeightNotSet) << Form.Name;
+        EXPECT_EQ(Copy->Design().fFont.GetHeight(), TFont::HeightNotSet) << Form.Name;
         EXPECT_FALSE(Copy->FControlBackground->fAbsolutePath) << Form.Name;
     }
 }
@@ -379,25 +384,27 @@ TEST_F(PublishedParts, SerialisersRefuseBadPartValuesWithTheirError) {
         } catch (const Exception& E) {
             EXPECT_EQ(std::string(E.what()), C.Error) << C.JSON;
         }
-        EXPECT_EQ(Made->fFont.GetStyle(), 0) << C.JSON;
-        for (std::int32_t i = 0; i < Made->FControlStyles.Count(); ++i)
-            EXPECT_TRUE(Made->FControlStyles.GetItems(i)->FProperties.empty()) << C.JSON;
+        EXPECT_EQ(Made->Design().fFont.GetStyle(), 0) << C.JSON;
+        for (std::int32_t i = 0; i < Made->Design().FControlStyles.Count(); ++i)
+            EXPECT_TRUE(Made->Design().FControlStyles.GetItems(i)->FProperties.empty()) << C.JSON;
     }
 }
 
-TEST_F(PublishedParts, ClonesCopyStylesAndFontsAsTheirOwn) {
+TEST_F(PublishedParts, ClonesShareStylesAndFontsUntilTheyChangeThem) {
     TWebControl* Made = Read("PartsLabel", "Font.Size=\"14\"><ControlStyles yrq:type=\"collection\"><item>"
                                            "<Properties yrq:type=\"list\"><i>Color</i><i>1</i></Properties>"
                                            "</item></ControlStyles>");
     ASSERT_TRUE(Made);
     TOwned<TWebControl> Clone = New<PartsLabel>();
     Clone->InitFromTemplate(*Made);
-    ASSERT_EQ(Clone->FControlStyles.Count(), 1);
-    EXPECT_NE(Clone->FControlStyles.GetItems(0), Made->FControlStyles.GetItems(0));
-    Clone->FControlStyles.GetItems(0)->FProperties.push_back("x");
-    EXPECT_EQ(Made->FControlStyles.GetItems(0)->FProperties, (TLines{"Color", "1"}));
-    EXPECT_EQ(Clone->FControlStyles.GetItems(0)->FFont.FStyle, Clone->FControlStyles.GetItems(0));
-    EXPECT_EQ(Clone->fFont.GetProperty_Size(), 14);
+    ASSERT_EQ(Clone->Design().FControlStyles.Count(), 1);
+    EXPECT_EQ(&Clone->Design(), &Made->Design());
+    TControlStyle* Own = Clone->EditDesign().FControlStyles.GetItems(0);
+    EXPECT_NE(Own, Made->Design().FControlStyles.GetItems(0));
+    Own->FProperties.push_back("x");
+    EXPECT_EQ(Made->Design().FControlStyles.GetItems(0)->FProperties, (TLines{"Color", "1"}));
+    EXPECT_EQ(Own->FFont.FStyle, Own);
+    EXPECT_EQ(Clone->Design().fFont.GetProperty_Size(), 14);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ struct Repeaters : FirebirdParts {
         Template->DataSource = "Parts";
         auto* Id = New<TextLabel>().release();
         Id->CreateAsChild(Template.get(), "Id");
-        Id->fDataField = "PART_ID";
+        Id->EditDesign().fDataField = "PART_ID";
     }
     void TearDown() override {
         Doc.reset();

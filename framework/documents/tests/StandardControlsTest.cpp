@@ -270,7 +270,7 @@ TEST_F(StandardControls, TemplatesSetThePublishedFieldsAndClonesKeepThem) {
     EXPECT_EQ(Go->Default, 1);
     auto* Code = dynamic_cast<TextEdit*>(Doc->ChildObjects->GetItems(1));
     ASSERT_TRUE(Code);
-    EXPECT_EQ(Code->fCaption, "A-B");
+    EXPECT_EQ(Code->Design().fCaption, "A-B");
     EXPECT_EQ(Code->MaxLength, 20);
     EXPECT_EQ(Code->MultiLine, 1);
     EXPECT_EQ(Code->IsPassword, 0);
@@ -312,7 +312,7 @@ TEST_F(StandardControls, TemplatesSetThePublishedFieldsAndClonesKeepThem) {
     }
     EXPECT_EQ(static_cast<Button&>(*Clones[0].Copy).Default, 1);
     auto& CodeCopy = static_cast<TextEdit&>(*Clones[1].Copy);
-    EXPECT_EQ(CodeCopy.fCaption, "A-B");
+    EXPECT_EQ(CodeCopy.Design().fCaption, "A-B");
     EXPECT_EQ(CodeCopy.MaxLength, 20);
     EXPECT_EQ(CodeCopy.MultiLine, 1);
     EXPECT_EQ(CodeCopy.CharCase, TCharCase::ccUpperCase);

@@ -75,8 +75,8 @@ TEST(Menus, CaptionsGoThroughTheDropButton) {
     auto* WithButton = Add<DropDown>(Doc.get(), "D");
     auto* Button = Add<DropButton>(WithButton, "B");
     WithButton->SetProperty_Caption("Open <files>");
-    EXPECT_EQ(Button->fCaption, "Open <files>");
-    EXPECT_EQ(WithButton->fCaption, "");
+    EXPECT_EQ(Button->Design().fCaption, "Open <files>");
+    EXPECT_EQ(WithButton->Design().fCaption, "");
     EXPECT_EQ(WithButton->GetProperty_Caption(), "Open <files>");
     auto* Alone = Add<SubMenu>(Doc.get(), "S");
     Alone->SetProperty_Caption("Self");
@@ -105,16 +105,16 @@ TEST(Menus, DropBackgroundImageNames) {
 TEST(Menus, ASubmenuButtonAnswersAsItsSubmenu) {
     TOwned<TControlDocument> Doc = New<TControlDocument>();
     auto* Sub = Add<SubMenu>(Doc.get(), "S");
-    Sub->fCaption = "Parent value";
+    Sub->EditDesign().fCaption = "Parent value";
     auto* Button = Add<SubMenuButton>(Sub, "B");
-    Button->fCaption = "Own value";
-    Button->fDataField = "OWN";
-    Sub->fDataField = "PARENTS";
+    Button->EditDesign().fCaption = "Own value";
+    Button->EditDesign().fDataField = "OWN";
+    Sub->EditDesign().fDataField = "PARENTS";
     EXPECT_EQ(Button->GetProperty_Value(), "Parent value");
     EXPECT_EQ(Button->DataFieldSysName(), "PARENTS");
     TOwned<SubMenuButton> Orphan = New<SubMenuButton>();
-    Orphan->fCaption = "Own value";
-    Orphan->fDataField = "OWN";
+    Orphan->EditDesign().fCaption = "Own value";
+    Orphan->EditDesign().fDataField = "OWN";
     EXPECT_EQ(Orphan->GetProperty_Value(), "Own value");
     EXPECT_EQ(Orphan->DataFieldSysName(), "OWN");
 }

@@ -40,7 +40,7 @@ struct UploadForm : DataHandlers {
         Doc->fDataSource = Table;
         auto* Up = New<FileUploader>().release();
         Up->CreateAsChild(Doc.get(), "Up1");
-        Up->fDataField = Field;
+        Up->EditDesign().fDataField = Field;
         THTMLCanvas Canvas(nullptr, Doc.get());
         Up->RenderControlHTML(Canvas);
         const std::string Html = Canvas.Text();

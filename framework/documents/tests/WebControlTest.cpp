@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ombrel {
 namespace {
 
@@ -48,9 +50,9 @@ TEST_F(ControlTree, CssGroups) {
         EXPECT_EQ(C->GetCtrlHTMLMarginStyle(), M.Expected);
     }
 
-    C->fFont.SetName("Arial");
-    C->fFont.SetProperty_Size(10);
-    C->fFont.SetStyle(fsBold | fsUnderline | fsStrikeOut);
+    C->EditDesign().fFont.SetName("Arial");
+    C->EditDesign().fFont.SetProperty_Size(10);
+    C->EditDesign().fFont.SetStyle(fsBold | fsUnderline | fsStrikeOut);
     EXPECT_EQ(C->GetCtrlHTMLFontStyle(), "font-family:'Arial';font-size:10pt;color: #000000;font-weight:bold;"
                                          "text-decoration: underline line-through;");
     C->fVisible = 0;
@@ -61,7 +63,7 @@ TEST_F(ControlTree, CssGroups) {
 
     C->SetBounds(25400, 2 * 25400, 25400 / 2, 1000);
     C->fVisible = 1;
-    C->fFont.SetName("");
+    C->EditDesign().fFont.SetName("");
     C->fCursor = -1;
     C->fMargins.Assign(*New<TYQMargins>());
     EXPECT_EQ(C->GetCtrlInnerHTMLStyle(),
@@ -96,9 +98,9 @@ TEST_F(ControlTree, IdentifiersWithBandAndRepeaterIndexes) {
 
 TEST_F(ControlTree, OpeningTagEscapesTheHintAndChecksNoTemplateLink) {
     TWebControl* C = Add(Doc.get(), "L");
-    C->fHint = "Tom \"&\" <Jerry>";
-    C->FHyperlink = "page.html";
-    C->FHyperlinkTitle = "a\"b";
+    C->EditDesign().fHint = "Tom \"&\" <Jerry>";
+    C->EditDesign().FHyperlink = "page.html";
+    C->EditDesign().FHyperlinkTitle = "a\"b";
     THTMLCanvas Canvas(nullptr, Doc.get());
     Canvas.OpenDocument();
     C->Draw(Canvas);
@@ -161,6 +163,68 @@ TEST_F(ControlTree, ClonesRebindEventsAndMoveBelowGrowingControls) {
     EXPECT_EQ(Canvas.GetHTMLLines(), std::vector<std::string>{""}); // both declined to print
 }
 
+// Writes a published text field by name, as template readers and web methods do.
+void SetPublished(TWebControl& Control, std::string_view Name, const std::string& Value) {
+    ForEachPublishedField(Control.ClassType(), [&](const TFieldInfo& F) {
+        if (F.Name == Name)
+            F.Set<std::string>(Control, Value);
+    });
+}
+
+TEST_F(ControlTree, ClonesShareTheTemplatesTextsUntilTheyChangeThem) {
+    TWebControl* Label = Add(Doc.get(), "Label");
+    SetPublished(*Label, "Caption", "Template caption");
+    SetPublished(*Label, "Hint", "Template hint, longer than a short text");
+    const struct {
+        const char* How;
+        std::function<void(TWebControl&)> Change;
+        std::function<bool(const TWebControl&)> Changed;
+    } Cases[] = {
+        {"value", [](TWebControl& C) { C.SetProperty_Value("Request value"); },
+         [](const TWebControl& C) { return C.Design().fCaption == "Request value"; }},
+        {"published field", [](TWebControl& C) { SetPublished(C, "Hint", "Request hint"); },
+         [](const TWebControl& C) { return C.Design().fHint == "Request hint"; }},
+        {"property lines",
+         [](TWebControl& C) {
+             C.SetProperty_Properties({"Color", "255"});
+         },
+         [](const TWebControl& C) {
+             return C.Design().FProperties == std::vector<std::string>{"Color", "255"};
+         }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.How);
+        TOwned<TControlDocument> Clone = New<TControlDocument>();
+        Clone->InitFromTemplate(*Doc);
+        TWebControl* C = Clone->ControlByName("Label");
+        ASSERT_NE(C, nullptr);
+        EXPECT_EQ(&C->Design(), &Label->Design());
+        Case.Change(*C);
+        EXPECT_TRUE(Case.Changed(*C));
+        EXPECT_NE(&C->Design(), &Label->Design());
+        EXPECT_EQ(C->Design().fHint.substr(0, 8) == "Template", std::string(Case.How) != "published field");
+        EXPECT_EQ(Label->Design().fCaption, "Template caption");
+        EXPECT_EQ(Label->Design().fHint, "Template hint, longer than a short text");
+        EXPECT_TRUE(Label->Design().FProperties.empty());
+    }
+}
+
+TEST_F(ControlTree, ClonesOfAChangedCloneKeepItsTextsAfterItIsGone) {
+    TWebControl* Label = Add(Doc.get(), "Label");
+    SetPublished(*Label, "Caption", "Template caption");
+    TOwned<TControlDocument> First = New<TControlDocument>();
+    First->InitFromTemplate(*Doc);
+    First->ControlByName("Label")->SetProperty_Value("Changed by the first request, a longer text");
+    TOwned<TControlDocument> Second = New<TControlDocument>();
+    Second->InitFromTemplate(*First);
+    First.reset(); // the second's texts are its own, or its template's
+    TOwned<TControlDocument> Third = New<TControlDocument>();
+    Third->InitFromTemplate(*Second);
+    Second.reset();
+    EXPECT_EQ(Third->ControlByName("Label")->Design().fCaption, "Changed by the first request, a longer text");
+    EXPECT_EQ(Label->Design().fCaption, "Template caption");
+}
+
 } // namespace
 } // namespace ombrel
 
@@ -195,7 +259,7 @@ struct BoundControls : DataHandlers {
     TWebControl* Bound(const char* Field) {
         TWebControl* C = New<TWebControl>().release();
         C->CreateAsChild(Doc.get(), Field);
-        C->fDataField = Field;
+        C->EditDesign().fDataField = Field;
         C->IsVariant = true;
         C->DBField = &Recordset->FieldByName(Field);
         return C;
@@ -215,7 +279,7 @@ TEST_F(BoundControls, ValuesEscapedOnceInHtmlAndPlainInPdf) {
 
     TWebControl* Label = New<TWebControl>().release();
     Label->CreateAsChild(Doc.get(), "Label");
-    Label->fCaption = "a<b>\"";
+    Label->EditDesign().fCaption = "a<b>\"";
     EXPECT_EQ(Label->GetValueForContent(), "a<b>\""); // the designer's rich text
     EXPECT_EQ(Label->GetValueForAttribute(), "a&lt;b&gt;&quot;");
 }
@@ -229,8 +293,8 @@ TEST_F(BoundControls, DescriptionsGiveDisplayValuesSysNamesFormatsAndTimeZones) 
     EXPECT_EQ(C->GetDisplayValue(), "&lt;Widget&gt;");
     EXPECT_EQ(C->DataFieldSysName(), "NOTES_SYS");
     C->Loaded();
-    EXPECT_EQ(C->fFormat, "@");
-    C->fDataField = "Unknown";
+    EXPECT_EQ(C->Design().fFormat, "@");
+    C->EditDesign().fDataField = "Unknown";
     EXPECT_EQ(C->DataFieldSysName(), "Unknown");
 
     Doc->TimeZoneOffset = 120;
@@ -265,7 +329,7 @@ TEST_F(BoundControls, ClonesTakeFormatsFromEachControlsDataSource) {
         }
         TWebControl* C = New<TWebControl>().release();
         C->CreateAsChild(Owner, Case.Field);
-        C->fDataField = Case.Field;
+        C->EditDesign().fDataField = Case.Field;
     }
     TOwned<TWebDocument> Clone = New<TWebDocument>();
     Clone->InitFromTemplate(*Template);
@@ -274,7 +338,7 @@ TEST_F(BoundControls, ClonesTakeFormatsFromEachControlsDataSource) {
         const TWebControl* C = Clone->ChildObjects->GetItems(static_cast<std::int32_t>(i));
         if (Cases[i].Source)
             C = C->ChildObjects->GetItems(0);
-        EXPECT_EQ(C->fFormat, Cases[i].Format) << i << " " << Cases[i].Field;
+        EXPECT_EQ(C->Design().fFormat, Cases[i].Format) << i << " " << Cases[i].Field;
     }
 }
 
@@ -296,7 +360,7 @@ TEST_F(BoundControls, LinksFromTheRecordAreCheckedAfterEvaluation) {
         Open(K.Stored, "L" + std::to_string(++Row));
         TWebControl* C = New<TWebControl>().release();
         C->CreateAsChild(Doc.get(), "Link");
-        C->FHyperlink = "[$NOTES]";
+        C->EditDesign().FHyperlink = "[$NOTES]";
         THTMLCanvas Canvas(nullptr, Doc.get());
         Canvas.OpenDocument();
         C->Draw(Canvas);
@@ -336,10 +400,10 @@ TEST_F(BoundControls, BoundLabelsEscapeRecordValuesInTheirTemplateLink) {
         Open(K.Stored, "T" + std::to_string(++Row));
         auto* Label = New<TextLabel>().release();
         Label->CreateAsChild(Doc.get(), "Link");
-        Label->fDataField = "NOTES";
+        Label->EditDesign().fDataField = "NOTES";
         Label->IsVariant = true;
         Label->DBField = &Recordset->FieldByName("NOTES");
-        Label->FHyperlink = "[$NOTES]";
+        Label->EditDesign().FHyperlink = "[$NOTES]";
         THTMLCanvas Canvas(nullptr, Doc.get());
         Canvas.OpenDocument();
         Label->Draw(Canvas);
@@ -375,7 +439,7 @@ TEST_F(BoundControls, HyperlinkTextLabelsSplitAtTheFirstHashAndCheckTheLink) {
         Info("NOTES").DataType = gdtHyperLink;
         auto* Label = New<TextLabel>().release();
         Label->CreateAsChild(Doc.get(), "Link");
-        Label->fDataField = "NOTES";
+        Label->EditDesign().fDataField = "NOTES";
         Label->IsVariant = true;
         Label->DBField = &Recordset->FieldByName("NOTES");
         Label->EncodeHTMLEntities = 1; // bound text is escaped once all the same
@@ -409,7 +473,8 @@ struct ThemedControls : ::testing::Test {
                        WriteThemeDataRecord({{"Blue",
                                               {"Styles.Heading.Color", "255", "Styles.Heading.BorderWidth", "3",
                                                "Styles.Heading.BorderStyle", "bbs3D", "Styles.Heading.Font", "Tahoma",
-                                               "Styles.Deep", "#THEME#Styles.Heading.Color"}}}));
+                                               "Styles.Deep", "#THEME#Styles.Heading.Color"}},
+                                             {"Green", {"Styles.Heading.Font", "Verdana"}}}));
         Root.WriteFile("_OmbrelLanguages/de_app.txt",
                        "Doc.Name1.Caption = \"Hallo\"\nDoc.Name1.Hint = \"<Tipp>\"\nOther.Name1.Caption = \"x\"\n");
         Root.WriteArchive();
@@ -423,7 +488,7 @@ struct ThemedControls : ::testing::Test {
 
 TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
     auto* Style = New<TControlStyle>().release();
-    C->FControlStyles.Add(Style);
+    C->EditDesign().FControlStyles.Add(Style);
     Style->FProperties = {"Color",       "#THEME#Styles.Heading.Color",
                           "BorderWidth", "#theme#Styles.Heading.BorderWidth",
                           "BorderStyle", "#Theme#Styles.Heading.BorderStyle",
@@ -438,15 +503,36 @@ TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
     EXPECT_EQ(C->fBorderStyle, TBorderStyle::bsOutSet);
     EXPECT_EQ(C->fBorderColor, 0x123456); // a missing themed value leaves it
     EXPECT_EQ(C->fBorderSides, 5);        // low four bits
-    EXPECT_EQ(C->fFont.GetName(), "Tahoma");
-    EXPECT_EQ(C->fFont.GetStyle(), fsBold | fsStrikeOut);
-    EXPECT_EQ(C->fFont.GetColor(), 255); // themed through a themed value
+    EXPECT_EQ(C->Design().fFont.GetName(), "Tahoma");
+    EXPECT_EQ(C->Design().fFont.GetStyle(), fsBold | fsStrikeOut);
+    EXPECT_EQ(C->Design().fFont.GetColor(), 255); // themed through a themed value
 
     // Cloned controls are loaded too, without a document nothing is applied.
     TOwned<TWebControl> Alone = New<TWebControl>();
-    AssignControlStyles(Alone->FControlStyles, C->FControlStyles);
+    AssignControlStyles(Alone->EditDesign().FControlStyles, C->Design().FControlStyles);
     Alone->Loaded();
     EXPECT_EQ(Alone->fColor, 0xFFFFFF);
+}
+
+TEST_F(ThemedControls, ClonesKeepSharingTheTemplatesFontUnlessTheirThemeChangesIt) {
+    auto* Style = New<TControlStyle>().release();
+    C->EditDesign().FControlStyles.Add(Style);
+    Style->FProperties = {"Color", "#THEME#Styles.Heading.Color"};
+    Style->FFont.SetProperty_Properties({"Name", "#THEME#Styles.Heading.Font"});
+    C->Loaded();
+    ASSERT_EQ(C->Design().fFont.GetName(), "Tahoma");
+    for (const std::string Theme : {"Blue", "Green", "Unknown"}) {
+        SCOPED_TRACE(Theme);
+        TOwned<TControlDocument> Clone = New<TControlDocument>();
+        Clone->ThemeName = Theme;
+        Clone->InitFromTemplate(*Doc);
+        const TWebControl* Made = Clone->ControlByName("Name1");
+        ASSERT_NE(Made, nullptr);
+        EXPECT_EQ(Made->Design().fFont.GetName(), Theme == "Green" ? "Verdana" : "Tahoma");
+        EXPECT_EQ(&Made->Design() == &C->Design(), Theme != "Green");
+        EXPECT_EQ(Made->Design().FProperties, Style->FProperties);
+    }
+    EXPECT_EQ(C->Design().fFont.GetName(), "Tahoma");
 }
 
 TEST_F(ThemedControls, LoadedResolvesEachListEvenWhenTheOtherIsEmpty) {
@@ -464,25 +550,25 @@ TEST_F(ThemedControls, LoadedResolvesEachListEvenWhenTheOtherIsEmpty) {
         auto* Made = New<TWebControl>().release();
         Made->CreateAsChild(Doc.get(), "Case" + std::to_string(i));
         auto* Style = New<TControlStyle>().release();
-        Made->FControlStyles.Add(Style);
+        Made->EditDesign().FControlStyles.Add(Style);
         Style->FProperties = Cases[i].Control;
         Style->FFont.SetProperty_Properties(Cases[i].Font);
         Made->Loaded();
         EXPECT_EQ(Made->fColor, Cases[i].Color) << i;
-        EXPECT_EQ(Made->fFont.GetName(), Cases[i].FontName) << i;
+        EXPECT_EQ(Made->Design().fFont.GetName(), Cases[i].FontName) << i;
     }
 }
 
 TEST_F(ThemedControls, LanguageFileReplacesLocalizableTexts) {
-    C->fCaption = "Hello";
-    C->fHint = "Tip";
+    C->EditDesign().fCaption = "Hello";
+    C->EditDesign().fHint = "Tip";
     C->UpdateWithCurrentLanguage("de");
-    EXPECT_EQ(C->fCaption, "Hallo");
-    EXPECT_EQ(C->fHint, "<Tipp>");
+    EXPECT_EQ(C->Design().fCaption, "Hallo");
+    EXPECT_EQ(C->Design().fHint, "<Tipp>");
     EXPECT_EQ(C->GetCtrlHTMLHint(), " title=\"&lt;Tipp&gt;\" ");
-    C->fCaption = "Hello";
+    C->EditDesign().fCaption = "Hello";
     C->UpdateWithCurrentLanguage("xx");
-    EXPECT_EQ(C->fCaption, "Hello");
+    EXPECT_EQ(C->Design().fCaption, "Hello");
 }
 
 } // namespace

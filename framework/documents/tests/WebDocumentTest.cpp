@@ -86,7 +86,8 @@ struct Recorder : TObject {
 };
 
 void SenderIsData(TObject* Self, TObject* Sender) {
-    static_cast<TWebDocument*>(Self)->fCaption = "after:" + static_cast<TWebDocument*>(Sender)->DocumentName;
+    static_cast<TWebDocument*>(Self)->EditDesign().fCaption =
+        "after:" + static_cast<TWebDocument*>(Sender)->DocumentName;
 }
 
 struct WebDocuments : DataHandlers {
@@ -221,8 +222,8 @@ TEST_F(WebDocuments, RequestDocumentsAreClonesWithTheirEventsRebound) {
     EXPECT_EQ(Outside.Calls, "before:Orders;");
     EXPECT_EQ(Doc->OnAfterExecute.Data, Doc.get());
     Doc->AfterExecute();
-    EXPECT_EQ(Doc->fCaption, "after:Orders");
-    EXPECT_TRUE(Template.fCaption.empty());
+    EXPECT_EQ(Doc->Design().fCaption, "after:Orders");
+    EXPECT_TRUE(Template.Design().fCaption.empty());
 
     // Bands, owning bands and distance vectors are the clone's own.
     TAbstractWebBand* Detail = Doc->Bands[btDetail];
@@ -341,7 +342,7 @@ TEST_F(WebDocuments, TheReportHandlerRefusesFiltersBeforeAnyStatementRuns) {
 
 TEST_F(WebDocuments, ControlsWithoutADataFieldSpeakTheRequestsLanguage) {
     auto& Template = AddTemplate("Orders", cBands);
-    Template.GetChildControlByName("Num")->fCaption = "Num";
+    Template.GetChildControlByName("Num")->EditDesign().fCaption = "Num";
     struct Case {
         const char* Query;
         const char* Title;
@@ -350,11 +351,11 @@ TEST_F(WebDocuments, ControlsWithoutADataFieldSpeakTheRequestsLanguage) {
     for (const Case& C : Cases) {
         TRequest R(C.Query);
         TOwned<TWebDocument> Doc = Make("Orders", R.Server.get());
-        EXPECT_EQ(Doc->GetChildControlByName("Title")->fCaption, C.Title) << C.Query;
-        EXPECT_EQ(Doc->GetChildControlByName("Num")->fCaption, C.Num) << C.Query; // bound: kept
-        EXPECT_EQ(Doc->GetChildControlByName("Total")->fHint, "") << C.Query;
+        EXPECT_EQ(Doc->GetChildControlByName("Title")->Design().fCaption, C.Title) << C.Query;
+        EXPECT_EQ(Doc->GetChildControlByName("Num")->Design().fCaption, C.Num) << C.Query; // bound: kept
+        EXPECT_EQ(Doc->GetChildControlByName("Total")->Design().fHint, "") << C.Query;
     }
-    EXPECT_EQ(Template.GetChildControlByName("Title")->fCaption, "Parts");
+    EXPECT_EQ(Template.GetChildControlByName("Title")->Design().fCaption, "Parts");
 }
 
 TEST_F(WebDocuments, DefaultParametersApplyWhenTheRequestHasNone) {
@@ -489,8 +490,8 @@ std::string TreeOf(const TWebControl& Control) {
     for (std::int32_t i = 0; i < Control.ChildObjects->Count(); ++i) {
         const TWebControl& C = *Control.ChildObjects->GetItems(i);
         Tree += (i ? "," : "") + C.Name;
-        if (!C.fCaption.empty())
-            Tree += "'" + C.fCaption + "'";
+        if (!C.Design().fCaption.empty())
+            Tree += "'" + C.Design().fCaption + "'";
         if (C.fLeft)
             Tree += "@" + std::to_string(C.fLeft);
         if (auto* Field = dynamic_cast<const TestField*>(&C); Field && Field->Sides)

@@ -51,7 +51,7 @@ bool Has(const std::string& Text, const std::string& Part) { return Text.find(Pa
 
 TEST_F(FormControls, ButtonValuesAreEscapedAndOffsetsMoveTheInput) {
     auto& B = Add<Button>("Go");
-    B.fCaption = "Say \"hi\" <b>&</b>";
+    B.EditDesign().fCaption = "Say \"hi\" <b>&</b>";
     std::string Out = Html(B);
     EXPECT_TRUE(Has(Out, " type=\"button\" value=\"Say &quot;hi&quot; &lt;b&gt;&amp;&lt;/b&gt;\" ")) << Out;
     EXPECT_TRUE(Has(Out, "<input  id=\"F_GoButton\"  tabindex=\"0\"")) << Out;
@@ -104,7 +104,7 @@ TEST_F(FormControls, CheckBoxCaptionsBreakAtEveryLineEnd) {
     } Cases[] = {{"a\r\nb", "a<br>b"},     {"a\rb", "a<br>b"}, {"a\nb", "a<br>b"},
                  {"a\n\nb", "a<br><br>b"}, {"a\r\n", "a<br>"}, {"plain", "plain"}};
     for (const auto& Case : Cases) {
-        C.fCaption = Case.Caption;
+        C.EditDesign().fCaption = Case.Caption;
         const std::string Out = Html(C);
         EXPECT_TRUE(Has(Out, ">" + std::string(Case.Shown) + "</span></td></tr></table>")) << Out;
     }
@@ -155,7 +155,7 @@ TEST_F(FormControls, EditValuesAreEscapedOnceInInputsAndTextAreas) {
         {"", ""},
     };
     for (const auto& V : Values) {
-        E.fCaption = V.Value;
+        E.EditDesign().fCaption = V.Value;
         E.MultiLine = 0;
         std::string Out = Html(E);
         EXPECT_TRUE(Has(Out, " value=\"" + std::string(V.Escaped) + "\"  />")) << Out;
@@ -198,11 +198,11 @@ TEST_F(FormControls, EditAttributesByKindLengthAndWrap) {
 
 TEST_F(FormControls, LabelsEscapeOnlyWhenAskedAndWriteTheFormatEscaped) {
     auto& L = Add<TextLabel>("Title");
-    L.fCaption = "a<b";
+    L.EditDesign().fCaption = "a<b";
     EXPECT_TRUE(Has(Html(L), ">a<b</div>")) << Html(L);
     L.EncodeHTMLEntities = 1;
     EXPECT_TRUE(Has(Html(L), ">a&lt;b</div>")) << Html(L);
-    L.fFormat = "\"><script>";
+    L.EditDesign().fFormat = "\"><script>";
     const std::string Out = Html(L);
     EXPECT_TRUE(Has(Out, " <input  id=\"F_TitleHI\"  type=\"hidden\" value=\"&quot;&gt;&lt;script&gt;\" /> ")) << Out;
     Doc->JavaScriptSupported = false;
@@ -211,8 +211,8 @@ TEST_F(FormControls, LabelsEscapeOnlyWhenAskedAndWriteTheFormatEscaped) {
 
 TEST_F(FormControls, LabelLinksFromTemplatesStayRecordLinksAreChecked) {
     auto& L = Add<TextLabel>("Home");
-    L.fCaption = "Home";
-    L.FHyperlink = "/index.html";
+    L.EditDesign().fCaption = "Home";
+    L.EditDesign().FHyperlink = "/index.html";
     std::string Out = Html(L);
     EXPECT_TRUE(Has(Out, "href=")) << Out;
     EXPECT_TRUE(Has(Out, "/index.html")) << Out;
@@ -221,16 +221,16 @@ TEST_F(FormControls, LabelLinksFromTemplatesStayRecordLinksAreChecked) {
 
 TEST_F(FormControls, InPlaceEditsShowTheirParentsValue) {
     auto& Combo = Add<Container>("Combo");
-    Combo.fCaption = "parent <value>";
+    Combo.EditDesign().fCaption = "parent <value>";
     auto& Own = Add<ComboInplaceEdit>("Edit", &Combo);
-    Own.fCaption = "own";
+    Own.EditDesign().fCaption = "own";
     EXPECT_EQ(Own.GetProperty_Value(), "own") << "an unbound combo leaves the edit its caption";
     auto& Date = Add<DateTimeInplaceEdit>("Edit2", &Combo);
-    Date.fCaption = "own";
+    Date.EditDesign().fCaption = "own";
     EXPECT_EQ(Date.GetProperty_Value(), "parent <value>");
     EXPECT_TRUE(Has(Html(Date), " value=\"parent &lt;value&gt;\"")) << Html(Date);
     TOwned<DateTimeInplaceEdit> Alone = New<DateTimeInplaceEdit>();
-    Alone->fCaption = "alone";
+    Alone->EditDesign().fCaption = "alone";
     EXPECT_EQ(Alone->GetProperty_Value(), "alone");
 }
 
@@ -249,11 +249,11 @@ TEST_F(FormControls, WholeElementsByteForByte) {
          [](FormControls& F) -> TWebControl& {
              auto& Box = F.Add<Container>("Box");
              Box.SetBounds(Pixel(10), Pixel(20), Pixel(200), Pixel(80));
-             Box.fCaption = "<b>not shown</b>";
+             Box.EditDesign().fCaption = "<b>not shown</b>";
              auto& Go = F.Add<Button>("Go", &Box);
              Go.SetBounds(Pixel(5), Pixel(6), Pixel(70), Pixel(24));
-             Go.fCaption = "\"Quit\" <now> & 'then'";
-             Go.fHint = "a\"b<c>";
+             Go.EditDesign().fCaption = "\"Quit\" <now> & 'then'";
+             Go.EditDesign().fHint = "a\"b<c>";
              return Box;
          },
          "<div  id=\"F_Box\"  style=\"border:none;position:absolute;overflow:hidden;background-color:#FFFFFF;left:10px;top:20px;width:200px;height:80px;z-Index:0;\" >\r\n"
@@ -265,7 +265,7 @@ TEST_F(FormControls, WholeElementsByteForByte) {
          [](FormControls& F) -> TWebControl& {
              auto& Go = F.Add<Button>("Ok");
              Go.Default = 1;
-             Go.fCaption = "\" onclick=\"alert(1)";
+             Go.EditDesign().fCaption = "\" onclick=\"alert(1)";
              return Go;
          },
          "<div  id=\"F_Ok\"  style=\"border:none;font-family:'Arial';font-size:8pt;color: #000000;position:absolute;text-align:left;background-color:#FFFFFF;left:0px;top:0px;width:100px;height:30px;z-Index:0;\" >\r\n"
@@ -274,7 +274,7 @@ TEST_F(FormControls, WholeElementsByteForByte) {
         {"single-line edit",
          [](FormControls& F) -> TWebControl& {
              auto& E = F.Add<TextEdit>("Name");
-             E.fCaption = "\"><script>alert(1)</script>";
+             E.EditDesign().fCaption = "\"><script>alert(1)</script>";
              E.MaxLength = 20;
              return E;
          },
@@ -286,7 +286,7 @@ TEST_F(FormControls, WholeElementsByteForByte) {
              auto& E = F.Add<TextEdit>("Secret");
              E.IsPassword = 1;
              E.fReadOnly = 1;
-             E.fCaption = "a&b";
+             E.EditDesign().fCaption = "a&b";
              return E;
          },
          "<div  id=\"F_Secret\"  style=\"border:none;font-family:'Arial';font-size:8pt;color: #000000;position:absolute;overflow:hidden;background-color:#FFFFFF;left:0px;top:0px;width:100px;height:30px;z-Index:0;\" >\r\n"
@@ -298,7 +298,7 @@ TEST_F(FormControls, WholeElementsByteForByte) {
              E.MultiLine = 1;
              E.fWordWrap = 1;
              E.MaxLength = 20;
-             E.fCaption = "</textarea><script>x</script>\r\nline 2";
+             E.EditDesign().fCaption = "</textarea><script>x</script>\r\nline 2";
              return E;
          },
          "<div  id=\"F_Notes\"  style=\"border:none;font-family:'Arial';font-size:8pt;color: #000000;position:absolute;overflow:hidden;background-color:#FFFFFF;left:0px;top:0px;width:100px;height:30px;z-Index:0;\" >\r\n"
@@ -330,19 +330,19 @@ struct PrintedControls : FormControls {
 TEST_F(PrintedControls, LabelsEditsCheckBoxesAndContainersPrintTheirTexts) {
     auto& Box = Add<Container>("Box");
     Box.SetBounds(Pixel(20), Pixel(20), Pixel(400), Pixel(300));
-    Box.fCaption = "Boxed";
+    Box.EditDesign().fCaption = "Boxed";
     auto& L = Add<TextLabel>("L", &Box);
     L.SetBounds(Pixel(40), Pixel(60), Pixel(300), Pixel(20));
-    L.fCaption = "Label text";
+    L.EditDesign().fCaption = "Label text";
     auto& E = Add<TextEdit>("E", &Box);
     E.SetBounds(Pixel(40), Pixel(100), Pixel(300), Pixel(20));
-    E.fCaption = "Edit <text>";
+    E.EditDesign().fCaption = "Edit <text>";
     auto& C = Add<CheckBox>("C", &Box);
     C.SetBounds(Pixel(40), Pixel(140), Pixel(300), Pixel(20));
-    C.fCaption = "Checked caption";
+    C.EditDesign().fCaption = "Checked caption";
     auto& O = Add<OptionButton>("O", &Box);
     O.SetBounds(Pixel(40), Pixel(180), Pixel(300), Pixel(20));
-    O.fCaption = "Radio caption";
+    O.EditDesign().fCaption = "Radio caption";
     auto& R = Add<Rectangle>("R", &Box);
     EXPECT_TRUE(Box.RenderPDF(Canvas));
     for (TWebControl* Child :
@@ -361,7 +361,7 @@ TEST_F(PrintedControls, LabelsEditsCheckBoxesAndContainersPrintTheirTexts) {
 TEST_F(PrintedControls, ACheckBoxOfNoHeightPrintsNothing) {
     auto& C = Add<CheckBox>("C");
     C.SetBounds(Pixel(40), Pixel(40), Pixel(300), 0);
-    C.fCaption = "Hidden";
+    C.EditDesign().fCaption = "Hidden";
     EXPECT_FALSE(C.RenderPDF(Canvas));
     EXPECT_FALSE(Has(Text(), "Hidden"));
 }
@@ -393,7 +393,7 @@ TEST_F(PrintedControls, LabelsFitTheirHeightToTheTextWhenTheyMayGrowOrShrink) {
         for (bool Edit : {false, true}) {
             TWebControl& L = Edit ? static_cast<TWebControl&>(Add<TextEdit>("E")) : Add<TextLabel>("L");
             L.SetBounds(Pixel(40), Pixel(40), Pixel(300), Design);
-            L.fCaption = C.Text;
+            L.EditDesign().fCaption = C.Text;
             L.fWordWrap = 1;
             L.fCanGrow = C.Grow;
             L.fCanShrink = C.Shrink;
@@ -406,19 +406,19 @@ TEST_F(PrintedControls, LabelsFitTheirHeightToTheTextWhenTheyMayGrowOrShrink) {
     Doc->IsReport = false;
     auto& FormLabel = Add<TextLabel>("FL");
     FormLabel.SetBounds(0, 0, Pixel(300), Design);
-    FormLabel.fCaption = ThreeLines;
+    FormLabel.EditDesign().fCaption = ThreeLines;
     FormLabel.fCanGrow = TCanGrow::Yes;
     EXPECT_EQ(FormLabel.GetProperty_dynHeight(), Design);
     Doc->JavaScriptSupported = false;
     auto& Scriptless = Add<TextLabel>("SL");
     Scriptless.SetBounds(0, 0, Pixel(300), Design);
-    Scriptless.fCaption = ThreeLines;
+    Scriptless.EditDesign().fCaption = ThreeLines;
     Scriptless.fCanGrow = TCanGrow::Yes;
     EXPECT_GT(Scriptless.GetProperty_dynHeight(), Design);
     EXPECT_EQ(Scriptless.GetProperty_htmlHeight(), Scriptless.GetProperty_dynHeight());
     auto& ScriptlessEdit = Add<TextEdit>("SE");
     ScriptlessEdit.SetBounds(0, 0, Pixel(300), Design);
-    ScriptlessEdit.fCaption = ThreeLines;
+    ScriptlessEdit.EditDesign().fCaption = ThreeLines;
     ScriptlessEdit.fCanGrow = TCanGrow::Yes;
     EXPECT_EQ(ScriptlessEdit.GetProperty_dynHeight(), Design);
 }
@@ -427,13 +427,13 @@ TEST_F(PrintedControls, GrowingLabelsShowAllTheirLinesFixedOnesClip) {
     Doc->TextCanvas = &Canvas;
     auto& Grown = Add<TextLabel>("Grown");
     Grown.SetBounds(Pixel(40), Pixel(40), Pixel(300), Pixel(14));
-    Grown.fCaption = "alpha one\r\nbeta two\r\ngamma three";
+    Grown.EditDesign().fCaption = "alpha one\r\nbeta two\r\ngamma three";
     Grown.fWordWrap = 1;
     Grown.fCanGrow = TCanGrow::Yes;
     ASSERT_TRUE(Grown.RenderPDF(Canvas));
     auto& Clipped = Add<TextLabel>("Clipped");
     Clipped.SetBounds(Pixel(40), Pixel(300), Pixel(300), Pixel(14));
-    Clipped.fCaption = "delta four\r\nepsilon five\r\nzeta six";
+    Clipped.EditDesign().fCaption = "delta four\r\nepsilon five\r\nzeta six";
     Clipped.fWordWrap = 1;
     ASSERT_TRUE(Clipped.RenderPDF(Canvas));
     const std::string Out = Text();
@@ -467,15 +467,15 @@ TEST_F(PrintedControls, AGrowingLabelPushesTheControlBelowItDownInItsBand) {
     Detail.SetBounds(0, Pixel(100), Pixel(600), Pixel(60));
     auto& Notes = Add<TextLabel>("Notes", &Detail);
     Notes.SetBounds(Pixel(20), Pixel(10), Pixel(300), Pixel(14));
-    Notes.fCaption = "alpha\r\nbeta\r\ngamma\r\ndelta";
+    Notes.EditDesign().fCaption = "alpha\r\nbeta\r\ngamma\r\ndelta";
     Notes.fWordWrap = 1;
     Notes.fCanGrow = TCanGrow::Yes;
     auto& Below = Add<TextEdit>("Below", &Detail);
     Below.SetBounds(Pixel(20), Pixel(34), Pixel(300), Pixel(14));
-    Below.fCaption = "omega";
+    Below.EditDesign().fCaption = "omega";
     auto& Beside = Add<TextLabel>("Beside", &Detail);
     Beside.SetBounds(Pixel(400), Pixel(10), Pixel(100), Pixel(14));
-    Beside.fCaption = "sigma";
+    Beside.EditDesign().fCaption = "sigma";
     TWebDocument::SetupLayoutMap(Detail);
 
     const std::int32_t Grown = Notes.GetProperty_dynHeight(), Top = Detail.GetProperty_dynTop() + Pixel(10);

@@ -34,10 +34,10 @@ struct SubDocuments : ::testing::Test {
         Template->SQLFilter = "QTY > 2";
         Template->MaxRepeats = 5;
         Add<TextLabel>("Caption", Template.get());
-        Add<TextLabel>("Price", Template.get()).fDataField = "PRICE";
+        Add<TextLabel>("Price", Template.get()).EditDesign().fDataField = "PRICE";
         auto& Box = Add<Container>("Box", Template.get());
-        Add<TextLabel>("Total", &Box).fDataField = "=[PRICE]*2";
-        Box.FControlID = "TotalBox";
+        Add<TextLabel>("Total", &Box).EditDesign().fDataField = "=[PRICE]*2";
+        Box.EditDesign().FControlID = "TotalBox";
     }
     template <class T>
     static T& Add(const char* Name, TWebControl* Parent) {
@@ -133,7 +133,7 @@ TEST_F(SubDocuments, ControlsInsideARepeaterAreFoundThroughItsForm) {
     Repeater& R = Clone();
     TWebControl* Price = R.GetChildControlByName("Price");
     ASSERT_NE(Price, nullptr);
-    EXPECT_EQ(Price->fDataField, "PRICE");
+    EXPECT_EQ(Price->Design().fDataField, "PRICE");
     EXPECT_EQ(R.GetChildControlByName("total"), R.FContainer->GetChildControlByName("Total"));
     EXPECT_EQ(R.GetChildControlByName("D_R1_Subform"), R.FSubform) << "its own children first";
     EXPECT_EQ(R.GetPartByID("TotalBox"), R.FContainer->GetChildControlByName("Box"));
@@ -313,7 +313,7 @@ TEST_F(SubDocuments, ASubReportPrintsItsFilledFrameWithoutText) {
     Shown.fBorderStyle = TBorderStyle::bsSingle;
     Shown.fBorderWidth = Pixel(1);
     Shown.fBorderColor = clBlack;
-    Shown.fCaption = "Never printed";
+    Shown.EditDesign().fCaption = "Never printed";
     Shown.fReport = "Missing";
     auto& Hidden = Add<SubReport>("Hidden", Doc.get());
     Hidden.SetBounds(Pixel(120), Pixel(20), Pixel(60), Pixel(60));

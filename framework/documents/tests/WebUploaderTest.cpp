@@ -25,10 +25,10 @@ struct Uploaders : ::testing::Test {
         Up = New<FileUploader>().release();
         Up->CreateAsChild(Doc.get(), "Up1");
         Up->SetBounds(Pixel(8), Pixel(8), Pixel(300), Pixel(30));
-        Up->fDataField = "Photo";
+        Up->EditDesign().fDataField = "Photo";
         auto* Select = New<FileSelectButton>().release();
         Select->CreateAsChild(Up, "Browse");
-        Select->FControlID = "FileSelect";
+        Select->EditDesign().FControlID = "FileSelect";
         Select->SetBounds(Pixel(200), Pixel(4), Pixel(90), Pixel(22));
     }
     std::string Html() {
@@ -93,7 +93,7 @@ TEST_F(Uploaders, TheFileInputLiesOverTheSelectPart) {
     EXPECT_NE(Out.find(Placed + "left:200px;top:4px;width:90px;height:22px;"), std::string::npos) << Out;
 
     // Without the part the input keeps the uploader's box, unplaced.
-    Up->GetPartByID("FileSelect")->FControlID = "Other";
+    Up->GetPartByID("FileSelect")->EditDesign().FControlID = "Other";
     Out = Html();
     EXPECT_NE(Out.find(Placed + "border-style:none"), std::string::npos) << Out;
     for (const char* Entry : {"left:", "top:", "width:", "height:"})
@@ -114,7 +114,7 @@ TEST_F(Uploaders, HostileNamesStayEscapedInEveryAttribute) {
     Doc->Name = "Orders\"></form><script>alert(1)</script>";
     Doc->fDataSource = "ORD&ERS' <b>";
     Up->Name = "Up\"1 onload=\"x";
-    Up->fDataField = "Photo\" autofocus onfocus=\"alert(2)";
+    Up->EditDesign().fDataField = "Photo\" autofocus onfocus=\"alert(2)";
     const std::string Out = Html();
     EXPECT_EQ(Out.find("<script"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("<b>"), std::string::npos) << Out;

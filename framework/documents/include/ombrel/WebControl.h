@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include <ombrel/ControlDesign.h>
 #include <ombrel/ControlStyles.h>
 #include <ombrel/Font.h>
 #include <ombrel/Serializable.h>
@@ -98,33 +99,28 @@ public:
     // the parent, appended to its children (which own it).
     void CreateAsChild(TWebControl* AParent, std::string_view AName);
 
+    // Texts, font, property lines and styles: shared with the template until changed.
+    const TControlDesign& Design() const { return *FDesign; }
+    TControlDesign& EditDesign() { return FOwnDesign ? *FOwnDesign : OwnDesign(); }
+
     // Design values.
     std::int32_t fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
     std::int32_t fdynLeft = cNotComputed, fdynTop = cNotComputed, fdynWidth = cNotComputed, fdynHeight = cNotComputed;
-    TControlFont fFont;
-    std::vector<std::string> FProperties;
-    _TControlStyleList FControlStyles; // owns its styles
     std::uint8_t fTransparent = 0;
     TColor fColor = 0xFFFFFF, fBorderColor = 0x1FFFFFFF;
     TBorderStyle fBorderStyle = TBorderStyle::bsNone;
     std::int32_t fBorderSides = AllBorderSides; // THTMLBorderSides, held as a published set
     std::int32_t fBorderWidth = 0;
-    std::string fCaption;
     std::uint8_t fVisible = 1, fEnabled = 1, fReadOnly = 0;
     TCanGrow fCanGrow = TCanGrow::No;
     std::uint8_t fCanShrink = 0;
     TAlignment fAlignment = TAlignment::taLeftJustify;
     std::int32_t fCursor = -1; // a TCursor number, held as a published integer
     std::uint8_t fWordWrap = 0;
-    std::string fFormat;
     std::int32_t fTabOrder = 0;
-    std::string fHint, fDataField;
     TYQMargins fPadding, fMargins; // held in the control: no heap blocks of their own
     std::uint8_t FDesignTimeOnly = 0;
-    std::string FControlID;
     std::uint8_t FIsPopupPart = 0;
-    std::string FTag;
-    std::string FHyperlink, FHyperlinkTarget, FHyperlinkTitle;
     TControlBackgroundPtr FControlBackground;
     std::uint8_t FAutoSize = 0;
     TControlFloat FFloat = TControlFloat::cfLeft;
@@ -132,7 +128,7 @@ public:
     TVerticalPlacement fVerticalPlacement = TVerticalPlacement::vpNone;
     bool FLoadedFromTemplate = false;
     bool CanHandleEvents = false;
-    std::string Name, ObjectType;
+    std::string Name;
     TWebControl* Parent = nullptr;
     TControlDocument* WebDocument = nullptr;
     _TWebControlList* const ChildObjects; // owns the children; held in the control's space
@@ -149,12 +145,12 @@ public:
     TPrintStyleEvent OnPrintStyle;
     bool FAutoHeight = false, FAutoWidth = false;
 
-    const std::vector<std::string>& GetProperty_Properties() const { return FProperties; }
-    void SetProperty_Properties(const std::vector<std::string>& Lines) { FProperties = Lines; }
+    const std::vector<std::string>& GetProperty_Properties() const { return Design().FProperties; }
+    void SetProperty_Properties(const std::vector<std::string>& Lines) { EditDesign().FProperties = Lines; }
 
     // Values.
     virtual std::string GetProperty_Value();
-    virtual void SetProperty_Value(std::string_view Value) { fCaption = std::string(Value); }
+    virtual void SetProperty_Value(std::string_view Value) { EditDesign().fCaption = std::string(Value); }
     virtual std::string GetProperty_DBValue();
     // The value for an attribute or a textarea: bound values as formatted, other text escaped.
     std::string GetValueForAttribute();
@@ -283,6 +279,11 @@ protected:
     bool ResolveHyperlink(std::string& Link) const;
 
 private:
+    const TControlDesign* FDesign;
+    TControlDesign* FOwnDesign = nullptr; // null while the block is shared
+    TControlDesign& OwnDesign();
+    // Takes Template's block: shared when it lives as long as the template, else copied.
+    void ShareDesign(const TWebControl& Template);
     // The child list (its class needs this one complete) and the background, held in place.
     alignas(std::max_align_t) std::byte FChildSpace[96];
     alignas(std::max_align_t) std::byte FBackgroundSpace[208];

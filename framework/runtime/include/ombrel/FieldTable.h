@@ -170,9 +170,16 @@ using ClassOf = typename MemberTraits<decltype(M)>::Class;
 template <auto M>
 using ValueOf = typename MemberTraits<decltype(M)>::Value;
 
+// The object holding a class's published members: the object itself, unless the class keeps
+// them in a part of its own (a specialisation then says how to reach that part for writing).
+template <class C>
+struct MemberHolder {
+    static C& Of(TSerializable& O) { return static_cast<C&>(O); }
+};
+
 template <auto M>
 auto& Member(TSerializable& O) {
-    return static_cast<ClassOf<M>&>(O).*M;
+    return MemberHolder<ClassOf<M>>::Of(O).*M;
 }
 
 // The object type behind a member held as TOwned<T>, T* or T itself.
@@ -472,9 +479,9 @@ template <auto M>
 auto& MemberPart(TSerializable& O) {
     using V = ValueOf<M>;
     if constexpr (std::is_pointer_v<V> || !std::is_base_of_v<TSerializable, V>)
-        return *(static_cast<ClassOf<M>&>(O).*M);
+        return *Member<M>(O);
     else
-        return static_cast<ClassOf<M>&>(O).*M;
+        return Member<M>(O);
 }
 
 } // namespace FieldAccess

@@ -1,0 +1,29 @@
+// A control's shared design block: defaults, copying, and where published values are written.
+
+#include <ombrel/ControlDesign.h>
+
+#include <ombrel/WebControl.h>
+
+namespace ombrel {
+
+TControlDesign::TControlDesign() : FControlStyles(TControlStyle::StaticClass(), true) {}
+
+TControlDesign::TControlDesign(const TControlDesign& Source)
+    : fFont(Source.fFont), FProperties(Source.FProperties), FControlStyles(TControlStyle::StaticClass(), true),
+      fCaption(Source.fCaption), fFormat(Source.fFormat), fHint(Source.fHint), fDataField(Source.fDataField),
+      FControlID(Source.FControlID), FTag(Source.FTag), FHyperlink(Source.FHyperlink),
+      FHyperlinkTarget(Source.FHyperlinkTarget), FHyperlinkTitle(Source.FHyperlinkTitle),
+      ObjectType(Source.ObjectType) {
+    AssignControlStyles(FControlStyles, Source.FControlStyles);
+}
+
+const TControlDesign& DefaultControlDesign() {
+    static const TControlDesign Defaults;
+    return Defaults;
+}
+
+TControlDesign& FieldAccess::MemberHolder<TControlDesign>::Of(TSerializable& O) {
+    return static_cast<TWebControl&>(O).EditDesign();
+}
+
+} // namespace ombrel
