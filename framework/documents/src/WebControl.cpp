@@ -606,6 +606,8 @@ TAnyDBRecordset* TWebControl::GetDBRecordSet() const {
 }
 
 TDBFieldInfo* TWebControl::GetDBFieldInfo(bool UseBaseTables) const {
+    if (Design().fDataField.empty())
+        return nullptr; // unbound: no need to find the data source
     return GetDBFieldInfoEx(DataSourceOf(*this), Design().fDataField, UseBaseTables);
 }
 
@@ -796,6 +798,7 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
         Doc->FEventTemplateObjects.push_back(&Template);
     }
     try {
+        ChildObjects->Reserve(ChildObjects->Count() + Template.ChildObjects->Count());
         for (std::int32_t i = 0; i < Template.ChildObjects->Count(); ++i) {
             TWebControl* Source = Template.ChildObjects->GetItems(i);
             // A template's child is a control of a registered class: no class check needed.

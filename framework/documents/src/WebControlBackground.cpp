@@ -100,6 +100,11 @@ void TWebControlBackground::Assign(const TWebControlBackground& Source) {
 }
 
 void TWebControlBackground::InitFromTemplate(const TWebControlBackground& Source) {
+    // Most controls have no image: a blank background copied onto a blank one changes nothing.
+    if (Source.IsBlank() && IsBlank()) {
+        fIE6Support = false;
+        return;
+    }
     Assign(Source);
     FHasPNGImages = Source.FHasPNGImages;
     CheckIE6Support();

@@ -50,6 +50,8 @@ public:
     void Assign(const TWebControlBackground& Source);
 
     void CheckIE6Support();
+    // No image named, referenced or found.
+    bool IsBlank() const { return !fAbsolutePath && !FHasPNGImages && fBackgroundImage.empty() && Images.Count() == 0; }
     TBackgroundObject* FindImage(std::string_view ImageName, std::string_view SliceName) const;
     bool HasBackground() const { return Images.Count() > 0; }
     bool HasEffectBackground() const;

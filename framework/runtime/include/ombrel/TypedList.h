@@ -78,6 +78,8 @@ public:
         CheckIndex("AddressOf", Index);
         return &FList[static_cast<std::size_t>(Index)];
     }
+    // Room for Count items, so that adding that many allocates once.
+    void Reserve(std::int32_t Count) { FList.reserve(static_cast<std::size_t>(Count > 0 ? Count : 0)); }
     // Appends the item and returns its index.
     std::int32_t Add(TItemArg Value) {
         FList.push_back(Value);
