@@ -47,10 +47,11 @@ TRichTextDefaultAttrs TextLabel::DefaultAttrs() const {
 void TextLabel::Loaded() {
     TWebControl::Loaded();
     const std::string& CharSet = Catalog().XAppBrowserCharSet;
-    EditDesign().fCaption =
-        WideStringToAnsiString(MakeRichText(AnsiStringToWideString(Design().fCaption, CharSet, false), RichTextFormat,
-                                            DefaultAttrs(), RichTextOutputFormat()),
-                               CharSet);
+    std::string Caption = WideStringToAnsiString(MakeRichText(AnsiStringToWideString(Design().fCaption, CharSet, false),
+                                                              RichTextFormat, DefaultAttrs(), RichTextOutputFormat()),
+                                                 CharSet);
+    if (Caption != Design().fCaption) // a clone keeps sharing its template's texts when nothing changes
+        EditDesign().fCaption = std::move(Caption);
 }
 
 std::string TextLabel::GetProperty_DBValue() {

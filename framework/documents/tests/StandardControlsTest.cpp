@@ -323,5 +323,21 @@ TEST_F(StandardControls, TemplatesSetThePublishedFieldsAndClonesKeepThem) {
     EXPECT_EQ(static_cast<CheckBox&>(*Clones[3].Copy).Checked, 1);
 }
 
+TEST_F(StandardControls, LabelClonesShareTheirTemplatesCaption) {
+    TOwned<TWebDocument> Doc = New<TWebDocument>();
+    Doc->DocumentName = "Doc";
+    Doc->LoadFromXMLDocument(nullptr, "<?xml version=\"1.0\"?>\n<yrq:object>"
+                                      "<c yrq:class=\"TextLabel\" yrq:name=\"Title\" Caption=\"Parts in stock\"/>"
+                                      "</yrq:object>");
+    ASSERT_EQ(Doc->ChildObjects->Count(), 1);
+    const TWebControl* Title = Doc->ChildObjects->GetItems(0);
+    TOwned<TWebDocument> Copy = New<TWebDocument>();
+    Copy->InitFromTemplate(*Doc);
+    const TWebControl* Made = Copy->ControlByName("Title");
+    ASSERT_NE(Made, nullptr);
+    EXPECT_EQ(Made->Design().fCaption, "Parts in stock");
+    EXPECT_EQ(&Made->Design(), &Title->Design()); // loading the clone changed nothing
+}
+
 } // namespace
 } // namespace ombrel
