@@ -591,7 +591,7 @@ namespace {
 const std::string& DataSourceOf(const TWebControl& Control) {
     static const std::string None;
     for (const TWebControl* C = &Control; C; C = C->Parent)
-        if (C->InheritsFrom(TControlDocument::StaticClass()))
+        if (C->IsDocument())
             return static_cast<const TControlDocument*>(C)->fDataSource;
     return None;
 }
@@ -943,6 +943,7 @@ void TWebControl::Draw(TWebCanvas& Canvas) {
 // --- the document side ----------------------------------------------------------------------
 
 TControlDocument::TControlDocument() {
+    FIsDocument = true;
     CanHandleEvents = true;
     WebDocument = this;
 }

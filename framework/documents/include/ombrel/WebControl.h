@@ -128,6 +128,7 @@ public:
     TVerticalPlacement fVerticalPlacement = TVerticalPlacement::vpNone;
     bool FLoadedFromTemplate = false;
     bool CanHandleEvents = false;
+    bool IsDocument() const { return FIsDocument; } // a TControlDocument: cheaper than a class check
     std::string Name;
     TWebControl* Parent = nullptr;
     TControlDocument* WebDocument = nullptr;
@@ -259,6 +260,7 @@ public:
     void DoOnAfterPrint(TWebCanvas& Canvas);
 
 protected:
+    bool FIsDocument = false;
     virtual TControlBackgroundPtr CreateControlBackground();
     // A background of class Background for this control, in the control's space when it fits
     // and the space is free.
