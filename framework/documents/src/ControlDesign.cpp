@@ -18,8 +18,9 @@ TControlDesign::TControlDesign(const TControlDesign& Source)
 }
 
 const TControlDesign& DefaultControlDesign() {
-    static const TControlDesign Defaults;
-    return Defaults;
+    // Never destroyed: controls living in other static objects may still point at it at exit.
+    static const TControlDesign* const Defaults = new TControlDesign;
+    return *Defaults;
 }
 
 TControlDesign& FieldAccess::MemberHolder<TControlDesign>::Of(TSerializable& O) {
