@@ -1,10 +1,11 @@
 // TWebControl: the base of every element of a server-side document. A control carries its
-// design values (micrometres; colours with red in the low byte), owns its children, font,
-// styles, margins, padding, background and distance vectors, and turns itself into an
-// absolutely or flow-placed HTML div or into drawing calls on a PDF target. Parent, document,
-// owning band and bound field are references. TControlDocument is what controls read of the
-// document they belong to. A control tree belongs to one request thread; template trees are
-// only read (cloned) once built.
+// design values (micrometres; colours with red in the low byte; texts, font, property lines and
+// styles in a design block shared with its template until changed), owns its children,
+// margins, padding, background and distance vectors, and turns itself into an absolutely or
+// flow-placed HTML div or into drawing calls on a PDF target. Parent, document, owning band and
+// bound field are references. TControlDocument is what controls read of the document they
+// belong to. A control tree belongs to one request thread; template trees are only read
+// (cloned) once built.
 #pragma once
 
 #include <array>
