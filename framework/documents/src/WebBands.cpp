@@ -269,12 +269,13 @@ void TNavigationBarBuilder::RebuildNavigationBar(const TWebControl& ABand, TWebC
                 TWebControl* Extra = Edit ? static_cast<TWebControl*>(New<TextEdit>().release())
                                           : static_cast<TWebControl*>(New<TextLabel>().release());
                 Extra->CreateAsChild(Panel, NameOf(Edit ? "Edt" : "Lbl"));
-                Extra->EditDesign().fCaption = "0";
-                Extra->EditDesign().fHint = Info.Hint;
-                Extra->EditDesign().fFont.SetName(fFontName);
-                Extra->EditDesign().fFont.SetProperty_Size(fFontSize);
-                Extra->EditDesign().fFont.SetColor(GetFontColor(fThemeName));
-                Extra->EditDesign().fFont.SetStyle(fFontStyle);
+                TControlDesign& Texts = Extra->EditDesign();
+                Texts.fCaption = "0";
+                Texts.fHint = Info.Hint;
+                Texts.fFont.SetName(fFontName);
+                Texts.fFont.SetProperty_Size(fFontSize);
+                Texts.fFont.SetColor(GetFontColor(fThemeName));
+                Texts.fFont.SetStyle(fFontStyle);
                 if (Edit) {
                     Extra->fTransparent = fParentColor;
                     if (!fParentColor)

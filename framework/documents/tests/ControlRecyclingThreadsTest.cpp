@@ -117,13 +117,20 @@ TEST(ControlRecycling, ControlsFreedOnAnotherThreadComeBackFresh) {
     });
 }
 
-TEST(ControlRecycling, ClonesFromRecycledBlocksMatchTheirTemplate) {
+// A template of Count children of every kind in turn, each given its texts by Write.
+TOwned<TWebControl> TemplateOfEveryKind(int Count, const std::function<void(TControlDesign&, int)>& Write) {
     TOwned<TWebControl> Template = New<TWebControl>();
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < Count; ++i) {
         auto* C = static_cast<TWebControl*>(Kinds[i % std::size(Kinds)].Class->Create());
         C->CreateAsChild(Template.get(), "C" + std::to_string(i));
-        C->EditDesign().fHint = "Hint of control number " + std::to_string(i);
+        Write(C->EditDesign(), i);
     }
+    return Template;
+}
+
+TEST(ControlRecycling, ClonesFromRecycledBlocksMatchTheirTemplate) {
+    const TOwned<TWebControl> Template = TemplateOfEveryKind(
+        40, [](TControlDesign& Texts, int i) { Texts.fHint = "Hint of control number " + std::to_string(i); });
     std::vector<TOwned<TWebControl>> Clones;
     for (int Round = 0; Round < 4; ++Round) {
         // Clones made on one thread, freed on the next, whose own clones reuse the blocks.
@@ -150,12 +157,8 @@ TEST(ControlRecycling, ClonesFromRecycledBlocksMatchTheirTemplate) {
 }
 
 TEST(ControlRecycling, ClonesOnManyThreadsChangeOnlyTheirOwnTexts) {
-    TOwned<TWebControl> Template = New<TWebControl>();
-    for (int i = 0; i < 20; ++i) {
-        auto* C = static_cast<TWebControl*>(Kinds[i % std::size(Kinds)].Class->Create());
-        C->CreateAsChild(Template.get(), "C" + std::to_string(i));
-        C->EditDesign().fCaption = "Caption of template control " + std::to_string(i);
-    }
+    const TOwned<TWebControl> Template = TemplateOfEveryKind(
+        20, [](TControlDesign& Texts, int i) { Texts.fCaption = "Caption of template control " + std::to_string(i); });
     std::vector<std::thread> Threads;
     std::array<int, 8> Wrong{};
     for (std::size_t t = 0; t < Wrong.size(); ++t)
