@@ -15,6 +15,8 @@ TControlDesign::TControlDesign(const TControlDesign& Source)
       FHyperlinkTarget(Source.FHyperlinkTarget), FHyperlinkTitle(Source.FHyperlinkTitle),
       ObjectType(Source.ObjectType) {
     AssignControlStyles(FControlStyles, Source.FControlStyles);
+    fPadding.Assign(Source.fPadding);
+    fMargins.Assign(Source.fMargins);
 }
 
 const TControlDesign& DefaultControlDesign() {

@@ -24,8 +24,7 @@ void TControlReader::ReadChildControl(TWebControl& Parent, const TXMLElement& El
     const std::string& Class = Element.AttributeByName("yrq:class")->AttributeData;
     if (Class.find("ImageEffect") != std::string::npos) {
         // The parent's published background takes the element's values (attributes or elements).
-        if (Parent.FControlBackground)
-            ReadProperties(*Parent.FControlBackground, Element);
+        ReadProperties(Parent.ControlBackground(), Element);
         return;
     }
     TOwned<TWebControl> Control = WebControlFactory().CreateWebControl(Class);

@@ -1,6 +1,6 @@
 // Per-thread recycling of control objects. A request clones its document's hundreds of
-// controls and frees them when it ends; a control (over a kilobyte) is too large for the heap's
-// own per-thread cache, so each allocation searched the heap's bins. A freed control's block
+// controls and frees them when it ends, far more blocks of one size than the heap's own
+// per-thread cache keeps, so most allocations searched the heap's bins. A freed control's block
 // goes to the freeing thread's list for its size (64-byte steps up to 4 KiB, at most 2 MiB kept
 // per thread); the thread's next controls of that size take blocks from there. A thread's lists
 // go back to the heap when it ends. Under AddressSanitizer kept blocks are poisoned, so a use

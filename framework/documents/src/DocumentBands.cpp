@@ -37,16 +37,14 @@ std::int32_t TWebDocument::BandTypeOfName(std::string_view Name) {
 void TWebDocument::SetupLayoutMap(TWebControl& Band) {
     for (std::int32_t i = 0; i < Band.ChildObjects->Count(); ++i) {
         TWebControl& Control = *Band.ChildObjects->GetItems(i);
-        Control.DistanceVectors.Clear();
+        Control.DistanceVectors.clear();
         for (std::int32_t j = 0; !Control.IsFixed && j < Band.ChildObjects->Count(); ++j) {
             TWebControl* Sibling = Band.ChildObjects->GetItems(j);
             const std::int64_t Bottom = std::int64_t(Sibling->fTop) + Sibling->fHeight;
             if (Sibling == &Control || Bottom > Control.fTop)
                 continue;
-            auto* Vector = new TDistanceVector();
-            Vector->Ctrl = Sibling;
-            Vector->Distance = static_cast<std::int32_t>(std::int64_t(Control.fTop) - Bottom);
-            Control.DistanceVectors.Add(Vector);
+            Control.DistanceVectors.push_back(
+                {static_cast<std::int32_t>(std::int64_t(Control.fTop) - Bottom), Sibling});
         }
         SetupLayoutMap(Control);
     }

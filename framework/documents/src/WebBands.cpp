@@ -52,12 +52,9 @@ TBandFlow BandFlow(TContentLayout Layout, TPageViewMode ViewMode, bool MultiColu
     return {};
 }
 
-Band::Band() {
-    CtrlStyles = (CtrlStyles | csOverflow | csBackgroundImg) & ~csFont;
-    RecreateControlBackground();
-}
+Band::Band() { CtrlStyles = (CtrlStyles | csOverflow | csBackgroundImg) & ~csFont; }
 
-TControlBackgroundPtr Band::CreateControlBackground() { return MakeBackground<BandBackground>(); }
+TControlBackgroundPtr Band::CreateControlBackground() { return std::make_unique<BandBackground>(*this); }
 
 void Band::InitFromTemplate(TWebControl& Template) {
     TAbstractWebBand::InitFromTemplate(Template);

@@ -49,12 +49,9 @@ void ButtonBackground::InitFromTemplate(const TWebControlBackground& Source) {
     }
 }
 
-Button::Button() {
-    CtrlStyles |= csTextAlign | csBackgroundImg;
-    RecreateControlBackground();
-}
+Button::Button() { CtrlStyles |= csTextAlign | csBackgroundImg; }
 
-TControlBackgroundPtr Button::CreateControlBackground() { return MakeBackground<ButtonBackground>(); }
+TControlBackgroundPtr Button::CreateControlBackground() { return std::make_unique<ButtonBackground>(*this); }
 
 void Button::InitFromTemplate(TWebControl& Template) {
     TWebControl::InitFromTemplate(Template);
@@ -70,7 +67,7 @@ void Button::Loaded() {
 
 void Button::GetOffsets(std::int32_t& Left, std::int32_t& Top, std::int32_t& Right, std::int32_t& Bottom) const {
     Left = Top = Right = Bottom = 0;
-    const auto* Frame = dynamic_cast<const ButtonBackground*>(FControlBackground.get());
+    const auto* Frame = dynamic_cast<const ButtonBackground*>(Background());
     if (!(CtrlStyles & csBackgroundImg) || !Frame)
         return;
     Left = Frame->OffsetLeft;
@@ -82,13 +79,14 @@ void Button::GetOffsets(std::int32_t& Left, std::int32_t& Top, std::int32_t& Rig
 std::string Button::GetCtrlInnerMarginStyle() const {
     std::int32_t L, T, R, B;
     GetOffsets(L, T, R, B);
-    const std::string Margin =
-        GetPaddingOrMarginStr(fPadding.Left + L, fPadding.Top + T, fPadding.Right + R, fPadding.Bottom + B);
+    const TYQMargins& P = Design().fPadding;
+    const std::string Margin = GetPaddingOrMarginStr(P.Left + L, P.Top + T, P.Right + R, P.Bottom + B);
     return Margin.empty() ? "margin:0px;" : "margin:" + Margin + ";";
 }
 
 std::string Button::GetCtrlInnerPaddingStyle() const {
-    const std::string Padding = GetPaddingOrMarginStr(fPadding.Left, fPadding.Top, fPadding.Right, fPadding.Bottom);
+    const TYQMargins& P = Design().fPadding;
+    const std::string Padding = GetPaddingOrMarginStr(P.Left, P.Top, P.Right, P.Bottom);
     return Padding.empty() ? "padding:0px;" : "padding:" + Padding + ";";
 }
 
@@ -110,7 +108,7 @@ std::string Button::GetCtrlInnerHTMLSizeStyle() {
 
 void Button::RenderControlHTML(TWebCanvas& Canvas) {
     std::string Value = GetValueForAttribute();
-    if ((CtrlStyles & csBackgroundImg) && FControlBackground->UseEffectText())
+    if ((CtrlStyles & csBackgroundImg) && Background() && Background()->UseEffectText())
         Value.clear();
     std::string Style;
     if (IsSizeDefinedByContent())

@@ -176,12 +176,9 @@ std::string ContainerBackground::BackgroundTable() const {
     return SliceLayout(*this).Write();
 }
 
-Container::Container() {
-    CtrlStyles = (CtrlStyles | csOverflow | csBackgroundImg) & ~csFont;
-    RecreateControlBackground();
-}
+Container::Container() { CtrlStyles = (CtrlStyles | csOverflow | csBackgroundImg) & ~csFont; }
 
-TControlBackgroundPtr Container::CreateControlBackground() { return MakeBackground<ContainerBackground>(); }
+TControlBackgroundPtr Container::CreateControlBackground() { return std::make_unique<ContainerBackground>(*this); }
 
 bool Container::RenderPDF(TWebCanvas& Canvas) {
     if (!PrintsOn(*this, Canvas))
@@ -194,15 +191,12 @@ ProgressBarProgress::ProgressBarProgress() { fCanGrow = TCanGrow::Yes; }
 
 ContainerSet::ContainerSet() { CtrlStyles |= csOverflow; }
 
-Rectangle::Rectangle() {
-    CtrlStyles |= csOverflow | csBackgroundImg;
-    RecreateControlBackground();
-}
+Rectangle::Rectangle() { CtrlStyles |= csOverflow | csBackgroundImg; }
 
-TControlBackgroundPtr Rectangle::CreateControlBackground() { return MakeBackground<RectangleBackground>(); }
+TControlBackgroundPtr Rectangle::CreateControlBackground() { return std::make_unique<RectangleBackground>(*this); }
 
 void Rectangle::RenderBackgroundHTML(TWebCanvas& Canvas) {
-    auto* Sliced = dynamic_cast<ContainerBackground*>(FControlBackground.get());
+    auto* Sliced = dynamic_cast<const ContainerBackground*>(Background());
     if (Sliced && Sliced->GetProperty_Resizeable())
         Sliced->InsertBackgroundTable(Canvas);
     else

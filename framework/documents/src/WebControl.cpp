@@ -26,6 +26,13 @@
 
 namespace ombrel {
 
+namespace {
+// Published "ControlBackground": reading or writing it gives the control its background.
+TWebControlBackground& ControlBackgroundPart(TSerializable& Control) {
+    return static_cast<TWebControl&>(Control).ControlBackground();
+}
+} // namespace
+
 OMBREL_DEFINE_CLASS(
     TWebControl, Field<&TWebControl::fLeft>("Left"), Field<&TWebControl::fTop>("Top"),
     Field<&TWebControl::fWidth>("Width"), Field<&TWebControl::fHeight>("Height"),
@@ -44,7 +51,7 @@ OMBREL_DEFINE_CLASS(
     IdentField<&TWebControl::fCursor>("Cursor", "TCursor"), Field<&TWebControl::fWordWrap>("WordWrap"),
     Field<&TControlDesign::fFormat>("Format"), Field<&TWebControl::fTabOrder>("TabOrder"),
     Field<&TControlDesign::fHint>("Hint"), Field<&TControlDesign::fDataField>("DataField"),
-    PartField<&TWebControl::fPadding>("Padding"), PartField<&TWebControl::fMargins>("Margins"),
+    PartField<&TControlDesign::fPadding>("Padding"), PartField<&TControlDesign::fMargins>("Margins"),
     Field<&TWebControl::FDesignTimeOnly>("DesignTimeOnly"), Field<&TControlDesign::FControlID>("ControlID"),
     Field<&TWebControl::FIsPopupPart>("IsPopupPart"), Field<&TControlDesign::FTag>("Tag"),
     Field<&TControlDesign::FHyperlink>("Hyperlink"), Field<&TControlDesign::FHyperlinkTarget>("HyperlinkTarget"),
@@ -54,7 +61,7 @@ OMBREL_DEFINE_CLASS(
                                                   "hpNone|hpCentre|hpLeftJustify|hpRightJustify|hpJustify|hpRelative"),
     EnumField<&TWebControl::fVerticalPlacement>("VerticalPlacement",
                                                 "vpNone|vpCentre|vpTopJustify|vpBottomJustify|vpJustify|vpRelative"),
-    PartField<&TWebControl::FControlBackground>("ControlBackground"))
+    PartOf<&ControlBackgroundPart>("ControlBackground"))
 
 OMBREL_DEFINE_CLASS(TControlDocument)
 
@@ -108,24 +115,14 @@ TBorderStyle BorderStyleValue(std::string_view Text, TBorderStyle Current) {
 
 } // namespace
 
-void TReleaseBackground::operator()(TWebControlBackground* Background) const {
-    if (InPlace)
-        Background->~TWebControlBackground();
-    else
-        delete Background;
-}
-
 TWebControl::TWebControl()
-    : FDesign(&DefaultControlDesign()),
-      ChildObjects(new (FChildSpace) _TWebControlList(TWebControl::StaticClass(), true)),
-      DistanceVectors(TDistanceVector::StaticClass(), true) {
+    : ChildObjects(new (FChildSpace) _TWebControlList(TWebControl::StaticClass(), true)),
+      FDesign(&DefaultControlDesign()) {
     static_assert(sizeof(_TWebControlList) <= sizeof(FChildSpace) &&
                   alignof(_TWebControlList) <= alignof(std::max_align_t));
-    FControlBackground = CreateControlBackground();
 }
 
 TWebControl::~TWebControl() {
-    DistanceVectors.Clear();
     ChildObjects->Clear();
     FControlBackground.reset();
     ChildObjects->~_TWebControlList();
@@ -150,11 +147,17 @@ void TWebControl::ShareDesign(const TWebControl& Template) {
     delete Old;
 }
 
-TControlBackgroundPtr TWebControl::CreateControlBackground() { return MakeBackground<TWebControlBackground>(); }
+TControlBackgroundPtr TWebControl::CreateControlBackground() { return std::make_unique<TWebControlBackground>(*this); }
 
-void TWebControl::RecreateControlBackground() {
-    FControlBackground.reset();
-    FControlBackground = CreateControlBackground();
+TWebControlBackground& TWebControl::ControlBackground() {
+    if (!FControlBackground)
+        FControlBackground = CreateControlBackground();
+    return *FControlBackground;
+}
+
+bool TWebControl::BorderInBackground() const {
+    const TWebControlBackground* B = Background();
+    return B && B->UseEffectBorder() && B->fIE6Support;
 }
 
 void TWebControl::CreateAsChild(TWebControl* AParent, std::string_view AName) {
@@ -224,8 +227,7 @@ std::int32_t TWebControl::GetProperty_htmlLeft() {
     if (Parent && Parent->fBorderStyle != TBorderStyle::bsNone &&
         Bordered(Parent->fBorderSides, THTMLBorderSide::bsLeft))
         V -= Parent->GetProperty_BorderWidth();
-    if (fBorderStyle != TBorderStyle::bsNone && Bordered(fBorderSides, THTMLBorderSide::bsLeft) &&
-        FControlBackground->UseEffectBorder() && FControlBackground->fIE6Support)
+    if (fBorderStyle != TBorderStyle::bsNone && Bordered(fBorderSides, THTMLBorderSide::bsLeft) && BorderInBackground())
         V += GetProperty_BorderWidth();
     return V;
 }
@@ -235,8 +237,7 @@ std::int32_t TWebControl::GetProperty_htmlTop() {
     if (Parent && Parent->fBorderStyle != TBorderStyle::bsNone &&
         Bordered(Parent->fBorderSides, THTMLBorderSide::bsTop))
         V -= Parent->GetProperty_BorderWidth();
-    if (fBorderStyle != TBorderStyle::bsNone && Bordered(fBorderSides, THTMLBorderSide::bsTop) &&
-        FControlBackground->UseEffectBorder() && FControlBackground->fIE6Support)
+    if (fBorderStyle != TBorderStyle::bsNone && Bordered(fBorderSides, THTMLBorderSide::bsTop) && BorderInBackground())
         V += GetProperty_BorderWidth();
     return V;
 }
@@ -258,13 +259,12 @@ std::int32_t TWebControl::GetProperty_dynTop() {
         std::int32_t V = fTop;
         if (WebDocument && WebDocument->IsReport && Parent)
             V += Parent->GetProperty_dynTop();
-        TDistanceVector* Lowest = nullptr;
+        const TDistanceVector* Lowest = nullptr;
         std::int64_t LowestBottom = 0;
-        for (std::int32_t i = 0; i < DistanceVectors.Count(); ++i) {
-            TDistanceVector* D = DistanceVectors.GetItems(i);
-            const std::int64_t Bottom = std::int64_t(D->Ctrl->GetProperty_dynTop()) + D->Ctrl->GetProperty_dynHeight();
+        for (const TDistanceVector& D : DistanceVectors) {
+            const std::int64_t Bottom = std::int64_t(D.Ctrl->GetProperty_dynTop()) + D.Ctrl->GetProperty_dynHeight();
             if (!Lowest || Bottom > LowestBottom) {
-                Lowest = D;
+                Lowest = &D;
                 LowestBottom = Bottom;
             }
         }
@@ -296,8 +296,12 @@ std::int32_t TWebControl::GetProperty_dynHeight() {
     return fdynHeight;
 }
 
-std::int32_t TWebControl::GetProperty_TotalWidth() const { return fWidth + Pixel(fMargins.Left + fMargins.Right); }
-std::int32_t TWebControl::GetProperty_TotalHeight() const { return fHeight + Pixel(fMargins.Top + fMargins.Bottom); }
+std::int32_t TWebControl::GetProperty_TotalWidth() const {
+    return fWidth + Pixel(Design().fMargins.Left + Design().fMargins.Right);
+}
+std::int32_t TWebControl::GetProperty_TotalHeight() const {
+    return fHeight + Pixel(Design().fMargins.Top + Design().fMargins.Bottom);
+}
 
 bool TWebControl::IsSizeDefinedByContent() const { return InFlow() && FAutoSize; }
 
@@ -344,8 +348,8 @@ void TWebControl::SetBorder(TBorderStyle Style, std::int32_t Width, TColor Color
 // --- CSS groups -----------------------------------------------------------------------------
 
 std::string TWebControl::GetCtrlHTMLBorderStyle() {
-    const bool Effect = FControlBackground->UseEffectBorder();
-    if (fBorderStyle == TBorderStyle::bsNone || (Effect && FControlBackground->fIE6Support))
+    const bool Effect = Background() && Background()->UseEffectBorder();
+    if (fBorderStyle == TBorderStyle::bsNone || BorderInBackground())
         return "border:none;";
     THtmlStyler Styler;
     Styler.CoordUnit = "px";
@@ -387,7 +391,7 @@ std::string TWebControl::GetCtrlHTMLPostionStyle() const {
 }
 
 std::string TWebControl::GetCtrlHTMLMarginStyle() const {
-    const TYQMargins& M = fMargins;
+    const TYQMargins& M = Design().fMargins;
     std::string R;
     if (InFlow()) {
         if (fHorizontalPlacement == THorizontalPlacement::hpCentre)
@@ -411,7 +415,7 @@ std::string TWebControl::GetCtrlHTMLMarginStyle() const {
 }
 
 std::string TWebControl::GetCtrlHTMLOverflowStyle() const {
-    if ((CtrlStyles & csBackgroundImg) && FControlBackground->HasEffectBackground())
+    if ((CtrlStyles & csBackgroundImg) && Background() && Background()->HasEffectBackground())
         return "overflow:visible;";
     return fCanGrow == TCanGrow::Scroll ? "overflow:auto;" : "overflow:hidden;";
 }
@@ -419,8 +423,8 @@ std::string TWebControl::GetCtrlHTMLOverflowStyle() const {
 std::string TWebControl::GetCtrlHTMLColorStyle() const {
     if (fColor == clNone || fTransparent)
         return {};
-    if ((CtrlStyles & csBackgroundImg) && FControlBackground->HasBackground() &&
-        !FControlBackground->GetBackgroundImage().empty())
+    if ((CtrlStyles & csBackgroundImg) && Background() && Background()->HasBackground() &&
+        !Background()->GetBackgroundImage().empty())
         return {};
     return "background-color:" + ColorToHtmlHex(fColor) + ";";
 }
@@ -487,13 +491,15 @@ std::string TWebControl::GetCtrlHTMLWordWrapStyle() const {
 }
 
 std::string TWebControl::GetCtrlInnerHTMLPositionStyle() const {
-    return "left:" + ToPx(fPadding.Left) + ";top:" + ToPx(fPadding.Top) + ";";
+    const TYQMargins& P = Design().fPadding;
+    return "left:" + ToPx(P.Left) + ";top:" + ToPx(P.Top) + ";";
 }
 
 std::string TWebControl::GetCtrlInnerHTMLSizeStyle() {
-    std::string R = "width:" + Px(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right)) + ";";
+    const TYQMargins& P = Design().fPadding;
+    std::string R = "width:" + Px(GetProperty_htmlWidth() - Pixel(P.Left + P.Right)) + ";";
     if (!FAutoHeight)
-        R += "height:" + Px(GetProperty_htmlHeight() - Pixel(fPadding.Top + fPadding.Bottom)) + ";";
+        R += "height:" + Px(GetProperty_htmlHeight() - Pixel(P.Top + P.Bottom)) + ";";
     return R;
 }
 
@@ -704,7 +710,12 @@ void TWebControl::Loaded() {
     }
 }
 
-void TWebControl::LoadedFromResources() { FControlBackground->LoadedFromResources(); }
+void TWebControl::LoadedFromResources() {
+    const bool Had = FControlBackground != nullptr;
+    ControlBackground().LoadedFromResources();
+    if (!Had && FControlBackground->IsBlank())
+        FControlBackground.reset(); // no image found: the control stays without a background
+}
 
 void TWebControl::GetLocalizableProperties(std::vector<std::string>& Strings, std::vector<std::string>&) const {
     Strings.insert(Strings.end(), {"Caption", "Hint", "Hyperlink"});
@@ -774,9 +785,10 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     fVerticalPlacement = Template.fVerticalPlacement;
     FAutoSize = Template.FAutoSize;
     ShareDesign(Template);
-    fPadding.Assign(Template.fPadding);
-    fMargins.Assign(Template.fMargins);
-    FControlBackground->InitFromTemplate(*Template.FControlBackground);
+    if (Template.FControlBackground)
+        ControlBackground().InitFromTemplate(*Template.FControlBackground);
+    else
+        FControlBackground.reset();
     IsVariant = Template.IsVariant;
     IsAggregate = Template.IsAggregate;
     IsExpression = Template.IsExpression;
@@ -879,10 +891,10 @@ void TWebControl::DoOnAfterPrint(TWebCanvas& Canvas) {
 bool TWebControl::RenderPDF(TWebCanvas&) { return false; }
 
 void TWebControl::RenderBackgroundHTML(TWebCanvas& Canvas) {
-    if (!(CtrlStyles & csBackgroundImg) || !FControlBackground->HasBackground())
+    if (!(CtrlStyles & csBackgroundImg) || !Background() || !Background()->HasBackground())
         return;
-    Canvas.WritelnString("<div " + GetCtrlIDExt("Background") +
-                         Attribute("style", FControlBackground->GetBackgroundStyle()) + ">");
+    Canvas.WritelnString("<div " + GetCtrlIDExt("Background") + Attribute("style", Background()->GetBackgroundStyle()) +
+                         ">");
     FControlBackground->RenderBackground(Canvas);
     Canvas.WritelnString("</div>");
 }

@@ -42,8 +42,9 @@ std::string TextEdit::GetCtrlHTMLColorStyle() const {
 }
 
 std::string TextEdit::GetCtrlInnerHTMLSizeStyle() {
-    return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right + 2)) +
-           ";height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(fPadding.Top + fPadding.Bottom + 2)) + ";";
+    const TYQMargins& P = Design().fPadding;
+    return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(P.Left + P.Right + 2)) +
+           ";height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(P.Top + P.Bottom + 2)) + ";";
 }
 
 void TextEdit::RenderControlHTML(TWebCanvas& Canvas) {

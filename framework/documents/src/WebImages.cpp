@@ -67,6 +67,18 @@ void DrawFrame(TWebControl& C, TWebCanvas& Canvas, std::string_view Text) {
                         C.fBorderColor, C.fColor, Text, C.fAlignment, vaTopJustify, false, false);
 }
 
+// The main image of the control's background; null without a background or without one.
+const TBackgroundObject* MainImage(const TWebControl& C) {
+    const TWebControlBackground* B = C.Background();
+    return B ? B->GetProperty_BackgroundObject() : nullptr;
+}
+
+// The main image when it is drawn as the background effect (its offsets widen the control).
+const TBackgroundObject* EffectImage(const TWebControl& C) {
+    const TBackgroundObject* Main = MainImage(C);
+    return Main && Main->fUseBackground ? Main : nullptr;
+}
+
 } // namespace
 
 // --- Image ----------------------------------------------------------------------------------
@@ -83,15 +95,13 @@ void Image::InitFromTemplate(TWebControl& Template) {
     }
 }
 
-bool Image::IsBundled() {
-    return Bundled && Design().fDataField.empty() && !InIE6Mode() && FControlBackground->GetProperty_BackgroundObject();
-}
+bool Image::IsBundled() { return Bundled && Design().fDataField.empty() && !InIE6Mode() && MainImage(*this); }
 
 void Image::Loaded() {
     TWebControl::Loaded();
     Bundled = IsBundled();
-    if (!FControlBackground->fBackgroundImage.empty()) {
-        const std::string Path = FControlBackground->BackgroundPath(Bundled != 0);
+    if (const TWebControlBackground* B = Background(); B && !B->fBackgroundImage.empty()) {
+        const std::string Path = B->BackgroundPath(Bundled != 0);
         if (!Path.empty())
             Picture = ComposeResourceURL(Path);
     }
@@ -129,11 +139,10 @@ std::string Image::GetCtrlHTMLSizeStyle() {
     if (!Stretch && !Packed())
         return {};
     std::int32_t W = GetCoordIntInPixel(GetProperty_htmlWidth()), H = GetCoordIntInPixel(GetProperty_htmlHeight());
-    if (FControlBackground->UseEffectBackground())
-        if (const TBackgroundObject* Main = FControlBackground->GetProperty_BackgroundObject()) {
-            W += Main->fOffsetLeft + Main->fOffsetRight;
-            H += Main->fOffsetTop + Main->fOffsetBottom;
-        }
+    if (const TBackgroundObject* Main = EffectImage(*this)) {
+        W += Main->fOffsetLeft + Main->fOffsetRight;
+        H += Main->fOffsetTop + Main->fOffsetBottom;
+    }
     const std::string Width = "Width:" + ToPx(W) + ";", Height = "Height:" + ToPx(H) + ";";
     if (Packed() || StretchMode == TStretchMode::smFitXY)
         return Width + Height;
@@ -144,11 +153,10 @@ std::string Image::GetCtrlHTMLCoordinateStyle() {
     if (Parent && Parent->GetProperty_Layout() != TLayout::lAbsolute)
         return {};
     std::int32_t L = GetCoordIntInPixel(GetProperty_htmlLeft()), T = GetCoordIntInPixel(GetProperty_htmlTop());
-    if (FControlBackground->UseEffectBackground())
-        if (const TBackgroundObject* Main = FControlBackground->GetProperty_BackgroundObject()) {
-            L -= Main->fOffsetLeft;
-            T -= Main->fOffsetTop;
-        }
+    if (const TBackgroundObject* Main = EffectImage(*this)) {
+        L -= Main->fOffsetLeft;
+        T -= Main->fOffsetTop;
+    }
     return "left:" + ToPx(L) + ";top:" + ToPx(T) + ";";
 }
 
@@ -186,7 +194,7 @@ void Image::RenderControlHTML(TWebCanvas& Canvas) {
     const std::string Tail = Attribute("src", EnQuote(FSource)) + Attribute("alt", EnQuote(Design().fHint)) + "/>";
     if (Packed()) {
         std::string Inner = "position:absolute;border:none;background:transparent;left:0px;top:0px;";
-        if (const TBackgroundObject* Main = FControlBackground->GetProperty_BackgroundObject())
+        if (const TBackgroundObject* Main = MainImage(*this))
             Inner += "margin-left:" + ToPx(-std::int64_t(Main->fBundleOffsetX)) +
                      ";margin-top:" + ToPx(-std::int64_t(Main->fBundleOffsetY)) + ";";
         if (InIE6Mode())
@@ -236,10 +244,9 @@ NavImage::NavImage() {
     Bundled = 1;
     fVisible = 1;
     SetBorder(TBorderStyle::bsNone, 0, 0, AllBorderSides);
-    RecreateControlBackground();
 }
 
-TControlBackgroundPtr NavImage::CreateControlBackground() { return MakeBackground<NavImageBackground>(); }
+TControlBackgroundPtr NavImage::CreateControlBackground() { return std::make_unique<NavImageBackground>(*this); }
 
 void NavImageBackground::LoadImages() {
     const auto* Owner = dynamic_cast<const NavImage*>(&fOwner);

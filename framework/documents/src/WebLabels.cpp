@@ -68,20 +68,22 @@ std::int32_t TextLabel::GetProperty_htmlHeight() {
 }
 
 std::string TextLabel::GetCtrlHTMLSizeStyle() {
-    const bool TextDrawn = (CtrlStyles & csBackgroundImg) && FControlBackground->UseEffectText();
+    const bool TextDrawn = (CtrlStyles & csBackgroundImg) && Background() && Background()->UseEffectText();
+    const TYQMargins& P = Design().fPadding;
     if (!FAutoSize || TextDrawn) {
-        std::string R = "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right)) + ";";
+        std::string R = "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(P.Left + P.Right)) + ";";
         if (!FAutoHeight)
-            R += "height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(fPadding.Top + fPadding.Bottom)) + ";";
+            R += "height:" + GetCoordStr(GetProperty_htmlHeight() - Pixel(P.Top + P.Bottom)) + ";";
         return R;
     }
     if (fWordWrap)
-        return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(fPadding.Left + fPadding.Right)) + ";";
+        return "width:" + GetCoordStr(GetProperty_htmlWidth() - Pixel(P.Left + P.Right)) + ";";
     return {};
 }
 
 std::string TextLabel::GetCtrlInnerPaddingStyle() const {
-    const std::string Padding = GetPaddingOrMarginStr(fPadding.Left, fPadding.Top, fPadding.Right, fPadding.Bottom);
+    const TYQMargins& P = Design().fPadding;
+    const std::string Padding = GetPaddingOrMarginStr(P.Left, P.Top, P.Right, P.Bottom);
     return Padding.empty() ? std::string() : "padding:" + Padding + ";";
 }
 
@@ -139,7 +141,7 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
         Html->BeginAnchor(WebDocument ? WebDocument->ResolveURL(URL) : URL, Design().FHyperlinkTarget,
                           Design().FHyperlinkTitle, NoHijax, URLEscaped);
     Canvas.WriteString("<div " + GetCtrlID() + GetCtrlHTMLStyle() + GetCtrlEnabledState() + GetCtrlHTMLHint() + ">");
-    if ((CtrlStyles & csBackgroundImg) && FControlBackground->UseEffectText())
+    if ((CtrlStyles & csBackgroundImg) && Background() && Background()->UseEffectText())
         Text.clear();
     RenderBackgroundHTML(Canvas);
     Canvas.WritelnString(Text + "</div>");

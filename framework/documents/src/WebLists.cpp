@@ -70,7 +70,7 @@ std::string ListBox::GetCtrlInnerMarginStyle() const {
     const TWebControl* Item = GetPart(ListBoxItem::StaticClass());
     if (!Item)
         return {};
-    const TYQMargins& P = Item->fPadding;
+    const TYQMargins& P = Item->Design().fPadding;
     const std::string Text = GetPaddingOrMarginStr(P.Left, P.Top, P.Right, P.Bottom);
     return Text.empty() ? Text : "margin:" + Text + ";";
 }
@@ -78,8 +78,8 @@ std::string ListBox::GetCtrlInnerMarginStyle() const {
 void ListBox::RenderControlHTML(TWebCanvas& Canvas) {
     std::string ItemStyle = "list-style-type:none;" + GetCtrlInnerMarginStyle();
     if (const TWebControl* Item = GetPart(ListBoxItem::StaticClass()))
-        if (Item->FControlBackground->HasBackground())
-            ItemStyle += Item->FControlBackground->GetProperty_BackgroundDivStyle();
+        if (Item->Background() && Item->Background()->HasBackground())
+            ItemStyle += Item->Background()->GetProperty_BackgroundDivStyle();
     Canvas.WritelnString("<ul " + GetCtrlIDExt("List") + GetCtrlEnabledState() +
                          Attribute("style", "position:absolute;overflow:auto;padding:0px;margin:0px;" +
                                                 GetCtrlInnerHTMLPositionStyle() + GetCtrlInnerHTMLSizeStyle()) +

@@ -23,8 +23,9 @@ OMBREL_DEFINE_CLASS(SplitMenuButton)
 
 void TDropContainerBackground::LoadedFromResources() {
     const TWebControl* DropDownControl = fOwner.Parent;
-    if (DropDownControl && !DropDownControl->FControlBackground->fBackgroundImage.empty()) {
-        const std::string& Image = DropDownControl->FControlBackground->fBackgroundImage;
+    const TWebControlBackground* Own = DropDownControl ? DropDownControl->Background() : nullptr;
+    if (Own && !Own->fBackgroundImage.empty()) {
+        const std::string& Image = Own->fBackgroundImage;
         const std::size_t Dot = Image.rfind('.');
         const std::size_t Slash = Image.find_last_of("/\\");
         const bool HasExtension = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash);

@@ -1,6 +1,6 @@
 // Control objects recycled between threads: controls of several sizes (one beyond the kept
-// sizes) and backgrounds in place and on the heap, made on one thread and freed on another,
-// come back as fresh controls; clones made from recycled blocks match their template; clones
+// sizes) with backgrounds, made on one thread and freed on another, come back as fresh controls
+// without a background; clones made from recycled blocks match their template; clones
 // made on many threads at once share the template's texts and change only their own. Run under
 // AddressSanitizer, a block handed out twice or too small is reported; under ThreadSanitizer, a
 // write into a shared template.
@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -20,7 +21,7 @@
 namespace ombrel {
 namespace {
 
-// A control a little over two kilobytes, with a background too large for the control's space.
+// A control a little over two kilobytes, with a background class of its own.
 class WideControl : public TWebControl {
     OMBREL_DECLARE_CLASS(WideControl, TWebControl)
 public:
@@ -29,11 +30,10 @@ public:
         using TWebControlBackground::TWebControlBackground;
         std::array<char, 512> Extra{};
     };
-    WideControl() { RecreateControlBackground(); }
     std::array<char, 2100> Extra{};
 
 protected:
-    TControlBackgroundPtr CreateControlBackground() override { return MakeBackground<WideBackground>(); }
+    TControlBackgroundPtr CreateControlBackground() override { return std::make_unique<WideBackground>(*this); }
 };
 OMBREL_DEFINE_CLASS_INLINE(WideControl)
 
@@ -76,6 +76,7 @@ std::vector<TWebControl*> MakeControls(int Rounds) {
             if (auto* H = dynamic_cast<HugeControl*>(C))
                 H->Extra.fill('h');
             C->EditDesign().fCaption = std::string(40, 'c');
+            C->ControlBackground().SetBackgroundImage("frame.png");
             New<TWebControl>().release()->CreateAsChild(C, "Child");
             Made.push_back(C);
         }
@@ -103,10 +104,11 @@ TEST(ControlRecycling, ControlsFreedOnAnotherThreadComeBackFresh) {
             EXPECT_EQ(Fresh->fColor, 0xFFFFFFu);
             EXPECT_TRUE(Fresh->Design().fCaption.empty());
             EXPECT_EQ(Fresh->ChildObjects->Count(), 0);
-            EXPECT_EQ(&Fresh->FControlBackground->fOwner, Fresh);
+            EXPECT_EQ(Fresh->Background(), nullptr);
+            EXPECT_EQ(&Fresh->ControlBackground().fOwner, Fresh);
             for (const auto& K : Kinds)
                 if (K.Class == Fresh->ClassType())
-                    EXPECT_EQ(typeid(*Fresh->FControlBackground) != typeid(TWebControlBackground), K.OwnBackground);
+                    EXPECT_EQ(typeid(Fresh->ControlBackground()) != typeid(TWebControlBackground), K.OwnBackground);
             if (auto* W = dynamic_cast<WideControl*>(Fresh))
                 EXPECT_TRUE(AllZero(W->Extra));
             if (auto* H = dynamic_cast<HugeControl*>(Fresh))
@@ -117,13 +119,16 @@ TEST(ControlRecycling, ControlsFreedOnAnotherThreadComeBackFresh) {
     });
 }
 
-// A template of Count children of every kind in turn, each given its texts by Write.
+// A template of Count children of every kind in turn, each given its texts by Write; every
+// other one has a background.
 TOwned<TWebControl> TemplateOfEveryKind(int Count, const std::function<void(TControlDesign&, int)>& Write) {
     TOwned<TWebControl> Template = New<TWebControl>();
     for (int i = 0; i < Count; ++i) {
         auto* C = static_cast<TWebControl*>(Kinds[i % std::size(Kinds)].Class->Create());
         C->CreateAsChild(Template.get(), "C" + std::to_string(i));
         Write(C->EditDesign(), i);
+        if (i % 2)
+            C->ControlBackground().SetBackgroundImage("frame.png");
     }
     return Template;
 }
@@ -150,7 +155,9 @@ TEST(ControlRecycling, ClonesFromRecycledBlocksMatchTheirTemplate) {
                 EXPECT_EQ(C->Name, T->Name);
                 EXPECT_EQ(C->Design().fHint, T->Design().fHint);
                 EXPECT_EQ(C->Parent, Clone.get());
-                EXPECT_EQ(&C->FControlBackground->fOwner, C);
+                ASSERT_EQ(C->Background() != nullptr, T->Background() != nullptr);
+                if (C->Background())
+                    EXPECT_EQ(&C->Background()->fOwner, C);
             }
         }
     }

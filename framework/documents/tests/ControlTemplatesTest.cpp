@@ -142,7 +142,7 @@ TEST_F(ControlTemplates, ChildControlsAreMadeReadAndNamed) {
     EXPECT_EQ(Box->fHeight, 5000);
     EXPECT_EQ(Box->Parent, Doc.get());
     EXPECT_EQ(Box->WebDocument, Doc.get());
-    EXPECT_NE(Box->FControlBackground->BackgroundPath(false).find("panel.png"), std::string::npos);
+    EXPECT_NE(Box->ControlBackground().BackgroundPath(false).find("panel.png"), std::string::npos);
     ASSERT_EQ(Box->ChildObjects->Count(), 1); // the image effect adds no child
     TWebControl* Title = Box->ChildObjects->GetItems(0);
     EXPECT_EQ(Title->ClassType(), TextLabel::StaticClass());
@@ -382,9 +382,9 @@ TEST_F(ArchivedTemplates, BandsAreAssignedByNameWithTheirControlsFlagsAndDistanc
         EXPECT_EQ(C->IsExpression, F.Expression) << F.Name;
     }
     TWebControl* Total = Detail->GetChildControlByName("total");
-    ASSERT_GE(Total->DistanceVectors.Count(), 1);
-    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Ctrl->Name, "Num");
-    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Distance, 300);
+    ASSERT_FALSE(Total->DistanceVectors.empty());
+    EXPECT_EQ(Total->DistanceVectors[0].Ctrl->Name, "Num");
+    EXPECT_EQ(Total->DistanceVectors[0].Distance, 300);
 
     auto* Lines = dynamic_cast<SubReport*>(Detail->GetChildControlByName("Lines"));
     ASSERT_NE(Lines, nullptr) << "the documents' start registers SubReport";

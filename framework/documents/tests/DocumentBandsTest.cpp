@@ -61,13 +61,11 @@ TEST(DocumentBands, ControlsGetDistancesToTheSiblingsDesignedAboveThem) {
         {"A", ""}, {"B", "A:50 C:20 "}, {"C", ""}, {"E", "A:200 B:100 C:170 "}, {"F", ""}, {"G", "F:20 "}};
     for (const auto& [Name, Vectors] : Expected) {
         std::string Got;
-        for (std::int32_t i = 0; i < Made[Name]->DistanceVectors.Count(); ++i) {
-            const TDistanceVector* V = Made[Name]->DistanceVectors.GetItems(i);
-            Got += V->Ctrl->Name + ":" + std::to_string(V->Distance) + " ";
-        }
+        for (const TDistanceVector& V : Made[Name]->DistanceVectors)
+            Got += V.Ctrl->Name + ":" + std::to_string(V.Distance) + " ";
         EXPECT_EQ(Got, Vectors) << Name;
     }
-    EXPECT_EQ(Band.DistanceVectors.Count(), 0) << "the band itself gets none";
+    EXPECT_TRUE(Band.DistanceVectors.empty()) << "the band itself gets none";
 }
 
 } // namespace

@@ -212,9 +212,9 @@ TEST(ImageBundle, ControlBackgroundsFromTheDocumentsBundle) {
     TWebControl* C = New<TWebControl>().release();
     C->CreateAsChild(Doc.get(), "Panel");
     C->CtrlStyles |= csBackgroundImg;
-    C->FControlBackground->SetBackgroundImage("bg.png");
+    C->ControlBackground().SetBackgroundImage("bg.png");
     C->LoadedFromResources();
-    TWebControlBackground& B = *C->FControlBackground;
+    TWebControlBackground& B = C->ControlBackground();
     ASSERT_EQ(B.Images.Count(), 1); // the Blue theme's image only
     EXPECT_TRUE(B.FHasPNGImages);
     EXPECT_FALSE(B.GetProperty_Resizeable());
@@ -238,7 +238,7 @@ TEST(ImageBundle, ControlBackgroundsFromTheDocumentsBundle) {
     Nav->ResourceID = "bg.png";
     Nav->LoadedFromResources();
     Nav->Loaded();
-    EXPECT_EQ(Nav->FControlBackground->Images.Count(), 0);
+    EXPECT_EQ(Nav->ControlBackground().Images.Count(), 0);
     EXPECT_EQ(Nav->Bundled, 0);
 
     // Without a theme both images come; a slice makes the background resizeable: no single image.
@@ -298,10 +298,10 @@ TEST(ImageBundle, NavigationPicturesComeFromTheNavigatorBundle) {
         Picture->LoadedFromResources();
         Picture->Loaded();
         const std::string Title = std::string(C.ResourceID) + " in " + C.Theme;
-        ASSERT_NE(dynamic_cast<NavImageBackground*>(Picture->FControlBackground.get()), nullptr);
-        EXPECT_EQ(Picture->FControlBackground->Images.Count(), C.Images) << Title;
-        for (std::int32_t i = 0; i < Picture->FControlBackground->Images.Count(); ++i)
-            EXPECT_TRUE(StringsEqual(Picture->FControlBackground->Images.GetItems(i)->fImageName, C.ResourceID))
+        ASSERT_NE(dynamic_cast<NavImageBackground*>(&Picture->ControlBackground()), nullptr);
+        EXPECT_EQ(Picture->ControlBackground().Images.Count(), C.Images) << Title;
+        for (std::int32_t i = 0; i < Picture->ControlBackground().Images.Count(); ++i)
+            EXPECT_TRUE(StringsEqual(Picture->ControlBackground().Images.GetItems(i)->fImageName, C.ResourceID))
                 << Title;
         EXPECT_EQ(Picture->Bundled != 0, C.Images > 0) << "packed only with an image to draw: " << Title;
     }

@@ -177,7 +177,7 @@ TEST_F(Pictures, LoadingTakesThePictureFromTheBackground) {
         I->Picture = "own.png";
         I->Bundled = C.Bundled;
         I->EditDesign().fDataField = C.DataField;
-        I->FControlBackground->SetBackgroundImage(C.Background);
+        I->ControlBackground().SetBackgroundImage(C.Background);
         I->LoadedFromResources();
         I->Loaded();
         EXPECT_EQ(I->Picture, C.Picture) << C.Title;
@@ -193,7 +193,7 @@ TEST_F(Pictures, APackedImageWritesItsDivAndTheBundlesPictureAtItsOffsets) {
     I->SetBounds(Pixel(10), Pixel(20), Pixel(16), Pixel(12));
     I->Bundled = 1;
     I->EditDesign().fHint = "\"Logo\" <b>";
-    I->FControlBackground->SetBackgroundImage("logo.png");
+    I->ControlBackground().SetBackgroundImage("logo.png");
     I->LoadedFromResources();
     I->Loaded();
     ASSERT_TRUE(I->IsBundled());

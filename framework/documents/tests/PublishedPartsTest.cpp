@@ -56,7 +56,7 @@ struct PublishedParts : ::testing::Test {
 };
 
 std::int32_t Offset(TWebControl& C, std::int32_t ButtonBackground::*Member) {
-    auto* B = dynamic_cast<ButtonBackground*>(C.FControlBackground.get());
+    auto* B = dynamic_cast<ButtonBackground*>(&C.ControlBackground());
     return B ? B->*Member : -1;
 }
 
@@ -131,16 +131,16 @@ TEST_F(PublishedParts, TemplatesSetEachPartByPathInAttributesAndElements) {
         // The background by path, and through an image effect element.
         {"PartsLabel", "ControlBackground.BackgroundImage=\"'panel.png'\">",
          [](TWebControl& C) {
-             EXPECT_EQ(C.FControlBackground->fBackgroundImage, "panel.png");
-             EXPECT_FALSE(C.FControlBackground->fAbsolutePath);
+             EXPECT_EQ(C.ControlBackground().fBackgroundImage, "panel.png");
+             EXPECT_FALSE(C.ControlBackground().fAbsolutePath);
          }},
         {"PartsLabel", "><ControlBackground.BackgndImage>/img/abs.png</ControlBackground.BackgndImage>",
          [](TWebControl& C) {
-             EXPECT_EQ(C.FControlBackground->fBackgroundImage, "/img/abs.png");
-             EXPECT_TRUE(C.FControlBackground->fAbsolutePath);
+             EXPECT_EQ(C.ControlBackground().fBackgroundImage, "/img/abs.png");
+             EXPECT_TRUE(C.ControlBackground().fAbsolutePath);
          }},
         {"PartsLabel", "><e yrq:class=\"TImageEffect\" BackgndImage=\"/a.png\"/>",
-         [](TWebControl& C) { EXPECT_TRUE(C.FControlBackground->fAbsolutePath); }},
+         [](TWebControl& C) { EXPECT_TRUE(C.ControlBackground().fAbsolutePath); }},
         // A button's offsets: by path, and on its image effect as attributes or elements.
         {"Button", "ControlBackground.OffsetLeft=\"4\" ControlBackground.OffsetBottom=\"5\">",
          [](TWebControl& C) {
@@ -185,7 +185,7 @@ TEST_F(PublishedParts, BadTemplateValuesLeaveEachPartAsItWas) {
         {"Properties=\"Color\" ControlBackground=\"x.png\" ControlBackground.Nothing=\"1\">",
          [](TWebControl& C) {
              EXPECT_TRUE(C.Design().FProperties.empty());
-             EXPECT_TRUE(C.FControlBackground->fBackgroundImage.empty());
+             EXPECT_TRUE(C.ControlBackground().fBackgroundImage.empty());
          }},
     };
     for (const auto& [Body, Check] : Cases) {
@@ -321,8 +321,8 @@ TEST_F(PublishedParts, ElementAndJSONFormsCarryEveryPartOfAControl) {
         Style->FFont.SetName("F" + std::to_string(i));
         Style->FFont.SetProperty_Properties({"Color", std::to_string(i)});
     }
-    Source->FControlBackground->SetBackgndImage("/img/frame.png");
-    auto& Offsets = dynamic_cast<ButtonBackground&>(*Source->FControlBackground);
+    Source->ControlBackground().SetBackgndImage("/img/frame.png");
+    auto& Offsets = dynamic_cast<ButtonBackground&>(Source->ControlBackground());
     Offsets.OffsetLeft = 4;
     Offsets.OffsetTop = 3;
     Offsets.OffsetRight = 2;
@@ -348,9 +348,9 @@ TEST_F(PublishedParts, ElementAndJSONFormsCarryEveryPartOfAControl) {
             EXPECT_EQ(Style.FFont.GetProperties(), (TLines{"Color", std::to_string(i)}));
             EXPECT_EQ(Style.FFont.FStyle, &Style); // the font knows its style in the copy
         }
-        EXPECT_EQ(Copy->FControlBackground->fBackgroundImage, "/img/frame.png");
-        EXPECT_TRUE(Copy->FControlBackground->fAbsolutePath);
-        auto& CopyOffsets = dynamic_cast<ButtonBackground&>(*Copy->FControlBackground);
+        EXPECT_EQ(Copy->ControlBackground().fBackgroundImage, "/img/frame.png");
+        EXPECT_TRUE(Copy->ControlBackground().fAbsolutePath);
+        auto& CopyOffsets = dynamic_cast<ButtonBackground&>(Copy->ControlBackground());
         EXPECT_EQ(CopyOffsets.OffsetLeft, 4);
         EXPECT_EQ(CopyOffsets.OffsetTop, 3);
         EXPECT_EQ(CopyOffsets.OffsetRight, 2);
@@ -362,7 +362,7 @@ TEST_F(PublishedParts, ElementAndJSONFormsCarryEveryPartOfAControl) {
         TOwned<TWebControl> Copy = New<TWebControl>();
         Form.Read(Form.Write(*Plain), *Copy);
         EXPECT_EQ(Copy->Design().fFont.GetHeight(), TFont::HeightNotSet) << Form.Name;
-        EXPECT_FALSE(Copy->FControlBackground->fAbsolutePath) << Form.Name;
+        EXPECT_FALSE(Copy->ControlBackground().fAbsolutePath) << Form.Name;
     }
 }
 

@@ -239,12 +239,12 @@ TEST_F(StandardControls, ConstructionDefaultsBeyondTheBase) {
     EXPECT_EQ(TextEdit().fReadOnly, 0);
     EXPECT_EQ(Button().GetDefaultHTMLAlignment(), TAlignment::taCenter);
     // Backgrounds: sliced for containers, rectangles and bands; framed for buttons.
-    EXPECT_TRUE(dynamic_cast<ContainerBackground*>(Container().FControlBackground.get()));
-    EXPECT_TRUE(dynamic_cast<ContainerBackground*>(Widget().FControlBackground.get()));
-    EXPECT_TRUE(dynamic_cast<RectangleBackground*>(Rectangle().FControlBackground.get()));
-    EXPECT_TRUE(dynamic_cast<BandBackground*>(Band().FControlBackground.get()));
-    EXPECT_TRUE(dynamic_cast<ButtonBackground*>(TabButton().FControlBackground.get()));
-    EXPECT_FALSE(dynamic_cast<ContainerBackground*>(TextLabel().FControlBackground.get()));
+    EXPECT_TRUE(dynamic_cast<ContainerBackground*>(&Container().ControlBackground()));
+    EXPECT_TRUE(dynamic_cast<ContainerBackground*>(&Widget().ControlBackground()));
+    EXPECT_TRUE(dynamic_cast<RectangleBackground*>(&Rectangle().ControlBackground()));
+    EXPECT_TRUE(dynamic_cast<BandBackground*>(&Band().ControlBackground()));
+    EXPECT_TRUE(dynamic_cast<ButtonBackground*>(&TabButton().ControlBackground()));
+    EXPECT_FALSE(dynamic_cast<ContainerBackground*>(&TextLabel().ControlBackground()));
     EXPECT_TRUE(DropContainer().FDropBackground);
 }
 

@@ -94,7 +94,7 @@ TEST(Menus, DropBackgroundImageNames) {
     for (const Case& C : Cases) {
         TOwned<TControlDocument> Doc = New<TControlDocument>();
         auto* Drop = Add<DropDown>(Doc.get(), "D");
-        Drop->FControlBackground->fBackgroundImage = C.DropDownImage;
+        Drop->ControlBackground().fBackgroundImage = C.DropDownImage;
         auto* Pop = Add<DropContainer>(Drop, "P");
         Pop->FDropBackground->fBackgroundImage = C.Own;
         Pop->LoadedFromResources();

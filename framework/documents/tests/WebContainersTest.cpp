@@ -50,7 +50,7 @@ struct SlicedBackgrounds : ::testing::Test {
             O->fOffsetTop = S.OffsetTop;
             O->fOffsetRight = S.OffsetRight;
             O->fOffsetBottom = S.OffsetBottom;
-            Control.FControlBackground->Images.Add(O.get());
+            Control.ControlBackground().Images.Add(O.get());
             Images.push_back(std::move(O));
         }
     }
@@ -111,7 +111,7 @@ TEST_F(SlicedBackgrounds, SliceSetsLayOutAsDivs) {
     for (const Case& C : Cases) {
         Container Box;
         Fill(Box, C.Slices);
-        EXPECT_EQ(static_cast<ContainerBackground&>(*Box.FControlBackground).BackgroundTable(), C.Expected) << C.What;
+        EXPECT_EQ(static_cast<ContainerBackground&>(Box.ControlBackground()).BackgroundTable(), C.Expected) << C.What;
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(SlicedBackgrounds, OldInternetExplorerGetsExpressionsInsteadOfAnchors) {
         Doc->fEngineVersion = C.Version;
         Container Box;
         Fill(Box, {{"", 50, 50}, {"B2", 10, 10}, {"D4", 10, 10}, {"B3", 1, 10, X}, {"C3", 1, 1, XY}});
-        const std::string Table = static_cast<ContainerBackground&>(*Box.FControlBackground).BackgroundTable();
+        const std::string Table = static_cast<ContainerBackground&>(Box.ControlBackground()).BackgroundTable();
         EXPECT_NE(Table.find(Div("B3", Abs + "height:10px;" + Bg("repeat-x") + "left:10px;top:0px;" + C.Fill)),
                   std::string::npos)
             << C.Engine << C.Version << Table;

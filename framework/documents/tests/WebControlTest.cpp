@@ -46,7 +46,8 @@ TEST_F(ControlTree, CssGroups) {
                    {0, 0, 0, 0, ""},
                    {1, 2, 3, 4, "margin-left:1px;margin-top:2px;margin-right:3px;margin-bottom:4px;"}};
     for (const auto& M : Margins) {
-        C->fMargins.Left = M.L, C->fMargins.Top = M.T, C->fMargins.Right = M.R, C->fMargins.Bottom = M.B;
+        TYQMargins& Margins = C->EditDesign().fMargins;
+        Margins.Left = M.L, Margins.Top = M.T, Margins.Right = M.R, Margins.Bottom = M.B;
         EXPECT_EQ(C->GetCtrlHTMLMarginStyle(), M.Expected);
     }
 
@@ -65,7 +66,7 @@ TEST_F(ControlTree, CssGroups) {
     C->fVisible = 1;
     C->EditDesign().fFont.SetName("");
     C->fCursor = -1;
-    C->fMargins.Assign(*New<TYQMargins>());
+    C->EditDesign().fMargins.Assign(*New<TYQMargins>());
     EXPECT_EQ(C->GetCtrlInnerHTMLStyle(),
               "border:none;position:absolute;background-color:#FFFFFF;left:96px;top:192px;width:48px;height:4px;"
               "z-Index:0;");
@@ -125,10 +126,7 @@ TEST_F(ControlTree, ClonesRebindEventsAndMoveBelowGrowingControls) {
     Top->SetBounds(0, 0, 1000, 5000);
     TWebControl* Below = Add(Doc.get(), "Below");
     Below->SetBounds(0, 7000, 1000, 1000);
-    auto* V = new TDistanceVector;
-    V->Ctrl = Top;
-    V->Distance = 2000;
-    Below->DistanceVectors.Add(V);
+    Below->DistanceVectors.push_back({2000, Top});
     Top->fdynHeight = 9000; // grew while drawn
     EXPECT_EQ(Below->GetProperty_dynTop(), 11000);
 

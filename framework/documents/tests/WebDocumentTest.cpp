@@ -179,12 +179,12 @@ TEST_F(WebDocuments, TemplatesAssignBandsByNameAndMarkTheirControls) {
     }
     // Distance vectors to every sibling ending at or above a control's top, with the gap.
     TWebControl* Total = Template.GetChildControlByName("Total");
-    ASSERT_EQ(Total->DistanceVectors.Count(), 3);
-    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Ctrl->Name, "Num");
-    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Distance, 1500);
-    EXPECT_EQ(Total->DistanceVectors.GetItems(1)->Distance, 500);  // below Notes
-    EXPECT_EQ(Total->DistanceVectors.GetItems(2)->Distance, 1200); // below Calc
-    EXPECT_EQ(Template.GetChildControlByName("Num")->DistanceVectors.Count(), 0);
+    ASSERT_EQ(Total->DistanceVectors.size(), 3u);
+    EXPECT_EQ(Total->DistanceVectors[0].Ctrl->Name, "Num");
+    EXPECT_EQ(Total->DistanceVectors[0].Distance, 1500);
+    EXPECT_EQ(Total->DistanceVectors[1].Distance, 500);  // below Notes
+    EXPECT_EQ(Total->DistanceVectors[2].Distance, 1200); // below Calc
+    EXPECT_TRUE(Template.GetChildControlByName("Num")->DistanceVectors.empty());
 }
 
 TEST_F(WebDocuments, RequestDocumentsAreClonesWithTheirEventsRebound) {
@@ -235,8 +235,8 @@ TEST_F(WebDocuments, RequestDocumentsAreClonesWithTheirEventsRebound) {
     TWebControl* Total = Doc->GetChildControlByName("Total");
     EXPECT_EQ(Total->OwnerBand, Detail);
     EXPECT_TRUE(Total->IsAggregate);
-    ASSERT_EQ(Total->DistanceVectors.Count(), 3);
-    EXPECT_EQ(Total->DistanceVectors.GetItems(0)->Ctrl, Doc->GetChildControlByName("Num"));
+    ASSERT_EQ(Total->DistanceVectors.size(), 3u);
+    EXPECT_EQ(Total->DistanceVectors[0].Ctrl, Doc->GetChildControlByName("Num"));
 
     // Growing controls push those below them down in the clone.
     Doc->GetChildControlByName("Num")->fdynHeight = 4000;
@@ -585,8 +585,8 @@ TEST_F(WebDocuments, DeeplyNestedContainersAreBuiltClonedAndFreed) {
     int Depth = 0;
     for (TWebControl* C = Band; C->ChildObjects->Count() == 2; C = C->ChildObjects->GetItems(1), ++Depth) {
         EXPECT_EQ(C->ChildObjects->GetItems(1)->OwnerBand, Band);
-        ASSERT_EQ(C->ChildObjects->GetItems(1)->DistanceVectors.Count(), 1);
-        EXPECT_EQ(C->ChildObjects->GetItems(1)->DistanceVectors.GetItems(0)->Distance, 10);
+        ASSERT_EQ(C->ChildObjects->GetItems(1)->DistanceVectors.size(), 1u);
+        EXPECT_EQ(C->ChildObjects->GetItems(1)->DistanceVectors[0].Distance, 10);
     }
     EXPECT_EQ(Depth, 500);
 }

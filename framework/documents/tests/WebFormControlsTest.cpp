@@ -58,7 +58,7 @@ TEST_F(FormControls, ButtonValuesAreEscapedAndOffsetsMoveTheInput) {
     B.Default = 1;
     EXPECT_TRUE(Has(Html(B), " type=\"submit\" ")) << Html(B);
 
-    auto& Frame = static_cast<ButtonBackground&>(*B.FControlBackground);
+    auto& Frame = static_cast<ButtonBackground&>(B.ControlBackground());
     const struct {
         std::int32_t L, T, R, Bottom;
         const char* Expected;
@@ -80,9 +80,9 @@ TEST_F(FormControls, ButtonValuesAreEscapedAndOffsetsMoveTheInput) {
     TBackgroundObject Picture;
     Picture.fUseText = 1;
     B.CtrlStyles |= csBackgroundImg;
-    B.FControlBackground->Images.Add(&Picture);
+    B.ControlBackground().Images.Add(&Picture);
     EXPECT_TRUE(Has(Html(B), " value=\"\" ")) << Html(B);
-    B.FControlBackground->Images.Clear();
+    B.ControlBackground().Images.Clear();
 }
 
 TEST_F(FormControls, ButtonPartsFollowTheirParentAndInsetBordersRise) {

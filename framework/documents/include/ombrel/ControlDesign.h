@@ -1,5 +1,5 @@
-// TControlDesign: the design values of a control that take heap memory (texts, font, property
-// lines, styles). A control read from a template owns its block; a clone shares its template's
+// TControlDesign: the design values of a control that take heap memory or are rarely set (texts,
+// font, property lines, styles, padding and margins). A control read from a template owns its block; a clone shares its template's
 // block and takes a copy of its own only when it changes a value (EditDesign), so cloning a
 // document copies no texts. A template outlives the requests cloned from it.
 #pragma once
@@ -24,6 +24,7 @@ struct TControlDesign {
     std::string FControlID, FTag;
     std::string FHyperlink, FHyperlinkTarget, FHyperlinkTitle;
     std::string ObjectType;
+    TYQMargins fPadding, fMargins;
 };
 
 // The block of a control whose design values were never set (only read).

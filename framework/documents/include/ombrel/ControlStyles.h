@@ -25,13 +25,10 @@ public:
 
 // The designed gap (micrometres) between the bottom of Ctrl (above, not owned) and the top of
 // the control that owns the vector.
-class TDistanceVector : public TObject {
-public:
+struct TDistanceVector {
     std::int32_t Distance = 0;
     TWebControl* Ctrl = nullptr;
 };
-
-OMBREL_TYPED_LIST(_TDistanceVectorList, TDistanceVector*, "TDistanceVector");
 
 // A control's font published in the field table: "Font.Name", "Font.Size", "Font.Color",
 // "Font.Height", "Font.Style" (a set of fsBold, fsItalic, fsUnderline, fsStrikeOut) and

@@ -1,11 +1,11 @@
 // TWebControl: the base of every element of a server-side document. A control carries its
-// design values (micrometres; colours with red in the low byte; texts, font, property lines and
-// styles in a design block shared with its template until changed), owns its children,
-// margins, padding, background and distance vectors, and turns itself into an absolutely or
-// flow-placed HTML div or into drawing calls on a PDF target. Parent, document, owning band and
-// bound field are references. TControlDocument is what controls read of the document they
-// belong to. A control tree belongs to one request thread; template trees are only read
-// (cloned) once built.
+// design values (micrometres; colours with red in the low byte; texts, font, property lines,
+// styles, padding and margins in a design block shared with its template until changed), owns
+// its children, its background (made when first needed) and distance vectors, and turns itself
+// into an absolutely or flow-placed HTML div or into drawing calls on a PDF target. Parent,
+// document, owning band and bound field are references. TControlDocument is what controls read
+// of the document they belong to. A control tree belongs to one request thread; template trees
+// are only read (cloned) once built.
 #pragma once
 
 #include <array>
@@ -73,13 +73,7 @@ struct TBoundMethod {
 
 class TWebControl;
 
-// A control's background, held in the control's own space when its class fits there (every
-// background class does today), on the heap otherwise.
-struct TReleaseBackground {
-    bool InPlace = false;
-    void operator()(TWebControlBackground* Background) const;
-};
-using TControlBackgroundPtr = std::unique_ptr<TWebControlBackground, TReleaseBackground>;
+using TControlBackgroundPtr = std::unique_ptr<TWebControlBackground>;
 
 class _TWebControlList;
 
@@ -89,6 +83,9 @@ public:
     using TPrintEvent = TBoundMethod<TWebControl&, TWebCanvas&, bool&>;
     using TAfterPrintEvent = TBoundMethod<TWebControl&, TWebCanvas&>;
     using TPrintStyleEvent = TBoundMethod<TWebControl&, std::string&>;
+
+    // Every member of a control class has an initialiser: controls are made without zeroing.
+    using TMembersInitialised = void;
 
     TWebControl();
     ~TWebControl() override;
@@ -100,9 +97,14 @@ public:
     // the parent, appended to its children (which own it).
     void CreateAsChild(TWebControl* AParent, std::string_view AName);
 
-    // Texts, font, property lines and styles: shared with the template until changed.
+    // Texts, font, property lines, styles, padding and margins: shared with the template until
+    // changed.
     const TControlDesign& Design() const { return *FDesign; }
     TControlDesign& EditDesign() { return FOwnDesign ? *FOwnDesign : OwnDesign(); }
+    // The background, made on first use; most controls never have one, and a control without
+    // one draws as one whose background names no image. Background() is null until then.
+    TWebControlBackground& ControlBackground();
+    const TWebControlBackground* Background() const { return FControlBackground.get(); }
 
     // Design values.
     std::int32_t fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
@@ -119,10 +121,8 @@ public:
     std::int32_t fCursor = -1; // a TCursor number, held as a published integer
     std::uint8_t fWordWrap = 0;
     std::int32_t fTabOrder = 0;
-    TYQMargins fPadding, fMargins; // held in the control: no heap blocks of their own
     std::uint8_t FDesignTimeOnly = 0;
     std::uint8_t FIsPopupPart = 0;
-    TControlBackgroundPtr FControlBackground;
     std::uint8_t FAutoSize = 0;
     TControlFloat FFloat = TControlFloat::cfLeft;
     THorizontalPlacement fHorizontalPlacement = THorizontalPlacement::hpNone;
@@ -135,7 +135,7 @@ public:
     TControlDocument* WebDocument = nullptr;
     _TWebControlList* const ChildObjects; // owns the children; held in the control's space
     bool IsVariant = false, IsAggregate = false, IsExpression = false;
-    _TDistanceVectorList DistanceVectors;
+    std::vector<TDistanceVector> DistanceVectors;
     bool IsFixed = false;
     TAnyDBField* DBField = nullptr;
     std::int32_t OwnerBandKind = btDetail;
@@ -262,21 +262,8 @@ public:
 
 protected:
     bool FIsDocument = false;
+    // A background of the control's background class.
     virtual TControlBackgroundPtr CreateControlBackground();
-    // A background of class Background for this control, in the control's space when it fits
-    // and the space is free.
-    template <class Background>
-    TControlBackgroundPtr MakeBackground() {
-        if constexpr (sizeof(Background) <= sizeof(FBackgroundSpace) &&
-                      alignof(Background) <= alignof(std::max_align_t)) {
-            if (!FControlBackground || !FControlBackground.get_deleter().InPlace)
-                return TControlBackgroundPtr(new (FBackgroundSpace) Background(*this), TReleaseBackground{true});
-        }
-        return TControlBackgroundPtr(new Background(*this));
-    }
-    // Replaces the background by the one CreateControlBackground makes (constructors of classes
-    // with their own background class call it: the base constructor cannot dispatch).
-    void RecreateControlBackground();
     // The control's hyperlink with its field references and markers resolved; false without
     // one, or when a link taken from the record is neither relative nor of an allowed scheme.
     bool ResolveHyperlink(std::string& Link) const;
@@ -287,13 +274,15 @@ private:
     TControlDesign& OwnDesign();
     // Takes Template's block: shared when it lives as long as the template, else copied.
     void ShareDesign(const TWebControl& Template);
-    // The child list (its class needs this one complete) and the background, held in place.
+    TControlBackgroundPtr FControlBackground;
+    // The child list (its class needs this one complete), held in place.
     alignas(std::max_align_t) std::byte FChildSpace[96];
-    alignas(std::max_align_t) std::byte FBackgroundSpace[208];
     bool FAnchorOpen = false; // an anchor was begun by the opening RenderHTML
     TLayout ParentLayout() const { return Parent ? Parent->GetProperty_Layout() : TLayout::lAbsolute; }
     bool InFlow() const { return Parent && Parent->GetProperty_Layout() != TLayout::lAbsolute; }
     bool NoJavaScript() const;
+    // The background draws the border (sliced images in the old browser's mode).
+    bool BorderInBackground() const;
 };
 
 OMBREL_TYPED_LIST(_TWebControlList, TWebControl*, "TWebControl");

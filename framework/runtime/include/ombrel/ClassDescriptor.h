@@ -81,11 +81,22 @@ struct TFreeObject {
 template <class T>
 using TOwned = std::unique_ptr<T, TFreeObject>;
 
+// A class whose every member has an initialiser may say so, for itself and all its descendants,
+// with "using TMembersInitialised = void;": its factory then skips the zeroing that
+// value-initialisation does before an implicit constructor runs, a cost that shows when a
+// request makes hundreds of large objects.
+template <class T>
+concept MembersInitialised = requires {
+    typename T::TMembersInitialised;
+};
+
 // The factory a descriptor stores for T: plain construction, or null for an abstract class.
 template <class T>
 constexpr TObject* (*FactoryOf())() {
     if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>)
         return nullptr;
+    else if constexpr (MembersInitialised<T>)
+        return []() -> TObject* { return new T; };
     else
         return []() -> TObject* { return new T(); };
 }
