@@ -58,8 +58,9 @@ public:
             MemberClass = nullptr;
         MemberTypeName = Derived::ItemTypeName_;
     }
-    TTypedList(TClass aMemberClass, bool aFreeOnClear) : TTypedList() {
+    TTypedList(TClass aMemberClass, bool aFreeOnClear) {
         MemberClass = aMemberClass;
+        MemberTypeName = Derived::ItemTypeName_;
         FreeOnClear = aFreeOnClear;
     }
     ~TTypedList() override { TTypedList::Clear(); }
@@ -200,7 +201,8 @@ public:
         }
     }
 
-    std::int32_t GetProperty_Count() const override { return static_cast<std::int32_t>(FList.size()); }
+    // Final: a count through a typed list is read straight from its items.
+    std::int32_t GetProperty_Count() const final { return static_cast<std::int32_t>(FList.size()); }
     // New entries are nil, empty or zero.
     void SetProperty_Count(std::int32_t Value) override {
         if (Value < 0)
@@ -229,7 +231,7 @@ public:
 private:
     std::string_view ListClassName() const { return Derived::StaticClass()->Name; }
     void CheckIndex(std::string_view Operation, std::int32_t Index) const {
-        if (Index < 0 || Index >= Count())
+        if (Index < 0 || static_cast<std::size_t>(Index) >= FList.size())
             TypedListSupport::RaiseIndexError(ListClassName(), Operation, Index);
     }
     TItemArg At(std::int32_t Index) const { return FList[static_cast<std::size_t>(Index)]; }
