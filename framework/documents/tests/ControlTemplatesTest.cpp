@@ -157,6 +157,29 @@ TEST_F(ControlTemplates, ChildControlsAreMadeReadAndNamed) {
     EXPECT_EQ(Custom->fWidth, 7);
 }
 
+TEST_F(ControlTemplates, OnlyControlsWithAnImageHaveABackgroundAndTheirClonesTheirOwn) {
+    auto Doc = Read("<yrq:object yrq:name=\"Order\">"
+                    "<c1 yrq:class=\"TWebPanel\" yrq:name=\"Box\">"
+                    "<c2 yrq:class=\"TWebLabel\" yrq:name=\"Title\" Caption='Parts'/>"
+                    "<c3 yrq:class=\"Effect_ImageEffect\" BackgroundImage=\"'panel.png'\"/>"
+                    "</c1>"
+                    "<c4 yrq:class=\"TWebPanel\" yrq:name=\"Plain\"/>"
+                    "</yrq:object>");
+    TOwned<TWebDocument> Clone = New<TWebDocument>();
+    Clone->InitFromTemplate(*Doc);
+    for (TWebDocument* D : {Doc.get(), Clone.get()}) {
+        SCOPED_TRACE(D == Doc.get() ? "template" : "clone");
+        TWebControl* Box = D->GetChildControlByName("Box");
+        ASSERT_TRUE(Box && Box->Background());
+        EXPECT_EQ(&Box->Background()->fOwner, Box);
+        EXPECT_EQ(Box->Background()->fBackgroundImage, "panel.png");
+        EXPECT_EQ(D->GetChildControlByName("Title")->Background(), nullptr);
+        EXPECT_EQ(D->GetChildControlByName("Plain")->Background(), nullptr);
+        EXPECT_EQ(D->Background(), nullptr);
+    }
+    EXPECT_NE(Clone->GetChildControlByName("Box")->Background(), Doc->GetChildControlByName("Box")->Background());
+}
+
 TEST_F(ControlTemplates, EnumerationsSetsAndCursorsArePublished) {
     RegisterIdentConverters();
     using TGet = std::function<std::int32_t(const TWebControl&)>;
