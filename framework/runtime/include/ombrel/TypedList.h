@@ -67,6 +67,8 @@ public:
 
     static TClass StaticClass() { return TAbstractList::StaticClass(); }
 
+    // The count read straight from the items (the base's goes through the virtual one).
+    std::int32_t Count() const { return static_cast<std::int32_t>(FList.size()); }
     Item GetItems(std::int32_t Index) const {
         CheckIndex("GetItems", Index);
         return FList[static_cast<std::size_t>(Index)];
@@ -201,8 +203,7 @@ public:
         }
     }
 
-    // Final: a count through a typed list is read straight from its items.
-    std::int32_t GetProperty_Count() const final { return static_cast<std::int32_t>(FList.size()); }
+    std::int32_t GetProperty_Count() const override { return static_cast<std::int32_t>(FList.size()); }
     // New entries are nil, empty or zero.
     void SetProperty_Count(std::int32_t Value) override {
         if (Value < 0)
