@@ -1,7 +1,8 @@
 // TControlDesign: the design values of a control that take heap memory or are rarely set (texts,
-// font, property lines, styles, padding and margins). A control read from a template owns its block; a clone shares its template's
-// block and takes a copy of its own only when it changes a value (EditDesign), so cloning a
-// document copies no texts. A template outlives the requests cloned from it.
+// font, property lines, styles, padding and margins). A control read from a template owns its
+// block; a clone shares its template's block and takes a copy of its own only when it changes a
+// value (EditDesign), so cloning a document copies no texts. A template outlives the requests
+// cloned from it.
 #pragma once
 
 #include <string>

@@ -232,7 +232,7 @@ public:
 private:
     std::string_view ListClassName() const { return Derived::StaticClass()->Name; }
     void CheckIndex(std::string_view Operation, std::int32_t Index) const {
-        if (Index < 0 || static_cast<std::size_t>(Index) >= FList.size())
+        if (Index < 0 || Index >= Count())
             TypedListSupport::RaiseIndexError(ListClassName(), Operation, Index);
     }
     TItemArg At(std::int32_t Index) const { return FList[static_cast<std::size_t>(Index)]; }
