@@ -9,8 +9,6 @@
 #include <ombrel/ServiceConnector.h>
 #include <ombrel/TextHelpers.h>
 
-#include "CloneSources.h"
-
 namespace ombrel {
 
 namespace {
@@ -122,48 +120,16 @@ void AddStyleProps(std::vector<std::string>& List, std::string_view Text, std::s
         List.push_back(N + "=#Theme#Styles." + Style + "." + N);
 }
 
-namespace {
-thread_local TCloneSources* tvCloneSources = nullptr;
-} // namespace
-
-TCloneSources::TCloneSources() {
-    if (!tvCloneSources) {
-        tvCloneSources = this;
-        FOwner = true;
-    }
-}
-
-TCloneSources::~TCloneSources() {
-    if (FOwner)
-        tvCloneSources = nullptr;
-}
-
-const TCloneSources::TSource* TCloneSources::Find(std::string_view DataSource) {
-    TCloneSources* Scope = tvCloneSources;
-    if (!Scope)
-        return nullptr;
-    for (const TSource& S : Scope->FSources)
-        if (S.Name == DataSource)
-            return &S;
-    TSource S{std::string(DataSource)};
-    S.Query = Catalog().GetProperty_QueryData(DataSource);
-    if (!S.Query)
-        S.Table = Catalog().GetProperty_TableData(DataSource);
-    Scope->FSources.push_back(std::move(S));
-    return &Scope->FSources.back();
-}
-
 TDBFieldInfo* GetDBFieldInfoEx(std::string_view DataSource, std::string_view DataField, bool UseBaseTables) {
     if (DataField.empty())
         return nullptr;
-    const TCloneSources::TSource* Known = TCloneSources::Find(DataSource);
-    if (TQueryData* Query = Known ? Known->Query : Catalog().GetProperty_QueryData(DataSource)) {
+    if (TQueryData* Query = Catalog().GetProperty_QueryData(DataSource)) {
         if (!UseBaseTables)
             return Query->GetFieldByName(DataField);
         TTableData* Table = Catalog().GetProperty_TableData(MapValue(Query->BaseTables, DataField));
         return Table ? Table->GetFieldByName(MapValue(Query->BaseFields, DataField)) : nullptr;
     }
-    TTableData* Table = Known ? Known->Table : Catalog().GetProperty_TableData(DataSource);
+    TTableData* Table = Catalog().GetProperty_TableData(DataSource);
     return Table ? Table->GetFieldByName(DataField) : nullptr;
 }
 

@@ -22,8 +22,6 @@
 #include <ombrel/XApp.h>
 #include <ombrel/_SystemDatabase.h>
 
-#include "CloneSources.h"
-
 namespace ombrel {
 
 namespace {
@@ -677,10 +675,8 @@ void TWebControl::Loaded() {
         if (Design().fFont.GetProperties() != Style.FFont.GetProperties())
             EditDesign().fFont.SetProperty_Properties(Style.FFont.GetProperties());
     }
-    if (Design().fFormat.empty())
-        if (TDBFieldInfo* Info = GetDBFieldInfo(true))
-            if (!Info->Format.empty())
-                EditDesign().fFormat = Info->Format;
+    if (!FFieldFormatResolved)
+        ResolveFieldFormat();
     const std::vector<std::string>& FontProps = Design().fFont.GetProperties();
     if (Design().FProperties.empty() && FontProps.empty())
         return; // nothing themed to resolve
@@ -708,6 +704,14 @@ void TWebControl::Loaded() {
         if (Style != Design().fFont.GetStyle())
             EditDesign().fFont.SetStyle(Style);
     }
+}
+
+void TWebControl::ResolveFieldFormat() {
+    FFieldFormatResolved = true;
+    if (Design().fFormat.empty())
+        if (TDBFieldInfo* Info = GetDBFieldInfo(true))
+            if (!Info->Format.empty())
+                EditDesign().fFormat = Info->Format;
 }
 
 void TWebControl::LoadedFromResources() {
@@ -754,7 +758,6 @@ void Rebind(Event& Target, const Event& Source, const TControlDocument* Document
 } // namespace
 
 void TWebControl::InitFromTemplate(TWebControl& Template) {
-    const TCloneSources Sources;
     FLoadedFromTemplate = true;
     fLeft = Template.fLeft;
     fTop = Template.fTop;
@@ -798,6 +801,7 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     CtrlStyles = Template.CtrlStyles;
     FAutoHeight = Template.FAutoHeight;
     FAutoWidth = Template.FAutoWidth;
+    FFieldFormatResolved = Template.FFieldFormatResolved;
 
     Rebind(OnBeforePrint, Template.OnBeforePrint, WebDocument);
     Rebind(OnAfterPrint, Template.OnAfterPrint, WebDocument);

@@ -98,6 +98,10 @@ void TWebDocument::LoadFromXMLDocument(TWebDocumentData* Data, std::string_view 
     } catch (const std::exception& E) {
         Logger().Error("Bands of \"%s\" not set up: %s", {DocumentName, E.what()});
     }
+    // The catalogue's field descriptions do not change once it has started: the display formats
+    // they give are taken into the template once, not looked up again by every clone.
+    ResolveFieldFormat();
+    ForEachBelow(*this, [](TWebControl& Control) { Control.ResolveFieldFormat(); });
 }
 
 } // namespace ombrel

@@ -288,6 +288,8 @@ struct ArchivedTemplates : ControlTemplates {
                                               "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"
                                               "[Table]\nName=Parts\nSysName=PARTS\n"
                                               "[Field]\nName=Number\nSysName=NUM\nDataType=gdtInteger\n"
+                                              "[Field]\nName=Price\nSysName=PRICE\nDataType=gdtCurrency\n"
+                                              "Format=#,##0.00\n"
                                               "[Form]\nName=Order\nTemplateName=Order.xml\n"
                                               "AggregateCtrl=Total=Sum(NUM)\n"
                                               "[Report]\nName=Invoice\nTemplateName=Invoice.xml\n"
@@ -413,6 +415,39 @@ TEST_F(ArchivedTemplates, BandsAreAssignedByNameWithTheirControlsFlagsAndDistanc
     ASSERT_NE(Lines, nullptr) << "the documents' start registers SubReport";
     EXPECT_EQ(Lines->DocumentName(), "Invoice");
     EXPECT_EQ(Lines->fLinkMasterField, "NUM");
+}
+
+// Formats of bound fields come from the catalogue when the templates are read: a clone shares
+// its template's design values instead of taking its own copy to hold the format.
+TEST_F(ArchivedTemplates, TemplatesTakeTheirFieldsFormatsAtStartAndClonesShareThem) {
+    const char* Prices = "<?xml version=\"1.0\"?>\n"
+                         "<yrq:object yrq:name=\"Order\" DataSource=\"Parts\">"
+                         "<l1 yrq:class=\"TextLabel\" yrq:name=\"Catalogued\" DataField=\"Price\"/>"
+                         "<l2 yrq:class=\"TextLabel\" yrq:name=\"Designed\" DataField=\"Price\" Format=\"'0'\"/>"
+                         "<l3 yrq:class=\"TextLabel\" yrq:name=\"Plain\" DataField=\"Number\"/>"
+                         "<l4 yrq:class=\"TextLabel\" yrq:name=\"Unknown\" DataField=\"Weight\"/>"
+                         "<l5 yrq:class=\"TextLabel\" yrq:name=\"Unbound\" Caption=\"'Price'\"/>"
+                         "</yrq:object>";
+    Start({{"Order.xml", Prices}});
+    TWebDocument* Order = Template("Order");
+    ASSERT_NE(Order, nullptr);
+    const struct {
+        const char* Name;
+        const char* Format;
+    } Cases[] = {{"Catalogued", "#,##0.00"}, {"Designed", "0"}, {"Plain", ""}, {"Unknown", ""}, {"Unbound", ""}};
+    for (int Round = 0; Round < 2; ++Round) {
+        TOwned<TWebDocument> Clone = New<TWebDocument>();
+        Clone->InitFromTemplate(*Order);
+        for (const auto& Case : Cases) {
+            const TWebControl* Source = Order->GetChildControlByName(Case.Name);
+            const TWebControl* Cloned = Clone->GetChildControlByName(Case.Name);
+            ASSERT_NE(Source, nullptr) << Case.Name;
+            ASSERT_NE(Cloned, nullptr) << Case.Name;
+            EXPECT_EQ(Source->Design().fFormat, Case.Format) << Case.Name;
+            EXPECT_EQ(Cloned->Design().fFormat, Case.Format) << Case.Name;
+            EXPECT_EQ(&Cloned->Design(), &Source->Design()) << Case.Name << ": the clone copied its design";
+        }
+    }
 }
 
 } // namespace

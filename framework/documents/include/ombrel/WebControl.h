@@ -236,6 +236,9 @@ public:
     std::string GetThemeName() const;
     virtual void Loaded();
     virtual void LoadedFromResources();
+    // Takes the bound field's display format from the catalogue when the design names none.
+    // Templates do it once when the catalogue reads them; their clones inherit the result.
+    void ResolveFieldFormat();
     virtual void GetLocalizableProperties(std::vector<std::string>& Strings, std::vector<std::string>& Lists) const;
     void UpdateWithCurrentLanguage(std::string_view Language);
 
@@ -278,6 +281,7 @@ private:
     // The child list (its class needs this one complete), held in place.
     alignas(std::max_align_t) std::byte FChildSpace[96];
     bool FAnchorOpen = false; // an anchor was begun by the opening RenderHTML
+    bool FFieldFormatResolved = false;
     TLayout ParentLayout() const { return Parent ? Parent->GetProperty_Layout() : TLayout::lAbsolute; }
     bool InFlow() const { return Parent && Parent->GetProperty_Layout() != TLayout::lAbsolute; }
     bool NoJavaScript() const;
