@@ -7,6 +7,7 @@
 #include <ombrel/WebDocument.h>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <malloc.h>
 #include <pugixml.hpp>
 
@@ -74,18 +75,20 @@ void CloneFromTemplate(benchmark::State& State) {
         State.SkipWithError("the template was not read");
         return;
     }
+    // Timed by hand around the clone alone: the request frees its document later, and pausing
+    // the benchmark's own timer reads the process's CPU time through a system call each time.
     for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
         TOwned<TWebDocument> Clone = New<TWebDocument>();
         Clone->InitFromTemplate(Source);
         benchmark::DoNotOptimize(Clone.get());
-        State.PauseTiming(); // the request frees its document later
+        State.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
         Clone.reset();
-        State.ResumeTiming();
     }
     State.counters["Controls"] = cContainers * (cLabels + 1);
     State.counters["BytesPerControl"] = sizeof(TextLabel);
 }
-BENCHMARK(CloneFromTemplate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CloneFromTemplate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void PugixmlParse(benchmark::State& State) {
     const std::string& Text = TemplateText();
