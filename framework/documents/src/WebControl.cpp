@@ -665,7 +665,7 @@ std::string TWebControl::GetThemeName() const {
 }
 
 void TWebControl::Loaded() {
-    if (!WebDocument)
+    if (!WebDocument || FNothingToLoad)
         return;
     // Values are written only when they change, so a clone keeps sharing its template's block.
     if (Design().FControlStyles.Count() > 0) {
@@ -712,6 +712,12 @@ void TWebControl::ResolveFieldFormat() {
         if (TDBFieldInfo* Info = GetDBFieldInfo(true))
             if (!Info->Format.empty())
                 EditDesign().fFormat = Info->Format;
+}
+
+void TWebControl::PrepareAsTemplate() {
+    ResolveFieldFormat();
+    const TControlDesign& D = Design();
+    FNothingToLoad = D.FControlStyles.Count() == 0 && D.FProperties.empty() && D.fFont.GetProperties().empty();
 }
 
 void TWebControl::LoadedFromResources() {
@@ -802,6 +808,7 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
     FAutoHeight = Template.FAutoHeight;
     FAutoWidth = Template.FAutoWidth;
     FFieldFormatResolved = Template.FFieldFormatResolved;
+    FNothingToLoad = Template.FNothingToLoad;
 
     Rebind(OnBeforePrint, Template.OnBeforePrint, WebDocument);
     Rebind(OnAfterPrint, Template.OnAfterPrint, WebDocument);

@@ -100,8 +100,8 @@ void TWebDocument::LoadFromXMLDocument(TWebDocumentData* Data, std::string_view 
     }
     // The catalogue's field descriptions do not change once it has started: the display formats
     // they give are taken into the template once, not looked up again by every clone.
-    ResolveFieldFormat();
-    ForEachBelow(*this, [](TWebControl& Control) { Control.ResolveFieldFormat(); });
+    PrepareAsTemplate();
+    ForEachBelow(*this, [](TWebControl& Control) { Control.PrepareAsTemplate(); });
 }
 
 } // namespace ombrel

@@ -533,6 +533,45 @@ TEST_F(ThemedControls, ClonesKeepSharingTheTemplatesFontUnlessTheirThemeChangesI
     EXPECT_EQ(C->Design().fFont.GetName(), "Tahoma");
 }
 
+// A template prepared as the catalogue prepares the templates it reads: a clone loads what the
+// template's design leaves to load, including a style given after the template was prepared.
+TEST_F(ThemedControls, ClonesOfPreparedTemplatesApplyTheirStylesThroughTheTheme) {
+    const struct {
+        const char* Name;
+        bool StyleBefore, StyleAfter;
+        TColor Color;
+        bool SharesDesign; // a style's values are copied into the clone's own design
+    } Cases[] = {{"Styled", true, false, 255, false},
+                 {"Restyled", false, true, 255, false},
+                 {"Plain", false, false, 0xFFFFFF, true}};
+    auto GiveStyle = [](TWebControl& Control) {
+        auto* Style = New<TControlStyle>().release();
+        Control.EditDesign().FControlStyles.Add(Style);
+        Style->FProperties = {"Color", "#THEME#Styles.Heading.Color"};
+    };
+    for (const auto& Case : Cases) {
+        auto* Made = New<TWebControl>().release();
+        Made->CreateAsChild(Doc.get(), Case.Name);
+        if (Case.StyleBefore)
+            GiveStyle(*Made);
+    }
+    Doc->PrepareAsTemplate();
+    ForEachBelow(*Doc, [](TWebControl& Control) { Control.PrepareAsTemplate(); });
+    for (const auto& Case : Cases)
+        if (Case.StyleAfter)
+            GiveStyle(*Doc->ControlByName(Case.Name));
+
+    TOwned<TControlDocument> Clone = New<TControlDocument>();
+    Clone->ThemeName = "Blue";
+    Clone->InitFromTemplate(*Doc);
+    for (const auto& Case : Cases) {
+        const TWebControl* Made = Clone->ControlByName(Case.Name);
+        ASSERT_NE(Made, nullptr) << Case.Name;
+        EXPECT_EQ(Made->fColor, Case.Color) << Case.Name;
+        EXPECT_EQ(&Made->Design() == &Doc->ControlByName(Case.Name)->Design(), Case.SharesDesign) << Case.Name;
+    }
+}
+
 TEST_F(ThemedControls, LoadedResolvesEachListEvenWhenTheOtherIsEmpty) {
     struct Case {
         std::vector<std::string> Control, Font;

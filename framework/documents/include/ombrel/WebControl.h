@@ -100,7 +100,10 @@ public:
     // Texts, font, property lines, styles, padding and margins: shared with the template until
     // changed.
     const TControlDesign& Design() const { return *FDesign; }
-    TControlDesign& EditDesign() { return FOwnDesign ? *FOwnDesign : OwnDesign(); }
+    TControlDesign& EditDesign() {
+        FNothingToLoad = false;
+        return FOwnDesign ? *FOwnDesign : OwnDesign();
+    }
     // The background, made on first use; most controls never have one, and a control without
     // one draws as one whose background names no image. Background() is null until then.
     TWebControlBackground& ControlBackground();
@@ -236,9 +239,11 @@ public:
     std::string GetThemeName() const;
     virtual void Loaded();
     virtual void LoadedFromResources();
-    // Takes the bound field's display format from the catalogue when the design names none.
-    // Templates do it once when the catalogue reads them; their clones inherit the result.
-    void ResolveFieldFormat();
+    // Run on a template when the catalogue reads it: what loading would work out alike for every
+    // clone is worked out once (the bound field's display format from the catalogue when the
+    // design names none), and whether the design leaves loading anything to do for a request
+    // (control styles, themed properties). Clones take both with the design.
+    void PrepareAsTemplate();
     virtual void GetLocalizableProperties(std::vector<std::string>& Strings, std::vector<std::string>& Lists) const;
     void UpdateWithCurrentLanguage(std::string_view Language);
 
@@ -282,6 +287,8 @@ private:
     alignas(std::max_align_t) std::byte FChildSpace[96];
     bool FAnchorOpen = false; // an anchor was begun by the opening RenderHTML
     bool FFieldFormatResolved = false;
+    bool FNothingToLoad = false; // cleared by any change of the design
+    void ResolveFieldFormat();
     TLayout ParentLayout() const { return Parent ? Parent->GetProperty_Layout() : TLayout::lAbsolute; }
     bool InFlow() const { return Parent && Parent->GetProperty_Layout() != TLayout::lAbsolute; }
     bool NoJavaScript() const;
