@@ -99,7 +99,8 @@ void TWebDocument::LoadFromXMLDocument(TWebDocumentData* Data, std::string_view 
         Logger().Error("Bands of \"%s\" not set up: %s", {DocumentName, E.what()});
     }
     // The catalogue's field descriptions do not change once it has started: the display formats
-    // they give are taken into the template once, not looked up again by every clone.
+    // they give are taken into the template once, and each control notes whether its design
+    // leaves its clones anything to load, so a clone neither looks up nor reads what is settled.
     PrepareAsTemplate();
     ForEachBelow(*this, [](TWebControl& Control) { Control.PrepareAsTemplate(); });
 }
