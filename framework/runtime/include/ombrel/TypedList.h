@@ -203,7 +203,8 @@ public:
         }
     }
 
-    std::int32_t GetProperty_Count() const override { return static_cast<std::int32_t>(FList.size()); }
+    // Final: nothing below a typed list counts its items another way.
+    std::int32_t GetProperty_Count() const final { return Count(); }
     // New entries are nil, empty or zero.
     void SetProperty_Count(std::int32_t Value) override {
         if (Value < 0)
