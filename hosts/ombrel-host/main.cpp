@@ -1,8 +1,8 @@
 // ombrel-host: serves an extension library (libOmbrel.so) over HTTP with civetweb. Every request
 // goes to the library's HttpExtensionProc through an extension control block; SIGTERM or SIGINT
-// lets the running requests finish (for a few seconds at most), stops the listener, shuts the
-// library down and ends the program with exit code 0. A library
-// whose start-up failed ends the program with exit code 1.
+// lets the running requests finish (10 seconds at most), stops the listener, shuts the library
+// down and ends the program with exit code 0. A library whose start-up failed ends the program
+// with exit code 1.
 //
 // Connections stay open between requests. Each connection holds one of a bounded number of
 // worker threads, so clients that send slowly or nothing are dropped after short times: the
