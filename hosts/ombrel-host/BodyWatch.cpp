@@ -52,6 +52,22 @@ bool TBodyWatch::Unwatch(int Socket) {
     return Dropped;
 }
 
+void TBodyWatch::DropAll() {
+    for (auto& Shard : FShards) {
+        std::lock_guard<std::mutex> Guard(Shard.Lock);
+        for (auto& [Socket, Watched] : Shard.Watched)
+            Drop(Socket, Watched);
+    }
+}
+
+void TBodyWatch::Drop(int Socket, TWatched& Watched) {
+    // The socket stays open until its worker is done with it: Unwatch takes the lock.
+    if (!Watched.Dropped) {
+        Watched.Dropped = true;
+        AbortConnection(Socket);
+    }
+}
+
 void TBodyWatch::Run() {
     std::unique_lock<std::mutex> Stop(FStopLock);
     while (!FStopping) {
@@ -59,11 +75,8 @@ void TBodyWatch::Run() {
         for (auto& Shard : FShards) {
             std::lock_guard<std::mutex> Guard(Shard.Lock);
             for (auto& [Socket, Watched] : Shard.Watched)
-                if (!Watched.Dropped && !Watched.Pace.Keeps(ReceivedBytes(Socket) - Watched.ReceivedAtStart)) {
-                    // The socket stays open until its worker is done with it: Unwatch takes the lock.
-                    Watched.Dropped = true;
-                    AbortConnection(Socket);
-                }
+                if (!Watched.Dropped && !Watched.Pace.Keeps(ReceivedBytes(Socket) - Watched.ReceivedAtStart))
+                    Drop(Socket, Watched);
         }
     }
 }

@@ -2,7 +2,7 @@
 // its own checks four times a second the bytes the connection has received against a
 // TBodyPace and, once they lag behind, ends the connection, which wakes the blocked read. The
 // owner creates it before the listener starts and destroys it after the listener stopped;
-// Watch and Unwatch are called by worker threads.
+// Watch and Unwatch are called by worker threads, DropAll by the owner when the host stops.
 #pragma once
 
 #include "BodyPace.h"
@@ -27,6 +27,8 @@ public:
     void Watch(int Socket);
     // Ends the watch; true when the body fell behind and the connection was ended.
     bool Unwatch(int Socket);
+    // Ends every connection whose body is being watched (the host is stopping).
+    void DropAll();
 
 private:
     struct TWatched {
@@ -39,6 +41,8 @@ private:
         std::mutex Lock;
         std::map<int, TWatched> Watched;
     };
+    // Ends the connection of a watched body once; the caller holds its shard's lock.
+    static void Drop(int Socket, TWatched& Watched);
     TShard& ShardOf(int Socket) { return FShards[static_cast<std::size_t>(Socket) % FShards.size()]; }
     void Run();
 

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -44,9 +46,12 @@ bool Connects(int Fd, const std::string& RemoteAddress, int RemotePort, int Loca
            Port == LocalPort && PeerAddress == RemoteAddress;
 }
 
-// How long and how much a lingering close reads before it gives up on the client.
-constexpr auto cLingerTime = std::chrono::milliseconds(1000);
-constexpr std::size_t cLingerBytes = 256 * 1024;
+// What a lingering close reads and drops before it gives up on the client: enough for a client
+// that sends a refused body whole before it reads the reply, and no longer than the client keeps
+// sending.
+constexpr auto cLingerTime = std::chrono::seconds(5);
+constexpr auto cLingerIdle = std::chrono::milliseconds(1000);
+constexpr std::size_t cLingerBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -73,16 +78,18 @@ void AbortConnection(int Socket) {
 
 void LingeringClose(int Socket) {
     shutdown(Socket, SHUT_WR);
-    auto Deadline = std::chrono::steady_clock::now() + cLingerTime;
-    char Buffer[16384];
+    using TClock = std::chrono::steady_clock;
+    const auto Deadline = TClock::now() + cLingerTime;
+    char Buffer[65536];
     bool Finished = false;
     for (std::size_t Dropped = 0; Dropped < cLingerBytes && !Finished;) {
-        auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+        auto Left = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()),
+                             std::chrono::duration_cast<std::chrono::milliseconds>(cLingerIdle));
         pollfd p{Socket, POLLIN, 0};
         if (Left.count() <= 0 || poll(&p, 1, static_cast<int>(Left.count())) <= 0)
             break;
         ssize_t n = recv(Socket, Buffer, sizeof Buffer, MSG_DONTWAIT);
-        Finished = n <= 0;
+        Finished = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
         Dropped += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     // A client still sending gets a reset when the socket closes, so it stops rather than

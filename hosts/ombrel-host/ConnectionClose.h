@@ -16,8 +16,10 @@ int ConnectionSocket(const std::string& RemoteAddress, int RemotePort, int Local
 // its end.
 void AbortConnection(int Socket);
 
-// Ends the sending side after what was written, reads and drops what the client still sends for
-// a short time, then shuts the reading side: every later read of the socket sees its end.
+// Ends the sending side after what was written, reads and drops what the client still sends (a
+// body left unread, up to some MiB, while it keeps coming), then shuts the reading side: every
+// later read of the socket sees its end. A client that sends a refused body whole before it reads
+// so gets the reply; one that sends on past the bound gets a reset.
 void LingeringClose(int Socket);
 
 } // namespace ombrel::host

@@ -1,7 +1,8 @@
 // ombrel-host: serves an extension library (libOmbrel.so) over HTTP with civetweb. Every request
 // goes to the library's HttpExtensionProc through an extension control block; SIGTERM or SIGINT
-// stops the listener, shuts the library down and ends the program with exit code 0. A library
-// whose start-up failed ends the program with exit code 1.
+// lets the running requests finish (10 seconds at most), stops the listener, shuts the library
+// down and ends the program with exit code 0. A library whose start-up failed ends the program
+// with exit code 1.
 //
 // Connections stay open between requests. Each connection holds one of a bounded number of
 // worker threads, so clients that send slowly or nothing are dropped after short times: the
@@ -14,6 +15,7 @@
 #include "ExtensionRequest.h"
 #include "HostOptions.h"
 #include "RequestFraming.h"
+#include "RunningRequests.h"
 
 #include <civetweb.h>
 
@@ -96,7 +98,11 @@ struct THostState {
     TExtensionLibrary* Library;
     std::string LocalAddress;
     TBodyWatch* Watch;
+    TRunningRequests* Running;
 };
+
+// How long a stop waits for the running requests to finish.
+constexpr auto cStopDrain = std::chrono::seconds(10);
 
 // Ends the connection after the reply written so far, so civetweb neither reads a next request
 // from it nor waits for the rest of a body.
@@ -113,6 +119,7 @@ void SendRefusal(mg_connection* Conn, int Status) {
                        : Status == 408 ? "Request Timeout"
                        : Status == 413 ? "Payload Too Large"
                        : Status == 431 ? "Request Header Fields Too Large"
+                       : Status == 503 ? "Service Unavailable"
                        : Status == 505 ? "HTTP Version Not Supported"
                        : Status < 500  ? "Bad Request"
                                        : "Internal Server Error";
@@ -126,6 +133,15 @@ void SendRefusal(mg_connection* Conn, int Status) {
 
 int BeginRequest(mg_connection* Conn) {
     auto* State = static_cast<THostState*>(mg_get_user_data(mg_get_context(Conn)));
+    // Once stopping, a request that arrives is refused rather than started.
+    if (!State->Running->Begin()) {
+        SendRefusal(Conn, 503);
+        return 503;
+    }
+    struct TCountedOut {
+        TRunningRequests& Running;
+        ~TCountedOut() { Running.End(); }
+    } CountedOut{*State->Running};
     THeaderList Headers = HeadersOf(mg_get_request_info(Conn));
     if (!FramingFault(Headers).empty()) {
         SendRefusal(Conn, 400);
@@ -177,7 +193,8 @@ int Run(const THostOptions& Options) {
 
     mg_init_library(0);
     TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate));
-    THostState State{&Library, Options.Address, &Watch};
+    TRunningRequests Running;
+    THostState State{&Library, Options.Address, &Watch, &Running};
     std::string Ports = ListeningPort(Options.Address, Options.Port);
     std::string Threads = std::to_string(Options.Threads);
     std::string RequestTimeout = std::to_string(Options.RequestTimeout * 1000);
@@ -209,6 +226,10 @@ int Run(const THostOptions& Options) {
 
     int Signal = 0;
     sigwait(&Stop, &Signal);
+    // Requests being handled finish with their replies; bodies still coming in are cut off.
+    Running.StopAdmitting();
+    Watch.DropAll();
+    Running.WaitEnded(cStopDrain);
     mg_stop(Context);
     mg_exit_library();
     Library.Stop();

@@ -88,6 +88,36 @@ TEST_F(HostedLibrary, ChunkedBodiesAreRefusedAtTheKindsLimitWithoutBeingHeld) {
     EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
 }
 
+// A client that sends a body past its kind's limit whole, and only then reads, gets the refusal:
+// a page's error page with 413, an upload's error callback, the same for a body with a length
+// and one in chunks.
+TEST_F(HostedLibrary, BodiesPastTheLimitSentWholeGetTheRefusal) {
+    THostProcess Host(Args(OMBREL_ECHO_LIBRARY));
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    const std::string Body(6 * 1024 * 1024, 'b');
+    auto Send = [&](const std::string& Target, bool Chunked) {
+        std::string Raw = "POST " + Target +
+                          " HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=XB\r\n" +
+                          (Chunked ? "Transfer-Encoding: chunked\r\n\r\n" + ChunkedBody(Body)
+                                   : "Content-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body);
+        TClientConnection Connection(Port);
+        EXPECT_TRUE(Connection.Send(Raw)) << Target << ": the host stopped taking the body";
+        return Connection.Read();
+    };
+    for (bool Chunked : {false, true}) {
+        auto Page = Send("/shop/item", Chunked);
+        EXPECT_EQ(Page.Status, 413) << Chunked;
+        EXPECT_NE(Page.Body.find("Http Error 413 - Request too large"), std::string::npos) << Chunked << Page.Body;
+        auto Upload = Send("/?cls=upl&cbf=done&upid=7", Chunked);
+        EXPECT_EQ(Upload.Body, "<script language=\"javascript\" type=\"text/javascript\">\r\n"
+                               "window.top.window.done(\"7\",false,\"Http Error 413 - Request too large\");\r\n"
+                               "</script>\r\n")
+            << Chunked;
+        EXPECT_EQ(HttpGet(Port, "/?cls=test").Status, 200) << Chunked;
+    }
+    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
+}
+
 TEST_F(HostedLibrary, BrokenRootsEndWithTheFatalMessageAndExitCode1) {
     struct Case {
         const char* What;

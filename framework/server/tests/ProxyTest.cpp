@@ -92,18 +92,6 @@ TEST(ProxyTargets, OneNormalFormIsCheckedAndFetched) {
         EXPECT_TRUE(ProxyTargetAllowed(Api, In)) << In;
 }
 
-TEST(ProxyTargets, HostAndPortOfAListedPrefix) {
-    struct TCase {
-        const char* Host;
-        bool Allowed;
-    } Cases[] = {
-        {"127.0.0.1:8080", true}, {"shop:81", true},           {"id.example", true}, {"127.0.0.1", false},
-        {"127.0.0.1:808", false}, {"127.0.0.1:8080/x", false}, {"evil:80", false},   {"", false},
-    };
-    for (const auto& c : Cases)
-        EXPECT_EQ(ProxyHostAllowed(cPrefixes, c.Host), c.Allowed) << c.Host;
-}
-
 TEST(ProxyTargets, CatalogueReadsTheListAndClientSettingsFromTheIniFile) {
     THttpClientSettings Saved = GetHttpClientSettings();
     TTestRoot Root;
@@ -181,6 +169,33 @@ TEST(ProxyHttpRequest, ForwardsToAnAllowedServiceOnly) {
     EXPECT_TRUE(f.Response->BlockCompression);
     EXPECT_NE(std::find(f.Response->HeaderLines.begin(), f.Response->HeaderLines.end(), "Content-Encoding: gzip"),
               f.Response->HeaderLines.end());
+}
+
+// A service URL naming a host (and maybe a path) must keep the forwarded target inside a listed
+// prefix once its dot segments are resolved, as full URLs must: the listed host alone admits
+// nothing outside the prefix.
+TEST(ProxyHttpRequest, TheTargetStaysInsideTheListedPrefix) {
+    TTestRoot Root;
+    TLoopbackHttpServer Service([](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "ok"); });
+    std::string Host = "127.0.0.1:" + std::to_string(Service.Port());
+    Catalog().ProxyTargets = {Service.Url("/api/")};
+    for (const std::string& Refused :
+         {Host, Host + "/admin", Host + "/api/../../admin", Host + "/api/../admin", Host + "/api/%2e%2e/admin",
+          Host + "/api/.%2E/%2E%2E/admin", Host + "/api/..%2Fadmin", Host + "/api/..%5Cadmin",
+          Host + "/api\\..\\..\\admin", Host + "/api/x/../../admin", Host + "/apix"}) {
+        THandlerFixture f("/app.js", "cls=cpxy&ServiceURL=" + encodeURIComponent(Refused));
+        EXPECT_THROW(TProxyHttpRequest::Run(*f.Handler, "xcode", "GET", ""), EProxyTargetRefused) << Refused;
+    }
+    EXPECT_TRUE(Service.Requests().empty());
+    for (const std::string& Allowed : {Host + "/api", Host + "/api/v1/%2e%2e", Host + "/other/../api"}) {
+        THandlerFixture f("/app.js", "cls=cpxy&ServiceURL=" + encodeURIComponent(Allowed));
+        TProxyHttpRequest::Run(*f.Handler, "xcode", "GET", "");
+        EXPECT_EQ(f.Response->Content, "ok") << Allowed;
+    }
+    auto Arrived = Service.Requests();
+    ASSERT_EQ(Arrived.size(), 3u);
+    for (const auto& In : Arrived)
+        EXPECT_EQ(In.Head.rfind("GET /api/app.js?cls=xcode HTTP/1.1\r\n", 0), 0u) << In.Head;
 }
 
 TEST(ProxyHttpRequest, UnreachableServiceRaisesAndLogs) {

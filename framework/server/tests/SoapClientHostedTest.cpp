@@ -1,7 +1,8 @@
 // The SOAP client calling a second application served by ombrel-host: the framework's test
 // method, a fault read into the client, a compressed reply; and the SOAP and JSON proxy
 // handlers of that application forwarding to itself, and refusing targets not listed, target
-// URLs that leave an allowed prefix, header values with line breaks and replies too large.
+// URLs that leave an allowed prefix (for every proxy kind), header values with line breaks and
+// replies too large.
 #include "HostedSuite.h"
 #include "LoopbackHttpServer.h"
 #include "PackedRoot.h"
@@ -158,6 +159,38 @@ TEST_F(HostedSoapPeer, ProxyTargetsAreFetchedExactlyAsChecked) {
     auto Arrived = Backend->Requests();
     ASSERT_EQ(Arrived.size(), Before + 1);
     EXPECT_EQ(Arrived.back().Head.rfind("POST /api/call HTTP/1.1\r\n", 0), 0u) << Arrived.back().Head;
+}
+
+// The script and upload proxies take a service host that may carry a path: dot segments in it,
+// plain, percent-encoded or with backslashes, never lead out of the listed ".../api/".
+TEST_F(HostedSoapPeer, ScriptAndUploadProxiesStayInsideTheListedPrefix) {
+    const std::string Service = "127.0.0.1:" + std::to_string(Backend->Port());
+    const std::string Front = "http://127.0.0.1:" + std::to_string(Port);
+    const std::string Upload = "--XB\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n\r\n"
+                               "x\r\n--XB--\r\n";
+    auto Send = [&](const char* Cls, const std::string& ServiceURL) {
+        if (std::string(Cls) == "cpxy")
+            return HttpSendRequest("GET", Front + "/app.js?cls=cpxy&ServiceURL=" + Encoded(ServiceURL), {}, "");
+        return HttpSendRequest("POST", Front + "/?cls=upxy&cbf=done&ServiceURL=" + Encoded(ServiceURL),
+                               {"Content-Type: multipart/form-data; boundary=XB"}, Upload);
+    };
+    std::size_t Before = Backend->Requests().size();
+    for (const char* Cls : {"cpxy", "upxy"})
+        for (const char* Path : {"", "/api/../../admin", "/api/../admin", "/api/%2e%2e/%2E%2E/admin", "/api/.%2E/admin",
+                                 "/api/..%2Fadmin", "/api\\..\\..\\admin", "/api/x/../../admin"}) {
+            THttpReply Refused = Send(Cls, Service + Path);
+            EXPECT_NE(Refused.Body.find("is not allowed"), std::string::npos)
+                << Cls << " " << Path << ": " << Refused.Body;
+        }
+    EXPECT_EQ(Backend->Requests().size(), Before) << Backend->Requests().back().Head;
+
+    for (const char* Cls : {"cpxy", "upxy"})
+        EXPECT_EQ(Send(Cls, Service + "/api/v1/%2e%2e").Code, 200) << Cls;
+    auto Arrived = Backend->Requests();
+    ASSERT_EQ(Arrived.size(), Before + 2);
+    EXPECT_EQ(Arrived[Before].Head.rfind("GET /api/app.js?cls=xcode HTTP/1.1\r\n", 0), 0u) << Arrived[Before].Head;
+    EXPECT_EQ(Arrived[Before + 1].Head.rfind("POST /api/?cls=upl&cbf=done HTTP/1.1\r\n", 0), 0u)
+        << Arrived[Before + 1].Head;
 }
 
 TEST_F(HostedSoapPeer, AReplyInflatingPastTheCapEndsInAFault) {

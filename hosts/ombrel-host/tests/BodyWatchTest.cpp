@@ -60,6 +60,23 @@ TEST(BodyWatch, ConnectionThatFallsBehindIsEndedAndOneThatKeepsUpIsNot) {
     EXPECT_FALSE(Watch.Unwatch(Slow.Server)); // no longer watched
 }
 
+// When the host stops, every body still being read is cut off at once, however fast it comes;
+// a connection not watched stays.
+TEST(BodyWatch, DropAllEndsEveryWatchedConnection) {
+    TBodyWatch Watch(60s, 1);
+    TSocketPair First, Second, Other;
+    Watch.Watch(First.Server);
+    Watch.Watch(Second.Server);
+    Watch.DropAll();
+    char Buffer[16];
+    for (int Server : {First.Server, Second.Server}) {
+        EXPECT_EQ(recv(Server, Buffer, sizeof Buffer, MSG_DONTWAIT), 0);
+        EXPECT_TRUE(Watch.Unwatch(Server));
+    }
+    EXPECT_EQ(recv(Other.Server, Buffer, sizeof Buffer, MSG_DONTWAIT), -1); // nothing yet, still open
+    Watch.DropAll();                                                        // nothing left to drop
+}
+
 TEST(BodyWatch, RateZeroWatchesNothing) {
     TBodyWatch Watch(0ms, 0);
     TSocketPair Idle;

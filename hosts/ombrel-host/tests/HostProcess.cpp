@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -180,6 +181,17 @@ THttpReply TClientConnection::Read(bool HeadRequest, int TimeoutMs) {
     FBuffer.erase(0, BodyEnd);
     Reply.Body = Reply.Chunked() && !HeadRequest ? Dechunk(Body) : Body;
     return Reply;
+}
+
+std::string ChunkedBody(const std::string& Body) {
+    std::string Raw;
+    for (std::size_t At = 0; At < Body.size(); At += 0x10000) {
+        std::string Chunk = Body.substr(At, 0x10000);
+        char Size[16];
+        std::snprintf(Size, sizeof Size, "%zx\r\n", Chunk.size());
+        Raw += Size + Chunk + "\r\n";
+    }
+    return Raw + "0\r\n\r\n";
 }
 
 THttpReply HttpRequest(int Port, const std::string& Raw) {

@@ -46,6 +46,9 @@ private:
     std::string FBuffer;
 };
 
+// Body in chunks of 64 KiB and the last chunk, as a request carries it.
+std::string ChunkedBody(const std::string& Body);
+
 // Sends a raw request on a new connection and reads one reply.
 THttpReply HttpRequest(int Port, const std::string& Raw);
 THttpReply HttpGet(int Port, const std::string& Target);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace ombrel::host::testing {
 namespace {
@@ -69,6 +71,27 @@ TEST_F(HostServe, SigintStopsToo) {
     ASSERT_TRUE(Host.WaitServing()) << Host.Output();
     EXPECT_EQ(Host.Stop(SIGINT), 0);
     EXPECT_EQ(MarkerText(), "terminated\n");
+}
+
+// With every worker taken (one running a handler, one waiting for a body) and more clients
+// queued, SIGTERM still ends the host cleanly: the running request is answered, the library shut
+// down once.
+TEST_F(HostServe, SigtermAtTheWorkerLimitEndsCleanly) {
+    std::vector<std::string> Arguments = Args();
+    Arguments.insert(Arguments.end(), {"--threads", "2"});
+    THostProcess Host(Arguments, {"OMBREL_TEST_MARKER=" + Marker.string()});
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    TClientConnection Running(Port), Reading(Port), Queued(Port), Idle(Port);
+    ASSERT_TRUE(Running.Send("GET /slow?1500 HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(Reading.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\npart"));
+    ASSERT_TRUE(Queued.Send("GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
+    EXPECT_EQ(MarkerText(), "terminated\n");
+    EXPECT_EQ(Running.Read(false, 1000).Status, 200);
+    for (TClientConnection* Left : {&Reading, &Queued, &Idle})
+        EXPECT_TRUE(Left->EndsWithin(1000));
 }
 
 TEST_F(HostServe, FailedStartEndsWithExitCode1) {

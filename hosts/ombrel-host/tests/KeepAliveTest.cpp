@@ -1,6 +1,6 @@
 // Kept connections of ombrel-host: pipelined requests, the client's "Connection: close", the
-// keep-alive time-out, and requests whose framing could smuggle another one, which end the
-// connection with a 400.
+// keep-alive time-out, requests whose framing could smuggle another one, which end the
+// connection with a 400, and bodies refused unread, which end it after the reply.
 #include "HostProcess.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +111,43 @@ TEST_F(KeepAlive, RefusedRequestLinesQuoteNothingOfTheRequest) {
         }
         EXPECT_TRUE(c.EndsWithin(3000));
     }
+}
+
+// A body the extension answers without reading: a client that sends it whole and only then
+// reads gets the reply, whether the body has a length or comes in chunks; one that sends on past
+// what the host drops for it is cut off. The host serves on either way.
+TEST_F(KeepAlive, ABodySentWholeBeforeReadingGetsTheRefusal) {
+    const std::string Body(6 * 1024 * 1024, 'b');
+    struct Case {
+        const char* What;
+        std::string Request;
+    } Cases[] = {
+        {"with a length",
+         "POST /refuse HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body},
+        {"in chunks", "POST /refuse HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + ChunkedBody(Body)},
+    };
+    for (const Case& C : Cases) {
+        TClientConnection Connection(Port);
+        ASSERT_TRUE(Connection.Send(C.Request)) << C.What << ": the host stopped taking the body";
+        THttpReply Reply;
+        ASSERT_NO_THROW(Reply = Connection.Read()) << C.What;
+        EXPECT_EQ(Reply.Status, 413) << C.What;
+        EXPECT_EQ(Reply.Body, "<html><body>Http Error 413 - Request too large</body></html>") << C.What;
+        EXPECT_EQ(Reply.Header("Connection"), "close") << C.What;
+        EXPECT_TRUE(Connection.EndsWithin(3000)) << C.What;
+        EXPECT_EQ(HttpGet(Port, "/?REQUEST_METHOD").Body, "REQUEST_METHOD=GET\n") << C.What;
+    }
+}
+
+TEST_F(KeepAlive, ABodyFarPastWhatIsDroppedIsCutOff) {
+    TClientConnection Connection(Port);
+    EXPECT_TRUE(Connection.Send("POST /refuse HTTP/1.1\r\nHost: x\r\nContent-Length: 268435456\r\n\r\n"));
+    const std::string Block(1024 * 1024, 'b');
+    bool Open = true;
+    for (int i = 0; i < 256 && Open; ++i)
+        Open = Connection.Send(Block);
+    EXPECT_FALSE(Open) << "256 MiB were taken from a client whose body was refused";
+    EXPECT_EQ(HttpGet(Port, "/?REQUEST_METHOD").Body, "REQUEST_METHOD=GET\n");
 }
 
 } // namespace

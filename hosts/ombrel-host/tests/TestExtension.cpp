@@ -68,6 +68,12 @@ __attribute__((visibility("default"))) uint32_t HttpExtensionProc(EXTENSION_CONT
         Write(Ecb, Text);
         return HSE_STATUS_SUCCESS;
     }
+    if (Path == "/refuse") {
+        // A body refused without reading any of it past what the block carries.
+        SendHeaders(Ecb, "413 Request Entity Too Large", "Content-Type: text/html");
+        Write(Ecb, "<html><body>Http Error 413 - Request too large</body></html>");
+        return HSE_STATUS_SUCCESS;
+    }
     if (Path == "/slow") {
         // The body, then a wait of the milliseconds the query gives, then the body echoed.
         std::string Text = Body(Ecb);

@@ -1,6 +1,7 @@
 // TProxyHttpRequest: forwards the request of a page, script, form or upload proxy handler to
-// the service the request names in "ServiceURL" (a host and port, which must be an allowed
-// proxy target) and writes the answer into the handler's response.
+// the service the request names in "ServiceURL" (a host and port, maybe with a path) and writes
+// the answer into the handler's response. The URL sent to, with its dot segments resolved, must
+// lie within an allowed proxy target.
 #pragma once
 
 #include <ombrel/HttpServer.h>

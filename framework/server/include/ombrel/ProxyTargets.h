@@ -28,12 +28,10 @@ std::string NormalizeProxyTarget(std::string_view Url);
 // Whether the normal form of Url begins with the normal form of one of Prefixes; a prefix that ends at its host and port matches
 // only where the target's host and port end too (so "http://a:80" does not admit "http://a:8080").
 bool ProxyTargetAllowed(const std::vector<std::string>& Prefixes, std::string_view Url);
-// Whether HostAndPort (no scheme) is the host and port of one of Prefixes, letter case aside.
-bool ProxyHostAllowed(const std::vector<std::string>& Prefixes, std::string_view HostAndPort);
 
 // The normal form of Url, which is what must be fetched; raise EProxyTargetRefused unless the
-// catalogue's list allows it (CheckProxyHost: a listed host and port admits any path).
+// catalogue's list allows it. Every proxy handler checks its target here, whatever part of it
+// the request names.
 std::string CheckProxyTarget(std::string_view Url);
-std::string CheckProxyHost(std::string_view Url);
 
 } // namespace ombrel

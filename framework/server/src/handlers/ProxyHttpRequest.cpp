@@ -79,14 +79,13 @@ void TProxyHttpRequest::Run(THttpServer& Handler, std::string_view Cls, std::str
     std::string Query =
         ForwardedQuery(Request.GetProperty_Query(), Cls, XApp().GetProperty_ServerMode() == TRunMode::rmDebug);
     std::string Scheme = "http://";
-    if (Request.GetProperty_Https() ||
-        LowerCase(Request.GetProperty_XForwardedProto()).rfind("https", 0) == 0)
+    if (Request.GetProperty_Https() || LowerCase(Request.GetProperty_XForwardedProto()).rfind("https", 0) == 0)
         Scheme = "https://";
     std::string Service = Request.GetURLParameterValue("ServiceURL");
     std::string_view File = Request.UrlFileName();
     if (!File.empty() && File.front() == '/')
         File.remove_prefix(1);
-    std::string Target = CheckProxyHost(Scheme + Service + "/" + std::string(File) + Query);
+    std::string Target = CheckProxyTarget(Scheme + Service + "/" + std::string(File) + Query);
 
     std::vector<std::string> Headers;
     if (!ContentType.empty())

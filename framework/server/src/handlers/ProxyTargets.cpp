@@ -129,26 +129,9 @@ bool ProxyTargetAllowed(const std::vector<std::string>& Prefixes, std::string_vi
     return false;
 }
 
-bool ProxyHostAllowed(const std::vector<std::string>& Prefixes, std::string_view HostAndPort) {
-    if (HostAndPort.empty())
-        return false;
-    for (const auto& Prefix : Prefixes)
-        if (StringsEqual(HostAndPortOf(Prefix), HostAndPort))
-            return true;
-    return false;
-}
-
 std::string CheckProxyTarget(std::string_view Url) {
     std::string Target = NormalizeProxyTarget(Url);
     if (!ProxyTargetAllowed(Catalog().ProxyTargets, Target))
-        Refuse(Url);
-    return Target;
-}
-
-std::string CheckProxyHost(std::string_view Url) {
-    std::string Target = NormalizeProxyTarget(Url);
-    if (!ProxyHostAllowed(Catalog().ProxyTargets, HostAndPortOf(Target)) &&
-        !ProxyTargetAllowed(Catalog().ProxyTargets, Target))
         Refuse(Url);
     return Target;
 }

@@ -210,6 +210,10 @@ bool CheckAllowPost(THttpServer& Server, void*) {
     }
     // The body is counted again while it is read: a chunked or understated body stops there.
     Request.ServerImplementation.BodyLimit = Limits.Limit(Kind);
+    // A body of unknown length is read here, so one past the limit is refused as a declared one
+    // is, whether or not the handler would read it, and no handler swallows the refusal.
+    if (DeclaredLength(Length) < 0)
+        Request.GetAsText();
     return true;
 }
 
