@@ -91,13 +91,16 @@ TEST(BackgroundThread, WaitUntilGivesUpOnWorkThatDoesNotReturn) {
     public:
         ~TStuckThread() override { StopAndWait(); }
         void DoWork() override {
+            Entered = true;
             while (!Released)
                 std::this_thread::sleep_for(1ms);
         }
         const char* ClassName() const override { return "TStuckThread"; }
-        std::atomic<bool> Released{false};
+        std::atomic<bool> Entered{false}, Released{false};
     } Thread;
     Thread.Resume();
+    while (!Thread.Entered)
+        std::this_thread::sleep_for(1ms);
     Thread.Stop();
     EXPECT_FALSE(Thread.WaitUntil(std::chrono::steady_clock::now() + 50ms));
     Thread.Released = true;
