@@ -2,6 +2,7 @@
 
 #include <ombrel/ContextStack.h>
 #include <ombrel/Log.h>
+#include <ombrel/SupplierCallMarkers.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/XApp.h>
 
@@ -61,6 +62,8 @@ void TPriceUpdateWatchDogThread::Execute() {
 
 void InitializeUpdateManager() {
     ContextScope Scope("InitializeUpdateManager");
+    if (const TSupplierCallMarkers* Markers = SupplierCallMarkers())
+        DisableSuppliersLeftInCall(*Markers);
     std::lock_guard Guard(gWatchDogLock);
     if (!gWatchDog)
         gWatchDog = std::make_unique<TPriceUpdateWatchDogThread>(XApp().GetYarquenResourceFolder() + "/Suppliers/");

@@ -1,10 +1,13 @@
 // The update manager's loading: every brand of every plug-in file becomes a catalogue supplier
-// with its path in the supplier cache and its refresh threads.
+// with its path in the supplier cache and its refresh threads; before it, the suppliers whose
+// search ended the last process are disabled.
 
 #include <ombrel/_UpdateThread.h>
 
 #include <ombrel/ContextStack.h>
+#include <ombrel/FrameworkUtils.h>
 #include <ombrel/Log.h>
+#include <ombrel/SupplierCallMarkers.h>
 #include <ombrel/SupplierPriceUpdateThread.h>
 #include <ombrel/SupplierSystemOwners.h>
 #include <ombrel/_CatalogueDatabase.h>
@@ -37,6 +40,35 @@ void TUpdateThreadManager::LoadSupplierPlugins(const std::string& SuppliersFolde
         }
         Infos.Finalize();
         Manager.Finalize();
+    }
+}
+
+void DisableSuppliersLeftInCall(const TSupplierCallMarkers& Markers) {
+    for (const TSupplierMarker& Marker : Markers.LeftBehind()) {
+        try {
+            TActionRequest Request;
+            Request.SetAccessControl(std::make_unique<TAccessControl_None>());
+            const std::string Filter = "GUID = " + QuotedStr(Marker.SupplierGUID);
+            CAT_Supplier Supplier;
+            if (FindImplementationByFilter(Request, Filter, Supplier) && Supplier.IsActive) {
+                Supplier.IsActive = false;
+                JRV_EditResultList Result;
+                UpsertGUIDBasedItem(Request, Supplier, Filter, true, Result);
+                if (!Result.Success) {
+                    // The marker stays, so the next start tries again.
+                    Logger().Error("Supplier %s, whose search ended the last process, could not be disabled: %s",
+                                   {Marker.SupplierName, Result.Message});
+                    continue;
+                }
+            }
+            Logger().Error("Supplier %s (%s) is disabled: a search in its plug-in ended the process; an "
+                           "administrator enables it again",
+                           {Marker.SupplierName, Marker.SupplierGUID});
+            TSupplierCallMarkers::Remove(Marker);
+        } catch (const std::exception& E) {
+            Logger().Error(E, "Supplier " + Marker.SupplierName +
+                                  ", whose search ended the last process, could not be disabled");
+        }
     }
 }
 

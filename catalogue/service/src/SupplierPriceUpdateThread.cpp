@@ -8,6 +8,7 @@
 #include <ombrel/NilValues.h>
 #include <ombrel/SupplierPartNumberMatch.h>
 #include <ombrel/SupplierSourceClass.h>
+#include <ombrel/SupplierCallMarkers.h>
 #include <ombrel/SupplierSystemOwners.h>
 #include <ombrel/XApp.h>
 #include <ombrel/_CatalogueDatabase.h>
@@ -114,7 +115,10 @@ void TSupplierPriceUpdateThread::DoWork() {
         Interval = FSettings.DefaultIntervalSeconds;
     Logger().Debug("%s -> New iteration start", {FSupplierName});
     try {
-        SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), FSupplierName, Options);
+        {
+            TSupplierCallMark Mark(FSupplierGUID, FSupplierName);
+            SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), FSupplierName, Options);
+        }
         if (!SupplierCache().IsLiveMode(FSupplierGUID))
             ProcessOutDatedManufactureItems(Interval);
     } catch (...) {
@@ -250,8 +254,11 @@ bool TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) 
         FPerfSupplierInfoCount = 0;
         bool Found = false, Written = false;
         const std::int64_t Start = MonotonicMilliseconds();
-        TSupplierResultListOwner Results = TSupplierResultListOwner::SearchByManufacturePartNumber(
-            SupplierSystem(), FSupplierManager.Handle(), Item.SKU);
+        TSupplierResultListOwner Results = [&] {
+            TSupplierCallMark Mark(FSupplierGUID, FSupplierName);
+            return TSupplierResultListOwner::SearchByManufacturePartNumber(SupplierSystem(), FSupplierManager.Handle(),
+                                                                           Item.SKU);
+        }();
         FPerfSearchByMyKeyword = SecondsSince(Start);
         while (const TSupplierSourceRecord* Raw = Results.Next()) {
             ++FPerfSupplierInfoCount;

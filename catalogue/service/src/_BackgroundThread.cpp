@@ -34,6 +34,21 @@ void TBackgroundThread::WaitFor() {
         FThread.join();
 }
 
+bool TBackgroundThread::WaitUntil(std::chrono::steady_clock::time_point Deadline) {
+    {
+        std::lock_guard Guard(FThreadLock);
+        if (!FThread.joinable() || FThread.get_id() == std::this_thread::get_id())
+            return true;
+    }
+    {
+        std::unique_lock Guard(FLock);
+        if (!FEvent.wait_until(Guard, Deadline, [this] { return FEnded; }))
+            return false;
+    }
+    WaitFor();
+    return true;
+}
+
 void TBackgroundThread::StopAndWait() {
     Stop();
     WaitFor();
@@ -72,6 +87,11 @@ void TBackgroundThread::Execute() {
         Logger().Error(E);
     }
     ContextStack().Finalize();
+    {
+        std::lock_guard Guard(FLock);
+        FEnded = true;
+    }
+    FEvent.notify_all();
 }
 
 } // namespace ombrel

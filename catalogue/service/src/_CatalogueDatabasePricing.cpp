@@ -1,11 +1,13 @@
 #include <ombrel/_CatalogueDatabasePricing.h>
 
+#include <memory>
 #include <unordered_set>
 
 #include <ombrel/FacadeDates.h>
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FormatSettings.h>
 #include <ombrel/Log.h>
+#include <ombrel/SupplierLiveCalls.h>
 #include <ombrel/SupplierPartNumberMatch.h>
 #include <ombrel/SupplierSourceClass.h>
 #include <ombrel/SupplierSystemOwners.h>
@@ -256,14 +258,39 @@ void AddLiveRows(const CAT_MItemDetail& Item, const TSupplierSourceClass& Result
     }
 }
 
+// What a live supplier found for the items: per item, the results whose part number is its SKU.
+using TLiveResults = std::vector<std::vector<TOwned<TSupplierSourceClass>>>;
+
+// Searches every SKU at the brand Name of the plug-in file Path with its options; runs on the
+// live search's own thread and uses nothing of the request.
+void SearchLiveSupplier(const std::string& Path, const std::string& Name, const std::string& Options,
+                        const std::vector<std::string>& SKUs, TLiveResults& Found) {
+    ISupplierSystem& System = SupplierSystem();
+    TSupplierManagerOwner Manager = TSupplierManagerOwner::Single(System, Path, Name);
+    System.Suppliers_Set_Info(Manager.Handle(), Name, Options);
+    for (const std::string& SKU : SKUs) {
+        Found.emplace_back();
+        TSupplierResultListOwner Results =
+            TSupplierResultListOwner::SearchByManufacturePartNumber(System, Manager.Handle(), SKU);
+        while (const TSupplierSourceRecord* Record = Results.Next()) {
+            TOwned<TSupplierSourceClass> Result = TSupplierSourceClass::CreateFromRecord(*Record);
+            // Suppliers answer with every part whose number begins with the SKU.
+            if (IsSamePartNumber(Result->ManufacturerPartNumber, SKU))
+                Found.back().push_back(std::move(Result));
+        }
+        Results.Finalize();
+    }
+    Manager.Finalize();
+}
+
 void LoadFromLiveModeSupplier(TDataConnection_AbstractDB& Connection, const _StringList& MItemGUIDs,
                               _CAT_PricingDetailList& PricingDetails) {
     std::vector<std::string> Suppliers;
     GetSuppliers(Connection, true, Suppliers);
     if (Suppliers.empty())
         return;
-    ISupplierSystem& System = SupplierSystem();
     _CAT_MItemDetailList Items{CAT_MItemDetail::StaticClass(), true};
+    std::vector<std::string> SKUs;
     bool ItemsRead = false;
     for (const std::string& SupplierGUID : Suppliers) {
         const std::string Name = FindSupplierNameByGuid(Connection, SupplierGUID);
@@ -272,28 +299,26 @@ void LoadFromLiveModeSupplier(TDataConnection_AbstractDB& Connection, const _Str
         const std::string Path = SupplierCache().GetPathBySupplierGUID(SupplierGUID);
         if (Path.empty())
             continue;
-        TSupplierManagerOwner Manager = TSupplierManagerOwner::Single(System, Path, Name);
         const TOwned<CAT_SupplierOptions> Options = SupplierCache().GetOptionsBySupplierGUID(SupplierGUID);
         if (!Options)
             continue;
-        System.Suppliers_Set_Info(Manager.Handle(), Name, Options->Data);
         if (!ItemsRead) {
             FindMItemDetails_For_MItemGUIDs(Connection, MItemGUIDs, Items);
+            for (std::int32_t i = 0; i < Items.Count(); ++i)
+                SKUs.push_back(Items.GetItems(i)->MItem_SKU);
             ItemsRead = true;
         }
-        for (std::int32_t i = 0; i < Items.Count(); ++i) {
-            const CAT_MItemDetail& Item = *Items.GetItems(i);
-            TSupplierResultListOwner Results =
-                TSupplierResultListOwner::SearchByManufacturePartNumber(System, Manager.Handle(), Item.MItem_SKU);
-            while (const TSupplierSourceRecord* Record = Results.Next()) {
-                const TOwned<TSupplierSourceClass> Result = TSupplierSourceClass::CreateFromRecord(*Record);
-                // Suppliers answer with every part whose number begins with the SKU.
-                if (IsSamePartNumber(Result->ManufacturerPartNumber, Item.MItem_SKU))
-                    AddLiveRows(Item, *Result, SupplierGUID, PricingDetails);
-            }
-            Results.Finalize();
-        }
-        Manager.Finalize();
+        // The search may outlive this request: it gets copies, and the results stay shared.
+        auto Found = std::make_shared<TLiveResults>();
+        const TLiveCallOutcome Outcome =
+            RunLiveSupplierCall(SupplierGUID, Name, [Path, Name, Data = Options->Data, SKUs, Found] {
+                SearchLiveSupplier(Path, Name, Data, SKUs, *Found);
+            });
+        if (Outcome != TLiveCallOutcome::lcAnswered)
+            continue;
+        for (std::size_t i = 0; i < Found->size(); ++i)
+            for (const TOwned<TSupplierSourceClass>& Result : (*Found)[i])
+                AddLiveRows(*Items.GetItems(static_cast<std::int32_t>(i)), *Result, SupplierGUID, PricingDetails);
     }
 }
 

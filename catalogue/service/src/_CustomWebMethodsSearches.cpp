@@ -1,10 +1,15 @@
 #include <ombrel/_CustomWebMethodsSearches.h>
 
 #include <ombrel/FrameworkUtils.h>
+#include <ombrel/SupplierLiveCalls.h>
 #include <ombrel/_CAT_SupplierListUnit.h>
 #include <ombrel/_CatalogueDatabase.h>
 #include <ombrel/_CustomWebMethodsRecordAccess.h>
 #include <ombrel/_UpdateThread.h>
+
+#include <exception>
+#include <memory>
+#include <vector>
 
 namespace ombrel {
 
@@ -18,41 +23,76 @@ bool IsRegisteredBrand(const std::string& Supplier) {
     return Manager && Manager->IsRegisteredSupplier(Supplier);
 }
 
+// The found rows of a search, kept by whichever of the request and the search ends last; rows
+// found before a failure stay.
+using TFoundRows = std::vector<TOwned<TSupplierSourceClass>>;
+
+void SearchSupplier(const std::string& Path, const std::string& Supplier, const std::string& Options,
+                    const std::function<TSupplierResultListOwner(ISupplierSystem&, TSupplierHandle)>& Start,
+                    TFoundRows& Rows) {
+    ISupplierSystem& System = SupplierSystem();
+    TSupplierManagerOwner Manager = TSupplierManagerOwner::Single(System, Path, Supplier);
+    if (!System.Suppliers_Set_Info(Manager.Handle(), Supplier, Options))
+        return;
+    TSupplierResultListOwner Found = Start(System, Manager.Handle());
+    while (const TSupplierSourceRecord* Row = Found.Next())
+        Rows.push_back(TSupplierSourceClass::CreateFromRecord(*Row));
+    Found.Finalize();
+    Manager.Finalize();
+}
+
 } // namespace
 
 void CustomSupplierWebWethod::DoExecuteWebMethod() {
     if (!IsRegisteredBrand(Supplier))
         return;
-    ISupplierSystem& System = SupplierSystem();
-    TSupplierManagerOwner Manager = TSupplierManagerOwner::Single(System, GetSupplierLibraryPath(Supplier), Supplier);
+    const std::string Path = GetSupplierLibraryPath(Supplier);
     JRV_GetResult Found;
     TOwned<_CAT_SupplierList> Suppliers =
         GetRecords<_CAT_SupplierList, CAT_Supplier>(*Request, "HRID = " + QuotedStr(Supplier), Found);
     if (!Found.Success || Suppliers->Count() == 0 || !Suppliers->GetItems(0)->IsActive)
         return;
+    const std::string SupplierGUID = Suppliers->GetItems(0)->GUID;
     std::int32_t Interval = 0;
     std::string Options;
-    if (!GetSupplierInfo(*Request, Suppliers->GetItems(0)->GUID, Interval, Options))
+    if (!GetSupplierInfo(*Request, SupplierGUID, Interval, Options))
         return;
-    if (!System.Suppliers_Set_Info(Manager.Handle(), Supplier, Options))
-        return;
-    TSupplierResultListOwner Rows = StartSearch(System, Manager.Handle());
-    while (const TSupplierSourceRecord* Row = Rows.Next())
-        Result->Add(TSupplierSourceClass::CreateFromRecord(*Row).release());
-    Rows.Finalize();
-    Manager.Finalize();
+    auto Rows = std::make_shared<TFoundRows>();
+    std::exception_ptr Error;
+    TLiveCallOutcome Outcome = TLiveCallOutcome::lcSkipped;
+    try {
+        Outcome = RunLiveSupplierCall(SupplierGUID, Supplier,
+                                      [Path, Supplier = Supplier, Options, Start = StartSearch(), Rows] {
+                                          SearchSupplier(Path, Supplier, Options, Start, *Rows);
+                                      });
+    } catch (...) {
+        Error = std::current_exception();
+    }
+    // A search that timed out may still be adding rows: only an ended one's rows are read.
+    if (Error || Outcome == TLiveCallOutcome::lcAnswered)
+        for (TOwned<TSupplierSourceClass>& Row : *Rows)
+            Result->Add(Row.release());
+    if (Error)
+        std::rethrow_exception(Error);
 }
 
-TSupplierResultListOwner SearchByKeyWord::StartSearch(ISupplierSystem& System, TSupplierHandle Manager) {
-    return TSupplierResultListOwner::SearchByKeyword(System, Manager, Keywords, RecordCount, StartRecord, 0);
+CustomSupplierWebWethod::TStartSearch SearchByKeyWord::StartSearch() const {
+    return [Keywords = Keywords, RecordCount = RecordCount, StartRecord = StartRecord](ISupplierSystem& System,
+                                                                                       TSupplierHandle Manager) {
+        return TSupplierResultListOwner::SearchByKeyword(System, Manager, Keywords, RecordCount, StartRecord, 0);
+    };
 }
 
-TSupplierResultListOwner SearchBySupplierPartNumber::StartSearch(ISupplierSystem& System, TSupplierHandle Manager) {
-    return TSupplierResultListOwner::SearchBySupplierPartNumber(System, Manager, SupplierPartNumber, 0);
+CustomSupplierWebWethod::TStartSearch SearchBySupplierPartNumber::StartSearch() const {
+    return [SupplierPartNumber = SupplierPartNumber](ISupplierSystem& System, TSupplierHandle Manager) {
+        return TSupplierResultListOwner::SearchBySupplierPartNumber(System, Manager, SupplierPartNumber, 0);
+    };
 }
 
-TSupplierResultListOwner SearchByManufacturerPartNumber::StartSearch(ISupplierSystem& System, TSupplierHandle Manager) {
-    return TSupplierResultListOwner::SearchByManufacturePartNumber(System, Manager, ManufacturerPartNumber);
+CustomSupplierWebWethod::TStartSearch SearchByManufacturerPartNumber::StartSearch() const {
+    return [ManufacturerPartNumber = ManufacturerPartNumber](ISupplierSystem& System, TSupplierHandle Manager) {
+        return TSupplierResultListOwner::SearchByManufacturePartNumber(System, Manager, ManufacturerPartNumber);
+    };
 }
 
 } // namespace ombrel

@@ -2,6 +2,8 @@
 
 #include <ombrel/Clock.h>
 #include <ombrel/FacadeText.h>
+#include <ombrel/Log.h>
+#include <ombrel/SupplierPriceUpdateThread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +19,14 @@ std::atomic<TUpdateThreadManager*> gUpdateManager{nullptr};
 std::atomic<bool> gSupplierLoadInProcess{false};
 
 namespace fs = std::filesystem;
+
+// Keeps a thread that did not end in time: its object must outlive it, so it is never freed.
+void AbandonThread(std::unique_ptr<TBackgroundThread> Thread) {
+    static std::mutex Lock;
+    static auto* const Abandoned = new std::vector<std::unique_ptr<TBackgroundThread>>;
+    std::lock_guard Guard(Lock);
+    Abandoned->push_back(std::move(Thread));
+}
 
 bool IsSupplierPluginName(const std::string& Name) {
     const std::string Upper = UpperCase(Name);
@@ -57,11 +67,23 @@ void WalkSupplierFolder(const std::string& Folder, std::vector<std::string>& Plu
 TUpdateThreadManager::TUpdateThreadManager(const TPriceRefreshSettings& Settings) : FSettings(Settings) {}
 
 TUpdateThreadManager::~TUpdateThreadManager() {
-    // All threads stop their current work together; then each is signalled, joined and freed.
+    // All threads stop their current work together; each is signalled, then joined and freed. A
+    // thread still inside a plug-in at the common deadline is left running (and never freed), so
+    // that a plug-in that hangs does not hold the shut-down.
     for (const auto& Thread : FThreadList)
         Thread->Terminate();
+    for (const auto& Thread : FThreadList)
+        Thread->Stop();
+    const auto Deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(FSettings.SupplierCallTimeoutMilliseconds);
     for (auto& Thread : FThreadList) {
-        Thread->StopAndWait();
+        if (!Thread->WaitUntil(Deadline)) {
+            const auto* Refresh = dynamic_cast<const TSupplierPriceUpdateThread*>(Thread.get());
+            Logger().Error("The refresh thread of supplier %s did not end within %d ms and was left running",
+                           {Refresh ? Refresh->SupplierName() : std::string(Thread->ClassName()),
+                            FSettings.SupplierCallTimeoutMilliseconds});
+            AbandonThread(std::move(Thread));
+        }
         Thread.reset();
     }
     FThreadList.clear();

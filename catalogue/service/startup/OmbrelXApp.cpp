@@ -5,6 +5,7 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/Log.h>
 #include <ombrel/LogAppenders.h>
+#include <ombrel/SupplierCallMarkers.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/ZSqlLog.h>
@@ -49,6 +50,7 @@ void OmbrelXApp::XAppStart(TXApp&) {
     cSessionCacheEnabled = true;
     cMaxSessionTime = cSessionMilliseconds;
     InitializeSoapServer();
+    InstallSupplierCallMarkers(LogAndCacheFolder() + "supplier-calls");
     InitializeUpdateManager();
 }
 

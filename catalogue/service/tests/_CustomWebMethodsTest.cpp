@@ -806,8 +806,10 @@ TEST_F(LiveSupplierSearches, OnlyRegisteredActiveBrandsWithTheirOwnFileAreSearch
         // No session is needed.
         TJSONObject Reply = CallJSON("SearchByManufacturerPartNumber", Body);
         ASSERT_EQ(RowsOf(Reply), Case.Rows);
+        // Only an active catalogue supplier's plug-in is opened: an inactive one (disabled after its
+        // search ended the process) is never called.
         const bool Opened = !Fake.CallsOf("Suppliers_Initialize_Single").empty();
-        EXPECT_EQ(Opened, Case.Rows > 0 || Case.Supplier == "Idle" || Case.Supplier == "Lost");
+        EXPECT_EQ(Opened, Case.Rows > 0);
         if (Case.Rows > 0) {
             const TJSONObject& Row = Reply.at("Result").as_array()[0].as_object();
             EXPECT_EQ(Text(Row, "SupplierName"), Case.Supplier);

@@ -85,6 +85,29 @@ TEST(BackgroundThread, StoppedBeforeItStartsNeverWorks) {
 }
 
 // Freeing the manager stops every thread it started, also threads waiting a long interval.
+// A thread whose work does not return is given up at the deadline; once it returns it is joined.
+TEST(BackgroundThread, WaitUntilGivesUpOnWorkThatDoesNotReturn) {
+    class TStuckThread : public TBackgroundThread {
+    public:
+        ~TStuckThread() override { StopAndWait(); }
+        void DoWork() override {
+            Entered = true;
+            while (!Released)
+                std::this_thread::sleep_for(1ms);
+        }
+        const char* ClassName() const override { return "TStuckThread"; }
+        std::atomic<bool> Entered{false}, Released{false};
+    } Thread;
+    Thread.Resume();
+    while (!Thread.Entered)
+        std::this_thread::sleep_for(1ms);
+    Thread.Stop();
+    EXPECT_FALSE(Thread.WaitUntil(std::chrono::steady_clock::now() + 50ms));
+    Thread.Released = true;
+    EXPECT_TRUE(Thread.WaitUntil(std::chrono::steady_clock::now() + 600s));
+    EXPECT_TRUE(Thread.WaitUntil(std::chrono::steady_clock::now()));
+}
+
 TEST(UpdateThreadManager, FreeingItStopsEveryThread) {
     SetUpdateManager(nullptr);
     auto Manager = std::make_unique<TUpdateThreadManager>();

@@ -1,8 +1,9 @@
 #pragma once
 // Every timing and size of the background price refresh in one place: the watchdog's delay, the
 // refresh threads' wake-up interval and batch size, the threads per brand, the default refresh
-// interval, the hours and spacing of the history clean-up, the wait for the supplier loading and
-// the age of seeded update-history rows. The defaults are the service's; tests install short ones.
+// interval, the hours and spacing of the history clean-up, the wait for the supplier loading, the
+// age of seeded update-history rows, and the bounds of calls into supplier plug-ins. The defaults
+// are the service's; tests install short ones.
 //
 // The process-wide settings are read by every refresh thread; install them only while no
 // background thread runs (start-up, or a test between its threads).
@@ -36,6 +37,11 @@ struct TPriceRefreshSettings {
     std::int32_t SupplierLoadPollMilliseconds = 1000;
     // Update-history rows seeded for items a supplier has never priced are dated this far back.
     double SeedingAgeDays = cSeededRefreshAgeDays;
+    // A live search answers without a supplier that has not answered within this time, and the
+    // shut-down waits no longer than this for a refresh thread inside a plug-in.
+    std::int32_t SupplierCallTimeoutMilliseconds = 5000;
+    // Live searches inside one supplier at once; a further one waits for a place within its time-out.
+    std::int32_t SupplierCallsPerSupplier = 32;
 };
 
 // The process-wide settings (the defaults until SetPriceRefreshSettings).

@@ -10,6 +10,7 @@
 // called directly on an object never resumed (tests do).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -33,6 +34,8 @@ public:
     bool Terminated() const { return FTerminated.load(); }
     // Waits for the thread to end (returns at once when it never started or already ended).
     void WaitFor();
+    // The same, but waits until Deadline at most: whether the thread has ended (then it is joined).
+    bool WaitUntil(std::chrono::steady_clock::time_point Deadline);
     void StopAndWait();
 
     // One iteration of the work.
@@ -59,6 +62,8 @@ private:
     std::mutex FLock;
     std::condition_variable FEvent;
     bool FSignalled = false;
+    // Set under FLock when Execute has ended, with FEvent notified.
+    bool FEnded = false;
     std::mutex FThreadLock;
     std::thread FThread;
 };

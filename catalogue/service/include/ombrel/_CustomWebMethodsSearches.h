@@ -2,14 +2,17 @@
 // The live supplier searches: a search at one supplier through the supplier system while the
 // caller waits, answering the raw result rows and touching no catalogue table. The supplier must
 // be a brand the update manager registered; its own plug-in file is opened for the one call and
-// handed the supplier's stored options. No session is needed.
+// handed the supplier's stored options. The search runs under the live searches' time-out
+// (SupplierLiveCalls.h): a supplier that does not answer in time answers no rows. No session is
+// needed.
 //
 // Ownership: the endpoint makes Result (a list that owns its rows) and frees it after the reply;
-// the manager and the result list of the supplier system live only within one call and are
-// finalized on every path. Threads: one method object per call, on the request thread; calls
-// may run at the same time as each other and as the price refresh.
+// the manager and the result list of the supplier system live only within the search and are
+// finalized on every path, by the search's own thread. Threads: one method object per call, on the
+// request thread; calls may run at the same time as each other and as the price refresh.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <ombrel/SupplierSourceClass.h>
@@ -34,8 +37,9 @@ public:
     _TSupplierSourceClassList* Result = nullptr;
 
 protected:
-    // Opens the search at Manager.
-    virtual TSupplierResultListOwner StartSearch(ISupplierSystem& System, TSupplierHandle Manager) = 0;
+    // Opens the search at a manager; it holds copies of the inputs, since it may outlive the call.
+    using TStartSearch = std::function<TSupplierResultListOwner(ISupplierSystem& System, TSupplierHandle Manager)>;
+    virtual TStartSearch StartSearch() const = 0;
 };
 
 // The inputs Supplier and the search's own, and the output Result.
@@ -74,7 +78,7 @@ public:
     const char* ClassName() const override { return "SearchByKeyWord"; }
 
 protected:
-    TSupplierResultListOwner StartSearch(ISupplierSystem& System, TSupplierHandle Manager) override;
+    TStartSearch StartSearch() const override;
 };
 
 struct TSupplierPartNumberInputs {
@@ -89,7 +93,7 @@ public:
     const char* ClassName() const override { return "SearchBySupplierPartNumber"; }
 
 protected:
-    TSupplierResultListOwner StartSearch(ISupplierSystem& System, TSupplierHandle Manager) override;
+    TStartSearch StartSearch() const override;
 };
 
 struct TManufacturerPartNumberInputs {
@@ -104,7 +108,7 @@ public:
     const char* ClassName() const override { return "SearchByManufacturerPartNumber"; }
 
 protected:
-    TSupplierResultListOwner StartSearch(ISupplierSystem& System, TSupplierHandle Manager) override;
+    TStartSearch StartSearch() const override;
 };
 
 } // namespace ombrel

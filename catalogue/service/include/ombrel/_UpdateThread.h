@@ -32,7 +32,8 @@ public:
     // An empty manager: no supplier registered, no thread started.
     explicit TUpdateThreadManager(const TPriceRefreshSettings& Settings = PriceRefreshSettings());
     // Sets the terminated flag of every refresh thread first, then stops, waits for and frees
-    // them one by one.
+    // them one by one; a thread that has not ended SupplierCallTimeoutMilliseconds after the stop
+    // (inside a plug-in that hangs) is left running, never freed, and logged at error level.
     ~TUpdateThreadManager();
     TUpdateThreadManager(const TUpdateThreadManager&) = delete;
     TUpdateThreadManager& operator=(const TUpdateThreadManager&) = delete;
@@ -95,7 +96,17 @@ void Initialize_UpdateThread();
 // other caller of that window gets false. Any thread may call it.
 bool TakeHistoryCleanUpCheck(std::int64_t WindowMilliseconds);
 
-// Starts the watchdog over the resource folder's "Suppliers" folder unless one exists.
+class TSupplierCallMarkers;
+
+// Disables (CAT_Supplier.IsActive false, logged at error level) every supplier whose marker a
+// process that ended left behind: a search in its plug-in ended that process. A marker is removed
+// once its supplier is disabled (or is no catalogue supplier); one whose supplier could not be
+// written stays for the next start.
+void DisableSuppliersLeftInCall(const TSupplierCallMarkers& Markers);
+
+// Disables the suppliers left in a call by the last process (when the process's call markers
+// are installed), then starts the watchdog over the resource folder's "Suppliers" folder unless
+// one exists.
 void InitializeUpdateManager();
 // Frees the watchdog, then the update manager; a failure is raised again as "Failed to finalize
 // UpdateManager".

@@ -1,7 +1,8 @@
 // Faults the served catalogue lives through, each on a road with services of the test's own, each
 // printing what clients saw during and after it: its MariaDB server stopped with writes in flight
 // and started again; its identity stand-in gone and back; the stub brand StubB failing, then
-// answering later than the test waits; and StubB ending Apache's child with a signal.
+// answering later than the test waits; StubB hanging in live searches; StubB ending ombrel-host,
+// which disables it at the next start; and StubB ending Apache's child with a signal.
 #include "CatalogueRoad.h"
 
 #include <gtest/gtest.h>
@@ -358,8 +359,187 @@ TEST(FaultsSurvived, OnlyTheFailingOrSlowSupplierMisses) {
         EXPECT_LT(Answer.Seconds, 10) << Phase;
     }
     EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended";
-    // A plug-in that hangs holds its refresh thread and so the shut-down: the host is ended outright.
-    kill(std::stoi(Road.Env("CATALOGUE_PID")), SIGKILL);
+    // StubB's refresh thread is still inside its plug-in: the shut-down leaves it behind.
+    const auto Stopping = Clock::now();
+    EXPECT_EQ(Road.Stop(), 0);
+    std::printf("[slow-supplier] SIGTERM ended the host in %.1f s\n",
+                std::chrono::duration<double>(Clock::now() - Stopping).count());
+}
+
+// The record GetCAT_Suppliers lists for the supplier; empty while it lists none of that name.
+boost::json::object SupplierRecord(const TCatalogueRoad& Road, const std::string& Name) {
+    const TAnswer Listed = Call(Road, "GetCAT_Suppliers", {});
+    if (const auto* Records = Listed.Body.is_object() ? Listed.Body.as_object().if_contains("Records") : nullptr;
+        Records && Records->is_array())
+        for (const auto& Record : Records->as_array())
+            if (const auto* Named = Record.as_object().if_contains("Name"); Named && *Named == Name.c_str())
+                return Record.as_object();
+    return {};
+}
+
+bool IsActive(const boost::json::object& Supplier) {
+    const auto* Active = Supplier.if_contains("IsActive");
+    return Active && (Active->is_bool() ? Active->as_bool() : Active->is_int64() && Active->as_int64() != 0);
+}
+
+// Waits for the supplier loading (about 30 s after a start) to list the supplier.
+boost::json::object LoadedSupplier(const TCatalogueRoad& Road, const std::string& Name) {
+    const auto Start = Clock::now();
+    boost::json::object Supplier;
+    while ((Supplier = SupplierRecord(Road, Name)).empty() && Clock::now() - Start < 150s)
+        std::this_thread::sleep_for(1s);
+    return Supplier;
+}
+
+// Stores the options of the supplier; the largest interval makes it a live-mode supplier.
+TAnswer StoreOptions(const TCatalogueRoad& Road, const std::string& Session, const std::string& Supplier,
+                     const std::string& Options, std::int64_t Interval) {
+    const std::string GUID(SupplierRecord(Road, Supplier)["GUID"].as_string());
+    return Call(
+        Road, "UpsertCAT_SupplierOption",
+        {{"SessionID", Session},
+         {"Item",
+          {{"GUID", ""}, {"SupplierGUID", GUID}, {"FileName", ""}, {"Data", Options}, {"Interval", Interval}}}});
+}
+
+// The lines of the catalogue's logs that hold Text.
+std::string LoggedLines(const TCatalogueRoad& Road, const std::string& Text) {
+    std::string Output;
+    RunShell("grep -rhF -- " + Quoted(Text) + " " + Road.Env("CATALOGUE_LOGS"), Output);
+    return Output;
+}
+
+constexpr std::int64_t cLiveModeInterval = 2147483647;
+
+TEST(FaultsSurvived, AHangingLiveSupplierIsAnsweredWithoutAndHoldsNoWorker) {
+    const fs::path State = FreshStateFolder("fault-hanging-live-supplier");
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    TCatalogueRoad Road("host-firebird", State / "road");
+    // Named after StubB, the plug-in file serves StubB's live searches by name too.
+    ASSERT_TRUE(Road.Start({"--identity", StandIn.Url(), "--plugin",
+                            (BuildDir() / "suppliers/Supplier_Stub.so").string() + ":Supplier_StubB.so"}));
+    const fs::path StubAFile = SourceDir() / "tools/tessaly-cli/samples/stuba.options";
+    const fs::path StubB = State / "stubb.options";
+    const std::string Hanging = "item=LM358DR|B-LM358DR|Texas Instruments|Dual op amp|70|0.99@1|\ndelay=600000\n";
+    WriteFile(StubB, Hanging);
+    ASSERT_TRUE(Road.SetUpSuppliers({"--stub", "StubA=" + StubAFile.string(), "--stub", "StubB=" + StubB.string()}));
+    const std::string Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+    std::stringstream StubA;
+    StubA << std::ifstream(StubAFile).rdbuf();
+    EXPECT_EQ(StoreOptions(Road, Session, "StubA", StubA.str(), cLiveModeInterval).Success, 1);
+    EXPECT_EQ(StoreOptions(Road, Session, "StubB", Hanging, cLiveModeInterval).Success, 1);
+    const std::string Part = PartGUID(Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "LM358DR")));
+    ASSERT_FALSE(Part.empty());
+    const boost::json::object Pricing{{"SessionID", Session}, {"MItemGUIDs", boost::json::array{Part}}};
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+
+    // The refresh passes (each minute) hand the live suppliers their options; from then on the
+    // part's pricing asks both.
+    std::set<std::string> Priced;
+    const auto Start = Clock::now();
+    while (!Priced.count("StubA") && Clock::now() - Start < 150s) {
+        std::this_thread::sleep_for(3s);
+        Priced = PricedBy(Road, Session, Part);
+    }
+    EXPECT_TRUE(Priced.count("StubA")) << "no live rows of StubA";
+    EXPECT_FALSE(Priced.count("StubB"));
+    Calls.emplace_back("1 pricing", Call(Road, "GETCAT_PricingDetails", Pricing));
+    const TAnswer Searched =
+        Call(Road, "SearchByManufacturerPartNumber", {{"ManufacturerPartNumber", "LM358DR"}, {"Supplier", "StubB"}});
+    const auto* Rows = Searched.Body.is_object() ? Searched.Body.as_object().if_contains("Result") : nullptr;
+    EXPECT_TRUE(Rows && Rows->is_array() && Rows->as_array().empty()) << Searched.Message;
+    EXPECT_LT(Searched.Seconds, 30);
+    const std::string TimedOut = LoggedLines(Road, "Live search at supplier StubB did not answer within");
+    EXPECT_FALSE(TimedOut.empty()) << "no live search of StubB timed out";
+
+    // Far more pricing calls than the host has workers, while anonymous calls go on.
+    std::mutex Lock;
+    std::vector<std::thread> Clients;
+    for (int N = 0; N < 140; ++N)
+        Clients.emplace_back([&] {
+            TAnswer Answer = Call(Road, "GETCAT_PricingDetails", Pricing);
+            std::lock_guard Guard(Lock);
+            Calls.emplace_back("2 pricing, 140 at once", std::move(Answer));
+        });
+    for (int N = 0; N < 20; ++N) {
+        TAnswer Answer = Call(Road, "GetCAT_Suppliers", {});
+        {
+            std::lock_guard Guard(Lock);
+            Calls.emplace_back("2 no session, meanwhile", std::move(Answer));
+        }
+        std::this_thread::sleep_for(250ms);
+    }
+    for (std::thread& Client : Clients)
+        Client.join();
+    PrintSeen("hanging-live-supplier", Calls);
+    for (const auto& [Phase, Answer] : Calls) {
+        EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
+        EXPECT_LT(Answer.Seconds, 30) << Phase;
+        EXPECT_EQ(Answer.Success, 1) << Phase << ": " << Answer.Message;
+    }
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended";
+
+    const auto Stopping = Clock::now();
+    EXPECT_EQ(Road.Stop(), 0);
+    const double Stopped = std::chrono::duration<double>(Clock::now() - Stopping).count();
+    std::printf("[hanging-live-supplier] SIGTERM ended the host in %.1f s\n", Stopped);
+    EXPECT_LT(Stopped, 30) << "the shut-down waited for the hanging plug-in";
+}
+
+TEST(FaultsSurvived, ACrashingSupplierEndsTheHostOnceAndIsThenDisabled) {
+    const fs::path State = FreshStateFolder("fault-crashing-supplier");
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    TCatalogueRoad Road("host-firebird", State / "road");
+    const std::vector<std::string> Options{"--identity", StandIn.Url(), "--plugin",
+                                           (BuildDir() / "suppliers/Supplier_Stub.so").string()};
+    ASSERT_TRUE(Road.Start(Options));
+    const std::string Items = "item=LM358DR|B-LM358DR|Texas Instruments|Dual op amp|70|0.99@1|\n";
+    const fs::path StubB = State / "stubb.options";
+    WriteFile(StubB, Items + "crash=1\n");
+    ASSERT_TRUE(
+        Road.SetUpSuppliers({"--stub", "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string(),
+                             "--stub", "StubB=" + StubB.string()}));
+    std::string Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+    EXPECT_EQ(Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "LM358DR")).Success, 1);
+
+    // StubB's refresh searches the new part within its next pass (about a minute) and ends the host.
+    const std::string Crashed = Road.Env("CATALOGUE_PID");
+    const auto Start = Clock::now();
+    while (Alive(Crashed) && Clock::now() - Start < 150s)
+        std::this_thread::sleep_for(1s);
+    ASSERT_FALSE(Alive(Crashed)) << "StubB did not end the host";
+    std::printf("[crashing-supplier] the host ended after %.0f s\n",
+                std::chrono::duration<double>(Clock::now() - Start).count());
+
+    // Started again, the host disables StubB before any search and serves on.
+    ASSERT_TRUE(Road.Start(Options));
+    const boost::json::object Disabled = LoadedSupplier(Road, "StubB");
+    ASSERT_FALSE(Disabled.empty()) << "StubB is not listed after the restart";
+    EXPECT_FALSE(IsActive(Disabled)) << boost::json::serialize(Disabled);
+    EXPECT_TRUE(IsActive(SupplierRecord(Road, "StubA")));
+    std::printf("[crashing-supplier] logged: %s", LoggedLines(Road, "Supplier StubB (").c_str());
+    EXPECT_NE(LoggedLines(Road, "Supplier StubB (").find("is disabled"), std::string::npos);
+    // The first refresh pass, which ended the host before, has run by now.
+    std::this_thread::sleep_for(15s);
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended again";
+    EXPECT_EQ(Call(Road, "GetCAT_Suppliers", {}).Success, 1);
+
+    // An administrator mends StubB's options and enables it again.
+    Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+    EXPECT_EQ(StoreOptions(Road, Session, "StubB", Items, 0).Success, 1);
+    boost::json::object Enabled = Disabled;
+    Enabled["IsActive"] = Disabled.at("IsActive").is_bool() ? boost::json::value(true) : boost::json::value(1);
+    const TAnswer Updated =
+        Call(Road, "UpdateCAT_Suppliers", {{"SessionID", Session}, {"Records", boost::json::array{Enabled}}});
+    EXPECT_EQ(Updated.Success, 1) << Updated.Message;
+    EXPECT_TRUE(IsActive(SupplierRecord(Road, "StubB"))) << "StubB was not enabled again";
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID")));
+    EXPECT_EQ(Road.Stop(), 0);
 }
 
 TEST(FaultsSurvived, ApacheReplacesAChildAPluginEnded) {

@@ -1,0 +1,131 @@
+// The markers of calls into supplier plug-ins: present while a call is in, gone after it, left
+// behind by a process that ended inside a call, and unreadable ones removed.
+
+#include <ombrel/SupplierCallMarkers.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshFolder(const std::string& Name) {
+    const fs::path Folder = fs::temp_directory_path() / ("ombrel-markers-" + std::to_string(getpid())) / Name;
+    fs::remove_all(Folder);
+    return Folder;
+}
+
+std::vector<std::string> Files(const fs::path& Folder) {
+    std::vector<std::string> Names;
+    std::error_code Error;
+    for (fs::directory_iterator It(Folder, Error), End; !Error && It != End; It.increment(Error))
+        Names.push_back(It->path().filename().string());
+    return Names;
+}
+
+void Write(const fs::path& File, const std::string& Text) {
+    fs::create_directories(File.parent_path());
+    std::ofstream(File, std::ios::binary) << Text;
+}
+
+// A marker name of this process's id with a start time no process of that id has.
+std::string EndedProcessName(int Sequence, const std::string& Ending = ".call") {
+    return std::to_string(getpid()) + "-0-" + std::to_string(Sequence) + Ending;
+}
+
+TEST(SupplierCallMarkers, AbsentWhileNoCallIsIn) {
+    TSupplierCallMarkers Markers(FreshFolder("absent"));
+    EXPECT_TRUE(Markers.LeftBehind().empty());
+    Markers.Enter("{G-B}", "StubB");
+    Markers.Leave("{G-B}");
+    EXPECT_TRUE(Files(Markers.Folder()).empty());
+    EXPECT_TRUE(Markers.LeftBehind().empty());
+}
+
+TEST(SupplierCallMarkers, OneFilePerSupplierUntilItsLastCallLeaves) {
+    TSupplierCallMarkers Markers(FreshFolder("present"));
+    Markers.Enter("{G-A}", "StubA");
+    Markers.Enter("{G-B}", "StubB");
+    Markers.Enter("{G-B}", "StubB");
+    EXPECT_EQ(Files(Markers.Folder()).size(), 2u);
+    // This process runs: its markers are no crash.
+    EXPECT_TRUE(Markers.LeftBehind().empty());
+    Markers.Leave("{G-B}");
+    EXPECT_EQ(Files(Markers.Folder()).size(), 2u);
+    Markers.Leave("{G-B}");
+    Markers.Leave("{G-A}");
+    EXPECT_TRUE(Files(Markers.Folder()).empty());
+}
+
+TEST(SupplierCallMarkers, AProcessThatEndedInACallLeavesItsSupplierBehind) {
+    const fs::path Folder = FreshFolder("ended");
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        TSupplierCallMarkers Markers(Folder);
+        Markers.Enter("{G-A}", "StubA");
+        Markers.Leave("{G-A}");
+        Markers.Enter("{G-B}", "StubB");
+        _exit(0);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    TSupplierCallMarkers Markers(Folder);
+    const std::vector<TSupplierMarker> Left = Markers.LeftBehind();
+    ASSERT_EQ(Left.size(), 1u);
+    EXPECT_EQ(Left[0].SupplierGUID, "{G-B}");
+    EXPECT_EQ(Left[0].SupplierName, "StubB");
+    EXPECT_TRUE(TSupplierCallMarkers::Remove(Left[0]));
+    EXPECT_TRUE(Markers.LeftBehind().empty());
+    EXPECT_TRUE(Files(Folder).empty());
+}
+
+// Files that are no whole marker are removed and never name a supplier; a whole one beside them
+// still does.
+TEST(SupplierCallMarkers, UnreadableMarkersAreRemoved) {
+    const fs::path Folder = FreshFolder("corrupt");
+    const struct {
+        std::string Name, Text;
+    } Cases[] = {
+        {EndedProcessName(1), ""},
+        {EndedProcessName(2), "\n\n"},
+        {EndedProcessName(3), "{G-C}"},
+        {EndedProcessName(4), "{G-C}\nStub\x01"
+                              "C\n"},
+        {EndedProcessName(5), "{G-C}\nStubC\nmore\n"},
+        {EndedProcessName(6, ".call.part"), "{G-C}\nStubC\n"},
+        {"garbage.call", "{G-C}\nStubC\n"},
+        {"12-34.call", "{G-C}\nStubC\n"},
+        {"notes.txt", "{G-C}\nStubC\n"},
+        {std::string(200, 'x'), std::string(5000, '\xff')},
+    };
+    for (const auto& Case : Cases)
+        Write(Folder / Case.Name, Case.Text);
+    Write(Folder / EndedProcessName(9), "{G-B}\nStubB\n");
+    TSupplierCallMarkers Markers(Folder);
+    const std::vector<TSupplierMarker> Left = Markers.LeftBehind();
+    ASSERT_EQ(Left.size(), 1u);
+    EXPECT_EQ(Left[0].SupplierGUID, "{G-B}");
+    EXPECT_EQ(Files(Folder), std::vector<std::string>{EndedProcessName(9)});
+}
+
+TEST(SupplierCallMarkers, AFolderThatCannotBeMadeLeavesTheCallGoingOn) {
+    const fs::path Blocker = FreshFolder("blocked");
+    Write(Blocker, "a file where the folder should be");
+    TSupplierCallMarkers Markers(Blocker / "markers");
+    Markers.Enter("{G-A}", "StubA");
+    Markers.Leave("{G-A}");
+    EXPECT_TRUE(Markers.LeftBehind().empty());
+}
+
+} // namespace
+} // namespace ombrel

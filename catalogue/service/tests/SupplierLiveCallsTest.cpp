@@ -1,0 +1,104 @@
+// Live searches under their time-out: an answer, a failure raised again, a search that hangs
+// answered without, a supplier with a stuck search skipped until it returns, and the bound on
+// searches inside one supplier.
+
+#include <ombrel/SupplierLiveCalls.h>
+
+#include <ombrel/PriceRefreshSettings.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace ombrel {
+namespace {
+
+// A plug-in call that hangs until released.
+struct TGate {
+    std::mutex Lock;
+    std::condition_variable Opened;
+    bool Open = false;
+    std::atomic<int> Entered{0};
+    void Pass() {
+        ++Entered;
+        std::unique_lock Guard(Lock);
+        Opened.wait(Guard, [this] { return Open; });
+    }
+    void Release() {
+        {
+            std::lock_guard Guard(Lock);
+            Open = true;
+        }
+        Opened.notify_all();
+    }
+};
+
+class SupplierLiveCalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TPriceRefreshSettings Settings;
+        Settings.SupplierCallTimeoutMilliseconds = 200;
+        Settings.SupplierCallsPerSupplier = 2;
+        SetPriceRefreshSettings(Settings);
+    }
+    void TearDown() override { SetPriceRefreshSettings(TPriceRefreshSettings()); }
+
+    // Calls the supplier until a search of it runs again (its stuck searches have returned).
+    static void WaitUntilSearchedAgain(const char* GUID) {
+        for (int i = 0; i < 1000; ++i) {
+            if (RunLiveSupplierCall(GUID, "Stub", [] {}) == TLiveCallOutcome::lcAnswered)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FAIL() << "the supplier was never searched again";
+    }
+};
+
+TEST_F(SupplierLiveCalls, AnAnswerAndAFailureReachTheCaller) {
+    int Found = 0;
+    EXPECT_EQ(RunLiveSupplierCall("{G-OK}", "StubA", [&] { Found = 3; }), TLiveCallOutcome::lcAnswered);
+    EXPECT_EQ(Found, 3);
+    EXPECT_THROW(RunLiveSupplierCall("{G-OK}", "StubA", [] { throw std::runtime_error("plug-in failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(RunLiveSupplierCall("{G-OK}", "StubA", [] {}), TLiveCallOutcome::lcAnswered);
+}
+
+TEST_F(SupplierLiveCalls, AHangingSupplierIsAnsweredWithoutThenSkippedUntilItReturns) {
+    auto Gate = std::make_shared<TGate>();
+    EXPECT_EQ(RunLiveSupplierCall("{G-HANG}", "StubB", [Gate] { Gate->Pass(); }), TLiveCallOutcome::lcTimedOut);
+    std::atomic<bool> Searched{false};
+    EXPECT_EQ(RunLiveSupplierCall("{G-HANG}", "StubB", [&] { Searched = true; }), TLiveCallOutcome::lcSkipped);
+    EXPECT_FALSE(Searched);
+    // Another supplier is not held by it.
+    EXPECT_EQ(RunLiveSupplierCall("{G-OTHER}", "StubA", [] {}), TLiveCallOutcome::lcAnswered);
+    Gate->Release();
+    WaitUntilSearchedAgain("{G-HANG}");
+    EXPECT_EQ(Gate->Entered, 1);
+}
+
+TEST_F(SupplierLiveCalls, AtMostTheBoundOfSearchesRunInOneSupplier) {
+    auto Gate = std::make_shared<TGate>();
+    std::vector<TLiveCallOutcome> Outcomes(6);
+    std::vector<std::thread> Callers;
+    for (std::size_t i = 0; i < Outcomes.size(); ++i)
+        Callers.emplace_back(
+            [&, i] { Outcomes[i] = RunLiveSupplierCall("{G-BUSY}", "StubB", [Gate] { Gate->Pass(); }); });
+    for (std::thread& Caller : Callers)
+        Caller.join();
+    EXPECT_EQ(Gate->Entered, 2);
+    int TimedOut = 0;
+    for (TLiveCallOutcome Outcome : Outcomes)
+        TimedOut += Outcome == TLiveCallOutcome::lcTimedOut;
+    EXPECT_EQ(TimedOut, 2);
+    Gate->Release();
+    WaitUntilSearchedAgain("{G-BUSY}");
+}
+
+} // namespace
+} // namespace ombrel
