@@ -11,6 +11,7 @@
 #include <ombrel/_JRV_EditResultListListUnit.h>
 #include <ombrel/_JRV_NestedResultListUnit.h>
 #include <ombrel/_StringListUnit.h>
+#include <ombrel/_jrv_Utilities.h>
 
 namespace ombrel {
 
@@ -55,8 +56,9 @@ void UpsertCAT_SupplierInformation::DoExecuteWebMethod() {
                 RefreshPrices(*Element.BatchedMItem->MItem);
         }
     } catch (const std::exception& E) {
-        // The elements after the one that raised were never stored.
-        MethodResult->AddError("Exception!" + ExceptionClassName(E) + ":" + E.what());
+        // The elements after the one that raised were never stored. The cause (mostly the
+        // database's) goes to the log; the caller gets its reference.
+        MethodResult->AddError("Exception!" + ExceptionClassName(E) + ":" + LogDatabaseError(ClassName(), E));
         MethodResult->Success = false;
     }
 }

@@ -718,7 +718,12 @@ TEST_F(HandWrittenWebMethods, BatchStoppedByAnErrorIsNoSuccess) {
     EXPECT_FALSE(Succeeded(Reply)) << JSON::Stringify(Reply).substr(0, 600);
     const TJSONList& Errors = Reply.at("MethodResult").as_object().at("Results").as_array();
     ASSERT_EQ(Errors.size(), 1u) << JSON::Stringify(Reply).substr(0, 600);
-    EXPECT_EQ(Text(Errors[0].as_object(), "Message").rfind("Exception!", 0), 0u);
+    const std::string Message = Text(Errors[0].as_object(), "Message");
+    EXPECT_EQ(Message.rfind("Exception!", 0), 0u);
+    // The database's text stays in the log; the caller reads its reference.
+    EXPECT_NE(Message.find(":Database error (ref "), std::string::npos) << Message;
+    EXPECT_EQ(Message.find("kkkk"), std::string::npos) << Message;
+    EXPECT_EQ(Message.find("truncation"), std::string::npos) << Message;
     EXPECT_EQ(Children(Reply).size(), 2u);
     EXPECT_EQ(One("select count(*) from CAT_MItem where SKU = 'MC7805'"), "0");
 }

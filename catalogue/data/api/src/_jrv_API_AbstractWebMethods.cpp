@@ -1,5 +1,6 @@
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
+#include <ombrel/ContextStack.h>
 #include <ombrel/_jrv_Utilities.h>
 #include <ombrel/_yrq_ISClient.h>
 
@@ -14,6 +15,8 @@ void JRV_Method::Execute() {
     try {
         if (!PreProcess())
             return;
+        // Log entries of the body name the method and its caller.
+        ContextScope Call(std::string(ClassName()) + "(User=" + std::string(ContextArg(CallerName())) + ")");
         DoExecuteWebMethod();
         PostProcess();
     } catch (const std::exception& E) {
@@ -44,6 +47,8 @@ AuthenticatedMethod::AuthenticatedMethod(TCustomObjectServer& Server)
     : JRV_Method(Server), Session(New<TISUserAccount>()), ISClient(ISClientClass ? ISClientClass() : nullptr) {}
 
 AuthenticatedMethod::~AuthenticatedMethod() = default;
+
+std::string AuthenticatedMethod::CallerName() const { return Session ? Session->Username : std::string(); }
 
 bool AuthenticatedMethod::PreProcess() {
     if (!JRV_Method::PreProcess())
