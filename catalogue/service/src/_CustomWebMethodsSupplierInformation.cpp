@@ -32,6 +32,12 @@ bool UpsertCAT_SupplierInformation::SkipsPriceUpdate() const {
 }
 
 void UpsertCAT_SupplierInformation::DoExecuteWebMethod() {
+    // Each element and each of its offers counts as one record.
+    std::int64_t Records = BatchItems->Count();
+    for (std::int32_t I = 0; I < BatchItems->Count(); ++I)
+        Records += BatchItems->GetItems(I)->BatchedSItems->Count();
+    if (!AcceptsRecordCount(Records))
+        return;
     MethodResult->Success = true;
     try {
         for (std::int32_t I = 0; I < BatchItems->Count(); ++I) {

@@ -348,16 +348,19 @@ TEST_F(CatalogueWebMethods, BadListInputsAnswerTheErrorObjectOrPerEntryFailures)
 }
 
 TEST_F(CatalogueWebMethods, PagesOf500TellWhereTheNextBegins) {
-    TJSONList Records;
-    for (int I = 0; I < 1001; ++I) {
-        TJSONObject Record = NewRecord("P" + std::to_string(I));
-        Records.push_back(Record);
+    // 1,001 records in two calls (one call takes at most 1,000).
+    for (const auto& [First, Count] : {std::pair{0, 500}, std::pair{500, 501}}) {
+        TJSONList Records;
+        for (int I = First; I < First + Count; ++I) {
+            TJSONObject Record = NewRecord("P" + std::to_string(I));
+            Records.push_back(Record);
+        }
+        TJSONObject Add;
+        Add["Records"] = Records;
+        TJSONObject Added = CallJSON("AddCAT_MItems", Signed(Add));
+        ASSERT_TRUE(Succeeded(Added));
+        EXPECT_EQ(Result(Added).at("Results").as_array().size(), static_cast<std::size_t>(Count));
     }
-    TJSONObject Add;
-    Add["Records"] = Records;
-    TJSONObject Added = CallJSON("AddCAT_MItems", Signed(Add));
-    ASSERT_TRUE(Succeeded(Added));
-    EXPECT_EQ(Result(Added).at("Results").as_array().size(), 1001u);
     std::vector<std::size_t> Sizes;
     std::string Cursor;
     for (int Page = 0; Page < 4; ++Page) {

@@ -1,6 +1,7 @@
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
 #include <ombrel/ContextStack.h>
+#include <ombrel/_Config.h>
 #include <ombrel/_jrv_Utilities.h>
 #include <ombrel/_yrq_ISClient.h>
 
@@ -39,6 +40,14 @@ bool JRV_Method::PreProcess() {
 void JRV_Method::SetError(std::string_view Message) {
     if (JRV_Result* Result = GetOutputResultField())
         Result->SetError(Message);
+}
+
+bool JRV_Method::AcceptsRecordCount(std::int64_t Count) {
+    const std::int32_t Limit = MaxRecordsPerRequest();
+    if (Count <= Limit)
+        return true;
+    SetError("Too many records in one request: " + std::to_string(Count) + " (at most " + std::to_string(Limit) + ").");
+    return false;
 }
 
 // AuthenticatedMethod ---------------------------------------------------------------------------

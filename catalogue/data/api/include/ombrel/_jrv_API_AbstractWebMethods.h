@@ -14,6 +14,7 @@
 //
 // Threads: one method object per call, built, executed once and freed on the request thread.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ public:
 
     // Success false and Message the text on the method's result, when it has one.
     void SetError(std::string_view Message);
+    // Whether a call may write Count records (MaxRecordsPerRequest); when it may not, SetError
+    // with "Too many records in one request: <Count> (at most <limit>)." and false, before
+    // anything is written.
+    bool AcceptsRecordCount(std::int64_t Count);
 
     TOwned<TActionRequest> Request;
     // The API version the client asks for.
