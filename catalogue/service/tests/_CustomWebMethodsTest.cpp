@@ -767,6 +767,15 @@ TEST_F(HandWrittenWebMethods, WritesOverTheRecordLimitAreRefusedWhole) {
             Stored.push_back(Text(Entry.as_object(), "GUID"));
     }
     const auto Count = [this](const std::string& Where) { return std::stoi(One("select count(*) from " + Where)); };
+    // A body whose list Key holds N entries made by Entry from their index.
+    const auto ListBody = [](const char* Key, int N, const std::function<TJSONValue(int)>& Entry) {
+        TJSONList List;
+        for (int I = 0; I < N; ++I)
+            List.push_back(Entry(I));
+        TJSONObject Body;
+        Body[Key] = List;
+        return Body;
+    };
     struct TCase {
         const char* Method;
         std::function<TJSONObject(int)> Body;
@@ -774,35 +783,19 @@ TEST_F(HandWrittenWebMethods, WritesOverTheRecordLimitAreRefusedWhole) {
     };
     const TCase Cases[] = {
         {"AddCAT_MItems",
-         [](int N) {
-             TJSONList Records;
-             for (int I = 0; I < N; ++I)
-                 Records.push_back(Record({{"HRID", "A" + std::to_string(I)}}));
-             TJSONObject Body;
-             Body["Records"] = Records;
-             return Body;
+         [&](int N) {
+             return ListBody("Records", N, [](int I) { return Record({{"HRID", "A" + std::to_string(I)}}); });
          },
          [&] { return Count("CAT_MItem where HRID starting with 'A'"); }},
         {"UpdateCAT_MItems",
          [&](int N) {
-             TJSONList Records;
-             for (int I = 0; I < N; ++I)
-                 Records.push_back(
-                     Record({{"GUID", Stored[I]}, {"HRID", "S" + std::to_string(I)}, {"Name", "Changed"}}));
-             TJSONObject Body;
-             Body["Records"] = Records;
-             return Body;
+             return ListBody("Records", N, [&](int I) {
+                 return Record({{"GUID", Stored[I]}, {"HRID", "S" + std::to_string(I)}, {"Name", "Changed"}});
+             });
          },
          [&] { return Count("CAT_MItem where Name = 'Changed'"); }},
         {"DeleteCAT_MItems",
-         [&](int N) {
-             TJSONList GUIDs;
-             for (int I = 0; I < N; ++I)
-                 GUIDs.push_back(TJSONValue(Stored[I]));
-             TJSONObject Body;
-             Body["GUIDList"] = GUIDs;
-             return Body;
-         },
+         [&](int N) { return ListBody("GUIDList", N, [&](int I) { return TJSONValue(Stored[I]); }); },
          [&] { return 4 - Count("CAT_MItem where HRID starting with 'S'"); }},
         // One element and N - 1 offers.
         {"UpsertCAT_SupplierInformation",
