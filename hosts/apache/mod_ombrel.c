@@ -20,12 +20,20 @@
 #include "util_script.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <unistd.h>
 
 module AP_MODULE_DECLARE_DATA ombrel_module;
+
+/* The malloc arenas a child keeps at most (glibc's default is eight per core), and how often
+ * their free memory goes back to the system. */
+#define OMBREL_MALLOC_ARENAS 4
+#define OMBREL_TRIM_SECONDS 30
 
 /* The library's version record (GetExtensionVersion). */
 typedef struct {
@@ -92,11 +100,32 @@ static apr_status_t shut_down(void *data)
     return APR_SUCCESS;
 }
 
+/* The arenas keep what a burst of requests freed (glibc returns only their free tops): a
+ * thread of the child hands it back to the system now and then, until the child ends. */
+static void *trim_memory(void *unused)
+{
+    (void)unused;
+    for (;;) {
+        sleep(OMBREL_TRIM_SECONDS);
+        malloc_trim(0);
+    }
+    return NULL;
+}
+
 static void child_init(apr_pool_t *pool, server_rec *s)
 {
     ombrel_config *config = ap_get_module_config(s->module_config, &ombrel_module);
     ombrel_version_proc version_proc;
     ombrel_version_info version = {0, ""};
+    pthread_t trimmer;
+
+    /* Before the worker threads run: a few malloc arenas shared by all threads, not one per
+     * thread each keeping the peak of its requests as free memory (MALLOC_ARENA_MAX still
+     * decides when set). */
+    if (!getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, OMBREL_MALLOC_ARENAS);
+    if (pthread_create(&trimmer, NULL, trim_memory, NULL) == 0)
+        pthread_detach(trimmer);
 
     if (!config->library) {
         ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: no OmbrelLibrary configured");

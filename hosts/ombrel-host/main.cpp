@@ -22,12 +22,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <malloc.h>
 #include <strings.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace ombrel::host;
+
+// The malloc arenas the process keeps at most (glibc's default is eight per core).
+constexpr int cMallocArenas = 4;
+// How often the free memory of the arenas goes back to the system.
+constexpr int cTrimSeconds = 30;
 
 // The connection of one request as civetweb gives it; a body is under the watch from its first
 // read until it has been read whole (the handler's own time after that is no slow client's).
@@ -172,7 +178,12 @@ std::filesystem::path ProgramDir() {
 }
 
 int Run(const THostOptions& Options) {
-    // The library's own threads, and civetweb's, leave the stop signals to sigwait below.
+    // Every request thread would otherwise get a malloc arena of its own, each keeping the peak of
+    // its requests as free memory; a few arenas are shared by all. MALLOC_ARENA_MAX in the
+    // environment still decides when set.
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, cMallocArenas);
+    // The library's own threads, and civetweb's, leave the stop signals to sigtimedwait below.
     sigset_t Stop;
     sigemptyset(&Stop);
     sigaddset(&Stop, SIGTERM);
@@ -224,8 +235,11 @@ int Run(const THostOptions& Options) {
     }
     std::cout << "ombrel-host: serving " << Description << " on http://" << Ports << "/" << std::endl;
 
-    int Signal = 0;
-    sigwait(&Stop, &Signal);
+    // The arenas keep what a burst of requests freed (glibc returns only their free tops): it
+    // goes back to the system every cTrimSeconds until a stop signal comes.
+    const timespec Period{cTrimSeconds, 0};
+    while (sigtimedwait(&Stop, nullptr, &Period) < 0)
+        malloc_trim(0);
     // Requests being handled finish with their replies; bodies still coming in are cut off.
     Running.StopAdmitting();
     Watch.DropAll();

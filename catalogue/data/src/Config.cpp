@@ -1,6 +1,7 @@
 #include <ombrel/_Config.h>
 
 #include <ombrel/Catalog.h>
+#include <ombrel/FacadeNumbers.h>
 #include <ombrel/FacadeText.h>
 #include <ombrel/IniText.h>
 #include <ombrel/Log.h>
@@ -18,6 +19,13 @@ std::string DataFolder() {
     if (Path.empty() || Path.back() != '/')
         Path += '/';
     return Path;
+}
+
+std::int32_t MaxRecordsPerRequest() {
+    const std::int32_t Limit =
+        StrToIntDef(TIniText::Load(ConfigFileName()).ReadString("Limits", "MaxRecordsPerRequest", ""),
+                    cDefaultMaxRecordsPerRequest);
+    return Limit >= 1 ? Limit : cDefaultMaxRecordsPerRequest;
 }
 
 std::string IdentityServiceURL() {

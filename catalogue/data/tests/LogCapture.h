@@ -15,6 +15,8 @@ public:
     TLogCapture();
     ~TLogCapture();
     std::vector<std::string> Messages() const;
+    // Each entry's message followed by its exception's class and text (with the context).
+    std::vector<std::string> Entries() const;
 
 private:
     class TAppender;

@@ -84,7 +84,10 @@ class TAddMethod : public AbstractAddMethod {
 public:
     using AbstractAddMethod::AbstractAddMethod;
     const char* ClassName() const override { return Name.Text; }
-    void DoExecuteWebMethod() override { AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult); }
+    void DoExecuteWebMethod() override {
+        if (AcceptsRecordCount(Records->Count()))
+            AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
+    }
     List* Records = nullptr;
 };
 
@@ -94,7 +97,8 @@ public:
     using AbstractUpdateMethod::AbstractUpdateMethod;
     const char* ClassName() const override { return Name.Text; }
     void DoExecuteWebMethod() override {
-        UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
+        if (AcceptsRecordCount(Records->Count()))
+            UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;
 };
@@ -105,7 +109,8 @@ public:
     using AbstractDeleteMethod::AbstractDeleteMethod;
     const char* ClassName() const override { return Name.Text; }
     void DoExecuteWebMethod() override {
-        DeleteImplementation(Record::StaticClass(), *Request, *GUIDList, *MethodResult);
+        if (AcceptsRecordCount(GUIDList->Count()))
+            DeleteImplementation(Record::StaticClass(), *Request, *GUIDList, *MethodResult);
     }
 };
 

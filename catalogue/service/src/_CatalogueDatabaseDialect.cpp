@@ -140,9 +140,7 @@ TDataConnection_AbstractDB& SQLConnection(TDataConnection_Abstract& Connection) 
 }
 
 bool IsRetryableDeadlock(TDataConnection_Abstract& Connection, const std::exception& E) {
-    JRV_Result Seen;
-    SQLConnection(Connection).HandleException(E, Seen);
-    return CanRetryRequest(&Connection, Seen.Message);
+    return SQLConnection(Connection).IsDeadlock(E) && CanRetryRequest(&Connection, cDeadlockMessage);
 }
 
 void BindText(TAnyDBParameter& Param, std::string_view Value) {

@@ -11,6 +11,7 @@
 #include <ombrel/_JRV_EditResultListListUnit.h>
 #include <ombrel/_JRV_NestedResultListUnit.h>
 #include <ombrel/_StringListUnit.h>
+#include <ombrel/_jrv_Utilities.h>
 
 namespace ombrel {
 
@@ -31,6 +32,12 @@ bool UpsertCAT_SupplierInformation::SkipsPriceUpdate() const {
 }
 
 void UpsertCAT_SupplierInformation::DoExecuteWebMethod() {
+    // Each element and each of its offers counts as one record.
+    std::int64_t Records = BatchItems->Count();
+    for (std::int32_t I = 0; I < BatchItems->Count(); ++I)
+        Records += BatchItems->GetItems(I)->BatchedSItems->Count();
+    if (!AcceptsRecordCount(Records))
+        return;
     MethodResult->Success = true;
     try {
         for (std::int32_t I = 0; I < BatchItems->Count(); ++I) {
@@ -55,8 +62,9 @@ void UpsertCAT_SupplierInformation::DoExecuteWebMethod() {
                 RefreshPrices(*Element.BatchedMItem->MItem);
         }
     } catch (const std::exception& E) {
-        // The elements after the one that raised were never stored.
-        MethodResult->AddError("Exception!" + ExceptionClassName(E) + ":" + E.what());
+        // The elements after the one that raised were never stored. The cause (mostly the
+        // database's) goes to the log; the caller gets its reference.
+        MethodResult->AddError("Exception!" + ExceptionClassName(E) + ":" + LogDatabaseError(ClassName(), E));
         MethodResult->Success = false;
     }
 }

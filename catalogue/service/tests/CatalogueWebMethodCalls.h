@@ -41,6 +41,7 @@ public:
             RaiseClientError(cUnknownSession, -1, llDebug);
         aUserAccount.SessionID = SessionId();
         aUserAccount.UserID = "U-1";
+        aUserAccount.Username = "tester";
     }
 };
 

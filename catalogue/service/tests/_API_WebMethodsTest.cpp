@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include <ombrel/ContextStack.h>
 #include <ombrel/_API_WebMethods.h>
 
 #include "CatalogueWebMethodCalls.h"
+#include "LogCapture.h"
 
 namespace ombrel {
 namespace {
@@ -267,6 +269,40 @@ TEST_F(CatalogueWebMethods, HostileFiltersAreRefusedAndRunNothing) {
     EXPECT_EQ(Reply.at("Records").as_array().size(), 1u);
 }
 
+// Filters the checker accepts but the database refuses: the caller reads a reference, the one
+// log entry holding it has the database's text, the method and the signed-in user.
+TEST_F(CatalogueWebMethods, DatabaseErrorsAnswerAReferenceToTheirLogEntry) {
+    InitializeContextStack();
+    // The database converts the text only when it compares it with a row.
+    test::Run(*DataSource, "insert into CAT_SItemPricing (GUID, BreakQuantity) values ('{P-1}', 1)");
+    const struct {
+        const char* Method;
+        const char* Filter;
+        const char* Engine;
+    } Cases[] = {{"GetCAT_MItems", "CreatedByName = 'x'", "Column unknown"},
+                 {"GetCAT_SItemPricings", "BreakQuantity = 'stored-secret'", "conversion error"}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Method);
+        test::TLogCapture Log;
+        TJSONObject Get;
+        Get["Filter"] = Case.Filter;
+        TJSONObject Reply = CallJSON(Case.Method, Signed(Get));
+        EXPECT_FALSE(Succeeded(Reply));
+        const std::string Text = Message(Reply);
+        ASSERT_EQ(Text.rfind("Database error (ref ", 0), 0u) << Text;
+        EXPECT_EQ(JSON::Stringify(Reply).find("stored-secret"), std::string::npos);
+        EXPECT_EQ(JSON::Stringify(Reply).find(Case.Engine), std::string::npos);
+        int Lines = 0;
+        for (const std::string& Entry : Log.Entries())
+            if (Entry.find(Text.substr(0, Text.size() - 1)) != std::string::npos) {
+                ++Lines;
+                EXPECT_NE(Entry.find(Case.Engine), std::string::npos) << Entry;
+                EXPECT_NE(Entry.find(std::string(Case.Method) + "(User=tester)"), std::string::npos) << Entry;
+            }
+        EXPECT_EQ(Lines, 1);
+    }
+}
+
 TEST_F(CatalogueWebMethods, CursorsThatAreNoOffsetReadTheFirstPage) {
     TJSONObject Record = NewRecord("one");
     TJSONObject Add;
@@ -312,16 +348,19 @@ TEST_F(CatalogueWebMethods, BadListInputsAnswerTheErrorObjectOrPerEntryFailures)
 }
 
 TEST_F(CatalogueWebMethods, PagesOf500TellWhereTheNextBegins) {
-    TJSONList Records;
-    for (int I = 0; I < 1001; ++I) {
-        TJSONObject Record = NewRecord("P" + std::to_string(I));
-        Records.push_back(Record);
+    // 1,001 records in two calls (one call takes at most 1,000).
+    for (const auto& [First, Count] : {std::pair{0, 500}, std::pair{500, 501}}) {
+        TJSONList Records;
+        for (int I = First; I < First + Count; ++I) {
+            TJSONObject Record = NewRecord("P" + std::to_string(I));
+            Records.push_back(Record);
+        }
+        TJSONObject Add;
+        Add["Records"] = Records;
+        TJSONObject Added = CallJSON("AddCAT_MItems", Signed(Add));
+        ASSERT_TRUE(Succeeded(Added));
+        EXPECT_EQ(Result(Added).at("Results").as_array().size(), static_cast<std::size_t>(Count));
     }
-    TJSONObject Add;
-    Add["Records"] = Records;
-    TJSONObject Added = CallJSON("AddCAT_MItems", Signed(Add));
-    ASSERT_TRUE(Succeeded(Added));
-    EXPECT_EQ(Result(Added).at("Results").as_array().size(), 1001u);
     std::vector<std::size_t> Sizes;
     std::string Cursor;
     for (int Page = 0; Page < 4; ++Page) {

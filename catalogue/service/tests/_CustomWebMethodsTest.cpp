@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <ombrel/XApp.h>
+#include <ombrel/_API_WebMethods.h>
 #include <ombrel/_CustomWebMethods.h>
 #include <ombrel/_SupplierCache.h>
 #include <ombrel/_UpdateThread.h>
@@ -718,7 +720,12 @@ TEST_F(HandWrittenWebMethods, BatchStoppedByAnErrorIsNoSuccess) {
     EXPECT_FALSE(Succeeded(Reply)) << JSON::Stringify(Reply).substr(0, 600);
     const TJSONList& Errors = Reply.at("MethodResult").as_object().at("Results").as_array();
     ASSERT_EQ(Errors.size(), 1u) << JSON::Stringify(Reply).substr(0, 600);
-    EXPECT_EQ(Text(Errors[0].as_object(), "Message").rfind("Exception!", 0), 0u);
+    const std::string Message = Text(Errors[0].as_object(), "Message");
+    EXPECT_EQ(Message.rfind("Exception!", 0), 0u);
+    // The database's text stays in the log; the caller reads its reference.
+    EXPECT_NE(Message.find(":Database error (ref "), std::string::npos) << Message;
+    EXPECT_EQ(Message.find("kkkk"), std::string::npos) << Message;
+    EXPECT_EQ(Message.find("truncation"), std::string::npos) << Message;
     EXPECT_EQ(Children(Reply).size(), 2u);
     EXPECT_EQ(One("select count(*) from CAT_MItem where SKU = 'MC7805'"), "0");
 }
@@ -732,6 +739,84 @@ TEST_F(HandWrittenWebMethods, ThousandElementsAreStoredInOneCall) {
     EXPECT_EQ(Children(Reply).size(), 1000u);
     EXPECT_EQ(Rows("CAT_MItem"), 1000);
     EXPECT_EQ(Rows("CAT_MOrganization"), 1);
+}
+
+// Every writing method of many records against a limit of 3 (then the default): one record more
+// is refused whole with nothing written; exactly the limit is written.
+TEST_F(HandWrittenWebMethods, WritesOverTheRecordLimitAreRefusedWhole) {
+    Initialize_API_WebMethods();
+    TJSONList Many;
+    for (int I = 0; I < 1001; ++I)
+        Many.push_back(Record({{"HRID", "D" + std::to_string(I)}}));
+    TJSONObject Add;
+    Add["Records"] = Many;
+    TJSONObject Reply = Call("AddCAT_MItems", Add);
+    EXPECT_FALSE(Succeeded(Reply));
+    EXPECT_EQ(Message(Reply), "Too many records in one request: 1001 (at most 1000).");
+    EXPECT_EQ(Rows("CAT_MItem"), 0);
+
+    std::ofstream(Root.Root().parent_path() / "LocalOrrin.ini") << "[Limits]\nMaxRecordsPerRequest=3\n";
+    std::vector<std::string> Stored;
+    for (int Round = 0; Round < 2; ++Round) {
+        TJSONObject Two;
+        Two["Records"] = TJSONList{Record({{"HRID", "S" + std::to_string(2 * Round)}}),
+                                   Record({{"HRID", "S" + std::to_string(2 * Round + 1)}})};
+        TJSONObject Added = Call("AddCAT_MItems", Two);
+        ASSERT_TRUE(Succeeded(Added)) << JSON::Stringify(Added);
+        for (const TJSONValue& Entry : Result(Added).at("Results").as_array())
+            Stored.push_back(Text(Entry.as_object(), "GUID"));
+    }
+    const auto Count = [this](const std::string& Where) { return std::stoi(One("select count(*) from " + Where)); };
+    // A body whose list Key holds N entries made by Entry from their index.
+    const auto ListBody = [](const char* Key, int N, const std::function<TJSONValue(int)>& Entry) {
+        TJSONList List;
+        for (int I = 0; I < N; ++I)
+            List.push_back(Entry(I));
+        TJSONObject Body;
+        Body[Key] = List;
+        return Body;
+    };
+    struct TCase {
+        const char* Method;
+        std::function<TJSONObject(int)> Body;
+        std::function<int()> Written;
+    };
+    const TCase Cases[] = {
+        {"AddCAT_MItems",
+         [&](int N) {
+             return ListBody("Records", N, [](int I) { return Record({{"HRID", "A" + std::to_string(I)}}); });
+         },
+         [&] { return Count("CAT_MItem where HRID starting with 'A'"); }},
+        {"UpdateCAT_MItems",
+         [&](int N) {
+             return ListBody("Records", N, [&](int I) {
+                 return Record({{"GUID", Stored[I]}, {"HRID", "S" + std::to_string(I)}, {"Name", "Changed"}});
+             });
+         },
+         [&] { return Count("CAT_MItem where Name = 'Changed'"); }},
+        {"DeleteCAT_MItems",
+         [&](int N) { return ListBody("GUIDList", N, [&](int I) { return TJSONValue(Stored[I]); }); },
+         [&] { return 4 - Count("CAT_MItem where HRID starting with 'S'"); }},
+        // One element and N - 1 offers.
+        {"UpsertCAT_SupplierInformation",
+         [](int N) {
+             std::vector<std::vector<std::string>> Offers;
+             for (int I = 1; I < N; ++I)
+                 Offers.push_back({"Digi", "Digi Org", "U-" + std::to_string(I)});
+             return Batch({BatchElement("Maker", "U-0", Offers)});
+         },
+         [&] { return Count("CAT_MItem where SKU = 'U-0'") + Count("CAT_SItem where SKU starting with 'U-'"); }},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Method);
+        Reply = Call(Case.Method, Case.Body(4));
+        EXPECT_FALSE(Succeeded(Reply));
+        EXPECT_EQ(Message(Reply), "Too many records in one request: 4 (at most 3).");
+        EXPECT_EQ(Case.Written(), 0);
+        Reply = Call(Case.Method, Case.Body(3));
+        EXPECT_TRUE(Succeeded(Reply)) << JSON::Stringify(Reply).substr(0, 600);
+        EXPECT_EQ(Case.Written(), 3);
+    }
 }
 
 // Live searches against the fake supplier system: plug-in files in the application's Suppliers

@@ -1,5 +1,7 @@
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
+#include <ombrel/ContextStack.h>
+#include <ombrel/_Config.h>
 #include <ombrel/_jrv_Utilities.h>
 #include <ombrel/_yrq_ISClient.h>
 
@@ -14,6 +16,8 @@ void JRV_Method::Execute() {
     try {
         if (!PreProcess())
             return;
+        // Log entries of the body name the method and its caller.
+        ContextScope Call(std::string(ClassName()) + "(User=" + std::string(ContextArg(CallerName())) + ")");
         DoExecuteWebMethod();
         PostProcess();
     } catch (const std::exception& E) {
@@ -38,12 +42,22 @@ void JRV_Method::SetError(std::string_view Message) {
         Result->SetError(Message);
 }
 
+bool JRV_Method::AcceptsRecordCount(std::int64_t Count) {
+    const std::int32_t Limit = MaxRecordsPerRequest();
+    if (Count <= Limit)
+        return true;
+    SetError("Too many records in one request: " + std::to_string(Count) + " (at most " + std::to_string(Limit) + ").");
+    return false;
+}
+
 // AuthenticatedMethod ---------------------------------------------------------------------------
 
 AuthenticatedMethod::AuthenticatedMethod(TCustomObjectServer& Server)
     : JRV_Method(Server), Session(New<TISUserAccount>()), ISClient(ISClientClass ? ISClientClass() : nullptr) {}
 
 AuthenticatedMethod::~AuthenticatedMethod() = default;
+
+std::string AuthenticatedMethod::CallerName() const { return Session ? Session->Username : std::string(); }
 
 bool AuthenticatedMethod::PreProcess() {
     if (!JRV_Method::PreProcess())

@@ -110,6 +110,17 @@ void TDataConnection_AbstractDB::TransactionError(std::string_view LogText) cons
     throw Exception(std::string(cTransactionErrorMessage));
 }
 
+template <class TCall>
+void TDataConnection_AbstractDB::TransactionCall(std::string_view Operation, TCall Call) {
+    try {
+        Call();
+    } catch (const std::exception& E) {
+        JRV_Result Failure;
+        HandleException(Operation, E, Failure);
+        throw Exception(Failure.Message);
+    }
+}
+
 void TDataConnection_AbstractDB::StartTransaction() {
     if (FTransactionRolledback)
         TransactionError(
@@ -117,10 +128,12 @@ void TDataConnection_AbstractDB::StartTransaction() {
     if (FTransactionCount == 0) {
         FTransaction.reset();
         FTransactionRolledback = false;
-        FTransaction = DoCreateTransaction();
-        if (!FTransaction)
-            throw Exception("The connection makes no transactions");
-        FTransaction->StartTransaction();
+        TransactionCall("StartTransaction", [this] {
+            FTransaction = DoCreateTransaction();
+            if (!FTransaction)
+                throw Exception("The connection makes no transactions");
+            FTransaction->StartTransaction();
+        });
     }
     ++FTransactionCount;
 }
@@ -132,7 +145,7 @@ void TDataConnection_AbstractDB::CommitTransaction() {
         TransactionError(
             "TRANSACTION ERROR: Committed a transaction after rollback. Nested transactions are not supported.");
     if (FTransactionCount == 1) {
-        FTransaction->Commit();
+        TransactionCall("CommitTransaction", [this] { FTransaction->Commit(); });
         FTransaction.reset();
         FTransactionRolledback = false;
     }
@@ -150,7 +163,7 @@ void TDataConnection_AbstractDB::RollbackTransaction() {
     // The depth and the transaction are gone even when the server's rollback fails.
     std::unique_ptr<TAnyDBTransaction> Transaction = std::move(FTransaction);
     FTransactionRolledback = false;
-    Transaction->RollBack();
+    TransactionCall("RollbackTransaction", [&Transaction] { Transaction->RollBack(); });
 }
 
 std::string TDataConnection_AbstractDB::ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
@@ -177,13 +190,22 @@ std::unique_ptr<TAnyDBTransaction> TDataConnection_AbstractDB::DoCreateTransacti
     return FConnection->CreateDBTransaction();
 }
 
-void TDataConnection_AbstractDB::HandleException(const std::exception& E, JRV_Result& Result) const {
+bool TDataConnection_AbstractDB::IsDeadlock(const std::exception& E) const {
     const std::string_view Marker = DeadlockMarker();
     const std::string_view Message = E.what();
-    if (!Marker.empty() && Message.find(Marker) != std::string_view::npos)
+    return (!Marker.empty() && Message.find(Marker) != std::string_view::npos) ||
+           Message.find(cDeadlockMessage) != std::string_view::npos;
+}
+
+void TDataConnection_AbstractDB::HandleException(std::string_view Operation, const std::exception& E,
+                                                 JRV_Result& Result) const {
+    const std::string Info = std::string(ConnectionClassName(DatabaseKind())) + "." + std::string(Operation);
+    if (IsDeadlock(E)) {
+        LogException(Info, E);
         Result.Message = std::string(cDeadlockMessage);
-    else
-        Result.Message = std::string(Message);
+    } else {
+        Result.Message = LogDatabaseError(Info, E);
+    }
 }
 
 std::unique_ptr<TAnyDBRecordset> TDataConnection_AbstractDB::GetRecordSet(std::string_view SQL) {
@@ -253,9 +275,8 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
             Result.OutputCursor = std::to_string(static_cast<std::int64_t>(PageSize) + Offset);
         }
     } catch (const std::exception& E) {
-        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".GetObjects", E);
         Result.Success = false;
-        HandleException(E, Result);
+        HandleException("GetObjects", E, Result);
     }
 }
 
@@ -284,8 +305,7 @@ void TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV
         Result.GUID = Entity.GUID;
     } catch (const std::exception& E) {
         Result.Success = false;
-        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".AddObject", E);
-        HandleException(E, Result);
+        HandleException("AddObject", E, Result);
     }
 }
 
@@ -311,8 +331,7 @@ void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, 
         Result.Success = true;
     } catch (const std::exception& E) {
         Result.Success = false;
-        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".UpdateObject", E);
-        HandleException(E, Result);
+        HandleException("UpdateObject", E, Result);
     }
 }
 
@@ -379,8 +398,7 @@ void TDataConnection_AbstractDB::DeleteObjects(const std::vector<std::string>& G
         for (JRV_EditResult* Item : Items)
             Item->Success = true;
     } catch (const std::exception& E) {
-        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".DeleteObjects", E);
-        HandleException(E, Result);
+        HandleException("DeleteObjects", E, Result);
         for (JRV_EditResult* Item : Items)
             Item->Message = Result.Message;
     }

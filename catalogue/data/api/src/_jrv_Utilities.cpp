@@ -25,6 +25,13 @@ void LogMessage(std::string_view Text) {
 
 void LogException(std::string_view Info, const std::exception& E) { Logger().Error(E, Info); }
 
+std::string LogDatabaseError(std::string_view Info, const std::exception& E) {
+    // Eight hexadecimal digits of a new GUID (after its opening brace).
+    const std::string Reference = "Database error (ref " + GUIDToString(GenerateGUID()).substr(1, 8) + ")";
+    Logger().Error(E, Reference + " in " + std::string(Info));
+    return Reference + ".";
+}
+
 void TemparoryLog(std::string_view) {}
 
 void ClearLog() {}

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <ombrel/XApp.h>
 #include <ombrel/_jrv_Utilities.h>
 
+#include "LogCapture.h"
 #include "SqlTestEntity.h"
 
 namespace ombrel::test {
@@ -206,22 +208,67 @@ void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 1);
 }
 
-void ServerErrorsReachTheResult(const TDataSource_AbstractDB& Source, const std::string& Fragment) {
+void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source, const TServerErrorTexts& Texts) {
     AddParts(Source, 1, 1);
     auto Connection = Source.CreateConnection();
-    JRV_EditResultList Edit;
-    AddParts(*Connection, 1, 2, Edit);
-    EXPECT_FALSE(Edit.Success);
-    ASSERT_EQ(Edit.Results->Count(), 2);
-    EXPECT_NE(Edit.Results->GetItems(0)->Message.find(Fragment), std::string::npos)
-        << Edit.Results->GetItems(0)->Message;
-    // Stop on error: the second entity is not tried.
-    EXPECT_FALSE(Edit.Results->GetItems(1)->Success);
-    EXPECT_EQ(Edit.Results->GetItems(1)->Message, "");
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        std::function<std::string()> Provoke;
+    };
+    const TCase Cases[] = {
+        {"duplicate key", Texts.Duplicate,
+         [&] {
+             JRV_EditResultList Edit;
+             AddParts(*Connection, 1, 2, Edit);
+             EXPECT_FALSE(Edit.Success);
+             EXPECT_EQ(Edit.Results->Count(), 2);
+             // Stop on error: the second entity is not tried.
+             EXPECT_FALSE(Edit.Results->GetItems(1)->Success);
+             EXPECT_EQ(Edit.Results->GetItems(1)->Message, "");
+             return Edit.Results->GetItems(0)->Message;
+         }},
+        // A published field the table does not store.
+        {"unknown column", Texts.UnknownColumn,
+         [&] {
+             _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+             JRV_GetResult Get;
+             Connection->GetObjects("CreatedByName = 'x'", TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+             EXPECT_FALSE(Get.Success);
+             return Get.Message;
+         }},
+        {"conversion", Texts.Conversion,
+         [&] {
+             _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+             JRV_GetResult Get;
+             Connection->GetObjects("Interval = 'secret-value'", TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+             EXPECT_FALSE(Get.Success);
+             return Get.Message;
+         }},
+    };
+    for (const TCase& Case : Cases) {
+        if (Case.Text.empty())
+            continue;
+        SCOPED_TRACE(Case.Name);
+        TLogCapture Log;
+        const std::string Message = Case.Provoke();
+        ASSERT_EQ(Message.rfind("Database error (ref ", 0), 0u) << Message;
+        EXPECT_EQ(Message.size(), std::string("Database error (ref 01234567).").size()) << Message;
+        EXPECT_EQ(Message.find(Case.Text), std::string::npos);
+        EXPECT_EQ(Message.find("secret-value"), std::string::npos);
+        const std::string Reference = Message.substr(0, Message.size() - 1);
+        int Lines = 0;
+        for (const std::string& Entry : Log.Entries())
+            if (Entry.find(Reference) != std::string::npos) {
+                ++Lines;
+                EXPECT_NE(Entry.find(Case.Text), std::string::npos) << Entry;
+            }
+        EXPECT_EQ(Lines, 1);
+    }
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 1);
 
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Get;
+    // The script runner's own error text stays the server's: set-up and upgrade report to the
+    // administrator who runs them.
     std::unique_ptr<TDataConnection_AbstractDB> Own = Source.CreateDBConnection();
     std::string Error;
     EXPECT_FALSE(Own->ExecuteStatement("insert into NO_SUCH_TABLE values (1)", Error));

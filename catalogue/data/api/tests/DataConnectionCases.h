@@ -34,8 +34,16 @@ int CountOf(const TDataSource_AbstractDB& Source, const std::string& SQL);
 void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source);
 void PagesComeFullThenShort(const TDataSource_AbstractDB& Source);
 void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source);
-// Inserting a stored GUID again gives the server's message; Fragment is a part of it.
-void ServerErrorsReachTheResult(const TDataSource_AbstractDB& Source, const std::string& Fragment);
+// Parts of the server's own texts for failures the cases provoke; an empty one: the server
+// raises no error for that case.
+struct TServerErrorTexts {
+    std::string Duplicate;     // inserting a stored GUID again
+    std::string UnknownColumn; // a filter on a published field the table does not store
+    std::string Conversion;    // a filter comparing the integer column with a text
+};
+// Each failure reaches the result as "Database error (ref XXXXXXXX)." without the server's text
+// or the values of the statement; exactly one log entry holds that reference with the text.
+void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source, const TServerErrorTexts& Texts);
 void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source);
 // Scripts in the root's "Init" folder run or fail as a whole (with a transaction).
 void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root);

@@ -17,6 +17,7 @@
 #include <ombrel/_yrq_ZeosConnector.h>
 
 #include "FakeDriver.h"
+#include "LogCapture.h"
 #include "SqlTestEntity.h"
 
 namespace ombrel {
@@ -331,7 +332,8 @@ TEST_F(SqlServerConnection, FiltersAreCheckedBeforeAnySql) {
     EXPECT_EQ(Statements().size(), Before);
 }
 
-TEST_F(SqlServerConnection, ServerErrorsBecomeMessagesAndDeadlocksTheFixedText) {
+TEST_F(SqlServerConnection, ServerErrorsBecomeReferencesAndDeadlocksTheFixedText) {
+    test::TLogCapture Log;
     Fake.Driver().FailStatements("FROM TEST_PART", EDbcError("Msg 1205, Level 13: Transaction was deadlocked", 1205));
     JRV_GetResult Result;
     Connection->GetObjects("", TSqlTestPart::StaticClass(), 10, 0, Result, List);
@@ -345,7 +347,33 @@ TEST_F(SqlServerConnection, ServerErrorsBecomeMessagesAndDeadlocksTheFixedText) 
     JRV_EditResultList Edit;
     Connection->AddObjects(Items, false, Edit);
     EXPECT_FALSE(Edit.Success);
-    EXPECT_EQ(Edit.Results->GetItems(0)->Message, "Msg 2627: Violation of PRIMARY KEY constraint");
+    const std::string Message = Edit.Results->GetItems(0)->Message;
+    EXPECT_EQ(Message.rfind("Database error (ref ", 0), 0u) << Message;
+    EXPECT_EQ(Message.find("2627"), std::string::npos) << Message;
+
+    // A failing rollback raises the reference, not the server's text; the log has both.
+    Connection->StartTransaction();
+    Fake.Driver().Connections().back()->FailRollback = true;
+    std::string Raised;
+    try {
+        Connection->RollbackTransaction();
+    } catch (const std::exception& E) {
+        Raised = E.what();
+    }
+    EXPECT_EQ(Raised.rfind("Database error (ref ", 0), 0u) << Raised;
+    EXPECT_FALSE(Connection->IsInTransaction());
+    for (const std::string& Text : {Message, Raised}) {
+        const std::string Reference = Text.substr(0, Text.size() - 1);
+        int Lines = 0;
+        for (const std::string& Entry : Log.Entries())
+            if (Entry.find(Reference) != std::string::npos) {
+                ++Lines;
+                EXPECT_TRUE(Entry.find("Violation of PRIMARY KEY") != std::string::npos ||
+                            Entry.find("Lost connection") != std::string::npos)
+                    << Entry;
+            }
+        EXPECT_EQ(Lines, 1) << Reference;
+    }
 
     EXPECT_THROW(
         {

@@ -150,9 +150,10 @@ TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
     Second->RollbackTransaction();
 }
 
-TEST_F(FirebirdDataSource, ServerErrorsReachTheResult) {
+TEST_F(FirebirdDataSource, ServerErrorsReachTheLogUnderAReference) {
     Initialize();
-    test::ServerErrorsReachTheResult(DataSource, "violation of PRIMARY or UNIQUE KEY constraint");
+    test::ServerErrorsReachTheLogUnderAReference(
+        DataSource, {"violation of PRIMARY or UNIQUE KEY constraint", "Column unknown", "conversion error"});
 }
 
 TEST_F(FirebirdDataSource, InjectionsLeaveTheTableIntact) {

@@ -39,7 +39,10 @@ TEST_F(MySqlDataSource, PagesComeFullThenShort) { test::PagesComeFullThenShort(D
 
 TEST_F(MySqlDataSource, TransactionsCommitAndRollBack) { test::TransactionsCommitAndRollBack(DataSource); }
 
-TEST_F(MySqlDataSource, ServerErrorsReachTheResult) { test::ServerErrorsReachTheResult(DataSource, "Duplicate entry"); }
+TEST_F(MySqlDataSource, ServerErrorsReachTheLogUnderAReference) {
+    // MySQL compares an integer with a text without an error.
+    test::ServerErrorsReachTheLogUnderAReference(DataSource, {"Duplicate entry", "Unknown column", ""});
+}
 
 TEST_F(MySqlDataSource, InjectionsLeaveTheTableIntact) { test::InjectionsLeaveTheTableIntact(DataSource); }
 

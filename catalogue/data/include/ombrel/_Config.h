@@ -3,6 +3,7 @@
 // every call (nothing is cached). Any thread once the catalogue exists.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@ std::string ConfigFileName();
 // "DataPath" of "General" with a trailing "/" added; absent or empty gives "/". A relative path
 // stays relative, as written; "\" is read as "/".
 std::string DataFolder();
+
+// The most records one add, update, delete or batched upsert call may carry when the
+// configuration names no other limit.
+inline constexpr std::int32_t cDefaultMaxRecordsPerRequest = 1000;
+
+// "MaxRecordsPerRequest" of "Limits"; absent, not a number or below 1 gives
+// cDefaultMaxRecordsPerRequest.
+std::int32_t MaxRecordsPerRequest();
 
 // "IdentityServiceURL" of "Services"; absent gives cDefaultIdentityServiceURL. A value present
 // but empty logs "Failed to obtain identity service URL" at error level and gives "".

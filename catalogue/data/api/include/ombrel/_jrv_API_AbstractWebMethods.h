@@ -14,6 +14,7 @@
 //
 // Threads: one method object per call, built, executed once and freed on the request thread.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,9 +42,12 @@ public:
     ~JRV_Method() override;
 
     const char* ClassName() const override { return "JRV_Method"; }
-    // ClearLog, PreProcess, then the body and PostProcess when it passed; a std::exception on
-    // the way becomes SetError(cServerError) and one log entry with the class name.
+    // ClearLog, PreProcess, then the body and PostProcess when it passed, under a context line
+    // naming the method and CallerName; a std::exception on the way becomes
+    // SetError(cServerError) and one log entry with the class name.
     void Execute() override;
+    // The signed-in caller's user name for log entries; empty when unknown.
+    virtual std::string CallerName() const { return {}; }
 
     // Replaces any earlier request context by a new one serving this method's web request and
     // checks its connection; on failure SetError with the reason, and false.
@@ -56,6 +60,10 @@ public:
 
     // Success false and Message the text on the method's result, when it has one.
     void SetError(std::string_view Message);
+    // Whether a call may write Count records (MaxRecordsPerRequest); when it may not, SetError
+    // with "Too many records in one request: <Count> (at most <limit>)." and false, before
+    // anything is written.
+    bool AcceptsRecordCount(std::int64_t Count);
 
     TOwned<TActionRequest> Request;
     // The API version the client asks for.
@@ -74,6 +82,8 @@ public:
     // which fills Session; a refusal becomes SetError with the client's message, and false.
     // Without an identity client the check fails with cIdentityClientNotAvailable.
     bool PreProcess() override;
+    // The user name of the validated session.
+    std::string CallerName() const override;
 
     std::string SessionID;
     TOwned<TISUserAccount> Session;

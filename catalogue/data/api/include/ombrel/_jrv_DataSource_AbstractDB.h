@@ -60,8 +60,13 @@ public:
     // frees it before this data connection.
     virtual std::unique_ptr<TAnyDBRecordset> CreateRecordSet(std::string_view SQL, bool ForUpdate);
     virtual std::unique_ptr<TAnyDBTransaction> DoCreateTransaction();
-    // Puts the exception's message (or the deadlock message) into Result.
-    virtual void HandleException(const std::exception& E, JRV_Result& Result) const;
+    // A statement's failure into Result: a deadlock gives the deadlock message, any other
+    // failure the database-error reference of LogDatabaseError (the engine's text goes to the
+    // log only). Logged as "<connection class>.<Operation>".
+    virtual void HandleException(std::string_view Operation, const std::exception& E, JRV_Result& Result) const;
+    // Whether the exception means a deadlock: the server's own message, or the deadlock message
+    // a transaction call of this connection raised.
+    bool IsDeadlock(const std::exception& E) const;
     // A read record set for hand-written SQL; the caller owns it.
     virtual std::unique_ptr<TAnyDBRecordset> GetRecordSet(std::string_view SQL);
     // Runs a statement that returns no rows: true, or false with the error text.
@@ -86,6 +91,10 @@ private:
     // One edit result per entity in Result, then one insert or update each.
     void WriteObjects(const _JRV_ObjectList& List, bool StopOnError, bool IsInsert, JRV_EditResultList& Result);
     [[noreturn]] void TransactionError(std::string_view LogText) const;
+    // Runs a call into the server's transaction; a failure leaves as an Exception whose text is
+    // what HandleException gives (the deadlock message or the database-error reference).
+    template <class TCall>
+    void TransactionCall(std::string_view Operation, TCall Call);
 };
 
 class TDataSource_AbstractDB : public TDataSource_Abstract {

@@ -22,6 +22,11 @@ constexpr TDateTime cUnixStartDate = 25569.0;
 void LogMessage(std::string_view Text);
 // An error entry carrying the exception and the info text.
 void LogException(std::string_view Info, const std::exception& E);
+// A failure of the database, reported to the caller without the engine's text: logs an error
+// entry "Database error (ref XXXXXXXX) in <Info>" carrying the exception (the thread's context
+// adds the web method and its user) and returns "Database error (ref XXXXXXXX).", the same new
+// reference of eight hexadecimal digits.
+std::string LogDatabaseError(std::string_view Info, const std::exception& E);
 // Statement timings are handed here; nothing keeps them.
 void TemparoryLog(std::string_view Text);
 // Clears the calling thread's log buffer; none is ever installed, so it does nothing.
