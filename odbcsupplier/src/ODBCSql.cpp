@@ -1,10 +1,15 @@
 #include "ODBCSql.h"
 
 #include "TextUtil.h"
+#include "odbcsupplier/QuoteTexts.h"
 
 namespace quillon {
 
 namespace {
+
+// The escape character of the LIKE patterns and the clause that names it.
+constexpr char kLikeEscape = '!';
+constexpr const char* kEscapeClause = " ESCAPE '!'";
 
 bool IsPlainNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
@@ -19,7 +24,7 @@ bool KeepsOutOfKeywordSearch(const TFieldMapping& mapping) {
 
 } // namespace
 
-std::vector<std::string> SqlStatement::BoundValues(bool likeEscapesBackslash) const {
+std::vector<std::string> SqlStatement::BoundValues() const {
     std::vector<std::string> values;
     for (const SqlParameter& p : params) {
         if (!p.likePrefix) {
@@ -28,9 +33,9 @@ std::vector<std::string> SqlStatement::BoundValues(bool likeEscapesBackslash) co
         }
         std::string pattern;
         for (char c : p.text) {
+            if (c == '%' || c == '_' || c == kLikeEscape)
+                pattern += kLikeEscape;
             pattern += c;
-            if (c == '\\' && likeEscapesBackslash)
-                pattern += '\\';
         }
         values.push_back(pattern + "%");
     }
@@ -62,6 +67,9 @@ std::string QuoteIdentifier(std::string_view name, const TODBCConnectObject& con
 }
 
 std::string SelectFromTable(const TODBCConnectObject& connect, const TODBCTable& table) {
+    std::string refusal;
+    if (!CheckQuoteTexts(connect.FQuoteLeft, connect.FQuoteRight, refusal))
+        throw SqlNameError(refusal);
     return "SELECT * FROM " + QuoteIdentifier(table.TableName, connect) + " WHERE ";
 }
 
@@ -73,7 +81,7 @@ std::optional<SqlStatement> KeywordStatement(const TODBCConnectObject& connect, 
         if (mapping.FieldName.empty() || KeepsOutOfKeywordSearch(mapping))
             continue;
         condition += condition.empty() ? "(" : " OR (";
-        condition += QuoteIdentifier(mapping.FieldName, connect) + " LIKE ?)";
+        condition += QuoteIdentifier(mapping.FieldName, connect) + " LIKE ?" + kEscapeClause + ")";
         statement.params.push_back({std::string(keywords), true});
     }
     if (condition.empty())
@@ -89,7 +97,7 @@ SqlStatement ManufacturerStatement(const TODBCConnectObject& connect, const TODB
     for (int i = 0; i < table.FieldsMapping.ManufacturerCount(); ++i) {
         if (!condition.empty())
             condition += " OR ";
-        condition += QuoteIdentifier(table.FieldsMapping.ManufacturerPartField(i), connect) + " like ?";
+        condition += QuoteIdentifier(table.FieldsMapping.ManufacturerPartField(i), connect) + " like ?" + kEscapeClause;
         statement.params.push_back({std::string(manufacturerPartNumber), true});
     }
     statement.sql = SelectFromTable(connect, table) + condition;

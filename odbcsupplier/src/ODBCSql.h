@@ -1,5 +1,7 @@
 // The SQL of the three searches: one SELECT per table with its searched texts as bound parameters
-// and its table and column names quoted with the configured quote texts.
+// and its table and column names quoted with the configured quote texts. A prefix searched with
+// LIKE has its wildcards escaped with "!" (named in an ESCAPE clause, so the database's own
+// default escape, a backslash on some, plays no part).
 #pragma once
 
 #include <optional>
@@ -20,22 +22,23 @@ public:
 
 struct SqlParameter {
     std::string text;
-    bool likePrefix = false; // compared with LIKE: the text is a prefix
+    bool likePrefix = false; // compared with LIKE ... ESCAPE '!': the text is a prefix
 };
 
 struct SqlStatement {
     std::string sql;
     std::vector<SqlParameter> params;
-    // The values to bind: a LIKE prefix gets "%" appended, its backslashes doubled where the
-    // database's LIKE takes backslash as its escape, so a backslash matches itself everywhere.
-    std::vector<std::string> BoundValues(bool likeEscapesBackslash) const;
+    // The values to bind: a LIKE prefix with "%", "_" and "!" escaped by "!" and "%" appended, so
+    // every character of the text matches itself.
+    std::vector<std::string> BoundValues() const;
 };
 
 // LeftQuote + name + RightQuote, with every RightQuote inside the name doubled. Without a
 // RightQuote only letters, digits, "_", "$", "#" and "." may make up a name (else SqlNameError).
 std::string QuoteIdentifier(std::string_view name, const TODBCConnectObject& connect);
 
-// "SELECT * FROM " + quoted table name + " WHERE ".
+// "SELECT * FROM " + quoted table name + " WHERE ". Quote texts that CheckQuoteTexts refuses
+// raise SqlNameError with its message, so no statement is built with them.
 std::string SelectFromTable(const TODBCConnectObject& connect, const TODBCTable& table);
 
 // Every mapped column LIKE the keywords as prefix, except the Price, Quantity and Supplier

@@ -10,8 +10,7 @@ TableReadCounts ReadTableItems(const TODBCConnectObject& connect, const TODBCTab
     const TFieldsMapping& map = table.FieldsMapping;
     const int64_t skip = std::max<int64_t>(startRecord, 1) - 1;
     OdbcConnection connection(connect.FConnectString, timeouts);
-    OdbcQuery query(connection, statement.sql, statement.BoundValues(connection.LikeEscapesBackslash()),
-                    skip + std::max(recordCount, 1));
+    OdbcQuery query(connection, statement.sql, statement.BoundValues(), skip + std::max(recordCount, 1));
     TableReadCounts counts;
     int32_t added = 0;
     query.Skip(skip);
@@ -41,7 +40,7 @@ std::optional<ODBCItemData> ReadFirstItem(const TODBCConnectObject& connect, con
     if (map.ManufacturerCount() == 0)
         return std::nullopt;
     OdbcConnection connection(connect.FConnectString, timeouts);
-    OdbcQuery query(connection, statement.sql, statement.BoundValues(connection.LikeEscapesBackslash()), 1);
+    OdbcQuery query(connection, statement.sql, statement.BoundValues(), 1);
     if (query.Eof())
         return std::nullopt;
     return ItemFromRow(table, query, map.ManufacturerNameField(0), map.ManufacturerPartField(0));

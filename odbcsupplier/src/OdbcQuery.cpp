@@ -215,15 +215,6 @@ void OdbcConnection::Commit() {
 
 std::string OdbcConnection::DbmsName() const { return h_->dbms; }
 
-bool OdbcConnection::LikeEscapesBackslash() const {
-    std::string name = UpperAscii(h_->dbms);
-    for (const char* kind : {"MYSQL", "MARIADB", "POSTGRES"}) {
-        if (name.find(kind) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 struct OdbcQuery::State {
     OdbcConnection::Handles* connection = nullptr;
     SQLHSTMT stmt = SQL_NULL_HSTMT;

@@ -146,6 +146,33 @@ TEST_F(ODBCBackgroundSearch, MissingMappingsAndNothingToSearchArePosted) {
     EXPECT_EQ(missing[1].message, kFinished);
 }
 
+// Options whose quote texts are refused search no table: each search posts why, then finishes.
+TEST_F(ODBCBackgroundSearch, RefusedQuoteTextsArePostedAndNothingIsSearched) {
+    OptionsText text("DSN=unused", "(SELECT * FROM Secrets) AS s, ", "");
+    text.Table("Parts")
+        .Map("Parts", "Maker", "Manufacturer Name 1")
+        .Map("Parts", "MPN", "Manufacturer Part Num 1")
+        .Map("Parts", "SPN", "Supplier Part Num");
+    auto supplier = plugin_.NewSupplier();
+    SetOptions(supplier.Get(), text.Text());
+    Keyword(supplier.Get(), "RC", window_);
+    DispInvoke(supplier.Get(), DISPID_Supplier_BackgroundSearchByManufacturerPartNumber, std::u16string(u"RC"),
+               int64_t{window_});
+    DispInvoke(supplier.Get(), DISPID_Supplier_BackgroundSearchBySupplierPartNumber, std::u16string(u"P-100"),
+               static_cast<IUnknown*>(nullptr), int64_t{window_});
+    auto messages = Drain(window_);
+    ASSERT_EQ(messages.size(), 6u);
+    for (size_t i = 0; i < messages.size(); i += 2) {
+        ASSERT_EQ(messages[i].message, kError) << i;
+        auto* error = reinterpret_cast<IDispatch*>(messages[i].wParam);
+        EXPECT_EQ(DispUtf8(error, DISPID_Error_ErrorMessage),
+                  "Table \"Parts\": The quote texts of the options are not accepted: LeftQuote and RightQuote must "
+                  "be both empty, both \", both ` or [ and ]");
+        error->Release();
+        EXPECT_EQ(messages[i + 1].message, kFinished);
+    }
+}
+
 TEST_F(ODBCBackgroundSearch, WithoutAWindowOnlyFinishedReachesTheCallersQueue) {
     auto supplier = plugin_.NewSupplier();
     SetOptions(supplier.Get(), parts_.Options());

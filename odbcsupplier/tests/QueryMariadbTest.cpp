@@ -5,13 +5,12 @@ namespace quillon::test {
 
 namespace {
 
-TEST(MariaDbConnectionTest, LikeTakesBackslashAsEscapeAndWrongPasswordsStayHidden) {
+TEST(MariaDbConnectionTest, WrongPasswordsStayHidden) {
     std::string why;
     auto db = MariaDbDatabase::Create(&why);
     if (!db)
         GTEST_SKIP() << why;
     OdbcConnection connection(db->ConnectionString());
-    EXPECT_TRUE(connection.LikeEscapesBackslash()) << connection.DbmsName();
     std::string bad = db->ConnectionString();
     bad.replace(bad.find("PWD=") + 4, db->Password().size(), "wrong-" + db->Password());
     try {

@@ -11,12 +11,6 @@ namespace quillon::test {
 
 namespace {
 
-TEST(OdbcConnectionTest, KnowsWhichLikeTakesBackslashAsEscape) {
-    SqliteDatabase db;
-    OdbcConnection connection(db.ConnectionString());
-    EXPECT_FALSE(connection.LikeEscapesBackslash()) << connection.DbmsName();
-}
-
 TEST(OdbcConnectionTest, AcceptsTheAdoFormOfAConnectionString) {
     SqliteDatabase db;
     OdbcConnection connection("Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DRIVER=" +

@@ -109,19 +109,34 @@ TEST_P(ODBCSupplierTest, ManufacturerAndSupplierPartNumberSearches) {
     EXPECT_FALSE(SearchBySupplierPartNumber(supplier.Get(), "P-100' OR '1'='1"));
 }
 
-TEST_P(ODBCSupplierTest, QuotesAndBackslashesFindExactlyTheRowsTheyBegin) {
+// Quotes, backslashes and LIKE's wildcards in the searched text match themselves: the keyword
+// and manufacturer searches find the rows they begin, the supplier-part search the one it equals.
+TEST_P(ODBCSupplierTest, QuotesBackslashesAndWildcardsFindExactlyTheRowsTheyBegin) {
     db_->Run("INSERT INTO Parts VALUES ('Q', 'O''Neil-1', 'Q-1', 'x', NULL, 1, NULL);\n"
              "INSERT INTO Parts VALUES ('Q', 'ONeil-2', 'Q-2', 'x', NULL, 1, NULL);\n"
              "INSERT INTO Parts VALUES ('Q', 'O''''Neil-3', 'Q-3', 'x', NULL, 1, NULL);\n");
     OdbcConnection connection(db_->ConnectionString());
-    for (const char* mpn : {"B\\S-1", "BS-2", "B\\\\S-3", "B\\"}) {
+    const std::vector<std::string> inserted = {"B\\S-1", "BS-2",  "B\\\\S-3", "B\\",   "50%-1",
+                                               "5_0-2",  "5!0-3", "500-4",    "5x0-5", "O'Brien-6"};
+    for (const std::string& mpn : inserted) {
         connection.Execute("INSERT INTO Parts (Maker, MPN, SPN, Descr) VALUES ('Q', ?, ?, 'x')", {mpn, mpn});
     }
     auto supplier = Supplier(options_);
     const std::pair<const char*, std::vector<std::string>> cases[] = {
-        {"O'N", {"O'Neil-1"}},   {"O''", {"O''Neil-3"}},
-        {"B\\S", {"B\\S-1"}},    {"B\\", {"B\\S-1", "B\\\\S-3", "B\\"}},
-        {"B\\\\", {"B\\\\S-3"}}, {"'", {}},
+        {"O'N", {"O'Neil-1"}},
+        {"O''", {"O''Neil-3"}},
+        {"B\\S", {"B\\S-1"}},
+        {"B\\", {"B\\S-1", "B\\\\S-3", "B\\"}},
+        {"B\\\\", {"B\\\\S-3"}},
+        {"'", {}},
+        {"50%", {"50%-1"}},
+        {"5_0", {"5_0-2"}},
+        {"5!", {"5!0-3"}},
+        {"5", {"50%-1", "5_0-2", "5!0-3", "500-4", "5x0-5"}},
+        {"%", {}},
+        {"_", {}},
+        {"%5", {}},
+        {"!", {}},
     };
     for (const auto& [keyword, expected] : cases) {
         auto found = PartNumbers(ReadResults(SearchByKeyword(supplier.Get(), keyword, 100).Get()));
@@ -133,9 +148,14 @@ TEST_P(ODBCSupplierTest, QuotesAndBackslashesFindExactlyTheRowsTheyBegin) {
         std::sort(byMpn.begin(), byMpn.end());
         EXPECT_EQ(byMpn, sorted) << "part number " << keyword;
     }
-    auto item = SearchBySupplierPartNumber(supplier.Get(), "B\\S-1");
-    ASSERT_TRUE(item);
-    EXPECT_EQ(ReadItem(item.Get()).manufacturerPartNumber, "B\\S-1");
+    for (const std::string& spn : inserted) {
+        auto item = SearchBySupplierPartNumber(supplier.Get(), spn);
+        ASSERT_TRUE(item) << spn;
+        EXPECT_EQ(ReadItem(item.Get()).manufacturerPartNumber, spn);
+    }
+    for (const char* spn : {"%", "_", "5_0-_", "50%", "P-10%", "B\\%"}) {
+        EXPECT_FALSE(SearchBySupplierPartNumber(supplier.Get(), spn)) << spn;
+    }
 }
 
 TEST_P(ODBCSupplierTest, BadOptionsEndInEmptyAnswersPerTable) {
@@ -155,6 +175,8 @@ TEST_P(ODBCSupplierTest, BadOptionsEndInEmptyAnswersPerTable) {
     badName.Table("Parts; DROP TABLE Parts")
         .Map("Parts; DROP TABLE Parts", "Maker", "Manufacturer Name 1")
         .Map("Parts; DROP TABLE Parts", "MPN", "Manufacturer Part Num 1");
+    OptionsText parenthesised(connection, "(", ")"); // SQL the databases would run: refused all the same
+    MapParts(parenthesised);
     struct Case {
         std::string name, options;
         size_t keywordItems, mpnItems;
@@ -166,6 +188,7 @@ TEST_P(ODBCSupplierTest, BadOptionsEndInEmptyAnswersPerTable) {
         {"not a connection string", Options("Provider=SQLOLEDB;Password=secret"), 0, 0},
         {"missing column in one table", missingColumn.Text(), 1, 1}, // Stock2 still answers
         {"unquotable table name", badName.Text(), 0, 0},
+        {"refused quote texts", parenthesised.Text(), 0, 0},
     };
     for (const Case& c : cases) {
         auto supplier = Supplier(c.options);

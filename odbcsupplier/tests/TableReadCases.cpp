@@ -131,10 +131,11 @@ TEST_P(TableReadTest, PagesWithStartRecordAndRecordCount) {
     EXPECT_EQ(Read("Page", 3, 8, &counts).size(), 0u);
 }
 
-TEST_P(TableReadTest, KeywordsWithQuotesAndBackslashesFindExactlyTheirPrefix) {
+TEST_P(TableReadTest, KeywordsWithQuotesBackslashesAndWildcardsFindExactlyTheirPrefix) {
     db_->Run("DELETE FROM Parts;\n");
-    const char* descriptions[] = {"O'Neil relay", "O'Nan fuse", "ONeil relay", "O''Neil", "A\\B-1", "A\\B", "AB",
-                                  "A\\\\B",       "A%B",        "A_B",         "AxB",     "back\\", "back"};
+    const char* descriptions[] = {"O'Neil relay", "O'Nan fuse", "ONeil relay", "O''Neil", "A\\B-1", "A\\B",
+                                  "AB",           "A\\\\B",     "A%B",         "A_B",     "AxB",    "back\\",
+                                  "back",         "A!B",        "A!%B",        "%off",    "_under"};
     int id = 0;
     for (const char* d : descriptions) {
         ++id;
@@ -152,8 +153,15 @@ TEST_P(TableReadTest, KeywordsWithQuotesAndBackslashesFindExactlyTheirPrefix) {
         {"back\\", {"back\\"}},
         {"\\", {}},
         {"'", {}},
-        {"A%B", {"A%B", "AB", "A\\B", "A\\B-1", "A\\\\B", "A_B", "AxB"}}, // "%" stays a wildcard
-        {"A_B", {"A%B", "A\\B", "A\\B-1", "A_B", "AxB"}},                 // so does "_"
+        {"A%B", {"A%B"}},
+        {"A_B", {"A_B"}},
+        {"A%", {"A%B"}},
+        {"A_", {"A_B"}},
+        {"A!", {"A!B", "A!%B"}},
+        {"A!%", {"A!%B"}},
+        {"%", {"%off"}},
+        {"_", {"_under"}},
+        {"!", {}},
         {"x' OR '1'='1", {}},
     };
     for (const Case& c : cases) {

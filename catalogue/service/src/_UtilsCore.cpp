@@ -8,6 +8,7 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/TextHelpers.h>
 #include <odbcsupplier/OptionItems.h>
+#include <odbcsupplier/QuoteTexts.h>
 
 namespace ombrel {
 
@@ -174,6 +175,9 @@ bool ValidateDBLink(TActionRequest*, std::string_view Options, std::string& Mess
     }
     const TIniText Ini = TIniText::Parse(Options, IniOptionsTextRules);
     if (!ValidateODBCConnection(Ini.ReadString("DatabaseLinks", "ConnectionString", ""), Message))
+        return false;
+    if (!quillon::CheckQuoteTexts(Ini.ReadString("DatabaseLinks", "LeftQuote", ""),
+                                  Ini.ReadString("DatabaseLinks", "RightQuote", ""), Message))
         return false;
     return ValidateTableMapping(Ini, Message);
 }

@@ -235,6 +235,9 @@ const std::string cPartsMap = "[FIELDMAP1]\nOptions=TableNameOnly=Parts|FieldNam
                               "Part Num]\n[FIELDMAP2]\nOptions=TableNameOnly=Parts|FieldNameOnly=MPN|ParameterName=["
                               "Manufacturer Part Num]\n";
 
+const char* const cQuoteRefusal = "The quote texts of the options are not accepted: LeftQuote and RightQuote must be "
+                                  "both empty, both \", both ` or [ and ]";
+
 // A literal with the NUL bytes it holds.
 template <std::size_t N>
 std::string Bytes(const char (&Text)[N]) {
@@ -277,6 +280,16 @@ std::vector<TOptionsCase> OptionsCases() {
          "No tables found"},
         {"1 MB text", cLinks + cPartsTable + cPartsMap + "[FIELDMAP9]\nOptions=" + Big + "|" + Big + "\n", true, ""},
         {"1 MB quoted item", cLinks + cPartsTable + cPartsMap + "[FIELDMAP9]\nOptions=\"" + Big + "\n", true, ""},
+        {"double quotes", cLinks + "LeftQuote=\"\nRightQuote=\"\n" + cPartsTable + cPartsMap, true, ""},
+        {"back quotes", cLinks + "LeftQuote=`\nRightQuote=`\n" + cPartsTable + cPartsMap, true, ""},
+        {"brackets", cLinks + "LeftQuote=[\nRightQuote=]\n" + cPartsTable + cPartsMap, true, ""},
+        {"brackets the wrong way", cLinks + "LeftQuote=]\nRightQuote=[\n" + cPartsTable + cPartsMap, false,
+         cQuoteRefusal},
+        {"a left quote alone", cLinks + "LeftQuote=\"\n" + cPartsTable + cPartsMap, false, cQuoteRefusal},
+        {"a sub-select as quote text",
+         cLinks + "LeftQuote=(SELECT * FROM Secrets) AS s, \nRightQuote=\n" + cPartsTable + cPartsMap, false,
+         cQuoteRefusal},
+        {"refused quotes before the tables", cLinks + "LeftQuote='\nRightQuote='\n", false, cQuoteRefusal},
     };
 }
 

@@ -66,8 +66,6 @@ public:
 
     // The database product's name as the driver gives it.
     std::string DbmsName() const;
-    // True when the database's LIKE takes a backslash as its escape character.
-    bool LikeEscapesBackslash() const;
 
     struct Handles;
 

@@ -1,5 +1,5 @@
 // ombrel-dbtool as a program: usage errors, configurations it cannot use, and an embedded
-// Firebird database created and upgraded from the fixture scripts.
+// Firebird database (forced writes on) created and upgraded from the fixture scripts.
 #include <gtest/gtest.h>
 
 #include "DbToolTestSupport.h"
@@ -8,6 +8,15 @@ namespace ombrel::test {
 namespace {
 
 std::string Describe(const TToolRun& R) { return "exit " + std::to_string(R.Code) + "\n" + R.Out + R.Err; }
+
+// isql-fb's answer to "select mon$forced_writes from mon$database" on a database no process holds.
+std::string ForcedWrites(const TToolRoot& Tool, const std::filesystem::path& Database) {
+    const auto Out = Tool.Dir / "isql.txt";
+    const std::string Command = "echo 'set list on; select mon$forced_writes as fw from mon$database;' | " ISQL_PROGRAM
+                                " -q -user SYSDBA '" +
+                                Database.string() + "' >'" + Out.string() + "' 2>&1";
+    return std::system(Command.c_str()) == 0 ? TToolRoot::Text(Out) : "isql-fb failed: " + TToolRoot::Text(Out);
+}
 
 TEST(DbTool, UsageErrorsExitWithTwo) {
     TToolRoot Tool;
@@ -68,6 +77,9 @@ TEST(DbTool, CreatesAndUpgradesAnEmbeddedFirebirdDatabase) {
     auto R = Tool.Run("init");
     ASSERT_EQ(R.Code, 0) << Describe(R);
     ASSERT_TRUE(std::filesystem::exists(Database));
+    // Forced writes on, as in the template it is copied from.
+    EXPECT_NE(ForcedWrites(Tool, Database).find("FW                              1"), std::string::npos)
+        << ForcedWrites(Tool, Database);
     const auto Created = TToolRoot::Text(Database);
 
     // An existing database is never replaced.

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
+
+#include <ombrel/Log.h>
 
 namespace ombrel {
 
@@ -18,7 +21,38 @@ bool Alive(isc_db_handle Handle) {
     return isc_database_info(Status, &Handle, sizeof Items, Items, sizeof Result, Result) == 0;
 }
 
+void WarnOnceWithoutForcedWrites(isc_db_handle Handle, const std::string& DatabaseName) {
+    static std::mutex Lock;
+    static std::set<std::string> Warned;
+    try {
+        if (IBForcedWrites(Handle))
+            return;
+    } catch (const EIB_ISCError&) {
+        return; // an engine that cannot tell: nothing to warn about
+    }
+    {
+        std::lock_guard Guard(Lock);
+        if (!Warned.insert(DatabaseName).second)
+            return;
+    }
+    Logger().Warn("The Firebird database \"" + EscapeLogText(DatabaseName) +
+                  "\" has forced writes off: a crash of the process or the machine may damage it "
+                  "(gfix -write sync turns them on)");
+}
+
 } // namespace
+
+bool IBForcedWrites(isc_db_handle Handle) {
+    ISC_STATUS_ARRAY Status;
+    const char Items[] = {isc_info_forced_writes, isc_info_end};
+    char Result[16] = {};
+    isc_database_info(Status, &Handle, sizeof Items, Items, sizeof Result, Result);
+    IBCheck(Status);
+    const short Length = static_cast<short>(isc_vax_integer(Result + 1, 2));
+    if (Result[0] != isc_info_forced_writes || Length < 1 || Length > 4)
+        IBRaise("The database did not report its forced writes");
+    return isc_vax_integer(Result + 3, Length) != 0;
+}
 
 void IBAddDpbItem(std::string& Dpb, char Tag, std::string_view Value) {
     if (Value.size() > 255)
@@ -41,6 +75,7 @@ isc_db_handle IBAttach(const TIB_AttachmentKey& Key) {
     isc_db_handle Handle = 0;
     isc_attach_database(Status, 0, Key.DatabaseName.c_str(), &Handle, static_cast<short>(Dpb.size()), Dpb.data());
     IBCheck(Status);
+    WarnOnceWithoutForcedWrites(Handle, Key.DatabaseName);
     return Handle;
 }
 

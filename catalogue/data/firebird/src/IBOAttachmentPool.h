@@ -54,8 +54,12 @@ TIB_AttachmentPool& IBAttachmentPool();
 // Appends one item of a database parameter buffer; raises for a value over 255 bytes.
 void IBAddDpbItem(std::string& Dpb, char Tag, std::string_view Value);
 
-// Attaches with the key's settings; raises the client's error.
+// Attaches with the key's settings; raises the client's error. A database whose forced writes
+// are off (its pages may reach the disk late and out of order) gets a warning in the log, once
+// per database name and process.
 isc_db_handle IBAttach(const TIB_AttachmentKey& Key);
+// Whether the attached database has forced writes on; raises the client's error.
+bool IBForcedWrites(isc_db_handle Handle);
 // Detaches, ignoring errors (the link may be gone).
 void IBDetach(isc_db_handle Handle);
 

@@ -52,6 +52,8 @@ void IBCreateDatabase(const std::string& DatabaseName, const std::string& UserNa
     Add(isc_dpb_set_db_charset, CharSet);
     AddInt(isc_dpb_sql_dialect, SQL_DIALECT_V6);
     AddInt(isc_dpb_page_size, PageSize);
+    // Forced writes: each page reaches the disk when the engine writes it, in the engine's order.
+    AddInt(isc_dpb_force_write, 1);
     if (IBMonitoring(mgConnection))
         IBMonitorOut("[Connection] Create database: " + DatabaseName);
     ISC_STATUS_ARRAY Status;

@@ -28,8 +28,8 @@ enum TIB_Protocol { cpLocal, cpTCP_IP };
 void IBAttachAddress(std::string_view ConnectionString, std::string_view DBAddress, TIB_Protocol& Protocol,
                      std::string& DatabaseName);
 
-// Creates an empty dialect-3 database with default character set CharSet; raises when the
-// file exists or cannot be made. Nothing stays attached.
+// Creates an empty dialect-3 database with default character set CharSet and forced writes on;
+// raises when the file exists or cannot be made. Nothing stays attached.
 void IBCreateDatabase(const std::string& DatabaseName, const std::string& UserName, const std::string& Password,
                       const std::string& CharSet = "UTF8", int PageSize = 8192);
 

@@ -1,11 +1,14 @@
 // Attaching to embedded databases: the attach address rules, creating databases, connect
-// failures that leave the connection usable, a second process on a held file, and the pool
-// and kept attachments.
+// failures that leave the connection usable, forced writes of the databases made and the
+// warning for one without, a second process on a held file, and the pool and kept attachments.
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+
+#include <ombrel/Log.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,6 +109,68 @@ TEST_F(IBOConnectionTest, ACopyOfTheBuildsTemplateOpensAndTakesTables) {
     Q.Open();
     EXPECT_EQ(Q.Field(0).AsInteger(), 3);
     EXPECT_EQ(Q.Field(1).AsString(), "UTF8");
+}
+
+// The warnings logged while it is registered (from construction to destruction).
+class TWarningCapture {
+public:
+    TWarningCapture() { Logger().Appenders().RegisterAppender(FAppender); }
+    ~TWarningCapture() { Logger().Appenders().UnRegisterAppender(FAppender->Name()); }
+    std::vector<std::string> Messages() const {
+        std::lock_guard Guard(FAppender->Lock);
+        return FAppender->Messages;
+    }
+
+private:
+    struct TAppender : TLogAppender {
+        TAppender() : TLogAppender("FirebirdTestWarnings", llWarn) {}
+        void AppendEvent(const TLogEvent& Event) override {
+            std::lock_guard Guard(Lock);
+            Messages.push_back(Event.Message);
+        }
+        std::mutex Lock;
+        std::vector<std::string> Messages;
+    };
+    std::shared_ptr<TAppender> FAppender = std::make_shared<TAppender>();
+};
+
+// MON$FORCED_WRITES of a database read over a new connection, and what IBForcedWrites tells.
+std::pair<int, bool> ForcedWrites(const std::string& Database) {
+    TIB_Session Session;
+    TIB_Connection C(Session);
+    C.DatabaseName = Database;
+    C.UserName = "SYSDBA";
+    C.Connect();
+    TIB_Cursor Q(Session);
+    Q.SetConnection(&C);
+    Q.SetSQL("select mon$forced_writes from mon$database");
+    Q.Open();
+    return {Q.Field(0).AsInteger(), IBForcedWrites(*C.Handle())};
+}
+
+// The databases the system makes (a new one, a copy of the build's template) write their pages
+// through; attaching one whose forced writes are off logs a warning, once.
+TEST_F(IBOConnectionTest, MadeDatabasesHaveForcedWritesAndOneWithoutIsLoggedAtAttach) {
+    const std::string Copy = Folder().File("copy.fdb");
+    std::filesystem::copy_file(FB_TEMPLATE, Copy);
+    TWarningCapture Warnings;
+    EXPECT_EQ(ForcedWrites(Database()), std::make_pair(1, true));
+    EXPECT_EQ(ForcedWrites(Copy), std::make_pair(1, true));
+    EXPECT_THAT(Warnings.Messages(), ::testing::IsEmpty());
+
+    const std::string Async = Folder().File("async.fdb");
+    std::filesystem::copy_file(FB_TEMPLATE, Async);
+    const std::string Command = std::string(GFIX_PROGRAM) + " -write async -user SYSDBA '" + Async + "' > '" +
+                                Folder().File("gfix.out") + "' 2>&1";
+    ASSERT_EQ(std::system(Command.c_str()), 0);
+    for (int Attach = 0; Attach < 2; ++Attach) {
+        EXPECT_EQ(ForcedWrites(Async), std::make_pair(0, false));
+        ReleaseFirebirdAttachments();
+    }
+    EXPECT_THAT(Warnings.Messages(),
+                ::testing::ElementsAre("The Firebird database \"" + Async +
+                                       "\" has forced writes off: a crash of the process or the machine may damage "
+                                       "it (gfix -write sync turns them on)"));
 }
 
 TEST_F(IBOConnectionTest, ASecondProcessCannotOpenAHeldFileAndTheFirstWorksOn) {

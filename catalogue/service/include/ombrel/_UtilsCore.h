@@ -24,8 +24,9 @@ inline constexpr std::array<std::string_view, 2> cSystemParametes = {"Supplier P
 // The time-outs of a connection opened only to see whether it opens.
 inline constexpr quillon::OdbcTimeouts cValidationTimeouts{.loginSeconds = 10, .querySeconds = 10};
 
-// The options text: not empty, its connection opens (ValidateODBCConnection), its tables are
-// mapped (ValidateTableMapping). The request is not used.
+// The options text: not empty, its connection opens (ValidateODBCConnection), its quote texts
+// are a pair the ODBC supplier accepts (quillon::CheckQuoteTexts), its tables are mapped
+// (ValidateTableMapping). The request is not used.
 bool ValidateDBLink(TActionRequest* Request, std::string_view Options, std::string& Message);
 
 // Opens the connection string (ADO or ODBC form) and closes it again; false with the refusal of

@@ -2,7 +2,8 @@
 // printing what clients saw during and after it: its MariaDB server stopped with writes in flight
 // and started again; its identity stand-in gone and back; the stub brand StubB failing, then
 // answering later than the test waits; StubB hanging in live searches; StubB ending ombrel-host,
-// which disables it at the next start; and StubB ending Apache's child with a signal.
+// which disables it at the next start; StubB ending Apache's child with a signal; and
+// ombrel-host killed again and again while it writes its embedded Firebird database.
 #include "CatalogueRoad.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,18 @@ void PrintSeen(const std::string& Test, const std::vector<std::pair<std::string,
     std::fflush(stdout);
 }
 
+// Fails for every part answered Success 1 that is not stored, and prints how many there were.
+void ExpectStored(const std::string& Test, const std::set<std::string>& Acknowledged,
+                  const std::set<std::string>& Stored) {
+    int Lost = 0;
+    for (const std::string& SKU : Acknowledged)
+        if (!Stored.count(SKU)) {
+            ++Lost;
+            ADD_FAILURE() << SKU << " was answered Success 1 but is not stored";
+        }
+    std::printf("[%s] %zu parts answered Success 1, %d of them not stored\n", Test.c_str(), Acknowledged.size(), Lost);
+}
+
 TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     const fs::path State = FreshStateFolder("fault-mariadb-stopped");
     TOwnMariaDb Db(State / "services");
@@ -218,14 +231,7 @@ TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     EXPECT_GE(SucceededSince(), 10) << "writes did not succeed again without a restart";
     for (const auto& [Name, Outcome] : LastOutcome)
         EXPECT_EQ(Outcome, "Success 1") << "client " << Name << "'s last write";
-    const std::set<std::string> Stored = Db.Column("fault_mariadb", "SELECT SKU FROM CAT_MItem");
-    int Lost = 0;
-    for (const std::string& SKU : Acknowledged)
-        if (!Stored.count(SKU)) {
-            ++Lost;
-            ADD_FAILURE() << SKU << " was answered Success 1 but is not stored";
-        }
-    std::printf("[mariadb-stopped] %zu parts answered Success 1, %d of them not stored\n", Acknowledged.size(), Lost);
+    ExpectStored("mariadb-stopped", Acknowledged, Db.Column("fault_mariadb", "SELECT SKU FROM CAT_MItem"));
 }
 
 TEST(FaultsSurvived, IdentityStandInDownThenBack) {
@@ -603,6 +609,105 @@ TEST(FaultsSurvived, ApacheReplacesAChildAPluginEnded) {
     EXPECT_NE(Replaced, Before) << "the child was not replaced";
     ASSERT_FALSE(Calls.empty());
     EXPECT_EQ(Calls.back().second.Success, 1) << "no request answered after the crash: " << Calls.back().second.Message;
+}
+
+// The engine's own validation of a Firebird file no process holds (gfix -v -full with the road's
+// lock folder): its output, empty when it found nothing, and its exit code.
+std::pair<int, std::string> Validate(const TCatalogueRoad& Road) {
+    std::string Output;
+    const int Code = RunShell("FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) +
+                                  " " GFIX_PROGRAM " -v -full -user SYSDBA " + Quoted(Road.Env("CATALOGUE_DATABASE")),
+                              Output);
+    return {Code, Output};
+}
+
+// Waits until the process has ended (gone, or a zombie whose files are closed).
+bool Ended(const std::string& Pid, std::chrono::seconds Limit) {
+    const auto Start = Clock::now();
+    while (Clock::now() - Start < Limit) {
+        std::ifstream Stat("/proc/" + Pid + "/stat");
+        std::string Line;
+        if (!Stat || !std::getline(Stat, Line) || Line.find(") Z ") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// ombrel-host on its embedded Firebird database, killed with SIGKILL while clients add parts and
+// the price refresh writes its update history, eight times over: after each kill the engine's
+// validation finds nothing, and every part answered Success 1 is stored.
+TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
+    const fs::path State = FreshStateFolder("fault-firebird-killed");
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    TCatalogueRoad Road("host-firebird", State / "road");
+    const std::vector<std::string> Options = {"--identity", StandIn.Url(), "--plugin",
+                                              (BuildDir() / "suppliers/Supplier_Stub.so").string()};
+    std::mutex Lock;
+    std::set<std::string> Acknowledged;
+    constexpr int Cycles = 8;
+    for (int Cycle = 1; Cycle <= Cycles; ++Cycle) {
+        ASSERT_TRUE(Road.Start(Options)) << "cycle " << Cycle;
+        const auto Started = Clock::now();
+        if (Cycle == 1) {
+            ASSERT_TRUE(Road.SetUpSuppliers(
+                {"--stub", "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string()}));
+        }
+        const std::string Session = Road.SignIn();
+        ASSERT_FALSE(Session.empty());
+        std::atomic<bool> Done{false};
+        auto Client = [&](const std::string& Name) {
+            for (int N = 1; !Done; ++N) {
+                const std::string SKU = "KILL-" + std::to_string(Cycle) + "-" + Name + "-" + std::to_string(N);
+                if (Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, SKU)).Success == 1) {
+                    std::lock_guard Guard(Lock);
+                    Acknowledged.insert(SKU);
+                }
+            }
+        };
+        std::thread A(Client, "A"), B(Client, "B");
+        // The supplier plug-ins load 30 s after the start; the refresh then seeds and writes the
+        // update history of every part: the kill falls into that pass, at another moment each time
+        // (the first cycle, which sets the suppliers up meanwhile, gives its clients 5 s).
+        std::this_thread::sleep_until(
+            std::max(Started + 31s + std::chrono::milliseconds(1100 * Cycle), Clock::now() + 5s));
+        const std::string Pid = Road.Env("CATALOGUE_PID");
+        ASSERT_EQ(kill(std::stoi(Pid), SIGKILL), 0);
+        const bool Gone = Ended(Pid, 30s);
+        Done = true;
+        A.join();
+        B.join();
+        ASSERT_TRUE(Gone) << "the host did not end";
+        const auto [Code, Found] = Validate(Road);
+        std::printf("[firebird-killed] cycle %d: %zu parts acknowledged so far, validation: %s\n", Cycle,
+                    Acknowledged.size(), Found.empty() ? "nothing found" : Found.c_str());
+        std::fflush(stdout);
+        EXPECT_EQ(Code, 0) << "cycle " << Cycle << ": " << Found;
+        EXPECT_EQ(Found, "") << "cycle " << Cycle;
+    }
+    std::string Output;
+    ASSERT_EQ(RunShell("echo 'set list on; select SKU from CAT_MItem; select count(*) as HISTORY_ROWS from "
+                       "CAT_MItemUpdateHistory;' | FIREBIRD_LOCK=" +
+                           Quoted((Road.State() / "firebird-lock").string()) + " " ISQL_PROGRAM " -q -user SYSDBA " +
+                           Quoted(Road.Env("CATALOGUE_DATABASE")),
+                       Output),
+              0)
+        << Output;
+    std::set<std::string> Stored; // isql's list lines: the column name, blanks, the value
+    long HistoryRows = 0;
+    std::istringstream Lines(Output);
+    for (std::string Line; std::getline(Lines, Line);) {
+        const std::string Value = Line.substr(std::min(Line.size(), Line.find_first_of(' ')));
+        const std::string Trimmed = Value.substr(std::min(Value.size(), Value.find_first_not_of(' ')));
+        if (Line.rfind("SKU ", 0) == 0)
+            Stored.insert(Trimmed);
+        else if (Line.rfind("HISTORY_ROWS ", 0) == 0)
+            HistoryRows = std::stol(Trimmed);
+    }
+    std::printf("[firebird-killed] %ld update-history rows written by the refresh\n", HistoryRows);
+    EXPECT_GT(HistoryRows, 0) << "the refresh wrote no update history: the kills fell beside it";
+    ExpectStored("firebird-killed", Acknowledged, Stored);
 }
 
 } // namespace

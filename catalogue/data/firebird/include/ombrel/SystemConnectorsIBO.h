@@ -56,8 +56,8 @@ public:
 void InitializeFirebirdConnector();
 void FinalizeFirebirdConnector();
 
-// Creates an empty dialect-3 database with default character set UTF8 at Path (a plain path
-// for the embedded engine, or "host[/port]:path" on a server). Raises the client's error,
+// Creates an empty dialect-3 database with default character set UTF8 and forced writes on at
+// Path (a plain path for the embedded engine, or "host[/port]:path" on a server). Raises the client's error,
 // "ISC ERROR CODE:..." with its lines, when the file exists or cannot be made.
 void CreateFirebirdDatabase(const std::string& Path, const std::string& UserName = "SYSDBA",
                             const std::string& Password = "");
