@@ -34,8 +34,9 @@ std::int32_t GroupLevel(std::int32_t BandType) {
 
 // The table, a query as a derived table, or a table with relationship fields joined to the
 // label fields of the tables they relate to; empty when DataSource names none of them. Derived
-// tables carry an alias (MySQL refuses them without one), and related tables are joined by
-// their system names, which the join condition names too.
+// tables carry an alias (MySQL refuses them without one), and each related table is joined
+// under an alias of its own, so that a field relating to its own table, or two fields to one
+// table, name distinct rows.
 std::string DerivedTable(const TDatabaseServiceConnector& C, std::string_view DataSource) {
     if (const TQueryData* Query = Catalog().GetProperty_QueryData(DataSource))
         return "(" + Query->SystemSQL + ") " + C.GetSQLID("DerivedTableAlias");
@@ -46,6 +47,7 @@ std::string DerivedTable(const TDatabaseServiceConnector& C, std::string_view Da
     if (!Table->HasRelationshipFields())
         return T;
     std::string Select = "(SELECT ", Joins;
+    std::int32_t JoinCount = 0;
     for (const auto& Field : Table->Fields) {
         const std::string F = T + "." + C.GetSQLID(Field->SysName);
         if (Field->FieldRelationshipKind == frkNone) {
@@ -58,11 +60,12 @@ std::string DerivedTable(const TDatabaseServiceConnector& C, std::string_view Da
         if (!Label)
             continue;
         const bool Guid = Field->DataType == gdtAutoNumberGUIDOctets || Field->DataType == gdtManualGUIDOctets;
-        const std::string R = C.GetSQLID(Related->SysName);
+        const std::string R = Key ? C.GetSQLID("Related" + IntToStr(++JoinCount)) : C.GetSQLID(Related->SysName);
         Select += C.SQLConcat({Guid ? "GUIDToString(" + F + ")" : F, "':'", R + "." + C.GetSQLID(Label->SysName)}) +
                   " AS " + C.GetSQLID(Field->SysName) + ", ";
         if (Key)
-            Joins += " LEFT JOIN " + R + " ON " + F + " = " + R + "." + C.GetSQLID(Key->SysName);
+            Joins += " LEFT JOIN " + C.GetSQLID(Related->SysName) + " " + R + " ON " + F + " = " + R + "." +
+                     C.GetSQLID(Key->SysName);
     }
     return WithoutTrailingComma(Select) + " FROM " + T + Joins + ") " + C.GetSQLID("DerivedTableAlias");
 }

@@ -117,12 +117,12 @@ bool TextLabel::RenderHTML(TWebCanvas& Canvas, bool Closing) {
                 Text.erase(Hash);
         } else {
             URL = DBField->AsURL(*Info, true, false);
+            // A whole address comes with the base URL; the one after the file's name is relative.
             if (const std::size_t Hash = URL.find('#'); Hash != std::string::npos) {
                 // The file's name comes from the record, not through the field formatting.
                 Text = webcontrols::EnQuote(std::string_view(URL).substr(0, Hash));
-                URL.erase(0, Hash + 1);
+                URL = PrependURLWithBaseURL(std::string_view(URL).substr(Hash + 1));
             }
-            URL = PrependURLWithBaseURL(URL);
             NoHijax = true;
         }
     } else {

@@ -94,27 +94,34 @@ TEST_F(BandSQL, TextsPerConnectorAndDocument) {
     }
 }
 
-TEST_F(BandSQL, RelationshipFieldsJoinTheirLabelsWithTheConnectorsConcatenation) {
+TEST_F(BandSQL, RelationshipFieldsJoinTheirLabelsUnderAliasesWithTheConnectorsConcatenation) {
     TTableData* Parts = Catalog().GetProperty_TableData("Parts");
-    TDBFieldInfo& Maker = Parts->AddField();
-    Maker.Name = Maker.SysName = "MAKER";
-    Maker.FieldRelationshipKind = frkRelationship;
-    Maker.RelatedTable = "Parts";
-    Maker.RelatedKeyField = "PART_ID";
-    Maker.RelatedLabelField = "NOTES";
+    // A relationship from the table to itself, by its key, shown by its notes.
+    auto RelateToParts = [&](const char* Name) {
+        TDBFieldInfo& Field = Parts->AddField();
+        Field.Name = Field.SysName = Name;
+        Field.FieldRelationshipKind = frkRelationship;
+        Field.RelatedTable = "Parts";
+        Field.RelatedKeyField = "PART_ID";
+        Field.RelatedLabelField = "NOTES";
+    };
+    RelateToParts("MAKER");
     TDBFieldInfo& Lost = Parts->AddField();
     Lost.Name = Lost.SysName = "LOST";
     Lost.FieldRelationshipKind = frkLookup;
     Lost.RelatedTable = "Missing";
+    RelateToParts("ORIGIN");
     Doc->fSQLFilter.clear();
     Data->GetProperty_Group(1).Expression.clear();
     Data->GetProperty_Group(0).Expression.clear();
     const std::string SQL = Doc->GetBandSQL(btDetail);
-    EXPECT_EQ(SQL,
-              "SELECT * FROM (SELECT \"PARTS\".\"PART_ID\", \"PARTS\".\"NUM\", \"PARTS\".\"PHOTO\", "
-              "\"PARTS\".\"DOC\", \"PARTS\".\"LINKED\", \"PARTS\".\"NOTES\", \"PARTS\".\"THUMB\", "
-              "\"PARTS\".\"MAKER\" || ':' || \"PARTS\".\"NOTES\" AS \"MAKER\" FROM \"PARTS\" LEFT JOIN \"PARTS\" ON "
-              "\"PARTS\".\"MAKER\" = \"PARTS\".\"PART_ID\") \"DerivedTableAlias\"");
+    EXPECT_EQ(SQL, "SELECT * FROM (SELECT \"PARTS\".\"PART_ID\", \"PARTS\".\"NUM\", \"PARTS\".\"PHOTO\", "
+                   "\"PARTS\".\"DOC\", \"PARTS\".\"LINKED\", \"PARTS\".\"NOTES\", \"PARTS\".\"THUMB\", "
+                   "\"PARTS\".\"MAKER\" || ':' || \"Related1\".\"NOTES\" AS \"MAKER\", "
+                   "\"PARTS\".\"ORIGIN\" || ':' || \"Related2\".\"NOTES\" AS \"ORIGIN\" FROM \"PARTS\" "
+                   "LEFT JOIN \"PARTS\" \"Related1\" ON \"PARTS\".\"MAKER\" = \"Related1\".\"PART_ID\" "
+                   "LEFT JOIN \"PARTS\" \"Related2\" ON \"PARTS\".\"ORIGIN\" = \"Related2\".\"PART_ID\") "
+                   "\"DerivedTableAlias\"");
 }
 
 } // namespace

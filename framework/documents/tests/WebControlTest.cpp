@@ -6,6 +6,7 @@
 #include <ombrel/CatalogData.h>
 #include <ombrel/CatalogRecords.h>
 #include <ombrel/ControlHelpers.h>
+#include <ombrel/FrameworkUtils.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ServiceConnector.h>
 #include <ombrel/WebControl.h>
@@ -412,6 +413,64 @@ TEST_F(BoundControls, BoundLabelsEscapeRecordValuesInTheirTemplateLink) {
         else
             EXPECT_EQ(Out.find("<a "), std::string::npos) << K.Stored << "\n" << Out;
     }
+}
+
+// A file column whose connector gives its download address as the case says.
+class TAddressField : public TAnyDBField {
+public:
+    explicit TAddressField(std::string AURL) : URL(std::move(AURL)) { Name = "NOTES"; }
+    std::string URL;
+    std::string GetProperty_AsString() const override { return "bytes"; }
+    bool GetProperty_IsNull() const override { return false; }
+    std::string DisplayName() const override { return Name; }
+    std::int32_t GetProperty_TimeZoneOffset() const override { return 0; }
+    bool IsBlob() const override { return true; }
+    bool IsNumeric() const override { return false; }
+    bool IsDateTime() const override { return false; }
+    bool IsCurrency() const override { return false; }
+    bool IsCurrencyDataType() const override { return false; }
+    bool IsText() const override { return false; }
+    bool IsYRQGUID() const override { return false; }
+    bool IsTimeStamp() const override { return false; }
+    bool IsTime() const override { return false; }
+    bool IsDate() const override { return false; }
+    std::string AsURL(const TDBFieldInfo&, bool, bool) const override { return URL; }
+};
+
+std::string ShopBaseURL() { return "/shop/"; }
+std::string CatalogBaseURL() { return Catalog().GetProperty_BaseURL(); }
+
+// Labels bound to a file column link its download under a relative base URL once: a whole
+// address already carries the base, the one after the file's name is relative to it.
+TEST_F(BoundControls, FileLabelsPutTheBaseURLBeforeTheDownloadOnce) {
+    Open("bytes");
+    Info("NOTES").DataType = gdtDocument;
+    SetBaseURLHook(ShopBaseURL);
+    const struct {
+        std::string Address;
+        const char* Href;
+    } Cases[] = {
+        {PrependURLWithBaseURL("?cls=Blob&cn=NOTES&kv=7"), "/shop/?cls=Blob&amp;cn=NOTES&amp;kv=7"},
+        {"a.pdf#a.pdf?cls=Blob&cn=NOTES&kv=7", "/shop/a.pdf?cls=Blob&amp;cn=NOTES&amp;kv=7"},
+        {"a.pdf#/a.pdf?cls=Blob&kv=7", "/shop/a.pdf?cls=Blob&amp;kv=7"},
+        {"http://files.example/?cls=Blob&kv=7", "http://files.example/?cls=Blob&amp;kv=7"},
+    };
+    for (const auto& C : Cases) {
+        TAddressField Field(C.Address);
+        auto* Label = New<TextLabel>().release();
+        Label->CreateAsChild(Doc.get(), "File");
+        Label->EditDesign().fDataField = "NOTES";
+        Label->IsVariant = true;
+        Label->DBField = &Field;
+        THTMLCanvas Canvas(nullptr, Doc.get());
+        Canvas.OpenDocument();
+        Label->Draw(Canvas);
+        const std::string Out = Canvas.Text();
+        EXPECT_NE(Out.find("href=\"" + std::string(C.Href) + "\""), std::string::npos) << C.Address << "\n" << Out;
+        Label->DBField = nullptr;
+    }
+    SetBaseURLHook(CatalogBaseURL);
+    Info("NOTES").DataType = gdtText;
 }
 
 // Labels bound to a hyperlink-text field: "display#URL" split at the first "#", the display text

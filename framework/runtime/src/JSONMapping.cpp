@@ -320,6 +320,10 @@ void ReadFieldJSON(TSerializable& O, const TFieldInfo& F, const TJSONObject& J) 
     const TJSONValue* V = J.if_contains(boost::json::string_view(F.Name.data(), F.Name.size()));
     if (!V && F.JSONReadWhenPresent())
         return;
+    // A single-valued field never takes a list or an object, not even as its text.
+    if (V && F.Kind < TFieldKind::fkObject && (V->is_array() || V->is_object()))
+        throw EConvertError("Field " + std::string(F.Name) + " takes a single value, not a JSON " +
+                            (V->is_array() ? "list" : "object"));
     switch (F.Kind) {
     case TFieldKind::fkString:
         F.Set<std::string>(O, JSONObjectToString(V));

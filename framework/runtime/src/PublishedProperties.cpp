@@ -1,8 +1,10 @@
 #include <ombrel/PublishedProperties.h>
 
+#include <ombrel/FacadeDates.h>
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FacadeText.h>
 #include <ombrel/FieldTable.h>
+#include <ombrel/FrameworkUtils.h>
 #include <ombrel/IntegerConsts.h>
 #include <ombrel/Serializable.h>
 #include <ombrel/Variant.h>
@@ -66,6 +68,40 @@ void SetVariant(TSerializable& Instance, const TFieldInfo& F, const Variant& V) 
     }
 }
 
+// A date, time or date-time from a number of days or from the texts the serialisers write:
+// the XML form of the field's kind ("" for none) or the plain form.
+TDateTime TextToMoment(const TFieldInfo& F, std::string_view Value) {
+    double Days = 0;
+    if (TryStrToFloat(Value, Days))
+        return Days;
+    if (Value.empty() && F.Kind != TFieldKind::fkTime)
+        return 0;
+    // The XML readers never raise, so a text counts only when it writes back the same.
+    TDateTime Dt = 0;
+    switch (F.Kind) {
+    case TFieldKind::fkDate:
+        Dt = XMLToDate(Value);
+        if (DateToXML(Dt) == Value)
+            return Dt;
+        break;
+    case TFieldKind::fkTime:
+        Dt = XMLToTime(Value);
+        if (TimeToXML(Dt) == Value)
+            return Dt;
+        break;
+    default:
+        Dt = XMLToDateTime(Value);
+        if (DateTimeToXML(Dt) == Value)
+            return Dt;
+        break;
+    }
+    try {
+        return F.Kind == TFieldKind::fkTime ? StrToTime(Value) : StrToDateTime(Value);
+    } catch (const EConvertError&) {
+        throw EConvertError("'" + std::string(Value) + "' is not a date or time for property " + std::string(F.Name));
+    }
+}
+
 } // namespace
 
 void SetOrdinalPropValue(TSerializable& Instance, const TFieldInfo& F, std::int64_t Ordinal, std::string_view Text) {
@@ -110,6 +146,11 @@ void SetStrPropValue(TSerializable& Instance, std::string_view PropName, std::st
         SetOrdinalPropValue(Instance, F, Ordinal, Value);
         return;
     }
+    case TFieldKind::fkDateTime:
+    case TFieldKind::fkDate:
+    case TFieldKind::fkTime:
+        F.Ref<TDateTime>(Instance) = TextToMoment(F, Value);
+        return;
     default:
         break;
     }

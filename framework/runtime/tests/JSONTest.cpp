@@ -268,6 +268,26 @@ TEST(JSONRoundTrip, WrongShapesRaise) {
     EXPECT_THROW(R->DeSerializeJSON(*O), EConvertError);
 }
 
+TEST(JSONRoundTrip, ListsAndObjectsForSingleValuesRaiseNamingTheField) {
+    TOwned<TRecord> R = New<TRecord>();
+    const char* Fields[] = {"Name", "Count", "Active", "Ratio", "Price", "Changed",
+                            "Day",  "Hour",  "State",  "Big",   "Money"};
+    for (const char* Field : Fields) {
+        for (const char* Value : {"[]", "[1]", "{}", "{\"a\":\"b\"}"}) {
+            std::optional<TJSONObject> O = JSON::Parse("{\"" + std::string(Field) + "\":" + Value + "}");
+            ASSERT_TRUE(O);
+            try {
+                R->DeSerializeJSON(*O);
+                ADD_FAILURE() << Field << " took " << Value;
+            } catch (const EConvertError& E) {
+                const std::string Expected = "Field " + std::string(Field) + " takes a single value, not a JSON " +
+                                             (Value[0] == '[' ? "list" : "object");
+                EXPECT_EQ(E.Message(), Expected);
+            }
+        }
+    }
+}
+
 // A catalogue-like record: a manufactured part with its maker, price breaks and documents.
 enum class TLifecycle : std::uint8_t { lcActive, lcNotRecommended, lcObsolete };
 

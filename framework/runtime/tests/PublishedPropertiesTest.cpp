@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ombrel/FacadeDates.h>
+#include <ombrel/FrameworkUtils.h>
 #include <ombrel/IdentMaps.h>
 #include <ombrel/PublishedProperties.h>
 
@@ -77,6 +79,64 @@ TEST(PublishedProperties, BadTextsLeaveTheFieldAlone) {
     EXPECT_EQ(R->Money.Scaled, 10000);
     EXPECT_EQ(R->State, TState::psUsed);
     EXPECT_EQ(R->Active, 1);
+}
+
+TEST(PublishedProperties, DateTimeFieldsReadBackTheTextsTheSerialisersWrite) {
+    const TDateTime Day = EncodeDate(2015, 12, 7);
+    const TDateTime Hour = EncodeTime(13, 45, 0, 250);
+    const TDateTime Whole = EncodeTime(13, 45, 0, 0);
+    auto R = New<TRecord>();
+    struct {
+        const char* Field;
+        std::string Text;
+        TDateTime Expected;
+    } const Cases[] = {
+        {"Changed", DateTimeToXML(Day + Hour), Day + Hour},
+        {"Changed", FormatDateTime("yyyy/mm/dd hh:mm:ss", Day + Whole), Day + Whole},
+        {"Changed", DateTimeToXML(0), 0},
+        {"Changed", "42000.5", 42000.5},
+        {"Day", DateToXML(Day), Day},
+        {"Day", FormatDateTime("yyyy/mm/dd hh:mm:ss", Day), Day},
+        {"Day", DateToXML(0), 0},
+        {"Hour", TimeToXML(Hour), Hour},
+        {"Hour", TimeToXML(0), 0},
+        {"Hour", TimeToStr(Whole), Whole},
+        {"Hour", "0.25", 0.25},
+    };
+    for (const auto& C : Cases) {
+        SetStrPropValue(*R, C.Field, C.Text);
+        const std::string_view Field = C.Field;
+        const TDateTime Got = Field == "Changed" ? R->Changed : Field == "Day" ? R->Day : R->Hour;
+        EXPECT_NEAR(Got, C.Expected, 1e-9) << C.Field << " " << C.Text;
+    }
+}
+
+TEST(PublishedProperties, OtherDateTimeTextsRaiseNamingFieldAndText) {
+    auto R = New<TRecord>();
+    R->Changed = 1;
+    R->Day = 2;
+    R->Hour = 0.5;
+    struct {
+        const char* Field;
+        const char* Text;
+    } const Cases[] = {
+        {"Changed", "yesterday"},   {"Changed", "2015-13-45T10:00:00.000Z"},
+        {"Changed", "2015-12-07T"}, {"Day", "2015-12-32T"},
+        {"Day", "7 Dec"},           {"Hour", "25:00:00.000Z"},
+        {"Hour", "noon"},           {"Hour", ""},
+        {"Changed", "\xff\xfe"},
+    };
+    for (const auto& C : Cases) {
+        try {
+            SetStrPropValue(*R, C.Field, C.Text);
+            ADD_FAILURE() << C.Field << " took " << C.Text;
+        } catch (const EConvertError& E) {
+            EXPECT_EQ(E.Message(), "'" + std::string(C.Text) + "' is not a date or time for property " + C.Field);
+        }
+    }
+    EXPECT_EQ(R->Changed, 1);
+    EXPECT_EQ(R->Day, 2);
+    EXPECT_EQ(R->Hour, 0.5);
 }
 
 TEST(PublishedProperties, UnknownNamesAndObjectKindsAreRefused) {
