@@ -48,14 +48,16 @@ struct Uploaders : ::testing::Test {
 
 TEST_F(Uploaders, TheHiddenFieldsNameTheControlDocumentTableAndField) {
     const std::string Out = Html();
-    EXPECT_NE(Out.find("<input type=\"hidden\" name=\"YRQ$CTRL_NAME\" id=\"YRQ$CTRL_NAME\" value=\"Up1\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$FORM_NAME\" id=\"YRQ$FORM_NAME\" value=\"Orders\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$TABLE_NAME\" id=\"YRQ$TABLE_NAME\" value=\"ORDERS\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$FIELD_NAME\" id=\"YRQ$FIELD_NAME\" value=\"Photo\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$KEY_FIELD_NAME\" id=\"YRQ$KEY_FIELD_NAME\" value=\"\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$KEY_FIELD_VALUE\" id=\"YRQ$KEY_FIELD_VALUE\" "
-                       "value=\"\"/>\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        Out.find(
+            "<input type=\"hidden\" name=\"YRQ$CTRL_NAME\" id=\"Orders_Up1YRQ$CTRL_NAME\" value=\"Up1\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$FORM_NAME\" id=\"Orders_Up1YRQ$FORM_NAME\" value=\"Orders\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$TABLE_NAME\" id=\"Orders_Up1YRQ$TABLE_NAME\" value=\"ORDERS\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$FIELD_NAME\" id=\"Orders_Up1YRQ$FIELD_NAME\" value=\"Photo\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$KEY_FIELD_NAME\" id=\"Orders_Up1YRQ$KEY_FIELD_NAME\" value=\"\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$KEY_FIELD_VALUE\" id=\"Orders_Up1YRQ$KEY_FIELD_VALUE\" "
+            "value=\"\"/>\r\n"),
+        std::string::npos)
         << Out;
     EXPECT_EQ(Out.rfind("<form target=\"Orders_Up1IFrame\"  id=\"Orders_Up1Form\"  method=\"POST\" "
                         "enctype=\"multipart/form-data\" action=\"\">\r\n",
@@ -80,9 +82,14 @@ TEST_F(Uploaders, TheFormPostsIntoItsFrameWhateverTheRowAndInstance) {
         Doc->fInstanceName = C.Instance;
         const std::string Out = Html();
         EXPECT_EQ(Values(Out, "target"), std::vector<std::string>{C.Frame}) << Out;
-        const std::vector<std::string> Ids = Values(Out, "id");
-        ASSERT_FALSE(Ids.empty());
-        EXPECT_EQ(Ids.back(), C.Frame) << Out;
+        // Every id, the hidden fields' too, carries the instance, so repeated uploaders stay apart.
+        const std::string Control = std::string(C.Frame).substr(0, std::string(C.Frame).size() - 6);
+        std::vector<std::string> Expected{Control + "Form"};
+        for (const char* Field : {"CTRL_NAME", "FORM_NAME", "TABLE_NAME", "FIELD_NAME", "KEY_FIELD_NAME",
+                                  "KEY_FIELD_VALUE", "UPLOADCONTENT"})
+            Expected.push_back(Control + "YRQ$" + Field);
+        Expected.push_back(C.Frame);
+        EXPECT_EQ(Values(Out, "id"), Expected) << Out;
         EXPECT_EQ(Values(Out, "name").back(), C.Frame) << Out;
     }
 }
