@@ -3,6 +3,7 @@
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/WebButtons.h>
+#include <ombrel/WebContainers.h>
 #include <ombrel/WebDocument.h>
 #include <ombrel/WebUploader.h>
 
@@ -74,23 +75,31 @@ TEST_F(Uploaders, TheHiddenFieldsNameTheControlDocumentTableAndField) {
 }
 
 TEST_F(Uploaders, TheFormPostsIntoItsFrameWhateverTheRowAndInstance) {
+    auto* Band = New<Container>().release();
+    Band->CreateAsChild(Doc.get(), "Detail");
     struct {
         const char* Instance;
-        const char* Frame;
-    } Cases[] = {{"Orders", "Orders_Up1IFrame"}, {"Second_2", "Second_2_Up1IFrame"}, {"", "_Up1IFrame"}};
+        std::int32_t Line;         // of the detail band the uploader is in; 0: in no band
+        const char *Control, *Row; // the id is Control, the part's suffix, then Row
+    } Cases[] = {
+        {"Orders", 0, "Orders_Up1", ""},   {"Second_2", 0, "Second_2_Up1", ""}, {"", 0, "_Up1", ""},
+        {"Orders", 2, "Orders_Up1", "_2"}, {"Orders", 3, "Orders_Up1", "_3"},
+    };
     for (const auto& C : Cases) {
         Doc->fInstanceName = C.Instance;
+        Up->OwnerBand = C.Line ? Band : nullptr;
+        Doc->ProcessedLineNos[btDetail] = C.Line;
         const std::string Out = Html();
-        EXPECT_EQ(Values(Out, "target"), std::vector<std::string>{C.Frame}) << Out;
-        // Every id, the hidden fields' too, carries the instance, so repeated uploaders stay apart.
-        const std::string Control = std::string(C.Frame).substr(0, std::string(C.Frame).size() - 6);
-        std::vector<std::string> Expected{Control + "Form"};
+        const std::string Frame = C.Control + std::string("IFrame") + C.Row;
+        EXPECT_EQ(Values(Out, "target"), std::vector<std::string>{Frame}) << Out;
+        // Every id, the hidden fields' too, carries the instance and row, so repeated uploaders stay apart.
+        std::vector<std::string> Expected{C.Control + std::string("Form") + C.Row};
         for (const char* Field : {"CTRL_NAME", "FORM_NAME", "TABLE_NAME", "FIELD_NAME", "KEY_FIELD_NAME",
                                   "KEY_FIELD_VALUE", "UPLOADCONTENT"})
-            Expected.push_back(Control + "YRQ$" + Field);
-        Expected.push_back(C.Frame);
+            Expected.push_back(C.Control + std::string("YRQ$") + Field + C.Row);
+        Expected.push_back(Frame);
         EXPECT_EQ(Values(Out, "id"), Expected) << Out;
-        EXPECT_EQ(Values(Out, "name").back(), C.Frame) << Out;
+        EXPECT_EQ(Values(Out, "name").back(), Frame) << Out;
     }
 }
 
