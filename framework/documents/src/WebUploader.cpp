@@ -37,10 +37,11 @@ void FileUploader::RenderControlHTML(TWebCanvas& Canvas) {
         {"YRQ$TABLE_NAME", &TableName},  {"YRQ$FIELD_NAME", &Design().fDataField},
         {"YRQ$KEY_FIELD_NAME", nullptr}, {"YRQ$KEY_FIELD_VALUE", nullptr},
     };
+    // The ids carry the control's row and instance, so uploaders repeated in a form stay apart.
     for (const auto& [FieldName, Value] : Fields)
         Canvas.WritelnString("<input" + HtmlAttribute("type", "hidden") + HtmlAttribute("name", FieldName) +
-                             HtmlAttribute("id", FieldName) + HtmlAttribute("value", Value ? EnQuote(*Value) : "") +
-                             "/>");
+                             HtmlAttribute("id", EnQuote(GetControlID(FieldName))) +
+                             HtmlAttribute("value", Value ? EnQuote(*Value) : "") + "/>");
 
     THtmlStyler Inner;
     Inner.AddString("background", "transparent");

@@ -3,6 +3,7 @@
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/WebButtons.h>
+#include <ombrel/WebContainers.h>
 #include <ombrel/WebDocument.h>
 #include <ombrel/WebUploader.h>
 
@@ -48,14 +49,16 @@ struct Uploaders : ::testing::Test {
 
 TEST_F(Uploaders, TheHiddenFieldsNameTheControlDocumentTableAndField) {
     const std::string Out = Html();
-    EXPECT_NE(Out.find("<input type=\"hidden\" name=\"YRQ$CTRL_NAME\" id=\"YRQ$CTRL_NAME\" value=\"Up1\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$FORM_NAME\" id=\"YRQ$FORM_NAME\" value=\"Orders\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$TABLE_NAME\" id=\"YRQ$TABLE_NAME\" value=\"ORDERS\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$FIELD_NAME\" id=\"YRQ$FIELD_NAME\" value=\"Photo\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$KEY_FIELD_NAME\" id=\"YRQ$KEY_FIELD_NAME\" value=\"\"/>\r\n"
-                       "<input type=\"hidden\" name=\"YRQ$KEY_FIELD_VALUE\" id=\"YRQ$KEY_FIELD_VALUE\" "
-                       "value=\"\"/>\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        Out.find(
+            "<input type=\"hidden\" name=\"YRQ$CTRL_NAME\" id=\"Orders_Up1YRQ$CTRL_NAME\" value=\"Up1\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$FORM_NAME\" id=\"Orders_Up1YRQ$FORM_NAME\" value=\"Orders\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$TABLE_NAME\" id=\"Orders_Up1YRQ$TABLE_NAME\" value=\"ORDERS\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$FIELD_NAME\" id=\"Orders_Up1YRQ$FIELD_NAME\" value=\"Photo\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$KEY_FIELD_NAME\" id=\"Orders_Up1YRQ$KEY_FIELD_NAME\" value=\"\"/>\r\n"
+            "<input type=\"hidden\" name=\"YRQ$KEY_FIELD_VALUE\" id=\"Orders_Up1YRQ$KEY_FIELD_VALUE\" "
+            "value=\"\"/>\r\n"),
+        std::string::npos)
         << Out;
     EXPECT_EQ(Out.rfind("<form target=\"Orders_Up1IFrame\"  id=\"Orders_Up1Form\"  method=\"POST\" "
                         "enctype=\"multipart/form-data\" action=\"\">\r\n",
@@ -72,18 +75,31 @@ TEST_F(Uploaders, TheHiddenFieldsNameTheControlDocumentTableAndField) {
 }
 
 TEST_F(Uploaders, TheFormPostsIntoItsFrameWhateverTheRowAndInstance) {
+    auto* Band = New<Container>().release();
+    Band->CreateAsChild(Doc.get(), "Detail");
     struct {
         const char* Instance;
-        const char* Frame;
-    } Cases[] = {{"Orders", "Orders_Up1IFrame"}, {"Second_2", "Second_2_Up1IFrame"}, {"", "_Up1IFrame"}};
+        std::int32_t Line;         // of the detail band the uploader is in; 0: in no band
+        const char *Control, *Row; // the id is Control, the part's suffix, then Row
+    } Cases[] = {
+        {"Orders", 0, "Orders_Up1", ""},   {"Second_2", 0, "Second_2_Up1", ""}, {"", 0, "_Up1", ""},
+        {"Orders", 2, "Orders_Up1", "_2"}, {"Orders", 3, "Orders_Up1", "_3"},
+    };
     for (const auto& C : Cases) {
         Doc->fInstanceName = C.Instance;
+        Up->OwnerBand = C.Line ? Band : nullptr;
+        Doc->ProcessedLineNos[btDetail] = C.Line;
         const std::string Out = Html();
-        EXPECT_EQ(Values(Out, "target"), std::vector<std::string>{C.Frame}) << Out;
-        const std::vector<std::string> Ids = Values(Out, "id");
-        ASSERT_FALSE(Ids.empty());
-        EXPECT_EQ(Ids.back(), C.Frame) << Out;
-        EXPECT_EQ(Values(Out, "name").back(), C.Frame) << Out;
+        const std::string Frame = C.Control + std::string("IFrame") + C.Row;
+        EXPECT_EQ(Values(Out, "target"), std::vector<std::string>{Frame}) << Out;
+        // Every id, the hidden fields' too, carries the instance and row, so repeated uploaders stay apart.
+        std::vector<std::string> Expected{C.Control + std::string("Form") + C.Row};
+        for (const char* Field : {"CTRL_NAME", "FORM_NAME", "TABLE_NAME", "FIELD_NAME", "KEY_FIELD_NAME",
+                                  "KEY_FIELD_VALUE", "UPLOADCONTENT"})
+            Expected.push_back(C.Control + std::string("YRQ$") + Field + C.Row);
+        Expected.push_back(Frame);
+        EXPECT_EQ(Values(Out, "id"), Expected) << Out;
+        EXPECT_EQ(Values(Out, "name").back(), Frame) << Out;
     }
 }
 

@@ -168,5 +168,18 @@ TEST_F(DBFileBlobOnDisk, FilesGetFreeNamesAndNeverLeaveTheBlobFolder) {
     EXPECT_FALSE(std::filesystem::exists(Root.Dir / "blobs" / "b.txt"));
 }
 
+TEST_F(DBFileBlobOnDisk, ABlobPathNamingTheRootIsNotWrittenTo) {
+    for (const char* Path : {"", ".", "/", "blobs/.."}) {
+        Column.BlobPath = Path;
+        std::string Stream;
+        TDBFileBlob Blob(Stream, Column, false, false);
+        std::string Bytes = "<p>page</p>";
+        Blob.LoadFromFile("page.html", &Bytes);
+        EXPECT_FALSE(Blob.SaveToDBField(nullptr)) << Path;
+        EXPECT_EQ(Stream, "") << Path;
+        EXPECT_FALSE(std::filesystem::exists(Root.Dir / "page.html")) << Path;
+    }
+}
+
 } // namespace
 } // namespace ombrel

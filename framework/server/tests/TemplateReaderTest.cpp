@@ -89,6 +89,28 @@ TEST(TemplateReader, AttributesAndPropertyElementsSetPublishedValuesThroughPaths
     EXPECT_EQ(Sheet->Pen->Name, "thin");
 }
 
+TEST(TemplateReader, AttributeValuesHaveTheirEntitiesDecoded) {
+    struct Case {
+        const char* Raw;
+        const char* Caption;
+    } const Cases[] = {
+        {"PART_ID &lt;= 100", "PART_ID <= 100"},
+        {"a &amp;&amp; b &gt; c", "a && b > c"},
+        {"&quot;quoted&quot;", "quoted"}, // decoded first, then cleaned as a value
+        {"it&apos;s", "it's"},
+        {"&#65;&#x42;&#xe9;", "AB\xC3\xA9"},
+        {"&amp;lt;", "&lt;"},
+        {"x.php?a=1&b=2", "x.php?a=1&b=2"},
+        {"&unknown; &#0; &#xD800; &#65", "&unknown; &#0; &#xD800; &#65"},
+        {"&", "&"},
+    };
+    for (const Case& C : Cases) {
+        auto Sheet = Read("<yrq:object Caption=\"" + std::string(C.Raw) + "\" Pen.Name='" + C.Raw + "'/>");
+        EXPECT_EQ(Sheet->Caption, C.Caption) << C.Raw;
+        EXPECT_EQ(Sheet->Pen->Name, C.Caption) << C.Raw;
+    }
+}
+
 TEST(TemplateReader, IntSizedEnumerationsTakeMemberNamesOrOrdinalsOnly) {
     struct Case {
         const char* Value;

@@ -246,6 +246,23 @@ TEST_F(UploadHandler, DocumentColumnsKeepTheFileInAContainer) {
     EXPECT_EQ(Read(Root.Dir / "blobs" / "evil.pdf"), cPngBytes);
 }
 
+TEST_F(UploadHandler, OnDiskColumnsWithoutAFolderBelowTheRootAreRefused) {
+    TDBFieldInfo* Linked = nullptr;
+    for (const auto& Field : Catalog().GetProperty_TableData("Parts")->Fields)
+        if (Field->Name == "LINKED")
+            Linked = Field.get();
+    ASSERT_NE(Linked, nullptr);
+    const std::string Message = "The column \\\"LINKED\\\" has no blob folder below the root directory";
+    for (const char* Path : {"", ".", "./", "/", "sub/..", "blobs/..", "\\"}) {
+        Linked->BlobPath = Path;
+        auto Before = FilesBelow(Root.Dir);
+        EXPECT_EQ(Upload(ColumnForm("Parts", "LINKED", "PART_ID", "P1", "page.html")).Body, Reply(false, Message))
+            << Path;
+        EXPECT_TRUE(Added(Before).empty()) << Path;
+    }
+    EXPECT_TRUE(Connector().Statements().empty());
+}
+
 TEST_F(UploadHandler, TheApplicationsEventCanTakeOver) {
     XApp().OnBeforeUploadFinalize = [](TUploadData& Data, THttpResponse& Response, bool& DoProceed) {
         Response.Content += "/*" + Data.GetParam("YRQ$FILE_NAME") + "*/\r\n";

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -66,5 +67,12 @@ private:
 
 // The file-container column types.
 bool IsFileContainerType(TGenericDBDataType DataType);
+
+// The folder an on-disk column keeps its files in, resolved; empty for an embedding column and
+// for a blob path naming the root itself, where nothing uploaded is written or served as a page.
+std::filesystem::path ColumnBlobFolder(const TDBFieldInfo& Column);
+// Raises "The column <name> has no blob folder below the root directory" for an on-disk column
+// whose ColumnBlobFolder is empty.
+void CheckColumnBlobFolder(const TDBFieldInfo& Column);
 
 } // namespace ombrel

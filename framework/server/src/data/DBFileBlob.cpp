@@ -63,6 +63,29 @@ bool IsFileContainerType(TGenericDBDataType DataType) {
            DataType == gdtLinkedMultiMedia || DataType == gdtDocument || DataType == gdtLinkedDocument;
 }
 
+std::filesystem::path ColumnBlobFolder(const TDBFieldInfo& Column) {
+    namespace fs = std::filesystem;
+    if (Column.BlobIsEmbedded)
+        return {};
+    std::error_code Error;
+    auto Resolve = [&Error](const std::string& Path) {
+        fs::path Resolved = fs::weakly_canonical(CorrectFileSeparator(Path), Error);
+        return Resolved.has_filename() ? Resolved : Resolved.parent_path();
+    };
+    // Joined as the linked files' paths are, so an absolute-looking path stays below the root.
+    std::string Root = IncludeTrailingPathDelimiter(Catalog().URLRoot);
+    fs::path RootFolder = Resolve(Root);
+    fs::path Folder = Error ? fs::path() : Resolve(Root + Column.BlobPath);
+    if (Error || Folder == RootFolder)
+        return {};
+    return Folder;
+}
+
+void CheckColumnBlobFolder(const TDBFieldInfo& Column) {
+    if (!Column.BlobIsEmbedded && ColumnBlobFolder(Column).empty())
+        throw Exception("The column \"" + Column.Name + "\" has no blob folder below the root directory");
+}
+
 TDBFileBlob::TDBFileBlob(std::string& ABlobStream, const TDBFieldInfo& FieldInfo, bool Load, bool LoadHeaderOnly)
     : LastModified(Now()), CreationDate(LastModified), DBFieldInfo(FieldInfo), BlobStream(ABlobStream) {
     if (Load)
@@ -226,6 +249,7 @@ bool TDBFileBlob::SaveToDBField(const TDBFileBlob* Previous) {
         return true;
     try {
         if (!Embedded()) {
+            CheckColumnBlobFolder(DBFieldInfo);
             std::string Path = LinkedfileNameFullPath();
             if (Path.empty())
                 throw Exception("The linked file " + LinkedFileName + " lies outside the blob folder");

@@ -37,15 +37,12 @@ bool IsUploadedFile(const std::string& FileName) {
     } catch (const EUploadError&) {
         // No upload folder: no file of it is served.
     }
-    auto& Cat = Catalog();
-    std::error_code Error;
-    fs::path Root = fs::weakly_canonical(fs::path(Cat.URLRoot), Error);
-    for (const TTableData* Table : Cat.TableDataList)
+    for (const TTableData* Table : Catalog().TableDataList)
         for (const auto& Field : Table->Fields) {
-            if (Field->BlobIsEmbedded || !IsFileContainerType(Field->DataType) || Field->BlobPath.empty())
+            if (!IsFileContainerType(Field->DataType))
                 continue;
-            fs::path Folder = fs::weakly_canonical(Root / ReplaceString(Field->BlobPath, "\\", "/"), Error);
-            if (!Error && Folder != Root && IsBelow(FileName, Folder))
+            fs::path Folder = ColumnBlobFolder(*Field);
+            if (!Folder.empty() && IsBelow(FileName, Folder))
                 return true;
         }
     return false;

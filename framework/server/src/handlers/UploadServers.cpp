@@ -145,6 +145,8 @@ void TAbstractUploadServer::UploadFile() {
             throw Exception("Table \"" + SourceTableName + "\" is not catalogued");
         FColumn = &CataloguedColumn(*FTable, SourceFieldName, false);
         FKey = &CataloguedColumn(*FTable, UploadData.GetParam("YRQ$KEY_FIELD_NAME"), false);
+        if (IsFileContainerType(FColumn->DataType))
+            CheckColumnBlobFolder(*FColumn);
         std::string BlobStream;
         if (PrepareBlobStream(BlobStream, UploadData.fData, *FColumn, UploadData) && SaveBlobStream(BlobStream))
             UploadData.fSaved = true;

@@ -8,6 +8,7 @@
 #include <ombrel/Serializable.h>
 #include <ombrel/StringList.h>
 #include <ombrel/XMLDocument.h>
+#include <ombrel/XmlText.h>
 
 namespace ombrel {
 
@@ -84,8 +85,9 @@ void TReader::SetProperty(TSerializable& Root, std::string_view Path, std::strin
 void TReader::ReadProperties(TSerializable& Object, const TXMLElement& Element) {
     for (std::int32_t i = 0; i < Element.AttributesCount(); ++i) {
         const TXMLAttribute& a = *Element.AttributeByIndex(i);
+        // The document keeps attribute values as written; their entities are decoded here.
         if (a.AttributeName.find(':') == std::string::npos)
-            SetProperty(Object, a.AttributeName, a.AttributeData);
+            SetProperty(Object, a.AttributeName, DeQuote(a.AttributeData));
     }
     for (std::int32_t i = 0; i < Element.ChildCount(); ++i) {
         const TXMLElement& Child = *Element.ChildByIndex(i);
