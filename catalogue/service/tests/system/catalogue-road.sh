@@ -43,18 +43,8 @@ fail() {
   exit 1
 }
 
-# A TCP port on 127.0.0.1 that nothing listens on.
-free_port() {
-  local port
-  for _ in $(seq 1 100); do
-    port=$((20000 + RANDOM % 40000))
-    if [[ -z $(ss -ltnH "sport = :$port" 2>/dev/null) ]]; then
-      echo "$port"
-      return 0
-    fi
-  done
-  fail "no free port found"
-}
+# shellcheck source=../../../../scripts/free-port.sh
+source "$top/scripts/free-port.sh"
 
 # The HTTP status of a GET of PATH on PORT, 000 when nothing answers.
 http_status() {
@@ -186,7 +176,7 @@ road_start() {
       fail "ombrel-dbtool could not make the database: $(tail -n 5 "$state/dbtool.log")"
   fi
 
-  [[ -n $port ]] || port=$(free_port)
+  [[ -n $port ]] || port=$(free_port "$build") || fail "no free port found"
   [[ -z $(ss -ltnH "sport = :$port" 2>/dev/null) ]] || fail "port $port is taken"
   local pid logs
   if [[ $road == host-* ]]; then
