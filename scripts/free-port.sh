@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that start servers.
 # free_port BUILD: prints a TCP port on 127.0.0.1 for a server about to start. From the tests'
 # allocator when BUILD has it (BUILD/tests/ombrel-test-port): the port is claimed until the server
