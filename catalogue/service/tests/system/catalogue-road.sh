@@ -237,7 +237,8 @@ road_start() {
 # and a worker stays busy a moment after its reply has gone, while its client may already be
 # sending the next request, so each connection may hold two workers at once.
 # As root its children serve as nobody, who is given the root, the data folder and LocalOrrin.ini
-# (moved by apache_stage to where nobody reaches them) and the library LIBRARY.
+# (moved by apache_stage to where nobody reaches them) and the library LIBRARY. The folder above
+# the root is the document root: the children walk the path of every request below it.
 apache_start() {
   local state=$1 root=$2 data=$3 ini=$4 build=$5 library=$6 port=$7 threads=${8:-}
   local apache=/usr/sbin/apache2 modules=/usr/lib/apache2/modules
@@ -255,7 +256,8 @@ apache_start() {
   fi
   sed -e "s|@STATE_DIR@|$conf_dir|g" -e "s|@PORT@|$port|g" -e "s|@USER@|$user|g" -e "s|@GROUP@|$group|g" \
     -e "s|@APACHE_MODULES_DIR@|$modules|g" -e "s|@MOD_OMBREL@|$build/lib/mod_ombrel.so|g" -e "s|@ROOT@|$root|g" \
-    -e "s|@LIBRARY@|$library|g" "$top/hosts/apache/apache2.conf.in" >"$conf_dir/apache2.conf"
+    -e "s|@LIBRARY@|$library|g" -e "s|^DocumentRoot .*|DocumentRoot \"${root%/*}\"|" \
+    "$top/hosts/apache/apache2.conf.in" >"$conf_dir/apache2.conf"
   if [[ -n $threads ]]; then
     sed -i -E "s/^(ThreadLimit|ThreadsPerChild|MaxRequestWorkers|MaxSpareThreads) [0-9]+$/\1 $((threads * 2))/" \
       "$conf_dir/apache2.conf"
