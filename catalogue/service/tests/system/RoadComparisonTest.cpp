@@ -106,10 +106,10 @@ TEST(RoadComparison, OmbrelHostAnswersTheWalkThroughAsApacheDoes) {
     const fs::path State = FreshStateFolder("road-comparison");
     const TServedFolder Sample(State / "sample");
     std::string Output;
-    ASSERT_EQ(RunShell("'" + (SourceDir() / "odbcsupplier/demo/make-sample").string() + "' '" +
-                           Sample.Path().string() + "'",
-                       Output),
-              0)
+    ASSERT_EQ(
+        RunShell("'" + (SourceDir() / "odbcsupplier/demo/make-sample").string() + "' '" + Sample.Path().string() + "'",
+                 Output),
+        0)
         << Output;
     TIdentityStandIn StandIn(State / "services");
     ASSERT_TRUE(StandIn.Start());
