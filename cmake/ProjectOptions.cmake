@@ -20,6 +20,18 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# LLVM's linker: the build links well over a hundred test programs and libraries with debug
+# information, several times faster than with the system's default linker.
+find_program(OMBREL_LLD ld.lld)
+if(OMBREL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# The sanitizer builds keep line tables only (-g1): their reports still give file and line, and
+# they compile about a quarter faster than with full debug information.
+if(OMBREL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-g1)
+endif()
 if(OMBREL_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

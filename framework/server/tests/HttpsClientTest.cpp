@@ -1,7 +1,7 @@
 // The outgoing client over TLS, against a local "openssl s_server" with a certificate of a test
 // authority made here: verified with that authority, refused without it or for another name.
 #include <ombrel/HttpClient.h>
-#include <ombrel/PortTest.h>
+#include <TestPorts.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@ extern char** environ;
 namespace ombrel {
 namespace {
 
+using host::testing::FreePort;
+
 namespace fs = std::filesystem;
 
 bool Shell(const std::string& Command) { return std::system(Command.c_str()) == 0; }
@@ -35,12 +37,6 @@ bool Accepts(int Port) {
     bool Ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
     close(s);
     return Ok;
-}
-
-int FreePort() {
-    for (int Port = 20000 + getpid() % 20000;; ++Port)
-        if (IsPortFree(Port, false))
-            return Port;
 }
 
 // A test authority, a server certificate it signs for SubjectAltName, and s_server serving it.

@@ -61,18 +61,6 @@ std::string THttpReply::Header(const std::string& Name) const {
 
 bool THttpReply::Chunked() const { return strcasecmp(Header("Transfer-Encoding").c_str(), "chunked") == 0; }
 
-int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t Len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &Len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 TClientConnection::TClientConnection(int Port) : FSocket(Connect(Port)) {}
 
 TClientConnection::~TClientConnection() { close(FSocket); }

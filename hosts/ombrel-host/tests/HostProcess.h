@@ -2,6 +2,8 @@
 // HTTP/1.1 client for it: one request per connection, or a kept connection read reply by reply.
 #pragma once
 
+#include "TestPorts.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -16,9 +18,6 @@ struct THttpReply {
     std::string Header(const std::string& Name) const;
     bool Chunked() const;
 };
-
-// A free TCP port on 127.0.0.1.
-int FreePort();
 
 // A connection to 127.0.0.1:Port carrying raw requests; replies are read one at a time by their
 // framing (Content-Length, chunks, or the end of the connection). Used by one thread.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +30,26 @@ fs::path FreshStateFolder(const std::string& Name) {
     fs::remove_all(Folder);
     fs::create_directories(Folder);
     return Folder;
+}
+
+TServedFolder::TServedFolder(fs::path Folder) : FPath(std::move(Folder)) {
+    if (geteuid() != 0) {
+        fs::create_directories(FPath);
+        return;
+    }
+    std::string Template = (fs::temp_directory_path() / "ombrel-served-XXXXXX").string();
+    if (!mkdtemp(Template.data()))
+        throw std::runtime_error("cannot make a folder in " + fs::temp_directory_path().string());
+    fs::permissions(Template, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    FPath = Template;
+    FOwned = true;
+}
+
+TServedFolder::~TServedFolder() {
+    std::error_code Ignored;
+    if (FOwned)
+        fs::remove_all(FPath, Ignored);
 }
 
 namespace {

@@ -23,6 +23,22 @@ std::filesystem::path RoadScript();
 // A fresh folder below <build>/system-tests for one test's state.
 std::filesystem::path FreshStateFolder(const std::string& Name);
 
+// A folder for files a served catalogue reads besides its root (a supplier's sample database):
+// Folder itself, or, run as root, a new folder of the temporary folder that Apache's children (user
+// nobody) reach even when the checkout is closed to them, removed when the object goes.
+class TServedFolder {
+public:
+    explicit TServedFolder(std::filesystem::path Folder);
+    ~TServedFolder();
+    TServedFolder(const TServedFolder&) = delete;
+    TServedFolder& operator=(const TServedFolder&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+    bool FOwned = false;
+};
+
 // Runs a command line through bash; its exit code, and its output (stdout and stderr) in Output.
 int RunShell(const std::string& Command, std::string& Output, int TimeoutSeconds = 600);
 

@@ -1,6 +1,6 @@
 // scripts/demo as a new user meets it: it serves, prints a walk-through whose lines, run as
 // printed in a second shell, sign in, add LM358DR and read its prices from both suppliers; a
-// second run starts on the kept database (on another port while 8080 is held) and repeats its
+// second run starts on the kept database (on another port while its port is held) and repeats its
 // set-up; Ctrl-C ends it with exit code 0 and no listener left; a start that cannot work says why.
 #include "CatalogueRoad.h"
 
@@ -100,11 +100,12 @@ int StandInPid() {
     return Pid.empty() ? 0 : std::stoi(Pid);
 }
 
-TDemoRun RunDemo(const fs::path& State) {
+TDemoRun RunDemo(const fs::path& State, int PreferredPort) {
     TDemoRun Run;
     // A stand-in that ran before the demo is left running; one the demo started ends with it.
     const bool StandInBefore = StandInPid() != 0;
-    TScriptProcess Demo(SourceDir() / "scripts/demo", {"--state", State.string(), "--build", BuildDir().string()});
+    TScriptProcess Demo(SourceDir() / "scripts/demo", {"--state", State.string(), "--build", BuildDir().string(),
+                                                       "--port", std::to_string(PreferredPort)});
     if (!Demo.WaitFor(cServing, 300)) {
         ADD_FAILURE() << "the demo did not serve: " << Demo.Output();
         return Run;
@@ -141,7 +142,10 @@ TDemoRun RunDemo(const fs::path& State) {
 
 TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
     const fs::path State = FreshStateFolder("demo");
-    const TDemoRun First = RunDemo(State);
+    // The demo's port (8080 unless told), one of this test's own so that tests may run in parallel.
+    const int Preferred = host::testing::FreePort();
+    const TDemoRun First = RunDemo(State, Preferred);
+    EXPECT_EQ(First.Port, Preferred);
     ASSERT_FALSE(First.Answers.empty());
     const std::string Session = Labelled(First.Answers, "session");
     const std::string Part = Labelled(First.Answers, "part");
@@ -158,13 +162,13 @@ TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
     EXPECT_EQ(fs::status(State / "LocalOrrin.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
-    // Again on the kept database, with 8080 held: the set-up repeats, the part keeps its GUID and
-    // its prices come at once.
-    THeldPort Held(8080);
-    ASSERT_TRUE(Listening(8080)) << "8080 could not be held";
+    // Again on the kept database, with its port held: the set-up repeats, the part keeps its GUID
+    // and its prices come at once.
+    THeldPort Held(Preferred);
+    ASSERT_TRUE(Listening(Preferred)) << Preferred << " could not be held";
     const auto Initialised = fs::last_write_time(State / "dbtool.log");
-    const TDemoRun Second = RunDemo(State);
-    EXPECT_NE(Second.Port, 8080);
+    const TDemoRun Second = RunDemo(State, Preferred);
+    EXPECT_NE(Second.Port, Preferred);
     EXPECT_EQ(fs::last_write_time(State / "dbtool.log"), Initialised) << "the database was made again";
     EXPECT_EQ(Labelled(Second.Answers, "part"), Part) << Second.Answers;
     EXPECT_EQ(RowsOf(Second.Answers, "StubA"), 2) << Second.Answers;

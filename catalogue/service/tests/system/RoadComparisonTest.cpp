@@ -104,11 +104,12 @@ TEST(RoadComparison, OmbrelHostAnswersTheWalkThroughAsApacheDoes) {
     if (!fs::exists(SourceDir() / "build/services/mariadb.env"))
         GTEST_SKIP() << "no MariaDB server (scripts/services start)";
     const fs::path State = FreshStateFolder("road-comparison");
+    const TServedFolder Sample(State / "sample");
     std::string Output;
-    ASSERT_EQ(RunShell("'" + (SourceDir() / "odbcsupplier/demo/make-sample").string() + "' '" +
-                           (State / "sample").string() + "'",
-                       Output),
-              0)
+    ASSERT_EQ(
+        RunShell("'" + (SourceDir() / "odbcsupplier/demo/make-sample").string() + "' '" + Sample.Path().string() + "'",
+                 Output),
+        0)
         << Output;
     TIdentityStandIn StandIn(State / "services");
     ASSERT_TRUE(StandIn.Start());
@@ -126,7 +127,7 @@ TEST(RoadComparison, OmbrelHostAnswersTheWalkThroughAsApacheDoes) {
     for (auto& Road : Started)
         ASSERT_TRUE(Road->SetUpSuppliers({"--stub",
                                           "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string(),
-                                          "--odbc", (State / "sample/odbc.options").string()}));
+                                          "--odbc", (Sample.Path() / "odbc.options").string()}));
 
     std::vector<std::unique_ptr<TWalker>> Walkers;
     for (auto& Road : Started) {

@@ -20,7 +20,9 @@
 # named --database, default from STATE's name); --fresh drops the road's database first. The
 # identity service is --identity, else the stand-in of scripts/services
 # (build/services/identity.env). The port is --port, else a free one. --threads N serves N kept
-# connections at once: ombrel-host with N workers, Apache's one child with 2N (below).
+# connections at once: ombrel-host with N workers, Apache's one child with 2N (below). Run as root,
+# an Apache road serves the root, the data folder and LocalOrrin.ini from a folder of the temporary
+# folder, where Apache's children (user nobody) reach them; stop moves them back (apache_stage).
 # It returns once the catalogue answers, or fails with the reason (exit code 1).
 #
 # start writes STATE/road.env, read with `source`:
@@ -43,18 +45,8 @@ fail() {
   exit 1
 }
 
-# A TCP port on 127.0.0.1 that nothing listens on.
-free_port() {
-  local port
-  for _ in $(seq 1 100); do
-    port=$((20000 + RANDOM % 40000))
-    if [[ -z $(ss -ltnH "sport = :$port" 2>/dev/null) ]]; then
-      echo "$port"
-      return 0
-    fi
-  done
-  fail "no free port found"
-}
+# shellcheck source=../../../../scripts/free-port.sh
+source "$top/scripts/free-port.sh"
 
 # The HTTP status of a GET of PATH on PORT, 000 when nothing answers.
 http_status() {
@@ -119,6 +111,7 @@ road_start() {
   local running
   running=$(serving_pid "$state")
   [[ -z $running ]] || fail "a catalogue already runs in $state (pid $running)"
+  apache_unstage "$state"
   rm -f "$state/road.env" "$state/catalogue.pid"
 
   if [[ -z $identity ]]; then
@@ -186,9 +179,9 @@ road_start() {
       fail "ombrel-dbtool could not make the database: $(tail -n 5 "$state/dbtool.log")"
   fi
 
-  [[ -n $port ]] || port=$(free_port)
+  [[ -n $port ]] || port=$(free_port "$build") || fail "no free port found"
   [[ -z $(ss -ltnH "sport = :$port" 2>/dev/null) ]] || fail "port $port is taken"
-  local pid logs
+  local pid logs library="$build/lib/libOmbrel.so"
   if [[ $road == host-* ]]; then
     local args=(--root "$root" --port "$port" --library "$build/lib/libOmbrel.so")
     [[ -n $threads ]] && args+=(--threads "$threads")
@@ -196,7 +189,8 @@ road_start() {
     pid=$!
     logs="$state/host.log $root/Log $data/logs"
   else
-    pid=$(apache_start "$state" "$root" "$data" "$ini" "$build" "$port" "$threads")
+    ((EUID == 0)) && apache_stage "$state" "$build"
+    pid=$(apache_start "$state" "$root" "$data" "$ini" "$build" "$library" "$port" "$threads")
     logs="$state/apache/error.log $state/apache/apache2.out $root/Log $data/logs"
   fi
   # Known at once, so that a stop finds it even when this script is interrupted now.
@@ -219,6 +213,7 @@ road_start() {
     fi
     kill -0 "$pid" 2>/dev/null && { kill "$pid"; wait_gone "$pid" 60 || kill -KILL "$pid"; }
     rm -f "$state/catalogue.pid"
+    apache_unstage "$state"
     fail "the catalogue did not start on port $port: $why"
   fi
 
@@ -241,9 +236,11 @@ road_start() {
 # connections whenever no worker is idle (a client that has just sent a request there loses it),
 # and a worker stays busy a moment after its reply has gone, while its client may already be
 # sending the next request, so each connection may hold two workers at once.
-# As root its children serve as nobody, who is given the root, the data folder and LocalOrrin.ini.
+# As root its children serve as nobody, who is given the root, the data folder and LocalOrrin.ini
+# (moved by apache_stage to where nobody reaches them) and the library LIBRARY. The folder above
+# the root is the document root: the children walk the path of every request below it.
 apache_start() {
-  local state=$1 root=$2 data=$3 ini=$4 build=$5 port=$6 threads=${7:-}
+  local state=$1 root=$2 data=$3 ini=$4 build=$5 library=$6 port=$7 threads=${8:-}
   local apache=/usr/sbin/apache2 modules=/usr/lib/apache2/modules
   local conf_dir="$state/apache" user group
   [[ -x $apache && -f $modules/mod_mpm_event.so ]] || fail "Apache is not installed (scripts/install-deps)"
@@ -252,20 +249,60 @@ apache_start() {
   if ((EUID == 0)); then
     user=nobody group=nogroup
     chown -R "$user:$group" "$root" "$data" "$ini"
-    runuser -u "$user" -- test -r "$ini" -a -r "$build/lib/libOmbrel.so" ||
-      fail "Apache's user $user cannot reach $state or $build/lib"
+    runuser -u "$user" -- test -r "$ini" -a -r "$library" -a -x "$root" ||
+      fail "Apache's user $user cannot reach $ini, $root or $library"
   else
     user=$(id -un) group=$(id -gn)
   fi
   sed -e "s|@STATE_DIR@|$conf_dir|g" -e "s|@PORT@|$port|g" -e "s|@USER@|$user|g" -e "s|@GROUP@|$group|g" \
     -e "s|@APACHE_MODULES_DIR@|$modules|g" -e "s|@MOD_OMBREL@|$build/lib/mod_ombrel.so|g" -e "s|@ROOT@|$root|g" \
-    -e "s|@LIBRARY@|$build/lib/libOmbrel.so|g" "$top/hosts/apache/apache2.conf.in" >"$conf_dir/apache2.conf"
+    -e "s|@LIBRARY@|$library|g" -e "s|^DocumentRoot .*|DocumentRoot \"${root%/*}\"|" \
+    "$top/hosts/apache/apache2.conf.in" >"$conf_dir/apache2.conf"
   if [[ -n $threads ]]; then
     sed -i -E "s/^(ThreadLimit|ThreadsPerChild|MaxRequestWorkers|MaxSpareThreads) [0-9]+$/\1 $((threads * 2))/" \
       "$conf_dir/apache2.conf"
   fi
   "$apache" -DFOREGROUND -f "$conf_dir/apache2.conf" </dev/null >"$conf_dir/apache2.out" 2>&1 &
   echo $!
+}
+
+# As root Apache's children serve as nobody, who may be unable to enter the folders above STATE (a
+# checkout only root may enter). For the run the root, the data folder and LocalOrrin.ini (DataPath
+# updated) move into a new folder of the temporary folder that nobody reaches, with links to (or
+# copies of) the libraries of BUILD/lib; STATE/apache/serving names that folder. Sets root, data,
+# ini and library to the moved ones. apache_unstage moves them back and removes the folder.
+apache_stage() {
+  local state=$1 build=$2 serving lib
+  mkdir -p "$state/apache"
+  serving=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-road-XXXXXX") || fail "cannot make a folder in ${TMPDIR:-/tmp}"
+  chmod 755 "$serving"
+  echo "$serving" >"$state/apache/serving"
+  mv "$root" "$data" "$ini" "$serving/"
+  root="$serving/root" data="$serving/data" ini="$serving/LocalOrrin.ini"
+  ini_set "$ini" DataPath "$data"
+  mkdir "$serving/lib"
+  for lib in "$build"/lib/*.so*; do
+    ln "$lib" "$serving/lib/" 2>/dev/null || cp "$lib" "$serving/lib/"
+  done
+  library="$serving/lib/$(basename "$library")"
+}
+
+# Moves what apache_stage moved out of STATE back and removes its folder; nothing when none is out.
+apache_unstage() {
+  local state=$1 serving item
+  [[ -f $state/apache/serving ]] || return 0
+  serving=$(cat "$state/apache/serving")
+  if [[ $serving == */ombrel-road-* && -d $serving ]]; then
+    for item in root data LocalOrrin.ini; do
+      if [[ -e $serving/$item ]]; then
+        rm -rf "${state:?}/$item"
+        mv "$serving/$item" "$state/"
+      fi
+    done
+    rm -rf "$serving"
+    [[ -f $state/LocalOrrin.ini ]] && ini_set "$state/LocalOrrin.ini" DataPath "$state/data"
+  fi
+  rm -f "$state/apache/serving"
 }
 
 # Waits up to SECONDS for process PID to end; false when it is still there.
@@ -307,9 +344,11 @@ road_stop() {
     kill -TERM "$pid"
     if ! wait_gone "$pid" 60; then
       kill -KILL "$pid" 2>/dev/null || true
+      apache_unstage "$state"
       fail "the catalogue (pid $pid) did not stop within 60 s and was killed"
     fi
   fi
+  apache_unstage "$state"
   rm -f "$state/road.env" "$state/catalogue.pid"
 }
 
