@@ -83,6 +83,12 @@ private:
     }
 };
 
+// SQLite files may be opened in Folder while it lives.
+struct TAllowedFolder {
+    explicit TAllowedFolder(const fs::path& Folder) { SetODBCFileFolders({Folder.string()}); }
+    ~TAllowedFolder() { SetODBCFileFolders({}); }
+};
+
 TDataSources& Sources() {
     static TDataSources* const Instance = new TDataSources;
     return *Instance;
@@ -172,6 +178,7 @@ void RunConnectionCases(const TTarget& Target) {
 TEST(ODBCConnectionValidation, SqliteCasesOpenOrRefuse) {
     Sources();
     quillon::test::SqliteDatabase Database;
+    const TAllowedFolder Allowed(fs::path(Database.Path()).parent_path());
     const TTarget Target{"SQLite3", quillon::test::SqliteDriverPath(),
                          WithoutDriver(Database.ConnectionString()) + ";PWD=" + cSecret, "ValidationSqlite"};
     Sources().Define(Target.DataSource, Target.Driver, WithoutDriver(Database.ConnectionString()));
@@ -283,6 +290,7 @@ std::vector<TOptionsCase> OptionsCases() {
 TEST(OptionsTextValidation, TablesAndFieldMapsAnswerTheirMessages) {
     Sources();
     quillon::test::SqliteDatabase Database;
+    const TAllowedFolder Allowed(fs::path(Database.Path()).parent_path());
     const std::string ConnectionString = "DRIVER=SQLite3;" + WithoutDriver(Database.ConnectionString());
     for (const TOptionsCase& Case : OptionsCases()) {
         SCOPED_TRACE(Case.Name);

@@ -1,5 +1,6 @@
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
+#include <ombrel/ISAccessRules.h>
 #include <ombrel/_jrv_Utilities.h>
 #include <ombrel/_yrq_ISClient.h>
 
@@ -56,6 +57,10 @@ bool AuthenticatedMethod::PreProcess() {
         ISClient->ValidateSession(SessionID, false, *Session);
     } catch (const std::exception& E) {
         SetError(E.what());
+        return false;
+    }
+    if (AdministratorsOnly() && !IsCatalogueAdministrator(*Session)) {
+        SetError(cAdministratorsOnly);
         return false;
     }
     return true;
