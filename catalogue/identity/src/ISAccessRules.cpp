@@ -6,7 +6,8 @@
 namespace ombrel {
 
 bool cSelfRegistration = false;
-std::string cAdministratorAccountID;
+// Constant-initialised, so a module that sets it while libraries load keeps its value.
+constinit std::string cAdministratorAccountID;
 
 bool IsCatalogueAdministrator(const TISUserAccount& User) {
     return User.PrimaryAdministrator == 1 && !cAdministratorAccountID.empty() &&

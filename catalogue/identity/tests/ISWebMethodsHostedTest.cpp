@@ -517,7 +517,7 @@ TEST_P(ISWebMethodsHosted, BadInputGetsAnErrorAndNothingElse) {
         TAnswer Other = Site->JSON("ISGetSessionInfo", "{\"SessionID\":\"" + Admin + "\",\"DontUseCache\":\"maybe\"}");
         EXPECT_EQ(Other.Get("UserAccount/Username"), "demo") << Other.Body;
         // Without "UserAccount" the service gets an account of empty fields, and refuses it.
-        TAnswer Empty = Site->JSON("ISCreateUserAccount", "{}");
+        TAnswer Empty = Site->JSON("ISCreateUserAccount", "{\"SessionID\":\"" + Admin + "\"}");
         EXPECT_EQ(Empty.Get("CreateResult/Success"), "0") << Empty.Body;
         EXPECT_EQ(Empty.Get("CreateResult/Message"), "Failed to create user account: A user name is required.");
     } else {
