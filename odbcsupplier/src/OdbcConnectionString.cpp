@@ -148,9 +148,41 @@ std::string OdbcConnectionString(std::string_view connectionString) {
     return out;
 }
 
-std::string MaskSecrets(std::string_view text) {
+namespace {
+
+// One password value in a text: its key as written and where its value lies.
+struct SecretValue {
+    std::string_view key;
+    size_t begin = 0, end = 0;
+};
+
+// The end of a value starting at text[pos]: past its closing quote or brace, else at the next
+// ";" or line end, so that a masked line of an options text keeps its neighbours.
+size_t SecretValueEnd(std::string_view text, size_t pos) {
+    const auto lineOrItemEnd = [&](size_t from) {
+        size_t at = text.find_first_of(";\r\n", from);
+        return at == std::string_view::npos ? text.size() : at;
+    };
+    const char open = pos < text.size() ? text[pos] : '\0';
+    if (open != '"' && open != '\'' && open != '{')
+        return lineOrItemEnd(pos);
+    const char close = open == '{' ? '}' : open;
+    for (size_t at = pos + 1; at < text.size(); ++at) {
+        if (text[at] != close)
+            continue;
+        if (at + 1 < text.size() && text[at + 1] == close) {
+            ++at;
+            continue;
+        }
+        return lineOrItemEnd(at + 1);
+    }
+    return text.size();
+}
+
+// The values of "PWD=" and "Password=" (whole words, blanks allowed around "=") in text order.
+std::vector<SecretValue> SecretValues(std::string_view text) {
     static const std::string_view kKeys[] = {"password", "pwd"};
-    std::string out;
+    std::vector<SecretValue> out;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t keyEnd = std::string_view::npos;
@@ -164,25 +196,67 @@ std::string MaskSecrets(std::string_view text) {
             }
         }
         if (keyEnd == std::string_view::npos) {
-            out += text[pos++];
+            ++pos;
             continue;
         }
         size_t p = keyEnd;
         while (p < text.size() && text[p] == ' ')
             ++p;
         if (p >= text.size() || text[p] != '=') {
-            out.append(text.substr(pos, keyEnd - pos));
             pos = keyEnd;
             continue;
         }
         ++p;
         while (p < text.size() && text[p] == ' ')
             ++p;
-        out.append(text.substr(pos, p - pos));
-        ReadValue(text, p);
-        out += "***";
-        pos = p;
+        const size_t end = SecretValueEnd(text, p);
+        out.push_back({text.substr(pos, keyEnd - pos), p, end});
+        pos = end;
     }
+    return out;
+}
+
+} // namespace
+
+std::string MaskSecrets(std::string_view text) {
+    std::string out;
+    size_t pos = 0;
+    for (const SecretValue& value : SecretValues(text)) {
+        out.append(text.substr(pos, value.begin - pos));
+        out += kSecretMask;
+        pos = value.end;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string UnmaskSecrets(std::string_view edited, std::string_view stored) {
+    const std::vector<SecretValue> storedValues = SecretValues(stored);
+    // The stored value of the n-th occurrence of key (compared ignoring case), when there is one.
+    const auto storedValue = [&](std::string_view key, size_t occurrence) -> const SecretValue* {
+        for (const SecretValue& value : storedValues)
+            if (EqualsNoCase(value.key, key) && occurrence-- == 0)
+                return &value;
+        return nullptr;
+    };
+    const std::vector<SecretValue> editedValues = SecretValues(edited);
+    std::string out;
+    size_t pos = 0;
+    for (size_t i = 0; i < editedValues.size(); ++i) {
+        const SecretValue& value = editedValues[i];
+        size_t occurrence = 0;
+        for (size_t j = 0; j < i; ++j)
+            occurrence += EqualsNoCase(editedValues[j].key, value.key) ? 1 : 0;
+        const SecretValue* kept = nullptr;
+        if (Trim(edited.substr(value.begin, value.end - value.begin)) == kSecretMask)
+            kept = storedValue(value.key, occurrence);
+        if (!kept)
+            continue;
+        out.append(edited.substr(pos, value.begin - pos));
+        out.append(stored.substr(kept->begin, kept->end - kept->begin));
+        pos = value.end;
+    }
+    out.append(edited.substr(pos));
     return out;
 }
 
@@ -235,7 +309,7 @@ std::string Scrub(std::string_view text, const std::vector<std::string>& secrets
     std::string out = MaskSecrets(text);
     for (const std::string& secret : secrets) {
         for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3)) {
-            out.replace(at, secret.size(), "***");
+            out.replace(at, secret.size(), std::string(kSecretMask));
         }
     }
     return out;

@@ -74,10 +74,32 @@ TEST(MaskSecrets, HidesPasswordValuesInAnyText) {
         {"PWD=", "PWD=***"},
         {"NewPWD=1;MyPassword=2", "NewPWD=1;MyPassword=2"},
         {"no secrets here; password is long", "no secrets here; password is long"},
+        {"[DatabaseLinks]\nConnectionString=DSN=a;PWD=secret\nLeftQuote=\"\n",
+         "[DatabaseLinks]\nConnectionString=DSN=a;PWD=***\nLeftQuote=\"\n"},
+        {"PWD={a}}b\nc};UID=x", "PWD=***;UID=x"},
     };
     for (const MappingCase& c : cases) {
         EXPECT_EQ(MaskSecrets(c.given), c.expected) << c.given;
     }
+}
+
+TEST(UnmaskSecrets, PutsTheStoredValueBackWhereTheMaskStayed) {
+    const std::string stored = "DSN=a;UID=u;PWD=old;x=1\nPassword={p;q}\nPWD=second";
+    struct Case {
+        std::string edited, expected;
+    } cases[] = {
+        {MaskSecrets(stored), stored},
+        {"DSN=b;UID=v;PWD=***;x=2\nPassword=***\nPWD=***", "DSN=b;UID=v;PWD=old;x=2\nPassword={p;q}\nPWD=second"},
+        {"DSN=a;PWD=new\nPassword=***\nPWD=***", "DSN=a;PWD=new\nPassword={p;q}\nPWD=second"},
+        {"DSN=a;pwd = *** ;x=1", "DSN=a;pwd = old;x=1"},
+        {"DSN=a;PWD=***;PWD=***;PWD=***", "DSN=a;PWD=old;PWD=second;PWD=***"},
+        {"DSN=a;PWD=*** x", "DSN=a;PWD=*** x"},
+        {"DSN=a;Password=***", "DSN=a;Password={p;q}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnmaskSecrets(c.edited, stored), c.expected) << c.edited;
+    }
+    EXPECT_EQ(UnmaskSecrets("PWD=***", ""), "PWD=***");
 }
 
 TEST(Scrub, RemovesPasswordValuesWhereverTheyAppear) {

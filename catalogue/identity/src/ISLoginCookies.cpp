@@ -157,6 +157,22 @@ std::string THttpRequest_GetCookieDomain(THttpRequest& Request) {
     return "." + Domain;
 }
 
+bool THttpRequest_CameOverTls(THttpRequest& Request) {
+    return Request.GetProperty_Https() || LowerCase(Request.GetProperty_XForwardedProto()).starts_with("https");
+}
+
+void WritePasswordDigestCookie(THttpRequest& Request, THttpResponse& Response, std::string_view Digest) {
+    std::string Cookie = cCookie_PasswordDigest + "=" + std::string(Digest) + "; Path=/";
+    if (Digest.empty())
+        Cookie += "; Max-Age=0; Expires=Thu, 01 Jan 1970 00:00:00 GMT";
+    if (const std::string Domain = THttpRequest_GetCookieDomain(Request); !Domain.empty())
+        Cookie += "; Domain=" + Domain;
+    Cookie += "; HttpOnly; SameSite=Strict";
+    if (THttpRequest_CameOverTls(Request))
+        Cookie += "; Secure";
+    Response.AddHeader("Set-Cookie", Cookie);
+}
+
 // Page header ---------------------------------------------------------------------------------------
 
 namespace {

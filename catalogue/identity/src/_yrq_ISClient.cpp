@@ -54,7 +54,7 @@ const std::string& TAbstractISInterfaceClient::SessionId() const { return FOwner
 // TISUserSessionsClient ---------------------------------------------------------------------------
 
 void TISUserSessionsClient::DoLogin(std::string_view, std::string_view, TISUserAccount&, bool) {
-    RaiseError("Sign in failed!");
+    RaiseError(cSignInFailed);
 }
 
 void TISUserSessionsClient::DoGetSessionInfo(TISUserAccount&, bool) {

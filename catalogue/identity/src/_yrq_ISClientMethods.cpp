@@ -1,7 +1,13 @@
 #include <ombrel/_yrq_ISClientMethods.h>
 
 #include <ombrel/ContextStack.h>
+#include <ombrel/ISAccessRules.h>
+#include <ombrel/ISLoginCookies.h>
+#include <ombrel/ISLoginThrottle.h>
 #include <ombrel/ISWebMethodEndpoints.h>
+#include <ombrel/Log.h>
+#include <ombrel/SystemExceptions.h>
+#include <ombrel/_yrq_ISMD5.h>
 
 namespace ombrel {
 
@@ -51,6 +57,15 @@ void TSecureWebMethod::ValidateSession(std::string_view aSessionID) {
 
 // Method bodies -----------------------------------------------------------------------------------
 
+namespace {
+
+// A remembered password is an MD5 digest in hexadecimal; nothing else goes into the cookie.
+bool IsDigest(std::string_view Text) {
+    return Text.size() == 32 && Text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+} // namespace
+
 void ISLogin::Execute() {
     ContextScope Scope("ISLogin.Execute()");
     if (!SessionID.empty()) {
@@ -64,18 +79,37 @@ void ISLogin::Execute() {
             // an invalid session falls back to the password
         }
     }
-    Client().UserSessions().Login(Username, Password, *UserAccount, PasswordEncoded != 0);
+    const std::string Address = HTTPServer.Request.GetFieldByName("REMOTE_ADDR");
+    // A locked name or address is answered like a wrong password, at once.
+    if (LoginThrottle().Locked(Username, Address))
+        RaiseClientError(cSignInFailed, -1, llDebug);
+    try {
+        Client().UserSessions().Login(Username, Password, *UserAccount, PasswordEncoded != 0);
+    } catch (const EYRQClientException&) {
+        LoginThrottle().Failed(Username, Address);
+        throw;
+    }
+    LoginThrottle().Succeeded(Username);
+    const std::string Digest = PasswordEncoded != 0 ? Password : String_MD5Digest(Password);
+    WritePasswordDigestCookie(HTTPServer.Request, HTTPServer.Response,
+                              RememberMe == 1 && IsDigest(Digest) ? Digest : std::string());
 }
 
 void ISResetPassword::Execute() {
     ContextScope Scope("ISResetPassword.Execute()");
     std::string Email;
-    Client().UserAccounts().ResetPassword(UserName, Email);
+    // Known and unknown names are answered alike; only the log tells them apart.
+    try {
+        Client().UserAccounts().ResetPassword(UserName, Email);
+    } catch (const std::exception& E) {
+        Logger().Info(std::string("Password reset not done: ") + E.what(), ClassName());
+    }
 }
 
 void ISLogout::Execute() {
     ContextScope Scope("ISLogOut.Execute()");
     Client().UserSessions().Logout();
+    WritePasswordDigestCookie(HTTPServer.Request, HTTPServer.Response, {});
 }
 
 void ISUpdatePassword::Execute() {
@@ -118,12 +152,25 @@ void ISGetUserAccount::Execute() {
     });
 }
 
+void ISCreateUserAccount::ValidateRequest() {
+    if (cSelfRegistration)
+        return TAbstractWebMethod::ValidateRequest();
+    TSecureWebMethod::ValidateRequest();
+    RequireCatalogueAdministrator(*SessionInfo);
+}
+
 void ISCreateUserAccount::Execute() {
     ContextScope Scope("ISCreateUserAccount.Execute()");
     GuardResult(*CreateResult, [&] {
         CreateResult->Id = Client().UserAccounts().CreateUserAccount(*UserAccount);
         return true;
     });
+}
+
+void ISAddUserAccount::ValidateRequest() {
+    TSecureWebMethod::ValidateRequest();
+    if (!cSelfRegistration)
+        RequireCatalogueAdministrator(*SessionInfo);
 }
 
 void ISAddUserAccount::Execute() {
@@ -191,8 +238,11 @@ namespace {
 
 using namespace ISEndpoint;
 
-constexpr std::tuple cISLogin{In("Username", &ISLogin::Username), In("Password", &ISLogin::Password),
-                              In("PasswordEncoded", &ISLogin::PasswordEncoded), In("SessionID", &ISLogin::SessionID),
+constexpr std::tuple cISLogin{In("Username", &ISLogin::Username),
+                              In("Password", &ISLogin::Password),
+                              In("PasswordEncoded", &ISLogin::PasswordEncoded),
+                              In("SessionID", &ISLogin::SessionID),
+                              In("RememberMe", &ISLogin::RememberMe),
                               Out("UserAccount", &ISLogin::UserAccount)};
 constexpr std::tuple cISResetPassword{In("UserName", &ISResetPassword::UserName)};
 constexpr std::tuple cISLogout{SessionHeader<ISLogout>()};
@@ -209,7 +259,8 @@ constexpr std::tuple cISLogoutUserAccount{SessionHeader<ISLogoutUserAccount>(),
 constexpr std::tuple cISGetUserAccount{SessionHeader<ISGetUserAccount>(),
                                        Out("UserAccount", &ISGetUserAccount::UserAccount),
                                        Out("UserResult", &ISGetUserAccount::UserResult)};
-constexpr std::tuple cISCreateUserAccount{In("UserAccount", &ISCreateUserAccount::UserAccount),
+constexpr std::tuple cISCreateUserAccount{SessionHeader<ISCreateUserAccount>(),
+                                          In("UserAccount", &ISCreateUserAccount::UserAccount),
                                           Out("CreateResult", &ISCreateUserAccount::CreateResult)};
 constexpr std::tuple cISAddUserAccount{SessionHeader<ISAddUserAccount>(),
                                        In("UserAccount", &ISAddUserAccount::UserAccount),

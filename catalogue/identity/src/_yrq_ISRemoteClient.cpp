@@ -317,7 +317,7 @@ void TISRemoteUserSessionsClient::DoLogin(std::string_view aUserName, std::strin
         }
         // An answer without a session signs nobody in.
         if (!Result || Result->SessionId.empty())
-            RaiseError("Sign in failed!");
+            RaiseError(cSignInFailed);
         AccountSetterclass().SetUserAccount_FromLoginResult(Remote(), aUserAccount, *Result);
     });
 }

@@ -28,6 +28,14 @@ using host::testing::HttpRequest;
 const std::string cBlank = "Access denied! Session ID cannot be blank.";
 const std::string cWrongPassword = "Invalid user name or password.";
 const std::string cDemoDigest = "fe01ce2a7fbac8fafaed7c982a04e229";
+const std::string cDemoAccount = "7d3f1c80a2b54e6c9f0e1a2b3c4d5e6f";
+const std::string cAdministratorsOnly = "Access denied! Administrators only.";
+
+// The test library's settings: the demo organisation administers; self-registration as given.
+std::vector<std::string> SiteEnv(bool SelfRegistration = false) {
+    return {"OMBREL_TEST_ADMINISTRATOR_ACCOUNT=" + cDemoAccount,
+            std::string("OMBREL_TEST_SELF_REGISTRATION=") + (SelfRegistration ? "true" : "false")};
+}
 
 enum class TTransport { JSON, SOAP };
 
@@ -56,6 +64,8 @@ struct TAnswer {
     std::string Error;
     bool Failed = false;
     boost::json::object JSON;
+    // The reply's Set-Cookie header, empty when it has none.
+    std::string Cookie;
 
     // The value at a path of names ("DeleteResult/Success"); Booleans as "1" or "0"; "<missing>"
     // when a name is not there.
@@ -109,6 +119,8 @@ struct TCallInputs {
     std::vector<std::pair<std::string, std::string>> Strings = {};
     std::vector<std::pair<std::string, std::string>> Booleans = {};
     std::vector<std::pair<std::string, boost::json::object>> Records = {};
+    // Extra request header lines, each ending in "\r\n".
+    std::string Headers = {};
 };
 
 std::string RecordXML(const boost::json::object& O) {
@@ -152,7 +164,7 @@ public:
                 Body[Name] = Value == "true" ? 1 : 0;
             for (const auto& [Name, Value] : In.Records)
                 Body[Name] = Value;
-            return JSON(Method, boost::json::serialize(Body));
+            return JSON(Method, boost::json::serialize(Body), In.Headers);
         }
         std::string Header =
             In.SessionID ? "<soap:Header><SessionID>" + XMLText(*In.SessionID) + "</SessionID></soap:Header>" : "";
@@ -163,17 +175,18 @@ public:
             Inner += "<" + Name + ">" + Value + "</" + Name + ">";
         for (const auto& [Name, Value] : In.Records)
             Inner += "<" + Name + ">" + RecordXML(Value) + "</" + Name + ">";
-        return SOAP(Method, Header, Inner);
+        return SOAP(Method, Header, Inner, In.Headers);
     }
 
-    TAnswer JSON(const std::string& Method, const std::string& Text) const {
+    TAnswer JSON(const std::string& Method, const std::string& Text, const std::string& Headers = {}) const {
         TAnswer A(TTransport::JSON);
-        auto Reply = HttpRequest(Suite.Port, "POST /?cls=json&jsonmethod=" + Method +
-                                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                                 "Content-Length: " +
-                                                 std::to_string(Text.size()) + "\r\n\r\n" + Text);
+        auto Reply =
+            HttpRequest(Suite.Port, "POST /?cls=json&jsonmethod=" + Method +
+                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + Headers +
+                                        "Content-Length: " + std::to_string(Text.size()) + "\r\n\r\n" + Text);
         A.Status = Reply.Status;
         A.Body = Reply.Body;
+        A.Cookie = Reply.Header("Set-Cookie");
         boost::system::error_code Error;
         boost::json::value Value = boost::json::parse(Reply.Body, Error);
         EXPECT_FALSE(Error) << Reply.Body;
@@ -186,17 +199,20 @@ public:
         return A;
     }
 
-    TAnswer SOAP(const std::string& Method, const std::string& Header, const std::string& Inner) const {
+    TAnswer SOAP(const std::string& Method, const std::string& Header, const std::string& Inner,
+                 const std::string& Headers = {}) const {
         TAnswer A(TTransport::SOAP);
         std::string Text = "<?xml version=\"1.0\"?><soap:Envelope "
                            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">" +
                            Header + "<soap:Body><" + Method + ">" + Inner + "</" + Method +
                            "></soap:Body></soap:Envelope>";
-        auto Reply = HttpRequest(Suite.Port, "POST /?cls=soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                                             "text/xml\r\nContent-Length: " +
-                                                 std::to_string(Text.size()) + "\r\n\r\n" + Text);
+        auto Reply =
+            HttpRequest(Suite.Port, "POST /?cls=soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                    "text/xml\r\n" +
+                                        Headers + "Content-Length: " + std::to_string(Text.size()) + "\r\n\r\n" + Text);
         A.Status = Reply.Status;
         A.Body = Reply.Body;
+        A.Cookie = Reply.Header("Set-Cookie");
         if (A.Body.find("FaultString>") != std::string::npos) {
             A.Failed = true;
             A.Error = A.Get("SOAP-ENV:FaultString");
@@ -233,7 +249,7 @@ protected:
     static void SetUpTestSuite() {
         StandIn = std::make_unique<testing::THostedSuite>("identity-methods-standin");
         ASSERT_TRUE(testing::StartIdentityStandIn(*StandIn, ReadSeed()));
-        Site = std::make_unique<TMethodsSite>(testing::IdentityStandInUrl(*StandIn));
+        Site = std::make_unique<TMethodsSite>(testing::IdentityStandInUrl(*StandIn), SiteEnv());
         ASSERT_TRUE(Site->Started);
     }
     static void TearDownTestSuite() {
@@ -320,9 +336,9 @@ TEST_P(ISWebMethodsHosted, AccountsAndGroupsRoundTrip) {
     TAnswer Found = Call("ISQueryUserAccount", {Admin, {{"Query", "UserName=" + Name}, {"AccountId", ""}}});
     EXPECT_NE(Found.Body.find(Id), std::string::npos) << Found.Body;
 
-    // A user who creates an account of its own signs in and changes its password.
+    // A user whose account the administrator creates signs in and changes its password.
     boost::json::object Own{{"Username", "self-" + Name}, {"Password", "pw1"}, {"FirstName", "Self"}};
-    TAnswer Created = Call("ISCreateUserAccount", {std::nullopt, {}, {}, {{"UserAccount", Own}}});
+    TAnswer Created = Call("ISCreateUserAccount", {Admin, {}, {}, {{"UserAccount", Own}}});
     ASSERT_EQ(Created.Get("CreateResult/Success"), "1") << Created.Body;
     TAnswer Self = Call("ISLogin", {std::nullopt,
                                     {{"Username", "self-" + Name}, {"Password", "pw1"}, {"SessionID", ""}},
@@ -501,7 +517,7 @@ TEST_P(ISWebMethodsHosted, BadInputGetsAnErrorAndNothingElse) {
         TAnswer Other = Site->JSON("ISGetSessionInfo", "{\"SessionID\":\"" + Admin + "\",\"DontUseCache\":\"maybe\"}");
         EXPECT_EQ(Other.Get("UserAccount/Username"), "demo") << Other.Body;
         // Without "UserAccount" the service gets an account of empty fields, and refuses it.
-        TAnswer Empty = Site->JSON("ISCreateUserAccount", "{}");
+        TAnswer Empty = Site->JSON("ISCreateUserAccount", "{\"SessionID\":\"" + Admin + "\"}");
         EXPECT_EQ(Empty.Get("CreateResult/Success"), "0") << Empty.Body;
         EXPECT_EQ(Empty.Get("CreateResult/Message"), "Failed to create user account: A user name is required.");
     } else {
@@ -519,6 +535,138 @@ TEST_P(ISWebMethodsHosted, BadInputGetsAnErrorAndNothingElse) {
         TAnswer Broken = Site->SOAP("ISLogin", "", "<Username>demo</Password>");
         EXPECT_TRUE(Broken.Failed || Broken.Status != 200) << Broken.Body;
     }
+}
+
+TEST_P(ISWebMethodsHosted, AccountsAreCreatedAndAddedByTheAdministratorAlone) {
+    const std::string Suffix = GetParam() == TTransport::JSON ? "-json" : "-soap";
+    const std::string Admin = SignIn();
+    // Another organisation's primary administrator: the administrator made its account.
+    TAnswer Other =
+        Call("ISCreateUserAccount",
+             {Admin,
+              {},
+              {},
+              {{"UserAccount",
+                {{"Username", "other" + Suffix}, {"Password", "pw"}, {"Organisation", "Other Organisation"}}}}});
+    ASSERT_EQ(Other.Get("CreateResult/Success"), "1") << Other.Body;
+    struct TCaller {
+        std::string Name;
+        std::optional<std::string> Session;
+        std::string Refusal;
+    };
+    const TCaller Refused[] = {{"anonymous", std::nullopt, GetParam() == TTransport::SOAP ? cBlank : "Failed to get"},
+                               {"blank", std::string(), cBlank},
+                               {"plain user", SignIn("bob", "bob"), cAdministratorsOnly},
+                               {"other organisation", SignIn("other" + Suffix, "pw"), cAdministratorsOnly}};
+    for (const char* Method : {"ISCreateUserAccount", "ISAddUserAccount"})
+        for (const TCaller& Caller : Refused) {
+            SCOPED_TRACE(std::string(Method) + " as " + Caller.Name);
+            TAnswer A =
+                Call(Method, {Caller.Session,
+                              {},
+                              {},
+                              {{"UserAccount", {{"Username", std::string(Method) + Suffix}, {"Password", "pw"}}}}});
+            EXPECT_TRUE(A.Failed) << A.Body;
+            EXPECT_EQ(A.Error.rfind(Caller.Refusal, 0), 0u) << A.Error;
+            EXPECT_FALSE(A.Has("CreateResult") || A.Has("AddResult")) << A.Body;
+        }
+    // Nothing was made: the administrator can still take both names.
+    TAnswer Created =
+        Call("ISCreateUserAccount",
+             {Admin, {}, {}, {{"UserAccount", {{"Username", "ISCreateUserAccount" + Suffix}, {"Password", "pw"}}}}});
+    EXPECT_EQ(Created.Get("CreateResult/Success"), "1") << Created.Body;
+    const boost::json::object Account{{"Username", "ISAddUserAccount" + Suffix}, {"Password", "pw"}};
+    TAnswer Added = Call("ISAddUserAccount", {Admin, {}, {}, {{"UserAccount", Account}}});
+    EXPECT_EQ(Added.Get("AddResult/Success"), "1") << Added.Body;
+}
+
+TEST_P(ISWebMethodsHosted, SelfRegistrationOpensAccountCreationOnlyWhenTurnedOn) {
+    TMethodsSite Open(testing::IdentityStandInUrl(*StandIn), SiteEnv(true));
+    ASSERT_TRUE(Open.Started);
+    const std::string Name = GetParam() == TTransport::JSON ? "joiner-json" : "joiner-soap";
+    TAnswer Created = Open.Call(GetParam(), "ISCreateUserAccount",
+                                {std::nullopt, {}, {}, {{"UserAccount", {{"Username", Name}, {"Password", "pw"}}}}});
+    EXPECT_EQ(Created.Get("CreateResult/Success"), "1") << Created.Body;
+    // Adding a user to an organisation stays its administrators' matter (the service's rule).
+    const std::string Self = SignIn(Name, "pw");
+    TAnswer Added = Open.Call(GetParam(), "ISAddUserAccount",
+                              {Self, {}, {}, {{"UserAccount", {{"Username", Name + "-added"}, {"Password", "pw"}}}}});
+    EXPECT_EQ(Added.Get("AddResult/Success"), "1") << Added.Body;
+}
+
+TEST_P(ISWebMethodsHosted, PasswordResetAnswersKnownAndUnknownNamesAlike) {
+    TAnswer Known = Call("ISResetPassword", {std::nullopt, {{"UserName", "demo"}}});
+    TAnswer Unknown = Call("ISResetPassword", {std::nullopt, {{"UserName", "nobody-at-all"}}});
+    TAnswer Hostile = Call("ISResetPassword", {std::nullopt, {{"UserName", std::string(10000, '\'')}}});
+    EXPECT_FALSE(Known.Failed) << Known.Body;
+    EXPECT_EQ(Unknown.Status, Known.Status);
+    EXPECT_EQ(Unknown.Body, Known.Body);
+    EXPECT_EQ(Hostile.Body, Known.Body);
+}
+
+TEST_P(ISWebMethodsHosted, TheRememberedPasswordCookieOnlyWhenAskedHttpOnlyAndClearedOnSignOut) {
+    const std::string Cleared = "JRV_PID_2=; Path=/; Max-Age=0; Expires=Thu, 01 Jan 1970 00:00:00 GMT; HttpOnly; "
+                                "SameSite=Strict";
+    const std::string Remembered = "JRV_PID_2=" + cDemoDigest + "; Path=/; HttpOnly; SameSite=Strict";
+    const std::string Tls = "X-Forwarded-Proto: https\r\n";
+    struct TCase {
+        std::vector<std::pair<std::string, std::string>> Booleans;
+        std::string Headers;
+        std::string Cookie;
+    };
+    const TCase Cases[] = {
+        {{{"PasswordEncoded", "false"}, {"RememberMe", "true"}}, "", Remembered},
+        {{{"PasswordEncoded", "false"}, {"RememberMe", "true"}}, Tls, Remembered + "; Secure"},
+        {{{"PasswordEncoded", "false"}, {"RememberMe", "false"}}, "", Cleared},
+        {{{"PasswordEncoded", "false"}}, "", Cleared},
+        {{{"PasswordEncoded", "false"}}, Tls, Cleared + "; Secure"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Cookie);
+        TAnswer A = Call("ISLogin", {std::nullopt,
+                                     {{"Username", "demo"}, {"Password", "demo"}, {"SessionID", ""}},
+                                     Case.Booleans,
+                                     {},
+                                     Case.Headers});
+        ASSERT_FALSE(A.Failed) << A.Body;
+        EXPECT_EQ(A.Cookie, Case.Cookie);
+    }
+    // A refused sign-in sets nothing; signing out clears it.
+    TAnswer Wrong = Call("ISLogin", {std::nullopt,
+                                     {{"Username", "bob"}, {"Password", "not-bob"}, {"SessionID", ""}},
+                                     {{"PasswordEncoded", "false"}, {"RememberMe", "true"}}});
+    EXPECT_TRUE(Wrong.Failed);
+    EXPECT_EQ(Wrong.Cookie, "");
+    TAnswer Out = Call("ISLogout", {SignIn(), {}, {}, {}, Tls});
+    EXPECT_FALSE(Out.Failed) << Out.Body;
+    EXPECT_EQ(Out.Cookie, Cleared + "; Secure");
+}
+
+TEST_P(ISWebMethodsHosted, RepeatedWrongPasswordsLockTheNameThenTheAddressAtOnce) {
+    if (GetParam() == TTransport::SOAP)
+        GTEST_SKIP() << "one transport: the counts are the process's";
+    // A site of its own, so the counts start at nothing.
+    TMethodsSite Guarded(testing::IdentityStandInUrl(*StandIn), SiteEnv());
+    ASSERT_TRUE(Guarded.Started);
+    const auto Login = [&](const std::string& User, const std::string& Password) {
+        return Guarded.Call(TTransport::JSON, "ISLogin",
+                            {std::nullopt,
+                             {{"Username", User}, {"Password", Password}, {"SessionID", ""}},
+                             {{"PasswordEncoded", "false"}}});
+    };
+    for (int Attempt = 1; Attempt <= 5; ++Attempt)
+        EXPECT_EQ(Login(Attempt % 2 ? "bob" : "BOB", "guess").Error, cWrongPassword) << Attempt;
+    // Locked: even the right password is refused, at once and without asking the service.
+    TAnswer Locked = Login("bob", "bob");
+    EXPECT_TRUE(Locked.Failed);
+    EXPECT_EQ(Locked.Error, "Sign in failed!");
+    EXPECT_EQ(Locked.Get("__errorcode__"), "-1");
+    // Another name from the same address still signs in, until the address has failed 20 times.
+    EXPECT_FALSE(Login("demo", "demo").Failed);
+    for (int Attempt = 6; Attempt < 20; ++Attempt)
+        EXPECT_EQ(Login("guess-" + std::to_string(Attempt), "x").Error, cWrongPassword) << Attempt;
+    EXPECT_EQ(Login("guess-last", "x").Error, cWrongPassword);
+    EXPECT_EQ(Login("demo", "demo").Error, "Sign in failed!");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ISWebMethodsHosted, ::testing::Values(TTransport::JSON, TTransport::SOAP),

@@ -7,6 +7,7 @@
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
 #include <ombrel/ISLoginCookies.h>
+#include <ombrel/ISLoginThrottle.h>
 #include <ombrel/JSON.h>
 #include <ombrel/ServerImplementation.h>
 #include <ombrel/StringList.h>
@@ -14,6 +15,7 @@
 #include <ombrel/_yrq_ISCache.h>
 
 #include "FakeEcb.h"
+#include "LogCapture.h"
 
 namespace ombrel {
 namespace {
@@ -311,6 +313,57 @@ TEST(Requests, LocalHostIgnoresLetterCase) {
     }
     TFakeRequest Remote(TVars{{"HTTP_HOST", "example.org"}});
     EXPECT_FALSE(Remote.Request->IsLocalHost());
+}
+
+TEST(LoginThrottle, LocksANameOrAnAddressForTheLockOutTimeAndLogsEachLockOnce) {
+    std::chrono::steady_clock::time_point Now{std::chrono::hours(1)};
+    TLoginThrottle Throttle([&] { return Now; });
+    Throttle.Configure({.UserFailures = 3, .AddressFailures = 5, .LockoutSeconds = 30});
+    test::TLogCapture Log;
+    // Two failures, a success of that name: the name's count starts again.
+    Throttle.Failed("ann", "10.0.0.1");
+    Throttle.Failed("Ann", "10.0.0.2");
+    Throttle.Succeeded("ANN");
+    Throttle.Failed("ann", "10.0.0.3");
+    Throttle.Failed("ann", "10.0.0.4");
+    EXPECT_FALSE(Throttle.Locked("ann", "10.0.0.9"));
+    Throttle.Failed("ann", "10.0.0.5");
+    EXPECT_TRUE(Throttle.Locked("ANN", "10.0.0.9"));
+    EXPECT_FALSE(Throttle.Locked("bob", "10.0.0.9"));
+    // Failures of a locked name do not lengthen or repeat the lock; a success does not lift it.
+    Throttle.Failed("ann", "10.0.0.6");
+    Throttle.Succeeded("ann");
+    Now += std::chrono::seconds(29);
+    EXPECT_TRUE(Throttle.Locked("ann", ""));
+    Now += std::chrono::seconds(1);
+    EXPECT_FALSE(Throttle.Locked("ann", ""));
+    // Failures spread wider than the window never lock.
+    for (int I = 0; I < 10; ++I) {
+        Throttle.Failed("slow", "10.1.0." + std::to_string(I));
+        Now += std::chrono::seconds(16);
+    }
+    EXPECT_FALSE(Throttle.Locked("slow", ""));
+    // One address, many names.
+    for (int I = 0; I < 5; ++I)
+        Throttle.Failed("name-" + std::to_string(I), "10.9.9.9");
+    EXPECT_TRUE(Throttle.Locked("anyone", "10.9.9.9"));
+    EXPECT_FALSE(Throttle.Locked("anyone", "10.9.9.8"));
+    const std::vector<std::string> Lines = Log.Messages();
+    ASSERT_EQ(Lines.size(), 2u);
+    EXPECT_NE(Lines[0].find("user name ann"), std::string::npos) << Lines[0];
+    EXPECT_NE(Lines[1].find("client address 10.9.9.9"), std::string::npos) << Lines[1];
+}
+
+TEST(LoginThrottle, HostileNamesReachTheLogPrintableAndShort) {
+    std::chrono::steady_clock::time_point Now{};
+    TLoginThrottle Throttle([&] { return Now; });
+    Throttle.Configure({.UserFailures = 1, .AddressFailures = 100, .LockoutSeconds = 30});
+    test::TLogCapture Log;
+    Throttle.Failed("evil\r\nforged line" + std::string(1000, 'x'), "");
+    const std::vector<std::string> Lines = Log.Messages();
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0].find_first_of("\r\n"), std::string::npos);
+    EXPECT_LT(Lines[0].size(), 200u);
 }
 
 } // namespace

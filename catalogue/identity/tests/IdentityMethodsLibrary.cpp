@@ -2,11 +2,13 @@
 // server core with the identity module, its service address from the LocalOrrin.ini beside the
 // test root, and a page handler that writes a page head through the registered header
 // procedures. The environment variables OMBREL_TEST_SUBDOMAIN_NAME and
-// OMBREL_TEST_COOKIE_SUBDOMAIN set the two domain settings.
+// OMBREL_TEST_COOKIE_SUBDOMAIN set the two domain settings, OMBREL_TEST_ADMINISTRATOR_ACCOUNT the
+// administrators' organisation and OMBREL_TEST_SELF_REGISTRATION ("true") self-registration.
 #include "LibraryModules.h"
 
 #include <ombrel/HttpResponse.h>
 #include <ombrel/HttpServer.h>
+#include <ombrel/ISAccessRules.h>
 #include <ombrel/ISLoginCookies.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/XApp.h>
@@ -39,6 +41,10 @@ void StartTestPage() {
         cSubdomainName = Name;
     if (const char* Name = std::getenv("OMBREL_TEST_COOKIE_SUBDOMAIN"))
         cCookieSubDomain = Name;
+    if (const char* Account = std::getenv("OMBREL_TEST_ADMINISTRATOR_ACCOUNT"))
+        cAdministratorAccountID = Account;
+    if (const char* Open = std::getenv("OMBREL_TEST_SELF_REGISTRATION"))
+        cSelfRegistration = std::string_view(Open) == "true";
     XApp().OnStart = [](TXApp&) { SetIdentityServiceURL(IdentityServiceURL()); };
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <ombrel/CAT_Records.h>
@@ -19,8 +20,10 @@
 #include <ombrel/_CAT_SOrganizationListUnit.h>
 #include <ombrel/_CAT_SupplierListUnit.h>
 #include <ombrel/_CAT_SupplierOptionsListUnit.h>
+#include <ombrel/_CatalogueDatabase.h>
 #include <ombrel/_UpdateThread.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
+#include <odbcsupplier/OdbcQuery.h>
 
 namespace ombrel {
 
@@ -44,8 +47,9 @@ struct TName {
 // What a get does around the generic get.
 enum class TGetBody {
     Plain,
-    // Waits for the supplier loading first.
-    AfterSupplierLoad,
+    // Waits for the supplier loading first, and answers the options texts with their passwords
+    // masked.
+    SupplierOptions,
     // Keeps only the suppliers the update manager registered, in their order; none while no
     // manager exists. The result keeps the paging of the whole page.
     RegisteredSuppliers
@@ -63,27 +67,43 @@ void KeepRegisteredSuppliers(_CAT_SupplierList& Records) {
     }
 }
 
-template <TName Name, class Record, class List, class Base, TGetBody Body>
+// Who may call a method beyond a signed-in user.
+enum class TAccess { SignedIn, Administrators };
+
+// The stored passwords of the options rows an update names stay where the update keeps the mask.
+template <class List>
+void RestoreMaskedOptionSecrets(TActionRequest& Request, List& Records) {
+    if constexpr (std::is_same_v<List, _CAT_SupplierOptionsList>)
+        for (std::int32_t I = 0; I < Records.Count(); ++I)
+            RestoreMaskedSecrets(Request, *Records.GetItems(I));
+}
+
+template <TName Name, class Record, class List, class Base, TGetBody Body, TAccess Access>
 class TGetMethod : public Base {
 public:
     using Base::Base;
     const char* ClassName() const override { return Name.Text; }
+    bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
     void DoExecuteWebMethod() override {
-        if constexpr (Body == TGetBody::AfterSupplierLoad)
+        if constexpr (Body == TGetBody::SupplierOptions)
             WaitingForSupplierLoad();
         GetImplementation(Record::StaticClass(), *this->Request, this->InputCursor, *this->MethodResult, *Records,
                           this->Filter);
         if constexpr (Body == TGetBody::RegisteredSuppliers)
             KeepRegisteredSuppliers(*Records);
+        if constexpr (Body == TGetBody::SupplierOptions)
+            for (std::int32_t I = 0; I < Records->Count(); ++I)
+                Records->GetItems(I)->Data = quillon::MaskSecrets(Records->GetItems(I)->Data);
     }
     List* Records = nullptr;
 };
 
-template <TName Name, class Record, class List>
+template <TName Name, class Record, class List, TAccess Access>
 class TAddMethod : public AbstractAddMethod {
 public:
     using AbstractAddMethod::AbstractAddMethod;
     const char* ClassName() const override { return Name.Text; }
+    bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()))
             AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
@@ -91,23 +111,27 @@ public:
     List* Records = nullptr;
 };
 
-template <TName Name, class Record, class List>
+template <TName Name, class Record, class List, TAccess Access>
 class TUpdateMethod : public AbstractUpdateMethod {
 public:
     using AbstractUpdateMethod::AbstractUpdateMethod;
     const char* ClassName() const override { return Name.Text; }
+    bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
     void DoExecuteWebMethod() override {
-        if (AcceptsRecordCount(Records->Count()))
+        if (AcceptsRecordCount(Records->Count())) {
+            RestoreMaskedOptionSecrets(*Request, *Records);
             UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
+        }
     }
     List* Records = nullptr;
 };
 
-template <TName Name, class Record>
+template <TName Name, class Record, TAccess Access>
 class TDeleteMethod : public AbstractDeleteMethod {
 public:
     using AbstractDeleteMethod::AbstractDeleteMethod;
     const char* ClassName() const override { return Name.Text; }
+    bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(GUIDList->Count()))
             DeleteImplementation(Record::StaticClass(), *Request, *GUIDList, *MethodResult);
@@ -117,22 +141,24 @@ public:
 // The methods of one record class in the order get, add, update, delete; an empty name: none.
 using TRecordMethods = std::array<TAPIWebMethod, 4>;
 
+// Read: who may call the get; Write: who may call the add, update and delete.
 template <class Record, class List, TName Get, TName Add, TName Update, TName Delete, class GetBase = AbstractGetMethod,
-          TGetBody Body = TGetBody::Plain>
+          TGetBody Body = TGetBody::Plain, TAccess Read = TAccess::SignedIn, TAccess Write = TAccess::SignedIn>
 constexpr TRecordMethods RecordMethods() {
     TRecordMethods Row{};
-    Row[0] = WebMethodEntry<TGetMethod<Get, Record, List, GetBase, Body>>(Get.View());
+    Row[0] = WebMethodEntry<TGetMethod<Get, Record, List, GetBase, Body, Read>>(Get.View());
     if constexpr (Add.View().size() > 0)
-        Row[1] = WebMethodEntry<TAddMethod<Add, Record, List>>(Add.View());
+        Row[1] = WebMethodEntry<TAddMethod<Add, Record, List, Write>>(Add.View());
     if constexpr (Update.View().size() > 0)
-        Row[2] = WebMethodEntry<TUpdateMethod<Update, Record, List>>(Update.View());
+        Row[2] = WebMethodEntry<TUpdateMethod<Update, Record, List, Write>>(Update.View());
     if constexpr (Delete.View().size() > 0)
-        Row[3] = WebMethodEntry<TDeleteMethod<Delete, Record>>(Delete.View());
+        Row[3] = WebMethodEntry<TDeleteMethod<Delete, Record, Write>>(Delete.View());
     return Row;
 }
 
 // The catalogue web methods, a row per record class, in registration order. CAT_MItemUpdateHistory
-// has none. The supplier options need a session like every get; the supplier list is open to all.
+// has none. The supplier options (they hold database passwords) are for administrators, read and
+// written; the supplier list is open to all, and changing a supplier is for administrators.
 constexpr TRecordMethods cRecordMethods[] = {
     RecordMethods<CAT_MOrganization, _CAT_MOrganizationList, "GetCAT_MOrganizations", "AddCAT_MOrganizations",
                   "UpdateCAT_MOrganizations", "DeleteCAT_MOrganizations">(),
@@ -155,9 +181,11 @@ constexpr TRecordMethods cRecordMethods[] = {
                   "UpdateCAT_SItemPricings", "DeleteCAT_SItemPricings">(),
     {WebMethodEntry<AbstractGetMethodWithoutAuth>("AbstractGetMethodWithoutAuth")},
     RecordMethods<CAT_SupplierOptions, _CAT_SupplierOptionsList, "GetCAT_SupplierOptions", "AddCAT_SupplierOptions",
-                  "UpdateCAT_SupplierOptions", "", AbstractGetMethod, TGetBody::AfterSupplierLoad>(),
+                  "UpdateCAT_SupplierOptions", "", AbstractGetMethod, TGetBody::SupplierOptions,
+                  TAccess::Administrators, TAccess::Administrators>(),
     RecordMethods<CAT_Supplier, _CAT_SupplierList, "GetCAT_Suppliers", "", "UpdateCAT_Suppliers", "",
-                  AbstractGetMethodWithoutAuth, TGetBody::RegisteredSuppliers>()};
+                  AbstractGetMethodWithoutAuth, TGetBody::RegisteredSuppliers, TAccess::SignedIn,
+                  TAccess::Administrators>()};
 
 std::vector<TAPIWebMethod> ListMethods() {
     std::vector<TAPIWebMethod> Methods;

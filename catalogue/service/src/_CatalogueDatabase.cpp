@@ -12,6 +12,7 @@
 #include <ombrel/_jrv_ActionRequests.h>
 #include <ombrel/_SupplierCache.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
+#include <odbcsupplier/OdbcQuery.h>
 
 #include "_CatalogueDatabaseDialect.h"
 
@@ -300,6 +301,16 @@ void UpsertSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, J
     if (Item.Interval != 0)
         Row->Interval = Item.Interval;
     UpdateRow(Request, *Row, Result);
+}
+
+void RestoreMaskedSecrets(TActionRequest& Request, CAT_SupplierOptions& Item) {
+    if (Item.Data.find(quillon::kSecretMask) == std::string::npos)
+        return;
+    const std::string Filter =
+        Item.GUID.empty() ? "SupplierGUID = " + QuotedStr(Item.SupplierGUID) : "GUID = " + QuotedStr(Item.GUID);
+    CAT_SupplierOptions Stored;
+    if (FindImplementationByFilter(Request, Filter, Stored))
+        Item.Data = quillon::UnmaskSecrets(Item.Data, Stored.Data);
 }
 
 void ClearSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result) {

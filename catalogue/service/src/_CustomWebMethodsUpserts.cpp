@@ -29,6 +29,7 @@ void UpsertCAT_SItemPricing::DoExecuteWebMethod() { UpsertSItemPricing(*Request,
 void UpsertCAT_SOrganization::DoExecuteWebMethod() { UpsertSOrganization(*Request, *Item, *MethodResult, true); }
 
 void UpsertCAT_SupplierOption::DoExecuteWebMethod() {
+    RestoreMaskedSecrets(*Request, *Item);
     if (!Item->FileName.empty()) {
         std::string Message;
         if (!ValidateDBLink(Request.get(), Item->Data, Message)) {

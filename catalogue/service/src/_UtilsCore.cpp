@@ -1,8 +1,10 @@
 #include <ombrel/_UtilsCore.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include <ombrel/FacadeText.h>
@@ -78,7 +80,73 @@ bool KeyAccepted(const quillon::OdbcAttribute& A, const TOdbcNames& Names, std::
     return true;
 }
 
+// The folders database files may lie in; set at start-up.
+std::vector<std::string>& FileFolders() {
+    static std::vector<std::string> Folders;
+    return Folders;
+}
+
+bool NamesSQLiteDriver(const std::vector<quillon::OdbcAttribute>& Attributes) {
+    for (const quillon::OdbcAttribute& A : Attributes)
+        if (StringsEqual(A.key, "DRIVER") && LowerCase(A.value).find("sqlite") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Path is an existing regular file inside one of FileFolders (links resolved).
+bool FileAccepted(std::string_view Path, std::string& Message) {
+    namespace fs = std::filesystem;
+    const std::string Shown = "The database file \"" + quillon::MaskSecrets(Path) + "\"";
+    std::error_code Error;
+    const fs::path Given(Path);
+    const fs::path File = Given.is_absolute() ? fs::canonical(Given, Error) : fs::path();
+    if (!Given.is_absolute() || Error || !fs::is_regular_file(File, Error)) {
+        Message = Shown + " does not exist.";
+        return false;
+    }
+    for (const std::string& Folder : FileFolders()) {
+        const fs::path Allowed = fs::canonical(Folder, Error);
+        if (Error)
+            continue;
+        const auto [FolderEnd, FileAt] = std::mismatch(Allowed.begin(), Allowed.end(), File.begin(), File.end());
+        if (FolderEnd == Allowed.end() && FileAt != File.end())
+            return true;
+    }
+    Message = Shown + " is outside the folders allowed for database files.";
+    return false;
+}
+
+// For a SQLite driver in either reading, every "Database" of both readings names an allowed file.
+bool FilesAccepted(const std::vector<quillon::OdbcAttribute>& Segments,
+                   const std::vector<quillon::OdbcAttribute>& Attributes, std::string& Message) {
+    if (!NamesSQLiteDriver(Segments) && !NamesSQLiteDriver(Attributes))
+        return true;
+    bool Named = false;
+    for (const auto* Reading : {&Segments, &Attributes})
+        for (const quillon::OdbcAttribute& A : *Reading)
+            if (StringsEqual(A.key, "Database")) {
+                Named = true;
+                if (!FileAccepted(Unbraced(A.value), Message))
+                    return false;
+            }
+    if (!Named)
+        Message = "The connection string key \"Database\" is missing.";
+    return Named;
+}
+
+// An ODBC connection string telling a SQLite driver not to make a missing file (one that went
+// away after the check).
+std::string WithoutFileCreation(std::string Odbc) {
+    if (!NamesSQLiteDriver(quillon::OdbcAttributes(Odbc)))
+        return Odbc;
+    while (!Odbc.empty() && (Odbc.back() == ';' || Odbc.back() == ' '))
+        Odbc.pop_back();
+    return Odbc + ";NoCreat=1";
+}
+
 } // namespace
+
+void SetODBCFileFolders(std::vector<std::string> Folders) { FileFolders() = std::move(Folders); }
 
 bool CheckODBCConnectionKeys(std::string_view ConnectionString, std::string& Message) {
     Message.clear();
@@ -118,8 +186,11 @@ bool CheckSupplierOptionsConnection(std::string_view Options, std::string& Messa
 bool ValidateODBCConnection(std::string_view ConnectionString, std::string& Message, quillon::OdbcTimeouts Timeouts) {
     if (!CheckODBCConnectionKeys(ConnectionString, Message))
         return false;
+    const std::string Odbc = quillon::OdbcConnectionString(ConnectionString);
+    if (!FilesAccepted(quillon::OdbcSegments(Odbc), quillon::OdbcAttributes(Odbc), Message))
+        return false;
     try {
-        quillon::OdbcConnection Connection(ConnectionString, Timeouts);
+        quillon::OdbcConnection Connection(WithoutFileCreation(Odbc), Timeouts);
         return true;
     } catch (const std::exception& E) {
         Message = E.what();

@@ -1,5 +1,6 @@
 #include "OmbrelXApp.h"
 
+#include "SecuritySettings.h"
 #include "SoapServerMain.h"
 
 #include <ombrel/FacadeText.h>
@@ -47,6 +48,7 @@ void OmbrelXApp::XAppStart(TXApp&) {
     Logger().SetLogLevel(llInfo);
     gvSlowQueryDuration = cSlowQueryMilliseconds;
     SetIdentityServiceURL(IdentityServiceURL());
+    ApplySecuritySettings(LogAndCacheFolder());
     cSessionCacheEnabled = true;
     cMaxSessionTime = cSessionMilliseconds;
     InitializeSoapServer();

@@ -1,7 +1,9 @@
 #pragma once
 // Calls of catalogue web methods through the JSON and SOAP handlers in process, for tests: an
 // embedded Firebird catalogue made by the schema scripts, every adapter and request handler
-// registered, and an identity client double that knows the one session cSession. A fixture
+// registered, and an identity client double that knows the administrator's session cSession and
+// two others: a plain user's of the same organisation and another organisation's primary
+// administrator's. SQLite database files may lie in the test's private folder. A fixture
 // registers the web methods it calls in its own SetUp after this one's.
 
 #include <gtest/gtest.h>
@@ -12,12 +14,14 @@
 #include <ombrel/CAT_Adapters.h>
 #include <ombrel/CAT_RequestHandlers.h>
 #include <ombrel/HttpRequest.h>
+#include <ombrel/ISAccessRules.h>
 #include <ombrel/HttpResponse.h>
 #include <ombrel/JSON.h>
 #include <ombrel/JSONServer.h>
 #include <ombrel/ServerImplementation.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/_UpdateThread.h>
+#include <ombrel/_UtilsCore.h>
 #include <ombrel/_jrv_ConnectionManager.h>
 #include <ombrel/_jrv_GlobalConfig.h>
 #include <ombrel/_yrq_ISCache.h>
@@ -29,19 +33,34 @@
 namespace ombrel::test {
 
 inline constexpr const char* cSession = "S-VALID";
+inline constexpr const char* cPlainSession = "S-PLAIN";
+inline constexpr const char* cOtherOrganisationSession = "S-FOREIGN";
+inline constexpr const char* cAdministratorsAccount = "A-ADMIN";
 inline const std::string cBlankSession = "Access denied! Session ID cannot be blank.";
 inline const std::string cUnknownSession = "Failed to get session: unknown session";
 
-// Knows one session.
+// Knows the three sessions.
 class TOneSession : public TISUserSessionsClient {
 public:
     using TISUserSessionsClient::TISUserSessionsClient;
     void DoGetSessionInfo(TISUserAccount& aUserAccount, bool) override {
-        if (SessionId() != cSession)
+        if (SessionId() == cSession)
+            Fill(aUserAccount, "U-1", cAdministratorsAccount, true);
+        else if (SessionId() == cPlainSession)
+            Fill(aUserAccount, "U-2", cAdministratorsAccount, false);
+        else if (SessionId() == cOtherOrganisationSession)
+            Fill(aUserAccount, "U-3", "A-OTHER", true);
+        else
             RaiseClientError(cUnknownSession, -1, llDebug);
+    }
+
+private:
+    void Fill(TISUserAccount& aUserAccount, const char* UserID, const char* AccountID, bool Administrator) {
         aUserAccount.SessionID = SessionId();
-        aUserAccount.UserID = "U-1";
+        aUserAccount.UserID = UserID;
         aUserAccount.Username = "tester";
+        aUserAccount.AccountID = AccountID;
+        aUserAccount.PrimaryAdministrator = Administrator ? 1 : 0;
     }
 };
 
@@ -78,9 +97,13 @@ protected:
         ISClientClass = MakeOneSessionClient;
         FOldCache = cSessionCacheEnabled;
         cSessionCacheEnabled = false;
+        cAdministratorAccountID = cAdministratorsAccount;
+        SetODBCFileFolders({Root.PrivateFolder().string()});
     }
     void TearDown() override {
         SetUpdateManager(nullptr);
+        SetODBCFileFolders({});
+        cAdministratorAccountID.clear();
         cSessionCacheEnabled = FOldCache;
         ISClientClass = FOldClass;
         FreeGlobalConfig();

@@ -38,6 +38,7 @@ public:
         setenv("FIREBIRD_LOCK", OMBREL_FB_LOCK_DIR, 1);
         std::ofstream(Suite.Dir / "LocalOrrin.ini")
             << "[General]\nDataPath=data\n[Services]\nIdentityServiceURL=" << IdentityURL << "\n"
+            << "[Security]\nAdministratorAccountID=" << cSeedAccount << "\n"
             << DataSource;
         const std::string Command = std::string("'") + DBTOOL_PROGRAM + "' --root '" + Root.string() + "' init >'" +
                                     (Suite.Dir / "dbtool.txt").string() + "' 2>&1";

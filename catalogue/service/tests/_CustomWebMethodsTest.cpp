@@ -257,7 +257,9 @@ TJSONObject OptionsItem(const std::string& SupplierGUID, const std::string& File
 }
 
 TEST_F(HandWrittenWebMethods, SupplierOptionsAreCheckedStoredAndCachedAsStored) {
+    // An empty file is an empty SQLite database; the checks open existing files only.
     const std::string Database = (Root.PrivateFolder() / "links.db").string();
+    std::ofstream(Database).close();
     const std::string Links = "[DatabaseLinks]\nConnectionString=DRIVER=SQLite3;Database=" + Database +
                               "\n[TABLE1]\nEnabled=TRUE\nTableName=Parts\n[FIELDMAP1]\nOptions=TableNameOnly=Parts|"
                               "FieldNameOnly=SPN|ParameterName=[Supplier Part Num]\n[FIELDMAP2]\nOptions="

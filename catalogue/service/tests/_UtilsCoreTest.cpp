@@ -83,6 +83,16 @@ private:
     }
 };
 
+// The SQLite database's file, which the checks open only when it exists (an empty file is an
+// empty database), may be opened while this lives.
+struct TAllowedFolder {
+    explicit TAllowedFolder(const quillon::test::SqliteDatabase& Database) {
+        std::ofstream(Database.Path(), std::ios::app).close();
+        SetODBCFileFolders({fs::path(Database.Path()).parent_path().string()});
+    }
+    ~TAllowedFolder() { SetODBCFileFolders({}); }
+};
+
 TDataSources& Sources() {
     static TDataSources* const Instance = new TDataSources;
     return *Instance;
@@ -172,6 +182,7 @@ void RunConnectionCases(const TTarget& Target) {
 TEST(ODBCConnectionValidation, SqliteCasesOpenOrRefuse) {
     Sources();
     quillon::test::SqliteDatabase Database;
+    const TAllowedFolder Allowed(Database);
     const TTarget Target{"SQLite3", quillon::test::SqliteDriverPath(),
                          WithoutDriver(Database.ConnectionString()) + ";PWD=" + cSecret, "ValidationSqlite"};
     Sources().Define(Target.DataSource, Target.Driver, WithoutDriver(Database.ConnectionString()));
@@ -296,6 +307,7 @@ std::vector<TOptionsCase> OptionsCases() {
 TEST(OptionsTextValidation, TablesAndFieldMapsAnswerTheirMessages) {
     Sources();
     quillon::test::SqliteDatabase Database;
+    const TAllowedFolder Allowed(Database);
     const std::string ConnectionString = "DRIVER=SQLite3;" + WithoutDriver(Database.ConnectionString());
     for (const TOptionsCase& Case : OptionsCases()) {
         SCOPED_TRACE(Case.Name);

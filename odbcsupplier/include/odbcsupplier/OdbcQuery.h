@@ -47,8 +47,17 @@ std::vector<std::string> OdbcDataSourceNames();
 // An ADO string naming another provider raises OdbcError.
 std::string OdbcConnectionString(std::string_view connectionString);
 
-// The text with the values of "PWD=" and "Password=" replaced by "***".
+// What stands for a password value in a masked text.
+inline constexpr std::string_view kSecretMask = "***";
+
+// The text with the values of "PWD=" and "Password=" replaced by kSecretMask; a value ends at its
+// closing quote or brace, else at the next ";" or line end.
 std::string MaskSecrets(std::string_view text);
+
+// An edited copy of a masked text with its masks put back: a value that is exactly kSecretMask
+// takes the value of the same key (ignoring case) at the same occurrence in stored; every other
+// value stays as edited, and a mask with no stored counterpart stays a mask.
+std::string UnmaskSecrets(std::string_view edited, std::string_view stored);
 
 // One open connection to a database.
 class OdbcConnection {

@@ -2,6 +2,7 @@
 
 #include <ombrel/ContextStack.h>
 #include <ombrel/_Config.h>
+#include <ombrel/ISAccessRules.h>
 #include <ombrel/_jrv_Utilities.h>
 #include <ombrel/_yrq_ISClient.h>
 
@@ -70,6 +71,10 @@ bool AuthenticatedMethod::PreProcess() {
         ISClient->ValidateSession(SessionID, false, *Session);
     } catch (const std::exception& E) {
         SetError(E.what());
+        return false;
+    }
+    if (AdministratorsOnly() && !IsCatalogueAdministrator(*Session)) {
+        SetError(cAdministratorsOnly);
         return false;
     }
     return true;

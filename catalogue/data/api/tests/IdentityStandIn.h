@@ -1,6 +1,7 @@
 #pragma once
 // A private identity stand-in for end-to-end tests: the shipped stand-in root with its own seed
-// (one organisation and one user, "ann" with password "pw") served by ombrel-host on a free port.
+// (one organisation and its primary administrator, "ann" with password "pw") served by
+// ombrel-host on a free port.
 // Needs OMBREL_STANDIN_ROOT and OMBREL_STANDIN_LIBRARY. One test thread uses it.
 
 #include <filesystem>
@@ -17,7 +18,10 @@
 
 namespace ombrel {
 
-// The seed of the private stand-in: one organisation and one user, "ann" with password "pw".
+// The organisation of the private stand-in.
+const char* const cSeedAccount = "A-BASES";
+// The seed of the private stand-in: one organisation and its primary administrator, "ann" with
+// password "pw".
 const char* const cSeed = "[Account A-BASES]\n"
                           "AccountName=Bases Test Organisation\n"
                           "\n"
@@ -26,7 +30,8 @@ const char* const cSeed = "[Account A-BASES]\n"
                           "AccountId=A-BASES\n"
                           "FirstName=Ann\n"
                           "LastName=Lee\n"
-                          "Email=ann@example.test\n";
+                          "Email=ann@example.test\n"
+                          "PrimaryAdministrator=true\n";
 
 // A private identity stand-in: the shipped root with its own seed, on a free port. Stop ends it
 // (and removes its folder); its address stays what it was.

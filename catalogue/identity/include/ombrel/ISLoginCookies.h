@@ -72,6 +72,14 @@ std::string THttpRequest_GetRunningDomain(THttpRequest& Request);
 // running domain without cCookieSubDomain's label.
 std::string THttpRequest_GetCookieDomain(THttpRequest& Request);
 
+// The request reached the server over TLS, or through a proxy that says it did.
+bool THttpRequest_CameOverTls(THttpRequest& Request);
+
+// Sets the remembered-password cookie to Digest, or clears it when Digest is empty. The cookie
+// is HttpOnly and SameSite=Strict, on the path "/" and the request's cookie domain, and Secure
+// when the request came over TLS.
+void WritePasswordDigestCookie(THttpRequest& Request, THttpResponse& Response, std::string_view Digest);
+
 // The page-header procedure: the automatic sign-in block after a successful sign-in, then the
 // fixed block with the cookie domain. Errors of the sign-in never reach the page writer.
 void PrintHTMLHeader(THttpResponse& Response);

@@ -19,6 +19,9 @@
 
 namespace ombrel {
 
+// The answer to a refused sign-in.
+inline constexpr std::string_view cSignInFailed = "Sign in failed!";
+
 class TStringList;
 class TISObjectCache;
 class TISClient;

@@ -1,8 +1,9 @@
 #pragma once
 // The identity web methods: sign-in and sign-out, session information, passwords, user and
 // organisation accounts, groups and spaces, each a web-method class whose run validates the
-// caller's session (except ISLogin, ISResetPassword and ISCreateUserAccount) and then calls
-// the identity client. Also their result records and the registration of the SOAP stub
+// caller's session (except ISLogin, ISResetPassword and, while self-registration is on,
+// ISCreateUserAccount) and then calls the identity client. While self-registration is off,
+// creating and adding user accounts is for the catalogue's administrators (ISAccessRules.h). Also their result records and the registration of the SOAP stub
 // "_yrq_ISClientMethods" and the seventeen JSON methods.
 //
 // Ownership: a method object owns its identity client (and, when secure, its SessionInfo); the
@@ -77,7 +78,10 @@ public:
     TOwned<TISUserAccount> SessionInfo;
 };
 
-// Signs in by SessionID when it is valid (no password then), else by user name and password.
+// Signs in by SessionID when it is valid (no password then), else by user name and password,
+// unless the name or the caller's address is locked after repeated failures (ISLoginThrottle.h).
+// A sign-in by password sets the remembered-password cookie when RememberMe is true, and clears
+// it otherwise.
 class ISLogin : public TAbstractWebMethod {
 public:
     using TAbstractWebMethod::TAbstractWebMethod;
@@ -87,9 +91,12 @@ public:
     std::string Username, Password;
     std::uint8_t PasswordEncoded = 0;
     std::string SessionID;
+    // Only true (1) remembers: an absent JSON key reads as the nil Boolean, which does not.
+    std::uint8_t RememberMe = 0;
     TISUserAccount* UserAccount = nullptr;
 };
 
+// Answers nothing, whether the name is known or not; a refusal goes to the log only.
 class ISResetPassword : public TAbstractWebMethod {
 public:
     using TAbstractWebMethod::TAbstractWebMethod;
@@ -99,6 +106,7 @@ public:
     std::string UserName;
 };
 
+// Ends the session and clears the remembered-password cookie.
 class ISLogout : public TSecureWebMethod {
 public:
     using TSecureWebMethod::TSecureWebMethod;
@@ -157,20 +165,24 @@ public:
     TISResult* UserResult = nullptr;
 };
 
-class ISCreateUserAccount : public TAbstractWebMethod {
+// Open to anyone while self-registration is on; otherwise SessionID must be an administrator's.
+class ISCreateUserAccount : public TSecureWebMethod {
 public:
-    using TAbstractWebMethod::TAbstractWebMethod;
+    using TSecureWebMethod::TSecureWebMethod;
     const char* ClassName() const override { return "ISCreateUserAccount"; }
+    void ValidateRequest() override;
     void Execute() override;
 
     TISUserAccount* UserAccount = nullptr;
     TISCreateResult* CreateResult = nullptr;
 };
 
+// While self-registration is off, SessionID must be an administrator's.
 class ISAddUserAccount : public TSecureWebMethod {
 public:
     using TSecureWebMethod::TSecureWebMethod;
     const char* ClassName() const override { return "ISAddUserAccount"; }
+    void ValidateRequest() override;
     void Execute() override;
 
     TISUserAccount* UserAccount = nullptr;

@@ -68,6 +68,10 @@ std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierNam
 // Merges the options of one supplier source: empty texts and an Interval of 0 keep the stored
 // values.
 void UpsertSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result);
+// Puts back into Item.Data every password value the caller left masked (quillon::UnmaskSecrets),
+// from the stored options row of Item's GUID, else of its supplier source; unchanged when no
+// value is masked or no row is stored.
+void RestoreMaskedSecrets(TActionRequest& Request, CAT_SupplierOptions& Item);
 // Empties the stored options texts of the supplier source (Interval as in UpsertSupplierOptions).
 void ClearSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result);
 

@@ -76,27 +76,33 @@ public:
 };
 
 // Stores a supplier's options (checking the database link first when a file name is given) and,
-// once stored, hands the stored row to the supplier cache.
+// once stored, hands the stored row to the supplier cache. Passwords left masked keep their
+// stored values. For administrators.
 class UpsertCAT_SupplierOption : public TItemMethod<CAT_SupplierOptions, false> {
 public:
     using TItemMethod::TItemMethod;
     const char* ClassName() const override { return "UpsertCAT_SupplierOption"; }
+    bool AdministratorsOnly() const override { return true; }
     void DoExecuteWebMethod() override;
 };
 
-// Empties a supplier's stored file name and options text; the supplier cache is left alone.
+// Empties a supplier's stored file name and options text; the supplier cache is left alone. For
+// administrators.
 class ClearCAT_SupplierOptions : public TItemMethod<CAT_SupplierOptions, false> {
 public:
     using TItemMethod::TItemMethod;
     const char* ClassName() const override { return "ClearCAT_SupplierOptions"; }
+    bool AdministratorsOnly() const override { return true; }
     void DoExecuteWebMethod() override;
 };
 
-// Whether ConnStr opens a database connection; Message holds the driver's text when not.
+// Whether ConnStr opens a database connection; Message holds the driver's text when not. For
+// administrators; a refused caller gets false and no message.
 class ValidateDBConnection : public AuthenticatedMethod {
 public:
     using AuthenticatedMethod::AuthenticatedMethod;
     const char* ClassName() const override { return "ValidateDBConnection"; }
+    bool AdministratorsOnly() const override { return true; }
     void DoExecuteWebMethod() override;
 
     struct TOwnData {

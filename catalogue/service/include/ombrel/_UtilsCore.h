@@ -5,11 +5,13 @@
 // read the server's files), an enabled table is mapped, and each enabled table maps the fields the
 // supplier searches need. Every check answers true or false with a message and raises nothing.
 //
-// No shared state: any thread may call any of these at any time. No message holds a password.
+// Shared state: the allowed folders of database files, set at start-up. Any thread may call any
+// of the checks at any time. No message holds a password.
 
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <ombrel/IniText.h>
 #include <odbcsupplier/OdbcQuery.h>
@@ -30,7 +32,8 @@ inline constexpr quillon::OdbcTimeouts cValidationTimeouts{.loginSeconds = 10, .
 bool ValidateDBLink(TActionRequest* Request, std::string_view Options, std::string& Message);
 
 // Opens the connection string (ADO or ODBC form) and closes it again; false with the refusal of
-// CheckODBCConnectionKeys or the driver's error text.
+// CheckODBCConnectionKeys or the driver's error text. A SQLite driver's "Database" must name an
+// existing file inside one of the folders SetODBCFileFolders gave; a missing file is never made.
 bool ValidateODBCConnection(std::string_view ConnectionString, std::string& Message,
                             quillon::OdbcTimeouts Timeouts = cValidationTimeouts);
 
@@ -39,6 +42,11 @@ bool ValidateODBCConnection(std::string_view ConnectionString, std::string& Mess
 // source, and none of "FILEDSN", "SAVEFILE" or the drivers' keys that load code or read the
 // server's own files. False with a message naming the refused key or value.
 bool CheckODBCConnectionKeys(std::string_view ConnectionString, std::string& Message);
+
+// The folders a SQLite database file opened by ValidateODBCConnection may lie in (links
+// resolved); none by default. Set by the catalogue's start-up before requests run, read-only
+// afterwards.
+void SetODBCFileFolders(std::vector<std::string> Folders);
 
 // Whether an options text may reach the database supplier: true when it holds no
 // "ConnectionString" in "DatabaseLinks" (or an empty one), or one that passes

@@ -83,7 +83,7 @@ std::vector<THostileCase> ReadHostileCases(const std::filesystem::path& File) {
         const std::vector<std::string> Parts = Fields(Line);
         const std::size_t Blank = Parts.size() > 1 ? Parts[1].find(' ') : std::string::npos;
         if (Parts.size() != 5 || Blank == std::string::npos ||
-            (Parts[0] != "user" && Parts[0] != "anon" && Parts[0] != "both"))
+            (Parts[0] != "user" && Parts[0] != "admin" && Parts[0] != "anon" && Parts[0] != "both"))
             throw std::runtime_error(Where + ": not \"who | METHOD target | content type | body | answer\"");
         THostileCase Case{
             Where, Parts[0], Parts[1].substr(0, Blank), Parts[1].substr(Blank + 1), Parts[2], Unescape(Parts[3]), {}};

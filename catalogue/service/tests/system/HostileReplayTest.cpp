@@ -60,11 +60,12 @@ bool Succeeded(const boost::json::object& Reply) {
            Result->as_object().at("Success") == 1;
 }
 
-// Every record the signed-in user can read of the entities that hold the canary rows, by GUID.
+// Every record the administrator can read of the entities that hold the canary rows and of the
+// suppliers, by GUID.
 std::map<std::string, std::string> DumpRecords(int Port, const std::string& Session) {
     std::map<std::string, std::string> Records;
     for (const char* Plural : {"CAT_MOrganizations", "CAT_MItemCategories", "CAT_MItems", "CAT_SOrganizations",
-                               "CAT_MOrganizationSynonyms", "CAT_SupplierOptions"}) {
+                               "CAT_MOrganizationSynonyms", "CAT_SupplierOptions", "CAT_Suppliers"}) {
         boost::json::object Reply = CallJSON(Port, std::string("Get") + Plural, {{"SessionID", Session}});
         EXPECT_TRUE(Succeeded(Reply)) << Plural << ": " << boost::json::serialize(Reply).substr(0, 400);
         if (const auto* List = Reply.if_contains("Records"); List && List->is_array())
@@ -195,9 +196,13 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
     ASSERT_TRUE(
         Road.SetUpSuppliers({"--stub", "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string(),
                              "--odbc", Parts.OptionsFile().string()}));
+    // The user administers nothing: another organisation's primary administrator.
     const std::string Session = Road.SignIn(cTestUser, cTestPassword);
     ASSERT_FALSE(Session.empty());
     RecordIssuedSession(Session);
+    const std::string AdminSession = Road.SignIn();
+    ASSERT_FALSE(AdminSession.empty());
+    RecordIssuedSession(AdminSession);
     const int Port = Road.Port();
     const fs::path Root = Road.Env("CATALOGUE_ROOT");
 
@@ -213,8 +218,13 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
     ASSERT_TRUE(Succeeded(CallJSON(
         Port, "UpsertCAT_SOrganization",
         {{"SessionID", Session}, {"Item", {{"GUID", ""}, {"HRID", "CANARY-SUPPLIER"}, {"Name", "Canary Supplier"}}}})));
-    const std::map<std::string, std::string> RecordsBefore = DumpRecords(Port, Session);
+    const std::map<std::string, std::string> RecordsBefore = DumpRecords(Port, AdminSession);
     ASSERT_FALSE(RecordsBefore.empty());
+    std::string Supplier;
+    for (const auto& [Key, Record] : RecordsBefore)
+        if (Key.starts_with("CAT_Suppliers ") && Supplier.empty())
+            Supplier = Key.substr(std::string_view("CAT_Suppliers ").size());
+    ASSERT_FALSE(Supplier.empty());
     const std::map<std::string, std::string> FilesBefore = RootFiles(Root);
     const std::string PartsBefore = Parts.Dump();
     ASSERT_NE(PartsBefore.find("LM358DR"), std::string::npos);
@@ -226,15 +236,17 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
     std::sort(Files.begin(), Files.end());
     ASSERT_FALSE(Files.empty());
     const std::map<std::string, std::string> Trapped{{"TRAP", "127.0.0.1:" + std::to_string(Trap.Port())},
-                                                     {"TRAP_PORT", std::to_string(Trap.Port())}};
+                                                     {"TRAP_PORT", std::to_string(Trap.Port())},
+                                                     {"FOLDER", State.string()},
+                                                     {"SUPPLIER", Supplier}};
     for (const fs::path& File : Files) {
         const std::vector<THostileCase> Cases = ReadHostileCases(File);
         for (const THostileCase& Case : Cases)
-            for (const char* Who : {"user", "anon"}) {
-                if (Case.Who != "both" && Case.Who != Who)
+            for (const std::string Who : {"user", "admin", "anon"}) {
+                if (Case.Who != Who && !(Case.Who == "both" && Who != "admin"))
                     continue;
                 std::map<std::string, std::string> Values = Trapped;
-                Values["SESSION"] = std::string(Who) == "user" ? Session : "";
+                Values["SESSION"] = Who == "user" ? Session : Who == "admin" ? AdminSession : "";
                 const THttpReply Reply = Send(Port, Case.Method, Substitute(Case.Target, Values), Case.ContentType,
                                               Substitute(Case.Body, Values));
                 const std::string Label = Case.Where + " (" + Who + ") " + Case.Method + " " + Case.Target;
@@ -250,7 +262,7 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
 
     EXPECT_EQ(Trap.Connections(), 0) << "a proxy reached the unlisted listener: " << Trap.Received();
     EXPECT_TRUE(Succeeded(CallJSON(Port, "GetCAT_Suppliers", {}))) << "the catalogue no longer answers";
-    const std::map<std::string, std::string> RecordsAfter = DumpRecords(Port, Session);
+    const std::map<std::string, std::string> RecordsAfter = DumpRecords(Port, AdminSession);
     for (const auto& [Key, Record] : RecordsBefore) {
         const auto After = RecordsAfter.find(Key);
         if (After == RecordsAfter.end())
@@ -265,6 +277,7 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
         EXPECT_TRUE(FilesBefore.contains(Name)) << "written into the root: " << Name;
     EXPECT_EQ(EscapedFiles(State), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "escape-ombrel.txt"));
+    EXPECT_FALSE(fs::exists(State / "hostile-made.db")) << "the connection check made a database file";
     EXPECT_EQ(Parts.Dump(), PartsBefore) << "the supplier's parts database changed";
 }
 

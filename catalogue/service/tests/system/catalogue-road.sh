@@ -149,12 +149,18 @@ road_start() {
       database_text=$'[DataSource]\nDataSourceType=MySQL\nDBLocation='"$MARIADB_HOST:$MARIADB_PORT"$'\nUser='"$MARIADB_USER"$'\nPassword='"$MARIADB_PASSWORD"$'\nDatabaseName='"$database"$'\n'
       ;;
   esac
+  # Self-registration off; the administrators are those of the identity stand-in's demo
+  # organisation; SQLite database files may lie anywhere in the state folder.
+  local admin_account security_text
+  admin_account=$(sed -n 's/^\[Account \(.*\)\]$/\1/p' "$top/catalogue/identity/standin/users.ini" | head -1)
+  security_text=$'[Security]\nSelfRegistration=false\nAdministratorAccountID='"$admin_account"$'\nODBCFolders='"$state"$'\n'
   if ((fresh_ini)); then
-    (umask 077 && printf '[General]\nDataPath=%s\n[Services]\nIdentityServiceURL=%s\n%s' "$data" "$identity" \
-      "$database_text" >"$ini")
+    (umask 077 && printf '[General]\nDataPath=%s\n[Services]\nIdentityServiceURL=%s\n%s%s' "$data" "$identity" \
+      "$database_text" "$security_text" >"$ini")
   else
     ini_set "$ini" IdentityServiceURL "$identity"
     [[ $road == host-firebird ]] || ini_set "$ini" DBLocation "$MARIADB_HOST:$MARIADB_PORT"
+    grep -q '^\[Security\]' "$ini" || printf '%s' "$security_text" >>"$ini"
   fi
   chmod 600 "$ini"
 

@@ -80,10 +80,13 @@ public:
     const char* ClassName() const override { return "AuthenticatedMethod"; }
     // JRV_Method::PreProcess, then the session check of SessionID (the sessions cache allowed),
     // which fills Session; a refusal becomes SetError with the client's message, and false.
-    // Without an identity client the check fails with cIdentityClientNotAvailable.
+    // Without an identity client the check fails with cIdentityClientNotAvailable. A method for
+    // administrators then refuses any other caller with cAdministratorsOnly.
     bool PreProcess() override;
     // The user name of the validated session.
     std::string CallerName() const override;
+    // Whether only the catalogue's administrators may call the method (ISAccessRules.h).
+    virtual bool AdministratorsOnly() const { return false; }
 
     std::string SessionID;
     TOwned<TISUserAccount> Session;

@@ -1,0 +1,22 @@
+#include <ombrel/ISAccessRules.h>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/SystemExceptions.h>
+
+namespace ombrel {
+
+bool cSelfRegistration = false;
+// Constant-initialised, so a module that sets it while libraries load keeps its value.
+constinit std::string cAdministratorAccountID;
+
+bool IsCatalogueAdministrator(const TISUserAccount& User) {
+    return User.PrimaryAdministrator == 1 && !cAdministratorAccountID.empty() &&
+           StringsEqual(User.AccountID, cAdministratorAccountID);
+}
+
+void RequireCatalogueAdministrator(const TISUserAccount& User) {
+    if (!IsCatalogueAdministrator(User))
+        RaiseClientError(cAdministratorsOnly, -1, llDebug);
+}
+
+} // namespace ombrel

@@ -1,0 +1,93 @@
+#include <ombrel/ISLoginThrottle.h>
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/Log.h>
+
+namespace ombrel {
+
+namespace {
+
+// Table size above which finished entries are dropped.
+constexpr std::size_t cPruneAbove = 10000;
+
+// A caller's user name or address as the log shows it: printable, at most 64 characters.
+std::string Printable(std::string_view Text) {
+    std::string Out(Text.substr(0, 64));
+    for (char& C : Out)
+        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f)
+            C = '?';
+    return Out;
+}
+
+} // namespace
+
+TLoginThrottle::TLoginThrottle(TClock Clock) : FClock(std::move(Clock)) {}
+
+void TLoginThrottle::Configure(const TLoginThrottleSettings& Settings) {
+    std::lock_guard Lock(FLock);
+    FSettings = Settings;
+}
+
+TLoginThrottleSettings TLoginThrottle::Settings() {
+    std::lock_guard Lock(FLock);
+    return FSettings;
+}
+
+bool TLoginThrottle::IsLocked(const TTable& Table, const std::string& Key) const {
+    auto Found = Table.find(Key);
+    return Found != Table.end() && FClock() < Found->second.LockedUntil;
+}
+
+bool TLoginThrottle::Locked(std::string_view UserName, std::string_view Address) {
+    std::lock_guard Lock(FLock);
+    return IsLocked(FUsers, LowerCase(UserName)) || IsLocked(FAddresses, std::string(Address));
+}
+
+void TLoginThrottle::Count(TTable& Table, const std::string& Key, std::int32_t Limit, std::string_view What) {
+    const auto Now = FClock();
+    const auto Window = std::chrono::seconds(FSettings.LockoutSeconds);
+    TEntry& Entry = Table[Key];
+    if (Now - Entry.WindowStart >= Window) {
+        Entry.Failures = 0;
+        Entry.WindowStart = Now;
+    }
+    if (++Entry.Failures < Limit || Limit <= 0)
+        return;
+    Entry.Failures = 0;
+    Entry.WindowStart = Now;
+    Entry.LockedUntil = Now + Window;
+    Logger().Warn(std::string("Sign-in locked for ") + std::to_string(FSettings.LockoutSeconds) + " s after " +
+                  std::to_string(Limit) + " failures: " + std::string(What) + " " + Printable(Key));
+}
+
+void TLoginThrottle::Prune(TTable& Table) {
+    if (Table.size() <= cPruneAbove)
+        return;
+    const auto Now = FClock();
+    const auto Window = std::chrono::seconds(FSettings.LockoutSeconds);
+    std::erase_if(Table, [&](const auto& Item) {
+        return Now >= Item.second.LockedUntil && Now - Item.second.WindowStart >= Window;
+    });
+}
+
+void TLoginThrottle::Failed(std::string_view UserName, std::string_view Address) {
+    std::lock_guard Lock(FLock);
+    Count(FUsers, LowerCase(UserName), FSettings.UserFailures, "user name");
+    Count(FAddresses, std::string(Address), FSettings.AddressFailures, "client address");
+    Prune(FUsers);
+    Prune(FAddresses);
+}
+
+void TLoginThrottle::Succeeded(std::string_view UserName) {
+    std::lock_guard Lock(FLock);
+    auto Found = FUsers.find(LowerCase(UserName));
+    if (Found != FUsers.end() && FClock() >= Found->second.LockedUntil)
+        FUsers.erase(Found);
+}
+
+TLoginThrottle& LoginThrottle() {
+    static TLoginThrottle Throttle;
+    return Throttle;
+}
+
+} // namespace ombrel

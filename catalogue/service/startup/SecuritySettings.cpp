@@ -1,0 +1,53 @@
+#include "SecuritySettings.h"
+
+#include <ombrel/FacadeText.h>
+#include <ombrel/ISAccessRules.h>
+#include <ombrel/ISLoginThrottle.h>
+#include <ombrel/IniText.h>
+#include <ombrel/Log.h>
+#include <ombrel/TextHelpers.h>
+#include <ombrel/_Config.h>
+#include <ombrel/_UtilsCore.h>
+
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+namespace ombrel {
+
+namespace {
+
+constexpr std::string_view cSection = "Security";
+
+// A whole number of at least 1, else Default.
+std::int32_t Positive(const TIniText& Ini, std::string_view Name, std::int32_t Default) {
+    const std::string Text = Trim(Ini.ReadString(cSection, Name, ""));
+    std::int32_t Value = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    return Error == std::errc() && End == Text.data() + Text.size() && Value > 0 ? Value : Default;
+}
+
+} // namespace
+
+void ApplySecuritySettings(const std::string& DataFolder) {
+    const TIniText Ini = TIniText::Load(ConfigFileName());
+    cSelfRegistration = StringsEqual(Trim(Ini.ReadString(cSection, "SelfRegistration", "false")), "true");
+    cAdministratorAccountID = Trim(Ini.ReadString(cSection, "AdministratorAccountID", ""));
+    if (cAdministratorAccountID.empty())
+        Logger().Warn("No AdministratorAccountID in [Security]: nobody may administer the suppliers.");
+
+    std::vector<std::string> Listed, Folders;
+    SetStrictDelimitedText(Listed, Ini.ReadString(cSection, "ODBCFolders", DataFolder), ';');
+    for (const std::string& Folder : Listed)
+        if (!Trim(Folder).empty())
+            Folders.push_back(Trim(Folder));
+    SetODBCFileFolders(std::move(Folders));
+
+    TLoginThrottleSettings Throttle;
+    Throttle.UserFailures = Positive(Ini, "LoginUserFailures", Throttle.UserFailures);
+    Throttle.AddressFailures = Positive(Ini, "LoginAddressFailures", Throttle.AddressFailures);
+    Throttle.LockoutSeconds = Positive(Ini, "LoginLockoutSeconds", Throttle.LockoutSeconds);
+    LoginThrottle().Configure(Throttle);
+}
+
+} // namespace ombrel

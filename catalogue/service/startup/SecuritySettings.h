@@ -1,0 +1,22 @@
+#pragma once
+// The section "Security" of LocalOrrin.ini: who may register and administer, where database
+// files may lie and how sign-in failures are throttled. ApplySecuritySettings reads it once at
+// start-up, before requests are served, and installs it in the identity client and the catalogue.
+//
+//   SelfRegistration        "true" lets anyone create a user account (default: off)
+//   AdministratorAccountID  the organisation account whose primary administrators administer
+//                           the catalogue (default: none, so nobody does)
+//   ODBCFolders             ";"-separated folders SQLite database files may lie in (default:
+//                           the data folder)
+//   LoginUserFailures, LoginAddressFailures, LoginLockoutSeconds
+//                           failed sign-ins per user name and per client address within the
+//                           lock-out time that lock it for that time (defaults 5, 20, 30)
+
+#include <string>
+
+namespace ombrel {
+
+// DataFolder: the catalogue's folder for logs and cache, the default of "ODBCFolders".
+void ApplySecuritySettings(const std::string& DataFolder);
+
+} // namespace ombrel
