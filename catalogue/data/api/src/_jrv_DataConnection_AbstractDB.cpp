@@ -2,6 +2,8 @@
 // registered adapters, nested transactions over one real transaction, errors as messages.
 #include <ombrel/_jrv_DataSource_AbstractDB.h>
 
+#include <algorithm>
+
 #include <ombrel/FacadeText.h>
 #include <ombrel/NilValues.h>
 #include <ombrel/SqlFilter.h>
@@ -178,9 +180,10 @@ std::unique_ptr<TAnyDBTransaction> TDataConnection_AbstractDB::DoCreateTransacti
 }
 
 void TDataConnection_AbstractDB::HandleException(const std::exception& E, JRV_Result& Result) const {
-    const std::string_view Marker = DeadlockMarker();
     const std::string_view Message = E.what();
-    if (!Marker.empty() && Message.find(Marker) != std::string_view::npos)
+    const auto Markers = DeadlockMarkers();
+    if (std::any_of(Markers.begin(), Markers.end(),
+                    [&](std::string_view Marker) { return Message.find(Marker) != std::string_view::npos; }))
         Result.Message = std::string(cDeadlockMessage);
     else
         Result.Message = std::string(Message);
