@@ -58,6 +58,13 @@ void MergeOnto(TActionRequest& Request, CAT_Record& Item, CAT_Record& Row, bool 
     UpdateRow(Request, Row, Result);
 }
 
+// A nil key part (a JSON record without it) is stored as NULL but looked up as text: it is made
+// empty, so the stored key and the lookup are the same text.
+void NilKeyToEmpty(std::string& Value) {
+    if (Value == NilString)
+        Value.clear();
+}
+
 // Fails Result when the key Value of Field holds a control character.
 bool BadKey(std::string_view Value, std::string_view Field, JRV_EditResultList& Result) {
     if (!HoldsControlCharacter(Value))
@@ -173,6 +180,7 @@ void UpsertCATSItem(TActionRequest& Request, CAT_SItem& Item, JRV_EditResultList
 void UpsertSItem(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID,
                  JRV_EditResultList& Result) {
     Result.Success = false;
+    NilKeyToEmpty(Item.SKU);
     const bool NoSKU = IsBlank(Item.SKU);
     if (NoSKU && Missing(SOrganizationGUID, "SItem.SKU and SOrg.GUID can not both be blank", Result))
         return;
@@ -256,6 +264,8 @@ void UpsertSOrganization(TActionRequest& Request, CAT_SOrganization& Item, JRV_E
 
 void UpsertMCategory(TActionRequest& Request, CAT_MItemCategory& Item, JRV_EditResultList& Result) {
     Result.Success = false;
+    NilKeyToEmpty(Item.HRID);
+    NilKeyToEmpty(Item.ParentMItemCategoryGUID);
     if (Missing(Item.OrganizationGUID, "ManufactureCategory.OrganizationGUID can not be blank", Result) ||
         BadKey(Item.HRID, "ManufactureCategory.HRID", Result) ||
         Orphan(Request, Item.OrganizationGUID, CAT_MOrganization::StaticClass(), "ManufactureCategory.OrganizationGUID",
