@@ -196,8 +196,8 @@ void UpsertSItem(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrg
         UpsertGUIDBasedItem(Request, Item, "GUID=" + QuotedStr(Found), true, Result);
     else
         UpsertGUIDBasedItem(Request, Item,
-                            "SItemCategoryGUID = " + QuotedStr(Item.SItemCategoryGUID) + " AND SKU = " +
-                                QuotedStr(NoSKU ? std::string_view() : Item.SKU) +
+                            "SItemCategoryGUID = " + QuotedStr(Item.SItemCategoryGUID) +
+                                " AND SKU = " + QuotedStr(NoSKU ? std::string_view() : Item.SKU) +
                                 " AND MItemGUID = " + QuotedStr(Item.MItemGUID),
                             true, Result);
 }
@@ -237,9 +237,8 @@ void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_Edi
 }
 
 void UpsertSItemPricing(TActionRequest& Request, CAT_SItemPricing& Item, JRV_EditResultList& Result) {
-    if (IsBlank(Item.SItemHistoryGUID) ||
-        Orphan(Request, Item.SItemHistoryGUID, CAT_SItemHistory::StaticClass(), "SItemPricing.SItemHistoryGUID",
-               Result))
+    if (IsBlank(Item.SItemHistoryGUID) || Orphan(Request, Item.SItemHistoryGUID, CAT_SItemHistory::StaticClass(),
+                                                 "SItemPricing.SItemHistoryGUID", Result))
         return;
     MergeOrAdd(Request, Item,
                "SItemHistoryGUID = " + QuotedStr(Item.SItemHistoryGUID) +

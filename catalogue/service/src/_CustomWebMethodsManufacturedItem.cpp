@@ -58,8 +58,7 @@ bool FindSingle(TActionRequest& Request, const std::string& Filter, std::string&
 template <class List, class Record>
 bool FindOrAdd(TActionRequest& Request, const std::string& Filter, TOwned<Record> Item, JRV_EditResultList& Result,
                std::string& GUID) {
-    if (FindSingle<List, Record>(Request, Filter, GUID) ||
-        AddRecord<List>(Request, std::move(Item), Result, GUID))
+    if (FindSingle<List, Record>(Request, Filter, GUID) || AddRecord<List>(Request, std::move(Item), Result, GUID))
         return true;
     if (!FindSingle<List, Record>(Request, Filter, GUID))
         return false;
@@ -155,8 +154,8 @@ bool UpsertCAT_ManufacturedItem::CategoryStep(const std::string& OrganizationGUI
     Category->Description = Description;
     Category->URL.clear();
     return FindOrAdd<_CAT_MItemCategoryList>(*Request,
-                                             "HRID = " + QuotedStr(Name) + " AND OrganizationGUID = " +
-                                                 QuotedStr(OrganizationGUID) +
+                                             "HRID = " + QuotedStr(Name) +
+                                                 " AND OrganizationGUID = " + QuotedStr(OrganizationGUID) +
                                                  " AND ParentMItemCategoryGUID = " + QuotedStr(ParentGUID),
                                              std::move(Category), *MethodResult, CategoryGUID);
 }

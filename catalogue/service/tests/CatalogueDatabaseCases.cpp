@@ -498,8 +498,9 @@ void FindersAnswerByKey(const TDataSource_AbstractDB& Source) {
         bool Found;
         const std::string* GUID;
     };
-    for (const Case& C : {Case{"Zeta_Works", true, &Zeta}, Case{"Zeta%", false, nullptr}, Case{"Zeta_Work_", false, nullptr},
-                          Case{"Grüße", true, &Acme}, Case{"Nobody", false, nullptr}, Case{"'", false, nullptr}}) {
+    for (const Case& C :
+         {Case{"Zeta_Works", true, &Zeta}, Case{"Zeta%", false, nullptr}, Case{"Zeta_Work_", false, nullptr},
+          Case{"Grüße", true, &Acme}, Case{"Nobody", false, nullptr}, Case{"'", false, nullptr}}) {
         Found.clear();
         EXPECT_EQ(FindMOrganization_By_Synonym(*Request, C.Name, Found), C.Found) << C.Name;
         if (C.GUID) {
@@ -949,8 +950,8 @@ void MixedReadsAndWritesAllSucceed(const TDataSource_AbstractDB& Source) {
 void ControlCharacterKeysAreRefused(const TDataSource_AbstractDB& Source) {
     TOwned<TActionRequest> Request = NewRequest();
     const std::string Org = GenerateObjectGUID();
-    const std::vector<std::string> Keys = {"\x01", "Acme\x1F", "Acme\x7F", std::string("Ac\0me", 5), "\tAcme",
-                                           "Acme\r\n"};
+    const std::vector<std::string> Keys = {"\x01",   "Acme\x1F", "Acme\x7F", std::string("Ac\0me", 5),
+                                           "\tAcme", "Acme\r\n"};
     struct Case {
         const char* Table;
         std::function<void(const std::string&, JRV_EditResultList&)> Upsert;
@@ -1040,9 +1041,9 @@ void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Sour
         const std::string* Maker;
     };
     for (const Case& C : {Case{"%", nullptr}, Case{"Acme%", nullptr}, Case{"Acme_Components", nullptr},
-                          Case{"_cme Components", nullptr}, Case{"%Components", nullptr}, Case{"Acme!Components", nullptr},
-                          Case{"100%", nullptr}, Case{"100!%!_off!!", nullptr}, Case{"Acme Components", &Acme},
-                          Case{"100%_off!", &Odd}}) {
+                          Case{"_cme Components", nullptr}, Case{"%Components", nullptr},
+                          Case{"Acme!Components", nullptr}, Case{"100%", nullptr}, Case{"100!%!_off!!", nullptr},
+                          Case{"Acme Components", &Acme}, Case{"100%_off!", &Odd}}) {
         std::string Found;
         EXPECT_EQ(FindMOrganization_By_Synonym(*Request, C.Name, Found), C.Maker != nullptr) << C.Name;
         if (C.Maker) {
@@ -1057,19 +1058,20 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     struct Key {
         const char *Unique, *Plain, *Table, *Columns;
     };
-    for (const Key& K : {Key{"UX_CAT_MItem_CategorySKU", "IX_CAT_MItem_Category", "CAT_MItem", "MItemCategoryGUID"},
-                         Key{"UX_CAT_MItemCategory_OrgHRID", "IX_CAT_MItemCategory_OrgHRID", "CAT_MItemCategory",
-                             "OrganizationGUID, HRID"},
-                         Key{"UX_CAT_MOrganization_HRID", "IX_CAT_MOrganization_HRID", "CAT_MOrganization", "HRID"},
-                         Key{"UX_CAT_SOrganization_HRID", "IX_CAT_SOrganization_HRID", "CAT_SOrganization", "HRID"},
-                         Key{"UX_CAT_SItemCategory_OrgHRID", "IX_CAT_SItemCategory_OrgHRID", "CAT_SItemCategory",
-                             "SOrganizationGUID, HRID"},
-                         Key{"UX_CAT_SItem_CategorySKU", "IX_CAT_SItem_CategorySKU", "CAT_SItem", "SItemCategoryGUID, SKU"},
-                         Key{"UX_CAT_SItemPricing_HistBreak", "IX_CAT_SItemPricing_HistBreak", "CAT_SItemPricing",
-                             "SItemHistoryGUID, BreakQuantity"},
-                         Key{"UX_CAT_Supplier_HRID", "IX_CAT_Supplier_HRID", "CAT_Supplier", "HRID"},
-                         Key{"UX_CAT_SupplierOptions_Supplier", "IX_CAT_SupplierOptions_Supplier", "CAT_SupplierOptions",
-                             "SupplierGUID"}}) {
+    for (const Key& K :
+         {Key{"UX_CAT_MItem_CategorySKU", "IX_CAT_MItem_Category", "CAT_MItem", "MItemCategoryGUID"},
+          Key{"UX_CAT_MItemCategory_OrgHRID", "IX_CAT_MItemCategory_OrgHRID", "CAT_MItemCategory",
+              "OrganizationGUID, HRID"},
+          Key{"UX_CAT_MOrganization_HRID", "IX_CAT_MOrganization_HRID", "CAT_MOrganization", "HRID"},
+          Key{"UX_CAT_SOrganization_HRID", "IX_CAT_SOrganization_HRID", "CAT_SOrganization", "HRID"},
+          Key{"UX_CAT_SItemCategory_OrgHRID", "IX_CAT_SItemCategory_OrgHRID", "CAT_SItemCategory",
+              "SOrganizationGUID, HRID"},
+          Key{"UX_CAT_SItem_CategorySKU", "IX_CAT_SItem_CategorySKU", "CAT_SItem", "SItemCategoryGUID, SKU"},
+          Key{"UX_CAT_SItemPricing_HistBreak", "IX_CAT_SItemPricing_HistBreak", "CAT_SItemPricing",
+              "SItemHistoryGUID, BreakQuantity"},
+          Key{"UX_CAT_Supplier_HRID", "IX_CAT_Supplier_HRID", "CAT_Supplier", "HRID"},
+          Key{"UX_CAT_SupplierOptions_Supplier", "IX_CAT_SupplierOptions_Supplier", "CAT_SupplierOptions",
+              "SupplierGUID"}}) {
         Run(Source, DropIndexSQL(K.Unique, K.Table));
         Run(Source, std::string("CREATE INDEX ") + K.Plain + " ON " + K.Table + " (" + K.Columns + ")");
     }
@@ -1077,15 +1079,15 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     // are no duplicates.
     int Row = 0;
     auto Insert = [&](const std::string& Table, const std::string& Columns, const std::string& Values) {
-        Run(Source, "insert into " + Table + " (GUID, " + Columns + ") values ('" + TestGUID(++Row) + "', " + Values +
-                        ")");
+        Run(Source,
+            "insert into " + Table + " (GUID, " + Columns + ") values ('" + TestGUID(++Row) + "', " + Values + ")");
     };
     Insert("CAT_MOrganization", "HRID", "'acme'");
     Insert("CAT_MOrganization", "HRID", "'acme'");
     Insert("CAT_MOrganization", "HRID", "NULL");
     Insert("CAT_MOrganization", "HRID", "NULL");
-    for (const char* Key : {"'c', 'a', 'm'", "'c', 'a', 'm'", "'c', 'b', 'm'", "'c', 'b', 'm'", "NULL, NULL, NULL",
-                            "NULL, NULL, NULL"})
+    for (const char* Key :
+         {"'c', 'a', 'm'", "'c', 'a', 'm'", "'c', 'b', 'm'", "'c', 'b', 'm'", "NULL, NULL, NULL", "NULL, NULL, NULL"})
         Insert("CAT_SItem", "SItemCategoryGUID, SKU, MItemGUID", Key);
     JRV_Result Result;
     const bool UseTransaction = Source.DatabaseKind() == TDatabaseKind::dkMySQL;
@@ -1230,9 +1232,9 @@ void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source) {
         EXPECT_FALSE(Result.Success) << C.Message;
         EXPECT_EQ(Result.Message, C.Message);
     }
-    for (const auto& [Table, Rows] : {std::pair{"CAT_SItemPricing", 1}, std::pair{"CAT_SItemCategory", 1},
-                                      std::pair{"CAT_MItemCategory", 1}, std::pair{"CAT_MItem", 1},
-                                      std::pair{"CAT_SItem", 0}})
+    for (const auto& [Table, Rows] :
+         {std::pair{"CAT_SItemPricing", 1}, std::pair{"CAT_SItemCategory", 1}, std::pair{"CAT_MItemCategory", 1},
+          std::pair{"CAT_MItem", 1}, std::pair{"CAT_SItem", 0}})
         EXPECT_EQ(CountOf(Source, std::string("select count(*) from ") + Table), Rows) << Table;
 }
 

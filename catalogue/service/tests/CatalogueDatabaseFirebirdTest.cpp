@@ -55,8 +55,9 @@ TEST_F(CatalogueDatabaseFirebird, LikeCharactersInNamesMatchOnlyThemselves) {
 }
 TEST_F(CatalogueDatabaseFirebird, BadNumbersAndOrphansAreRefused) { test::BadNumbersAndOrphansAreRefused(*Source); }
 TEST_F(CatalogueDatabaseFirebird, UpgradeRefusesDuplicateKeys) {
-    test::UpgradeRefusesDuplicateKeys(*Source, "Firebird_UpgradeTables.sql",
-                                      [](const char* Index, const char*) { return std::string("DROP INDEX ") + Index; });
+    test::UpgradeRefusesDuplicateKeys(*Source, "Firebird_UpgradeTables.sql", [](const char* Index, const char*) {
+        return std::string("DROP INDEX ") + Index;
+    });
 }
 
 TEST_F(CatalogueDatabaseFirebird, SupplierCacheLoadsActiveSuppliersOptions) {

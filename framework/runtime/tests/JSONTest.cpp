@@ -268,8 +268,8 @@ TEST(JSONRoundTrip, WrongShapesRaise) {
     EXPECT_THROW(R->DeSerializeJSON(*Many), EConvertError);
     // Numbers no double holds, as a number or as a text: refused, the field keeps its value.
     R->Price = 2.5;
-    for (const char* Text : {"{\"Price\":1e999}", "{\"Price\":-1e999}",
-                             "{\"Price\":\"1e999\"}", "{\"Price\":\"Infinity\"}", "{\"Price\":\"NaN\"}"}) {
+    for (const char* Text : {"{\"Price\":1e999}", "{\"Price\":-1e999}", "{\"Price\":\"1e999\"}",
+                             "{\"Price\":\"Infinity\"}", "{\"Price\":\"NaN\"}"}) {
         std::optional<TJSONObject> O = JSON::Parse(Text);
         ASSERT_TRUE(O) << Text;
         EXPECT_THROW(R->DeSerializeJSON(*O), EConvertError) << Text;

@@ -60,10 +60,9 @@ const std::regex& UniqueIndexStatement() {
 std::int32_t DuplicateKeyCount(TDataConnection_AbstractDB& Connection, const std::string& Table,
                                const std::string& Columns) {
     static const std::regex Comma(R"(\s*,\s*)");
-    const std::string Compared =
-        Connection.DatabaseKind() == TDatabaseKind::dkFirebird
-            ? "NOT (" + std::regex_replace(Columns, Comma, " IS NULL AND ") + " IS NULL)"
-            : std::regex_replace(Columns, Comma, " IS NOT NULL AND ") + " IS NOT NULL";
+    const std::string Compared = Connection.DatabaseKind() == TDatabaseKind::dkFirebird
+                                     ? "NOT (" + std::regex_replace(Columns, Comma, " IS NULL AND ") + " IS NULL)"
+                                     : std::regex_replace(Columns, Comma, " IS NOT NULL AND ") + " IS NOT NULL";
     const std::string SQL = "SELECT COUNT(*) FROM (SELECT " + Columns + " FROM " + Table + " WHERE " + Compared +
                             " GROUP BY " + Columns + " HAVING COUNT(*) > 1) D";
     try {
