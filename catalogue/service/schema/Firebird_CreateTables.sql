@@ -1,4 +1,5 @@
 /* The catalogue tables, their keys and the indexes of the catalogue's queries. */
+/* Each natural key the upserts look up by has a unique index. */
 
 CREATE TABLE CAT_MOrganization (
   GUID VARCHAR(38) NOT NULL PRIMARY KEY,
@@ -172,19 +173,19 @@ CREATE TABLE CAT_SItemHistoryOptimization (
 CREATE UNIQUE INDEX UX_CAT_MItemUpdHist_SupMItem ON CAT_MItemUpdateHistory (SupplierGUID, MItemGUID);
 CREATE INDEX IX_CAT_MItemUpdHist_SupRefresh ON CAT_MItemUpdateHistory (SupplierGUID, RefreshDate);
 CREATE INDEX IX_CAT_MItem_SKU_CreatedAt ON CAT_MItem (SKU, CreatedAt);
-CREATE INDEX IX_CAT_MItem_Category ON CAT_MItem (MItemCategoryGUID);
-CREATE INDEX IX_CAT_MItemCategory_OrgHRID ON CAT_MItemCategory (OrganizationGUID, HRID);
-CREATE INDEX IX_CAT_MOrganization_HRID ON CAT_MOrganization (HRID);
+CREATE UNIQUE INDEX UX_CAT_MItem_CategorySKU ON CAT_MItem (MItemCategoryGUID, SKU);
+CREATE UNIQUE INDEX UX_CAT_MItemCategory_OrgHRID ON CAT_MItemCategory (OrganizationGUID, HRID, ParentMItemCategoryGUID);
+CREATE UNIQUE INDEX UX_CAT_MOrganization_HRID ON CAT_MOrganization (HRID);
 CREATE INDEX IX_CAT_MOrgSynonym_Name ON CAT_MOrganizationSynonym (Name);
 CREATE INDEX IX_CAT_MOrgSynonym_MOrg ON CAT_MOrganizationSynonym (MOrganizationGUID);
-CREATE INDEX IX_CAT_SOrganization_HRID ON CAT_SOrganization (HRID);
+CREATE UNIQUE INDEX UX_CAT_SOrganization_HRID ON CAT_SOrganization (HRID);
 CREATE INDEX IX_CAT_SOrganization_Name ON CAT_SOrganization (Name);
 CREATE INDEX IX_CAT_SOrganization_Supplier ON CAT_SOrganization (SupplierGUID);
-CREATE INDEX IX_CAT_SItemCategory_OrgHRID ON CAT_SItemCategory (SOrganizationGUID, HRID);
+CREATE UNIQUE INDEX UX_CAT_SItemCategory_OrgHRID ON CAT_SItemCategory (SOrganizationGUID, HRID);
 CREATE INDEX IX_CAT_SItem_MItem ON CAT_SItem (MItemGUID);
-CREATE INDEX IX_CAT_SItem_CategorySKU ON CAT_SItem (SItemCategoryGUID, SKU);
+CREATE UNIQUE INDEX UX_CAT_SItem_CategorySKU ON CAT_SItem (SItemCategoryGUID, SKU, MItemGUID);
 CREATE INDEX IX_CAT_SItemHistory_SItemTime ON CAT_SItemHistory (SItemGUID, CreatedAt);
-CREATE INDEX IX_CAT_SItemPricing_HistBreak ON CAT_SItemPricing (SItemHistoryGUID, BreakQuantity);
+CREATE UNIQUE INDEX UX_CAT_SItemPricing_HistBreak ON CAT_SItemPricing (SItemHistoryGUID, BreakQuantity);
 CREATE INDEX IX_CAT_SItemHistOpt_History ON CAT_SItemHistoryOptimization (HistoryGUID);
-CREATE INDEX IX_CAT_Supplier_HRID ON CAT_Supplier (HRID);
-CREATE INDEX IX_CAT_SupplierOptions_Supplier ON CAT_SupplierOptions (SupplierGUID);
+CREATE UNIQUE INDEX UX_CAT_Supplier_HRID ON CAT_Supplier (HRID);
+CREATE UNIQUE INDEX UX_CAT_SupplierOptions_Supplier ON CAT_SupplierOptions (SupplierGUID);

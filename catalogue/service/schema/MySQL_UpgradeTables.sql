@@ -1,1 +1,21 @@
 [Version 1.0]
+[Version 1.1]
+/* Each natural key the upserts look up by becomes unique; the upgrade refuses a database holding duplicates. */
+DROP INDEX IX_CAT_MItem_Category ON CAT_MItem;
+CREATE UNIQUE INDEX UX_CAT_MItem_CategorySKU ON CAT_MItem (MItemCategoryGUID, SKU);
+DROP INDEX IX_CAT_MItemCategory_OrgHRID ON CAT_MItemCategory;
+CREATE UNIQUE INDEX UX_CAT_MItemCategory_OrgHRID ON CAT_MItemCategory (OrganizationGUID, HRID, ParentMItemCategoryGUID);
+DROP INDEX IX_CAT_MOrganization_HRID ON CAT_MOrganization;
+CREATE UNIQUE INDEX UX_CAT_MOrganization_HRID ON CAT_MOrganization (HRID);
+DROP INDEX IX_CAT_SOrganization_HRID ON CAT_SOrganization;
+CREATE UNIQUE INDEX UX_CAT_SOrganization_HRID ON CAT_SOrganization (HRID);
+DROP INDEX IX_CAT_SItemCategory_OrgHRID ON CAT_SItemCategory;
+CREATE UNIQUE INDEX UX_CAT_SItemCategory_OrgHRID ON CAT_SItemCategory (SOrganizationGUID, HRID);
+DROP INDEX IX_CAT_SItem_CategorySKU ON CAT_SItem;
+CREATE UNIQUE INDEX UX_CAT_SItem_CategorySKU ON CAT_SItem (SItemCategoryGUID, SKU, MItemGUID);
+DROP INDEX IX_CAT_SItemPricing_HistBreak ON CAT_SItemPricing;
+CREATE UNIQUE INDEX UX_CAT_SItemPricing_HistBreak ON CAT_SItemPricing (SItemHistoryGUID, BreakQuantity);
+DROP INDEX IX_CAT_Supplier_HRID ON CAT_Supplier;
+CREATE UNIQUE INDEX UX_CAT_Supplier_HRID ON CAT_Supplier (HRID);
+DROP INDEX IX_CAT_SupplierOptions_Supplier ON CAT_SupplierOptions;
+CREATE UNIQUE INDEX UX_CAT_SupplierOptions_Supplier ON CAT_SupplierOptions (SupplierGUID);

@@ -1,6 +1,9 @@
 #include <ombrel/CAT_RequestHandlers.h>
 
+#include <cmath>
+
 #include <ombrel/Clock.h>
+#include <ombrel/NilValues.h>
 #include <ombrel/FacadeDates.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
 #include <ombrel/_jrv_RequestCommon.h>
@@ -48,6 +51,22 @@ bool CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& O
         AddImplementation(CAT_MItemUpdateHistory::StaticClass(), Request, History, Added);
     }
     return true;
+}
+
+bool CAT_SItemPricingRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
+                                                      JRV_Object& Object) const {
+    const auto* Pricing = dynamic_cast<const CAT_SItemPricing*>(&Object);
+    if (!Pricing)
+        return CAT_TableRequestHandler<CAT_SItemPricing>::PreprocessObject(Request, Kind, Result, Object);
+    if (Pricing->Price != NilReal && !(std::isfinite(Pricing->Price) && Pricing->Price >= 0)) {
+        Result.SetError("SItemPricing.Price must be a finite number of 0 or more");
+        return false;
+    }
+    if (Pricing->BreakQuantity != NilInteger && Pricing->BreakQuantity < 0) {
+        Result.SetError("SItemPricing.BreakQuantity can not be negative");
+        return false;
+    }
+    return CAT_TableRequestHandler<CAT_SItemPricing>::PreprocessObject(Request, Kind, Result, Object);
 }
 
 void RegisterAllRequestHandlers() {

@@ -193,6 +193,7 @@ bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item) {
             Database.RollbackTransaction();
             if (Attempt >= cMaxRequestRetries || Terminated() || !IsRetryableDeadlock(Database, E))
                 throw;
+            WaitBeforeRetry(Attempt + 1);
         } catch (...) {
             Database.RollbackTransaction();
             throw;

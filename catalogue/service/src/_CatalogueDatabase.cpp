@@ -2,6 +2,7 @@
 
 #include <ombrel/_CatalogueDatabase.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <ombrel/FrameworkUtils.h>
@@ -12,6 +13,7 @@
 #include <ombrel/_jrv_ActionRequests.h>
 #include <ombrel/_SupplierCache.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/_jrv_Utilities.h>
 #include <odbcsupplier/OdbcQuery.h>
 
 #include "_CatalogueDatabaseDialect.h"
@@ -57,6 +59,55 @@ void MergeOnto(TActionRequest& Request, CAT_Record& Item, CAT_Record& Row, bool 
     UpdateRow(Request, Row, Result);
 }
 
+// A nil key part (a JSON record without it) is stored as NULL but looked up as text: it is made
+// empty, so the stored key and the lookup are the same text.
+void NilKeyToEmpty(std::string& Value) {
+    if (Value == NilString)
+        Value.clear();
+}
+
+// Fails Result when the key Value of Field holds a control character.
+bool BadKey(std::string_view Value, std::string_view Field, JRV_EditResultList& Result) {
+    if (!HoldsControlCharacter(Value))
+        return false;
+    Result.Success = false;
+    Result.Message = std::string(Field) + " can not hold control characters";
+    return true;
+}
+
+// Fails Result when the reference GUID of Field (not blank) names no stored row of Class.
+bool Orphan(TActionRequest& Request, std::string_view GUID, TClass Class, std::string_view Field,
+            JRV_EditResultList& Result) {
+    if (IsBlank(GUID))
+        return false;
+    _CAT_RecordList Rows(Class, true);
+    if (GetRows(Request, Class, "GUID = " + QuotedStr(GUID), Rows) && Rows.Count() == 1)
+        return false;
+    Result.Success = false;
+    Result.Message = std::string(Field) + " refers to no stored " + std::string(Class->Name);
+    return true;
+}
+
+// Runs Merge on the single row of Item's class matching Filter, or adds Item when there is none.
+// An add that fails because a concurrent add of the same key won runs Merge on the winner's row.
+template <class TMerge>
+void MergeOrAdd(TActionRequest& Request, CAT_Record& Item, std::string_view Filter, JRV_EditResultList& Result,
+                TMerge Merge) {
+    _CAT_RecordList Rows(Item.ClassType(), true);
+    if (GetRows(Request, Item.ClassType(), Filter, Rows) && Rows.Count() == 1) {
+        Merge(*Rows.GetItems(0));
+        return;
+    }
+    AddGUIDBasedItem(Request, Item, Result);
+    if (Result.Success)
+        return;
+    Rows.Clear();
+    if (GetRows(Request, Item.ClassType(), Filter, Rows) && Rows.Count() == 1) {
+        Result.Clear();
+        Merge(*Rows.GetItems(0));
+    }
+}
+
 // A prepared statement on the request's connection with each (name, value) bound as a string.
 std::unique_ptr<TAnyDBRecordset>
 OpenQuery(TActionRequest& Request, const std::string& SQL,
@@ -95,11 +146,8 @@ auto LoggingSQL(const std::string& SQL, Body&& Run) {
 
 void UpsertGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, std::string_view Filter, bool UpdateIfExists,
                          JRV_EditResultList& Result) {
-    _CAT_RecordList Rows(Item.ClassType(), true);
-    if (GetRows(Request, Item.ClassType(), Filter, Rows) && Rows.Count() == 1)
-        MergeOnto(Request, Item, *Rows.GetItems(0), UpdateIfExists, Result);
-    else
-        AddGUIDBasedItem(Request, Item, Result);
+    MergeOrAdd(Request, Item, Filter, Result,
+               [&](CAT_Record& Row) { MergeOnto(Request, Item, Row, UpdateIfExists, Result); });
 }
 
 void AddGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, JRV_EditResultList& Result) {
@@ -113,7 +161,10 @@ void AddGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, JRV_EditResultL
 void UpsertSItemCategory(TActionRequest& Request, CAT_SItemCategory& Item, JRV_EditResultList& Result) {
     Result.Success = false;
     if (Missing(Item.HRID, "SItemCategory.HRID can not be blank", Result) ||
-        Missing(Item.SOrganizationGUID, "SItemCategory.SOrganizationGUID can not be blank", Result))
+        Missing(Item.SOrganizationGUID, "SItemCategory.SOrganizationGUID can not be blank", Result) ||
+        BadKey(Item.HRID, "SItemCategory.HRID", Result) ||
+        Orphan(Request, Item.SOrganizationGUID, CAT_SOrganization::StaticClass(), "SItemCategory.SOrganizationGUID",
+               Result))
         return;
     UpsertGUIDBasedItem(
         Request, Item, "HRID=" + QuotedStr(Item.HRID) + " AND SOrganizationGUID = " + QuotedStr(Item.SOrganizationGUID),
@@ -130,19 +181,26 @@ void UpsertCATSItem(TActionRequest& Request, CAT_SItem& Item, JRV_EditResultList
 void UpsertSItem(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID,
                  JRV_EditResultList& Result) {
     Result.Success = false;
+    NilKeyToEmpty(Item.SKU);
     const bool NoSKU = IsBlank(Item.SKU);
     if (NoSKU && Missing(SOrganizationGUID, "SItem.SKU and SOrg.GUID can not both be blank", Result))
         return;
     if (Missing(Item.SItemCategoryGUID, "SItem.SItemCategoryGUID can not be blank", Result) ||
         (!NoSKU && Missing(SOrganizationGUID, "SOrganizationGUID can not be blank", Result)) ||
-        Missing(Item.MItemGUID, "SItem.MItemGUID can not be blank", Result))
+        Missing(Item.MItemGUID, "SItem.MItemGUID can not be blank", Result) || BadKey(Item.SKU, "SItem.SKU", Result) ||
+        Orphan(Request, Item.SItemCategoryGUID, CAT_SItemCategory::StaticClass(), "SItem.SItemCategoryGUID", Result) ||
+        Orphan(Request, Item.MItemGUID, CAT_MItem::StaticClass(), "SItem.MItemGUID", Result))
         return;
     std::string Found;
     if (FindSItem_By_SKUAndSOrgAndMItem(Request, Item.MItemGUID, NoSKU ? std::string_view() : Item.SKU, Found,
                                         Item.SItemCategoryGUID, SOrganizationGUID))
         UpsertGUIDBasedItem(Request, Item, "GUID=" + QuotedStr(Found), true, Result);
     else
-        AddGUIDBasedItem(Request, Item, Result);
+        UpsertGUIDBasedItem(Request, Item,
+                            "SItemCategoryGUID = " + QuotedStr(Item.SItemCategoryGUID) +
+                                " AND SKU = " + QuotedStr(NoSKU ? std::string_view() : Item.SKU) +
+                                " AND MItemGUID = " + QuotedStr(Item.MItemGUID),
+                            true, Result);
 }
 
 void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_EditResultList& Result) {
@@ -161,8 +219,10 @@ void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_Edi
                 Connection.RollbackTransaction();
                 const std::string& Message =
                     Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
-                if (MayRetry && CanRetryRequest(&Connection, Message))
+                if (MayRetry && CanRetryRequest(&Connection, Message)) {
+                    WaitBeforeRetry(Attempt + 1);
                     continue;
+                }
                 return;
             }
             UpsertSItemHistoryOptimization(Connection, Item);
@@ -172,40 +232,46 @@ void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_Edi
             Connection.RollbackTransaction();
             if (!MayRetry || !IsRetryableDeadlock(Connection, E))
                 throw;
+            WaitBeforeRetry(Attempt + 1);
         }
     }
 }
 
 void UpsertSItemPricing(TActionRequest& Request, CAT_SItemPricing& Item, JRV_EditResultList& Result) {
-    if (IsBlank(Item.SItemHistoryGUID))
+    if (IsBlank(Item.SItemHistoryGUID) || Orphan(Request, Item.SItemHistoryGUID, CAT_SItemHistory::StaticClass(),
+                                                 "SItemPricing.SItemHistoryGUID", Result))
         return;
-    _CAT_RecordList Rows(CAT_SItemPricing::StaticClass(), true);
-    if (GetRows(Request, CAT_SItemPricing::StaticClass(),
-                "SItemHistoryGUID = " + QuotedStr(Item.SItemHistoryGUID) +
-                    " AND  BreakQuantity = " + std::to_string(Item.BreakQuantity),
-                Rows) &&
-        Rows.Count() == 1) {
-        auto& Row = static_cast<CAT_SItemPricing&>(*Rows.GetItems(0));
-        Item.GUID = Row.GUID;
-        // The incoming price replaces the stored one.
-        Row.Price = Item.Price;
-        UpdateRow(Request, Row, Result);
-    } else {
-        AddGUIDBasedItem(Request, Item, Result);
-    }
+    MergeOrAdd(Request, Item,
+               "SItemHistoryGUID = " + QuotedStr(Item.SItemHistoryGUID) +
+                   " AND  BreakQuantity = " + std::to_string(Item.BreakQuantity),
+               Result, [&](CAT_Record& Stored) {
+                   auto& Row = static_cast<CAT_SItemPricing&>(Stored);
+                   Item.GUID = Row.GUID;
+                   // The incoming price replaces the stored one.
+                   Row.Price = Item.Price;
+                   UpdateRow(Request, Row, Result);
+               });
 }
 
 void UpsertSOrganization(TActionRequest& Request, CAT_SOrganization& Item, JRV_EditResultList& Result,
                          bool UpdateIfExists) {
     Result.Success = false;
-    if (Missing(Item.HRID, "SupplierOrganisation.HRID can not be blank", Result))
+    if (Missing(Item.HRID, "SupplierOrganisation.HRID can not be blank", Result) ||
+        BadKey(Item.HRID, "SupplierOrganisation.HRID", Result))
         return;
     UpsertGUIDBasedItem(Request, Item, "HRID = " + QuotedStr(Item.HRID), UpdateIfExists, Result);
 }
 
 void UpsertMCategory(TActionRequest& Request, CAT_MItemCategory& Item, JRV_EditResultList& Result) {
     Result.Success = false;
-    if (Missing(Item.OrganizationGUID, "ManufactureCategory.OrganizationGUID can not be blank", Result))
+    NilKeyToEmpty(Item.HRID);
+    NilKeyToEmpty(Item.ParentMItemCategoryGUID);
+    if (Missing(Item.OrganizationGUID, "ManufactureCategory.OrganizationGUID can not be blank", Result) ||
+        BadKey(Item.HRID, "ManufactureCategory.HRID", Result) ||
+        Orphan(Request, Item.OrganizationGUID, CAT_MOrganization::StaticClass(), "ManufactureCategory.OrganizationGUID",
+               Result) ||
+        Orphan(Request, Item.ParentMItemCategoryGUID, CAT_MItemCategory::StaticClass(),
+               "ManufactureCategory.ParentMItemCategoryGUID", Result))
         return;
     UpsertGUIDBasedItem(Request, Item,
                         "HRID = " + QuotedStr(Item.HRID) +
@@ -219,18 +285,26 @@ void UpsertMItem(TActionRequest& Request, CAT_MItem& Item, std::string_view /*Ma
     Result.Success = false;
     if ((IsBlank(Item.GUID) &&
          Missing(Item.MItemCategoryGUID, "ManufactureItem.MItemCategoryGUID can not be blank", Result)) ||
-        Missing(Item.SKU, "ManufactureItem.SKU can not be blank", Result))
+        Missing(Item.SKU, "ManufactureItem.SKU can not be blank", Result) ||
+        BadKey(Item.SKU, "ManufactureItem.SKU", Result) ||
+        Orphan(Request, Item.MItemCategoryGUID, CAT_MItemCategory::StaticClass(), "ManufactureItem.MItemCategoryGUID",
+               Result))
         return;
     if (!IsBlank(Item.GUID))
         UpsertGUIDBasedItem(Request, Item, "GUID = " + QuotedStr(Item.GUID), true, Result);
     else
-        AddGUIDBasedItem(Request, Item, Result);
+        // The SKU is unique within a category: a second add of it merges onto the stored item.
+        UpsertGUIDBasedItem(Request, Item,
+                            "MItemCategoryGUID = " + QuotedStr(Item.MItemCategoryGUID) +
+                                " AND SKU = " + QuotedStr(Item.SKU),
+                            true, Result);
 }
 
 void UpsertMOrganization(TActionRequest& Request, CAT_MOrganization& Item, JRV_EditResultList& Result) {
     Result.Success = false;
     if (Missing(Item.HRID, "ManufactureOrganisation.HRID can not be blank", Result) ||
-        Missing(Item.Name, "ManufactureOrganisation.Name can not be blank", Result))
+        Missing(Item.Name, "ManufactureOrganisation.Name can not be blank", Result) ||
+        BadKey(Item.HRID, "ManufactureOrganisation.HRID", Result))
         return;
     UpsertGUIDBasedItem(Request, Item, "HRID = " + QuotedStr(Item.HRID), true, Result);
 }
@@ -263,7 +337,7 @@ void UpsertCATMItemUpdateHistroy(TActionRequest& Request, CAT_MItemUpdateHistory
 }
 
 std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierName) {
-    if (SupplierName.empty())
+    if (SupplierName.empty() || HoldsControlCharacter(SupplierName))
         return {};
     CAT_Supplier Supplier;
     Supplier.HRID = std::string(SupplierName);
@@ -276,31 +350,30 @@ std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierNam
 
 namespace {
 
-// The options row of Item's supplier source when there is exactly one, else null.
-CAT_SupplierOptions* StoredOptions(TActionRequest& Request, const CAT_SupplierOptions& Item, _CAT_RecordList& Rows) {
-    if (GetRows(Request, CAT_SupplierOptions::StaticClass(), "SupplierGUID = " + QuotedStr(Item.SupplierGUID), Rows) &&
-        Rows.Count() == 1)
-        return static_cast<CAT_SupplierOptions*>(Rows.GetItems(0));
-    return nullptr;
+// Merges onto the options row of Item's supplier source through Change, or adds Item when the
+// source has none.
+template <class TChange>
+void MergeOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result, TChange Change) {
+    MergeOrAdd(Request, Item, "SupplierGUID = " + QuotedStr(Item.SupplierGUID), Result, [&](CAT_Record& Stored) {
+        auto& Row = static_cast<CAT_SupplierOptions&>(Stored);
+        Item.GUID = Row.GUID;
+        Change(Row);
+        if (Item.Interval != 0)
+            Row.Interval = Item.Interval;
+        UpdateRow(Request, Row, Result);
+    });
 }
 
 } // namespace
 
 void UpsertSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result) {
-    _CAT_RecordList Rows(CAT_SupplierOptions::StaticClass(), true);
-    CAT_SupplierOptions* Row = StoredOptions(Request, Item, Rows);
-    if (!Row) {
-        AddGUIDBasedItem(Request, Item, Result);
-        return;
-    }
-    Item.GUID = Row->GUID;
-    if (!Item.FileName.empty() || !Item.Data.empty()) {
-        Row->FileName = Item.FileName;
-        Row->Data = Item.Data;
-    }
-    if (Item.Interval != 0)
-        Row->Interval = Item.Interval;
-    UpdateRow(Request, *Row, Result);
+    const bool NewTexts = !Item.FileName.empty() || !Item.Data.empty();
+    MergeOptions(Request, Item, Result, [&](CAT_SupplierOptions& Row) {
+        if (NewTexts) {
+            Row.FileName = Item.FileName;
+            Row.Data = Item.Data;
+        }
+    });
 }
 
 void RestoreMaskedSecrets(TActionRequest& Request, CAT_SupplierOptions& Item) {
@@ -314,20 +387,13 @@ void RestoreMaskedSecrets(TActionRequest& Request, CAT_SupplierOptions& Item) {
 }
 
 void ClearSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result) {
-    _CAT_RecordList Rows(CAT_SupplierOptions::StaticClass(), true);
-    CAT_SupplierOptions* Row = StoredOptions(Request, Item, Rows);
-    if (!Row) {
-        Item.FileName.clear();
-        Item.Data.clear();
-        AddGUIDBasedItem(Request, Item, Result);
-        return;
-    }
-    Item.GUID = Row->GUID;
-    Row->FileName.clear();
-    Row->Data.clear();
-    if (Item.Interval != 0)
-        Row->Interval = Item.Interval;
-    UpdateRow(Request, *Row, Result);
+    // Added without texts when the source has no options row.
+    Item.FileName.clear();
+    Item.Data.clear();
+    MergeOptions(Request, Item, Result, [](CAT_SupplierOptions& Row) {
+        Row.FileName.clear();
+        Row.Data.clear();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,8 +442,10 @@ bool FindSItem_By_SKUAndSOrgAndMItem(TActionRequest& Request, std::string_view M
 }
 
 bool FindMOrganization_By_Synonym(TActionRequest& Request, std::string_view Name, std::string& MOrganizationGUID) {
-    auto Query = OpenQuery(Request, "SELECT MOrganizationGUID FROM CAT_MOrganizationSynonym WHERE (Name LIKE :Name)",
-                           {{"Name", Name}});
+    auto Query = OpenQuery(Request,
+                           "SELECT MOrganizationGUID FROM CAT_MOrganizationSynonym WHERE (Name LIKE :Name" +
+                               std::string(cLikeEscapeClause) + ")",
+                           {{"Name", EscapeLikePattern(Name)}});
     bool Found = false;
     for (; !Query->EOF_(); Query->Next()) {
         MOrganizationGUID = Query->FieldByName("MOrganizationGUID").GetProperty_AsString();
@@ -446,6 +514,11 @@ std::string JoinAndQuote(const std::vector<std::string>& Items) {
         Result += QuotedStr(Item);
     }
     return Result;
+}
+
+bool HoldsControlCharacter(std::string_view Value) {
+    return std::any_of(Value.begin(), Value.end(),
+                       [](char C) { return static_cast<unsigned char>(C) < 0x20 || C == '\x7F'; });
 }
 
 bool MoneyEqual(double A, double B) {

@@ -96,6 +96,7 @@ void CleanUpHistory(TDataConnection_Abstract& Connection) {
             } catch (const std::exception& E) {
                 if (Attempt >= cMaxRequestRetries || !IsRetryableDeadlock(DB, E))
                     throw;
+                WaitBeforeRetry(Attempt + 1);
             }
 }
 

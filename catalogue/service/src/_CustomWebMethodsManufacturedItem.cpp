@@ -1,6 +1,7 @@
 #include <ombrel/_CustomWebMethodsManufacturedItem.h>
 
 #include <memory>
+#include <optional>
 
 #include <ombrel/CAT_Records.h>
 #include <ombrel/FrameworkUtils.h>
@@ -41,6 +42,30 @@ std::string FindItemOnOwnConnection(std::string_view SKU, std::string_view Organ
     return GUID;
 }
 
+// The GUID of the single record of Record matching Filter; false when there is none or more than one.
+template <class List, class Record>
+bool FindSingle(TActionRequest& Request, const std::string& Filter, std::string& GUID) {
+    JRV_GetResult Found;
+    TOwned<List> Records = GetRecords<List, Record>(Request, Filter, Found);
+    if (!Found.Success || Records->Count() != 1)
+        return false;
+    GUID = Records->GetItems(0)->GUID;
+    return true;
+}
+
+// Finds the record matching Filter, or adds Item; an add that loses the race to a concurrent
+// call adding the same key takes the winner's GUID, and its failure leaves Result.
+template <class List, class Record>
+bool FindOrAdd(TActionRequest& Request, const std::string& Filter, TOwned<Record> Item, JRV_EditResultList& Result,
+               std::string& GUID) {
+    if (FindSingle<List, Record>(Request, Filter, GUID) || AddRecord<List>(Request, std::move(Item), Result, GUID))
+        return true;
+    if (!FindSingle<List, Record>(Request, Filter, GUID))
+        return false;
+    Result.Clear();
+    return true;
+}
+
 } // namespace
 
 void UpsertCAT_ManufacturedItem::TOwnData::Read(TWebMethodInputs& In) {
@@ -75,6 +100,15 @@ void UpsertCAT_ManufacturedItem::DoExecuteWebMethod() {
         MethodResult->Message = "UpsertPartError : Item SKU cannot be blank";
         return;
     }
+    for (const auto& [Key, Caption] : {std::pair{&ManufacturerHRID, "Manufacturer HRID"},
+                                       {&Category1Name, "Category 1 Name"},
+                                       {&Category2Name, "Category 2 Name"},
+                                       {&Category3Name, "Category 3 Name"},
+                                       {&ItemSKU, "Item SKU"}})
+        if (HoldsControlCharacter(*Key)) {
+            MethodResult->Message = "UpsertPartError : " + std::string(Caption) + " cannot hold control characters";
+            return;
+        }
     std::string OrganizationGUID;
     if (!FindMOrganization_By_Synonym(*Request, ManufacturerName, OrganizationGUID) &&
         !OrganizationStep(OrganizationGUID))
@@ -98,19 +132,13 @@ void UpsertCAT_ManufacturedItem::DoExecuteWebMethod() {
 }
 
 bool UpsertCAT_ManufacturedItem::OrganizationStep(std::string& OrganizationGUID) {
-    JRV_GetResult Found;
-    TOwned<_CAT_MOrganizationList> Organizations =
-        GetRecords<_CAT_MOrganizationList, CAT_MOrganization>(*Request, "HRID=" + QuotedStr(ManufacturerHRID), Found);
-    if (Found.Success && Organizations->Count() == 1) {
-        OrganizationGUID = Organizations->GetItems(0)->GUID;
-        return true;
-    }
     TOwned<CAT_MOrganization> Organization = New<CAT_MOrganization>();
     Organization->HRID = ManufacturerHRID;
     Organization->Name = ManufacturerName;
     Organization->Description = ManufacturerDescription;
     Organization->URL = ManufacturerURL;
-    return AddRecord<_CAT_MOrganizationList>(*Request, std::move(Organization), *MethodResult, OrganizationGUID);
+    return FindOrAdd<_CAT_MOrganizationList>(*Request, "HRID=" + QuotedStr(ManufacturerHRID), std::move(Organization),
+                                             *MethodResult, OrganizationGUID);
 }
 
 bool UpsertCAT_ManufacturedItem::CategoryStep(const std::string& OrganizationGUID, std::string ParentGUID,
@@ -118,16 +146,6 @@ bool UpsertCAT_ManufacturedItem::CategoryStep(const std::string& OrganizationGUI
                                               std::string& CategoryGUID) {
     if (Name.empty())
         return true;
-    JRV_GetResult Found;
-    TOwned<_CAT_MItemCategoryList> Categories = GetRecords<_CAT_MItemCategoryList, CAT_MItemCategory>(
-        *Request,
-        "HRID = " + QuotedStr(Name) + " AND OrganizationGUID = " + QuotedStr(OrganizationGUID) +
-            " AND ParentMItemCategoryGUID = " + QuotedStr(ParentGUID),
-        Found);
-    if (Found.Success && Categories->Count() == 1) {
-        CategoryGUID = Categories->GetItems(0)->GUID;
-        return true;
-    }
     TOwned<CAT_MItemCategory> Category = New<CAT_MItemCategory>();
     Category->OrganizationGUID = OrganizationGUID;
     Category->ParentMItemCategoryGUID = ParentGUID;
@@ -135,33 +153,51 @@ bool UpsertCAT_ManufacturedItem::CategoryStep(const std::string& OrganizationGUI
     Category->Name = Name;
     Category->Description = Description;
     Category->URL.clear();
-    return AddRecord<_CAT_MItemCategoryList>(*Request, std::move(Category), *MethodResult, CategoryGUID);
+    return FindOrAdd<_CAT_MItemCategoryList>(*Request,
+                                             "HRID = " + QuotedStr(Name) +
+                                                 " AND OrganizationGUID = " + QuotedStr(OrganizationGUID) +
+                                                 " AND ParentMItemCategoryGUID = " + QuotedStr(ParentGUID),
+                                             std::move(Category), *MethodResult, CategoryGUID);
 }
 
 bool UpsertCAT_ManufacturedItem::ItemStep(const std::string& OrganizationGUID, const std::string& CategoryGUID,
                                           std::string& ItemGUID) {
     ItemGUID = FindItemOnOwnConnection(ItemSKU, OrganizationGUID);
-    if (!ItemGUID.empty()) {
-        JRV_GetResult Found;
-        TOwned<_CAT_MItemList> Items =
-            GetRecords<_CAT_MItemList, CAT_MItem>(*Request, "GUID = " + QuotedStr(ItemGUID), Found);
-        if (Found.Success && Items->Count() == 1) {
-            CAT_MItem& Item = *Items->GetItems(0);
-            Item.MItemCategoryGUID = CategoryGUID;
-            Item.URL = ItemURL;
-            Item.Description = ItemDescription;
-            JRV_EditResultList Updated;
-            UpdateImplementation(CAT_MItem::StaticClass(), *Request, *Items, Updated);
-            return Updated.Success;
-        }
-    }
+    if (const std::optional<bool> Updated = UpdateStoredItem(ItemGUID, CategoryGUID))
+        return *Updated;
     TOwned<CAT_MItem> Item = New<CAT_MItem>();
     Item->MItemCategoryGUID = CategoryGUID;
     Item->SKU = ItemSKU;
     Item->Description = ItemDescription;
     Item->URL = ItemURL;
     ItemGUID.clear();
-    return AddRecord<_CAT_MItemList>(*Request, std::move(Item), *MethodResult, ItemGUID);
+    if (AddRecord<_CAT_MItemList>(*Request, std::move(Item), *MethodResult, ItemGUID))
+        return true;
+    // A concurrent call added the part first: the winner's row is updated instead.
+    ItemGUID = FindItemOnOwnConnection(ItemSKU, OrganizationGUID);
+    const std::optional<bool> Updated = UpdateStoredItem(ItemGUID, CategoryGUID);
+    if (!Updated)
+        return false;
+    MethodResult->Clear();
+    return *Updated;
+}
+
+std::optional<bool> UpsertCAT_ManufacturedItem::UpdateStoredItem(const std::string& ItemGUID,
+                                                                 const std::string& CategoryGUID) {
+    if (ItemGUID.empty())
+        return std::nullopt;
+    JRV_GetResult Found;
+    TOwned<_CAT_MItemList> Items =
+        GetRecords<_CAT_MItemList, CAT_MItem>(*Request, "GUID = " + QuotedStr(ItemGUID), Found);
+    if (!Found.Success || Items->Count() != 1)
+        return std::nullopt;
+    CAT_MItem& Item = *Items->GetItems(0);
+    Item.MItemCategoryGUID = CategoryGUID;
+    Item.URL = ItemURL;
+    Item.Description = ItemDescription;
+    JRV_EditResultList Updated;
+    UpdateImplementation(CAT_MItem::StaticClass(), *Request, *Items, Updated);
+    return Updated.Success != 0;
 }
 
 } // namespace ombrel

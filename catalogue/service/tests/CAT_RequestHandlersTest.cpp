@@ -54,6 +54,7 @@ protected:
         for (int I = 0; I < Count; ++I) {
             TOwned<CAT_Supplier> S = New<CAT_Supplier>();
             S->Name = "Supplier " + std::to_string(I);
+            S->HRID = S->Name;
             S->IsActive = I % 2;
             Suppliers.Add(S.release());
         }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <ombrel/Clock.h>
@@ -15,8 +16,10 @@
 #include <ombrel/_jrv_ActionRequests.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
 #include <ombrel/_jrv_RequestCommon.h>
+#include <ombrel/_jrv_Utilities.h>
 
 #include "DataConnectionCases.h"
+#include "SqlTestEntity.h"
 
 namespace ombrel::test {
 
@@ -73,10 +76,10 @@ std::string AddSupplier(TActionRequest& Request, const std::string& Name) {
     return GUID;
 }
 
-// A stored supplier organisation, manufactured item and supplier category, which a supplier
-// item's key joins.
+// A stored supplier organisation, manufactured item (in its stored category) and supplier
+// category, which a supplier item's key joins.
 struct TSupplierItemKeys {
-    std::string Org, MItem, Category;
+    std::string Org, MItem, Category, MCategory;
 };
 
 TSupplierItemKeys AddSupplierItemKeys(TActionRequest& Request) {
@@ -87,9 +90,20 @@ TSupplierItemKeys AddSupplierItemKeys(TActionRequest& Request) {
     UpsertSOrganization(Request, Organization, Result, true);
     EXPECT_TRUE(Result.Success) << Result.Message;
     Keys.Org = Organization.GUID;
+    CAT_MOrganization Maker;
+    Maker.HRID = "maker";
+    Maker.Name = "Maker";
+    UpsertMOrganization(Request, Maker, Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    CAT_MItemCategory MCategory;
+    MCategory.HRID = "made";
+    MCategory.OrganizationGUID = Maker.GUID;
+    UpsertMCategory(Request, MCategory, Result);
+    EXPECT_TRUE(Result.Success) << Result.Message;
+    Keys.MCategory = MCategory.GUID;
     CAT_MItem Item;
     Item.SKU = "LM317";
-    Item.MItemCategoryGUID = GenerateObjectGUID();
+    Item.MItemCategoryGUID = Keys.MCategory;
     UpsertMItem(Request, Item, "", Result);
     EXPECT_TRUE(Result.Success) << Result.Message;
     Keys.MItem = Item.GUID;
@@ -106,7 +120,12 @@ TSupplierItemKeys AddSupplierItemKeys(TActionRequest& Request) {
 
 void MergesKeepOneRowPerKey(const TDataSource_AbstractDB& Source) {
     TOwned<TActionRequest> Request = NewRequest();
-    const std::string Org = GenerateObjectGUID();
+    CAT_SOrganization Owner;
+    Owner.HRID = "category owner";
+    JRV_EditResultList OwnerResult;
+    UpsertSOrganization(*Request, Owner, OwnerResult, true);
+    ASSERT_TRUE(OwnerResult.Success) << OwnerResult.Message;
+    const std::string Org = Owner.GUID;
     for (const std::string& Key : AwkwardKeys()) {
         SCOPED_TRACE(Key);
         CAT_SItemCategory Category;
@@ -214,7 +233,7 @@ void MergesKeepOneRowPerKey(const TDataSource_AbstractDB& Source) {
     // Manufactured items merge by GUID; one without GUID is added.
     CAT_MItem Made;
     Made.SKU = "SKU'1";
-    Made.MItemCategoryGUID = Keys.Category;
+    Made.MItemCategoryGUID = Keys.MCategory;
     JRV_EditResultList MadeResult;
     UpsertMItem(*Request, Made, "", MadeResult);
     ASSERT_TRUE(MadeResult.Success) << MadeResult.Message;
@@ -228,8 +247,13 @@ void MergesKeepOneRowPerKey(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItem"), 2);
 
     // A stored price break takes the incoming price.
+    CAT_SItemHistory Snapshot;
+    Snapshot.SItemGUID = GenerateObjectGUID();
+    JRV_EditResultList SnapshotResult;
+    UpsertSItemHistory(*Request, Snapshot, SnapshotResult);
+    ASSERT_TRUE(SnapshotResult.Success) << SnapshotResult.Message;
     CAT_SItemPricing Break;
-    Break.SItemHistoryGUID = GenerateObjectGUID();
+    Break.SItemHistoryGUID = Snapshot.GUID;
     Break.BreakQuantity = 10;
     Break.Price = 1.25;
     JRV_EditResultList BreakResult;
@@ -456,7 +480,7 @@ void FindersAnswerByKey(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(MItems, 0);
     EXPECT_EQ(SItems, 0);
 
-    // Two manufacturers with synonyms; a name's pattern characters act as patterns.
+    // Two manufacturers with synonyms; a name's pattern characters match only themselves.
     const std::string Acme = GenerateObjectGUID(), Zeta = GenerateObjectGUID();
     _CAT_RecordList Synonyms(CAT_MOrganizationSynonym::StaticClass(), true);
     for (const auto& [Org, Name] : {std::pair{Acme, "Acme 100%"}, std::pair{Zeta, "Zeta_Works"},
@@ -474,8 +498,9 @@ void FindersAnswerByKey(const TDataSource_AbstractDB& Source) {
         bool Found;
         const std::string* GUID;
     };
-    for (const Case& C : {Case{"Zeta_Works", true, &Zeta}, Case{"Zeta%", true, &Zeta}, Case{"Zeta_Work_", true, &Zeta},
-                          Case{"Grüße", true, &Acme}, Case{"Nobody", false, nullptr}, Case{"'", false, nullptr}}) {
+    for (const Case& C :
+         {Case{"Zeta_Works", true, &Zeta}, Case{"Zeta%", false, nullptr}, Case{"Zeta_Work_", false, nullptr},
+          Case{"Grüße", true, &Acme}, Case{"Nobody", false, nullptr}, Case{"'", false, nullptr}}) {
         Found.clear();
         EXPECT_EQ(FindMOrganization_By_Synonym(*Request, C.Name, Found), C.Found) << C.Name;
         if (C.GUID) {
@@ -788,6 +813,429 @@ void CleanUpWhileSnapshotsAreWritten(const TDataSource_AbstractDB& Source) {
     ExpectLatestKept(Source, Request->Connection(), All, false);
     CleanUpHistory(Request->Connection());
     ExpectLatestKept(Source, Request->Connection(), All, true);
+}
+
+namespace {
+
+// Runs Body on Threads threads, each with its own request context, started together.
+void OnThreads(int Threads, const std::function<void(TActionRequest&, int)>& Body) {
+    std::atomic<int> Ready{0};
+    std::vector<std::thread> Workers;
+    for (int T = 0; T < Threads; ++T)
+        Workers.emplace_back([&, T] {
+            TOwned<TActionRequest> Request = NewRequest();
+            Request->Connection();
+            ++Ready;
+            while (Ready < Threads)
+                std::this_thread::yield();
+            Body(*Request, T);
+        });
+    for (std::thread& W : Workers)
+        W.join();
+}
+
+std::string SKUNumber(int I) { return "SKU-" + std::to_string(I); }
+
+} // namespace
+
+void ConcurrentUpsertsOfANewMakerKeepOneRowPerKey(const TDataSource_AbstractDB& Source) {
+    constexpr int Threads = 64, SKUs = 50;
+    std::atomic<int> Failures{0};
+    auto Check = [&](const JRV_EditResultList& Result, const char* What) {
+        if (!Result.Success && Failures++ < 5)
+            ADD_FAILURE() << What << ": " << Result.Message;
+    };
+    OnThreads(Threads, [&](TActionRequest& Request, int T) {
+        for (int I = 0; I < SKUs; ++I) {
+            // Every thread walks the keys from another start, so losers meet winners everywhere.
+            const int K = (I + T) % SKUs;
+            CAT_MOrganization Maker;
+            Maker.HRID = "new maker";
+            Maker.Name = "New Maker";
+            JRV_EditResultList Result;
+            UpsertMOrganization(Request, Maker, Result);
+            Check(Result, "maker");
+            CAT_MItemCategory Category;
+            Category.HRID = "parts";
+            Category.OrganizationGUID = Maker.GUID;
+            UpsertMCategory(Request, Category, Result);
+            Check(Result, "category");
+            CAT_MItem Item;
+            Item.SKU = SKUNumber(K);
+            Item.MItemCategoryGUID = Category.GUID;
+            Item.Description = "from thread " + std::to_string(T);
+            UpsertMItem(Request, Item, "", Result);
+            Check(Result, "item");
+            CAT_SOrganization Seller;
+            Seller.HRID = "seller";
+            UpsertSOrganization(Request, Seller, Result, false);
+            Check(Result, "seller");
+            CAT_SItemCategory Shelf;
+            Shelf.HRID = "shelf";
+            Shelf.SOrganizationGUID = Seller.GUID;
+            UpsertSItemCategory(Request, Shelf, Result);
+            Check(Result, "shelf");
+            CAT_SItem Offer;
+            Offer.SKU = SKUNumber(K);
+            Offer.SItemCategoryGUID = Shelf.GUID;
+            Offer.MItemGUID = Item.GUID;
+            UpsertSItem(Request, Offer, Seller.GUID, Result);
+            Check(Result, "supplier item");
+        }
+    });
+    EXPECT_EQ(Failures, 0);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization"), 1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItemCategory"), 1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItem"), SKUs);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SOrganization"), 1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemCategory"), 1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem"), SKUs);
+}
+
+void MixedReadsAndWritesAllSucceed(const TDataSource_AbstractDB& Source) {
+    // Few rows, many writers: every update meets concurrent updates of the same rows.
+    constexpr int Threads = 12, Rounds = 25, Keys = 4;
+    std::vector<std::string> History;
+    {
+        TOwned<TActionRequest> Request = NewRequest();
+        for (int K = 0; K < Keys; ++K) {
+            CAT_SItemHistory Snapshot;
+            Snapshot.SItemGUID = GenerateObjectGUID();
+            JRV_EditResultList Result;
+            UpsertSItemHistory(*Request, Snapshot, Result);
+            ASSERT_TRUE(Result.Success) << Result.Message;
+            History.push_back(Snapshot.GUID);
+        }
+    }
+    std::atomic<int> Requests{0}, Failures{0};
+    auto Count = [&](bool Success, const std::string& Message) {
+        ++Requests;
+        if (!Success && Failures++ < 5)
+            ADD_FAILURE() << Message;
+    };
+    auto Why = [](const JRV_EditResultList& Result) {
+        return Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
+    };
+    OnThreads(Threads, [&](TActionRequest& Request, int T) {
+        for (int Round = 0; Round < Rounds; ++Round) {
+            const std::string& Snapshot = History[static_cast<std::size_t>((T + Round) % Keys)];
+            CAT_SItemPricing Break;
+            Break.SItemHistoryGUID = Snapshot;
+            Break.BreakQuantity = 1 + Round % 3;
+            Break.Price = T + Round / 100.0;
+            JRV_EditResultList Write;
+            UpsertSItemPricing(Request, Break, Write);
+            Count(Write.Success, "price break: " + Why(Write));
+            CAT_Supplier Supplier;
+            Supplier.HRID = "supplier " + std::to_string(Round % Keys);
+            Supplier.Name = Supplier.HRID;
+            Supplier.IsActive = true;
+            Supplier.Description = "by " + std::to_string(T);
+            JRV_EditResultList Merge;
+            UpsertGUIDBasedItem(Request, Supplier, "HRID = " + QuotedStr(Supplier.HRID), true, Merge);
+            Count(Merge.Success, "supplier: " + Why(Merge));
+            _CAT_RecordList Rows(CAT_SItemPricing::StaticClass(), true);
+            JRV_GetResult Read;
+            GetImplementation(CAT_SItemPricing::StaticClass(), Request, "", Read, Rows,
+                              "SItemHistoryGUID = " + QuotedStr(Snapshot));
+            Count(Read.Success, "read: " + Read.Message);
+        }
+    });
+    EXPECT_EQ(Requests, Threads * Rounds * 3);
+    EXPECT_EQ(Failures, 0);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemPricing"), Keys * 3);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_Supplier"), Keys);
+}
+
+void ControlCharacterKeysAreRefused(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    const std::string Org = GenerateObjectGUID();
+    const std::vector<std::string> Keys = {"\x01",   "Acme\x1F", "Acme\x7F", std::string("Ac\0me", 5),
+                                           "\tAcme", "Acme\r\n"};
+    struct Case {
+        const char* Table;
+        std::function<void(const std::string&, JRV_EditResultList&)> Upsert;
+        const char* Message;
+    };
+    const std::vector<Case> Cases = {
+        {"CAT_SOrganization",
+         [&](const std::string& Key, JRV_EditResultList& R) {
+             CAT_SOrganization Item;
+             Item.HRID = Key;
+             UpsertSOrganization(*Request, Item, R, true);
+         },
+         "SupplierOrganisation.HRID can not hold control characters"},
+        {"CAT_MOrganization",
+         [&](const std::string& Key, JRV_EditResultList& R) {
+             CAT_MOrganization Item;
+             Item.HRID = Key;
+             Item.Name = "Acme";
+             UpsertMOrganization(*Request, Item, R);
+         },
+         "ManufactureOrganisation.HRID can not hold control characters"},
+        {"CAT_SItemCategory",
+         [&](const std::string& Key, JRV_EditResultList& R) {
+             CAT_SItemCategory Item;
+             Item.HRID = Key;
+             Item.SOrganizationGUID = Org;
+             UpsertSItemCategory(*Request, Item, R);
+         },
+         "SItemCategory.HRID can not hold control characters"},
+        {"CAT_MItemCategory",
+         [&](const std::string& Key, JRV_EditResultList& R) {
+             CAT_MItemCategory Item;
+             Item.HRID = Key;
+             Item.OrganizationGUID = Org;
+             UpsertMCategory(*Request, Item, R);
+         },
+         "ManufactureCategory.HRID can not hold control characters"},
+        {"CAT_MItem",
+         [&](const std::string& Key, JRV_EditResultList& R) {
+             CAT_MItem Item;
+             Item.SKU = Key;
+             Item.MItemCategoryGUID = Org;
+             UpsertMItem(*Request, Item, "", R);
+         },
+         "ManufactureItem.SKU can not hold control characters"},
+        {"CAT_SItem",
+         [&](const std::string& Key, JRV_EditResultList& R) {
+             CAT_SItem Item;
+             Item.SKU = Key;
+             Item.SItemCategoryGUID = Org;
+             Item.MItemGUID = Org;
+             UpsertSItem(*Request, Item, Org, R);
+         },
+         "SItem.SKU can not hold control characters"},
+    };
+    for (const Case& C : Cases)
+        for (const std::string& Key : Keys) {
+            SCOPED_TRACE(std::string(C.Table) + " " + EncodeURL(Key));
+            // A repeat is refused the same way: nothing is ever stored.
+            for (int Repeat = 0; Repeat < 2; ++Repeat) {
+                JRV_EditResultList Result;
+                C.Upsert(Key, Result);
+                EXPECT_FALSE(Result.Success);
+                EXPECT_EQ(Result.Message, C.Message);
+            }
+            EXPECT_EQ(CountOf(Source, std::string("select count(*) from ") + C.Table), 0);
+        }
+    for (const std::string& Key : Keys)
+        EXPECT_EQ(UpsertSupplier(*Request, Key), "") << EncodeURL(Key);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_Supplier"), 0);
+}
+
+void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    const std::string Acme = GenerateObjectGUID(), Odd = GenerateObjectGUID();
+    _CAT_RecordList Synonyms(CAT_MOrganizationSynonym::StaticClass(), true);
+    for (const auto& [Org, Name] : {std::pair{Acme, "Acme Components"}, std::pair{Odd, "100%_off!"}}) {
+        TOwned<CAT_MOrganizationSynonym> S = New<CAT_MOrganizationSynonym>();
+        S->MOrganizationGUID = Org;
+        S->Name = Name;
+        Synonyms.Add(S.release());
+    }
+    AddAll(*Request, CAT_MOrganizationSynonym::StaticClass(), Synonyms);
+    ASSERT_EQ(CountOf(Source, "select count(*) from CAT_MOrganizationSynonym"), 2);
+    struct Case {
+        const char* Name;
+        const std::string* Maker;
+    };
+    for (const Case& C : {Case{"%", nullptr}, Case{"Acme%", nullptr}, Case{"Acme_Components", nullptr},
+                          Case{"_cme Components", nullptr}, Case{"%Components", nullptr},
+                          Case{"Acme!Components", nullptr}, Case{"100%", nullptr}, Case{"100!%!_off!!", nullptr},
+                          Case{"Acme Components", &Acme}, Case{"100%_off!", &Odd}}) {
+        std::string Found;
+        EXPECT_EQ(FindMOrganization_By_Synonym(*Request, C.Name, Found), C.Maker != nullptr) << C.Name;
+        if (C.Maker) {
+            EXPECT_EQ(Found, *C.Maker) << C.Name;
+        }
+    }
+}
+
+void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
+                                 const std::function<std::string(const char*, const char*)>& DropIndexSQL) {
+    // The database as the step before had it: plain indexes where the keys are now unique.
+    struct Key {
+        const char *Unique, *Plain, *Table, *Columns;
+    };
+    for (const Key& K :
+         {Key{"UX_CAT_MItem_CategorySKU", "IX_CAT_MItem_Category", "CAT_MItem", "MItemCategoryGUID"},
+          Key{"UX_CAT_MItemCategory_OrgHRID", "IX_CAT_MItemCategory_OrgHRID", "CAT_MItemCategory",
+              "OrganizationGUID, HRID"},
+          Key{"UX_CAT_MOrganization_HRID", "IX_CAT_MOrganization_HRID", "CAT_MOrganization", "HRID"},
+          Key{"UX_CAT_SOrganization_HRID", "IX_CAT_SOrganization_HRID", "CAT_SOrganization", "HRID"},
+          Key{"UX_CAT_SItemCategory_OrgHRID", "IX_CAT_SItemCategory_OrgHRID", "CAT_SItemCategory",
+              "SOrganizationGUID, HRID"},
+          Key{"UX_CAT_SItem_CategorySKU", "IX_CAT_SItem_CategorySKU", "CAT_SItem", "SItemCategoryGUID, SKU"},
+          Key{"UX_CAT_SItemPricing_HistBreak", "IX_CAT_SItemPricing_HistBreak", "CAT_SItemPricing",
+              "SItemHistoryGUID, BreakQuantity"},
+          Key{"UX_CAT_Supplier_HRID", "IX_CAT_Supplier_HRID", "CAT_Supplier", "HRID"},
+          Key{"UX_CAT_SupplierOptions_Supplier", "IX_CAT_SupplierOptions_Supplier", "CAT_SupplierOptions",
+              "SupplierGUID"}}) {
+        Run(Source, DropIndexSQL(K.Unique, K.Table));
+        Run(Source, std::string("CREATE INDEX ") + K.Plain + " ON " + K.Table + " (" + K.Columns + ")");
+    }
+    // Two makers of one HRID, twice two supplier items of one key; rows whose key is all NULL
+    // are no duplicates.
+    int Row = 0;
+    auto Insert = [&](const std::string& Table, const std::string& Columns, const std::string& Values) {
+        Run(Source,
+            "insert into " + Table + " (GUID, " + Columns + ") values ('" + TestGUID(++Row) + "', " + Values + ")");
+    };
+    Insert("CAT_MOrganization", "HRID", "'acme'");
+    Insert("CAT_MOrganization", "HRID", "'acme'");
+    Insert("CAT_MOrganization", "HRID", "NULL");
+    Insert("CAT_MOrganization", "HRID", "NULL");
+    for (const char* Key :
+         {"'c', 'a', 'm'", "'c', 'a', 'm'", "'c', 'b', 'm'", "'c', 'b', 'm'", "NULL, NULL, NULL", "NULL, NULL, NULL"})
+        Insert("CAT_SItem", "SItemCategoryGUID, SKU, MItemGUID", Key);
+    JRV_Result Result;
+    const bool UseTransaction = Source.DatabaseKind() == TDatabaseKind::dkMySQL;
+    const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
+    Source.UpgradeTables(Script, "1.0", Result, UseTransaction);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "Database upgrade script failed.\nThe database holds rows with the same key; merge them "
+                              "before the upgrade.\nCAT_MOrganization (HRID): 1 key(s) on more than one row\n"
+                              "CAT_SItem (SItemCategoryGUID, SKU, MItemGUID): 2 key(s) on more than one row");
+    // Nothing ran: the plain indexes are still there and more duplicates still go in.
+    Insert("CAT_MOrganization", "HRID", "'acme'");
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization"), 5);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem"), 6);
+
+    // Merged by hand, the step runs and the keys are unique from then on.
+    Run(Source, "delete from CAT_MOrganization where HRID = 'acme' and GUID <> '" + TestGUID(1) + "'");
+    Run(Source, "delete from CAT_SItem where GUID in ('" + TestGUID(6) + "', '" + TestGUID(8) + "')");
+    Source.UpgradeTables(Script, "1.0", Result, UseTransaction);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    auto Connection = Source.CreateDBConnection();
+    std::string Error;
+    EXPECT_FALSE(Connection->ExecuteStatement(
+        "insert into CAT_MOrganization (GUID, HRID) values ('" + TestGUID(99) + "', 'acme')", Error));
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization"), 3);
+}
+
+void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    CAT_SItemHistory Snapshot;
+    Snapshot.SItemGUID = GenerateObjectGUID();
+    JRV_EditResultList Made;
+    UpsertSItemHistory(*Request, Snapshot, Made);
+    ASSERT_TRUE(Made.Success) << Made.Message;
+    CAT_SItemPricing Kept;
+    Kept.SItemHistoryGUID = Snapshot.GUID;
+    Kept.BreakQuantity = 10;
+    Kept.Price = 1.5;
+    UpsertSItemPricing(*Request, Kept, Made);
+    ASSERT_TRUE(Made.Success) << Made.Message;
+
+    // Numbers: through the merge (new and stored break) and the generic add.
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    const char* PriceMessage = "SItemPricing.Price must be a finite number of 0 or more";
+    struct NumberCase {
+        double Price;
+        std::int32_t Quantity;
+        const char* Message;
+    };
+    for (const NumberCase& C :
+         {NumberCase{-1, 10, PriceMessage}, NumberCase{-0.00001, 20, PriceMessage}, NumberCase{Inf, 10, PriceMessage},
+          NumberCase{-Inf, 20, PriceMessage}, NumberCase{std::numeric_limits<double>::quiet_NaN(), 10, PriceMessage},
+          NumberCase{2, -1, "SItemPricing.BreakQuantity can not be negative"}}) {
+        SCOPED_TRACE(std::to_string(C.Price) + " x " + std::to_string(C.Quantity));
+        CAT_SItemPricing Break;
+        Break.SItemHistoryGUID = Snapshot.GUID;
+        Break.BreakQuantity = C.Quantity;
+        Break.Price = C.Price;
+        JRV_EditResultList Result;
+        UpsertSItemPricing(*Request, Break, Result);
+        EXPECT_FALSE(Result.Success);
+        ASSERT_EQ(Result.Results->Count(), 1);
+        EXPECT_EQ(Result.Results->GetItems(0)->Message, C.Message);
+        _CAT_RecordList One(CAT_SItemPricing::StaticClass(), true);
+        TOwned<CAT_SItemPricing> Added = New<CAT_SItemPricing>();
+        Added->SItemHistoryGUID = Snapshot.GUID;
+        Added->BreakQuantity = C.Quantity < 0 ? C.Quantity : C.Quantity + 1000;
+        Added->Price = C.Price;
+        One.Add(Added.release());
+        JRV_EditResultList AddResult;
+        AddImplementation(CAT_SItemPricing::StaticClass(), *Request, One, AddResult);
+        EXPECT_FALSE(AddResult.Success);
+        EXPECT_EQ(AddResult.Results->GetItems(0)->Message, C.Message);
+    }
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemPricing"), 1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemPricing where Price = 1.5 and BreakQuantity = 10"), 1);
+
+    // References to rows that do not exist.
+    const std::string Nobody = GenerateObjectGUID();
+    const TSupplierItemKeys Keys = AddSupplierItemKeys(*Request);
+    struct OrphanCase {
+        std::function<void(JRV_EditResultList&)> Upsert;
+        const char* Message;
+    };
+    const std::vector<OrphanCase> Orphans = {
+        {[&](JRV_EditResultList& R) {
+             CAT_SItemPricing Item;
+             Item.SItemHistoryGUID = Nobody;
+             Item.BreakQuantity = 1;
+             Item.Price = 1;
+             UpsertSItemPricing(*Request, Item, R);
+         },
+         "SItemPricing.SItemHistoryGUID refers to no stored CAT_SItemHistory"},
+        {[&](JRV_EditResultList& R) {
+             CAT_SItemCategory Item;
+             Item.HRID = "orphan";
+             Item.SOrganizationGUID = Nobody;
+             UpsertSItemCategory(*Request, Item, R);
+         },
+         "SItemCategory.SOrganizationGUID refers to no stored CAT_SOrganization"},
+        {[&](JRV_EditResultList& R) {
+             CAT_MItemCategory Item;
+             Item.HRID = "orphan";
+             Item.OrganizationGUID = Nobody;
+             UpsertMCategory(*Request, Item, R);
+         },
+         "ManufactureCategory.OrganizationGUID refers to no stored CAT_MOrganization"},
+        {[&](JRV_EditResultList& R) {
+             CAT_MItemCategory Item;
+             Item.HRID = "orphan";
+             Item.OrganizationGUID = Stored<CAT_MItemCategory>(*Request, Keys.MCategory)->OrganizationGUID;
+             Item.ParentMItemCategoryGUID = Nobody;
+             UpsertMCategory(*Request, Item, R);
+         },
+         "ManufactureCategory.ParentMItemCategoryGUID refers to no stored CAT_MItemCategory"},
+        {[&](JRV_EditResultList& R) {
+             CAT_MItem Item;
+             Item.SKU = "orphan";
+             Item.MItemCategoryGUID = Nobody;
+             UpsertMItem(*Request, Item, "", R);
+         },
+         "ManufactureItem.MItemCategoryGUID refers to no stored CAT_MItemCategory"},
+        {[&](JRV_EditResultList& R) {
+             CAT_SItem Item;
+             Item.SKU = "orphan";
+             Item.SItemCategoryGUID = Nobody;
+             Item.MItemGUID = Keys.MItem;
+             UpsertSItem(*Request, Item, Keys.Org, R);
+         },
+         "SItem.SItemCategoryGUID refers to no stored CAT_SItemCategory"},
+        {[&](JRV_EditResultList& R) {
+             CAT_SItem Item;
+             Item.SKU = "orphan";
+             Item.SItemCategoryGUID = Keys.Category;
+             Item.MItemGUID = Nobody;
+             UpsertSItem(*Request, Item, Keys.Org, R);
+         },
+         "SItem.MItemGUID refers to no stored CAT_MItem"},
+    };
+    for (const OrphanCase& C : Orphans) {
+        JRV_EditResultList Result;
+        C.Upsert(Result);
+        EXPECT_FALSE(Result.Success) << C.Message;
+        EXPECT_EQ(Result.Message, C.Message);
+    }
+    for (const auto& [Table, Rows] :
+         {std::pair{"CAT_SItemPricing", 1}, std::pair{"CAT_SItemCategory", 1}, std::pair{"CAT_MItemCategory", 1},
+          std::pair{"CAT_MItem", 1}, std::pair{"CAT_SItem", 0}})
+        EXPECT_EQ(CountOf(Source, std::string("select count(*) from ") + Table), Rows) << Table;
 }
 
 } // namespace ombrel::test

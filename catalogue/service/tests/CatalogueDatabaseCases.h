@@ -4,6 +4,9 @@
 // the connection manager (with the adapters and request handlers registered) and hands it here;
 // the cases make their own request contexts, one per thread.
 
+#include <functional>
+#include <string>
+
 #include <ombrel/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel::test {
@@ -19,5 +22,17 @@ void LatestSnapshotsAndCleanUp(const TDataSource_AbstractDB& Source);
 void DuplicateHistoryRowsUpdateTheOldest(const TDataSource_AbstractDB& Source, const std::string& DropKeySQL);
 void ConcurrentHistoryMergesKeepOneRow(const TDataSource_AbstractDB& Source);
 void CleanUpWhileSnapshotsAreWritten(const TDataSource_AbstractDB& Source);
+// 64 threads upsert the same 50 keys of one new manufacturer and supplier at once.
+void ConcurrentUpsertsOfANewMakerKeepOneRowPerKey(const TDataSource_AbstractDB& Source);
+// Concurrent merges, updates of the same rows and reads: not one request fails.
+void MixedReadsAndWritesAllSucceed(const TDataSource_AbstractDB& Source);
+void ControlCharacterKeysAreRefused(const TDataSource_AbstractDB& Source);
+void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source);
+// Prices that are negative or not finite, negative quantities and references to no stored row.
+void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source);
+// Puts back the plain indexes of the step before the unique keys (DropIndexSQL of an index and
+// its table drops it) and upgrades a database holding duplicates.
+void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
+                                 const std::function<std::string(const char*, const char*)>& DropIndexSQL);
 
 } // namespace ombrel::test

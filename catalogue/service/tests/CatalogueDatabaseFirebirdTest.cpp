@@ -45,6 +45,20 @@ TEST_F(CatalogueDatabaseFirebird, ConcurrentHistoryMergesKeepOneRow) {
     test::ConcurrentHistoryMergesKeepOneRow(*Source);
 }
 TEST_F(CatalogueDatabaseFirebird, CleanUpWhileSnapshotsAreWritten) { test::CleanUpWhileSnapshotsAreWritten(*Source); }
+TEST_F(CatalogueDatabaseFirebird, ConcurrentUpsertsOfANewMakerKeepOneRowPerKey) {
+    test::ConcurrentUpsertsOfANewMakerKeepOneRowPerKey(*Source);
+}
+TEST_F(CatalogueDatabaseFirebird, MixedReadsAndWritesAllSucceed) { test::MixedReadsAndWritesAllSucceed(*Source); }
+TEST_F(CatalogueDatabaseFirebird, ControlCharacterKeysAreRefused) { test::ControlCharacterKeysAreRefused(*Source); }
+TEST_F(CatalogueDatabaseFirebird, LikeCharactersInNamesMatchOnlyThemselves) {
+    test::LikeCharactersInNamesMatchOnlyThemselves(*Source);
+}
+TEST_F(CatalogueDatabaseFirebird, BadNumbersAndOrphansAreRefused) { test::BadNumbersAndOrphansAreRefused(*Source); }
+TEST_F(CatalogueDatabaseFirebird, UpgradeRefusesDuplicateKeys) {
+    test::UpgradeRefusesDuplicateKeys(*Source, "Firebird_UpgradeTables.sql", [](const char* Index, const char*) {
+        return std::string("DROP INDEX ") + Index;
+    });
+}
 
 TEST_F(CatalogueDatabaseFirebird, SupplierCacheLoadsActiveSuppliersOptions) {
     test::SupplierCacheLoadsActiveSuppliersOptions(*Source);

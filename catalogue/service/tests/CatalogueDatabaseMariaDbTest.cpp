@@ -31,6 +31,20 @@ TEST_F(CatalogueDatabaseMariaDb, ConcurrentHistoryMergesKeepOneRow) {
     test::ConcurrentHistoryMergesKeepOneRow(*Source);
 }
 TEST_F(CatalogueDatabaseMariaDb, CleanUpWhileSnapshotsAreWritten) { test::CleanUpWhileSnapshotsAreWritten(*Source); }
+TEST_F(CatalogueDatabaseMariaDb, ConcurrentUpsertsOfANewMakerKeepOneRowPerKey) {
+    test::ConcurrentUpsertsOfANewMakerKeepOneRowPerKey(*Source);
+}
+TEST_F(CatalogueDatabaseMariaDb, MixedReadsAndWritesAllSucceed) { test::MixedReadsAndWritesAllSucceed(*Source); }
+TEST_F(CatalogueDatabaseMariaDb, ControlCharacterKeysAreRefused) { test::ControlCharacterKeysAreRefused(*Source); }
+TEST_F(CatalogueDatabaseMariaDb, LikeCharactersInNamesMatchOnlyThemselves) {
+    test::LikeCharactersInNamesMatchOnlyThemselves(*Source);
+}
+TEST_F(CatalogueDatabaseMariaDb, BadNumbersAndOrphansAreRefused) { test::BadNumbersAndOrphansAreRefused(*Source); }
+TEST_F(CatalogueDatabaseMariaDb, UpgradeRefusesDuplicateKeys) {
+    test::UpgradeRefusesDuplicateKeys(*Source, "MySQL_UpgradeTables.sql", [](const char* Index, const char* Table) {
+        return std::string("DROP INDEX ") + Index + " ON " + Table;
+    });
+}
 
 TEST_F(CatalogueDatabaseMariaDb, SupplierCacheLoadsActiveSuppliersOptions) {
     test::SupplierCacheLoadsActiveSuppliersOptions(*Source);

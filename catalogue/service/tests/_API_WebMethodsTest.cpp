@@ -331,7 +331,7 @@ TEST_F(CatalogueWebMethods, BadListInputsAnswerTheErrorObjectOrPerEntryFailures)
     }
     EXPECT_EQ(Rows("CAT_MItem"), 0);
     // Unknown and missing record children read as the reader makes them.
-    std::string Soap = CallSoap("AddCAT_MItems", "<Records><a><Nope>1</Nope></a><b /></Records>");
+    std::string Soap = CallSoap("AddCAT_MItems", "<Records><a><Nope>1</Nope><SKU>A</SKU></a><b /></Records>");
     EXPECT_NE(Soap.find("<Success>true</Success>"), std::string::npos) << Soap;
     EXPECT_EQ(Rows("CAT_MItem"), 2);
 

@@ -143,6 +143,9 @@ double JSONValueToDouble(const TJSONValue& JSONValue) {
     case boost::json::kind::uint64:
         return static_cast<double>(JSONValue.get_uint64());
     case boost::json::kind::double_:
+        // A number too large for a double parses as infinity, which no field may hold.
+        if (!std::isfinite(JSONValue.get_double()))
+            CannotConvert("Double");
         return JSONValue.get_double();
     default:
         throw EInvalidCast();

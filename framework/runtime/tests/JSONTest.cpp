@@ -264,8 +264,17 @@ TEST(JSONRoundTrip, WrongShapesRaise) {
         ASSERT_TRUE(O);
         EXPECT_THROW(R->DeSerializeJSON(*O), EInvalidCast) << Text;
     }
-    std::optional<TJSONObject> O = JSON::Parse("{\"Count\":\"many\"}");
-    EXPECT_THROW(R->DeSerializeJSON(*O), EConvertError);
+    std::optional<TJSONObject> Many = JSON::Parse("{\"Count\":\"many\"}");
+    EXPECT_THROW(R->DeSerializeJSON(*Many), EConvertError);
+    // Numbers no double holds, as a number or as a text: refused, the field keeps its value.
+    R->Price = 2.5;
+    for (const char* Text : {"{\"Price\":1e999}", "{\"Price\":-1e999}", "{\"Price\":\"1e999\"}",
+                             "{\"Price\":\"Infinity\"}", "{\"Price\":\"NaN\"}"}) {
+        std::optional<TJSONObject> O = JSON::Parse(Text);
+        ASSERT_TRUE(O) << Text;
+        EXPECT_THROW(R->DeSerializeJSON(*O), EConvertError) << Text;
+        EXPECT_EQ(R->Price, 2.5) << Text;
+    }
 }
 
 TEST(JSONRoundTrip, ListsAndObjectsForSingleValuesRaiseNamingTheField) {

@@ -1,5 +1,10 @@
 #include <ombrel/_jrv_CRUDImplementations.h>
 
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include <ombrel/AbstractList.h>
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/_StringListUnit.h>
@@ -42,6 +47,8 @@ void WriteWithRetries(TActionRequest& Request, std::string_view Verb, JRV_EditRe
         if (!MayRetry(Request, Result.Message))
             break;
         LogMessage("Failed to " + std::string(Verb) + " (" + IntToStr(n) + ")");
+        if (n <= cMaxRequestRetries)
+            WaitBeforeRetry(n);
     }
 }
 
@@ -115,6 +122,12 @@ void DeleteImplementation(TClass Class, TActionRequest& Request, const _StringLi
         if (!Edit.Success)
             Result.Success = 0;
     }
+}
+
+void WaitBeforeRetry(std::int32_t Retry) {
+    thread_local std::minstd_rand Random(std::random_device{}());
+    const std::int32_t Most = std::min<std::int32_t>(200, 1 << std::min<std::int32_t>(Retry, 8));
+    std::this_thread::sleep_for(std::chrono::milliseconds(Random() % static_cast<std::uint32_t>(Most + 1)));
 }
 
 bool CanRetryRequest(const TDataConnection_Abstract* Connection, std::string_view ErrorText) {

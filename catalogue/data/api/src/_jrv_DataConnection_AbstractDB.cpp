@@ -2,6 +2,8 @@
 // registered adapters, nested transactions over one real transaction, errors as messages.
 #include <ombrel/_jrv_DataSource_AbstractDB.h>
 
+#include <algorithm>
+
 #include <ombrel/FacadeText.h>
 #include <ombrel/NilValues.h>
 #include <ombrel/SqlFilter.h>
@@ -191,9 +193,10 @@ std::unique_ptr<TAnyDBTransaction> TDataConnection_AbstractDB::DoCreateTransacti
 }
 
 bool TDataConnection_AbstractDB::IsDeadlock(const std::exception& E) const {
-    const std::string_view Marker = DeadlockMarker();
     const std::string_view Message = E.what();
-    return (!Marker.empty() && Message.find(Marker) != std::string_view::npos) ||
+    const auto Markers = DeadlockMarkers();
+    return std::any_of(Markers.begin(), Markers.end(),
+                       [&](std::string_view Marker) { return Message.find(Marker) != std::string_view::npos; }) ||
            Message.find(cDeadlockMessage) != std::string_view::npos;
 }
 

@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
+#include <ombrel/FacadeNumbers.h>
 #include <ombrel/FacadeText.h>
 #include <ombrel/IniText.h>
 #include <ombrel/SystemExceptions.h>
@@ -43,6 +45,53 @@ std::deque<std::string> LoadScriptLines(const std::string& Path) {
     for (std::string_view Line : TIniText::Lines(Bytes))
         Lines.emplace_back(Line);
     return Lines;
+}
+
+// "CREATE UNIQUE INDEX name ON table (columns)": the table and its column list.
+const std::regex& UniqueIndexStatement() {
+    static const std::regex Statement(R"(^\s*CREATE\s+UNIQUE\s+INDEX\s+\w+\s+ON\s+(\w+)\s*\(([\w\s,]+)\))",
+                                      std::regex::icase);
+    return Statement;
+}
+
+// How many keys Table holds more than once in Columns, as the engine's unique index compares
+// them: Firebird takes NULLs as equal unless every column is NULL, the others ignore rows with
+// any NULL. 0 when the table cannot be read, as for a table the same step makes.
+std::int32_t DuplicateKeyCount(TDataConnection_AbstractDB& Connection, const std::string& Table,
+                               const std::string& Columns) {
+    static const std::regex Comma(R"(\s*,\s*)");
+    const std::string Compared = Connection.DatabaseKind() == TDatabaseKind::dkFirebird
+                                     ? "NOT (" + std::regex_replace(Columns, Comma, " IS NULL AND ") + " IS NULL)"
+                                     : std::regex_replace(Columns, Comma, " IS NOT NULL AND ") + " IS NOT NULL";
+    const std::string SQL = "SELECT COUNT(*) FROM (SELECT " + Columns + " FROM " + Table + " WHERE " + Compared +
+                            " GROUP BY " + Columns + " HAVING COUNT(*) > 1) D";
+    try {
+        std::unique_ptr<TAnyDBRecordset> Count = Connection.GetRecordSet(SQL);
+        Count->Open();
+        return Count->GetProperty_Field(0).GetProperty_AsInteger();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// Refuses, before anything runs, a step that would put a unique index on a key the database
+// already holds more than once: each such key is named so its rows can be merged first.
+void RefuseDuplicateKeys(const TDataSource_AbstractDB& Source, std::deque<std::string> Lines, JRV_Result& Result) {
+    std::unique_ptr<TDataConnection_AbstractDB> Connection;
+    std::string Refused;
+    for (std::string Command = TDataSource_AbstractDB::GetNextSQLCommand(Lines); !Command.empty();
+         Command = TDataSource_AbstractDB::GetNextSQLCommand(Lines)) {
+        std::smatch Match;
+        if (!std::regex_search(Command, Match, UniqueIndexStatement()))
+            continue;
+        if (!Connection)
+            Connection = Source.CreateDBConnection();
+        const std::string Table = Match[1].str(), Columns = Trim(Match[2].str());
+        if (const std::int32_t Count = DuplicateKeyCount(*Connection, Table, Columns); Count > 0)
+            Refused += "\n" + Table + " (" + Columns + "): " + IntToStr(Count) + " key(s) on more than one row";
+    }
+    if (!Refused.empty())
+        Result.SetError("The database holds rows with the same key; merge them before the upgrade." + Refused);
 }
 
 } // namespace
@@ -184,6 +233,11 @@ void TDataSource_AbstractDB::UpgradeTables(const std::string& ScriptPath, std::s
             }
             if (IsVersionMarker(Command) && IsNewerMarker(Command, CurrentVersion))
                 break;
+        }
+        RefuseDuplicateKeys(*this, Lines, Result);
+        if (!Result.Message.empty()) {
+            Result.Message = "Database upgrade script failed.\n" + Result.Message;
+            return;
         }
         RunSQLScript(Lines, UseTransaction, Result);
         if (!Result.Success)

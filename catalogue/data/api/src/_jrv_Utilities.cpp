@@ -90,6 +90,17 @@ std::string EnquoteString(std::string_view Text) {
     return Result;
 }
 
+std::string EscapeLikePattern(std::string_view Text) {
+    std::string Pattern;
+    Pattern.reserve(Text.size());
+    for (const char C : Text) {
+        if (C == '%' || C == '_' || C == '!')
+            Pattern += '!';
+        Pattern += C;
+    }
+    return Pattern;
+}
+
 void AppendQuotedString(std::string& List, std::string_view Element) {
     if (!List.empty())
         List += ", ";

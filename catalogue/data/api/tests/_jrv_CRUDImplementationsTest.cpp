@@ -213,7 +213,7 @@ TEST_F(CRUDImplementation, BatchGoesOnPastFailingEntities) {
     EXPECT_EQ(Store->Count(TTestPart::StaticClass()), 0u);
 }
 
-TEST_F(CRUDImplementation, DeadlocksAreRetriedUpToThreeAttempts) {
+TEST_F(CRUDImplementation, DeadlocksAreRetriedUpToTheRetryLimit) {
     struct Case {
         const char* Name;
         std::vector<std::string> Failures;
@@ -221,14 +221,15 @@ TEST_F(CRUDImplementation, DeadlocksAreRetriedUpToThreeAttempts) {
         int Attempts;
         std::string Message;
     };
+    // Every attempt a deadlock: each is logged and the last one's message stays.
+    constexpr int Attempts = 1 + cMaxRequestRetries;
+    std::vector<std::string> EveryLine;
+    for (int n = 1; n <= Attempts; ++n)
+        EveryLine.push_back("Failed to %s (" + std::to_string(n) + ")");
     const Case Cases[] = {
         {"none", {}, {}, 1, ""},
         {"two deadlocks", {cDeadlock, cDeadlock}, {"Failed to %s (1)", "Failed to %s (2)"}, 3, ""},
-        {"three deadlocks",
-         {cDeadlock, cDeadlock, cDeadlock},
-         {"Failed to %s (1)", "Failed to %s (2)", "Failed to %s (3)"},
-         3,
-         cDeadlock},
+        {"a deadlock on every attempt", std::vector<std::string>(Attempts, cDeadlock), EveryLine, Attempts, cDeadlock},
         {"other error", {"violation of FOREIGN KEY constraint"}, {}, 1, "violation of FOREIGN KEY constraint"},
         {"wrong case", {"a deadlock occurred in the database."}, {}, 1, "a deadlock occurred in the database."},
     };

@@ -32,7 +32,6 @@ using CAT_MItemCategoryRequestHandler = CAT_TableRequestHandler<CAT_MItemCategor
 using CAT_SItemCategoryRequestHandler = CAT_TableRequestHandler<CAT_SItemCategory>;
 using CAT_SItemRequestHandler = CAT_TableRequestHandler<CAT_SItem>;
 using CAT_SItemHistoryRequestHandler = CAT_TableRequestHandler<CAT_SItemHistory>;
-using CAT_SItemPricingRequestHandler = CAT_TableRequestHandler<CAT_SItemPricing>;
 using CAT_SupplierRequestHandler = CAT_TableRequestHandler<CAT_Supplier>;
 using CAT_SupplierOptionsRequestHandler = CAT_TableRequestHandler<CAT_SupplierOptions>;
 using CAT_MItemUpdateHistoryRequestHandler = CAT_TableRequestHandler<CAT_MItemUpdateHistory>;
@@ -44,6 +43,15 @@ using CAT_MItemUpdateHistoryRequestHandler = CAT_TableRequestHandler<CAT_MItemUp
 class CAT_MItemRequestHandler : public CAT_TableRequestHandler<CAT_MItem> {
 public:
     bool DoAddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const override;
+};
+
+// Price breaks: an add or update whose Price is not a finite number of 0 or more, or whose
+// BreakQuantity is negative, is refused before anything is written (a nil value stays allowed:
+// it stores NULL).
+class CAT_SItemPricingRequestHandler : public CAT_TableRequestHandler<CAT_SItemPricing> {
+public:
+    bool PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
+                          JRV_Object& Object) const override;
 };
 
 // Days before the local now at which a new item's update history is dated.

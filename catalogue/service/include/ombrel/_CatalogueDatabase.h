@@ -30,7 +30,9 @@ class TDataConnection_Abstract;
 // Message and writes nothing.
 
 // Gets the rows matching Filter: exactly one, the record takes its GUID and, when it differs and
-// UpdateIfExists is set, is written over it; otherwise the record is added.
+// UpdateIfExists is set, is written over it; otherwise the record is added. An add that loses
+// the race to a concurrent add of the same key is merged onto the winner's row instead.
+// Natural keys holding a control character are refused by every upsert.
 void UpsertGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, std::string_view Filter, bool UpdateIfExists,
                          JRV_EditResultList& Result);
 // Adds the record; on success it takes the new row's GUID.
@@ -54,7 +56,8 @@ void UpsertSOrganization(TActionRequest& Request, CAT_SOrganization& Item, JRV_E
                          bool UpdateIfExists);
 // Key: HRID, OrganizationGUID and ParentMItemCategoryGUID.
 void UpsertMCategory(TActionRequest& Request, CAT_MItemCategory& Item, JRV_EditResultList& Result);
-// Key: GUID; an item without GUID is added. ManufacturerGUID has no effect.
+// Key: GUID; an item without GUID merges by MItemCategoryGUID and SKU. ManufacturerGUID has no
+// effect.
 void UpsertMItem(TActionRequest& Request, CAT_MItem& Item, std::string_view ManufacturerGUID,
                  JRV_EditResultList& Result);
 // Key: HRID.
@@ -63,7 +66,8 @@ void UpsertMOrganization(TActionRequest& Request, CAT_MOrganization& Item, JRV_E
 // add of the pair updates the row that won.
 void UpsertCATMItemUpdateHistroy(TActionRequest& Request, CAT_MItemUpdateHistory& Item, JRV_EditResultList& Result);
 // The GUID of the supplier source named SupplierName, added (active) when there is none; an
-// existing row is never changed. Empty for an empty name or a failed add.
+// existing row is never changed. Empty for an empty name, a name holding a control character or
+// a failed add.
 std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierName);
 // Merges the options of one supplier source: empty texts and an Interval of 0 keep the stored
 // values.
@@ -86,8 +90,8 @@ bool FindImplementationByFilter(TActionRequest& Request, std::string_view Filter
 bool FindSItem_By_SKUAndSOrgAndMItem(TActionRequest& Request, std::string_view MItemGUID, std::string_view SKU,
                                      std::string& SItemGUID, std::string_view SItemCategoryGUID,
                                      std::string_view SOrgGUID);
-// Name is a LIKE pattern: its "%" and "_" act as patterns. The last matching synonym's
-// manufacturer.
+// The last synonym named Name (compared by LIKE, its pattern characters taken as themselves):
+// its manufacturer.
 bool FindMOrganization_By_Synonym(TActionRequest& Request, std::string_view Name, std::string& MOrganizationGUID);
 // The oldest manufactured item with that SKU.
 bool FindMItem_By_SKU(TActionRequest& Request, std::string_view SKU, std::string& MItemGUID);
@@ -110,6 +114,8 @@ void ExecuteSQL(TDataConnection_Abstract& Connection, std::string_view SQL);
 std::int32_t QueryResultAsInteger(TActionRequest& Request, std::string_view SQL, std::string_view FieldName);
 // The items as SQL string literals separated by ","; empty for an empty list.
 std::string JoinAndQuote(const std::vector<std::string>& Items);
+// Whether Value holds a character below 0x20 or 0x7F, which no natural key may hold.
+bool HoldsControlCharacter(std::string_view Value);
 // Equal to five decimal places (rounded half to even), for any two finite prices.
 bool MoneyEqual(double A, double B);
 

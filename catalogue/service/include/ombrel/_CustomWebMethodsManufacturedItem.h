@@ -2,11 +2,13 @@
 // UpsertCAT_ManufacturedItem: registers one manufactured part by plain texts. It finds or adds the
 // manufacturer (by synonym, then by HRID), answers the GUID of a part of that SKU the
 // manufacturer already has, and otherwise finds or adds up to three levels of category and then
-// the part.
+// the part. An add that loses the race to a concurrent call adding the same key takes the
+// winner's row.
 //
 // Ownership: the method holds its texts by value. Threads: one method object per call, on the
 // request thread.
 
+#include <optional>
 #include <string>
 
 #include <ombrel/_API_WebMethodEndpoints.h>
@@ -45,6 +47,9 @@ private:
     bool CategoryStep(const std::string& OrganizationGUID, std::string ParentGUID, const std::string& Name,
                       const std::string& Description, std::string& CategoryGUID);
     bool ItemStep(const std::string& OrganizationGUID, const std::string& CategoryGUID, std::string& ItemGUID);
+    // Moves the stored item ItemGUID into the category with the call's URL and description:
+    // whether that update succeeded, or nothing when there is no such single item.
+    std::optional<bool> UpdateStoredItem(const std::string& ItemGUID, const std::string& CategoryGUID);
 };
 
 } // namespace ombrel

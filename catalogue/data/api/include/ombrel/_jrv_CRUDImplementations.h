@@ -25,8 +25,14 @@ class _StringList;
 
 // Entities per page of a get.
 inline constexpr std::int32_t cPageSize_GetImplementation = 500;
-// Retries after the first attempt of a write.
-inline constexpr std::int32_t cMaxRequestRetries = 2;
+// Retries after the first attempt of a write that lost to a concurrent one. Many writers of the
+// same rows each lose a few times before their turn, so a retry waits a short, growing, random
+// while first (WaitBeforeRetry).
+inline constexpr std::int32_t cMaxRequestRetries = 9;
+
+// Sleeps before retry number Retry (from 1): a random while up to 2^Retry milliseconds, at most
+// 200, so writers that collided do not collide again in step.
+void WaitBeforeRetry(std::int32_t Retry);
 
 // Appends one page of entities of Class to Objects (a list of objects of that class), from
 // the offset that InputCursor holds in decimal (0 when it is not a number or below 0).

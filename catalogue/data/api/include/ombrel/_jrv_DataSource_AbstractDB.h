@@ -18,6 +18,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -75,8 +76,9 @@ public:
     TDatabaseServiceConnection& Connection() const { return *FConnection; }
 
 protected:
-    // A fragment of the server's message that means a deadlock; empty: none recognised.
-    virtual std::string_view DeadlockMarker() const { return {}; }
+    // Fragments of the server's messages that mean a write lost to a concurrent one and may be
+    // tried again (a deadlock, a lock or update conflict); empty: none recognised.
+    virtual std::span<const std::string_view> DeadlockMarkers() const { return {}; }
     // A column name as inserts and updates write it (bare in the base).
     virtual std::string ColumnSQLName(std::string_view Column) const;
 

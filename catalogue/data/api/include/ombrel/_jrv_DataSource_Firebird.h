@@ -19,7 +19,11 @@ public:
     std::unique_ptr<TAnyDBTransaction> DoCreateTransaction() override;
 
 protected:
-    std::string_view DeadlockMarker() const override { return "ISC ERROR CODE:335544336"; }
+    // A deadlock or update conflict while waiting; a lock conflict without waiting.
+    std::span<const std::string_view> DeadlockMarkers() const override {
+        static constexpr std::string_view Markers[] = {"ISC ERROR CODE:335544336", "ISC ERROR CODE:335544345"};
+        return Markers;
+    }
 };
 
 // Settings: "DatabaseFile" (relative to the catalogue root; "\" accepted as separator),

@@ -16,7 +16,10 @@ public:
                                          std::int32_t Offset) const override;
 
 protected:
-    std::string_view DeadlockMarker() const override { return "Msg 1205"; }
+    std::span<const std::string_view> DeadlockMarkers() const override {
+        static constexpr std::string_view Markers[] = {"Msg 1205"};
+        return Markers;
+    }
 };
 
 // Settings: "DBLocation", "User", "Password", "DatabaseName".

@@ -12,7 +12,10 @@ public:
     TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMySQL; }
 
 protected:
-    std::string_view DeadlockMarker() const override { return "Deadlock found"; }
+    std::span<const std::string_view> DeadlockMarkers() const override {
+        static constexpr std::string_view Markers[] = {"Deadlock found", "Lock wait timeout exceeded"};
+        return Markers;
+    }
     // Back-quoted: some column names are reserved words on MySQL.
     std::string ColumnSQLName(std::string_view Column) const override;
 };

@@ -16,7 +16,10 @@ public:
                                          std::int32_t Offset) const override;
 
 protected:
-    std::string_view DeadlockMarker() const override { return "ORA-00060"; }
+    std::span<const std::string_view> DeadlockMarkers() const override {
+        static constexpr std::string_view Markers[] = {"ORA-00060"};
+        return Markers;
+    }
 };
 
 // Settings: "DatabaseName", "User", "Password".

@@ -46,6 +46,11 @@ std::string JoinPaths(std::string_view Prefix, std::string_view Suffix, std::str
 std::string ConvertSlashes(std::string_view Text, std::string_view From, std::string_view To);
 // The text as an SQL string literal: between single quotes, each quote inside doubled.
 std::string EnquoteString(std::string_view Text);
+// A LIKE built from a caller's text binds EscapeLikePattern of it and follows the parameter with
+// cLikeEscapeClause, so "%", "_" and the escape character "!" match only themselves; a prefix
+// match appends "%" after the escaped text.
+inline constexpr std::string_view cLikeEscapeClause = " ESCAPE '!'";
+std::string EscapeLikePattern(std::string_view Text);
 // Appends ", " (unless List is empty) and the quoted element.
 void AppendQuotedString(std::string& List, std::string_view Element);
 std::int32_t Min(std::int32_t A, std::int32_t B);
