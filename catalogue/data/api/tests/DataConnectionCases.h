@@ -37,6 +37,9 @@ void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source);
 // Inserting a stored GUID again gives the server's message; Fragment is a part of it.
 void ServerErrorsReachTheResult(const TDataSource_AbstractDB& Source, const std::string& Fragment);
 void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source);
+// Filters with their literals bound select what the literals name, in every place the filter
+// grammar allows one; a literal holding quotes and SQL is one value.
+void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source);
 // Scripts in the root's "Init" folder run or fail as a whole (with a transaction).
 void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root);
 void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& Root, const std::string& ScriptName);

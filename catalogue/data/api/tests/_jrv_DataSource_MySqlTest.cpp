@@ -43,6 +43,8 @@ TEST_F(MySqlDataSource, ServerErrorsReachTheResult) { test::ServerErrorsReachThe
 
 TEST_F(MySqlDataSource, InjectionsLeaveTheTableIntact) { test::InjectionsLeaveTheTableIntact(DataSource); }
 
+TEST_F(MySqlDataSource, BoundLiteralsSelectWhatTheyName) { test::BoundLiteralsSelectWhatTheyName(DataSource); }
+
 TEST_F(MySqlDataSource, ScriptRunnerStopsAndRollsBack) { test::ScriptRunnerStopsAndRollsBack(DataSource, *Root); }
 
 TEST_F(MySqlDataSource, UpgradeRunsOnlyNewerPartsInOneTransaction) {

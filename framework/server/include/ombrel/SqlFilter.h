@@ -26,6 +26,7 @@
 // length (times the number of allowed names); the recursion is bounded by the nesting limit.
 #pragma once
 
+#include <ombrel/ClassDescriptor.h>
 #include <ombrel/Variant.h>
 
 #include <cstddef>
@@ -93,6 +94,15 @@ struct TBoundSqlFilter {
 // typed form of it).
 using TSqlLiteralPlaceholder = std::string (*)(std::string_view Name, const TSqlFilterLiteral& Literal);
 std::string PlainLiteralPlaceholder(std::string_view Name, const TSqlFilterLiteral& Literal);
+
+// The class data (OMBREL_DEFINE_CLASS_DATA) a connector class attaches when its database wants
+// a bound literal written in a form of its own.
+struct TFilterLiteralForm : TClassData {
+    TSqlLiteralPlaceholder Placeholder = PlainLiteralPlaceholder;
+};
+// The form the class of Connector, a database connector, or its nearest ancestor with class data
+// attaches; PlainLiteralPlaceholder when none does.
+TSqlLiteralPlaceholder FilterLiteralPlaceholder(const TObject& Connector);
 
 // Filter (accepted, with Check its answer) with each literal replaced by Placeholder of a new
 // parameter. The new names ("FilterLiteral", one "_" more than the longest run of "_" in Filter

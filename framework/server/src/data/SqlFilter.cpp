@@ -448,6 +448,13 @@ TSqlFilterCheck CheckSqlFilter(std::string_view Filter, const TSqlFilterRules& R
 
 std::string PlainLiteralPlaceholder(std::string_view Name, const TSqlFilterLiteral&) { return ":" + std::string(Name); }
 
+TSqlLiteralPlaceholder FilterLiteralPlaceholder(const TObject& Connector) {
+    for (TClass Class = Connector.ClassType(); Class; Class = Class->Parent)
+        if (Class->Data)
+            return static_cast<const TFilterLiteralForm*>(Class->Data)->Placeholder;
+    return PlainLiteralPlaceholder;
+}
+
 namespace {
 
 // The longest run of '_' in Text.
