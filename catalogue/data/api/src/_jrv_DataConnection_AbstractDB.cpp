@@ -241,8 +241,7 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
         RecordSet->Prepare();
         for (std::size_t I = 0; I < ParamValues.size() && I < ParamNames.size(); ++I)
             BindVariant(RecordSet->ParamByName(ParamNames[I]), ParamValues[I]);
-        for (const TSqlFilterParameter& Parameter : Bound.Parameters)
-            BindVariant(RecordSet->ParamByName(Parameter.Name), Parameter.Value);
+        BindSqlFilterParameters(Bound, *RecordSet);
         RecordSet->Open();
         std::int32_t Rows = 0;
         while (!RecordSet->EOF_()) {

@@ -36,6 +36,8 @@
 
 namespace ombrel {
 
+class TAnyDBRecordset;
+
 // What a filter may name: the columns and ":name" parameters it may use, the connector's identifier
 // quotes and whether an ORDER BY may follow the condition.
 struct TSqlFilterRules {
@@ -94,6 +96,11 @@ struct TBoundSqlFilter {
 // typed form of it).
 using TSqlLiteralPlaceholder = std::string (*)(std::string_view Name, const TSqlFilterLiteral& Literal);
 std::string PlainLiteralPlaceholder(std::string_view Name, const TSqlFilterLiteral& Literal);
+
+// Binds each parameter of Bound that Recordset's SQL holds (Recordset prepared): a text through
+// AsString, an integer through AsInteger (the generic value past 32 bits), a double through
+// AsDouble.
+void BindSqlFilterParameters(const TBoundSqlFilter& Bound, TAnyDBRecordset& Recordset);
 
 // The class data (OMBREL_DEFINE_CLASS_DATA) a connector class attaches when its database wants
 // a bound literal written in a form of its own.
