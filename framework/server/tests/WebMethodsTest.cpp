@@ -378,7 +378,8 @@ TEST_F(WebMethods, SOAPFaults) {
           // Control bytes that the reader would drop from a value are refused.
           Case{cEnvelopeStart + "<b>a" + std::string(1, '\0') + "</b>" + cEnvelopeEnd,
                "XML Parse error ( control byte \\x00 at " + std::to_string(cEnvelopeStart.size() + 4) + " )", 1},
-          Case{cEnvelopeStart + "<b>a\x01" "b</b>" + cEnvelopeEnd, "XML Parse error ( control byte \\x01 at ", 1},
+          Case{cEnvelopeStart + "<b>a" + std::string(1, '\x01') + "b</b>" + cEnvelopeEnd,
+               "XML Parse error ( control byte \\x01 at ", 1},
           Case{cEnvelopeStart + "<b>\ta\r\nb</b>" + cEnvelopeEnd, "Unknown operation \"b\"!", 2}}) {
         auto f = Serve("cls=soap", c.Body);
         EXPECT_EQ(f.Status, "200 OK");
