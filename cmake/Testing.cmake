@@ -43,3 +43,44 @@ function(ombrel_add_label_targets)
     endif()
   endforeach()
 endfunction()
+
+# libFuzzer targets built with clang as a sub-project of their own (SOURCE_DIR, configured with
+# CMAKE_ARGS, where lists take "|" between items; DEPENDS are the main build's targets they link),
+# and per program of PROGRAMS the test <prefix>_<program>: a short run over the seed inputs in
+# SOURCE_DIR/corpus and the CORPUS folders; new inputs it finds stay in the build tree. Sanitizer
+# builds and machines without clang++ leave them out: their libraries carry g++'s runtime.
+function(ombrel_add_fuzz_tests prefix)
+  cmake_parse_arguments(F "" "SOURCE_DIR" "PROGRAMS;CORPUS;CMAKE_ARGS;DEPENDS" ${ARGN})
+  find_program(OMBREL_CLANGXX clang++)
+  if(NOT OMBREL_CLANGXX OR NOT OMBREL_SANITIZE STREQUAL "")
+    return()
+  endif()
+  include(ExternalProject)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${prefix}_fuzz")
+  set(jobs 4)
+  if(DEFINED ENV{OMBREL_JOBS})
+    set(jobs $ENV{OMBREL_JOBS})
+  endif()
+  set(depends)
+  if(F_DEPENDS)
+    set(depends DEPENDS ${F_DEPENDS})
+  endif()
+  ExternalProject_Add(${prefix}_fuzz_build
+    SOURCE_DIR "${F_SOURCE_DIR}"
+    BINARY_DIR "${dir}"
+    LIST_SEPARATOR |
+    CMAKE_ARGS -DCMAKE_CXX_COMPILER=${OMBREL_CLANGXX} -DCMAKE_BUILD_TYPE=Debug
+               -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+               "-DOMBREL_CMAKE_DIR=${PROJECT_SOURCE_DIR}/cmake" ${F_CMAKE_ARGS}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build "${dir}" -j ${jobs}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    ${depends})
+  foreach(program IN LISTS F_PROGRAMS)
+    file(MAKE_DIRECTORY "${dir}/found_${program}")
+    add_test(NAME ${prefix}_${program}
+      COMMAND "${dir}/${program}" -max_total_time=5 -runs=200000 -max_len=4096 -rss_limit_mb=1024
+              "-artifact_prefix=${dir}/${program}-" "${dir}/found_${program}" "${F_SOURCE_DIR}/corpus" ${F_CORPUS})
+    set_tests_properties(${prefix}_${program} PROPERTIES LABELS unit TIMEOUT 120)
+  endforeach()
+endfunction()

@@ -95,6 +95,7 @@ void TWebDocumentGenerator::InitializeDataSource() {
             Connection->SetProperty_Connected(true);
         RecordSet = Connection->CreateDBRecordset(SQL, Doc.fDataSource, false, nullptr);
         RecordSet->Prepare();
+        Doc.BindFilterLiterals(*RecordSet);
     }
     Doc.DetailRecordset = Doc.BandRecordSet(btDetail);
 }
@@ -109,6 +110,7 @@ void TWebDocumentGenerator::ResetDataSource(bool RebindParameters) {
         if (RebindParameters) {
             RecordSet->SetProperty_Active(false);
             RecordSet->Prepare();
+            Doc.BindFilterLiterals(*RecordSet);
             Doc.BindParameters(Type);
         }
         if (Doc.IsSubDocument())

@@ -163,11 +163,18 @@ void TWebDocument::Loaded() {
     if (Request)
         fInstanceName = InstanceNameValue(Request->GetURLParameterValue("ins"), Name);
     if (Filter) {
-        // The request's text reaches SQL only as a plain condition over the data's own columns.
-        const TSqlFilterCheck Check = CheckDocumentFilter(Filter->Value, fDataSource, GetDBConnector(true));
+        // The request's text reaches SQL only as a plain condition over the data's own columns,
+        // its literals as parameters.
+        const TDatabaseServiceConnector* Connector = GetDBConnector(true);
+        const TSqlFilterCheck Check = CheckDocumentFilter(Filter->Value, fDataSource, Connector);
         if (!Check.Accepted)
             RaiseClientError("Invalid filter. " + Check.Reason, 0, llWarn);
         fSQLFilter = Filter->Value;
+        if (Connector && (Connector->Capabilities() & CapabilityBit(dcSupportsSQL))) {
+            FBoundFilter =
+                BindSqlFilterLiterals(fSQLFilter, Check, BandSQLSources(), FilterLiteralPlaceholder(*Connector));
+            FBoundFrom = fSQLFilter;
+        }
     } else if (std::string Default = DefaultParameter("SQLFilter"); !Default.empty()) {
         fSQLFilter = Default;
     }

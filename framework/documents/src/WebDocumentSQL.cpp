@@ -104,17 +104,18 @@ std::string TWebDocument::GetBandSQL(std::int32_t BandType) const {
         }
         return WithoutTrailingComma(List);
     };
+    const std::string& Filter = FilterSQL();
     if (BandType == btDetail) {
         const TQueryData* Query = Catalog().GetProperty_QueryData(fDataSource);
         const std::string Order = OrderList(0);
         std::string SQL = Query && Order.empty() ? Query->SystemSQL : "SELECT * FROM " + Derived;
-        if (fSQLFilter.empty())
+        if (Filter.empty())
             return Order.empty() ? SQL : SQL + " ORDER BY " + Order;
         // The filter goes before the ORDER BY, where every database expects it.
         if (Has(*C, dcSimpleFiltering))
-            SQL += " WHERE " + fSQLFilter;
+            SQL += " WHERE " + Filter;
         else
-            SQL = "SELECT * FROM (" + SQL + ") X WHERE " + fSQLFilter;
+            SQL = "SELECT * FROM (" + SQL + ") X WHERE " + Filter;
         return Order.empty() ? SQL : SQL + " ORDER BY " + Order;
     }
     if (!Data || BandType < 0 || BandType >= cBandTypeCount || !Bands[BandType])
@@ -146,14 +147,37 @@ std::string TWebDocument::GetBandSQL(std::int32_t BandType) const {
     if (!Groups.empty()) {
         // The filter selects rows before they are grouped, as the detail's does: it may name any
         // column of the data, not only the grouped ones.
-        if (!fSQLFilter.empty())
-            SQL += "WHERE " + fSQLFilter + " ";
+        if (!Filter.empty())
+            SQL += "WHERE " + Filter + " ";
         SQL += "GROUP BY " + Groups + " ";
     }
     const std::string Order = OrderList(Lowest);
     if (!Order.empty())
         SQL += " ORDER BY " + Order;
     return SQL;
+}
+
+const std::string& TWebDocument::FilterSQL() const {
+    return !FBoundFrom.empty() && FBoundFrom == fSQLFilter ? FBoundFilter.Text : fSQLFilter;
+}
+
+std::string TWebDocument::BandSQLSources() const {
+    std::string Sources;
+    if (const TQueryData* Query = Catalog().GetProperty_QueryData(fDataSource))
+        Sources += Query->SystemSQL + " ";
+    if (TWebDocumentData* Data = Catalog().GetProperty_DocumentData(DocumentName)) {
+        for (std::int32_t Level = 0; Level <= 9; ++Level)
+            Sources += Data->GetProperty_Group(Level).Expression + " ";
+        for (const std::string& Aggregate : Data->AggregateCtrls)
+            Sources += Aggregate + " ";
+    }
+    return Sources;
+}
+
+void TWebDocument::BindFilterLiterals(TAnyDBRecordset& RecordSet) const {
+    if (FBoundFrom.empty() || FBoundFrom != fSQLFilter)
+        return;
+    BindSqlFilterParameters(FBoundFilter, RecordSet);
 }
 
 } // namespace ombrel

@@ -201,6 +201,8 @@ TEST_F(FormsHosted, FilterAttacksGetTheErrorReplyAndChangeNothing) {
         "PART_ID%3D1%20ROWS%201",                                 // a limit
         "PART_ID%3D%3AMasterField",                               // a parameter
         "DESCRIPTION%3D'x",                                       // an open string
+        "DESCRIPTION%3D'x%00'",                                   // a NUL byte in a literal
+        "DESCRIPTION%3D'x%1B'",                                   // a control byte in a literal
     };
     for (const char* Filter : Attacks) {
         for (const char* Kind : {"form", "xform"}) {
@@ -219,6 +221,11 @@ TEST_F(FormsHosted, FilterAttacksGetTheErrorReplyAndChangeNothing) {
     ASSERT_EQ(Seals.Status, 200) << Seals.Body;
     EXPECT_EQ(CountMatches(Seals.Body, std::regex("id=\"Parts_Detail(_\\d+)?\"")), 30);
     EXPECT_EQ(Input(Seals.Body, "PMRecordCount"), "30");
+    // A literal holding quotes and SQL is one value: it selects nothing.
+    auto Quoted =
+        testing::Get(*Suite, "/Parts?cls=form&PageSize=200&SQLFilter=CATEGORY%3D'Seals''%20OR%20''1''%3D''1'");
+    ASSERT_EQ(Quoted.Status, 200) << Quoted.Body;
+    EXPECT_EQ(Input(Quoted.Body, "PMRecordCount"), "0");
     // A column outside the form's groups: the group counts are filtered as the rows are.
     auto One = testing::Get(*Suite, "/Parts?cls=form&SQLFilter=PART_ID%3D2");
     ASSERT_EQ(One.Status, 200) << One.Body;

@@ -291,6 +291,16 @@ TEST_F(WebDocuments, RequestParametersAreCheckedBeforeTheyReachTheDocument) {
         EXPECT_EQ(Doc->ThemeName, C.Theme) << C.Query;
         EXPECT_EQ(Doc->GetChildControlByName("Title")->GetControlID(), std::string(C.Instance) + "_Title");
     }
+    // Texts past the filter's limits and control bytes in a literal, as an outside probe sent them.
+    std::string Terms = "SQLFilter=NUM%3D1";
+    for (int i = 0; i < 1024; ++i)
+        Terms += "%20OR%20NUM%3D1";
+    for (const std::string& Query :
+         {Terms, "SQLFilter=NOTES%3D'" + std::string(70000, 'a') + "'", std::string("SQLFilter=NOTES%3D'a%00'"),
+          std::string("SQLFilter=NOTES%3D'a%01b'")}) {
+        TRequest R(Query);
+        EXPECT_THROW(Make("Orders", R.Server.get()), EYRQClientException) << Query.substr(0, 60);
+    }
     EXPECT_TRUE(Connector().Statements().empty()); // nothing the requests sent reached the database
 }
 

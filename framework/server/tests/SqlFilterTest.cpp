@@ -228,6 +228,109 @@ TEST(SqlFilterTest, NestingIsLimitedTo32Levels) {
     EXPECT_TRUE(CheckSqlFilter(Siblings, Allowed).Accepted);
 }
 
+std::string Repeated(std::string_view Term, std::string_view Separator, int Count) {
+    std::string Text(Term);
+    for (int i = 1; i < Count; ++i)
+        Text.append(Separator).append(Term);
+    return Text;
+}
+
+// What an outside probe sent, and texts just past each limit: refused with the reason, in
+// time linear in their length and without deep recursion.
+TEST(SqlFilterTest, RefusesHostileTextsBeyondTheLimits) {
+    const std::string Padding(SqlFilterMaxLength, 'a');
+    const struct {
+        std::string Text;
+        std::string_view Reason;
+    } Cases[] = {
+        {Repeated("Name = 'a'", " AND ", 30000), "filter longer than 65536 bytes"},
+        {Repeated("Name = 'a'", " OR ", 30000), "filter longer than 65536 bytes"},
+        {Repeated("Name = 'a'", " AND ", 60000), "filter longer than 65536 bytes"},
+        {"Name = '" + Padding + "'", "filter longer than 65536 bytes"},
+        {Repeated("Price=1", " AND ", 1025), "more than 1024 terms at 12288"},
+        {Repeated("Price=1", " OR ", 1025), "more than 1024 terms at 11264"},
+        {"Price IN (" + Repeated("1", ",", 1025) + ")", "more than 1024 terms at 2058"},
+        {"Price = 1 AND Price IN (" + Repeated("1", ",", 1024) + ")", "more than 1024 terms"},
+        {std::string(33, '(') + "Price = 1" + std::string(33, ')'), "nesting deeper than 32 at 32"},
+        {std::string(20000, '(') + "Price = 1" + std::string(20000, ')'), "nesting deeper than 32 at 32"},
+        {Repeated("NOT", " ", 10000) + " Price = 1", "nesting deeper than 32 at 128"},
+        {std::string("Name = 'a\0'", 12), "control byte \\x00 at 9"},
+        {std::string("Name = '\0' OR Name = 'b'", 25), "control byte \\x00 at 8"},
+        {"Name = 'a\x01'", "control byte \\x01 at 9"},
+        {"Name = 'a\x1B[2J'", "control byte \\x1B at 9"},
+        {"Name = 'a\x08'", "control byte \\x08 at 9"},
+    };
+    for (const auto& Case : Cases) {
+        const TSqlFilterCheck Check = CheckSqlFilter(Case.Text, Rules(TDialect::Firebird));
+        EXPECT_FALSE(Check.Accepted) << Case.Text.substr(0, 60);
+        EXPECT_NE(Check.Reason.find(Case.Reason), std::string::npos) << Case.Text.substr(0, 60) << ": " << Check.Reason;
+        EXPECT_TRUE(Check.Literals.empty());
+    }
+    // At the limits the texts pass.
+    const std::string AtTheLimits[] = {
+        "Name = '" + Padding.substr(0, SqlFilterMaxLength - 9) + "'",
+        Repeated("Price=1", " AND ", 1024),
+        Repeated("Price=1", " OR ", 1024),
+        "Price IN (" + Repeated("1", ",", 1024) + ")",
+    };
+    for (const std::string& Text : AtTheLimits) {
+        const TSqlFilterCheck Check = CheckSqlFilter(Text, Rules(TDialect::Firebird));
+        EXPECT_TRUE(Check.Accepted) << Text.substr(0, 60) << ": " << Check.Reason;
+    }
+}
+
+// Each literal becomes a parameter of its own, named so that no name of the filter or of the
+// statement around it is met again; nothing else of the text changes.
+TEST(SqlFilterTest, BindingPutsAParameterInPlaceOfEachLiteral) {
+    const struct {
+        std::string_view Filter, Statement, Bound;
+        std::vector<Variant> Values;
+    } Cases[] = {
+        {"", "", "", {}},
+        {"UPPER(Name) = UPPER(:name) ORDER BY Name", "", "UPPER(Name) = UPPER(:name) ORDER BY Name", {}},
+        {"Name = 'it''s' AND Price > -1.5 OR Price = 12",
+         "",
+         "Name = :FilterLiteral_1 AND Price > :FilterLiteral_2 OR Price = :FilterLiteral_3",
+         {Variant(std::string("it's")), Variant(-1.5), Variant(std::int64_t{12})}},
+        {"Name='a'AND(Price=1)",
+         "",
+         "Name=:FilterLiteral_1 AND(Price=:FilterLiteral_2)",
+         {Variant(std::string("a")), Variant(std::int64_t{1})}},
+        {"Name = 'x'' OR ''1''=''1' ORDER BY Name",
+         "",
+         "Name = :FilterLiteral_1 ORDER BY Name",
+         {Variant(std::string("x' OR '1'='1"))}},
+        {"Name = :From_1 OR Name IN ('a__b', '')",
+         "",
+         "Name = :From_1 OR Name IN (:FilterLiteral___1, :FilterLiteral___2)",
+         {Variant(std::string("a__b")), Variant(std::string())}},
+        {"Price = 123456789012345678 OR Price = 1234567890123456789",
+         "select * from T where :FilterLiteral_1 = 1",
+         "Price = :FilterLiteral__1 OR Price = :FilterLiteral__2",
+         {Variant(std::int64_t{123456789012345678}), Variant(1234567890123456789.0)}},
+        {"Name = 'line\none'", "", "Name = :FilterLiteral_1", {Variant(std::string("line\none"))}},
+    };
+    for (const auto& Case : Cases) {
+        const TSqlFilterCheck Check = CheckSqlFilter(Case.Filter, Rules(TDialect::Firebird));
+        ASSERT_TRUE(Check.Accepted) << Case.Filter << ": " << Check.Reason;
+        const TBoundSqlFilter Bound = BindSqlFilterLiterals(Case.Filter, Check, Case.Statement);
+        EXPECT_EQ(Bound.Text, Case.Bound);
+        ASSERT_EQ(Bound.Parameters.size(), Case.Values.size()) << Case.Filter;
+        for (std::size_t i = 0; i < Case.Values.size(); ++i) {
+            EXPECT_EQ(Bound.Parameters[i].Value.Kind(), Case.Values[i].Kind()) << Case.Filter << " " << i;
+            EXPECT_EQ(Bound.Parameters[i].Value.AsString(), Case.Values[i].AsString()) << Case.Filter << " " << i;
+        }
+    }
+    // A connector's placeholder form stands in the text.
+    const std::string_view Filter = "Name LIKE'a%'";
+    const TBoundSqlFilter Typed = BindSqlFilterLiterals(Filter, CheckSqlFilter(Filter, Rules(TDialect::Firebird)), "",
+                                                        [](std::string_view Name, const TSqlFilterLiteral& Literal) {
+                                                            return "CAST(:" + std::string(Name) + " AS VARCHAR(" +
+                                                                   std::to_string(Literal.Value.size()) + "))";
+                                                        });
+    EXPECT_EQ(Typed.Text, "Name LIKE CAST(:FilterLiteral_1 AS VARCHAR(2))");
+}
+
 // A reason quotes at most 40 bytes of the text, printable and escaped.
 TEST(SqlFilterTest, ReasonsQuoteShortPrintableExcerpts) {
     const TSqlFilterRules& Allowed = Rules(TDialect::Firebird);
@@ -317,6 +420,15 @@ TEST(SqlFilterTest, MutatedTextsAreCheckedSafely) {
             ASSERT_TRUE(StringsEqual(Text.substr(Check.OrderByStart, 5), "ORDER")) << Text;
         }
         ExpectNothingOutsideLiterals(Text);
+        // Bound, the text holds no literal and checks again with only the new parameters added.
+        const TBoundSqlFilter Bound = BindSqlFilterLiterals(Text, Check);
+        ASSERT_EQ(Bound.Text.find('\''), std::string::npos) << Text;
+        TSqlFilterRules WithNames = Allowed;
+        for (const TSqlFilterParameter& Parameter : Bound.Parameters)
+            WithNames.Parameters.push_back(Parameter.Name);
+        const TSqlFilterCheck Rebound = CheckSqlFilter(Bound.Text, WithNames);
+        ASSERT_TRUE(Rebound.Accepted) << Text << " -> " << Bound.Text << ": " << Rebound.Reason;
+        ASSERT_TRUE(Rebound.Literals.empty()) << Bound.Text;
         if (HasFailure())
             return;
     }

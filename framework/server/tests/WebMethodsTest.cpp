@@ -374,7 +374,13 @@ TEST_F(WebMethods, SOAPFaults) {
           Case{cEnvelopeStart + "<Nope>", "XML Parse error", 1}, Case{"not xml at all", "XML Parse error", 1},
           Case{"<a>" + std::string(2000, '<'), "XML Parse error", 1},
           Case{cEnvelopeStart + "<b>\xff\xfe</b>" + cEnvelopeEnd, "Unknown operation \"b\"!", 2},
-          Case{std::string(600, '<'), "XML Parse error", 1}}) {
+          Case{std::string(600, '<'), "XML Parse error", 1},
+          // Control bytes that the reader would drop from a value are refused.
+          Case{cEnvelopeStart + "<b>a" + std::string(1, '\0') + "</b>" + cEnvelopeEnd,
+               "XML Parse error ( control byte \\x00 at " + std::to_string(cEnvelopeStart.size() + 4) + " )", 1},
+          Case{cEnvelopeStart + "<b>a" + std::string(1, '\x01') + "b</b>" + cEnvelopeEnd,
+               "XML Parse error ( control byte \\x01 at ", 1},
+          Case{cEnvelopeStart + "<b>\ta\r\nb</b>" + cEnvelopeEnd, "Unknown operation \"b\"!", 2}}) {
         auto f = Serve("cls=soap", c.Body);
         EXPECT_EQ(f.Status, "200 OK");
         TSoapDocument Reply;

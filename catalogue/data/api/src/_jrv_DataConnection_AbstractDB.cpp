@@ -241,12 +241,16 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
         std::string Condition(Filter == NilString ? std::string_view() : Filter);
         std::int32_t FilterLimit = 0;
         ParseFilter(Condition, FilterLimit);
-        const TSqlFilterCheck Check = CheckSqlFilter(
-            Condition, FilterRules(FConnection->GetProperty_ServiceConnector(), EntityClass, Adapter, ParamNames));
+        const TDatabaseServiceConnector& Connector = FConnection->GetProperty_ServiceConnector();
+        const TSqlFilterCheck Check =
+            CheckSqlFilter(Condition, FilterRules(Connector, EntityClass, Adapter, ParamNames));
         if (!Check.Accepted) {
             Result.Message = "Invalid filter. " + Check.Reason;
             return;
         }
+        // The literals reach the database as parameters, never as statement text.
+        const TBoundSqlFilter Bound =
+            BindSqlFilterLiterals(Condition, Check, Adapter.GetTableName(), FilterLiteralPlaceholder(Connector));
         std::int32_t Limit = PageSize;
         if (FilterLimit >= 1) {
             const std::int32_t Rest = FilterLimit - Offset;
@@ -258,10 +262,11 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
             Limit = PageSize > 0 ? std::min(PageSize, Rest) : Rest;
         }
         std::unique_ptr<TAnyDBRecordset> RecordSet =
-            CreateRecordSet(ConstructSelectStatement(Adapter.GetTableName(), Condition, Limit, Offset), false);
+            CreateRecordSet(ConstructSelectStatement(Adapter.GetTableName(), Bound.Text, Limit, Offset), false);
         RecordSet->Prepare();
         for (std::size_t I = 0; I < ParamValues.size() && I < ParamNames.size(); ++I)
             BindVariant(RecordSet->ParamByName(ParamNames[I]), ParamValues[I]);
+        BindSqlFilterParameters(Bound, *RecordSet);
         RecordSet->Open();
         std::int32_t Rows = 0;
         while (!RecordSet->EOF_()) {

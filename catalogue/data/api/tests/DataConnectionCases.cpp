@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -307,6 +308,70 @@ void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source) {
     Connection->DeleteObjects({"x') or ('1'='1"}, TSqlTestPart::StaticClass(), Edit, false);
     EXPECT_EQ(Edit.Message, "Invalid Test Part GUID.");
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 3);
+}
+
+void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source) {
+    AddParts(Source, 1, 3);
+    auto Connection = Source.CreateConnection();
+    TOwned<TSqlTestPart> Odd = Part(4);
+    Odd->Name = "x' or '1'='1";
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    Items.Add(Odd.get());
+    JRV_EditResultList Edit;
+    Connection->AddObjects(Items, true, Edit);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    const std::string Interval = IntervalColumn(Source);
+    // The longest filter the catalogue sends itself: an IN list of 500 GUIDs.
+    std::string GUIDs = "GUID IN (";
+    for (int I = 1; I <= 500; ++I)
+        GUIDs += (I > 1 ? ", '" : "'") + TestGUID(I) + "'";
+    GUIDs += ")";
+    const struct {
+        std::string Filter;
+        std::string HRIDs; // of the parts found, sorted
+    } Cases[] = {
+        {"Name = 'Part 2'", "P2"},
+        {"Name = 'x'' or ''1''=''1'", "P4"},
+        {"Name = 'x'' or 1=1 --' OR Name = ';delete from TEST_PART'", ""},
+        {"Name LIKE 'Part %' AND " + Interval + " >= 20", "P2 P3"},
+        {"Price > 1.5 AND Price < 3", "P2"},
+        {Interval + " = 20.5", ""},
+        {Interval + " > 19.5 AND " + Interval + " < 20.5", "P2"},
+        {Interval + " BETWEEN 15 AND 25", "P2"},
+        {Interval + " IN (10, 30) OR " + Interval + " = -40", "P1 P3"},
+        {"'a' = 'a' AND Name = 'Part 1'", "P1"},
+        {"1 = 2 OR Name = 'Part 3'", "P3"},
+        {"UPPER(Name) = UPPER('part 3')", "P3"},
+        {"Name = '" + std::string(300, 'y') + "'", ""},
+        {"HRID = 'P1' OR GUID = '" + TestGUID(3) + "'", "P1 P3"},
+        {GUIDs, "P1 P2 P3 P4"},
+        {"Name NOT LIKE 'Part%' ORDER BY Name", "P4"},
+        {"Name <> 'Part 1' AND Name IS NOT NULL ORDER BY " + Interval + " DESC limit 2", "P3 P4"},
+    };
+    for (const auto& Case : Cases) {
+        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        JRV_GetResult Get;
+        Connection->GetObjects(Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Get, Found);
+        EXPECT_TRUE(Get.Success) << Case.Filter << ": " << Get.Message;
+        std::vector<std::string> HRIDs;
+        for (std::int32_t I = 0; I < Found.Count(); ++I)
+            HRIDs.push_back(static_cast<TSqlTestPart*>(Found.GetItems(I))->HRID);
+        std::sort(HRIDs.begin(), HRIDs.end());
+        std::string Text;
+        for (const std::string& HRID : HRIDs)
+            Text += (Text.empty() ? "" : " ") + HRID;
+        EXPECT_EQ(Text, Case.HRIDs) << Case.Filter;
+    }
+    // The caller's own parameters stand beside the bound literals.
+    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    JRV_GetResult Get;
+    const std::vector<Variant> Values{Variant(std::string("Part 1"))};
+    const std::vector<std::string> Names{"FilterLiteral_1"};
+    Connection->GetObjects("Name = :FilterLiteral_1 OR HRID = 'P2'", TSqlTestPart::StaticClass(), Values, Names, 10, 0,
+                           Get, Found);
+    EXPECT_TRUE(Get.Success) << Get.Message;
+    EXPECT_EQ(Found.Count(), 2);
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 4);
 }
 
 void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root) {

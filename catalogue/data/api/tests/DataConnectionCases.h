@@ -45,6 +45,9 @@ struct TServerErrorTexts {
 // or the values of the statement; exactly one log entry holds that reference with the text.
 void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source, const TServerErrorTexts& Texts);
 void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source);
+// Filters with their literals bound select what the literals name, in every place the filter
+// grammar allows one; a literal holding quotes and SQL is one value.
+void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source);
 // Scripts in the root's "Init" folder run or fail as a whole (with a transaction).
 void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root);
 void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& Root, const std::string& ScriptName);

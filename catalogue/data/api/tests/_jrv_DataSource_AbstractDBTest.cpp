@@ -266,7 +266,10 @@ TEST_F(SqlServerConnection, FilterLimitsShortenPagesAndEndThem) {
         }
         ASSERT_EQ(After.size(), Before + 1);
         EXPECT_NE(After.back().SQL.find(C.Range), std::string::npos) << After.back().SQL;
-        EXPECT_NE(After.back().SQL.find("WHERE Name = 'a')"), std::string::npos) << After.back().SQL;
+        // The literal is bound; its parameter's name has more "_" than the table's name.
+        EXPECT_NE(After.back().SQL.find("WHERE Name = @FilterLiteral__1)"), std::string::npos) << After.back().SQL;
+        ASSERT_NE(Param(After.back(), "FilterLiteral__1"), nullptr);
+        EXPECT_EQ(Param(After.back(), "FilterLiteral__1")->Value.Bytes, "a");
     }
     // Without paging the filter's own limit still holds.
     JRV_GetResult Result;

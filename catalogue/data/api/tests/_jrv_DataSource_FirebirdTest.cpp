@@ -161,6 +161,11 @@ TEST_F(FirebirdDataSource, InjectionsLeaveTheTableIntact) {
     test::InjectionsLeaveTheTableIntact(DataSource);
 }
 
+TEST_F(FirebirdDataSource, BoundLiteralsSelectWhatTheyName) {
+    Initialize();
+    test::BoundLiteralsSelectWhatTheyName(DataSource);
+}
+
 TEST_F(FirebirdDataSource, ScriptRunnerStopsAndRollsBack) {
     Initialize();
     test::ScriptRunnerStopsAndRollsBack(DataSource, Root);

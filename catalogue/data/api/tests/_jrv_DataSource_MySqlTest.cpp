@@ -46,6 +46,8 @@ TEST_F(MySqlDataSource, ServerErrorsReachTheLogUnderAReference) {
 
 TEST_F(MySqlDataSource, InjectionsLeaveTheTableIntact) { test::InjectionsLeaveTheTableIntact(DataSource); }
 
+TEST_F(MySqlDataSource, BoundLiteralsSelectWhatTheyName) { test::BoundLiteralsSelectWhatTheyName(DataSource); }
+
 TEST_F(MySqlDataSource, ScriptRunnerStopsAndRollsBack) { test::ScriptRunnerStopsAndRollsBack(DataSource, *Root); }
 
 TEST_F(MySqlDataSource, UpgradeRunsOnlyNewerPartsInOneTransaction) {

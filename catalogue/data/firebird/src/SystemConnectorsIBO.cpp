@@ -1,6 +1,9 @@
 #include <ombrel/SystemConnectorsIBO.h>
 
 #include <ombrel/Serializable.h>
+#include <ombrel/SqlFilter.h>
+
+#include <algorithm>
 
 #include "DBMonitor.h"
 #include "IBOAttachmentPool.h"
@@ -9,7 +12,41 @@
 
 namespace ombrel {
 
-OMBREL_DEFINE_CLASS(TIBOServiceConnector)
+namespace {
+
+// Firebird types a parameter by what it meets: a text compared with a shorter column would not
+// fit it, a fraction compared with an integer column would be rounded, and a parameter meeting
+// another has no type at all. So a literal's parameter is cast to the type the literal has: a
+// text to VARCHAR of its length in bytes (at least 1, at most 8191, the longest UTF8 VARCHAR; in
+// the ASCII character set when it is ASCII, so that a statement's parameters stay within the
+// engine's 64 KB message even for an IN list of 500 GUIDs), a whole number to INTEGER (up to 9
+// digits) or BIGINT (up to 18), a fraction of up to 18 digits to NUMERIC(18, its scale), any
+// other number to DOUBLE PRECISION.
+std::string FirebirdLiteralPlaceholder(std::string_view Name, const TSqlFilterLiteral& Literal) {
+    std::string Type;
+    if (!Literal.IsNumber) {
+        Type = "VARCHAR(" + std::to_string(std::clamp<std::size_t>(Literal.Value.size(), 1, 8191)) + ")";
+        if (std::all_of(Literal.Value.begin(), Literal.Value.end(), [](char C) { return (C & 0x80) == 0; }))
+            Type += " CHARACTER SET ASCII";
+    } else {
+        const std::string_view Digits = std::string_view(Literal.Value).substr(Literal.Value[0] == '-' ? 1 : 0);
+        const std::size_t Point = Digits.find('.');
+        const std::size_t Count = Digits.size() - (Point == std::string_view::npos ? 0 : 1);
+        if (Count > 18)
+            Type = "DOUBLE PRECISION";
+        else if (Point != std::string_view::npos)
+            Type = "NUMERIC(18, " + std::to_string(Digits.size() - Point - 1) + ")";
+        else
+            Type = Count <= 9 ? "INTEGER" : "BIGINT";
+    }
+    return "CAST(:" + std::string(Name) + " AS " + Type + ")";
+}
+
+const TFilterLiteralForm FirebirdLiteralForm{{}, FirebirdLiteralPlaceholder};
+
+} // namespace
+
+OMBREL_DEFINE_CLASS_DATA(TIBOServiceConnector, &FirebirdLiteralForm)
 
 TIBOServiceConnector::TIBOServiceConnector() {
     ConnectionClass = ConnectionClassOf<TIBOServiceConnection, TIBOServiceConnector>("TIBOServiceConnection");

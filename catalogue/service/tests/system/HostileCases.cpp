@@ -48,9 +48,32 @@ std::string Unescape(const std::string& Text) {
             continue;
         }
         const char Next = Text[++i];
-        Out += Next == 'r' ? '\r' : Next == 'n' ? '\n' : Next;
+        Out += Next == 'r' ? '\r' : Next == 'n' ? '\n' : Next == '0' ? '\0' : Next;
     }
     return Out;
+}
+
+// Text with every ${N*PIECE} replaced by N copies of PIECE (which holds no "}").
+std::string Repeat(const std::string& Text, const std::string& Where) {
+    std::string Out;
+    std::size_t At = 0;
+    for (auto Mark = Text.find("${"); Mark != std::string::npos; Mark = Text.find("${", At)) {
+        const std::size_t Star = Text.find('*', Mark);
+        const std::size_t Close = Text.find('}', Mark);
+        const std::string Count = Text.substr(Mark + 2, Star == std::string::npos ? 0 : Star - Mark - 2);
+        if (Star > Close || Count.empty() || Count.find_first_not_of("0123456789") != std::string::npos) {
+            Out += Text.substr(At, Mark + 2 - At);
+            At = Mark + 2;
+            continue;
+        }
+        if (Close == std::string::npos || Count.size() > 6)
+            throw std::runtime_error(Where + ": malformed ${N*PIECE}");
+        Out += Text.substr(At, Mark - At);
+        for (int i = std::stoi(Count); i > 0; --i)
+            Out += Text.substr(Star + 1, Close - Star - 1);
+        At = Close + 1;
+    }
+    return Out + Text.substr(At);
 }
 
 // The reply's Success: JSON MethodResult.Success, or the SOAP <Success> element; -1 when absent.
@@ -85,8 +108,13 @@ std::vector<THostileCase> ReadHostileCases(const std::filesystem::path& File) {
         if (Parts.size() != 5 || Blank == std::string::npos ||
             (Parts[0] != "user" && Parts[0] != "admin" && Parts[0] != "anon" && Parts[0] != "both"))
             throw std::runtime_error(Where + ": not \"who | METHOD target | content type | body | answer\"");
-        THostileCase Case{
-            Where, Parts[0], Parts[1].substr(0, Blank), Parts[1].substr(Blank + 1), Parts[2], Unescape(Parts[3]), {}};
+        THostileCase Case{Where,
+                          Parts[0],
+                          Parts[1].substr(0, Blank),
+                          Parts[1].substr(Blank + 1),
+                          Parts[2],
+                          Unescape(Repeat(Parts[3], Where)),
+                          {}};
         if (!Parts[4].empty())
             Case.Expected = Split(Parts[4], "; ");
         for (const std::string& Expected : Case.Expected)

@@ -1,8 +1,9 @@
 // The held hostile inputs: one file per class in hostile/, one case per line
 //   who | METHOD target | content type | body | expected answer
 // who is "user" (signed in, not the catalogue's administrator), "admin" (signed in as the
-// administrator), "anon" or "both" (user and anon); the body may carry \r, \n and \\ escapes, and
-// target and body ${SESSION} (empty for anonymous callers), ${FOLDER} (the road's state folder), ${TRAP} (host:port of a listener
+// administrator), "anon" or "both" (user and anon); the body may carry \r, \n, \0 and \\ escapes
+// and ${N*PIECE} (N copies of PIECE, which holds no "}"), and target and body ${SESSION} (empty
+// for anonymous callers), ${FOLDER} (the road's state folder), ${TRAP} (host:port of a listener
 // nothing may reach) and ${TRAP_PORT}. The expected answer is a "; " separated list of
 // "status 200", "status 4xx", "success 0|1", "has TEXT", "lacks TEXT", "json" (the body is a
 // JSON object) and "empty" (no body). Plain values, read by

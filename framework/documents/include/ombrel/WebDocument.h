@@ -6,6 +6,7 @@
 
 #include <ombrel/ContentGenerator.h>
 #include <ombrel/ServiceConnector.h>
+#include <ombrel/SqlFilter.h>
 #include <ombrel/WebControl.h>
 
 #include <array>
@@ -123,6 +124,9 @@ public:
     // group count and group identifiers. Without SQL support the detail gets
     // "Datasource=<source>,Filter=<filter>" and other bands nothing.
     virtual std::string GetBandSQL(std::int32_t BandType) const;
+    // Binds the values of the URL filter's literals to the parameters that stand for them in
+    // RecordSet's SQL (a prepared band record set); does nothing for other filters.
+    void BindFilterLiterals(TAnyDBRecordset& RecordSet) const;
     virtual void BindParameters(std::int32_t) {}
     virtual void SetupDefaultParameters() {}
     // The control part, then the request's paging parameters, each checked: a filter from the URL
@@ -175,6 +179,17 @@ protected:
 private:
     // Clones the catalogue's template of DocumentName, then Loaded, UpdateBands, InitializeControls.
     void LoadFromTemplate();
+    // The filter text the band SQL holds: the bound URL filter while fSQLFilter is the text it
+    // was made from, else fSQLFilter as it is.
+    const std::string& FilterSQL() const;
+    // The catalogue's texts the band SQL is made of besides the filter: the query, the group
+    // expressions and the aggregates.
+    std::string BandSQLSources() const;
+
+    // The URL's filter (a checked text) with its literals as parameters, and the text it was made
+    // from; empty when the filter came from elsewhere or the connector runs no SQL.
+    std::string FBoundFrom;
+    TBoundSqlFilter FBoundFilter;
     void CreateSubDocument(TWebSubDocument& Control);
 };
 

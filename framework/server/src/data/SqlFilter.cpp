@@ -2,6 +2,8 @@
 
 #include <ombrel/FacadeText.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace ombrel {
@@ -72,10 +74,12 @@ struct TRefusal {
 };
 
 // Recursive descent over the text, one token ahead. FDepth counts the open parentheses, NOT and
-// UPPER/LOWER so the recursion stays within SqlFilterMaxDepth levels.
+// UPPER/LOWER so the recursion stays within SqlFilterMaxDepth levels; FTerms counts the terms.
+// The literals met go to Literals.
 class TFilterParser {
 public:
-    TFilterParser(std::string_view Text, const TSqlFilterRules& Rules) : FText(Text), FRules(Rules) {}
+    TFilterParser(std::string_view Text, const TSqlFilterRules& Rules, std::vector<TSqlFilterLiteral>& Literals)
+        : FText(Text), FRules(Rules), FLiterals(Literals) {}
 
     // The ORDER BY offset of an accepted text; throws TRefusal otherwise.
     std::size_t Parse() {
@@ -95,9 +99,11 @@ public:
 private:
     std::string_view FText;
     const TSqlFilterRules& FRules;
+    std::vector<TSqlFilterLiteral>& FLiterals;
     std::size_t FPos = 0;
     TToken FToken;
     int FDepth = 0;
+    int FTerms = 0;
 
     [[noreturn]] static void Refuse(std::string Reason) { throw TRefusal{std::move(Reason)}; }
 
@@ -234,6 +240,11 @@ private:
 
     void Leave() { --FDepth; }
 
+    void CountTerm() {
+        if (++FTerms > SqlFilterMaxTerms)
+            Refuse("more than " + std::to_string(SqlFilterMaxTerms) + " terms" + At(FToken.Start));
+    }
+
     void ExpectKeyword(std::string_view Keyword) {
         if (!IsKeyword(Keyword))
             Unexpected();
@@ -291,6 +302,7 @@ private:
     }
 
     void Predicate() {
+        CountTerm();
         Operand();
         if (IsComparison()) {
             Advance();
@@ -317,6 +329,7 @@ private:
             Value();
             while (IsSymbol(",")) {
                 Advance();
+                CountTerm();
                 Value();
             }
             ExpectClose(Open);
@@ -373,9 +386,28 @@ private:
         if (FToken.Kind == TTokenKind::Parameter) {
             if (!Contains(FRules.Parameters, TokenText().substr(1)))
                 Refuse("unknown parameter \"" + Excerpt(TokenText()) + "\"" + At(FToken.Start));
-        } else if (FToken.Kind != TTokenKind::Literal && FToken.Kind != TTokenKind::Number)
+        } else if (FToken.Kind == TTokenKind::Literal || FToken.Kind == TTokenKind::Number) {
+            AddLiteral();
+        } else
             Unexpected();
         Advance();
+    }
+
+    void AddLiteral() {
+        TSqlFilterLiteral& Literal = FLiterals.emplace_back();
+        Literal.Start = FToken.Start;
+        Literal.Length = FToken.Length;
+        Literal.IsNumber = FToken.Kind == TTokenKind::Number;
+        if (Literal.IsNumber) {
+            Literal.Value = TokenText();
+            return;
+        }
+        const std::string_view Content = TokenText().substr(1, FToken.Length - 2);
+        for (std::size_t i = 0; i < Content.size(); ++i) {
+            Literal.Value += Content[i];
+            if (Content[i] == '\'')
+                ++i; // the second quote of ''
+        }
     }
 
     // ORDER BY column [ASC|DESC] {"," column [ASC|DESC]}; answers where ORDER begins.
@@ -400,13 +432,78 @@ private:
 
 TSqlFilterCheck CheckSqlFilter(std::string_view Filter, const TSqlFilterRules& Rules) {
     TSqlFilterCheck Check;
+    if (Filter.size() > SqlFilterMaxLength) {
+        Check.Reason = "filter longer than " + std::to_string(SqlFilterMaxLength) + " bytes";
+        return Check;
+    }
     try {
-        Check.OrderByStart = TFilterParser(Filter, Rules).Parse();
+        Check.OrderByStart = TFilterParser(Filter, Rules, Check.Literals).Parse();
         Check.Accepted = true;
     } catch (TRefusal& Refusal) {
         Check.Reason = std::move(Refusal.Reason);
+        Check.Literals.clear();
     }
     return Check;
+}
+
+std::string PlainLiteralPlaceholder(std::string_view Name, const TSqlFilterLiteral&) { return ":" + std::string(Name); }
+
+TSqlLiteralPlaceholder FilterLiteralPlaceholder(const TObject& Connector) {
+    for (TClass Class = Connector.ClassType(); Class; Class = Class->Parent)
+        if (Class->Data)
+            return static_cast<const TFilterLiteralForm*>(Class->Data)->Placeholder;
+    return PlainLiteralPlaceholder;
+}
+
+namespace {
+
+// The longest run of '_' in Text.
+std::size_t LongestUnderscoreRun(std::string_view Text) {
+    std::size_t Longest = 0, Run = 0;
+    for (char c : Text) {
+        Run = c == '_' ? Run + 1 : 0;
+        Longest = std::max(Longest, Run);
+    }
+    return Longest;
+}
+
+// A number literal's value: up to 18 digits without a fraction as a 64-bit integer (never
+// overflows), else a double.
+Variant NumberValue(std::string_view Text) {
+    const std::size_t Digits = Text.size() - (Text.front() == '-' ? 1 : 0);
+    if (Text.find('.') == std::string_view::npos && Digits <= 18) {
+        std::int64_t Integer = 0;
+        std::from_chars(Text.data(), Text.data() + Text.size(), Integer);
+        return Variant(Integer);
+    }
+    double Real = 0;
+    std::from_chars(Text.data(), Text.data() + Text.size(), Real);
+    return Variant(Real);
+}
+
+} // namespace
+
+TBoundSqlFilter BindSqlFilterLiterals(std::string_view Filter, const TSqlFilterCheck& Check, std::string_view Statement,
+                                      TSqlLiteralPlaceholder Placeholder) {
+    TBoundSqlFilter Bound;
+    const std::string Prefix =
+        "FilterLiteral" + std::string(std::max(LongestUnderscoreRun(Filter), LongestUnderscoreRun(Statement)) + 1, '_');
+    std::size_t Copied = 0;
+    for (const TSqlFilterLiteral& Literal : Check.Literals) {
+        TSqlFilterParameter& Parameter = Bound.Parameters.emplace_back();
+        Parameter.Name = Prefix + std::to_string(Bound.Parameters.size());
+        Parameter.Value = Literal.IsNumber ? NumberValue(Literal.Value) : Variant(Literal.Value);
+        Bound.Text.append(Filter.substr(Copied, Literal.Start - Copied));
+        // A blank keeps the placeholder apart from a word that touched the literal ("'a'AND").
+        if (Literal.Start > 0 && IsNameChar(static_cast<unsigned char>(Filter[Literal.Start - 1])))
+            Bound.Text += ' ';
+        Bound.Text += Placeholder(Parameter.Name, Literal);
+        Copied = Literal.Start + Literal.Length;
+        if (Copied < Filter.size() && IsNameChar(static_cast<unsigned char>(Filter[Copied])))
+            Bound.Text += ' ';
+    }
+    Bound.Text.append(Filter.substr(Copied));
+    return Bound;
 }
 
 } // namespace ombrel

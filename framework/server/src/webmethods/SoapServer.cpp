@@ -5,6 +5,7 @@
 #include <ombrel/Log.h>
 #include <ombrel/XApp.h>
 #include <ombrel/XMLTextSerializer.h>
+#include <ombrel/XmlParser.h>
 
 namespace ombrel {
 
@@ -66,7 +67,17 @@ std::string TAbstractSoapServer::FaultCode(TSoapFaultCode Code) {
     return "soap:Server";
 }
 
-void TAbstractSoapServer::ReadXMLFromHTTPRequest() { XMLSoapRequest.SetValue(Request.GetAsText()); }
+void TAbstractSoapServer::ReadXMLFromHTTPRequest() {
+    const std::string Text = Request.GetAsText();
+    // XML holds no control byte but tab and line breaks. The reader drops such a byte from the
+    // text it stands in, so a method would take a value other than the one sent: the envelope is
+    // refused instead.
+    for (std::size_t i = 0; i < Text.size(); ++i)
+        if (!IsValidXmlChar(static_cast<unsigned char>(Text[i])))
+            RaiseError("XML Parse error ( control byte " + EscapeLogText(Text.substr(i, 1)) + " at " +
+                       std::to_string(i) + " )");
+    XMLSoapRequest.SetValue(Text);
+}
 
 void TAbstractSoapServer::WriteXMLToHTTPResponse(const std::string& ReplyXML) {
     try {
