@@ -273,10 +273,12 @@ TEST(FaultsSurvived, IdentityStandInDownThenBack) {
         EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
         EXPECT_LT(Answer.Seconds, 30) << Phase;
         if (Phase.find("no session") != std::string::npos || Phase.rfind("1 ", 0) == 0 ||
-            Phase.find("cached") != std::string::npos || Phase.rfind("4 ", 0) == 0)
+            Phase.find("cached") != std::string::npos || Phase.rfind("4 ", 0) == 0) {
             EXPECT_EQ(Answer.Success, 1) << Phase << ": " << Answer.Message;
-        if (Phase.rfind("3 down, signed in", 0) == 0)
+        }
+        if (Phase.rfind("3 down, signed in", 0) == 0) {
             EXPECT_EQ(Answer.Success, 0) << Phase << " answered without the identity service";
+        }
     }
     const TAnswer& SignInDown = Calls[Calls.size() - 2].second;
     const auto* Account =
