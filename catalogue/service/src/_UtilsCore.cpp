@@ -93,27 +93,47 @@ bool NamesSQLiteDriver(const std::vector<quillon::OdbcAttribute>& Attributes) {
     return false;
 }
 
-// Path is an existing regular file inside one of FileFolders (links resolved).
+// Whether File lies below Folder, both absolute and in the same form.
+bool Inside(const std::filesystem::path& File, const std::filesystem::path& Folder) {
+    const auto [FolderEnd, FileAt] = std::mismatch(Folder.begin(), Folder.end(), File.begin(), File.end());
+    return FolderEnd == Folder.end() && FileAt != File.end();
+}
+
+// Path is an existing regular file inside one of FileFolders. A path outside them as written is
+// refused before anything is looked up, so the answer never tells which files exist; then the
+// file's real path (links resolved) must lie inside one as well.
 bool FileAccepted(std::string_view Path, std::string& Message) {
     namespace fs = std::filesystem;
     const std::string Shown = "The database file \"" + quillon::MaskSecrets(Path) + "\"";
-    std::error_code Error;
     const fs::path Given(Path);
+    const fs::path Written = Given.lexically_normal();
+    const auto InsideAny = [](const fs::path& File, bool Resolved) {
+        for (const std::string& Folder : FileFolders()) {
+            std::error_code Error;
+            fs::path Allowed = Resolved ? fs::canonical(Folder, Error) : fs::absolute(Folder, Error).lexically_normal();
+            if (!Allowed.has_filename())
+                Allowed = Allowed.parent_path();
+            // As written, the folder itself passes too: it is refused next as no file.
+            if (!Error && (Inside(File, Allowed) || (!Resolved && File == Allowed)))
+                return true;
+        }
+        return false;
+    };
+    if (Given.is_absolute() && !InsideAny(Written, false)) {
+        Message = Shown + " is outside the folders allowed for database files.";
+        return false;
+    }
+    std::error_code Error;
     const fs::path File = Given.is_absolute() ? fs::canonical(Given, Error) : fs::path();
     if (!Given.is_absolute() || Error || !fs::is_regular_file(File, Error)) {
         Message = Shown + " does not exist.";
         return false;
     }
-    for (const std::string& Folder : FileFolders()) {
-        const fs::path Allowed = fs::canonical(Folder, Error);
-        if (Error)
-            continue;
-        const auto [FolderEnd, FileAt] = std::mismatch(Allowed.begin(), Allowed.end(), File.begin(), File.end());
-        if (FolderEnd == Allowed.end() && FileAt != File.end())
-            return true;
+    if (!InsideAny(File, true)) {
+        Message = Shown + " is outside the folders allowed for database files.";
+        return false;
     }
-    Message = Shown + " is outside the folders allowed for database files.";
-    return false;
+    return true;
 }
 
 // For a SQLite driver in either reading, every "Database" of both readings names an allowed file.

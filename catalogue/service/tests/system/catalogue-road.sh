@@ -150,10 +150,12 @@ road_start() {
       ;;
   esac
   # Self-registration off; the administrators are those of the identity stand-in's demo
-  # organisation; SQLite database files may lie anywhere in the state folder.
-  local admin_account security_text
+  # organisation; SQLite database files may lie anywhere in the state folder, and as root also in
+  # the temporary folder, where samples that Apache's children must read are served from.
+  local admin_account security_text odbc_folders=$state
   admin_account=$(sed -n 's/^\[Account \(.*\)\]$/\1/p' "$top/catalogue/identity/standin/users.ini" | head -1)
-  security_text=$'[Security]\nSelfRegistration=false\nAdministratorAccountID='"$admin_account"$'\nODBCFolders='"$state"$'\n'
+  (($(id -u) == 0)) && odbc_folders="$state;${TMPDIR:-/tmp}"
+  security_text=$'[Security]\nSelfRegistration=false\nAdministratorAccountID='"$admin_account"$'\nODBCFolders='"$odbc_folders"$'\n'
   if ((fresh_ini)); then
     (umask 077 && printf '[General]\nDataPath=%s\n[Services]\nIdentityServiceURL=%s\n%s%s' "$data" "$identity" \
       "$database_text" "$security_text" >"$ini")
