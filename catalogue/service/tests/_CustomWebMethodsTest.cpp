@@ -520,7 +520,7 @@ TEST_F(HandWrittenWebMethods, StatisticsCountAndKeywordSearchFindsNothing) {
 // Two manufactured items of one manufacturer; the first offered by an active supplier with a
 // latest snapshot of three price breaks.
 void SeedPricing(const TDataSource_AbstractDB& Source) {
-    for (const std::string& SQL :
+    for (const char* SQL :
          {"insert into CAT_MOrganization (GUID, HRID, Name) values ('{MO}', 'ACME', 'Acme')",
           "insert into CAT_MItemCategory (GUID, HRID, Name, OrganizationGUID) values ('{MC}', 'Reg', 'Reg', '{MO}')",
           "insert into CAT_MItem (GUID, SKU, Name, MItemCategoryGUID) values ('{M-1}', 'LM317T', 'one', '{MC}')",

@@ -274,14 +274,16 @@ TEST_F(Reports, GroupHeadersRepeatOnEveryPageTheirGroupRunsOnto) {
             const std::string Text = PageText(File, Page);
             for (std::size_t At = Text.find("GROUP"); At != std::string::npos; At = Text.find("GROUP", At + 1))
                 ++Headers;
-            if (*Repeat == '1')
+            if (*Repeat == '1') {
                 EXPECT_TRUE(Holds(Text, "GROUP")) << "page " << Page << "\n" << Text;
+            }
         }
         // Two groups; repeated, group A's header also heads the pages it runs onto.
-        if (*Repeat == '1')
+        if (*Repeat == '1') {
             EXPECT_GT(Headers, 2);
-        else
+        } else {
             EXPECT_EQ(Headers, 2);
+        }
         EXPECT_TRUE(Holds(PageText(File, Count), "END"));
     }
 }
