@@ -1,7 +1,9 @@
 // scripts/demo as a new user meets it: it serves, prints a walk-through whose lines, run as
 // printed in a second shell, sign in, add LM358DR and read its prices from both suppliers; a
-// second run starts on the kept database (on another port while its port is held) and repeats its
-// set-up; Ctrl-C ends it with exit code 0 and no listener left; a start that cannot work says why.
+// second demo on the same state folder while the first serves leaves it serving; a later run
+// starts on the kept database and the kept sample parts database (on another port while its port
+// is held) and repeats its set-up; Ctrl-C ends it with exit code 0 and no listener left; a start
+// that cannot work says why.
 #include "CatalogueRoad.h"
 
 #include <HostProcess.h>
@@ -130,6 +132,14 @@ TDemoRun RunDemo(const fs::path& State, int PreferredPort) {
     EXPECT_EQ(Details.find("LM358DR2G"), std::string::npos) << Details;
     EXPECT_EQ(Details.find("onsemi"), std::string::npos) << Details;
 
+    // A second demo on this state folder says so and leaves this one serving.
+    TScriptProcess Again(SourceDir() / "scripts/demo", {"--state", State.string(), "--build", BuildDir().string()});
+    EXPECT_EQ(Again.Wait(120), 1) << Again.Output();
+    EXPECT_NE(Again.Output().find("a catalogue already runs from " + State.string()), std::string::npos)
+        << Again.Output();
+    EXPECT_TRUE(Listening(Run.Port)) << "the second demo stopped the first";
+    EXPECT_EQ(kill(Run.Pid, 0), 0) << "the second demo ended ombrel-host";
+
     Demo.Signal(SIGINT);
     EXPECT_EQ(Demo.Wait(120), 0) << Demo.Output();
     EXPECT_FALSE(Listening(Run.Port)) << "the catalogue still listens";
@@ -167,9 +177,21 @@ TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
     THeldPort Held(Preferred);
     ASSERT_TRUE(Listening(Preferred)) << Preferred << " could not be held";
     const auto Initialised = fs::last_write_time(State / "dbtool.log");
+    // A part the user added to the sample parts database stays, and so do the options.
+    const std::string Parts = "sqlite3 '" + (State / "parts.db").string() + "' ";
+    std::string Answer;
+    ASSERT_EQ(RunShell(Parts + "\"INSERT INTO Parts (StockCode, Manufacturer, MfrPartNumber) VALUES ('U-9999', "
+                               "'Own', 'OWN-1')\"",
+                       Answer),
+              0)
+        << Answer;
+    const auto OptionsWritten = fs::last_write_time(State / "odbc.options");
     const TDemoRun Second = RunDemo(State, Preferred);
     EXPECT_NE(Second.Port, Preferred);
     EXPECT_EQ(fs::last_write_time(State / "dbtool.log"), Initialised) << "the database was made again";
+    RunShell(Parts + "\"SELECT MfrPartNumber FROM Parts WHERE StockCode = 'U-9999'\"", Answer);
+    EXPECT_EQ(Answer, "OWN-1\n") << "the sample parts database was made again";
+    EXPECT_EQ(fs::last_write_time(State / "odbc.options"), OptionsWritten) << "the options were written again";
     EXPECT_EQ(Labelled(Second.Answers, "part"), Part) << Second.Answers;
     EXPECT_EQ(RowsOf(Second.Answers, "StubA"), 2) << Second.Answers;
     EXPECT_EQ(RowsOf(Second.Answers, "ODBC"), 1) << Second.Answers;

@@ -6,6 +6,7 @@
 #   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
 #   catalogue-road.sh signin STATE [USER [PASSWORD]]        prints a new session id (default demo/demo)
 #   catalogue-road.sh stop STATE
+#   catalogue-road.sh running STATE                         prints the pid serving from STATE, if any
 #
 # ROAD is one of
 #   host-firebird    ombrel-host on embedded Firebird (the file STATE/catalogue.fdb)
@@ -433,5 +434,6 @@ case "$command" in
   stop) road_stop "$@" ;;
   signin) road_signin "$@" ;;
   suppliers) road_suppliers "$@" ;;
-  *) fail "usage: catalogue-road.sh start|suppliers|signin|stop ... (see the head of this script)" ;;
+  running) serving_pid "${1:?usage: catalogue-road.sh running STATE}" ;;
+  *) fail "usage: catalogue-road.sh start|suppliers|signin|stop|running ... (see the head of this script)" ;;
 esac
