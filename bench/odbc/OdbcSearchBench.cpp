@@ -98,6 +98,8 @@ const std::map<std::string, std::string>& Databases() {
     static const std::map<std::string, std::string> databases = [] {
         std::map<std::string, std::string> out;
         std::filesystem::create_directories(OMBREL_BENCH_DATA_DIR);
+        // The driver opens existing files only: an empty file is an empty database.
+        std::ofstream(OMBREL_BENCH_DATA_DIR "/parts100k.db", std::ios::app).close();
         std::string sqlite = "DRIVER=" QUILLON_SQLITE_ODBC_DRIVER ";Database=" OMBREL_BENCH_DATA_DIR "/parts100k.db";
         FillParts(sqlite);
         out["SQLite"] = Options(sqlite);

@@ -260,7 +260,7 @@ std::string UnmaskSecrets(std::string_view edited, std::string_view stored) {
     return out;
 }
 
-std::string WithDriverTimeouts(const std::string& odbcConnectionString, const std::string& dsnDriver,
+std::string WithDriverSettings(const std::string& odbcConnectionString, const std::string& dsnDriver,
                                OdbcTimeouts timeouts) {
     std::string driver = dsnDriver;
     bool hasTimeout = false;
@@ -273,6 +273,9 @@ std::string WithDriverTimeouts(const std::string& odbcConnectionString, const st
     std::string upper = UpperAscii(driver);
     bool mariaDb = upper.find("MAODBC") != std::string::npos || upper.find("MARIADB") != std::string::npos ||
                    upper.find("MYODBC") != std::string::npos || upper.find("MYSQL") != std::string::npos;
+    // The SQLite driver reads the first of a repeated key: this one wins over a caller's.
+    if (upper.find("SQLITE") != std::string::npos)
+        return "NoCreat=1;" + odbcConnectionString;
     if (!mariaDb || hasTimeout)
         return odbcConnectionString;
     std::string out = odbcConnectionString;

@@ -177,7 +177,7 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, OdbcTimeouts t
         SQLGetPrivateProfileString(dsn.c_str(), "Driver", "", driver, sizeof driver, "odbc.ini");
         dsnDriver = driver;
     }
-    std::u16string text = ole::Utf8ToUtf16(WithDriverTimeouts(odbc, dsnDriver, timeouts));
+    std::u16string text = ole::Utf8ToUtf16(WithDriverSettings(odbc, dsnDriver, timeouts));
     SQLSMALLINT outLength = 0;
     SQLRETURN r = SQLDriverConnectW(h_->dbc, nullptr, Wide(text), static_cast<SQLSMALLINT>(text.size()), nullptr, 0,
                                     &outLength, SQL_DRIVER_NOPROMPT);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "DatabaseTest.h"
 
@@ -37,6 +38,20 @@ TEST(OdbcConnectionTest, BrokenConnectionStringsFailWithoutShowingPasswords) {
         } catch (const OdbcError& e) {
             EXPECT_EQ(std::string(e.what()).find("topsecret"), std::string::npos) << e.what();
         }
+    }
+}
+
+// A database file that went away is an error, never a new empty database at its path.
+TEST(OdbcConnectionTest, AMissingSqliteFileIsNotMade) {
+    SqliteDatabase db;
+    const std::string missing = db.Path() + ".missing";
+    const std::string cases[] = {"DRIVER=" + SqliteDriverPath() + ";Database=" + missing,
+                                 "DRIVER={SQLite3};Database=" + missing + ";",
+                                 "DRIVER=" + SqliteDriverPath() + ";Database=" + missing + ";NoCreat=0"};
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_THROW(OdbcConnection connection(c), OdbcError);
+        EXPECT_FALSE(std::filesystem::exists(missing));
     }
 }
 

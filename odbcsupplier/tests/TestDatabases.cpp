@@ -57,6 +57,8 @@ SqliteDatabase::SqliteDatabase() {
     char pattern[] = "/tmp/quillon-sqlite-XXXXXX";
     dir_ = mkdtemp(pattern);
     path_ = dir_ + "/parts.db";
+    // An empty file is an empty database; the driver is never asked to make one.
+    std::ofstream(path_).close();
 }
 
 SqliteDatabase::~SqliteDatabase() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include <ombrel/FacadeText.h>
@@ -99,22 +100,24 @@ bool Inside(const std::filesystem::path& File, const std::filesystem::path& Fold
     return FolderEnd == Folder.end() && FileAt != File.end();
 }
 
-// Path is an existing regular file inside one of FileFolders. A path outside them as written is
-// refused before anything is looked up, so the answer never tells which files exist; then the
-// file's real path (links resolved) must lie inside one as well.
-bool FileAccepted(std::string_view Path, std::string& Message) {
+// Path is an existing regular file inside one of FileFolders (with Folder: a folder inside one or
+// one of them); What names it in the refusal. A path outside them as written is refused before
+// anything is looked up, so the answer never tells which files exist; then the real path (links
+// resolved) must lie inside one as well.
+bool FileAccepted(std::string_view Path, const std::string& What, std::string& Message, bool Folder = false) {
     namespace fs = std::filesystem;
-    const std::string Shown = "The database file \"" + quillon::MaskSecrets(Path) + "\"";
+    const std::string Shown = What + " \"" + quillon::MaskSecrets(Path) + "\"";
     const fs::path Given(Path);
     const fs::path Written = Given.lexically_normal();
-    const auto InsideAny = [](const fs::path& File, bool Resolved) {
-        for (const std::string& Folder : FileFolders()) {
+    const auto InsideAny = [Folder](const fs::path& File, bool Resolved) {
+        for (const std::string& Listed : FileFolders()) {
             std::error_code Error;
-            fs::path Allowed = Resolved ? fs::canonical(Folder, Error) : fs::absolute(Folder, Error).lexically_normal();
+            fs::path Allowed = Resolved ? fs::canonical(Listed, Error) : fs::absolute(Listed, Error).lexically_normal();
             if (!Allowed.has_filename())
                 Allowed = Allowed.parent_path();
-            // As written, the folder itself passes too: it is refused next as no file.
-            if (!Error && (Inside(File, Allowed) || (!Resolved && File == Allowed)))
+            // As written, the folder itself passes too: where a file is asked for, it is refused
+            // next as no file.
+            if (!Error && (Inside(File, Allowed) || ((Folder || !Resolved) && File == Allowed)))
                 return true;
         }
         return false;
@@ -125,7 +128,7 @@ bool FileAccepted(std::string_view Path, std::string& Message) {
     }
     std::error_code Error;
     const fs::path File = Given.is_absolute() ? fs::canonical(Given, Error) : fs::path();
-    if (!Given.is_absolute() || Error || !fs::is_regular_file(File, Error)) {
+    if (!Given.is_absolute() || Error || !(Folder ? fs::is_directory(File, Error) : fs::is_regular_file(File, Error))) {
         Message = Shown + " does not exist.";
         return false;
     }
@@ -136,9 +139,26 @@ bool FileAccepted(std::string_view Path, std::string& Message) {
     return true;
 }
 
-// For a SQLite driver in either reading, every "Database" of both readings names an allowed file.
+// Keys whose value names a file the driver reads on this machine (the MariaDB driver's
+// certificates, keys, revocation and fingerprint lists), and those naming a folder of such files.
+constexpr std::string_view cKeyFileKeys[] = {"SSLKEY", "SSLCERT", "SSLCA", "SSLCRL", "SERVERKEY", "TLSPEERFPLIST"};
+constexpr std::string_view cKeyFolderKeys[] = {"SSLCAPATH", "SSLCRLPATH"};
+
+bool Among(std::string_view Key, std::span<const std::string_view> Keys) {
+    return std::any_of(Keys.begin(), Keys.end(), [&](std::string_view K) { return StringsEqual(Key, K); });
+}
+
+// For a SQLite driver in either reading, every "Database" of both readings names an allowed file;
+// under any driver, the key and certificate files and folders named lie in the allowed folders.
 bool FilesAccepted(const std::vector<quillon::OdbcAttribute>& Segments,
                    const std::vector<quillon::OdbcAttribute>& Attributes, std::string& Message) {
+    for (const auto* Reading : {&Segments, &Attributes})
+        for (const quillon::OdbcAttribute& A : *Reading) {
+            const bool Folder = Among(A.key, cKeyFolderKeys);
+            if ((Folder || Among(A.key, cKeyFileKeys)) &&
+                !FileAccepted(Unbraced(A.value), "The file of the key \"" + UpperCase(A.key) + "\"", Message, Folder))
+                return false;
+        }
     if (!NamesSQLiteDriver(Segments) && !NamesSQLiteDriver(Attributes))
         return true;
     bool Named = false;
@@ -146,22 +166,12 @@ bool FilesAccepted(const std::vector<quillon::OdbcAttribute>& Segments,
         for (const quillon::OdbcAttribute& A : *Reading)
             if (StringsEqual(A.key, "Database")) {
                 Named = true;
-                if (!FileAccepted(Unbraced(A.value), Message))
+                if (!FileAccepted(Unbraced(A.value), "The database file", Message))
                     return false;
             }
     if (!Named)
         Message = "The connection string key \"Database\" is missing.";
     return Named;
-}
-
-// An ODBC connection string telling a SQLite driver not to make a missing file (one that went
-// away after the check).
-std::string WithoutFileCreation(std::string Odbc) {
-    if (!NamesSQLiteDriver(quillon::OdbcAttributes(Odbc)))
-        return Odbc;
-    while (!Odbc.empty() && (Odbc.back() == ';' || Odbc.back() == ' '))
-        Odbc.pop_back();
-    return Odbc + ";NoCreat=1";
 }
 
 } // namespace
@@ -210,7 +220,7 @@ bool ValidateODBCConnection(std::string_view ConnectionString, std::string& Mess
     if (!FilesAccepted(quillon::OdbcSegments(Odbc), quillon::OdbcAttributes(Odbc), Message))
         return false;
     try {
-        quillon::OdbcConnection Connection(WithoutFileCreation(Odbc), Timeouts);
+        quillon::OdbcConnection Connection(Odbc, Timeouts);
         return true;
     } catch (const std::exception& E) {
         Message = E.what();

@@ -6,8 +6,9 @@
 //   SelfRegistration        "true" lets anyone create a user account (default: off)
 //   AdministratorAccountID  the organisation account whose primary administrators administer
 //                           the catalogue (default: none, so nobody does)
-//   ODBCFolders             ";"-separated folders SQLite database files may lie in (default:
-//                           the data folder)
+//   ODBCFolders             ";"-separated folders SQLite database files and the connection
+//                           strings' key and certificate files may lie in (default: the data
+//                           folder)
 //   LoginUserFailures, LoginAddressFailures, LoginLockoutSeconds
 //                           failed sign-ins per user name and per client address within the
 //                           lock-out time that lock it for that time (defaults 5, 20, 30)

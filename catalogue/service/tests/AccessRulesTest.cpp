@@ -197,6 +197,25 @@ TEST_F(AccessRules, ValidateDBConnectionOpensOnlyExistingFilesInTheAllowedFolder
               "The connection string key \"Database\" is missing.");
     Check["ConnStr"] = "DRIVER=SQLite3;Database=" + Allowed() + ";X={;Database=/etc/shadow}";
     EXPECT_EQ(JSONValueToBoolean(CallJSON("ValidateDBConnection", As(test::cSession, Check)).at("Success")), 0);
+
+    // The MariaDB driver's key and certificate files and folders lie in the allowed folders too; an
+    // allowed one passes on to the connection (here to a port where no server listens).
+    const TCase KeyCases[] = {
+        {"SSLKEY=/etc/shadow", false, "The file of the key \"SSLKEY\" \"/etc/shadow\" is outside the folders allowed"},
+        {"sslcert=" + Folder + "/../outside.db", false, "is outside the folders allowed"},
+        {"SSLCA=" + Folder + "/link.db", false, "is outside the folders allowed"},
+        {"SSLCRL=" + Missing.string(), false, "does not exist."},
+        {"SSLCAPATH=/etc/ssl/certs", false, "The file of the key \"SSLCAPATH\" \"/etc/ssl/certs\" is outside"},
+        {"X={;SERVERKEY=/etc/passwd}", false, "is outside the folders allowed"},
+        {"SSLCA=" + Allowed() + ";SSLCAPATH=" + Folder, false, "Cannot connect to the database"}};
+    for (const TCase& Case : KeyCases) {
+        SCOPED_TRACE(Case.Database);
+        Check["ConnStr"] = "DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=1;" + Case.Database;
+        const TJSONObject Reply = CallJSON("ValidateDBConnection", As(test::cSession, Check));
+        EXPECT_EQ(JSONValueToBoolean(Reply.at("Success")) != 0, Case.Opens) << JSON::Stringify(Reply);
+        EXPECT_NE(JSONValueToString(Reply.at("Message")).find(Case.Message), std::string::npos)
+            << JSON::Stringify(Reply);
+    }
 }
 
 } // namespace

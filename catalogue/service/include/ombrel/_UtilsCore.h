@@ -43,8 +43,9 @@ bool ValidateODBCConnection(std::string_view ConnectionString, std::string& Mess
 // server's own files. False with a message naming the refused key or value.
 bool CheckODBCConnectionKeys(std::string_view ConnectionString, std::string& Message);
 
-// The folders a SQLite database file opened by ValidateODBCConnection may lie in (links
-// resolved); none by default. Set by the catalogue's start-up before requests run, read-only
+// The folders a SQLite database file opened by ValidateODBCConnection, and the key and
+// certificate files and folders a connection string names, may lie in (links resolved); none by
+// default. Set by the catalogue's start-up before requests run, read-only
 // afterwards.
 void SetODBCFileFolders(std::vector<std::string> Folders);
 
