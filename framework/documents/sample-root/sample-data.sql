@@ -36,3 +36,9 @@ SET TERM ; ^
 
 UPDATE PARTS SET DESCRIPTION = '<script>alert("x")</script> & "quoted" <b>bold</b>' WHERE PART_ID = 2;
 COMMIT;
+
+-- The sample serves as a user of its own (OMBREL_DOCUMENTS in description.txt): it reads and
+-- edits the two tables and may not change the schema.
+GRANT SELECT, INSERT, UPDATE, DELETE ON SUPPLIERS TO USER OMBREL_DOCUMENTS;
+GRANT SELECT, INSERT, UPDATE, DELETE ON PARTS TO USER OMBREL_DOCUMENTS;
+COMMIT;

@@ -1,13 +1,14 @@
 // Pages of the sample root served by ombrel-host: the blank page, the bootstrap document read in
 // chromium (its client object parsed from URL values that try to leave their strings), the
-// script-less root form drawn with scripts off, the redirect of unknown pages, and the automatic
-// sign-in against an identity stand-in.
+// script-less root form drawn with scripts off, the redirect of unknown pages, the automatic
+// sign-in against an identity stand-in, and the rights of the database user the sample attaches as.
 #include "Browser.h"
 #include "SampleRootSuite.h"
 #include "StandInSuite.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -209,6 +210,31 @@ TEST_F(PagesHosted, ParallelRequestsForTheDefaultPageGetTheSamePage) {
 }
 
 // The sample root whose identity service is a stand-in of the suite's own.
+// The sample attaches as the user its description names, who reads and edits the tables but may
+// not change the schema.
+TEST(SampleRootDatabase, TheApplicationsUserMayEditButNotChangeTheSchema) {
+    std::ifstream Description(std::filesystem::path(OMBREL_DOCUMENTS_SOURCE) / "description.txt");
+    std::string User;
+    for (std::string Line; std::getline(Description, Line);)
+        if (Line.rfind("DBUserID = ", 0) == 0)
+            User = Line.substr(11);
+    ASSERT_FALSE(User.empty());
+    testing::THostedSuite Copy("documents-user");
+    const std::filesystem::path Database = Copy.Dir / "documents.fdb";
+    std::filesystem::copy_file(std::filesystem::path(OMBREL_DOCUMENTS_ROOT) / "documents.fdb", Database);
+    const auto Run = [&](const std::string& Statement) {
+        const std::string Isql = "echo '" + Statement + ";' | FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR " " ISQL_PROGRAM
+                                 " -q -bail -user " + User + " " + Database.string() + " >/dev/null 2>&1";
+        return std::system(Isql.c_str()) == 0;
+    };
+    EXPECT_TRUE(Run("SELECT COUNT(*) FROM PARTS"));
+    EXPECT_TRUE(Run("UPDATE SUPPLIERS SET DRAWING = NULL WHERE SUPPLIER_ID = 1"));
+    EXPECT_TRUE(Run("DELETE FROM PARTS WHERE PART_ID = 120"));
+    EXPECT_FALSE(Run("DROP TABLE PARTS"));
+    EXPECT_FALSE(Run("CREATE TABLE OTHER (A INTEGER)"));
+    EXPECT_FALSE(Run("ALTER TABLE SUPPLIERS ADD SECRET VARCHAR(10)"));
+}
+
 struct AutoLoginHosted : ::testing::Test {
     static inline std::unique_ptr<testing::THostedSuite> StandIn, Suite;
 

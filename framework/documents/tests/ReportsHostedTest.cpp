@@ -118,9 +118,10 @@ TEST_F(ReportsHosted, GroupedReportHasEveryPartOnceUnderItsRepeatedHeaderAndTheP
             EXPECT_EQ(Category(Part), Header) << "part " << Part << " on page " << p;
             EXPECT_LE(LastCategory, Header) << "groups in category order";
             LastCategory = Header;
-            if (Part == 2) // markup in a value is text in the PDF
+            if (Part == 2) { // markup in a value is text in the PDF
                 EXPECT_EQ(Lines[i].rfind("P-0002 <script>alert(\"x\")</script> & \"quoted\" <b>bold</b> ", 0), 0u)
                     << Lines[i];
+            }
         }
     }
     EXPECT_EQ(Seen.size(), 120u);
