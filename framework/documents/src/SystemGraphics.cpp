@@ -22,7 +22,7 @@ std::uint32_t Read32(std::string_view B, std::size_t At) {
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::size_t CoreHeaderSize = 12;
 constexpr std::size_t InfoHeaderSize = 40;
-constexpr std::uint32_t BI_BITFIELDS = 3;
+constexpr std::uint32_t BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5;
 
 } // namespace
 
@@ -196,9 +196,12 @@ void TDeviceGraphic::LoadFromBitmapStream(std::string_view Bytes) {
         TableStart += 12;
     if (TableStart > Size || File.bfOffBits < FileHeaderSize + Info.biSize || File.bfOffBits >= Size)
         return;
+    // Uncompressed rows must all lie within the stream; compressed pixels are checked as decoded.
+    const bool Compressed = Info.biCompression == BI_RLE8 || Info.biCompression == BI_RLE4 ||
+                            Info.biCompression == BI_JPEG || Info.biCompression == BI_PNG;
     const std::uint64_t Stride = (static_cast<std::uint64_t>(Info.biWidth) * Bits + 31) / 32 * 4;
     const std::uint64_t Rows = Info.biHeight < 0 ? -static_cast<std::int64_t>(Info.biHeight) : Info.biHeight;
-    if (Stride * Rows > Size - File.bfOffBits)
+    if (!Compressed && Stride * Rows > Size - File.bfOffBits)
         return;
     canvas::TDecodedImage Decoded;
     if (FullLoad && !canvas::DecodeImage(Bytes, "bmp", Decoded))

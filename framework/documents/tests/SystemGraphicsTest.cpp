@@ -49,6 +49,18 @@ std::string IndexedBmp(std::int32_t W, std::int32_t H, std::vector<std::uint32_t
     return S;
 }
 
+// IndexedBmp's picture of 8 x 8 in 8-bit run lengths, shorter than its rows would be.
+std::string RunLengthBmp() {
+    std::string S = IndexedBmp(8, 8, {0, 0x00FF00});
+    S.resize(S.size() - 8 * 8);
+    for (int Row = 0; Row < 8; ++Row)
+        S += std::string("\x08\x01\x00", 3) + (Row < 7 ? '\x00' : '\x01');
+    Put32(S, 2, static_cast<std::uint32_t>(S.size()));
+    Put32(S, 30, 1);
+    Put32(S, 34, 8 * 4);
+    return S;
+}
+
 // An 8-bit BMP of 2 x 2 with the 12-byte core header and a two-entry table of three-byte
 // entries (black, green); every pixel is index 1.
 std::string CoreBmp() {
@@ -104,6 +116,7 @@ TEST(DeviceGraphic, LoadsEachKindAsItsBmpWouldRead) {
         {"bmp, V5 header", IndexedBmp(2, 2, {0, 0x00FF00}, 124), "bmp", gsBitmap, 2, 2, 8, false},
         {"bmp, top-down", IndexedBmp(2, -3, {0, 0x00FF00}, 40, 2), "bmp", gsBitmap, 2, 3, 8, false},
         {"bmp, core header", CoreBmp(), "bmp", gsBitmap, 2, 2, 8, false},
+        {"bmp, run lengths", RunLengthBmp(), "bmp", gsBitmap, 8, 8, 8, false},
         {"bmp, 1 x 16384", IndexedBmp(1, 16384, {0, 0x00FF00}), "bmp", gsBitmap, 1, 16384, 8, false},
     };
     for (const auto& C : Cases) {
@@ -190,7 +203,9 @@ TEST(DeviceGraphic, DamagedBitmapsGiveAnEmptyGraphic) {
     Cases.emplace_back("header size past the end", Patched(14, 0x7FFFFFFF));
     Cases.emplace_back("not BM", "XY" + Good.substr(2));
     Cases.emplace_back("1 x 100000, past the decoder's side limit", IndexedBmp(1, 100000, {0, 0x00FF00}));
-    Cases.emplace_back("run-length compressed", Patched(30, 1));
+    const std::string Runs = RunLengthBmp();
+    Cases.emplace_back("run lengths cut in a pair", Runs.substr(0, Runs.size() - 9));
+    Cases.emplace_back("run lengths at 2 bits", Patched(30, 1).replace(28, 2, std::string("\x02\x00", 2)));
     for (const auto& [Name, Bytes] : Cases) {
         TDeviceGraphic G;
         G.LoadFromStream(Bytes, "bmp");

@@ -1,4 +1,5 @@
-// BMP files: reading every uncompressed and bit-field form, writing 24 and 32 bits.
+// BMP files: reading every uncompressed, bit-field and run-length form and JPEG or PNG pixels
+// inside a BMP header, writing 24 and 32 bits.
 
 #include <canvas/ImageCodecs.h>
 #include <canvas/LittleEndian.h>
@@ -15,7 +16,8 @@
 namespace canvas {
 namespace {
 
-constexpr std::uint32_t BI_RGB = 0, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5,
+                        BI_ALPHABITFIELDS = 6;
 constexpr std::size_t FileHeaderSize = 14;
 
 // Little-endian reads that fail past the end.
@@ -63,7 +65,7 @@ struct TField {
 
 struct THeader {
     std::int64_t Width = 0, Height = 0;
-    std::uint32_t Bits = 0, Compression = BI_RGB, ColorsUsed = 0;
+    std::uint32_t Bits = 0, Compression = BI_RGB, ColorsUsed = 0, ImageSize = 0;
     std::uint32_t HeaderSize = 0;
     std::uint32_t Masks[4] = {}; // red, green, blue, alpha
     bool HasMasks = false;
@@ -91,6 +93,7 @@ std::optional<THeader> ReadHeader(const TReader& R) {
     H.Height = static_cast<std::int32_t>(R.U32(Info + 8));
     H.Bits = R.U16(Info + 14);
     H.Compression = R.U32(Info + 16);
+    H.ImageSize = R.U32(Info + 20);
     H.ColorsUsed = R.U32(Info + 32);
     if (H.Compression == BI_BITFIELDS || H.Compression == BI_ALPHABITFIELDS) {
         // Masks inside a longer header, else right after the 40 bytes.
@@ -108,6 +111,48 @@ std::optional<THeader> ReadHeader(const TReader& R) {
     return H;
 }
 
+// The colour indices of a run-length picture (8 or 4 bits a pixel), bottom row first; pixels the
+// runs skip keep index 0. False when a run or a jump reads past the end of Bytes.
+bool ReadRunLengths(const TReader& R, std::size_t Pos, bool Four, std::int64_t Width, std::int64_t Height,
+                    std::vector<unsigned char>& Indices) {
+    Indices.assign(static_cast<std::size_t>(Width * Height), 0);
+    std::int64_t X = 0, Y = 0;
+    const auto Put = [&](unsigned Index) {
+        if (X < Width && Y < Height)
+            Indices[static_cast<std::size_t>(Y * Width + X)] = static_cast<unsigned char>(Index);
+        ++X;
+    };
+    while (Y < Height) {
+        if (!R.Has(Pos, 2))
+            return false;
+        const unsigned Count = R.Byte(Pos), Value = R.Byte(Pos + 1);
+        Pos += 2;
+        if (Count > 0) { // a run of one index, or of two alternating ones
+            for (unsigned I = 0; I < Count; ++I)
+                Put(Four ? (I % 2 == 0 ? Value >> 4 : Value & 0x0F) : Value);
+        } else if (Value == 0) { // end of the row
+            X = 0;
+            ++Y;
+        } else if (Value == 1) { // end of the picture
+            break;
+        } else if (Value == 2) { // a jump right and up
+            if (!R.Has(Pos, 2))
+                return false;
+            X += R.Byte(Pos);
+            Y += R.Byte(Pos + 1);
+            Pos += 2;
+        } else { // Value literal indices, padded to a 16-bit boundary
+            const std::size_t Length = Four ? (Value + 1) / 2 : Value;
+            if (!R.Has(Pos, Length))
+                return false;
+            for (unsigned I = 0; I < Value; ++I)
+                Put(Four ? (I % 2 == 0 ? R.Byte(Pos + I / 2) >> 4 : R.Byte(Pos + I / 2) & 0x0F) : R.Byte(Pos + I));
+            Pos += Length + Length % 2;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace detail {
@@ -121,14 +166,26 @@ bool DecodeBmp(std::string_view Bytes, TDecodedImage& Out) {
     if (!R.Has(10, 4))
         return false;
     const std::uint64_t Offset = R.U32(10);
+    // A JPEG or PNG file as the pixels: decoded as that file, which holds its own size.
+    if (H.Compression == BI_JPEG || H.Compression == BI_PNG) {
+        if (Offset >= R.Size())
+            return false;
+        const std::string_view Embedded = Bytes.substr(
+            Offset, H.ImageSize ? std::min<std::uint64_t>(H.ImageSize, R.Size() - Offset) : R.Size() - Offset);
+        return H.Compression == BI_JPEG ? DecodeJpeg(Embedded, Out) : DecodePng(Embedded, Out);
+    }
     const bool TopDown = H.Height < 0;
     const std::int64_t Width = H.Width, Height = TopDown ? -H.Height : H.Height;
     if (Width <= 0 || Height <= 0 || !TBitmap32::SizeAllowed(Width, Height))
         return false;
-    const bool Indexed = H.Bits == 1 || H.Bits == 4 || H.Bits == 8;
+    const bool Indexed = H.Bits == 1 || H.Bits == 2 || H.Bits == 4 || H.Bits == 8;
     if (!Indexed && H.Bits != 16 && H.Bits != 24 && H.Bits != 32)
         return false;
-    if (H.Compression != BI_RGB && !(H.HasMasks && (H.Bits == 16 || H.Bits == 32)))
+    // Run lengths code 8 or 4 bits a pixel, bottom row first.
+    const bool RunLengths = (H.Compression == BI_RLE8 && H.Bits == 8) || (H.Compression == BI_RLE4 && H.Bits == 4);
+    if (H.Compression != BI_RGB && !RunLengths && !(H.HasMasks && (H.Bits == 16 || H.Bits == 32)))
+        return false;
+    if (RunLengths && TopDown)
         return false;
 
     // Colour table after the header's own size. Without a count it holds 2^bits entries, or as
@@ -156,6 +213,24 @@ bool DecodeBmp(std::string_view Bytes, TDecodedImage& Out) {
         return false;
     // A plain 32-bit file keeps its fourth byte as alpha when any pixel sets it.
     const bool PlainAlphaByte = H.Bits == 32 && !H.HasMasks && !H.Masks[3];
+
+    if (RunLengths) {
+        std::vector<unsigned char> Indices;
+        if (Offset > R.Size() ||
+            !ReadRunLengths(R, static_cast<std::size_t>(Offset), H.Bits == 4, Width, Height, Indices))
+            return false;
+        TBitmap32 Bitmap(static_cast<std::int32_t>(Width), static_cast<std::int32_t>(Height));
+        for (std::int64_t Row = 0; Row < Height; ++Row) {
+            TPixel* Line = Bitmap.ScanLine(static_cast<std::int32_t>(Height - 1 - Row));
+            for (std::int64_t X = 0; X < Width; ++X) {
+                const unsigned Index = Indices[static_cast<std::size_t>(Row * Width + X)];
+                Line[X] = Index < Palette.size() ? Palette[Index] : 0xFF000000u;
+            }
+        }
+        Out.HasAlpha = false;
+        Out.Bitmap = std::move(Bitmap);
+        return true;
+    }
 
     const std::uint64_t Stride = ((static_cast<std::uint64_t>(Width) * H.Bits + 31) / 32) * 4;
     if (Offset > R.Size() || Stride * Height > R.Size() - Offset)

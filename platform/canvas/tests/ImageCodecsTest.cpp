@@ -164,7 +164,7 @@ TEST(DecodeBmp, BadInputGivesNothing) {
     Cases.emplace_back("offset past end", Patched(10, static_cast<std::uint32_t>(Good.size() + 1)));
     Cases.emplace_back("offset huge", Patched(10, 0xFFFFFFF0));
     Cases.emplace_back("table longer than 2^bits", Patched(46, 257));
-    Cases.emplace_back("run-length compression", MakeBmp(2, 2, 8, 1, {0, 0}, Bytes({0, 0, 0, 0, 0, 0, 0, 0})));
+    Cases.emplace_back("run-length compression cut", MakeBmp(2, 2, 8, 1, {0, 0}, Bytes({0, 0, 0})));
     Cases.emplace_back("bits 7", MakeBmp(2, 2, 7, 0, {}, Bytes({0, 0, 0, 0, 0, 0, 0, 0})));
     Cases.emplace_back("broken mask", MakeBmp(1, 1, 16, 3, {}, Bytes({0, 0, 0, 0}), 40, {0xF00F, 0x07E0, 0x001F}));
     for (const auto& [Name, File] : Cases) {
@@ -262,6 +262,57 @@ std::string MakeJpeg(int W, int H, J_COLOR_SPACE Space, std::vector<unsigned cha
     std::string Out(reinterpret_cast<char*>(Buffer), Size);
     free(Buffer);
     return Out;
+}
+
+// Forms stored pictures may hold besides plain rows: run lengths of 8 and 4 bits (with literal
+// runs, jumps and padding), 2-bit pixels, and a PNG or JPEG file as the pixels.
+TEST(DecodeBmp, RunLengthsTwoBitPixelsAndEmbeddedFiles) {
+    const std::vector<std::uint32_t> Table = {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF};
+    const struct {
+        const char* Name;
+        std::string File;
+        TBitmap32 Expected;
+    } Cases[] = {
+        {"rle8-runs", MakeBmp(2, 2, 8, 1, Table, Bytes({1, 2, 1, 3, 0, 0, 1, 0, 1, 1, 0, 1})), FromRows({"rb", "g."})},
+        {"rle8-literal-jump-and-skipped",
+         MakeBmp(3, 2, 8, 1, Table, Bytes({0, 3, 2, 3, 0, 0, 0, 0, 0, 2, 1, 0, 1, 1, 1, 2, 0, 1})),
+         FromRows({"rbg", "g.r"})},
+        {"rle8-without-end-of-picture", MakeBmp(2, 2, 8, 1, Table, Bytes({2, 2, 0, 0, 2, 1, 0, 0})),
+         FromRows({"bb", "gg"})},
+        {"rle4-alternating-and-literal", MakeBmp(3, 2, 4, 2, Table, Bytes({3, 0x23, 0, 0, 0, 3, 0x01, 0x20, 0, 1})),
+         FromRows({"rbg", "g.g"})},
+        {"2-bit", MakeBmp(2, 2, 2, 0, Table, Bytes({0xB0, 0, 0, 0, 0x10, 0, 0, 0})), FromRows({"rb", "g."})},
+        {"png-inside", MakeBmp(2, 2, 0, 5, {}, EncodePng(FromRows({"rb", "g."}), false)), FromRows({"rb", "g."})},
+    };
+    for (const auto& C : Cases) {
+        TDecodedImage Image;
+        ASSERT_TRUE(DecodeImage(C.File, "", Image)) << C.Name;
+        EXPECT_EQ(Image.Kind, "bmp");
+        EXPECT_FALSE(Image.HasAlpha) << C.Name;
+        EXPECT_TRUE(PixelsMatch(Image.Bitmap, C.Expected, C.Name));
+    }
+    TDecodedImage Jpeg;
+    ASSERT_TRUE(DecodeImage(MakeBmp(16, 8, 0, 4, {}, MakeJpeg(16, 8, JCS_RGB, {200, 100, 50})), "bmp", Jpeg));
+    EXPECT_TRUE(PixelsMatch(Jpeg.Bitmap, TBitmap32(16, 8, 0xFFC86432), "jpeg-inside", 3));
+
+    // Runs that read past the end, compressed forms at other depths, a top-down run-length
+    // picture and a broken embedded file give nothing.
+    const std::pair<const char*, std::string> Bad[] = {
+        {"rle8-cut-in-a-pair", MakeBmp(2, 2, 8, 1, Table, Bytes({1, 2, 1}))},
+        {"rle8-literal-past-the-end", MakeBmp(4, 1, 8, 1, Table, Bytes({0, 4, 1, 2}))},
+        {"rle8-jump-cut", MakeBmp(2, 2, 8, 1, Table, Bytes({0, 2, 1}))},
+        {"rle8-no-pixels", MakeBmp(2, 2, 8, 1, Table, "")},
+        {"rle8-at-4-bits", MakeBmp(2, 2, 4, 1, Table, Bytes({1, 2, 0, 1}))},
+        {"rle4-at-8-bits", MakeBmp(2, 2, 8, 2, Table, Bytes({1, 2, 0, 1}))},
+        {"rle8-top-down", MakeBmp(2, -2, 8, 1, Table, Bytes({1, 2, 0, 1}))},
+        {"png-inside-broken", MakeBmp(2, 2, 0, 5, {}, "\x89PNG\r\n\x1a\nbroken")},
+        {"jpeg-inside-empty", MakeBmp(2, 2, 0, 4, {}, "")},
+    };
+    for (const auto& [Name, File] : Bad) {
+        TDecodedImage Image;
+        EXPECT_FALSE(DecodeImage(File, "bmp", Image)) << Name;
+        EXPECT_TRUE(Image.Bitmap.Empty()) << Name;
+    }
 }
 
 TEST(DecodeJpeg, ColourSpacesAndBadInput) {
