@@ -70,6 +70,8 @@ int Run(const xapp::TXAppOptions& Options) {
     char Message[1024] = "";
     if (WaitForServer(Message, sizeof Message) != 0) {
         std::cerr << "ombrel-xapp: " << Message << "\n";
+        // Apache ended on its own: the application still shuts down.
+        InitiateShutDown(0);
         Stopper.detach();
         return 1;
     }

@@ -151,6 +151,25 @@ TEST(XAppServe, MasterServesThroughApacheAsOmbrelHostDoes) {
     EXPECT_THROW(HttpGet(Root.HttpPort(), "/?cls=test"), std::exception);
 }
 
+// Apache ending on its own ends the application with exit code 1, and the master's shut-down runs.
+TEST(XAppServe, ApacheEndingOnItsOwnShutsTheApplicationDown) {
+    TStagedRoot Root(false);
+    TDevelopmentHost Starter(TServingUser::Get());
+    TXAppProcess XApp(Root, {"--root", Root.Dir().string(), "--library", Root.Library().string(), "-nb"}, [&](int Pid) {
+        Starter.CreateEvent("ap" + std::to_string(Pid) + "_shutdown");
+        Starter.CreateEvent("ap" + std::to_string(Pid) + "_restart");
+    });
+    ASSERT_TRUE(XApp.WaitServing(Root.HttpPort())) << XApp.Output() << Root.CacheFile("error.log");
+    const std::string Pid = std::to_string(XApp.Pid());
+    const int Apache = std::atoi(Root.CacheFile("httpd.pid").c_str());
+    ASSERT_GT(Apache, 0);
+    ASSERT_EQ(kill(Apache, SIGKILL), 0);
+    EXPECT_EQ(XApp.WaitExit(), 1) << XApp.Output();
+    EXPECT_NE(XApp.Output().find("Apache ended"), std::string::npos) << XApp.Output();
+    EXPECT_TRUE(Starter.WaitEvent("ap" + Pid + "_shutdown", 0));
+    EXPECT_GE(Count(Root.ApplicationLog(), "INFO  XApp Shutdown Completed."), 1u) << Root.ApplicationLog();
+}
+
 TEST(XAppServe, HangUpRestartsThroughTheStartingProcess) {
     TStagedRoot Root(false);
     TDevelopmentHost Starter(TServingUser::Get());
