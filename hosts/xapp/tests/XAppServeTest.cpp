@@ -151,14 +151,22 @@ TEST(XAppServe, MasterServesThroughApacheAsOmbrelHostDoes) {
     EXPECT_THROW(HttpGet(Root.HttpPort(), "/?cls=test"), std::exception);
 }
 
+// A master on a root without certificates, serving without a browser, started by a development
+// host that made its shut-down and restart events.
+struct TStartedMaster {
+    TStagedRoot Root{false};
+    TDevelopmentHost Starter{TServingUser::Get()};
+    TXAppProcess XApp{
+        Root, {"--root", Root.Dir().string(), "--library", Root.Library().string(), "-nb"}, [this](int Pid) {
+            Starter.CreateEvent("ap" + std::to_string(Pid) + "_shutdown");
+            Starter.CreateEvent("ap" + std::to_string(Pid) + "_restart");
+        }};
+};
+
 // Apache ending on its own ends the application with exit code 1, and the master's shut-down runs.
 TEST(XAppServe, ApacheEndingOnItsOwnShutsTheApplicationDown) {
-    TStagedRoot Root(false);
-    TDevelopmentHost Starter(TServingUser::Get());
-    TXAppProcess XApp(Root, {"--root", Root.Dir().string(), "--library", Root.Library().string(), "-nb"}, [&](int Pid) {
-        Starter.CreateEvent("ap" + std::to_string(Pid) + "_shutdown");
-        Starter.CreateEvent("ap" + std::to_string(Pid) + "_restart");
-    });
+    TStartedMaster Master;
+    auto& [Root, Starter, XApp] = Master;
     ASSERT_TRUE(XApp.WaitServing(Root.HttpPort())) << XApp.Output() << Root.CacheFile("error.log");
     const std::string Pid = std::to_string(XApp.Pid());
     const int Apache = std::atoi(Root.CacheFile("httpd.pid").c_str());
@@ -171,12 +179,8 @@ TEST(XAppServe, ApacheEndingOnItsOwnShutsTheApplicationDown) {
 }
 
 TEST(XAppServe, HangUpRestartsThroughTheStartingProcess) {
-    TStagedRoot Root(false);
-    TDevelopmentHost Starter(TServingUser::Get());
-    TXAppProcess XApp(Root, {"--root", Root.Dir().string(), "--library", Root.Library().string(), "-nb"}, [&](int Pid) {
-        Starter.CreateEvent("ap" + std::to_string(Pid) + "_shutdown");
-        Starter.CreateEvent("ap" + std::to_string(Pid) + "_restart");
-    });
+    TStartedMaster Master;
+    auto& [Root, Starter, XApp] = Master;
     ASSERT_TRUE(XApp.WaitServing(Root.HttpPort())) << XApp.Output() << Root.CacheFile("error.log");
     // Without certificate resources nothing listens on the HTTPS port.
     EXPECT_EQ(Root.CacheFile("httpd.conf").find(std::to_string(Root.HttpsPort())), std::string::npos);
