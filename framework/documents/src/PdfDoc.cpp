@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "TrueTypeSubset.h"
+
 namespace ombrel {
 
 namespace {
@@ -155,8 +157,8 @@ void TPdfDoc::StartPage() {
     FPageStarted = true;
 }
 
-void TPdfDoc::WriteStreamObject(std::string_view Dictionary, std::string_view Data) {
-    StartObject("<<");
+void TPdfDoc::WriteStreamObject(int Number, std::string_view Dictionary, std::string_view Data) {
+    StartObjectEx(Number, "<<");
     WriteStream(Dictionary);
     WriteStream(">>");
     WriteStream("stream");
@@ -218,6 +220,9 @@ int TPdfDoc::AddImage(std::unique_ptr<TPdfImage> Image) {
 
 void TPdfDoc::EndDoc() {
     FinishPage();
+    for (const TFontEntry& Entry : FFonts)
+        if (Entry.FontFileNumber)
+            EmbeddFont(Entry);
     const int Root = StartObject("<<");
     WriteStream("/Type /Catalog");
     WriteStream("/Pages " + RefString(2));
@@ -280,8 +285,8 @@ int TPdfDoc::GetPdfFontId(std::string_view FontName, std::int32_t Style) {
     const TPdfFont& Font = PdfFontManager().GetFont(FontName, Style);
     const int Index = static_cast<int>(FFonts.size());
     int FontFile = 0;
-    if (Font.FEmbedded && FEmbeddFonts && !IsNonEmbeddedFont(FontName))
-        FontFile = EmbeddFont(Font);
+    if (Font.FEmbedded && FEmbeddFonts && !IsNonEmbeddedFont(FontName) && !Font.FFontData.empty())
+        FontFile = ReserveObject();
     const int Widths = StartObject("[");
     WriteStream(Font.GetWidthData());
     FinishObject("]");
@@ -308,19 +313,29 @@ int TPdfDoc::GetPdfFontId(std::string_view FontName, std::int32_t Style) {
     WriteStream("/Widths " + RefString(Widths));
     WriteStream("/FontDescriptor " + RefString(Descriptor));
     FinishObject(">>");
-    FFonts.push_back({Id, Object, &Font});
+    FFonts.push_back({Id, Object, &Font, FontFile, {}});
     return Index;
 }
 
-int TPdfDoc::EmbeddFont(const TPdfFont& Font) {
-    if (Font.FFontData.empty())
-        return 0;
-    const std::string& Data = Font.EncodedFontData();
-    const int Number = static_cast<int>(FObjects.size()) + 1;
-    WriteStreamObject("/Filter [/ASCII85Decode /FlateDecode]\r\n/Length " + std::to_string(Data.size()) +
-                          "\r\n/Length1 " + std::to_string(Font.FFontData.size()),
+void TPdfDoc::NoteCharacters(int FontIndex, std::string_view Text) {
+    std::bitset<256>& Drawn = FFonts.at(FontIndex).Drawn;
+    for (unsigned char Code : Text)
+        Drawn.set(Code);
+}
+
+// The font file compressed and base-85 encoded, with only the glyphs of the characters drawn.
+void TPdfDoc::EmbeddFont(const TFontEntry& Entry) {
+    std::vector<char32_t> Characters;
+    for (int Code = 0; Code < 256; ++Code)
+        if (Entry.Drawn.test(Code))
+            Characters.push_back(Entry.Font->CharacterOf(static_cast<unsigned char>(Code)));
+    const std::string Subset = SubsetTrueType(Entry.Font->FFontData, Characters);
+    std::string Data;
+    CompressZlib(Subset, Data);
+    WriteStreamObject(Entry.FontFileNumber,
+                      "/Filter [/ASCII85Decode /FlateDecode]\r\n/Length " + std::to_string(Data.size()) +
+                          "\r\n/Length1 " + std::to_string(Subset.size()),
                       Data);
-    return Number;
 }
 
 const TPdfFont& TPdfDoc::GetPdfFont(int Index) const { return *FFonts.at(Index).Font; }

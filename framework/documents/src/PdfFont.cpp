@@ -47,12 +47,8 @@ std::string TPdfFont::GetWidthData() const {
     return Text;
 }
 
-const std::string& TPdfFont::EncodedFontData() const {
-    std::call_once(FEncodedOnce, [this] {
-        if (!FFontData.empty())
-            CompressZlib(FFontData, FEncodedFontData);
-    });
-    return FEncodedFontData;
+char32_t TPdfFont::CharacterOf(unsigned char Code) const {
+    return FCharset != 0 ? 0xF000 + static_cast<char32_t>(Code) : Windows1252Characters()[Code];
 }
 
 TPdfFontManager::TPdfFontManager() : FScale(72.0L / FXResolution) {}
@@ -104,10 +100,8 @@ std::unique_ptr<TPdfFont> TPdfFontManager::LoadFont(std::string_view Name, std::
     Font->FEmbedded = Info.Embeddable && Info.TrueTypeOutlines;
     if (Font->FEmbedded)
         Font->FFontData = Sized->FileBytes();
-    const auto& Characters = Windows1252Characters();
     for (int Code = 0; Code < 256; ++Code)
-        Font->FCharWidths[Code] =
-            Sized->Advance(Info.SymbolCharMap ? 0xF000 + static_cast<char32_t>(Code) : Characters[Code]);
+        Font->FCharWidths[Code] = Sized->Advance(Font->CharacterOf(static_cast<unsigned char>(Code)));
     return Font;
 }
 

@@ -194,6 +194,7 @@ void TPdfPage::TextOut(std::int32_t X, std::int32_t Y, std::string_view Text) {
         FloatToPdf((FOwner.PageHeight() - static_cast<long double>(Y)) * FOwner.Scale() - s * Font.FAscent / 1000) +
         " Td");
     WriteContent("(" + TextToPdfText(Text) + ") Tj");
+    FOwner.NoteCharacters(Index, Text);
     WriteContent("ET");
 }
 

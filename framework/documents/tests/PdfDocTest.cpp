@@ -187,6 +187,42 @@ TEST(PdfDoc, FontsEmbeddedOnceWhereAllowed) {
     EXPECT_EQ(Unembedded.find("/FontFile2"), std::string::npos);
 }
 
+// An embedded face holds only the glyphs drawn with it (composite accented letters with their
+// parts): the page reads and renders as with the whole face installed, in a fraction of its size.
+TEST(PdfDoc, EmbeddedFacesHoldOnlyTheGlyphsDrawn) {
+    const std::string Text = "Cr\xE8me br\xFBl\xE9\x65 \x80\x35, \xC5ngstr\xF6m";
+    const auto Draw = [&](TPdfDoc& Doc) {
+        Doc.Page().FontName = "Liberation Sans";
+        Doc.Page().FontSize = 24;
+        Doc.Page().TextOut(200, 200, Text);
+        Doc.Page().FontStyle = pdfFontBold;
+        Doc.Page().TextOut(200, 400, "bold");
+    };
+    const std::string Embedded = WriteDocument(Draw), Installed = WriteDocument(Draw, false);
+    ASSERT_TRUE(PassesQpdf(Embedded));
+    std::size_t Files = 0;
+    for (std::smatch M; std::regex_search(Embedded.begin() + static_cast<std::ptrdiff_t>(Files), Embedded.end(), M,
+                                          std::regex("/Length1 (\\d+)"));) {
+        EXPECT_LT(std::stoul(M[1]) * 5, PdfFontManager().GetFont("Liberation Sans", 0).FFontData.size()) << M[0];
+        Files = static_cast<std::size_t>(M[0].second - Embedded.begin());
+    }
+    EXPECT_GT(Files, 0u) << "no embedded face";
+    EXPECT_EQ(RunOnPdf("pdftotext {} -", Embedded).Output, RunOnPdf("pdftotext {} -", Installed).Output);
+    EXPECT_NE(RunOnPdf("pdftotext -enc UTF-8 {} -", Embedded).Output.find("Crème brûlée €5, Ångström"),
+              std::string::npos);
+    const canvas::TBitmap32 Page = RenderPage(Embedded, 72), Reference = RenderPage(Installed, 72);
+    ASSERT_EQ(Page.Width(), Reference.Width());
+    ASSERT_EQ(Page.Height(), Reference.Height());
+    int Inked = 0, Differing = 0;
+    for (std::int32_t Y = 0; Y < Page.Height(); ++Y)
+        for (std::int32_t X = 0; X < Page.Width(); ++X) {
+            Inked += (Page.Pixel(X, Y) & 0xFF) < 128;
+            Differing += Page.Pixel(X, Y) != Reference.Pixel(X, Y);
+        }
+    EXPECT_GT(Inked, 500);
+    EXPECT_EQ(Differing, 0);
+}
+
 // The font objects of a standard face: widths from the metric-compatible substitute in glyph
 // units, 16 to a line, and a descriptor without a font file.
 TEST(PdfDoc, FontObjects) {

@@ -48,5 +48,5 @@ TEST(PdfFontThreads, FourThreadsWriteWithFontsNotYetLoaded) {
     const TPdfFont& Font = PdfFontManager().GetFont("Liberation Sans", 1);
     EXPECT_EQ(&Font, &PdfFontManager().GetFont("LIBERATION SANS", 1));
     EXPECT_GT(Font.FTextHeight, 0);
-    EXPECT_FALSE(Font.EncodedFontData().empty());
+    EXPECT_FALSE(Font.FFontData.empty());
 }

@@ -8,6 +8,7 @@
 // then read the buffer.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -63,8 +64,11 @@ public:
     TPdfPage& Page() { return *FPdfPage; }
     std::size_t PageCount() const { return FPages.size(); }
 
-    // The resource number of the font (name, style bits), writing its objects on first use.
+    // The resource number of the font (name, style bits), writing its objects on first use. An
+    // embedded font's file is written by EndDoc, cut down to the characters drawn with it.
     int GetPdfFontId(std::string_view FontName, std::int32_t Style);
+    // Records the Windows-1252 codes of Text as drawn with the font of that resource number.
+    void NoteCharacters(int FontIndex, std::string_view Text);
     const TPdfFont& GetPdfFont(int Index) const;
     // Takes an image for the page being built; its index names it "/Im" + index.
     int AddImage(std::unique_ptr<TPdfImage> Image);
@@ -75,6 +79,8 @@ private:
         std::string Id;
         int ObjectNumber = 0;
         const TPdfFont* Font = nullptr;
+        int FontFileNumber = 0; // reserved for the embedded file, 0 when not embedded
+        std::bitset<256> Drawn;
     };
     struct TImageEntry {
         std::string Text;
@@ -90,8 +96,8 @@ private:
     void FinishObject(std::string_view LastLine);
     int ReserveObject();
     static std::string RefString(int Number);
-    void WriteStreamObject(std::string_view Dictionary, std::string_view Data);
-    int EmbeddFont(const TPdfFont& Font);
+    void WriteStreamObject(int Number, std::string_view Dictionary, std::string_view Data);
+    void EmbeddFont(const TFontEntry& Entry);
     void WriteImage(int Index);
 
     std::vector<int> FPages;

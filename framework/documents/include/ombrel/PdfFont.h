@@ -46,12 +46,8 @@ public:
 
     // The widths array's text for FFirstChar to FLastChar in PDF glyph units, 16 to a line.
     std::string GetWidthData() const;
-    // The font file compressed and base-85 encoded, made once per process.
-    const std::string& EncodedFontData() const;
-
-private:
-    mutable std::once_flag FEncodedOnce;
-    mutable std::string FEncodedFontData;
+    // The character a Windows-1252 code draws: through the symbol range for a symbol face.
+    char32_t CharacterOf(unsigned char Code) const;
 };
 
 class TPdfFontManager {
