@@ -44,7 +44,7 @@ struct TISObjectCache::TStore {
     // Shared by readers; taken alone to store, remove or sweep.
     mutable std::shared_mutex Lock;
     std::map<std::string, std::unique_ptr<TISCacheRecord>, TKeyLess> List;
-    // Counted under the lock taken alone; read by AddObjectUnlessRemovedSince under it too.
+    // Raised under the lock taken alone; read without it by Removals, under it by Store.
     std::atomic<std::uint64_t> Removals{0};
 
     std::mutex WakeLock;
