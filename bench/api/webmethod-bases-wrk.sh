@@ -13,7 +13,9 @@ source "$(dirname "$0")/../server/wrk-common.sh"
 mkdir -p "$work/fblock"
 start_identity_standin
 
-# Starts the test library on its own root with the sessions cache on or off; prints its port.
+# Starts the test library on its own root with the sessions cache on or off; sets site_port. Run
+# in this shell, not in a command substitution, so that the host joins the processes stopped on
+# exit.
 start_site() { # name on|off
   local dir="$work/$1" port
   mkdir -p "$dir/root"
@@ -27,10 +29,12 @@ start_site() { # name on|off
     --port "$port" --library "$build/tests/libOmbrelBases.so" >"$dir.log" 2>&1 &
   pids+=($!)
   wait_serving "$port"
-  echo "$port"
+  site_port=$port
 }
-cached_port=$(start_site cached on)
-uncached_port=$(start_site uncached off)
+start_site cached on
+cached_port=$site_port
+start_site uncached off
+uncached_port=$site_port
 
 post_script "$work/dummy.lua" '{}' 'application/json'
 post_script "$work/empty.lua" "{\"SessionID\":\"$session\"}" 'application/json'

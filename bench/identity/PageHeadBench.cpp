@@ -4,16 +4,11 @@
 // from the HTTP road.
 #include <benchmark/benchmark.h>
 
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/ISLoginCookies.h>
 #include <ombrel/IdentityModule.h>
-#include <ombrel/ServerImplementation.h>
 #include <ombrel/_yrq_ISCache.h>
 #include <ombrel/_yrq_ISClient.h>
 
-#include "FakeEcb.h"
+#include "PageHead.h"
 
 namespace {
 
@@ -35,7 +30,8 @@ void StartIdentity() {
     U->Username = "ann.lee";
     U->FullName = "Ann Lee";
     U->Email = "ann.lee@demo.example";
-    CacheUserAccount(SessionsCache(), U->SessionID, U->UserID, *U, true);
+    const std::string Key = U->SessionID, UserID = U->UserID;
+    SessionsCache().AddObject(Key, UserID, std::move(U));
 }
 
 void WriteHead(benchmark::State& State, const std::string& Cookie) {
@@ -43,13 +39,8 @@ void WriteHead(benchmark::State& State, const std::string& Cookie) {
     testing::TFakeEcb Ecb;
     Ecb.Variables = {{"HTTP_HOST", "shop.example.org"}, {"HTTP_COOKIE", Cookie}};
     for (auto _ : State) {
-        TISAPIServerImplementation Binding(Ecb.Refresh());
-        THttpRequest Request(Binding);
-        THttpResponse Response(Binding);
-        THttpServer Page(Request, Response);
-        Response.HTTPServer = &Page;
-        PrintHTMLHeader(Response);
-        benchmark::DoNotOptimize(Response.Content.data());
+        const std::string Head = idtest::PageHeadFor(Ecb);
+        benchmark::DoNotOptimize(Head.data());
     }
 }
 
@@ -65,8 +56,7 @@ void BM_CachedValidationAlone(benchmark::State& State) {
     StartIdentity();
     for (auto _ : State) {
         std::unique_ptr<TISClient> Client = CreateISClient(nullptr);
-        TOwned<TISUserAccount> Account = TISUserAccount::NewUserAccount();
-        Client->ValidateRequest(cSession, false, *Account);
+        std::shared_ptr<const TISUserAccount> Account = Client->ValidateSession(cSession, false);
         benchmark::DoNotOptimize(Account->UserID.data());
     }
 }

@@ -1,5 +1,6 @@
-// Validating a cached session against deserialising the same account's XML alone: the cost a
-// cache hit adds to the parse (lookup, lock, copy, time stamps), on 1 and 8 threads.
+// Validating a cached session, on 1 and 8 threads: the shared account that authenticated web
+// methods and the page header read, and a copy into the caller's account (ISLogin by session and
+// callers that change what they get), against copying the same account alone.
 #include <benchmark/benchmark.h>
 
 #include <ombrel/ISRecords.h>
@@ -47,15 +48,32 @@ std::string SessionOf(int i) { return "5f0e2b7a-session-" + std::to_string(i); }
 void FillSessions() {
     for (int i = 0; i < SessionCount; ++i) {
         TOwned<TISUserAccount> U = SampleAccount(SessionOf(i));
-        SessionsCache().AddObject(U->SessionID, U->UserID, U.get());
+        const std::string Key = U->SessionID, UserID = U->UserID;
+        SessionsCache().AddObject(Key, UserID, std::move(U));
     }
 }
 
-void BM_ValidateCachedSession(benchmark::State& State) {
+void StartCache(benchmark::State& State) {
     if (State.thread_index() == 0) {
         cMaxSessionTime = 3600000;
         FillSessions();
     }
+}
+
+void BM_ValidateCachedSession(benchmark::State& State) {
+    StartCache(State);
+    TISClient Client;
+    int i = static_cast<int>(State.thread_index());
+    for (auto _ : State) {
+        std::shared_ptr<const TISUserAccount> User = Client.ValidateSession(SessionOf(i++ % SessionCount), false);
+        benchmark::DoNotOptimize(User->UserID.data());
+    }
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_ValidateCachedSession)->Threads(1)->Threads(8)->UseRealTime();
+
+void BM_ValidateCachedSessionIntoAccount(benchmark::State& State) {
+    StartCache(State);
     TISClient Client;
     TOwned<TISUserAccount> User = TISUserAccount::NewUserAccount();
     int i = static_cast<int>(State.thread_index());
@@ -65,18 +83,17 @@ void BM_ValidateCachedSession(benchmark::State& State) {
     }
     State.SetItemsProcessed(State.iterations());
 }
-BENCHMARK(BM_ValidateCachedSession)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_ValidateCachedSessionIntoAccount)->Threads(1)->Threads(8)->UseRealTime();
 
-void BM_DeserialiseAccountXML(benchmark::State& State) {
+void BM_CopyAccount(benchmark::State& State) {
     TOwned<TISUserAccount> Source = SampleAccount(SessionOf(0));
-    const TISCacheRecord Record(Source.get(), Source->UserID);
     TOwned<TISUserAccount> User = TISUserAccount::NewUserAccount();
     for (auto _ : State) {
-        DeserializeCacheText(Record.Data, *User);
+        Source->CopyTo(*User);
         benchmark::DoNotOptimize(User->UserID.data());
     }
     State.SetItemsProcessed(State.iterations());
 }
-BENCHMARK(BM_DeserialiseAccountXML)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_CopyAccount)->Threads(1)->Threads(8)->UseRealTime();
 
 } // namespace

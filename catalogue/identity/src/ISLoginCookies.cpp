@@ -8,6 +8,7 @@
 #include <ombrel/JSON.h>
 #include <ombrel/_yrq_ISClient.h>
 
+#include <memory>
 #include <optional>
 
 namespace ombrel {
@@ -182,17 +183,15 @@ void WriteLine(THttpResponse& Response, std::string_view S) {
     Response.Content += '\r';
 }
 
-// Signs in by a session: false for an empty or invalid one; on success the account is the
-// session's. The account is written only after a sign-in succeeded, so it is validated into
-// directly.
-bool LoginBySession(TISClient& Client, const std::string& SessionID, TISUserAccount& Account) {
+// Signs in by a session: the session's account, shared read-only with the sessions cache, or
+// null for an empty or invalid session.
+std::shared_ptr<const TISUserAccount> LoginBySession(TISClient& Client, const std::string& SessionID) {
     if (SessionID.empty())
-        return false;
+        return nullptr;
     try {
-        Client.ValidateRequest(SessionID, false, Account);
-        return true;
+        return Client.ValidateSession(SessionID, false);
     } catch (const std::exception&) {
-        return false;
+        return nullptr;
     }
 }
 
@@ -209,24 +208,23 @@ void WriteAutoLogin(THttpResponse& Response, THttpRequest& Request) {
     std::unique_ptr<TISClient> Client = CreateISClient(nullptr);
     if (!Client)
         return;
-    TOwned<TISUserAccount> Account = TISUserAccount::NewUserAccount();
-    bool SignedIn = false;
+    std::shared_ptr<const TISUserAccount> Account;
     try {
-        SignedIn = LoginBySession(*Client, SessionID, *Account);
-        if (!SignedIn && AutoLogin) {
-            // A fresh account: a refused session may have left another session's fields.
-            Account = TISUserAccount::NewUserAccount();
-            Client->UserSessions().Login(Cookies.Username(), Cookies.PasswordDigest(), *Account, true);
-            SignedIn = true;
+        Account = LoginBySession(*Client, SessionID);
+        if (!Account && AutoLogin) {
+            TOwned<TISUserAccount> SignedIn = TISUserAccount::NewUserAccount();
+            Client->UserSessions().Login(Cookies.Username(), Cookies.PasswordDigest(), *SignedIn, true);
+            Account = std::move(SignedIn);
         }
     } catch (const std::exception&) {
-        SignedIn = false;
+        Account = nullptr;
     }
     DestroyISClient(std::move(Client));
-    if (!SignedIn)
+    if (!Account)
         return;
     TJSONObject AccountJSON;
-    Account->SerializeJSON(AccountJSON);
+    // Serialising only reads the account's fields, so the shared one is written as it is.
+    const_cast<TISUserAccount&>(*Account).SerializeJSON(AccountJSON);
     WriteLine(Response, "<script type=\"text/javascript\">");
     WriteLine(Response, "var _$gv_AutoLoginResult = " + JSON::Stringify(AccountJSON) + ";");
     WriteLine(Response, "</script>");

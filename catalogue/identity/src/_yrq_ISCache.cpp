@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 
 #include <ombrel/ContextStack.h>
 #include <ombrel/FacadeDates.h>
@@ -20,8 +21,6 @@ std::atomic<bool> cOrgCacheEnabled{true};
 std::atomic<bool> cSpaceCacheEnabled{true};
 std::atomic<std::int32_t> cMaxSessionTime{3600000};
 std::atomic<std::int32_t> cMaxSessionIdleTime{600000};
-
-OMBREL_DEFINE_CLASS(TCacheSerializer)
 
 namespace {
 
@@ -42,8 +41,11 @@ std::string MaskSessionID(std::string_view SessionID) {
 // The records and the sweeper's signals, shared by the cache and its sweeper thread so that a
 // sweeper that outlives its cache never reaches freed memory.
 struct TISObjectCache::TStore {
-    mutable std::mutex Lock;
+    // Shared by readers; taken alone to store, remove or sweep.
+    mutable std::shared_mutex Lock;
     std::map<std::string, std::unique_ptr<TISCacheRecord>, TKeyLess> List;
+    // Raised under the lock taken alone; read without it by Removals, under it by Store.
+    std::atomic<std::uint64_t> Removals{0};
 
     std::mutex WakeLock;
     std::condition_variable Wake;
@@ -61,37 +63,21 @@ struct TISObjectCache::TStore {
 
 // TISCacheRecord ----------------------------------------------------------------------------------
 
-TISCacheRecord::TISCacheRecord(TSerializable* aObject, std::string_view aUserData)
-    : LastUseTime(UTCNow()), LoginTime(LastUseTime), UserData(aUserData) {
-    Serialize(aObject);
-}
+TISCacheRecord::TISCacheRecord(std::shared_ptr<const TSerializable> aObject, std::string_view aUserData)
+    : LastUseTime(UTCNow()), LoginTime(LastUseTime.load(std::memory_order_relaxed)), Object(std::move(aObject)),
+      UserData(aUserData) {}
 
-void TISCacheRecord::Serialize(TSerializable* aObject) {
-    if (!aObject)
-        return;
-    TCacheSerializer Document("CacheRecord");
-    aObject->Serialize(Document);
-    Data = Document.Value();
+void TISCacheRecord::UpdateLastUseTimeStamp(TDateTime Now) {
+    // Written only when it moves (the clock counts milliseconds): readers of one record on many
+    // threads then seldom write to the line they share.
+    if (LastUseTime.load(std::memory_order_relaxed) != Now)
+        LastUseTime.store(Now, std::memory_order_relaxed);
 }
-
-void DeserializeCacheText(const std::string& Data, TSerializable& aObject) {
-    TCacheSerializer Document;
-    Document.Clear();
-    Document.SetValue(Data);
-    aObject.DeSerialize(Document);
-}
-
-void TISCacheRecord::Deserialize(TSerializable* aObject) const {
-    if (aObject)
-        DeserializeCacheText(Data, *aObject);
-}
-
-void TISCacheRecord::UpdateLastUseTimeStamp() { LastUseTime = UTCNow(); }
 
 bool TISCacheRecord::IsExpired(TDateTime Now) const {
     // To the millisecond, the clock's resolution: day fractions do not hold milliseconds exactly.
     const double SinceLogin = std::round((Now - LoginTime) * MillisecondsPerDay);
-    const double SinceLastUse = std::round((Now - LastUseTime) * MillisecondsPerDay);
+    const double SinceLastUse = std::round((Now - LastUseTime.load(std::memory_order_relaxed)) * MillisecondsPerDay);
     return SinceLogin > cMaxSessionTime.load(std::memory_order_relaxed) ||
            SinceLastUse > cMaxSessionIdleTime.load(std::memory_order_relaxed);
 }
@@ -158,6 +144,7 @@ std::string TISObjectCache::KeyText(std::string_view Key) const {
 void TISObjectCache::Clear() {
     InContext("TISObjectCache.Clear", [&] {
         std::lock_guard Guard(FStore->Lock);
+        ++FStore->Removals;
         FStore->List.clear();
     });
 }
@@ -167,45 +154,65 @@ void TISObjectCache::AddObjects(TAbstractList&) { RaiseError("TISObjectCache.Add
 void TISObjectCache::KillObject(std::string_view ObjectID) {
     InContext("TISObjectCache.KillObjectObjectID = %s ", {KeyText(ObjectID)}, [&] {
         std::lock_guard Guard(FStore->Lock);
+        ++FStore->Removals;
         if (auto It = FStore->List.find(ObjectID); It != FStore->List.end())
             FStore->List.erase(It);
     });
 }
 
-void TISObjectCache::Store(std::string_view Key, std::string_view UserData, TSerializable* aObject) {
-    // The text is made before the lock is taken: readers do not wait for serialisation.
-    auto Record = std::make_unique<TISCacheRecord>(aObject, UserData);
+bool TISObjectCache::Store(std::string_view Key, std::string_view UserData,
+                           std::shared_ptr<const TSerializable> aObject, std::optional<std::uint64_t> Seen) {
+    auto Record = std::make_unique<TISCacheRecord>(std::move(aObject), UserData);
+    std::unique_ptr<TISCacheRecord> Replaced;
     std::lock_guard Guard(FStore->Lock);
+    if (Seen && *Seen != FStore->Removals.load(std::memory_order_relaxed))
+        return false;
     if (auto It = FStore->List.find(Key); It != FStore->List.end())
-        It->second = std::move(Record);
+        Replaced = std::exchange(It->second, std::move(Record));
     else
         FStore->List.emplace(std::string(Key), std::move(Record));
+    return true;
 }
 
-void TISObjectCache::AddObject(std::string_view ObjectID, std::string_view UserData, TSerializable* aObject) {
-    InContext("TISObjectCache.AddObjectObjectID = %s; UserData = %s", {KeyText(ObjectID), ContextArg(UserData)},
-              [&] { Store(ObjectID, UserData, aObject); });
+bool TISObjectCache::AddObjectUnlessRemovedSince(std::string_view ObjectID, std::string_view UserData,
+                                                 std::shared_ptr<const TSerializable> aObject, std::uint64_t Seen) {
+    return InContext(cAddObjectLine, {KeyText(ObjectID), ContextArg(UserData)},
+                     [&] { return Store(ObjectID, UserData, std::move(aObject), Seen); });
 }
 
-bool TISObjectCache::GetObject(std::string_view ObjectID, TSerializable& aObject) {
-    return InContext("TISObjectCache.GetObjectObjectID = %s", {KeyText(ObjectID)}, [&] {
-        std::string Text;
-        {
-            const TDateTime Now = UTCNow();
-            std::lock_guard Guard(FStore->Lock);
-            auto It = FStore->List.find(ObjectID);
-            if (It == FStore->List.end())
-                return false;
-            if (It->second->IsExpired(Now)) {
-                FStore->List.erase(It);
-                return false;
-            }
-            It->second->LastUseTime = Now;
-            Text = It->second->Data;
+std::uint64_t TISObjectCache::Removals() const { return FStore->Removals.load(std::memory_order_acquire); }
+
+void TISObjectCache::AddObject(std::string_view ObjectID, std::string_view UserData,
+                               std::shared_ptr<const TSerializable> aObject) {
+    InContext(cAddObjectLine, {KeyText(ObjectID), ContextArg(UserData)},
+              [&] { Store(ObjectID, UserData, std::move(aObject)); });
+}
+
+std::shared_ptr<const TSerializable> TISObjectCache::Find(std::string_view ObjectID) {
+    return InContext(cGetObjectLine, {KeyText(ObjectID)}, [&] { return FindLive(ObjectID); });
+}
+
+std::shared_ptr<const TSerializable> TISObjectCache::FindLive(std::string_view ObjectID) {
+    const TDateTime Now = UTCNow();
+    {
+        std::shared_lock Guard(FStore->Lock);
+        auto It = FStore->List.find(ObjectID);
+        if (It == FStore->List.end())
+            return nullptr;
+        if (!It->second->IsExpired(Now)) {
+            It->second->UpdateLastUseTimeStamp(Now);
+            return It->second->Object;
         }
-        DeserializeCacheText(Text, aObject);
-        return true;
-    });
+    }
+    // Expired: dropped, unless a new record took its place meanwhile.
+    std::unique_ptr<TISCacheRecord> Dropped;
+    std::lock_guard Guard(FStore->Lock);
+    auto It = FStore->List.find(ObjectID);
+    if (It != FStore->List.end() && It->second->IsExpired(Now)) {
+        Dropped = std::move(It->second);
+        FStore->List.erase(It);
+    }
+    return nullptr;
 }
 
 void TISObjectCache::Sweep() {
@@ -215,6 +222,7 @@ void TISObjectCache::Sweep() {
 void TISObjectCache::Invalidate(std::string_view UserData) {
     InContext("TISObjectCache.InvalidateUserData = %s", {ContextArg(UserData)}, [&] {
         std::lock_guard Guard(FStore->Lock);
+        ++FStore->Removals;
         auto& List = FStore->List;
         for (auto It = List.begin(); It != List.end();)
             It = StringsEqual(It->second->UserData, UserData) ? List.erase(It) : std::next(It);
@@ -222,7 +230,7 @@ void TISObjectCache::Invalidate(std::string_view UserData) {
 }
 
 std::int32_t TISObjectCache::Count() const {
-    std::lock_guard Guard(FStore->Lock);
+    std::shared_lock Guard(FStore->Lock);
     return static_cast<std::int32_t>(FStore->List.size());
 }
 
@@ -232,7 +240,7 @@ void TISUserCache::AddObjects(TAbstractList& Objects) {
     InContext("TISUserCache.AddUsers", [&] {
         auto& Users = dynamic_cast<_TISUserAccountList&>(Objects);
         for (std::int32_t i = 0; i < Users.Count(); ++i)
-            Store(Users.GetItems(i)->UserID, {}, Users.GetItems(i));
+            Store(Users.GetItems(i)->UserID, {}, CopyOf(*Users.GetItems(i)));
     });
 }
 
@@ -240,7 +248,7 @@ void TISOrgCache::AddObjects(TAbstractList& Objects) {
     InContext("TISOrgCache.AddOrganizations", [&] {
         auto& Organisations = dynamic_cast<_TISOrgAccountList&>(Objects);
         for (std::int32_t i = 0; i < Organisations.Count(); ++i)
-            Store(Organisations.GetItems(i)->AccountID, {}, Organisations.GetItems(i));
+            Store(Organisations.GetItems(i)->AccountID, {}, CopyOf(*Organisations.GetItems(i)));
     });
 }
 

@@ -34,17 +34,16 @@ void DestroyISClient(std::unique_ptr<TISClient> ISClient) {
         DestroyISClientProc(std::move(ISClient));
 }
 
+std::shared_ptr<const TISUserAccount> CachedUserAccount(TOwned<TISUserAccount> aAccount, bool KeepSession) {
+    aAccount->Password.clear();
+    if (!KeepSession)
+        aAccount->SessionID.clear();
+    return aAccount;
+}
+
 void CacheUserAccount(TISObjectCache& Cache, std::string_view Key, std::string_view UserData,
                       const TISUserAccount& aAccount, bool KeepSession) {
-    if (aAccount.Password.empty() && (KeepSession || aAccount.SessionID.empty())) {
-        Cache.AddObject(Key, UserData, const_cast<TISUserAccount*>(&aAccount));
-        return;
-    }
-    TOwned<TISUserAccount> Stored = aAccount.Clone();
-    Stored->Password.clear();
-    if (!KeepSession)
-        Stored->SessionID.clear();
-    Cache.AddObject(Key, UserData, Stored.get());
+    Cache.AddObject(Key, UserData, CachedUserAccount(CopyOf(aAccount), KeepSession));
 }
 
 // TAbstractISInterfaceClient ----------------------------------------------------------------------
@@ -75,18 +74,28 @@ void TISUserSessionsClient::Logout() {
         SessionsCache().KillObject(SessionId());
 }
 
-void TISUserSessionsClient::GetSessionInfo(TISUserAccount& aUserAccount, bool DontUseCache) {
+std::shared_ptr<const TISUserAccount> TISUserSessionsClient::SessionAccount(bool DontUseCache) {
     ContextScope Scope("TISUserSessionsClient.GetSessionInfo");
     if (SessionId().empty())
         RaiseBlankSession();
-    if (cSessionCacheEnabled && !DontUseCache && SessionsCache().GetObject(SessionId(), aUserAccount))
-        return;
-    DoGetSessionInfo(aUserAccount, DontUseCache);
+    if (cSessionCacheEnabled && !DontUseCache)
+        if (std::shared_ptr<const TISUserAccount> Cached = SessionsCache().Get<TISUserAccount>(SessionId()))
+            return Cached;
+    // A user's sessions dropped while the service is asked may be dropped for what it answers.
+    const std::uint64_t Seen = SessionsCache().Removals();
+    TOwned<TISUserAccount> Answer = TISUserAccount::NewUserAccount();
+    DoGetSessionInfo(*Answer, DontUseCache);
     // The identifiers stay out of the text: either may be another user's session.
-    if (!StringsEqual(SessionId(), aUserAccount.SessionID))
+    if (!StringsEqual(SessionId(), Answer->SessionID))
         RaiseError("Bad Session ID!");
+    std::shared_ptr<const TISUserAccount> Account = CachedUserAccount(std::move(Answer), true);
     if (cSessionCacheEnabled)
-        CacheUserAccount(SessionsCache(), SessionId(), aUserAccount.UserID, aUserAccount, true);
+        SessionsCache().AddObjectUnlessRemovedSince(SessionId(), Account->UserID, Account, Seen);
+    return Account;
+}
+
+void TISUserSessionsClient::GetSessionInfo(TISUserAccount& aUserAccount, bool DontUseCache) {
+    SessionAccount(DontUseCache)->CopyTo(aUserAccount);
 }
 
 std::string TISUserSessionsClient::GetUserIDBySession(bool DontUseCache) {
@@ -95,9 +104,8 @@ std::string TISUserSessionsClient::GetUserIDBySession(bool DontUseCache) {
         RaiseBlankSession();
     if (!cSessionCacheEnabled || DontUseCache)
         return DoGetUserIDBySession();
-    TOwned<TISUserAccount> Scratch = TISUserAccount::NewUserAccount();
-    if (SessionsCache().GetObject(SessionId(), *Scratch))
-        return Scratch->UserID;
+    if (std::shared_ptr<const TISUserAccount> Cached = SessionsCache().Get<TISUserAccount>(SessionId()))
+        return Cached->UserID;
     return {};
 }
 
@@ -277,7 +285,7 @@ bool CachedSpaces(const std::string& Key, Record& Target, Hook&& Fetch) {
             return true;
         const bool Found = Fetch();
         if (Found && cSpaceCacheEnabled)
-            SpaceCache().AddObject(Key, {}, &Target);
+            SpaceCache().AddObject(Key, {}, Target);
         return Found;
     });
 }
@@ -327,10 +335,19 @@ void TISClient::ValidateRequest(std::string_view SessionID, bool DontUseCache, T
     ValidateSession(SessionID, DontUseCache, aUser);
 }
 
-void TISClient::ValidateSession(std::string_view SessionID, bool DontUseCache, TISUserAccount& aUser) {
+void TISClient::TakeSession(std::string_view SessionID) {
     if (SessionID.empty())
         RaiseBlankSession();
     SessionId.assign(SessionID);
+}
+
+std::shared_ptr<const TISUserAccount> TISClient::ValidateSession(std::string_view SessionID, bool DontUseCache) {
+    TakeSession(SessionID);
+    return UserSessions().SessionAccount(DontUseCache);
+}
+
+void TISClient::ValidateSession(std::string_view SessionID, bool DontUseCache, TISUserAccount& aUser) {
+    TakeSession(SessionID);
     UserSessions().GetSessionInfo(aUser, DontUseCache);
 }
 
@@ -341,7 +358,7 @@ void TISClient::UpdateUser(const TISUserAccount& UserAccount) {
 
 void TISClient::UpdateOrganisation(const TISOrgAccount& OrgAccount) {
     if (cOrgCacheEnabled)
-        OrgCache().AddObject(OrgAccount.AccountID, {}, const_cast<TISOrgAccount*>(&OrgAccount));
+        OrgCache().AddObject(OrgAccount.AccountID, {}, OrgAccount);
 }
 
 void TISClient::UpdateUsers(TISUserAccounts& UserAccounts) {

@@ -41,8 +41,7 @@ TISClient& TAbstractWebMethod::Client() {
     return *ISClient;
 }
 
-TSecureWebMethod::TSecureWebMethod(TCustomObjectServer& Server)
-    : TAbstractWebMethod(Server), SessionInfo(TISUserAccount::NewUserAccount()) {}
+TSecureWebMethod::TSecureWebMethod(TCustomObjectServer& Server) : TAbstractWebMethod(Server) {}
 
 void TSecureWebMethod::ValidateRequest() {
     ContextScope Scope("TSecureWebMethod.ValidateRequest()");
@@ -52,7 +51,7 @@ void TSecureWebMethod::ValidateRequest() {
 
 void TSecureWebMethod::ValidateSession(std::string_view aSessionID) {
     ContextScope Scope("TSecureWebMethod.ValidateSession()");
-    Client().ValidateRequest(aSessionID, false, *SessionInfo);
+    SessionInfo = Client().ValidateSession(aSessionID, false);
 }
 
 // Method bodies -----------------------------------------------------------------------------------
@@ -71,9 +70,7 @@ void ISLogin::Execute() {
     if (!SessionID.empty()) {
         ContextScope BySession("Logging in by SessionID");
         try {
-            TOwned<TISUserAccount> Scratch = TISUserAccount::NewUserAccount();
-            Client().ValidateRequest(SessionID, true, *Scratch);
-            Scratch->CopyTo(*UserAccount);
+            Client().ValidateSession(SessionID, true)->CopyTo(*UserAccount);
             return;
         } catch (const std::exception&) {
             // an invalid session falls back to the password
@@ -118,7 +115,7 @@ void ISUpdatePassword::Execute() {
 }
 
 void ISGetSessionInfo::ValidateSession(std::string_view aSessionID) {
-    Client().ValidateRequest(aSessionID, DontUseCache != 0, *SessionInfo);
+    SessionInfo = Client().ValidateSession(aSessionID, DontUseCache != 0);
 }
 
 void ISGetSessionInfo::Execute() {

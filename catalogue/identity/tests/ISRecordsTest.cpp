@@ -4,9 +4,8 @@
 
 #include <ombrel/ISRecords.h>
 #include <ombrel/JSON.h>
-#include <ombrel/_yrq_ISCache.h>
-
 #include "FakeUTCClock.h"
+#include "RecordXML.h"
 
 namespace ombrel {
 namespace {
@@ -149,14 +148,13 @@ TEST(ISRecords, FactoriesFollowTheClassSettings) {
 
 TEST(ISRecords, XMLRoundTripKeepsMarkupAndUTF8) {
     TOwned<TISUserAccount> Source = FullUser();
-    TISCacheRecord Record(Source.get(), {});
-    EXPECT_NE(Record.Data.find("<Username>ann&lt;&amp;&gt;"), std::string::npos);
+    const std::string Text = idtest::RecordXML(*Source);
+    EXPECT_NE(Text.find("<Username>ann&lt;&amp;&gt;"), std::string::npos);
     TOwned<TISUserAccount> Back = New<TISUserAccount>();
-    Record.Deserialize(Back.get());
+    idtest::ReadRecordXML(Text, *Back);
     ExpectSameUser(*Source, *Back);
 
     // Fields are written in their declared order.
-    const std::string& Text = Record.Data;
     EXPECT_LT(Text.find("<SessionID>"), Text.find("<UserID>"));
     EXPECT_LT(Text.find("<LastModifiedDate>"), Text.find("<Parameters>"));
     EXPECT_LT(Text.find("<Parameters>"), Text.find("<Groups>"));
@@ -191,7 +189,7 @@ TEST(ISRecords, JSONRoundTripAndAbsentKeys) {
 TEST(ISRecords, OrganisationCollectionHasNoSerialisedContent) {
     TOwned<TISOrgAccounts> Orgs = New<TISOrgAccounts>();
     Orgs->Add(New<TISOrgAccount>());
-    TCacheSerializer Document("CacheRecord");
+    TXMLDocument Document("CacheRecord");
     Orgs->Serialize(Document);
     EXPECT_EQ(Document.ChildCount(), 0);
     TJSONObject Json;
@@ -210,9 +208,8 @@ TEST(ISRecords, CollectionsRoundTripTheirItems) {
         S->Tools->Add(std::move(T));
         Spaces->Add(std::move(S));
     }
-    TISCacheRecord Record(Spaces.get(), {});
     TOwned<TISSpaces> Back = New<TISSpaces>();
-    Record.Deserialize(Back.get());
+    idtest::ReadRecordXML(idtest::RecordXML(*Spaces), *Back);
     ASSERT_EQ(Back->Count(), 2);
     EXPECT_EQ(Back->Items(1)->SpaceID, "SP-2");
     ASSERT_EQ(Back->Items(1)->Tools->Count(), 1);
@@ -221,9 +218,8 @@ TEST(ISRecords, CollectionsRoundTripTheirItems) {
 
     TOwned<TISUserAccounts> Users = New<TISUserAccounts>();
     Users->Add(FullUser());
-    TISCacheRecord UsersRecord(Users.get(), {});
     TOwned<TISUserAccounts> UsersBack = New<TISUserAccounts>();
-    UsersRecord.Deserialize(UsersBack.get());
+    idtest::ReadRecordXML(idtest::RecordXML(*Users), *UsersBack);
     ASSERT_EQ(UsersBack->Count(), 1);
     ExpectSameUser(*Users->Items(0), *UsersBack->Items(0));
 }

@@ -12,16 +12,15 @@
 #include <ombrel/ServerImplementation.h>
 #include <ombrel/StringList.h>
 #include <ombrel/_jrv_ACL.h>
-#include <ombrel/_yrq_ISCache.h>
-
 #include "FakeEcb.h"
 #include "LogCapture.h"
+#include "RecordXML.h"
 
 namespace ombrel {
 namespace {
 
-// The XML text of a record as the identity caches keep it.
-std::string XMLOf(TSerializable& Record) { return TISCacheRecord(&Record, {}).Data; }
+using idtest::ReadRecordXML;
+using idtest::RecordXML;
 
 TOwned<TACLEntry> Entry(const char* ObjectID, TACLUserScopeMode Mode, const char* Display) {
     TOwned<TACLEntry> E = New<TACLEntry>();
@@ -47,10 +46,10 @@ TEST(ACLRecords, ScopeModesTravelAsNamesInXMLAndNumbersInJSON) {
     TOwned<TACLEntries> Entries = New<TACLEntries>();
     Entries->Entries->Add(Entry("O1", aclOrganization, "Org").release());
     Entries->Entries->Add(Entry("O2", aclAll, "All").release());
-    const std::string XML = XMLOf(*Entries);
+    const std::string XML = RecordXML(*Entries);
     EXPECT_NE(XML.find("<UserScopeMode>aclOrganization</UserScopeMode>"), std::string::npos) << XML;
     TOwned<TACLEntries> Back = New<TACLEntries>();
-    DeserializeCacheText(XML, *Back);
+    ReadRecordXML(XML, *Back);
     ASSERT_EQ(Back->Entries->Count(), 2);
     EXPECT_EQ(Back->Entries->GetItems(0)->UserScopeMode, aclOrganization);
     EXPECT_EQ(Back->Entries->GetItems(1)->UserScopeMode, aclAll);
@@ -82,11 +81,11 @@ TEST(ACLRecords, ScopeModeNamesAreComparedExactly) {
     for (const TCase& Case : Cases) {
         TOwned<TACLEntry> E = New<TACLEntry>();
         E->UserScopeMode = aclOrganization;
-        std::string XML = XMLOf(*E);
+        std::string XML = RecordXML(*E);
         const std::size_t Open = XML.find("<UserScopeMode>");
         const std::size_t Close = XML.find("</UserScopeMode>") + std::string_view("</UserScopeMode>").size();
         XML.replace(Open, Close - Open, Case.Element);
-        DeserializeCacheText(XML, *E);
+        ReadRecordXML(XML, *E);
         EXPECT_EQ(E->UserScopeMode, Case.Expected) << Case.Element;
     }
 }
@@ -157,7 +156,7 @@ TEST(ResultRecords, AbsentCollectionsAreLeftOutOfJSON) {
     TJSONObject Json;
     Result->SerializeJSON(Json);
     EXPECT_EQ(JSON::Stringify(Json), R"({"Success":0,"Message":"ACL store not available."})");
-    EXPECT_EQ(XMLOf(*Result).find("ACLEntries"), std::string::npos);
+    EXPECT_EQ(RecordXML(*Result).find("ACLEntries"), std::string::npos);
     Result->ACLEntries = New<TACLEntries>();
     TJSONObject WithEntries;
     Result->SerializeJSON(WithEntries);

@@ -1,6 +1,6 @@
 // Identity caches on the fake clock: expiry on read and by sweeps, the limits at their edge,
-// replacement, keys without case, Invalidate, AddObjects, masked context lines, and a sweeper
-// that stops at once.
+// replacement, keys without case, shared and copied reads, Invalidate, AddObjects, masked context
+// lines, and a sweeper that stops at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,7 +46,7 @@ TEST(ISCache, ARecordExpiredAtReadTimeIsAbsentAndDropped) {
     TFakeUTCClock Clock;
     TLimits Limits(20000, 600000);
     TISObjectCache Cache(false, 0);
-    Cache.AddObject("sess-1", "U-1", User("U-1", "sess-1").get());
+    Cache.AddObject("sess-1", "U-1", User("U-1", "sess-1"));
     Clock.Advance(20000);
     EXPECT_TRUE(Has(Cache, "sess-1")) << "a value equal to the limit is not expired";
     Clock.Advance(1);
@@ -60,7 +60,7 @@ TEST(ISCache, IdleAndAgeLimitsBothApply) {
     TFakeUTCClock Clock;
     TLimits Limits(60000, 10000);
     TISObjectCache Cache(false, 0);
-    Cache.AddObject("k", "", User("U-1").get());
+    Cache.AddObject("k", "", User("U-1"));
     // Read every 9 s: never idle, but still too old after 60 s since it was stored.
     for (int i = 0; i < 6; ++i) {
         Clock.Advance(9000);
@@ -70,7 +70,7 @@ TEST(ISCache, IdleAndAgeLimitsBothApply) {
     Cache.Sweep();
     EXPECT_EQ(Cache.Count(), 0);
 
-    Cache.AddObject("idle", "", User("U-2").get());
+    Cache.AddObject("idle", "", User("U-2"));
     Clock.Advance(10001);
     Cache.Sweep();
     EXPECT_EQ(Cache.Count(), 0);
@@ -80,17 +80,17 @@ TEST(ISCache, SweepDropsOnlyExpiredRecordsAndReplacementRestartsTheClock) {
     TFakeUTCClock Clock;
     TLimits Limits(20000, 600000);
     TISObjectCache Cache(false, 0);
-    Cache.AddObject("old", "", User("U-1").get());
+    Cache.AddObject("old", "", User("U-1"));
     Clock.Advance(15000);
-    Cache.AddObject("new", "", User("U-2").get());
-    Cache.AddObject("replaced", "", User("U-3").get());
+    Cache.AddObject("new", "", User("U-2"));
+    Cache.AddObject("replaced", "", User("U-3"));
     Clock.Advance(10000);
     Cache.Sweep();
     EXPECT_EQ(Cache.Count(), 2);
     EXPECT_FALSE(Has(Cache, "old"));
 
     // Storing under the same key replaces the record and both of its time stamps.
-    Cache.AddObject("REPLACED", "", User("U-4").get());
+    Cache.AddObject("REPLACED", "", User("U-4"));
     EXPECT_EQ(Cache.Count(), 2);
     Clock.Advance(15000);
     Cache.Sweep();
@@ -105,7 +105,7 @@ TEST(ISCache, KeysIgnoreCaseAndReadersGetTheirOwnCopies) {
     TISObjectCache Cache(false, 0);
     TOwned<TISUserAccount> Stored = User("U-1", "AbCdEf0123");
     Stored->FullName = "Zoë <b>&amp;</b>";
-    Cache.AddObject("AbCdEf0123", "U-1", Stored.get());
+    Cache.AddObject("AbCdEf0123", "U-1", *Stored);
     Stored->FullName = "changed after storing";
 
     TOwned<TISUserAccount> A = New<TISUserAccount>();
@@ -127,10 +127,10 @@ TEST(ISCache, KeysIgnoreCaseAndReadersGetTheirOwnCopies) {
 
 TEST(ISCache, InvalidateMatchesUserDataWithoutCase) {
     TISObjectCache Cache(false, 0);
-    Cache.AddObject("s1", "User-A", User("User-A").get());
-    Cache.AddObject("s2", "user-a", User("User-A").get());
-    Cache.AddObject("s3", "User-B", User("User-B").get());
-    Cache.AddObject("s4", "", User("").get());
+    Cache.AddObject("s1", "User-A", User("User-A"));
+    Cache.AddObject("s2", "user-a", User("User-A"));
+    Cache.AddObject("s3", "User-B", User("User-B"));
+    Cache.AddObject("s4", "", User(""));
     Cache.Invalidate("USER-A");
     EXPECT_EQ(Cache.Count(), 2);
     Cache.Invalidate("");
@@ -153,7 +153,7 @@ TEST(ISCache, AddObjectsStoresUsersAndOrganisationsByTheirIdentifiers) {
     }
 
     TISUserCache UserCache(false, 0);
-    UserCache.AddObject("U-1", "", User("stale").get());
+    UserCache.AddObject("U-1", "", User("stale"));
     UserCache.AddObjects(*Users->Users);
     EXPECT_EQ(UserCache.Count(), 2);
     TOwned<TISUserAccount> Out = New<TISUserAccount>();
@@ -173,11 +173,11 @@ TEST(ISCache, AddObjectsStoresUsersAndOrganisationsByTheirIdentifiers) {
     EXPECT_EQ(OrgOut->AccountName, "Demo");
 }
 
-// Reading raises, so the cache's context line shows up in the error.
+// Copying raises, so the cache's context line shows up in the error.
 class TFailingRecord : public TSerializable {
     OMBREL_DECLARE_CLASS(TFailingRecord, TSerializable)
 public:
-    void DeSerialize(TSerializer&) override { throw std::runtime_error("unreadable"); }
+    void CopyTo(TFailingRecord&) const { throw std::runtime_error("uncopyable"); }
 };
 OMBREL_DEFINE_CLASS(TFailingRecord)
 
@@ -187,8 +187,16 @@ TEST(ISCache, ErrorsCarryTheContextWithSessionKeysMasked) {
     TISObjectCache Sessions(false, 0, true);
     TISObjectCache Users(false, 0, false);
     TFailingRecord Failing;
-    Sessions.AddObject("7f3a9c2e-secret-session", "U-1", User("U-1").get());
-    Users.AddObject("U-1", "", User("U-1").get());
+    try {
+        Sessions.AddObject("7f3a9c2e-secret-session", "U-1", Failing);
+        FAIL();
+    } catch (const EYRQException& E) {
+        EXPECT_NE(E.Context().find("TISObjectCache.AddObjectObjectID = 7f3a...; UserData = U-1"), std::string::npos)
+            << E.Context();
+        EXPECT_EQ(E.Context().find("secret"), std::string::npos) << E.Context();
+    }
+    Sessions.AddObject("7f3a9c2e-secret-session", "U-1", New<TFailingRecord>());
+    Users.AddObject("U-1", "", New<TFailingRecord>());
     try {
         Sessions.GetObject("7f3a9c2e-secret-session", Failing);
         FAIL();
@@ -203,11 +211,35 @@ TEST(ISCache, ErrorsCarryTheContextWithSessionKeysMasked) {
         EXPECT_NE(E.Context().find("TISObjectCache.GetObjectObjectID = U-1"), std::string::npos) << E.Context();
     }
     // The failed reads left the cache usable.
-    EXPECT_TRUE(Has(Sessions, "7f3a9c2e-secret-session"));
+    EXPECT_TRUE(Sessions.Get<TFailingRecord>("7f3a9c2e-secret-session"));
     ContextStack().Finalize();
     FinalizeContextStack();
     EXPECT_EQ(MaskSessionID("1234567890"), "1234...");
     EXPECT_EQ(MaskSessionID("123"), "...");
+}
+
+TEST(ISCache, SharedReadersGetTheStoredObjectOfItsClassOnly) {
+    TFakeUTCClock Clock;
+    TISObjectCache Cache(false, 0);
+    TOwned<TISUserAccount> Stored = User("U-1", "s-1");
+    const TISUserAccount* Given = Stored.get();
+    Cache.AddObject("s-1", "U-1", std::move(Stored));
+    std::shared_ptr<const TISUserAccount> A = Cache.Get<TISUserAccount>("S-1");
+    std::shared_ptr<const TISUserAccount> B = Cache.Get<TISUserAccount>("s-1");
+    ASSERT_TRUE(A);
+    EXPECT_EQ(A.get(), Given) << "an object handed over is stored as it is, not copied";
+    EXPECT_EQ(A, B);
+    EXPECT_FALSE(Cache.Get<TISSpace>("s-1")) << "another class reads as absent";
+    TISSpace Space;
+    EXPECT_FALSE(Cache.GetObject("s-1", Space));
+    EXPECT_FALSE(Cache.Get<TISUserAccount>("s-2"));
+
+    // A reader keeps its account after the record is replaced or dropped.
+    Cache.AddObject("s-1", "U-1", User("U-1b", "s-1"));
+    EXPECT_EQ(A->UserID, "U-1");
+    EXPECT_EQ(Cache.Get<TISUserAccount>("s-1")->UserID, "U-1b");
+    Cache.Clear();
+    EXPECT_EQ(A->UserID, "U-1");
 }
 
 TEST(ISCache, TheSweeperRunsEveryIntervalAndStopsAtOnce) {
@@ -215,7 +247,7 @@ TEST(ISCache, TheSweeperRunsEveryIntervalAndStopsAtOnce) {
     TLimits Limits(20000, 600000);
     {
         TISObjectCache Cache(true, 5);
-        Cache.AddObject("k", "", User("U-1").get());
+        Cache.AddObject("k", "", User("U-1"));
         Clock.Advance(30000);
         for (int i = 0; i < 400 && Cache.Count() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -230,7 +262,7 @@ TEST(ISCache, TheProcessWideCachesAreMadeOnceAndFreedInOrder) {
     InitializeIdentityCaches();
     TISObjectCache* First = &SessionsCache();
     EXPECT_EQ(First, &SessionsCache());
-    SessionsCache().AddObject("s", "", User("U").get());
+    SessionsCache().AddObject("s", "", User("U"));
     FinalizeIdentityCaches();
     EXPECT_EQ(SessionsCache().Count(), 0) << "a new cache after the old one was freed";
     FinalizeIdentityCaches();

@@ -54,7 +54,7 @@ bool JRV_Method::AcceptsRecordCount(std::int64_t Count) {
 // AuthenticatedMethod ---------------------------------------------------------------------------
 
 AuthenticatedMethod::AuthenticatedMethod(TCustomObjectServer& Server)
-    : JRV_Method(Server), Session(New<TISUserAccount>()), ISClient(ISClientClass ? ISClientClass() : nullptr) {}
+    : JRV_Method(Server), ISClient(ISClientClass ? ISClientClass() : nullptr) {}
 
 AuthenticatedMethod::~AuthenticatedMethod() = default;
 
@@ -68,7 +68,7 @@ bool AuthenticatedMethod::PreProcess() {
         return false;
     }
     try {
-        ISClient->ValidateSession(SessionID, false, *Session);
+        Session = ISClient->ValidateSession(SessionID, false);
     } catch (const std::exception& E) {
         SetError(E.what());
         return false;

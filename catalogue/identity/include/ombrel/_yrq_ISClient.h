@@ -62,8 +62,11 @@ public:
                        bool PasswordEncoded);
     // DoLogout, then the session leaves the cache.
     virtual void Logout();
-    // The session's account, from the cache unless DontUseCache, else from the service (and
-    // then cached); "Bad Session ID!" when the service answers for another session.
+    // The session's account, shared read-only with the sessions cache: from the cache unless
+    // DontUseCache, else from the service (and then cached); "Bad Session ID!" when the service
+    // answers for another session.
+    std::shared_ptr<const TISUserAccount> SessionAccount(bool DontUseCache);
+    // SessionAccount copied into aUserAccount (left untouched on an error).
     virtual void GetSessionInfo(TISUserAccount& aUserAccount, bool DontUseCache);
     // With the cache on and DontUseCache false: the cached session's user, or empty (the
     // service is not asked on this path).
@@ -183,8 +186,11 @@ public:
     // ValidateSession.
     virtual void ValidateRequest(std::string_view SessionID, bool DontUseCache, TISUserAccount& aUser);
 
-    // Refuses a blank session ("Access denied! Session ID cannot be blank."), then fills aUser
-    // through GetSessionInfo of the sessions sub-client.
+    // Refuses a blank session ("Access denied! Session ID cannot be blank."), then answers the
+    // session's account through SessionAccount of the sessions sub-client, shared read-only:
+    // what a caller that only reads the account uses.
+    std::shared_ptr<const TISUserAccount> ValidateSession(std::string_view SessionID, bool DontUseCache);
+    // The same checks, then aUser filled through GetSessionInfo of the sessions sub-client.
     void ValidateSession(std::string_view SessionID, bool DontUseCache, TISUserAccount& aUser);
 
     // Store accounts in the user and organisation caches (when on), passwords and session
@@ -200,6 +206,9 @@ public:
     TISUserSpacesClient& UserSpaces();
 
 private:
+    // The blank-session check and SessionId := SessionID.
+    void TakeSession(std::string_view SessionID);
+
     std::unique_ptr<TISUserAccountsClient> FUserAccounts;
     std::unique_ptr<TISUserSessionsClient> FUserSessions;
     std::unique_ptr<TISUserSpacesClient> FUserSpaces;
@@ -222,8 +231,10 @@ std::unique_ptr<TISClient> CreateISClient(TObject* aSoapServer);
 // Hands the client to DestroyISClientProc when set, else frees it.
 void DestroyISClient(std::unique_ptr<TISClient> ISClient);
 
-// Caches aAccount under Key with UserData, without its password, and without its session
-// identifier unless KeepSession (a user record is read by other users' requests).
+// aAccount as the caches keep an account: without its password, and without its session
+// identifier unless KeepSession (a user record is read by other users' requests); read-only.
+std::shared_ptr<const TISUserAccount> CachedUserAccount(TOwned<TISUserAccount> aAccount, bool KeepSession);
+// Caches a copy of aAccount in that form under Key with UserData.
 void CacheUserAccount(TISObjectCache& Cache, std::string_view Key, std::string_view UserData,
                       const TISUserAccount& aAccount, bool KeepSession);
 

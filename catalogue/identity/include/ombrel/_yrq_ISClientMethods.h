@@ -6,7 +6,8 @@
 // creating and adding user accounts is for the catalogue's administrators (ISAccessRules.h). Also their result records and the registration of the SOAP stub
 // "_yrq_ISClientMethods" and the seventeen JSON methods.
 //
-// Ownership: a method object owns its identity client (and, when secure, its SessionInfo); the
+// Ownership: a method object owns its identity client (and, when secure, shares its SessionInfo
+// with the sessions cache, read-only); the
 // objects its pointer fields name are its caller's (the endpoint), which makes, reads, writes and
 // frees them. One method object serves one call on its request thread; only the identity
 // caches are shared. Session identifiers and passwords never reach a context line.
@@ -75,7 +76,8 @@ public:
     virtual void ValidateSession(std::string_view aSessionID);
 
     std::string SessionID;
-    TOwned<TISUserAccount> SessionInfo;
+    // The validated session's account, shared read-only with the sessions cache; null before.
+    std::shared_ptr<const TISUserAccount> SessionInfo;
 };
 
 // Signs in by SessionID when it is valid (no password then), else by user name and password,

@@ -7,8 +7,8 @@
 // then hands the caller's options to the request context. The four CRUD bases carry their
 // fields and answer their result; the catalogue's methods add only their bodies.
 //
-// Ownership: a method object owns its request context (Request), its identity client
-// (ISClient) and the signed-in account (Session). Options, GUIDList and MethodResult belong to
+// Ownership: a method object owns its request context (Request) and its identity client
+// (ISClient); it shares the signed-in account (Session) read-only with the sessions cache. Options, GUIDList and MethodResult belong to
 // the endpoint that builds the method for one call: it makes and fills them from the request,
 // attaches them here, and frees them after writing the reply.
 //
@@ -89,7 +89,8 @@ public:
     virtual bool AdministratorsOnly() const { return false; }
 
     std::string SessionID;
-    TOwned<TISUserAccount> Session;
+    // The validated session's account, shared read-only with the sessions cache; null before.
+    std::shared_ptr<const TISUserAccount> Session;
     std::unique_ptr<TISClient> ISClient;
 };
 
