@@ -260,7 +260,8 @@ void BM_SmallSelectThroughBareClient(benchmark::State& State) {
         Id = (Id + 7919) % 200000;
         std::size_t Sum = 0;
         if (isc_dsql_fetch(Status, &Stmt, SQLDA_VERSION1, Out) == 0)
-            Sum = std::string(Name.Name, static_cast<std::size_t>(Name.NameLen)).size() + static_cast<std::size_t>(Price);
+            Sum =
+                std::string(Name.Name, static_cast<std::size_t>(Name.NameLen)).size() + static_cast<std::size_t>(Price);
         isc_dsql_free_statement(Status, &Stmt, DSQL_close);
         isc_commit_transaction(Status, &Tr);
         benchmark::DoNotOptimize(Sum);
