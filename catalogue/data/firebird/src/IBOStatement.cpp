@@ -137,10 +137,10 @@ void TIB_Statement::Prepare() {
         }
         return;
     }
-    PrepareOnServer(Tr);
+    PrepareOnServer(Tr, false);
 }
 
-void TIB_Statement::PrepareOnServer(TIB_Transaction& Tr) {
+void TIB_Statement::PrepareOnServer(TIB_Transaction& Tr, bool Again) {
     FReused = false;
     // Read first: a schema change that starts while this prepares makes the statement stale.
     FGeneration = IBStatementCache().Generation();
@@ -182,7 +182,12 @@ void TIB_Statement::PrepareOnServer(TIB_Transaction& Tr) {
                         : 0;
         Layout();
     } catch (...) {
-        DropPrepared();
+        // Columns of a statement prepared again may be held by their users: they stay.
+        FreeServerStatement();
+        if (!Again) {
+            FFields.clear();
+            FParams.clear();
+        }
         EndAutoTransaction(false);
         throw;
     }
@@ -206,18 +211,6 @@ void TIB_Statement::Layout() {
     const std::size_t NullBase = At;
     FRowSize = Align8(At + sizeof(short) * static_cast<std::size_t>(Out->sqld));
     FStaging.assign(FRowSize, 0);
-    FFields.clear();
-    for (int I = 0; I < Out->sqld; ++I) {
-        XSQLVAR& V = Out->sqlvar[I];
-        auto Field = std::make_unique<TIB_Column>(*this, I, false);
-        Field->Describe(V, Offsets[I], NullBase + sizeof(short) * I);
-        V.sqltype = static_cast<short>(V.sqltype | 1);
-        V.sqldata = FStaging.data() + Offsets[I];
-        V.sqlind = reinterpret_cast<short*>(FStaging.data() + NullBase + sizeof(short) * I);
-        FFields.push_back(std::move(Field));
-    }
-
-    FParams.clear();
     if (!FHasPlan) {
         FParamNames.assign(static_cast<std::size_t>(In->sqld), std::string());
         FPlaceholderParams.clear();
@@ -227,15 +220,30 @@ void TIB_Statement::Layout() {
     if (static_cast<int>(FPlaceholderParams.size()) != In->sqld)
         IBRaise("Statement has " + std::to_string(In->sqld) + " placeholders, " +
                 std::to_string(FPlaceholderParams.size()) + " expected");
+    // A statement prepared again keeps its column objects (their users hold them) and the
+    // parameters' values.
+    const bool Keep = !FFields.empty() || !FParams.empty();
+    if (Keep && (FFields.size() != static_cast<std::size_t>(Out->sqld) || FParams.size() != FParamNames.size()))
+        IBRaise("Statement columns changed when it was prepared again");
+    for (int I = 0; I < Out->sqld; ++I) {
+        XSQLVAR& V = Out->sqlvar[I];
+        if (!Keep)
+            FFields.push_back(std::make_unique<TIB_Column>(*this, I, false));
+        FFields[static_cast<std::size_t>(I)]->Describe(V, Offsets[I], NullBase + sizeof(short) * I);
+        V.sqltype = static_cast<short>(V.sqltype | 1);
+        V.sqldata = FStaging.data() + Offsets[I];
+        V.sqlind = reinterpret_cast<short*>(FStaging.data() + NullBase + sizeof(short) * I);
+    }
     for (std::size_t P = 0; P < FParamNames.size(); ++P) {
-        auto Param = std::make_unique<TIB_Column>(*this, static_cast<int>(P), true);
+        if (!Keep)
+            FParams.push_back(std::make_unique<TIB_Column>(*this, static_cast<int>(P), true));
+        TIB_Column& Param = *FParams[P];
         for (std::size_t I = 0; I < FPlaceholderParams.size(); ++I)
             if (FPlaceholderParams[I] == static_cast<int>(P)) {
-                Param->Describe(In->sqlvar[I], 0, 0);
+                Param.Describe(In->sqlvar[I], 0, 0);
                 break;
             }
-        Param->FieldName = FParamNames[P];
-        FParams.push_back(std::move(Param));
+        Param.FieldName = FParamNames[P];
     }
 }
 
@@ -249,6 +257,13 @@ void TIB_Statement::RestoreInputTypes() {
         V.sqlsubtype = static_cast<short>(P.SQLSubType());
         V.sqllen = static_cast<short>(P.SQLLen());
     }
+}
+
+void TIB_Statement::FreeServerStatement() {
+    IBFreeStatement(FStmt);
+    FStmtType = 0;
+    FCurrentRow = nullptr;
+    FReused = false;
 }
 
 void TIB_Statement::ClearPrepared() {
@@ -330,8 +345,8 @@ void TIB_Statement::ExecuteStatement() {
         // A kept statement is prepared again once; a second failure is the caller's.
         if (!FReused || !StaleStatementError(E.ErrorCode()))
             throw;
-        DropPrepared();
-        PrepareOnServer(ActiveTransaction());
+        FreeServerStatement();
+        PrepareOnServer(ActiveTransaction(), true);
         RunPrepared();
     }
 }

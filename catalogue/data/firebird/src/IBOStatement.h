@@ -106,13 +106,16 @@ protected:
 
 private:
     XSQLDA* NewSqlda(std::unique_ptr<char[]>& Buffer, int Count);
-    void PrepareOnServer(TIB_Transaction& Tr);
+    // Again: the statement was prepared before and its columns may be in use.
+    void PrepareOnServer(TIB_Transaction& Tr, bool Again);
     // Columns, parameters and the row layout from the described descriptors.
     void Layout();
     // The input descriptor's types as described, after a binding changed them.
     void RestoreInputTypes();
     void RunPrepared();
-    // Frees the server statement instead of keeping it.
+    // Frees the server statement; the columns stay.
+    void FreeServerStatement();
+    // Frees the server statement instead of keeping it, and its columns.
     void DropPrepared();
     void ClearPrepared();
 };
