@@ -2,6 +2,7 @@
 
 #include "IBOError.h"
 #include "IBOMonitor.h"
+#include "IBOStatementCache.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -82,6 +83,7 @@ isc_db_handle IBAttach(const TIB_AttachmentKey& Key) {
 void IBDetach(isc_db_handle Handle) {
     if (Handle == 0)
         return;
+    IBStatementCache().ReleaseAttachment(Handle);
     if (IBMonitoring(mgConnection))
         IBMonitorOut("[Connection] Detach");
     ISC_STATUS_ARRAY Status;

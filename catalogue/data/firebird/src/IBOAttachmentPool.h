@@ -60,7 +60,7 @@ void IBAddDpbItem(std::string& Dpb, char Tag, std::string_view Value);
 isc_db_handle IBAttach(const TIB_AttachmentKey& Key);
 // Whether the attached database has forced writes on; raises the client's error.
 bool IBForcedWrites(isc_db_handle Handle);
-// Detaches, ignoring errors (the link may be gone).
+// Frees the attachment's kept statements and detaches, ignoring errors (the link may be gone).
 void IBDetach(isc_db_handle Handle);
 
 } // namespace ombrel

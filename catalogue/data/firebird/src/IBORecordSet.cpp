@@ -209,6 +209,10 @@ TAnyDBParameter* TIBORecordSet::FindParam(std::string_view Name) const {
 }
 
 TAnyDBField* TIBORecordSet::FindField(std::string_view Name) const {
+    // A plain name (no quote marks, no table) goes straight to the index built with the fields.
+    const auto IsQuote = [](char C) { return C == '"' || C == '\''; };
+    if (!Name.empty() && !IsQuote(Name.front()) && !IsQuote(Name.back()) && Name.find('.') == std::string_view::npos)
+        return TNativeDBRecordset::FindField(Name);
     const std::string Plain = RemoveQuoteMark(Name);
     const auto Dot = Plain.find('.');
     if (Dot == std::string::npos)

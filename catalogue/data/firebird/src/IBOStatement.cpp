@@ -8,6 +8,7 @@
 #include "IBOError.h"
 #include "IBOMonitor.h"
 #include "IBOSession.h"
+#include "IBOStatementCache.h"
 #include "IBOTransaction.h"
 
 namespace ombrel {
@@ -121,6 +122,28 @@ void TIB_Statement::Prepare() {
     if (Prepared())
         return;
     TIB_Transaction& Tr = ActiveTransaction();
+    if (std::unique_ptr<TIB_PreparedStatement> Kept = IBStatementCache().Take(*DBHandle(), FSQL)) {
+        FStmt = Kept->Handle;
+        FStmtType = Kept->StmtType;
+        FOut = std::move(Kept->Out);
+        FIn = std::move(Kept->In);
+        FGeneration = Kept->Generation;
+        FReused = true;
+        try {
+            Layout();
+        } catch (...) {
+            DropPrepared();
+            throw;
+        }
+        return;
+    }
+    PrepareOnServer(Tr, false);
+}
+
+void TIB_Statement::PrepareOnServer(TIB_Transaction& Tr, bool Again) {
+    FReused = false;
+    // Read first: a schema change that starts while this prepares makes the statement stale.
+    FGeneration = IBStatementCache().Generation();
     const bool Started = !Tr.InTransaction();
     Tr.StartTransaction();
     ISC_STATUS_ARRAY Status;
@@ -157,56 +180,14 @@ void TIB_Statement::Prepare() {
         FStmtType = Info[0] == isc_info_sql_stmt_type
                         ? static_cast<int>(isc_vax_integer(Info + 3, static_cast<short>(isc_vax_integer(Info + 1, 2))))
                         : 0;
-
-        // Row layout: each value 8-byte aligned, then one null indicator per column.
-        std::vector<std::size_t> Offsets;
-        std::size_t At = 0;
-        for (int I = 0; I < Out->sqld; ++I) {
-            XSQLVAR& V = Out->sqlvar[I];
-            Offsets.push_back(At);
-            const int Type = V.sqltype & ~1;
-            At += Align8(static_cast<std::size_t>(V.sqllen) + (Type == SQL_VARYING ? 2 : 0));
-        }
-        const std::size_t NullBase = At;
-        FRowSize = Align8(At + sizeof(short) * static_cast<std::size_t>(Out->sqld));
-        FStaging.assign(FRowSize, 0);
-        FFields.clear();
-        for (int I = 0; I < Out->sqld; ++I) {
-            XSQLVAR& V = Out->sqlvar[I];
-            auto Field = std::make_unique<TIB_Column>(*this, I, false);
-            Field->Describe(V, Offsets[I], NullBase + sizeof(short) * I);
-            V.sqltype = static_cast<short>(V.sqltype | 1);
-            V.sqldata = FStaging.data() + Offsets[I];
-            V.sqlind = reinterpret_cast<short*>(FStaging.data() + NullBase + sizeof(short) * I);
-            FFields.push_back(std::move(Field));
-        }
-
-        FParams.clear();
-        if (!FHasPlan) {
-            FParamNames.assign(static_cast<std::size_t>(In->sqld), std::string());
-            FPlaceholderParams.clear();
-            for (int I = 0; I < In->sqld; ++I)
-                FPlaceholderParams.push_back(I);
-        }
-        if (static_cast<int>(FPlaceholderParams.size()) != In->sqld)
-            IBRaise("Statement has " + std::to_string(In->sqld) + " placeholders, " +
-                    std::to_string(FPlaceholderParams.size()) + " expected");
-        for (std::size_t P = 0; P < FParamNames.size(); ++P) {
-            auto Param = std::make_unique<TIB_Column>(*this, static_cast<int>(P), true);
-            for (std::size_t I = 0; I < FPlaceholderParams.size(); ++I)
-                if (FPlaceholderParams[I] == static_cast<int>(P)) {
-                    Param->Describe(In->sqlvar[I], 0, 0);
-                    break;
-                }
-            Param->FieldName = FParamNames[P];
-            FParams.push_back(std::move(Param));
-        }
+        Layout();
     } catch (...) {
-        FFields.clear();
-        FParams.clear();
-        ISC_STATUS_ARRAY Ignored;
-        isc_dsql_free_statement(Ignored, &FStmt, DSQL_drop);
-        FStmt = 0;
+        // Columns of a statement prepared again may be held by their users: they stay.
+        FreeServerStatement();
+        if (!Again) {
+            FFields.clear();
+            FParams.clear();
+        }
         EndAutoTransaction(false);
         throw;
     }
@@ -215,16 +196,112 @@ void TIB_Statement::Prepare() {
         Tr.Commit();
 }
 
-void TIB_Statement::Unprepare() {
-    if (!Prepared())
-        return;
-    ISC_STATUS_ARRAY Status;
-    isc_dsql_free_statement(Status, &FStmt, DSQL_drop);
+void TIB_Statement::Layout() {
+    XSQLDA* Out = reinterpret_cast<XSQLDA*>(FOut.get());
+    XSQLDA* In = reinterpret_cast<XSQLDA*>(FIn.get());
+    // Row layout: each value 8-byte aligned, then one null indicator per column.
+    std::vector<std::size_t> Offsets;
+    std::size_t At = 0;
+    for (int I = 0; I < Out->sqld; ++I) {
+        XSQLVAR& V = Out->sqlvar[I];
+        Offsets.push_back(At);
+        const int Type = V.sqltype & ~1;
+        At += Align8(static_cast<std::size_t>(V.sqllen) + (Type == SQL_VARYING ? 2 : 0));
+    }
+    const std::size_t NullBase = At;
+    FRowSize = Align8(At + sizeof(short) * static_cast<std::size_t>(Out->sqld));
+    FStaging.assign(FRowSize, 0);
+    if (!FHasPlan) {
+        FParamNames.assign(static_cast<std::size_t>(In->sqld), std::string());
+        FPlaceholderParams.clear();
+        for (int I = 0; I < In->sqld; ++I)
+            FPlaceholderParams.push_back(I);
+    }
+    if (static_cast<int>(FPlaceholderParams.size()) != In->sqld)
+        IBRaise("Statement has " + std::to_string(In->sqld) + " placeholders, " +
+                std::to_string(FPlaceholderParams.size()) + " expected");
+    // A statement prepared again keeps its column objects (their users hold them) and the
+    // parameters' values.
+    const bool Keep = !FFields.empty() || !FParams.empty();
+    if (Keep && (FFields.size() != static_cast<std::size_t>(Out->sqld) || FParams.size() != FParamNames.size()))
+        IBRaise("Statement columns changed when it was prepared again");
+    for (int I = 0; I < Out->sqld; ++I) {
+        XSQLVAR& V = Out->sqlvar[I];
+        if (!Keep)
+            FFields.push_back(std::make_unique<TIB_Column>(*this, I, false));
+        FFields[static_cast<std::size_t>(I)]->Describe(V, Offsets[I], NullBase + sizeof(short) * I);
+        V.sqltype = static_cast<short>(V.sqltype | 1);
+        V.sqldata = FStaging.data() + Offsets[I];
+        V.sqlind = reinterpret_cast<short*>(FStaging.data() + NullBase + sizeof(short) * I);
+    }
+    for (std::size_t P = 0; P < FParamNames.size(); ++P) {
+        if (!Keep)
+            FParams.push_back(std::make_unique<TIB_Column>(*this, static_cast<int>(P), true));
+        TIB_Column& Param = *FParams[P];
+        for (std::size_t I = 0; I < FPlaceholderParams.size(); ++I)
+            if (FPlaceholderParams[I] == static_cast<int>(P)) {
+                Param.Describe(In->sqlvar[I], 0, 0);
+                break;
+            }
+        Param.FieldName = FParamNames[P];
+    }
+}
+
+void TIB_Statement::RestoreInputTypes() {
+    auto* In = reinterpret_cast<XSQLDA*>(FIn.get());
+    for (int I = 0; I < In->sqld; ++I) {
+        XSQLVAR& V = In->sqlvar[I];
+        const TIB_Column& P = *FParams[static_cast<std::size_t>(FPlaceholderParams[I])];
+        V.sqltype = static_cast<short>(P.DescribedSQLType());
+        V.sqlscale = static_cast<short>(P.SQLScale());
+        V.sqlsubtype = static_cast<short>(P.SQLSubType());
+        V.sqllen = static_cast<short>(P.SQLLen());
+    }
+}
+
+void TIB_Statement::FreeServerStatement() {
+    IBFreeStatement(FStmt);
+    FStmtType = 0;
+    FCurrentRow = nullptr;
+    FReused = false;
+}
+
+void TIB_Statement::ClearPrepared() {
     FStmt = 0;
     FStmtType = 0;
+    FOut.reset();
+    FIn.reset();
     FFields.clear();
     FParams.clear();
     FCurrentRow = nullptr;
+    FReused = false;
+}
+
+void TIB_Statement::DropPrepared() {
+    IBFreeStatement(FStmt);
+    ClearPrepared();
+}
+
+void TIB_Statement::Unprepare() {
+    if (!Prepared())
+        return;
+    if (FConnection == nullptr || !FConnection->Connected()) {
+        DropPrepared();
+        return;
+    }
+    // The next user describes its columns from the types as the server described them.
+    RestoreInputTypes();
+    auto* Out = reinterpret_cast<XSQLDA*>(FOut.get());
+    for (std::size_t I = 0; I < FFields.size(); ++I)
+        Out->sqlvar[I].sqltype = static_cast<short>(FFields[I]->DescribedSQLType());
+    auto Kept = std::make_unique<TIB_PreparedStatement>();
+    Kept->Handle = FStmt;
+    Kept->StmtType = FStmtType;
+    Kept->Out = std::move(FOut);
+    Kept->In = std::move(FIn);
+    Kept->Generation = FGeneration;
+    ClearPrepared();
+    IBStatementCache().Give(*FConnection->Handle(), FSQL, std::move(Kept));
 }
 
 void TIB_Statement::EndAutoTransaction(bool Success) {
@@ -239,10 +316,46 @@ void TIB_Statement::EndAutoTransaction(bool Success) {
         Success ? Tr.Commit() : Tr.Rollback();
 }
 
+namespace {
+
+// Errors of a kept statement that no longer stands for its text on the server: its handle is
+// gone, or its attachment lost its link.
+bool StaleStatementError(std::int32_t Code) {
+    switch (Code) {
+    case isc_bad_stmt_handle:
+    case isc_unprepared_stmt:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_att_shutdown:
+    case isc_shutdown:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TIB_Statement::ExecuteStatement() {
     Prepare();
+    try {
+        RunPrepared();
+    } catch (const EIB_ISCError& E) {
+        // A kept statement is prepared again once; a second failure is the caller's.
+        if (!FReused || !StaleStatementError(E.ErrorCode()))
+            throw;
+        FreeServerStatement();
+        PrepareOnServer(ActiveTransaction(), true);
+        RunPrepared();
+    }
+}
+
+void TIB_Statement::RunPrepared() {
     TIB_Transaction& Tr = ActiveTransaction();
     Tr.StartTransaction();
+    if (FStmtType == isc_info_sql_stmt_ddl)
+        Tr.NoteSchemaChange();
     XSQLDA* In = reinterpret_cast<XSQLDA*>(FIn.get());
     for (int I = 0; I < In->sqld; ++I) {
         XSQLVAR& V = In->sqlvar[I];
@@ -259,14 +372,7 @@ void TIB_Statement::ExecuteStatement() {
         }
     }
     // Described types come back for the next binding.
-    for (int I = 0; I < In->sqld; ++I) {
-        XSQLVAR& V = In->sqlvar[I];
-        const TIB_Column& P = *FParams[static_cast<std::size_t>(FPlaceholderParams[I])];
-        V.sqltype = static_cast<short>(P.DescribedSQLType());
-        V.sqlscale = static_cast<short>(P.SQLScale());
-        V.sqlsubtype = static_cast<short>(P.SQLSubType());
-        V.sqllen = static_cast<short>(P.SQLLen());
-    }
+    RestoreInputTypes();
     IBCheck(Status);
     CountRowsAffected();
 }

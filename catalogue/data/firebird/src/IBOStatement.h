@@ -8,8 +8,11 @@
 // RecordCount work on the server's forward-only cursor; opening fetches the first row. The
 // buffer is a list of fixed-size blocks, taken from the session and given back on closing: rows
 // already read never move, so N rows cost N copies.
+// Prepared server statements are kept per attachment and text (IBOStatementCache.h): Unprepare
+// hands one back, Prepare takes it again, so a text prepares once per attachment.
 // Registered with its session while it lives; one thread uses it at a time.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +48,10 @@ public:
     void SetParamPlan(std::vector<std::string> Names, std::vector<int> PlaceholderParams);
 
     bool Prepared() const { return FStmt != 0; }
+    // Takes a statement kept for this attachment and text, else prepares one on the server.
     void Prepare();
-    // Frees the server statement (also done before the connection detaches).
+    // Hands the server statement back to the attachment's kept statements (also done before the
+    // connection detaches).
     void Unprepare();
     virtual void Close() {}
 
@@ -67,7 +72,8 @@ public:
 
 protected:
     // Runs the statement, starting a transaction when needed; one output row lands in the
-    // staging buffer for a statement that returns one.
+    // staging buffer for a statement that returns one. A kept statement that no longer stands
+    // on the server (its handle or its link gone) is prepared again once.
     void ExecuteStatement();
     // The automatic transaction's end after an execution or a cursor.
     void EndAutoTransaction(bool Success);
@@ -93,8 +99,25 @@ protected:
     const char* FCurrentRow = nullptr;
     long FRowsAffected = 0;
 
+    // The statement came from the kept ones, not from its own prepare.
+    bool FReused = false;
+    // The schema generation it was prepared under.
+    std::uint64_t FGeneration = 0;
+
 private:
     XSQLDA* NewSqlda(std::unique_ptr<char[]>& Buffer, int Count);
+    // Again: the statement was prepared before and its columns may be in use.
+    void PrepareOnServer(TIB_Transaction& Tr, bool Again);
+    // Columns, parameters and the row layout from the described descriptors.
+    void Layout();
+    // The input descriptor's types as described, after a binding changed them.
+    void RestoreInputTypes();
+    void RunPrepared();
+    // Frees the server statement; the columns stay.
+    void FreeServerStatement();
+    // Frees the server statement instead of keeping it, and its columns.
+    void DropPrepared();
+    void ClearPrepared();
 };
 
 class TIB_DSQL : public TIB_Statement {

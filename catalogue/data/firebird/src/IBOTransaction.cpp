@@ -4,6 +4,7 @@
 #include "IBOError.h"
 #include "IBOMonitor.h"
 #include "IBOSession.h"
+#include "IBOStatementCache.h"
 
 namespace ombrel {
 
@@ -23,7 +24,22 @@ TIB_Transaction::~TIB_Transaction() {
         ISC_STATUS_ARRAY Status;
         isc_rollback_transaction(Status, &FHandle);
     }
+    EndSchemaChange();
     FSession.Unregister(this);
+}
+
+void TIB_Transaction::NoteSchemaChange() {
+    if (FSchemaChange)
+        return;
+    FSchemaChange = true;
+    IBStatementCache().BeginSchemaChange();
+}
+
+void TIB_Transaction::EndSchemaChange() {
+    if (!FSchemaChange)
+        return;
+    FSchemaChange = false;
+    IBStatementCache().EndSchemaChange();
 }
 
 void TIB_Transaction::SetConnection(TIB_Connection* Connection) {
@@ -68,6 +84,7 @@ void TIB_Transaction::Commit() {
     isc_commit_transaction(Status, &FHandle);
     IBCheck(Status);
     OpenCursors = 0;
+    EndSchemaChange();
 }
 
 void TIB_Transaction::Rollback() {
@@ -76,6 +93,7 @@ void TIB_Transaction::Rollback() {
     Report("Rollback");
     ISC_STATUS_ARRAY Status;
     isc_rollback_transaction(Status, &FHandle);
+    EndSchemaChange();
     if (Status[0] == 1 && Status[1] != 0) {
         // The transaction is gone with its attachment; the handle is of no use any more.
         FHandle = 0;
@@ -92,6 +110,7 @@ void TIB_Transaction::CommitRetaining() {
     ISC_STATUS_ARRAY Status;
     isc_commit_retaining(Status, &FHandle);
     IBCheck(Status);
+    EndSchemaChange();
 }
 
 void TIB_Transaction::RollbackRetaining() {
@@ -101,6 +120,7 @@ void TIB_Transaction::RollbackRetaining() {
     ISC_STATUS_ARRAY Status;
     isc_rollback_retaining(Status, &FHandle);
     IBCheck(Status);
+    EndSchemaChange();
 }
 
 } // namespace ombrel

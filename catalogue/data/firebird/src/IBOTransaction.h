@@ -4,7 +4,7 @@
 // committed with record versions; without LockWait a lock conflict fails at once; a read-only
 // transaction refuses writes, and read committed it ends without a write to the database.
 // Statements start it when they need it. Destroying or detaching rolls back an active
-// transaction.
+// transaction. A transaction that ran DDL tells the kept statements when it ends.
 // Registered with its session while it lives; one thread uses it at a time.
 
 #include <ibase.h>
@@ -43,10 +43,17 @@ public:
     // Cursors open on this transaction; an automatic commit keeps them open (retaining).
     int OpenCursors = 0;
 
+    // A DDL statement runs in this transaction: the kept statements are released and none is
+    // kept until the transaction ends.
+    void NoteSchemaChange();
+
 private:
+    void EndSchemaChange();
+
     TIB_Session& FSession;
     TIB_Connection* FConnection = nullptr;
     isc_tr_handle FHandle = 0;
+    bool FSchemaChange = false;
 };
 
 } // namespace ombrel
