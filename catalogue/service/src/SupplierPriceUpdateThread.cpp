@@ -26,7 +26,9 @@
 #include <ole/bstr.h>
 #include <ole/guid.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <unordered_set>
 
 namespace ombrel {
@@ -40,6 +42,13 @@ constexpr std::string_view cContext = "_UpdateThread.TSupplierPriceUpdateThread.
 
 std::string Line(std::string_view Operation, std::string_view Arguments) {
     return std::string(cContext) + std::string(Operation) + std::string(Arguments);
+}
+
+// Runs Body under the context line of the item's processing.
+template <class Body>
+auto InItemContext(const CAT_MItem& Item, Body&& Run) {
+    return InContext(Line("ProcessManufacturerItem", "(AMItem=%p)"), {static_cast<const void*>(&Item)},
+                     std::forward<Body>(Run));
 }
 
 // Raises the result's message when the edit failed.
@@ -166,6 +175,9 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
                     }
                     if (Written)
                         CheckHistoryCleanUp();
+                    // The item is committed and no lock of the database is held: request
+                    // threads waiting for one go first.
+                    std::this_thread::yield();
                 }
             } catch (...) {
                 Items.Clear();
@@ -179,13 +191,15 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
 }
 
 bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item) {
-    // Upserts that find their rows unchanged write nothing; what the item does write (rows,
-    // snapshot, breaks, refresh date) costs one commit.
+    // The supplier is asked before the transaction starts, so that the transaction lasts only
+    // as long as the item's writes. Upserts that find their rows unchanged write nothing; what
+    // the item does write (rows, snapshot, breaks, refresh date) costs one commit.
+    const TItemResults Results = SearchManufacturerItem(Item);
     TDataConnection_Abstract& Database = Connection();
     for (std::int32_t Attempt = 0;; ++Attempt) {
         Database.StartTransaction();
         try {
-            const bool Written = ProcessManufacturerItem(Item);
+            const bool Written = WriteItemResults(Item, Results);
             UpdateRefreshDate(Item, LocalNow());
             Database.CommitTransaction();
             return Written;
@@ -219,28 +233,34 @@ bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
         if (MItemGUIDs.empty())
             return true;
         const TDateTime Seeded = LocalNow() - FSettings.SeedingAgeDays;
-        _JRV_ObjectList Rows(CAT_MItemUpdateHistory::StaticClass(), true);
-        for (const std::string& MItemGUID : MItemGUIDs) {
-            TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
-            Row->SupplierGUID = FSupplierGUID;
-            Row->MItemGUID = MItemGUID;
-            Row->RefreshDate = Seeded;
-            Rows.Add(Row.release());
+        // A batch per transaction, so that no transaction lasts the whole seeding; the rows of a
+        // batch that failed are seeded by a later pass.
+        const std::size_t Batch = static_cast<std::size_t>(std::max(FSettings.BatchSize, 1));
+        for (std::size_t First = 0; First < MItemGUIDs.size(); First += Batch) {
+            _JRV_ObjectList Rows(CAT_MItemUpdateHistory::StaticClass(), true);
+            for (std::size_t I = First; I < std::min(First + Batch, MItemGUIDs.size()); ++I) {
+                TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
+                Row->SupplierGUID = FSupplierGUID;
+                Row->MItemGUID = MItemGUIDs[I];
+                Row->RefreshDate = Seeded;
+                Rows.Add(Row.release());
+            }
+            JRV_EditResultList Result;
+            Connection().StartTransaction();
+            try {
+                AddImplementation(CAT_MItemUpdateHistory::StaticClass(), *FRequest, Rows, Result);
+            } catch (...) {
+                Connection().RollbackTransaction();
+                throw;
+            }
+            if (!Result.Success) {
+                Connection().RollbackTransaction();
+                Logger().Error("%s -> Update history not seeded: %s", {FSupplierName, Result.Message});
+                return false;
+            }
+            Connection().CommitTransaction();
+            std::this_thread::yield();
         }
-        JRV_EditResultList Result;
-        Connection().StartTransaction();
-        try {
-            AddImplementation(CAT_MItemUpdateHistory::StaticClass(), *FRequest, Rows, Result);
-        } catch (...) {
-            Connection().RollbackTransaction();
-            throw;
-        }
-        if (!Result.Success) {
-            Connection().RollbackTransaction();
-            Logger().Error("%s -> Update history not seeded: %s", {FSupplierName, Result.Message});
-            return false;
-        }
-        Connection().CommitTransaction();
         return true;
     } catch (const std::exception& E) {
         Logger().Error(E, FSupplierName + " -> Update history not seeded");
@@ -249,18 +269,22 @@ bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
 }
 
 bool TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) {
-    return InContext(Line("ProcessManufacturerItem", "(AMItem=%p)"), {static_cast<const void*>(&Item)}, [&] {
+    return WriteItemResults(Item, SearchManufacturerItem(Item));
+}
+
+TSupplierPriceUpdateThread::TItemResults TSupplierPriceUpdateThread::SearchManufacturerItem(const CAT_MItem& Item) {
+    return InItemContext(Item, [&] {
         FPerfUpdateSupplierCategory = FPerfUpdateSupplierItem = FPerfUpdateSupplierItemHistoryLog = 0;
         FPerfUpdateSupplierItemPriceBreaks = FPerfSearchByMyKeyword = 0;
         FPerfSupplierInfoCount = 0;
-        bool Found = false, Written = false;
-        const std::int64_t Start = MonotonicMilliseconds();
+        TItemResults Matching;
+        Matching.Start = MonotonicMilliseconds();
         TSupplierResultListOwner Results = [&] {
             TSupplierCallMark Mark(FSupplierGUID, FSupplierName);
             return TSupplierResultListOwner::SearchByManufacturePartNumber(SupplierSystem(), FSupplierManager.Handle(),
                                                                            Item.SKU);
         }();
-        FPerfSearchByMyKeyword = SecondsSince(Start);
+        FPerfSearchByMyKeyword = SecondsSince(Matching.Start);
         while (const TSupplierSourceRecord* Raw = Results.Next()) {
             ++FPerfSupplierInfoCount;
             if (Terminated())
@@ -268,22 +292,31 @@ bool TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) 
             // Suppliers answer with every part beginning with the SKU: only the item itself counts.
             const std::string PartNumber = ole::Utf16ToUtf8(
                 std::u16string_view(Raw->ManufacturerPartNumber, ::SysStringLen(Raw->ManufacturerPartNumber)));
-            if (!IsSamePartNumber(PartNumber, Item.SKU))
-                continue;
-            Found = true;
-            TOwned<TSupplierSourceClass> Record = TSupplierSourceClass::CreateFromRecord(*Raw);
+            if (IsSamePartNumber(PartNumber, Item.SKU))
+                Matching.Records.push_back(TSupplierSourceClass::CreateFromRecord(*Raw));
+        }
+        Results.Finalize();
+        return Matching;
+    });
+}
+
+bool TSupplierPriceUpdateThread::WriteItemResults(const CAT_MItem& Item, const TItemResults& Results) {
+    return InItemContext(Item, [&] {
+        bool Written = false;
+        for (const TOwned<TSupplierSourceClass>& Record : Results.Records) {
+            if (Terminated())
+                break;
             if (!ProcessRecord(Item, *Record))
                 continue;
             Written = true;
             Logger().Debug("%s -> Updated in %.2fc (KeyWord=%.2f, Category=%.2f, Item=%.2f, History=%.2f, "
                            "Price=%.2f, Count=%d, Currency=%s)  %s",
-                           {FSupplierName, SecondsSince(Start), FPerfSearchByMyKeyword, FPerfUpdateSupplierCategory,
-                            FPerfUpdateSupplierItem, FPerfUpdateSupplierItemHistoryLog,
+                           {FSupplierName, SecondsSince(Results.Start), FPerfSearchByMyKeyword,
+                            FPerfUpdateSupplierCategory, FPerfUpdateSupplierItem, FPerfUpdateSupplierItemHistoryLog,
                             FPerfUpdateSupplierItemPriceBreaks, FPerfSupplierInfoCount, Record->Currency, Item.SKU});
         }
-        if (!Found)
+        if (Results.Records.empty())
             Logger().Debug("%s -> Items not found (MFN: %s)", {FSupplierName, Item.SKU});
-        Results.Finalize();
         return Written;
     });
 }

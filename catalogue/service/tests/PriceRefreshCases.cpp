@@ -567,9 +567,6 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
     TFakeSupplierSystemInstallation Installed(Fake);
     TPriceRefreshSettings Short = Settings();
     Short.WakeupIntervalMilliseconds = 20;
-    // At nice 19 on a busy machine a refresh thread holding the embedded engine's lock starves
-    // the test thread for minutes.
-    Short.LowestPriority = false;
     {
         TUpdateThreadManager Manager(Short);
         Manager.LoadSupplierPlugins(Folder.string() + "/");
@@ -591,6 +588,65 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
     // Freed: every thread stopped, every manager and list finalized.
     EXPECT_EQ(Fake.OpenHandles(), 0u);
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_MItemUpdateHistory WHERE MItemGUID = '" + Item + "'"), 4);
+}
+
+void RequestsAreAnsweredWhileRefreshThreadsRun(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    const std::vector<std::string> Brands = {"Acme", "Bolt"};
+    std::vector<std::string> Suppliers;
+    for (const std::string& Brand : Brands)
+        Suppliers.push_back(Catalogue.Supplier(Brand));
+    TFakeSupplierSystem Fake;
+    for (const std::string& Brand : Brands)
+        Fake.AddBrand("/suppliers/Supplier_" + Brand + ".so", Brand);
+    constexpr int cItems = 50;
+    for (int I = 0; I < cItems; ++I) {
+        const std::string SKU = "PART" + std::to_string(I);
+        Catalogue.Item(SKU, Suppliers);
+        for (const std::string& Brand : Brands)
+            Fake.AddRow(Brand, Row("Acme Org", SKU, Brand + "-" + SKU, {"1.50", "1.20"}, {1, 10}));
+    }
+    TFakeSupplierSystemInstallation Installed(Fake);
+    const std::string Due = "SELECT COUNT(*) FROM CAT_MItemUpdateHistory WHERE RefreshDate < '" +
+                            FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow() - 1) + "'";
+    // Refresh threads at their own lowest priority, beside requests of a normal thread that come
+    // every 20 ms, read what the threads write and write rows of their own. No request waits for
+    // a pass to end: the worst one stays far below the time of the passes on a busy machine.
+    std::vector<std::unique_ptr<TSupplierPriceUpdateThread>> Threads;
+    for (std::size_t B = 0; B < Brands.size(); ++B)
+        Threads.push_back(std::make_unique<TSupplierPriceUpdateThread>(
+            Suppliers[B], "/suppliers/Supplier_" + Brands[B] + ".so", Brands[B], Settings()));
+    for (const auto& Thread : Threads)
+        Thread->Resume();
+    using TClock = std::chrono::steady_clock;
+    const auto Deadline = TClock::now() + std::chrono::minutes(10);
+    TClock::duration Worst{};
+    int Requests = 0;
+    const auto Timed = [&](const auto& Request) {
+        const auto Start = TClock::now();
+        Request();
+        Worst = std::max(Worst, TClock::now() - Start);
+        ++Requests;
+    };
+    int Left = cItems * static_cast<int>(Brands.size());
+    while (Left > 0 && TClock::now() < Deadline) {
+        Timed([&] { Left = Catalogue.Count(Due); });
+        Timed([&] {
+            auto Request = InternalRequest();
+            _JRV_ObjectList Page(CAT_SItem::StaticClass(), true);
+            JRV_GetResult Result;
+            GetImplementation(CAT_SItem::StaticClass(), *Request, "", Result, Page, "");
+            EXPECT_TRUE(Result.Success) << Result.Message;
+        });
+        Timed([&] { Catalogue.Organization("Request Org " + std::to_string(Requests)); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Threads.clear();
+    EXPECT_EQ(Left, 0);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), cItems * static_cast<int>(Brands.size()));
+    EXPECT_GT(Requests, 3);
+    EXPECT_LT(Worst, std::chrono::seconds(30)) << Requests << " requests";
 }
 
 } // namespace ombrel::test
