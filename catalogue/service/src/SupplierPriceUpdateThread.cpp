@@ -322,13 +322,13 @@ bool TSupplierPriceUpdateThread::WriteItemResults(const CAT_MItem& Item, const T
 }
 
 bool TSupplierPriceUpdateThread::ProcessRecord(const CAT_MItem& Item, const TSupplierSourceClass& Record) {
-    std::string SItemCategoryGUID, SItemGUID, HistoryGUID;
-    if (!UpdateSupplierCategory(Record, SItemCategoryGUID))
+    std::string SOrganizationGUID, SItemCategoryGUID, SItemGUID, HistoryGUID;
+    if (!UpdateSupplierCategory(Record, SItemCategoryGUID, SOrganizationGUID))
         return false;
-    if (!UpdateSupplierItem(Record, Item.GUID, SItemGUID, SItemCategoryGUID))
+    if (!UpdateSupplierItem(Record, Item.GUID, SItemGUID, SItemCategoryGUID, SOrganizationGUID))
         return false;
-    if (!HasPricingChanged(Record, SItemGUID) &&
-        !IsItemQuantityChanged(Connection(), SItemGUID, Record.QuantityInStock))
+    std::int32_t StoredStock = 0;
+    if (!HasPricingChanged(Record, SItemGUID, StoredStock) && StoredStock == Record.QuantityInStock)
         return false;
     // The snapshot and its breaks are written together: never a snapshot without its prices,
     // and one commit for the lot.
@@ -360,7 +360,8 @@ TSupplier* TSupplierPriceUpdateThread::FindSupplierByName(std::string_view Name)
 }
 
 bool TSupplierPriceUpdateThread::UpdateSupplierCategory(const TSupplierSourceClass& Record,
-                                                        std::string& SItemCategoryGUID) {
+                                                        std::string& SItemCategoryGUID,
+                                                        std::string& SOrganizationGUID) {
     return InContext(Line("UpdateSupplierCategory", "(Rec=%p, ASItemCategoryGUID=%s)"),
                      {static_cast<const void*>(&Record), ContextArg(SItemCategoryGUID)}, [&] {
                          const std::int64_t Start = MonotonicMilliseconds();
@@ -380,13 +381,15 @@ bool TSupplierPriceUpdateThread::UpdateSupplierCategory(const TSupplierSourceCla
                          UpsertSItemCategory(*FRequest, *Item, Result);
                          SItemCategoryGUID = Item->GUID;
                          Assert_MethodResult(Result);
+                         SOrganizationGUID = Organization->GUID;
                          FPerfUpdateSupplierCategory = SecondsSince(Start);
                          return true;
                      });
 }
 
 bool TSupplierPriceUpdateThread::UpdateSupplierItem(const TSupplierSourceClass& Record, std::string_view MItemGUID,
-                                                    std::string& SItemGUID, std::string_view SItemCategoryGUID) {
+                                                    std::string& SItemGUID, std::string_view SItemCategoryGUID,
+                                                    std::string_view SOrganizationGUID) {
     return InContext(Line("UpdateSupplierItem", "(Rec=%p, AMItemGUID=%s, ASItemCategoryGUID=%s, ASItemGUID=%s)"),
                      {static_cast<const void*>(&Record), ContextArg(MItemGUID), ContextArg(SItemCategoryGUID),
                       ContextArg(SItemGUID)},
@@ -401,7 +404,8 @@ bool TSupplierPriceUpdateThread::UpdateSupplierItem(const TSupplierSourceClass& 
                          Item->SItemCategoryGUID = SItemCategoryGUID;
                          Item->MItemGUID = MItemGUID;
                          JRV_EditResultList Result;
-                         UpsertCATSItem(*FRequest, *Item, Result);
+                         // The category was written just before, under this organisation.
+                         UpsertSItemInCategory(*FRequest, *Item, SOrganizationGUID, Result);
                          Assert_MethodResult(Result);
                          SItemGUID = Item->GUID;
                          FPerfUpdateSupplierItem = SecondsSince(Start);
@@ -428,11 +432,12 @@ std::vector<TPriceBreak> UsableBreaks(const TSupplierSourceClass& Record, std::s
 
 } // namespace
 
-bool TSupplierPriceUpdateThread::HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID) {
+bool TSupplierPriceUpdateThread::HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID,
+                                                   std::int32_t& StoredStock) {
     return InContext(Line("HasPricingChanged", "(Rec=%p, ASItemGUID=%s)"),
                      {static_cast<const void*>(&Record), ContextArg(SItemGUID)}, [&] {
                          std::vector<TPriceQuantity> Stored;
-                         if (!Find_LastestSItemPricing(Connection(), SItemGUID, Stored))
+                         if (!Find_LatestSItemSnapshot(Connection(), SItemGUID, StoredStock, Stored))
                              return true;
                          if (static_cast<std::int64_t>(Stored.size()) != Record.UnitPriceCount)
                              return true;
@@ -480,16 +485,29 @@ bool TSupplierPriceUpdateThread::UpdateSupplierItemPriceBreaks(const TSupplierSo
     return InContext(Line("UpdateSupplierItemPriceBreaks", "(Rec=%p, AHistoryItemGUID=%s)"),
                      {static_cast<const void*>(&Record), ContextArg(HistoryGUID)}, [&] {
                          const std::int64_t Start = MonotonicMilliseconds();
+                         // The snapshot was added just before in this transaction, so it holds
+                         // only the breaks added here: a quantity that comes again takes the
+                         // later price in the row added first, without reading what is stored.
+                         std::vector<TOwned<CAT_SItemPricing>> Rows;
                          for (const TPriceBreak& Break : UsableBreaks(Record, FSupplierName)) {
-                             TOwned<CAT_SItemPricing> Pricing = New<CAT_SItemPricing>();
-                             Pricing->SItemHistoryGUID = HistoryGUID;
-                             Pricing->BreakQuantity = Break.Quantity;
-                             Pricing->Price = Break.Price;
-                             JRV_EditResultList Result;
-                             UpsertSItemPricing(*FRequest, *Pricing, Result);
-                             Assert_MethodResult(Result);
+                             auto Same = std::find_if(Rows.begin(), Rows.end(), [&](const auto& Row) {
+                                 return Row->BreakQuantity == Break.Quantity;
+                             });
+                             if (Same != Rows.end()) {
+                                 (*Same)->Price = Break.Price;
+                             } else {
+                                 Rows.push_back(New<CAT_SItemPricing>());
+                                 Rows.back()->SItemHistoryGUID = HistoryGUID;
+                                 Rows.back()->BreakQuantity = Break.Quantity;
+                                 Rows.back()->Price = Break.Price;
+                             }
                              Logger().Debug("......Quantity : " + std::to_string(Break.Quantity) +
                                             " Price : " + Break.Text);
+                         }
+                         for (const TOwned<CAT_SItemPricing>& Row : Rows) {
+                             JRV_EditResultList Result;
+                             AddGUIDBasedItem(*FRequest, *Row, Result);
+                             Assert_MethodResult(Result);
                          }
                          FPerfUpdateSupplierItemPriceBreaks = SecondsSince(Start);
                          return true;

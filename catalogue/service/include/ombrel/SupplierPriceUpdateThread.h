@@ -86,10 +86,14 @@ private:
     // Adds the update-history rows this supplier lacks; false when that failed.
     bool SeedMissingUpdateHistory();
     bool ProcessRecord(const CAT_MItem& Item, const TSupplierSourceClass& Record);
-    bool UpdateSupplierCategory(const TSupplierSourceClass& Record, std::string& SItemCategoryGUID);
+    // The category of the record's organisation; its GUID and the organisation's.
+    bool UpdateSupplierCategory(const TSupplierSourceClass& Record, std::string& SItemCategoryGUID,
+                                std::string& SOrganizationGUID);
     bool UpdateSupplierItem(const TSupplierSourceClass& Record, std::string_view MItemGUID, std::string& SItemGUID,
-                            std::string_view SItemCategoryGUID);
-    bool HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID);
+                            std::string_view SItemCategoryGUID, std::string_view SOrganizationGUID);
+    // Whether the breaks differ from the latest snapshot's (true without one); StoredStock is
+    // the latest snapshot's stock.
+    bool HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID, std::int32_t& StoredStock);
     bool UpdateSupplierItemHistoryLog(const TSupplierSourceClass& Record, std::string_view SItemGUID,
                                       std::string& HistoryGUID);
     bool UpdateSupplierItemPriceBreaks(const TSupplierSourceClass& Record, std::string_view HistoryGUID);
