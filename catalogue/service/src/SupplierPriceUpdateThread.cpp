@@ -26,7 +26,9 @@
 #include <ole/bstr.h>
 #include <ole/guid.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <unordered_set>
 
 namespace ombrel {
@@ -40,6 +42,13 @@ constexpr std::string_view cContext = "_UpdateThread.TSupplierPriceUpdateThread.
 
 std::string Line(std::string_view Operation, std::string_view Arguments) {
     return std::string(cContext) + std::string(Operation) + std::string(Arguments);
+}
+
+// Runs Body under the context line of the item's processing.
+template <class Body>
+auto InItemContext(const CAT_MItem& Item, Body&& Run) {
+    return InContext(Line("ProcessManufacturerItem", "(AMItem=%p)"), {static_cast<const void*>(&Item)},
+                     std::forward<Body>(Run));
 }
 
 // Raises the result's message when the edit failed.
@@ -166,6 +175,9 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
                     }
                     if (Written)
                         CheckHistoryCleanUp();
+                    // The item is committed and no lock of the database is held: request
+                    // threads waiting for one go first.
+                    std::this_thread::yield();
                 }
             } catch (...) {
                 Items.Clear();
@@ -179,13 +191,15 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
 }
 
 bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item) {
-    // Upserts that find their rows unchanged write nothing; what the item does write (rows,
-    // snapshot, breaks, refresh date) costs one commit.
+    // The supplier is asked before the transaction starts, so that the transaction lasts only
+    // as long as the item's writes. Upserts that find their rows unchanged write nothing; what
+    // the item does write (rows, snapshot, breaks, refresh date) costs one commit.
+    const TItemResults Results = SearchManufacturerItem(Item);
     TDataConnection_Abstract& Database = Connection();
     for (std::int32_t Attempt = 0;; ++Attempt) {
         Database.StartTransaction();
         try {
-            const bool Written = ProcessManufacturerItem(Item);
+            const bool Written = WriteItemResults(Item, Results);
             UpdateRefreshDate(Item, LocalNow());
             Database.CommitTransaction();
             return Written;
@@ -219,28 +233,34 @@ bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
         if (MItemGUIDs.empty())
             return true;
         const TDateTime Seeded = LocalNow() - FSettings.SeedingAgeDays;
-        _JRV_ObjectList Rows(CAT_MItemUpdateHistory::StaticClass(), true);
-        for (const std::string& MItemGUID : MItemGUIDs) {
-            TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
-            Row->SupplierGUID = FSupplierGUID;
-            Row->MItemGUID = MItemGUID;
-            Row->RefreshDate = Seeded;
-            Rows.Add(Row.release());
+        // A batch per transaction, so that no transaction lasts the whole seeding; the rows of a
+        // batch that failed are seeded by a later pass.
+        const std::size_t Batch = static_cast<std::size_t>(std::max(FSettings.BatchSize, 1));
+        for (std::size_t First = 0; First < MItemGUIDs.size(); First += Batch) {
+            _JRV_ObjectList Rows(CAT_MItemUpdateHistory::StaticClass(), true);
+            for (std::size_t I = First; I < std::min(First + Batch, MItemGUIDs.size()); ++I) {
+                TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
+                Row->SupplierGUID = FSupplierGUID;
+                Row->MItemGUID = MItemGUIDs[I];
+                Row->RefreshDate = Seeded;
+                Rows.Add(Row.release());
+            }
+            JRV_EditResultList Result;
+            Connection().StartTransaction();
+            try {
+                AddImplementation(CAT_MItemUpdateHistory::StaticClass(), *FRequest, Rows, Result);
+            } catch (...) {
+                Connection().RollbackTransaction();
+                throw;
+            }
+            if (!Result.Success) {
+                Connection().RollbackTransaction();
+                Logger().Error("%s -> Update history not seeded: %s", {FSupplierName, Result.Message});
+                return false;
+            }
+            Connection().CommitTransaction();
+            std::this_thread::yield();
         }
-        JRV_EditResultList Result;
-        Connection().StartTransaction();
-        try {
-            AddImplementation(CAT_MItemUpdateHistory::StaticClass(), *FRequest, Rows, Result);
-        } catch (...) {
-            Connection().RollbackTransaction();
-            throw;
-        }
-        if (!Result.Success) {
-            Connection().RollbackTransaction();
-            Logger().Error("%s -> Update history not seeded: %s", {FSupplierName, Result.Message});
-            return false;
-        }
-        Connection().CommitTransaction();
         return true;
     } catch (const std::exception& E) {
         Logger().Error(E, FSupplierName + " -> Update history not seeded");
@@ -249,18 +269,22 @@ bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
 }
 
 bool TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) {
-    return InContext(Line("ProcessManufacturerItem", "(AMItem=%p)"), {static_cast<const void*>(&Item)}, [&] {
+    return WriteItemResults(Item, SearchManufacturerItem(Item));
+}
+
+TSupplierPriceUpdateThread::TItemResults TSupplierPriceUpdateThread::SearchManufacturerItem(const CAT_MItem& Item) {
+    return InItemContext(Item, [&] {
         FPerfUpdateSupplierCategory = FPerfUpdateSupplierItem = FPerfUpdateSupplierItemHistoryLog = 0;
         FPerfUpdateSupplierItemPriceBreaks = FPerfSearchByMyKeyword = 0;
         FPerfSupplierInfoCount = 0;
-        bool Found = false, Written = false;
-        const std::int64_t Start = MonotonicMilliseconds();
+        TItemResults Matching;
+        Matching.Start = MonotonicMilliseconds();
         TSupplierResultListOwner Results = [&] {
             TSupplierCallMark Mark(FSupplierGUID, FSupplierName);
             return TSupplierResultListOwner::SearchByManufacturePartNumber(SupplierSystem(), FSupplierManager.Handle(),
                                                                            Item.SKU);
         }();
-        FPerfSearchByMyKeyword = SecondsSince(Start);
+        FPerfSearchByMyKeyword = SecondsSince(Matching.Start);
         while (const TSupplierSourceRecord* Raw = Results.Next()) {
             ++FPerfSupplierInfoCount;
             if (Terminated())
@@ -268,34 +292,43 @@ bool TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) 
             // Suppliers answer with every part beginning with the SKU: only the item itself counts.
             const std::string PartNumber = ole::Utf16ToUtf8(
                 std::u16string_view(Raw->ManufacturerPartNumber, ::SysStringLen(Raw->ManufacturerPartNumber)));
-            if (!IsSamePartNumber(PartNumber, Item.SKU))
-                continue;
-            Found = true;
-            TOwned<TSupplierSourceClass> Record = TSupplierSourceClass::CreateFromRecord(*Raw);
+            if (IsSamePartNumber(PartNumber, Item.SKU))
+                Matching.Records.push_back(TSupplierSourceClass::CreateFromRecord(*Raw));
+        }
+        Results.Finalize();
+        return Matching;
+    });
+}
+
+bool TSupplierPriceUpdateThread::WriteItemResults(const CAT_MItem& Item, const TItemResults& Results) {
+    return InItemContext(Item, [&] {
+        bool Written = false;
+        for (const TOwned<TSupplierSourceClass>& Record : Results.Records) {
+            if (Terminated())
+                break;
             if (!ProcessRecord(Item, *Record))
                 continue;
             Written = true;
             Logger().Debug("%s -> Updated in %.2fc (KeyWord=%.2f, Category=%.2f, Item=%.2f, History=%.2f, "
                            "Price=%.2f, Count=%d, Currency=%s)  %s",
-                           {FSupplierName, SecondsSince(Start), FPerfSearchByMyKeyword, FPerfUpdateSupplierCategory,
-                            FPerfUpdateSupplierItem, FPerfUpdateSupplierItemHistoryLog,
+                           {FSupplierName, SecondsSince(Results.Start), FPerfSearchByMyKeyword,
+                            FPerfUpdateSupplierCategory, FPerfUpdateSupplierItem, FPerfUpdateSupplierItemHistoryLog,
                             FPerfUpdateSupplierItemPriceBreaks, FPerfSupplierInfoCount, Record->Currency, Item.SKU});
         }
-        if (!Found)
+        if (Results.Records.empty())
             Logger().Debug("%s -> Items not found (MFN: %s)", {FSupplierName, Item.SKU});
-        Results.Finalize();
         return Written;
     });
 }
 
 bool TSupplierPriceUpdateThread::ProcessRecord(const CAT_MItem& Item, const TSupplierSourceClass& Record) {
-    std::string SItemCategoryGUID, SItemGUID, HistoryGUID;
-    if (!UpdateSupplierCategory(Record, SItemCategoryGUID))
+    std::string SOrganizationGUID, SItemCategoryGUID, SItemGUID, HistoryGUID;
+    if (!UpdateSupplierCategory(Record, SItemCategoryGUID, SOrganizationGUID))
         return false;
-    if (!UpdateSupplierItem(Record, Item.GUID, SItemGUID, SItemCategoryGUID))
+    if (!UpdateSupplierItem(Record, Item.GUID, SItemGUID, SItemCategoryGUID, SOrganizationGUID))
         return false;
-    if (!HasPricingChanged(Record, SItemGUID) &&
-        !IsItemQuantityChanged(Connection(), SItemGUID, Record.QuantityInStock))
+    std::int32_t StoredStock = 0;
+    if (!HasPricingChanged(Record, SItemGUID, StoredStock) && StoredStock == Record.QuantityInStock)
         return false;
     // The snapshot and its breaks are written together: never a snapshot without its prices,
     // and one commit for the lot.
@@ -327,7 +360,8 @@ TSupplier* TSupplierPriceUpdateThread::FindSupplierByName(std::string_view Name)
 }
 
 bool TSupplierPriceUpdateThread::UpdateSupplierCategory(const TSupplierSourceClass& Record,
-                                                        std::string& SItemCategoryGUID) {
+                                                        std::string& SItemCategoryGUID,
+                                                        std::string& SOrganizationGUID) {
     return InContext(Line("UpdateSupplierCategory", "(Rec=%p, ASItemCategoryGUID=%s)"),
                      {static_cast<const void*>(&Record), ContextArg(SItemCategoryGUID)}, [&] {
                          const std::int64_t Start = MonotonicMilliseconds();
@@ -347,13 +381,15 @@ bool TSupplierPriceUpdateThread::UpdateSupplierCategory(const TSupplierSourceCla
                          UpsertSItemCategory(*FRequest, *Item, Result);
                          SItemCategoryGUID = Item->GUID;
                          Assert_MethodResult(Result);
+                         SOrganizationGUID = Organization->GUID;
                          FPerfUpdateSupplierCategory = SecondsSince(Start);
                          return true;
                      });
 }
 
 bool TSupplierPriceUpdateThread::UpdateSupplierItem(const TSupplierSourceClass& Record, std::string_view MItemGUID,
-                                                    std::string& SItemGUID, std::string_view SItemCategoryGUID) {
+                                                    std::string& SItemGUID, std::string_view SItemCategoryGUID,
+                                                    std::string_view SOrganizationGUID) {
     return InContext(Line("UpdateSupplierItem", "(Rec=%p, AMItemGUID=%s, ASItemCategoryGUID=%s, ASItemGUID=%s)"),
                      {static_cast<const void*>(&Record), ContextArg(MItemGUID), ContextArg(SItemCategoryGUID),
                       ContextArg(SItemGUID)},
@@ -368,7 +404,8 @@ bool TSupplierPriceUpdateThread::UpdateSupplierItem(const TSupplierSourceClass& 
                          Item->SItemCategoryGUID = SItemCategoryGUID;
                          Item->MItemGUID = MItemGUID;
                          JRV_EditResultList Result;
-                         UpsertCATSItem(*FRequest, *Item, Result);
+                         // The category was written just before, under this organisation.
+                         UpsertSItemInCategory(*FRequest, *Item, SOrganizationGUID, Result);
                          Assert_MethodResult(Result);
                          SItemGUID = Item->GUID;
                          FPerfUpdateSupplierItem = SecondsSince(Start);
@@ -395,11 +432,12 @@ std::vector<TPriceBreak> UsableBreaks(const TSupplierSourceClass& Record, std::s
 
 } // namespace
 
-bool TSupplierPriceUpdateThread::HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID) {
+bool TSupplierPriceUpdateThread::HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID,
+                                                   std::int32_t& StoredStock) {
     return InContext(Line("HasPricingChanged", "(Rec=%p, ASItemGUID=%s)"),
                      {static_cast<const void*>(&Record), ContextArg(SItemGUID)}, [&] {
                          std::vector<TPriceQuantity> Stored;
-                         if (!Find_LastestSItemPricing(Connection(), SItemGUID, Stored))
+                         if (!Find_LatestSItemSnapshot(Connection(), SItemGUID, StoredStock, Stored))
                              return true;
                          if (static_cast<std::int64_t>(Stored.size()) != Record.UnitPriceCount)
                              return true;
@@ -447,16 +485,29 @@ bool TSupplierPriceUpdateThread::UpdateSupplierItemPriceBreaks(const TSupplierSo
     return InContext(Line("UpdateSupplierItemPriceBreaks", "(Rec=%p, AHistoryItemGUID=%s)"),
                      {static_cast<const void*>(&Record), ContextArg(HistoryGUID)}, [&] {
                          const std::int64_t Start = MonotonicMilliseconds();
+                         // The snapshot was added just before in this transaction, so it holds
+                         // only the breaks added here: a quantity that comes again takes the
+                         // later price in the row added first, without reading what is stored.
+                         std::vector<TOwned<CAT_SItemPricing>> Rows;
                          for (const TPriceBreak& Break : UsableBreaks(Record, FSupplierName)) {
-                             TOwned<CAT_SItemPricing> Pricing = New<CAT_SItemPricing>();
-                             Pricing->SItemHistoryGUID = HistoryGUID;
-                             Pricing->BreakQuantity = Break.Quantity;
-                             Pricing->Price = Break.Price;
-                             JRV_EditResultList Result;
-                             UpsertSItemPricing(*FRequest, *Pricing, Result);
-                             Assert_MethodResult(Result);
+                             auto Same = std::find_if(Rows.begin(), Rows.end(), [&](const auto& Row) {
+                                 return Row->BreakQuantity == Break.Quantity;
+                             });
+                             if (Same != Rows.end()) {
+                                 (*Same)->Price = Break.Price;
+                             } else {
+                                 Rows.push_back(New<CAT_SItemPricing>());
+                                 Rows.back()->SItemHistoryGUID = HistoryGUID;
+                                 Rows.back()->BreakQuantity = Break.Quantity;
+                                 Rows.back()->Price = Break.Price;
+                             }
                              Logger().Debug("......Quantity : " + std::to_string(Break.Quantity) +
                                             " Price : " + Break.Text);
+                         }
+                         for (const TOwned<CAT_SItemPricing>& Row : Rows) {
+                             JRV_EditResultList Result;
+                             AddGUIDBasedItem(*FRequest, *Row, Result);
+                             Assert_MethodResult(Result);
                          }
                          FPerfUpdateSupplierItemPriceBreaks = SecondsSince(Start);
                          return true;

@@ -175,32 +175,58 @@ void UpsertCATSItem(TActionRequest& Request, CAT_SItem& Item, JRV_EditResultList
     Result.Success = false;
     CAT_SItemCategory Category;
     if (FindImplementation(Request, Item.SItemCategoryGUID, Category, Result))
-        UpsertSItem(Request, Item, Category.SOrganizationGUID, Result);
+        UpsertSItemInCategory(Request, Item, Category.SOrganizationGUID, Result);
 }
+
+namespace {
+
+// Fails Result when a part of the supplier item's key is missing or bad, or names no stored row;
+// the category is not looked up again when the caller has just read it.
+bool BadSItemKey(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID, bool CategoryRead,
+                 JRV_EditResultList& Result) {
+    NilKeyToEmpty(Item.SKU);
+    const bool NoSKU = IsBlank(Item.SKU);
+    if (NoSKU && Missing(SOrganizationGUID, "SItem.SKU and SOrg.GUID can not both be blank", Result))
+        return true;
+    return Missing(Item.SItemCategoryGUID, "SItem.SItemCategoryGUID can not be blank", Result) ||
+           (!NoSKU && Missing(SOrganizationGUID, "SOrganizationGUID can not be blank", Result)) ||
+           Missing(Item.MItemGUID, "SItem.MItemGUID can not be blank", Result) ||
+           BadKey(Item.SKU, "SItem.SKU", Result) ||
+           (!CategoryRead && Orphan(Request, Item.SItemCategoryGUID, CAT_SItemCategory::StaticClass(),
+                                    "SItem.SItemCategoryGUID", Result)) ||
+           Orphan(Request, Item.MItemGUID, CAT_MItem::StaticClass(), "SItem.MItemGUID", Result);
+}
+
+// The supplier item's key: category, SKU (empty when blank) and manufactured item.
+std::string SItemKeyFilter(const CAT_SItem& Item) {
+    return "SItemCategoryGUID = " + QuotedStr(Item.SItemCategoryGUID) +
+           " AND SKU = " + QuotedStr(IsBlank(Item.SKU) ? std::string_view() : Item.SKU) +
+           " AND MItemGUID = " + QuotedStr(Item.MItemGUID);
+}
+
+} // namespace
 
 void UpsertSItem(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID,
                  JRV_EditResultList& Result) {
     Result.Success = false;
-    NilKeyToEmpty(Item.SKU);
-    const bool NoSKU = IsBlank(Item.SKU);
-    if (NoSKU && Missing(SOrganizationGUID, "SItem.SKU and SOrg.GUID can not both be blank", Result))
-        return;
-    if (Missing(Item.SItemCategoryGUID, "SItem.SItemCategoryGUID can not be blank", Result) ||
-        (!NoSKU && Missing(SOrganizationGUID, "SOrganizationGUID can not be blank", Result)) ||
-        Missing(Item.MItemGUID, "SItem.MItemGUID can not be blank", Result) || BadKey(Item.SKU, "SItem.SKU", Result) ||
-        Orphan(Request, Item.SItemCategoryGUID, CAT_SItemCategory::StaticClass(), "SItem.SItemCategoryGUID", Result) ||
-        Orphan(Request, Item.MItemGUID, CAT_MItem::StaticClass(), "SItem.MItemGUID", Result))
+    if (BadSItemKey(Request, Item, SOrganizationGUID, false, Result))
         return;
     std::string Found;
-    if (FindSItem_By_SKUAndSOrgAndMItem(Request, Item.MItemGUID, NoSKU ? std::string_view() : Item.SKU, Found,
-                                        Item.SItemCategoryGUID, SOrganizationGUID))
+    if (FindSItem_By_SKUAndSOrgAndMItem(Request, Item.MItemGUID, IsBlank(Item.SKU) ? std::string_view() : Item.SKU,
+                                        Found, Item.SItemCategoryGUID, SOrganizationGUID))
         UpsertGUIDBasedItem(Request, Item, "GUID=" + QuotedStr(Found), true, Result);
     else
-        UpsertGUIDBasedItem(Request, Item,
-                            "SItemCategoryGUID = " + QuotedStr(Item.SItemCategoryGUID) +
-                                " AND SKU = " + QuotedStr(NoSKU ? std::string_view() : Item.SKU) +
-                                " AND MItemGUID = " + QuotedStr(Item.MItemGUID),
-                            true, Result);
+        UpsertGUIDBasedItem(Request, Item, SItemKeyFilter(Item), true, Result);
+}
+
+void UpsertSItemInCategory(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID,
+                           JRV_EditResultList& Result) {
+    Result.Success = false;
+    if (BadSItemKey(Request, Item, SOrganizationGUID, true, Result))
+        return;
+    // The key is unique, and the category is the organisation's: the row of the key is the one
+    // the search by SKU, organisation and item would find.
+    UpsertGUIDBasedItem(Request, Item, SItemKeyFilter(Item), true, Result);
 }
 
 void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_EditResultList& Result) {

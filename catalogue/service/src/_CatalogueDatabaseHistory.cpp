@@ -85,6 +85,24 @@ bool IsItemQuantityChanged(TDataConnection_Abstract& Connection, std::string_vie
     return !Query->EOF_() && Query->FieldByName("Result").GetProperty_AsInteger() != Quantity;
 }
 
+bool Find_LatestSItemSnapshot(TDataConnection_Abstract& Connection, std::string_view SItemGUID, std::int32_t& Stock,
+                              std::vector<TPriceQuantity>& Prices) {
+    auto Query = OpenBySItem(SQLConnection(Connection),
+                             "SELECT O.AvailableQuantity, P.BreakQuantity, P.Price FROM CAT_SItemHistoryOptimization O "
+                             "LEFT JOIN CAT_SItemPricing P ON P.SItemHistoryGUID = O.HistoryGUID WHERE O.SItemGUID = "
+                             ":SItemGUID",
+                             "SItemGUID", SItemGUID);
+    if (Query->EOF_())
+        return false;
+    Stock = Query->FieldByName("AvailableQuantity").GetProperty_AsInteger();
+    // A snapshot without breaks is one row without a break.
+    for (; !Query->EOF_(); Query->Next())
+        if (!Query->FieldByName("BreakQuantity").GetProperty_IsNull())
+            Prices.push_back({Query->FieldByName("Price").GetProperty_AsFloat(),
+                              Query->FieldByName("BreakQuantity").GetProperty_AsInteger()});
+    return true;
+}
+
 void CleanUpHistory(TDataConnection_Abstract& Connection) {
     TDataConnection_AbstractDB& DB = SQLConnection(Connection);
     // A delete that loses a deadlock to a writer outside any transaction is run again.

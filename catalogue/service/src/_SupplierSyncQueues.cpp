@@ -1,7 +1,11 @@
 #include <ombrel/_SupplierSyncQueues.h>
 
 #include <ombrel/_API_WebMethodEndpoints.h>
+#include <ombrel/FacadeNumbers.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
+
+#include <algorithm>
+#include <exception>
 
 namespace ombrel {
 
@@ -49,15 +53,58 @@ std::optional<TJSONObject> GetItemsForSync_JSON(TJSONServer& Server) {
 
 } // namespace
 
+std::string TSupplierQueues::GuessCursor(std::uint64_t Call) const {
+    if (Call == FSettled)
+        return InputCursor;
+    // Every call still reading before this one is taken to return a full page.
+    const std::int64_t Offset = std::max<std::int64_t>(StrToIntDef(InputCursor, 0), 0) +
+                                static_cast<std::int64_t>(Call - FSettled) * cPageSize_GetImplementation;
+    return std::to_string(Offset);
+}
+
 void TSupplierQueues::GetItems(TActionRequest& Request, JRV_GetResult& Result, _CAT_MItemList& Items,
                                std::string_view) {
-    std::lock_guard Lock(FLock);
-    // Whatever ends the call early starts the next walk at the first page.
-    std::string Cursor = std::move(InputCursor);
-    InputCursor.clear();
-    GetImplementation(CAT_MItem::StaticClass(), Request, Cursor, Result, Items, cWalkOrder);
-    if (Result.Success && Items.Count() > 0)
-        InputCursor = Result.OutputCursor;
+    std::uint64_t Call = 0;
+    std::string Cursor;
+    {
+        std::lock_guard Lock(FLock);
+        Call = FNextCall++;
+        Cursor = GuessCursor(Call);
+    }
+    _CAT_MItemList Page(CAT_MItem::StaticClass(), true);
+    std::exception_ptr Failure;
+    const auto Read = [&] {
+        Page.Clear();
+        Failure = nullptr;
+        try {
+            GetImplementation(CAT_MItem::StaticClass(), Request, Cursor, Result, Page, cWalkOrder);
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+    };
+    Read();
+    {
+        std::unique_lock Lock(FLock);
+        FSettledChanged.wait(Lock, [&] { return FSettled == Call; });
+        // A call before this one ended the walk: the page guessed is not this call's. The cursor
+        // stays as it is while this call reads again, as only the call due to settle moves it.
+        if (Cursor != InputCursor) {
+            Cursor = InputCursor;
+            Lock.unlock();
+            Read();
+            Lock.lock();
+        }
+        // Whatever ends the call early starts the next walk at the first page.
+        InputCursor = !Failure && Result.Success && Page.Count() > 0 ? Result.OutputCursor : std::string();
+        ++FSettled;
+    }
+    FSettledChanged.notify_all();
+    if (Failure)
+        std::rethrow_exception(Failure);
+    for (std::int32_t I = 0; I < Page.Count(); ++I) {
+        Items.Add(Page.GetItems(I));
+        Page.SetItems(I, nullptr);
+    }
 }
 
 TSupplierQueues& SupplierQueues() {

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include <ombrel/Clock.h>
 #include <ombrel/FrameworkUtils.h>
@@ -680,6 +682,9 @@ void LatestSnapshotsAndCleanUp(const TDataSource_AbstractDB& Source) {
     EXPECT_FALSE(Find_LatestSItemHistoryGUID(Connection, SItems[0], Latest));
     EXPECT_FALSE(Find_LastestSItemPricing(Connection, SItems[0], Prices));
     EXPECT_FALSE(IsItemQuantityChanged(Connection, SItems[0], 5)) << "an item without snapshot";
+    std::int32_t Stock = -1;
+    EXPECT_FALSE(Find_LatestSItemSnapshot(Connection, SItems[0], Stock, Prices));
+    EXPECT_TRUE(Prices.empty());
 
     std::string Newest;
     for (int Round = 1; Round <= 3; ++Round)
@@ -697,6 +702,34 @@ void LatestSnapshotsAndCleanUp(const TDataSource_AbstractDB& Source) {
     EXPECT_NEAR(Sum, 3 * 4.5, 1e-9);
     EXPECT_FALSE(IsItemQuantityChanged(Connection, SItems[1], 30));
     EXPECT_TRUE(IsItemQuantityChanged(Connection, SItems[1], 29));
+    // The snapshot read in one statement answers as the reads one by one.
+    std::vector<TPriceQuantity> Snapshot;
+    ASSERT_TRUE(Find_LatestSItemSnapshot(Connection, SItems[1], Stock, Snapshot));
+    EXPECT_EQ(Stock, 30);
+    const auto Pairs = [](const std::vector<TPriceQuantity>& Breaks) {
+        std::multiset<std::pair<std::int32_t, double>> Out;
+        for (const TPriceQuantity& P : Breaks)
+            Out.insert({P.BreakQuantity, P.Price});
+        return Out;
+    };
+    EXPECT_EQ(Pairs(Snapshot), Pairs(Prices));
+    {
+        // A snapshot without breaks.
+        const std::string Bare = GenerateObjectGUID();
+        CAT_SItemHistory History;
+        History.SItemGUID = Bare;
+        History.AvailableQuantity = 4;
+        History.Currency = "EUR";
+        JRV_EditResultList Result;
+        UpsertSItemHistory(*Request, History, Result);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+        Snapshot.clear();
+        ASSERT_TRUE(Find_LatestSItemSnapshot(Connection, Bare, Stock, Snapshot));
+        EXPECT_EQ(Stock, 4);
+        EXPECT_TRUE(Snapshot.empty());
+        Run(Source, "delete from CAT_SItemHistoryOptimization where SItemGUID = " + QuotedStr(Bare));
+        Run(Source, "delete from CAT_SItemHistory where SItemGUID = " + QuotedStr(Bare));
+    }
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItemHistoryOptimization where Currency = 'EUR' and "
                               "AvailableQuantity = 30"),
               2);

@@ -184,6 +184,8 @@ void RefreshWritesWhatMatchingResultsBring(const TDataSource_AbstractDB& Source)
     TFakeRow Negative = Row("Acme Org", "TL072", "ACM-TL072-NEG", {"3.00"}, {1});
     Negative.UnitPriceCount = -1;
     Fake.AddRow("Acme", Negative);
+    // A quantity twice: one break, at the later price.
+    Fake.AddRow("Acme", Row("Acme Org", "TL072", "ACM-TL072-TWICE", {"2.00", "1.80", "1.70"}, {1, 10, 10}));
 
     const TDateTime Before = LocalNow();
     {
@@ -197,7 +199,7 @@ void RefreshWritesWhatMatchingResultsBring(const TDataSource_AbstractDB& Source)
     EXPECT_EQ(std::multiset<std::string>(Searched.begin(), Searched.end()),
               (std::multiset<std::string>{"LM358", "NE555", "TL072"}));
 
-    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 6);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 7);
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE MItemGUID = '" + LM358 +
                               "' AND SKU IN ('ACM-LM358', 'ACM-LM358-LC')"),
               2);
@@ -207,13 +209,19 @@ void RefreshWritesWhatMatchingResultsBring(const TDataSource_AbstractDB& Source)
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem S JOIN CAT_SItemCategory C ON C.GUID = "
                               "S.SItemCategoryGUID WHERE S.SKU = 'OB-555' AND C.Name = 'O''Brien Parts'"),
               1);
-    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemHistory"), 6);
-    // LM358: 1.25 and 1e308; the others one break each; the negative count writes none.
-    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing"), 6);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemHistory"), 7);
+    // LM358: 1.25 and 1e308; the quantity twice: two breaks; the others one break each; the
+    // negative count writes none.
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing"), 8);
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE BreakQuantity = 1 AND Price = 1.25"), 1);
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE BreakQuantity = 10000 AND Price > 1e307"),
               1);
-    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE BreakQuantity IN (10, 100, 1000, 5000)"), 0);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE BreakQuantity IN (100, 1000, 5000)"), 0);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing P JOIN CAT_SItemHistory H ON H.GUID = "
+                              "P.SItemHistoryGUID JOIN CAT_SItem S ON S.GUID = H.SItemGUID WHERE S.SKU = "
+                              "'ACM-TL072-TWICE' AND ((P.BreakQuantity = 1 AND P.Price = 2) OR (P.BreakQuantity = 10 "
+                              "AND P.Price = 1.7))"),
+              2);
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItemPricing WHERE Price = 0.25"), 0);
 
     for (const std::string& Item : {LM358, NE555, TL072}) {
@@ -567,9 +575,6 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
     TFakeSupplierSystemInstallation Installed(Fake);
     TPriceRefreshSettings Short = Settings();
     Short.WakeupIntervalMilliseconds = 20;
-    // At nice 19 on a busy machine a refresh thread holding the embedded engine's lock starves
-    // the test thread for minutes.
-    Short.LowestPriority = false;
     {
         TUpdateThreadManager Manager(Short);
         Manager.LoadSupplierPlugins(Folder.string() + "/");
@@ -591,6 +596,66 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
     // Freed: every thread stopped, every manager and list finalized.
     EXPECT_EQ(Fake.OpenHandles(), 0u);
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_MItemUpdateHistory WHERE MItemGUID = '" + Item + "'"), 4);
+}
+
+void RequestsAreAnsweredWhileRefreshThreadsRun(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    const std::vector<std::string> Brands = {"Acme", "Bolt"};
+    std::vector<std::string> Suppliers;
+    for (const std::string& Brand : Brands) {
+        Suppliers.push_back(Catalogue.Supplier(Brand));
+        Catalogue.Organization(Brand + " Org");
+    }
+    TFakeSupplierSystem Fake;
+    for (const std::string& Brand : Brands)
+        Fake.AddBrand("/suppliers/Supplier_" + Brand + ".so", Brand);
+    constexpr int cItems = 50;
+    for (int I = 0; I < cItems; ++I) {
+        const std::string SKU = "PART" + std::to_string(I);
+        Catalogue.Item(SKU, Suppliers);
+        for (const std::string& Brand : Brands)
+            Fake.AddRow(Brand, Row(Brand + " Org", SKU, Brand + "-" + SKU, {"1.50", "1.20"}, {1, 10}));
+    }
+    TFakeSupplierSystemInstallation Installed(Fake);
+    const std::string Due = "SELECT COUNT(*) FROM CAT_MItemUpdateHistory WHERE RefreshDate < '" +
+                            FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow() - 1) + "'";
+    // Refresh threads at their own lowest priority, beside requests of a normal thread that come
+    // every 20 ms, read what the threads write and write rows of their own. No request waits for
+    // a pass to end: the worst one stays far below the time of the passes on a busy machine.
+    std::vector<std::unique_ptr<TSupplierPriceUpdateThread>> Threads;
+    for (std::size_t B = 0; B < Brands.size(); ++B)
+        Threads.push_back(std::make_unique<TSupplierPriceUpdateThread>(
+            Suppliers[B], "/suppliers/Supplier_" + Brands[B] + ".so", Brands[B], Settings()));
+    for (const auto& Thread : Threads)
+        Thread->Resume();
+    using TClock = std::chrono::steady_clock;
+    const auto Deadline = TClock::now() + std::chrono::minutes(5);
+    TClock::duration Worst{};
+    int Requests = 0;
+    const auto Timed = [&](const auto& Request) {
+        const auto Start = TClock::now();
+        Request();
+        Worst = std::max(Worst, TClock::now() - Start);
+        ++Requests;
+    };
+    int Left = cItems * static_cast<int>(Brands.size());
+    while (Left > 0 && TClock::now() < Deadline) {
+        Timed([&] { Left = Catalogue.Count(Due); });
+        Timed([&] {
+            auto Request = InternalRequest();
+            _JRV_ObjectList Page(CAT_SItem::StaticClass(), true);
+            JRV_GetResult Result;
+            GetImplementation(CAT_SItem::StaticClass(), *Request, "", Result, Page, "");
+            EXPECT_TRUE(Result.Success) << Result.Message;
+        });
+        Timed([&] { Catalogue.Organization("Request Org " + std::to_string(Requests)); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Threads.clear();
+    EXPECT_EQ(Left, 0);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), cItems * static_cast<int>(Brands.size()));
+    EXPECT_GT(Requests, 3);
+    EXPECT_LT(Worst, std::chrono::seconds(30)) << Requests << " requests";
 }
 
 } // namespace ombrel::test

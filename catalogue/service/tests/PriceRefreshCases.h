@@ -33,5 +33,8 @@ void OneItemProcessorPricesFromEverySupplier(const TDataSource_AbstractDB& Sourc
 // The update manager registers every brand, disabled ones too, each with its thread, path and
 // supplier row; refresh threads of several suppliers run at once and stop together.
 void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& Source);
+// Requests of a normal thread are answered in bounded time while refresh threads at the lowest
+// priority run their passes.
+void RequestsAreAnsweredWhileRefreshThreadsRun(const TDataSource_AbstractDB& Source);
 
 } // namespace ombrel::test

@@ -52,6 +52,9 @@ TEST_F(PriceRefreshFirebird, OneItemProcessorPricesFromEverySupplier) {
 TEST_F(PriceRefreshFirebird, ManagerRegistersEveryBrandAndStopsItsThreads) {
     test::ManagerRegistersEveryBrandAndStopsItsThreads(*DataSource);
 }
+TEST_F(PriceRefreshFirebird, RequestsAreAnsweredWhileRefreshThreadsRun) {
+    test::RequestsAreAnsweredWhileRefreshThreadsRun(*DataSource);
+}
 
 } // namespace
 } // namespace ombrel

@@ -1,9 +1,12 @@
 // The shared sync cursor over an embedded Firebird catalogue: the pages of one walk, its restart
-// after a short page, an empty page or a failure, and callers on several threads splitting one
-// walk between them.
+// after a short page, an empty page or a failure, and callers on several threads splitting the
+// walks between them, across the end of a walk too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <latch>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -120,26 +123,63 @@ TEST_F(SupplierSyncQueue, AFailedGetStartsTheWalkAgain) {
     EXPECT_EQ(Next().GUIDs, First.GUIDs);
 }
 
-TEST_F(SupplierSyncQueue, CallersOnSeveralThreadsReceiveEveryItemOfAWalkOnce) {
-    constexpr int cThreads = 6;
-    AddItems(2900); // pages 500 x 5 and 400: one walk is six calls
-    std::vector<TPage> Pages(cThreads);
-    std::vector<std::thread> Callers;
-    for (int T = 0; T < cThreads; ++T)
-        Callers.emplace_back([&Pages, T] { Pages[T] = Next("caller " + std::to_string(T)); });
-    for (std::thread& Caller : Callers)
-        Caller.join();
-    std::multiset<std::string> Received;
-    for (const TPage& Page : Pages) {
-        EXPECT_TRUE(Page.Success);
-        Received.insert(Page.GUIDs.begin(), Page.GUIDs.end());
+TEST_F(SupplierSyncQueue, CallersOnSeveralThreadsSplitTheWalksAsCallsOneAfterAnotherWould) {
+    // Callers that start together read their pages at once; those that read beyond the end of a
+    // walk read again from its start. Together they receive what the same number of calls one
+    // after another would: the same pages, each item as often.
+    const struct {
+        int Items;
+        int Callers;
+    } Cases[] = {{2900, 6}, {1200, 8}, {1000, 7}, {3, 5}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::to_string(Case.Items) + " items, " + std::to_string(Case.Callers) + " callers");
+        test::Run(*Source, "delete from CAT_MItem");
+        AddItems(Case.Items);
+        // The walk of calls one after another: page sizes and how often each item comes.
+        std::vector<std::size_t> Expected;
+        std::map<int, int> Times;
+        int Offset = 0;
+        for (int C = 0; C <= Case.Callers; ++C) {
+            const int Size = std::clamp(Case.Items - Offset, 0, 500);
+            if (C < Case.Callers)
+                for (int I = Offset; I < Offset + Size; ++I)
+                    ++Times[I];
+            Expected.push_back(static_cast<std::size_t>(Size));
+            Offset = Size == 500 ? Offset + 500 : 0;
+        }
+        const std::size_t NextSize = Expected.back();
+        Expected.pop_back();
+        std::vector<TPage> Pages(static_cast<std::size_t>(Case.Callers));
+        std::latch Start(Case.Callers);
+        std::vector<std::thread> Callers;
+        for (int T = 0; T < Case.Callers; ++T)
+            Callers.emplace_back([&Pages, &Start, T] {
+                Start.arrive_and_wait();
+                Pages[static_cast<std::size_t>(T)] = Next("caller " + std::to_string(T));
+            });
+        for (std::thread& Caller : Callers)
+            Caller.join();
+        std::map<std::string, int> Received;
+        for (const TPage& Page : Pages) {
+            EXPECT_TRUE(Page.Success);
+            for (const std::string& GUID : Page.GUIDs)
+                ++Received[GUID];
+        }
+        std::map<std::string, int> ExpectedTimes;
+        for (const auto& [Index, Count] : Times) {
+            char GUID[40];
+            std::snprintf(GUID, sizeof GUID, "{%036d}", Index);
+            ExpectedTimes[GUID] = Count;
+        }
+        EXPECT_EQ(Received, ExpectedTimes);
+        std::vector<std::size_t> Sizes = SupplierSyncQueue::Sizes(Pages);
+        std::sort(Sizes.begin(), Sizes.end());
+        std::sort(Expected.begin(), Expected.end());
+        EXPECT_EQ(Sizes, Expected);
+        EXPECT_EQ(Next().GUIDs.size(), NextSize); // the walk goes on where the calls left it
+        while (Next().GUIDs.size() == 500)
+            ;
     }
-    EXPECT_EQ(Received.size(), 2900u);
-    EXPECT_EQ(std::set<std::string>(Received.begin(), Received.end()).size(), 2900u);
-    std::vector<std::size_t> Sizes = SupplierSyncQueue::Sizes(Pages);
-    std::sort(Sizes.begin(), Sizes.end());
-    EXPECT_EQ(Sizes, (std::vector<std::size_t>{400, 500, 500, 500, 500, 500}));
-    EXPECT_EQ(Next().GUIDs.size(), 500u); // the walk starts again
 }
 
 } // namespace

@@ -16,9 +16,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <ombrel/CAT_Records.h>
 #include <ombrel/PriceRefreshSettings.h>
+#include <ombrel/SupplierSourceClass.h>
 #include <ombrel/SupplierSystemOwners.h>
 #include <ombrel/_BackgroundThread.h>
 #include <ombrel/_SupplierList.h>
@@ -27,7 +29,6 @@ namespace ombrel {
 
 class TActionRequest;
 class TDataConnection_Abstract;
-class TSupplierSourceClass;
 
 class TSupplierPriceUpdateThread : public TBackgroundThread {
 public:
@@ -69,16 +70,30 @@ protected:
 
 private:
     void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds);
-    // Refreshes one due item and moves its refresh date to now, all in one transaction; a
-    // deadlock runs the item again. Whether a snapshot was written.
+    // The results of one item's search that match its SKU, kept so that they are written
+    // after the search has ended, and the time the search started.
+    struct TItemResults {
+        std::vector<TOwned<TSupplierSourceClass>> Records;
+        std::int64_t Start = 0;
+    };
+
+    // Searches the item, then moves its refresh date to now and writes its results in one
+    // transaction; a deadlock runs the writes again. Whether a snapshot was written.
     bool RefreshDueItem(const CAT_MItem& Item);
+    TItemResults SearchManufacturerItem(const CAT_MItem& Item);
+    // Whether a snapshot was written.
+    bool WriteItemResults(const CAT_MItem& Item, const TItemResults& Results);
     // Adds the update-history rows this supplier lacks; false when that failed.
     bool SeedMissingUpdateHistory();
     bool ProcessRecord(const CAT_MItem& Item, const TSupplierSourceClass& Record);
-    bool UpdateSupplierCategory(const TSupplierSourceClass& Record, std::string& SItemCategoryGUID);
+    // The category of the record's organisation; its GUID and the organisation's.
+    bool UpdateSupplierCategory(const TSupplierSourceClass& Record, std::string& SItemCategoryGUID,
+                                std::string& SOrganizationGUID);
     bool UpdateSupplierItem(const TSupplierSourceClass& Record, std::string_view MItemGUID, std::string& SItemGUID,
-                            std::string_view SItemCategoryGUID);
-    bool HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID);
+                            std::string_view SItemCategoryGUID, std::string_view SOrganizationGUID);
+    // Whether the breaks differ from the latest snapshot's (true without one); StoredStock is
+    // the latest snapshot's stock.
+    bool HasPricingChanged(const TSupplierSourceClass& Record, std::string_view SItemGUID, std::int32_t& StoredStock);
     bool UpdateSupplierItemHistoryLog(const TSupplierSourceClass& Record, std::string_view SItemGUID,
                                       std::string& HistoryGUID);
     bool UpdateSupplierItemPriceBreaks(const TSupplierSourceClass& Record, std::string_view HistoryGUID);

@@ -44,6 +44,10 @@ void UpsertCATSItem(TActionRequest& Request, CAT_SItem& Item, JRV_EditResultList
 // Key: SKU, supplier organisation, manufactured item and category.
 void UpsertSItem(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID,
                  JRV_EditResultList& Result);
+// UpsertSItem for an item whose category the caller has just read or written in this request and
+// which belongs to SOrganizationGUID: the category is not looked up again.
+void UpsertSItemInCategory(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID,
+                           JRV_EditResultList& Result);
 // Always adds the snapshot and makes it the supplier item's latest, in one transaction (tried up
 // to three times while it loses a deadlock outside any transaction of the caller); an empty
 // SItemGUID writes nothing.
@@ -143,6 +147,10 @@ bool Find_LastestSItemPricing(TDataConnection_Abstract& Connection, std::string_
                               std::vector<TPriceQuantity>& Prices);
 // False for an item without snapshot; else whether Quantity differs from the latest stock.
 bool IsItemQuantityChanged(TDataConnection_Abstract& Connection, std::string_view SItemGUID, std::int32_t Quantity);
+// The latest snapshot's stock and breaks (appended to Prices) in one statement; false when the
+// item has no latest snapshot.
+bool Find_LatestSItemSnapshot(TDataConnection_Abstract& Connection, std::string_view SItemGUID, std::int32_t& Stock,
+                              std::vector<TPriceQuantity>& Prices);
 // Deletes every snapshot, and its breaks, that is no supplier item's latest; each delete is tried
 // up to three times while it loses a deadlock outside any transaction of the caller.
 void CleanUpHistory(TDataConnection_Abstract& Connection);

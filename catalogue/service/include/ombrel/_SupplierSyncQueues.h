@@ -5,10 +5,15 @@
 // operation "GetItemsForSync_" of the SOAP stub "_SupplierSyncQueues" and as the JSON method
 // "GetItemsForSync".
 //
-// Threads: SupplierQueues() is made once, safely on first use from any thread; GetItems holds
-// its lock for the whole call, database read included, so each call reads the cursor, fetches
-// its page and moves the cursor as one step.
+// Threads: SupplierQueues() is made once, safely on first use from any thread. GetItems may run
+// on many threads at once: the calls are numbered as they come and settle in that order, each
+// taking the cursor its predecessor left, so no two receive the same page and none is skipped.
+// The database is read outside the lock: a call reads the page its unsettled predecessors will
+// leave it if they all return full pages, and reads again, once settled, only when one of them
+// ended the walk.
 
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,8 +31,15 @@ public:
     void GetItems(TActionRequest& Request, JRV_GetResult& Result, _CAT_MItemList& Items, std::string_view SupplierGUID);
 
 private:
+    // The cursor call number Call reads first (FLock held).
+    std::string GuessCursor(std::uint64_t Call) const;
+
     std::mutex FLock;
-    // The offset of the next page in decimal; empty at the start of a walk.
+    std::condition_variable FSettledChanged;
+    // The number the next call takes, and how many calls have settled.
+    std::uint64_t FNextCall = 0;
+    std::uint64_t FSettled = 0;
+    // The offset of the page after the last settled call in decimal; empty at the start of a walk.
     std::string InputCursor;
 };
 
