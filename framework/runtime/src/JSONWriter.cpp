@@ -134,8 +134,16 @@ void TJSONWriter::List(TAbstractList* Lst) {
     BeginList();
     if (Lst) {
         const std::int32_t N = Lst->Count();
-        for (std::int32_t i = 0; i < N; ++i)
+        const std::size_t Start = FOut.size();
+        for (std::int32_t i = 0; i < N; ++i) {
             Lst->WriteItemJSON(i, *this);
+            // Room for the other items at the first one's size and an eighth more, so a long
+            // list grows its text once instead of doubling it again and again.
+            if (i == 0 && N > 1) {
+                const std::size_t Item = FOut.size() - Start;
+                FOut.reserve(FOut.size() + Item * static_cast<std::size_t>(N - 1) * 9 / 8);
+            }
+        }
     }
     EndList();
 }
