@@ -5,7 +5,7 @@
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
 #include <ombrel/HttpServer.h>
-#include <ombrel/JSON.h>
+#include <ombrel/JSONWriter.h>
 #include <ombrel/_yrq_ISClient.h>
 
 #include <optional>
@@ -225,10 +225,10 @@ void WriteAutoLogin(THttpResponse& Response, THttpRequest& Request) {
     DestroyISClient(std::move(Client));
     if (!SignedIn)
         return;
-    TJSONObject AccountJSON;
-    Account->SerializeJSON(AccountJSON);
+    std::string AccountJSON;
+    TJSONWriter(AccountJSON).Object(Account.get());
     WriteLine(Response, "<script type=\"text/javascript\">");
-    WriteLine(Response, "var _$gv_AutoLoginResult = " + JSON::Stringify(AccountJSON) + ";");
+    WriteLine(Response, "var _$gv_AutoLoginResult = " + AccountJSON + ";");
     WriteLine(Response, "</script>");
 }
 
