@@ -1,6 +1,8 @@
 // 500 pricing-detail rows to and from JSON and SOAP XML through the records' field tables,
-// against Boost.JSON on the same values; and 500 supplier-item rows read by the adapter (by
-// column name) against reading the same record set by column index.
+// against Boost.JSON on the same values; the reply of a 500-row GetCAT_MItems page written
+// straight from the records (as the JSON methods write it) against the JSON value tree of the
+// same records written out; and 500 supplier-item rows read by the adapter (by column name)
+// against reading the same record set by column index.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
@@ -10,6 +12,10 @@
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/IniText.h>
 #include <ombrel/JSON.h>
+#include <ombrel/JSONWriter.h>
+#include <ombrel/WebMethodOutputs.h>
+#include <ombrel/_CAT_MItemListUnit.h>
+#include <ombrel/_jrv_API_AbstractObjects.h>
 #include <ombrel/XMLDocument.h>
 #include <ombrel/_jrv_DataSource_MySql.h>
 
@@ -78,8 +84,64 @@ boost::json::array BoostRows(_CAT_PricingDetailList& List) {
 void BM_PricingToJSON(benchmark::State& State) {
     _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
     FillRows(List);
+    std::size_t Bytes = 0;
+    for (auto _ : State) {
+        std::string Text;
+        TJSONWriter(Text).List(&List);
+        Bytes = Text.size();
+        benchmark::DoNotOptimize(Text);
+    }
+    State.counters["bytes"] = static_cast<double>(Bytes);
+}
+
+void BM_PricingToJSON_Tree(benchmark::State& State) {
+    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
+    FillRows(List);
     for (auto _ : State)
         benchmark::DoNotOptimize(JSON::Stringify(TJSONValue(CreateJSONList(&List))));
+}
+
+// A page of GetCAT_MItems as the catalogue reads it: base fields, texts, two date-times, no
+// supplier items.
+void FillItems(_CAT_MItemList& List) {
+    for (int I = 0; I < Rows; ++I) {
+        TOwned<CAT_MItem> M = New<CAT_MItem>();
+        const std::string N = std::to_string(I);
+        M->GUID = "6F9619FF-8B86-D011-B42D-" + std::string(12 - N.size(), '0') + N;
+        M->HRID = "HR-" + N;
+        M->CreatedAt = 45000.25 + I;
+        M->LastModifiedAt = 45001.5 + I;
+        M->CreatedByGUID = M->LastModifiedByGUID = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+        M->Name = "Part number " + N;
+        M->SKU = "F" + std::string(35 - N.size(), '0') + N;
+        M->Description = "A part of the benchmark table, row " + N;
+        M->MItemCategoryGUID = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+        List.Add(M.release());
+    }
+}
+
+void BM_MItemsReply(benchmark::State& State) {
+    _CAT_MItemList List(CAT_MItem::StaticClass(), true);
+    FillItems(List);
+    JRV_GetResult Result;
+    for (auto _ : State) {
+        TJSONWebMethodOutputs Out;
+        Out.Objects("Records", &List);
+        Out.Object("MethodResult", &Result);
+        benchmark::DoNotOptimize(Out.TakeReply());
+    }
+}
+
+void BM_MItemsReply_Tree(benchmark::State& State) {
+    _CAT_MItemList List(CAT_MItem::StaticClass(), true);
+    FillItems(List);
+    JRV_GetResult Result;
+    for (auto _ : State) {
+        TJSONObject Reply;
+        Reply["Records"] = CreateJSONList(&List);
+        Reply["MethodResult"] = CreateJSONObject(&Result);
+        benchmark::DoNotOptimize(JSON::Stringify(Reply));
+    }
 }
 
 void BM_PricingToJSON_Boost(benchmark::State& State) {
@@ -236,6 +298,9 @@ void BM_SItemByColumnIndex(benchmark::State& State) {
 }
 
 BENCHMARK(BM_PricingToJSON)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PricingToJSON_Tree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MItemsReply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MItemsReply_Tree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PricingToJSON_Boost)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PricingFromJSON)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PricingFromJSON_Boost)->Unit(benchmark::kMicrosecond);

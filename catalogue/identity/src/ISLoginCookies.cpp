@@ -5,7 +5,7 @@
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
 #include <ombrel/HttpServer.h>
-#include <ombrel/JSON.h>
+#include <ombrel/JSONWriter.h>
 #include <ombrel/_yrq_ISClient.h>
 
 #include <memory>
@@ -222,11 +222,11 @@ void WriteAutoLogin(THttpResponse& Response, THttpRequest& Request) {
     DestroyISClient(std::move(Client));
     if (!Account)
         return;
-    TJSONObject AccountJSON;
-    // Serialising only reads the account's fields, so the shared one is written as it is.
-    const_cast<TISUserAccount&>(*Account).SerializeJSON(AccountJSON);
+    std::string AccountJSON;
+    // Writing only reads the account's fields, so the shared one is written as it is.
+    TJSONWriter(AccountJSON).Object(const_cast<TISUserAccount*>(Account.get()));
     WriteLine(Response, "<script type=\"text/javascript\">");
-    WriteLine(Response, "var _$gv_AutoLoginResult = " + JSON::Stringify(AccountJSON) + ";");
+    WriteLine(Response, "var _$gv_AutoLoginResult = " + AccountJSON + ";");
     WriteLine(Response, "</script>");
 }
 

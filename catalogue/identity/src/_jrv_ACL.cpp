@@ -13,7 +13,7 @@ OMBREL_DEFINE_CLASS(TACLEntry, Field<&TACLEntry::ObjectID>("ObjectID"),
 
 OMBREL_DEFINE_CLASS(TACLEntries, ListField<&TACLEntries::Entries>("Entries", TListForm::lfEncoded))
 
-OMBREL_DEFINE_CLASS(TISACLEntriesResult, Field<&TISACLEntriesResult::ACLEntries>("ACLEntries"))
+OMBREL_DEFINE_CLASS(TISACLEntriesResult, Field<&TISACLEntriesResult::ACLEntries>("ACLEntries", ffJSONOmitNull))
 
 // Entries ------------------------------------------------------------------------------------------
 
@@ -46,12 +46,6 @@ void TACLEntries::CopyTo(TACLEntries& Dest) const {
 }
 
 void TACLEntries::Clear(bool FreeObjects) { ClearOwnedList(*Entries, FreeObjects); }
-
-void TISACLEntriesResult::SerializeJSON(TJSONObject& JSONObject) {
-    TISResult::SerializeJSON(JSONObject);
-    if (!ACLEntries)
-        JSONObject.erase("ACLEntries");
-}
 
 // Clients ------------------------------------------------------------------------------------------
 

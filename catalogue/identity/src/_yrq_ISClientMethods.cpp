@@ -15,13 +15,7 @@ OMBREL_DEFINE_CLASS(TISResult, Field<&TISResult::Success>("Success"), Field<&TIS
 
 OMBREL_DEFINE_CLASS(TISCreateResult, Field<&TISCreateResult::Id>("Id"))
 
-OMBREL_DEFINE_CLASS(TISQueryUsersResult, Field<&TISQueryUsersResult::UserAccounts>("UserAccounts"))
-
-void TISQueryUsersResult::SerializeJSON(TJSONObject& JSONObject) {
-    TISResult::SerializeJSON(JSONObject);
-    if (!UserAccounts)
-        JSONObject.erase("UserAccounts");
-}
+OMBREL_DEFINE_CLASS(TISQueryUsersResult, Field<&TISQueryUsersResult::UserAccounts>("UserAccounts", ffJSONOmitNull))
 
 // Base methods ------------------------------------------------------------------------------------
 

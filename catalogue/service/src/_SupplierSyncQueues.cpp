@@ -41,14 +41,14 @@ void GetItemsForSync_Soap(TUnitStub&, TCustomObjectServer& Server) {
     Out.WriteEncodedArray("Items", Call.Items.get());
 }
 
-std::optional<TJSONObject> GetItemsForSync_JSON(TJSONServer& Server) {
+std::optional<std::string> GetItemsForSync_JSON(TJSONServer& Server) {
     TJSONWebMethodInputs In(Server);
     TSyncCall Call(In);
     Call.Run(Server);
-    TJSONObject Reply;
-    Reply["MethodResult"] = CreateJSONObject(Call.Data.Result.get());
-    Reply["Items"] = CreateJSONList(Call.Items.get());
-    return Reply;
+    TJSONWebMethodOutputs Out;
+    Out.Object("MethodResult", Call.Data.Result.get());
+    Out.Objects("Items", Call.Items.get());
+    return Out.TakeReply();
 }
 
 } // namespace

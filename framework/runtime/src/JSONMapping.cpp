@@ -7,6 +7,7 @@
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FrameworkUtils.h>
+#include <ombrel/JSONWriter.h>
 #include <ombrel/NilValues.h>
 #include <ombrel/PublishedProperties.h>
 #include <ombrel/StringList.h>
@@ -263,8 +264,13 @@ std::int32_t ReadInteger(const TJSONValue* JSONValue) { return JSONObjectToInteg
 
 namespace {
 
-void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
-    if (!F.Stored())
+// A field that is left out of JSON: one not stored, or a null object that omits itself.
+bool SkippedInJSON(TSerializable& O, const TFieldInfo& F) {
+    return !F.Stored() || (F.JSONOmitNull() && !F.GetObject(O));
+}
+
+void SerializeFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
+    if (SkippedInJSON(O, F))
         return;
     const boost::json::string_view Key(F.Name.data(), F.Name.size());
     switch (F.Kind) {
@@ -314,6 +320,64 @@ void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
             TStringList Lines;
             AddLines(Lines, F.Get<std::vector<std::string>>(O));
             J[Key] = CreateJSONStrings(&Lines);
+        }
+        break;
+    }
+}
+
+// The field as SerializeFieldJSON puts it into a JSON object, written as text.
+void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONWriter& Out) {
+    if (SkippedInJSON(O, F))
+        return;
+    Out.Key(F.Name);
+    switch (F.Kind) {
+    case TFieldKind::fkString:
+        if (F.Value)
+            Out.String(F.Ref<std::string>(O));
+        else
+            Out.String(F.Get<std::string>(O));
+        break;
+    case TFieldKind::fkInteger:
+        Out.Integer(F.Get<std::int32_t>(O));
+        break;
+    case TFieldKind::fkBoolean:
+        Out.Integer(F.Get<std::uint8_t>(O));
+        break;
+    case TFieldKind::fkEnum:
+    case TFieldKind::fkIntEnum:
+        Out.Integer(F.Ordinal(O));
+        break;
+    case TFieldKind::fkFloat:
+        Out.Double(static_cast<double>(F.Ref<float>(O)));
+        break;
+    case TFieldKind::fkDouble:
+        Out.Double(F.Ref<double>(O));
+        break;
+    case TFieldKind::fkDateTime:
+    case TFieldKind::fkDate:
+    case TFieldKind::fkTime:
+        Out.String(DateTimeToJSONString(F.Ref<TDateTime>(O)));
+        break;
+    case TFieldKind::fkInt64:
+        Out.Integer(F.Ref<std::int64_t>(O));
+        break;
+    case TFieldKind::fkCurrency:
+        Out.Double(F.Ref<Currency>(O).ToDouble());
+        break;
+    case TFieldKind::fkObject:
+    case TFieldKind::fkPolyObject:
+        Out.Object(F.GetObject(O));
+        break;
+    case TFieldKind::fkList:
+        Out.List(F.GetList(O));
+        break;
+    case TFieldKind::fkStrings:
+        if (F.GetStrings) {
+            Out.Strings(F.GetStrings(O));
+        } else {
+            TStringList Lines;
+            AddLines(Lines, F.Get<std::vector<std::string>>(O));
+            Out.Strings(&Lines);
         }
         break;
     }
@@ -411,7 +475,11 @@ void SerializeFieldsJSON(TSerializable& O, TJSONObject& JSONObject) {
     for (TClass C = O.ClassType(); C; C = C->Parent)
         Count += C->Fields.size();
     JSONObject.reserve(JSONObject.size() + Count);
-    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteFieldJSON(O, F, JSONObject); });
+    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { SerializeFieldJSON(O, F, JSONObject); });
+}
+
+void WriteFieldsJSON(TSerializable& O, TJSONWriter& Out) {
+    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteFieldJSON(O, F, Out); });
 }
 
 void DeSerializeFieldsJSON(TSerializable& O, const TJSONObject& JSONObject) {

@@ -21,6 +21,8 @@ void TSerializable::SerializeJSON(TJSONObject& JSONObject) { SerializeFieldsJSON
 
 void TSerializable::DeSerializeJSON(const TJSONObject& JSONObject) { DeSerializeFieldsJSON(*this, JSONObject); }
 
+void TSerializable::WriteJSON(TJSONWriter& Out) { WriteFieldsJSON(*this, Out); }
+
 std::string TSerializable::TagName() const { return "XML" + std::string(ClassName()); }
 
 std::vector<const TFieldInfo*> PublishedFields(TClass Class) {

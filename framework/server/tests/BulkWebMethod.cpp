@@ -6,12 +6,12 @@ namespace {
 
 using namespace ombrel;
 
-std::optional<TJSONObject> BulkReply(TJSONServer& Server) {
+std::optional<std::string> BulkReply(TJSONServer& Server) {
     int32_t Size = 0;
     Server.GetRequestSerializer()->ReadInteger("Size", Size);
     TJSONObject Reply;
     Reply["Text"] = std::string(static_cast<std::size_t>(std::clamp(Size, 0, 1 << 24)), 'a');
-    return Reply;
+    return JSON::Stringify(Reply);
 }
 
 __attribute__((constructor(101))) void RegisterBulkReply() {

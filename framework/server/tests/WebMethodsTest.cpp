@@ -34,17 +34,17 @@ void EchoName(TUnitStub&, TCustomObjectServer& Server) {
     Server.GetResponseSerializer()->WriteString("Echo", Name);
 }
 void Shadowed(TUnitStub&, TCustomObjectServer& Server) { Server.GetResponseSerializer()->WriteString("By", "second"); }
-std::optional<TJSONObject> JSONEcho(TJSONServer& Server) {
+std::optional<std::string> JSONEcho(TJSONServer& Server) {
     std::string Name;
     Server.GetRequestSerializer()->ReadString("Name", Name);
     TJSONObject Reply;
     Reply["Echo"] = Name;
-    return Reply;
+    return JSON::Stringify(Reply);
 }
-std::optional<TJSONObject> JSONFail(TJSONServer& Server) {
+std::optional<std::string> JSONFail(TJSONServer& Server) {
     RaiseError(Server.GetRequestSerializer()->ChildExist("quote") ? "say \"hi\"\nnow\x01<b>" : "failed", 23);
 }
-std::optional<TJSONObject> JSONNil(TJSONServer&) { return std::nullopt; }
+std::optional<std::string> JSONNil(TJSONServer&) { return std::nullopt; }
 
 // A page handler that reads the body: its errors take the base error page.
 class TBodyPageServer : public THttpServer {

@@ -227,21 +227,21 @@ void SoapEndpoint(TUnitStub&, TCustomObjectServer& Server) {
 }
 
 template <class TMethod>
-std::optional<TJSONObject> JSONEndpoint(TJSONServer& Server) {
+std::optional<std::string> JSONEndpoint(TJSONServer& Server) {
     TCall<TMethod> Call(Server);
     Call.Method.DoExecute();
     if (!Call.Result)
         return std::nullopt;
     TJSONObject Reply;
     Reply["Result"] = CreateJSONObject(Call.Result.get());
-    return Reply;
+    return JSON::Stringify(Reply);
 }
 
-std::optional<TJSONObject> BasesStats(TJSONServer&) {
+std::optional<std::string> BasesStats(TJSONServer&) {
     TJSONObject Reply;
     Reply["BodyRuns"] = gBodyRuns.load();
     Reply["OptionLines"] = gOptionLines.load();
-    return Reply;
+    return JSON::Stringify(Reply);
 }
 
 template <class TMethod>

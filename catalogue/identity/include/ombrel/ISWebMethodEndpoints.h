@@ -27,6 +27,7 @@
 #include <ombrel/JSONServer.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/WebMethodInputs.h>
+#include <ombrel/WebMethodOutputs.h>
 
 namespace ombrel::ISEndpoint {
 
@@ -117,14 +118,13 @@ void SoapOperation(TUnitStub&, TCustomObjectServer& Server) {
 
 // The JSON function of TMethod over its parameter table.
 template <class TMethod, const auto& Table>
-std::optional<TJSONObject> JSONFunction(TJSONServer& Server) {
+std::optional<std::string> JSONFunction(TJSONServer& Server) {
     TJSONWebMethodInputs Inputs(Server, TJSONWebMethodInputs::TAbsent::Nil);
     TCall<TMethod> Call(Server, Inputs);
     ReadAndRun(Call, Table);
-    TJSONObject Reply;
-    ForEachOutput(Call, Table,
-                  [&](std::string_view Name, TSerializable* Record) { Reply[Name] = CreateJSONObject(Record); });
-    return Reply;
+    TJSONWebMethodOutputs Out;
+    ForEachOutput(Call, Table, [&](std::string_view Name, TSerializable* Record) { Out.Object(Name, Record); });
+    return Out.TakeReply();
 }
 
 // Publishes TMethod as the operation Name + "_" of Stub and the JSON method Name.

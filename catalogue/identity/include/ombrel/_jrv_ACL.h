@@ -67,10 +67,8 @@ public:
 class TISACLEntriesResult : public TISResult {
     OMBREL_DECLARE_CLASS(TISACLEntriesResult, TISResult)
 public:
+    // Without the "ACLEntries" key in JSON while there are none.
     TOwned<TACLEntries> ACLEntries;
-
-    // Without the "ACLEntries" key while there are none.
-    void SerializeJSON(TJSONObject& JSONObject) override;
 };
 
 // The ACL sub-client with neutral answers: no entries, nothing stored, every add and removal

@@ -44,10 +44,8 @@ public:
 class TISQueryUsersResult : public TISResult {
     OMBREL_DECLARE_CLASS(TISQueryUsersResult, TISResult)
 public:
+    // Without the "UserAccounts" key in JSON while there are none.
     TOwned<TISUserAccounts> UserAccounts;
-
-    // Without the "UserAccounts" key while there are none.
-    void SerializeJSON(TJSONObject& JSONObject) override;
 };
 
 // Runs ValidateRequest before the body (WebMethod::DoExecute runs ExecuteActions first).

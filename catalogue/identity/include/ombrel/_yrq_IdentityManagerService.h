@@ -37,6 +37,7 @@ class TIDS_Object : public TSerializable {
 public:
     void Serialize(TSerializer& Serializer) override;
     void SerializeJSON(TJSONObject&) override {}
+    void WriteJSON(TJSONWriter&) override {}
     void DeSerializeJSON(const TJSONObject&) override {}
 };
 

@@ -185,13 +185,13 @@ void SoapWebMethod(TUnitStub&, TCustomObjectServer& Server) {
 
 // The JSON function of TMethod.
 template <class TMethod>
-std::optional<TJSONObject> JSONWebMethod(TJSONServer& Server) {
+std::optional<std::string> JSONWebMethod(TJSONServer& Server) {
     TJSONWebMethodInputs In(Server);
     WebMethodEndpoint::TCallData<TMethod> Data(In);
     WebMethodEndpoint::Run<TMethod>(Server, Data);
     TJSONWebMethodOutputs Out;
     Data.Write(Out);
-    return std::move(Out.Reply);
+    return Out.TakeReply();
 }
 
 } // namespace ombrel

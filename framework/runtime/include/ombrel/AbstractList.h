@@ -33,6 +33,8 @@ public:
     virtual void SerializeItem(std::string_view Name, std::int32_t Index, TSerializer& Serializer) = 0;
     virtual void DeSerializeItem(std::string_view Name, std::int32_t Index, TSerializer& Serializer) = 0;
     virtual void SerializeItemJSON(std::int32_t Index, TJSONList& JSONList) = 0;
+    // The item as the value SerializeItemJSON appends (nothing where it appends nothing).
+    virtual void WriteItemJSON(std::int32_t Index, TJSONWriter& Out) = 0;
     // JSONValue: the element read (null when none is given).
     virtual void DeSerializeItemJSON(std::int32_t Index, const TJSONValue* JSONValue) = 0;
     virtual std::int32_t GetProperty_Count() const = 0;

@@ -71,6 +71,8 @@ enum TFieldFlag : std::uint8_t {
     ffJSONReadWhenPresent = 1,
     // Written by no serialiser: a write-only property that readers still set.
     ffNotStored = 2,
+    // An object field left out of JSON while it holds no object (written as {} otherwise).
+    ffJSONOmitNull = 4,
 };
 
 struct TFieldInfo {
@@ -143,6 +145,7 @@ struct TFieldInfo {
         return (Flags & ffJSONReadWhenPresent) != 0 || Kind >= TFieldKind::fkEnum || IsAccessor();
     }
     bool Stored() const { return (Flags & ffNotStored) == 0; }
+    bool JSONOmitNull() const { return (Flags & ffJSONOmitNull) != 0 && GetObject; }
 };
 
 // Calls Act with every published field of Class, its ancestors' first, in declaration order.

@@ -35,6 +35,7 @@
 namespace ombrel {
 
 class TSerializer;
+class TJSONWriter;
 
 // The JSON values of the framework (Boost.JSON; objects keep their members in order).
 using TJSONObject = boost::json::object;
@@ -61,6 +62,9 @@ public:
     virtual void DeSerialize(TSerializer& Serializer);
     virtual void SerializeJSON(TJSONObject& JSONObject);
     virtual void DeSerializeJSON(const TJSONObject& JSONObject);
+    // The members of the object's JSON text, the same as SerializeJSON puts into a JSON object
+    // (the caller writes the braces). A class that overrides SerializeJSON overrides this too.
+    virtual void WriteJSON(TJSONWriter& Out);
     // "XML" followed by the class name.
     virtual std::string TagName() const;
 };
@@ -78,6 +82,7 @@ void DeSerializeFields(TSerializable& O, TSerializer& Serializer);
 // Reads the one field F of O from Serializer, as DeSerializeFields does for each field.
 void ReadPublishedField(TSerializable& O, const TFieldInfo& F, TSerializer& Serializer);
 void SerializeFieldsJSON(TSerializable& O, TJSONObject& JSONObject);
+void WriteFieldsJSON(TSerializable& O, TJSONWriter& Out);
 void DeSerializeFieldsJSON(TSerializable& O, const TJSONObject& JSONObject);
 
 } // namespace ombrel

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <ombrel/AbstractList.h>
+#include <ombrel/JSONWriter.h>
 #include <ombrel/Serializer.h>
 
 namespace ombrel {
@@ -190,6 +191,17 @@ public:
             TypedListSupport::AppendString(JSONList, GetItems(Index));
         else if constexpr (IsIntegerList)
             TypedListSupport::AppendInteger(JSONList, GetItems(Index));
+    }
+    void WriteItemJSON(std::int32_t Index, TJSONWriter& Out) override {
+        if constexpr (IsObjectList)
+            Out.Object(GetItems(Index));
+        else if constexpr (IsStringList || IsIntegerList) {
+            CheckIndex("GetItems", Index);
+            if constexpr (IsStringList)
+                Out.String(FList[static_cast<std::size_t>(Index)]);
+            else
+                Out.Integer(FList[static_cast<std::size_t>(Index)]);
+        }
     }
     void DeSerializeItemJSON(std::int32_t Index, const TJSONValue* JSONValue) override {
         if constexpr (IsObjectList) {

@@ -1,6 +1,6 @@
 // JSON web methods: the registry of JSON method functions by name, and TJSONServer, the
 // handler of "cls=json" requests, which parses the posted JSON object, calls the function
-// named by "jsonmethod" and writes the object it returns. Errors become the framework's JSON
+// named by "jsonmethod" and writes the reply text it returns. Errors become the framework's JSON
 // error object with the "ErrorCode" header.
 #pragma once
 
@@ -18,9 +18,9 @@ namespace ombrel {
 
 class TJSONServer;
 
-// A JSON method: reads its parameters from the handler's request and returns the reply object,
-// or nothing for the reply "{}".
-using TJSONMethod = std::optional<TJSONObject> (*)(TJSONServer& Server);
+// A JSON method: reads its parameters from the handler's request and returns the JSON text of
+// its reply object (written with TJSONWriter, JSONWriter.h), or nothing for the reply "{}".
+using TJSONMethod = std::optional<std::string> (*)(TJSONServer& Server);
 
 class TJSONMethods {
 public:

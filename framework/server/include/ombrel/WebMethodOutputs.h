@@ -1,16 +1,17 @@
 #pragma once
 // Where a web method's entry writes a call's outputs, in the order of the calls:
-// TSoapWebMethodOutputs into the SOAP response, TJSONWebMethodOutputs into a JSON reply object.
+// TSoapWebMethodOutputs into the SOAP response, TJSONWebMethodOutputs into the text of a JSON reply
+// object, written straight from the objects' field tables.
 // Booleans are "true"/"false" over SOAP and the numbers 1/0 over JSON.
 //
 // Ownership: an outputs object borrows the server handling the call (the JSON one owns its reply
-// until the entry takes it) and lives for one call on its request thread.
+// text until the entry takes it) and lives for one call on its request thread.
 
 #include <cstdint>
 #include <string_view>
 
 #include <ombrel/HttpServer.h>
-#include <ombrel/JSON.h>
+#include <ombrel/JSONWriter.h>
 
 namespace ombrel {
 
@@ -37,15 +38,37 @@ private:
     TSerializer& FOut;
 };
 
+// Each name is written once per call.
 class TJSONWebMethodOutputs : public TWebMethodOutputs {
 public:
-    void String(std::string_view Name, std::string_view Value) override { Reply[Name] = Value; }
-    void Integer(std::string_view Name, std::int32_t Value) override { Reply[Name] = Value; }
-    void Boolean(std::string_view Name, bool Value) override { Reply[Name] = Value ? 1 : 0; }
-    void Object(std::string_view Name, TSerializable* Object) override { Reply[Name] = CreateJSONObject(Object); }
-    void Objects(std::string_view Name, TAbstractList* List) override { Reply[Name] = CreateJSONList(List); }
+    TJSONWebMethodOutputs() { FOut.BeginObject(); }
+    void String(std::string_view Name, std::string_view Value) override {
+        FOut.Key(Name);
+        FOut.String(Value);
+    }
+    void Integer(std::string_view Name, std::int32_t Value) override {
+        FOut.Key(Name);
+        FOut.Integer(Value);
+    }
+    void Boolean(std::string_view Name, bool Value) override { Integer(Name, Value ? 1 : 0); }
+    void Object(std::string_view Name, TSerializable* Object) override {
+        FOut.Key(Name);
+        FOut.Object(Object);
+    }
+    void Objects(std::string_view Name, TAbstractList* List) override {
+        FOut.Key(Name);
+        FOut.List(List);
+    }
 
-    TJSONObject Reply;
+    // The reply text, taken once after the last output.
+    std::string TakeReply() {
+        FOut.EndObject();
+        return std::move(FText);
+    }
+
+private:
+    std::string FText;
+    TJSONWriter FOut{FText};
 };
 
 } // namespace ombrel

@@ -76,8 +76,8 @@ void TJSONServer::Execute() {
         throw Exception("Missing request details for \"" + JSONMethodName + "\"!");
     std::string ReplyText;
     try {
-        std::optional<TJSONObject> Reply = Method(*this);
-        ReplyText = Reply ? JSON::Stringify(*Reply) : "{}";
+        std::optional<std::string> Reply = Method(*this);
+        ReplyText = Reply ? std::move(*Reply) : "{}";
     } catch (...) {
         FSerializers.clear();
         JSONRequest.reset();
@@ -87,7 +87,11 @@ void TJSONServer::Execute() {
     JSONRequest.reset();
     if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().JSONMonitorEnabled)
         AddToDebugJSON(JSONMethodName, RequestText, ReplyText);
-    Response.Content += ReplyText;
+    // A large reply is moved, not copied, into a body that holds nothing yet.
+    if (Response.Content.empty())
+        Response.Content = std::move(ReplyText);
+    else
+        Response.Content += ReplyText;
 }
 
 void TJSONServer::HandleException(const std::exception& E) {

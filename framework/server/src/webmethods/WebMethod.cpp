@@ -17,14 +17,14 @@ void DummyWebMethodSoap(TUnitStub&, TCustomObjectServer& Server) {
     Method.DoExecute();
 }
 
-std::optional<TJSONObject> DummyWebMethodJSON(TJSONServer& Server) {
+std::optional<std::string> DummyWebMethodJSON(TJSONServer& Server) {
     TOwned<TDBObject> Record = New<TDBObject>();
     if (const TJSONValue* Member = Server.JSONRequest->if_contains("DBObject"); Member && Member->is_object())
         ReadJSONObject(Member->as_object(), Record.get());
     DummyWebMethod Method(Server);
     Method.DBObject = Record.get();
     Method.DoExecute();
-    return TJSONObject();
+    return "{}";
 }
 
 } // namespace

@@ -1,0 +1,156 @@
+// The JSON text written straight from the field tables is the text of the JSON value tree,
+// byte for byte: every field kind with hard values, nil values, absent and nested objects,
+// every kind of typed list, accessor fields, fields left out of JSON, and the commas of the
+// writer's own values.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <ombrel/_IntegerListUnit.h>
+#include <ombrel/_PointerListUnit.h>
+
+#include "FilledFields.h"
+#include "SerialTestClasses.h"
+
+namespace ombrel::testing {
+namespace {
+
+enum class TWide : std::int32_t { wOne, wTwo, wThree };
+
+// The field kinds TRecord lacks: an int-sized enumeration, accessors of every type, a
+// write-only field, an object left out of JSON while absent, and lists of integers and pointers.
+class TAccessorProbe : public TSerializable {
+    OMBREL_DECLARE_CLASS(TAccessorProbe, TSerializable)
+public:
+    std::string GetLabel() const { return FLabel + "!"; }
+    void SetLabel(std::string_view V) { FLabel = V; }
+    std::int32_t GetSize() const { return FSize; }
+    void SetSize(std::int32_t V) { FSize = V; }
+    bool GetOn() const { return FOn; }
+    void SetOn(bool V) { FOn = V; }
+    std::vector<std::string> GetTags() const { return FTags; }
+    void SetTags(const std::vector<std::string>& V) { FTags = V; }
+    void SetHidden(std::string_view V) { FLabel = V; }
+
+    TWide Wide = TWide::wThree;
+    TOwned<TItem> Optional;
+    _IntegerList Numbers;
+    _PointerList Pointers;
+
+private:
+    std::string FLabel;
+    std::int32_t FSize = 0;
+    bool FOn = false;
+    std::vector<std::string> FTags;
+};
+OMBREL_DEFINE_CLASS_INLINE(TAccessorProbe, PropertyField<&TAccessorProbe::GetLabel, &TAccessorProbe::SetLabel>("Label"),
+                           PropertyField<&TAccessorProbe::GetSize, &TAccessorProbe::SetSize>("Size"),
+                           PropertyField<&TAccessorProbe::GetOn, &TAccessorProbe::SetOn>("On"),
+                           PropertyField<&TAccessorProbe::GetTags, &TAccessorProbe::SetTags>("Tags"),
+                           WriteOnlyField<&TAccessorProbe::SetHidden>("Hidden"),
+                           EnumField<&TAccessorProbe::Wide>("Wide", "wOne|wTwo|wThree"),
+                           Field<&TAccessorProbe::Optional>("Optional", ffJSONOmitNull),
+                           Field<&TAccessorProbe::Numbers>("Numbers"), Field<&TAccessorProbe::Pointers>("Pointers"))
+
+TEST(JSONWriter, ObjectsAreWrittenAsTheirValueTreeIs) {
+    const struct {
+        const char* Name;
+        std::function<TOwned<TObject>()> Make;
+    } Cases[] = {
+        {"nil values", [] { return TOwned<TObject>(New<TRecord>().release()); }},
+        {"filled, seed 0",
+         [] {
+             TOwned<TRecord> R = New<TRecord>();
+             FillFields(*R, 0, 0);
+             return TOwned<TObject>(R.release());
+         }},
+        {"filled, seed 1, with a subclass item",
+         [] {
+             TOwned<TRecord> R = New<TRecord>();
+             FillFields(*R, 1, 0);
+             TOwned<TSpecialItem> S = New<TSpecialItem>();
+             FillFields(*S, 4, 1);
+             R->Items->Add(S.release());
+             return TOwned<TObject>(R.release());
+         }},
+        {"filled, seed 5",
+         [] {
+             TOwned<TRecord> R = New<TRecord>();
+             FillFields(*R, 5, 0);
+             return TOwned<TObject>(R.release());
+         }},
+        {"accessors, absent object", [] { return TOwned<TObject>(New<TAccessorProbe>().release()); }},
+        {"accessors filled",
+         [] {
+             TOwned<TAccessorProbe> P = New<TAccessorProbe>();
+             FillFields(*P, 2, 0);
+             P->Optional = New<TItem>();
+             P->Pointers.Add(P.get());
+             return TOwned<TObject>(P.release());
+         }},
+        {"not serialisable", [] { return TOwned<TObject>(New<TObject>().release()); }},
+        {"null", [] { return TOwned<TObject>(); }},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TOwned<TObject> O = C.Make();
+        EXPECT_EQ(WrittenJSON(O.get()), TreeJSON(O.get()));
+    }
+}
+
+TEST(JSONWriter, EveryKindOfListIsWrittenAsItsValueTreeIs) {
+    _TItemList Items(TItem::StaticClass(), true);
+    FillList(Items, 3, 0);
+    Items.Add(New<TSpecialItem>().release());
+    _StringList Strings;
+    for (const std::string& S : HardTexts())
+        Strings.Add(S);
+    _IntegerList Integers;
+    for (std::int32_t I : HardIntegers())
+        Integers.Add(I);
+    _PointerList Pointers;
+    Pointers.Add(&Items);
+    const struct {
+        const char* Name;
+        TAbstractList* List;
+    } Cases[] = {{"objects", &Items},
+                 {"strings", &Strings},
+                 {"integers", &Integers},
+                 {"pointers", &Pointers},
+                 {"null", nullptr}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(WrittenJSON(C.List), TreeJSON(C.List));
+    }
+}
+
+TEST(JSONWriter, ValuesAreSeparatedAtEveryLevel) {
+    std::string Text;
+    TJSONWriter Out(Text);
+    Out.BeginObject();
+    Out.Key("a");
+    Out.BeginList();
+    Out.Integer(1);
+    Out.BeginObject();
+    Out.EndObject();
+    Out.BeginList();
+    Out.EndList();
+    Out.String("x");
+    Out.Null();
+    Out.EndList();
+    Out.Key("b/");
+    Out.Boolean(true);
+    Out.Key("c");
+    Out.Double(std::numeric_limits<double>::quiet_NaN());
+    Out.Key("d");
+    Out.Unsigned(18446744073709551615u);
+    Out.EndObject();
+    EXPECT_EQ(Text, "{\"a\":[1,{},[],\"x\",null],\"b\\/\":true,\"c\":null,\"d\":18446744073709551615}");
+    std::optional<TJSONObject> Parsed = JSON::Parse(Text);
+    ASSERT_TRUE(Parsed);
+    EXPECT_EQ(JSON::Stringify(*Parsed), Text);
+}
+
+} // namespace
+} // namespace ombrel::testing
