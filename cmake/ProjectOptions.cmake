@@ -27,6 +27,15 @@ if(OMBREL_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Outside the sanitizer builds debug information stays in .dwo files beside the objects
+# (-gsplit-dwarf): the test programs link the libraries' objects, and copying their debug
+# information into every program took most of the link time and of the build tree's size. Its
+# paths are relative to the build tree, so that objects from the shared compiler cache find their
+# .dwo files in any checkout (gdb run in the build tree).
+if(NOT OMBREL_SANITIZE)
+  add_compile_options(-gsplit-dwarf "-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.")
+endif()
+
 # The sanitizer builds keep line tables only (-g1): their reports still give file and line, and
 # they compile about a quarter faster than with full debug information.
 if(OMBREL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")

@@ -32,6 +32,29 @@ function(ombrel_add_test name)
   endforeach()
 endfunction()
 
+# Test code in the optimised build (RelWithDebInfo) compiles with -O1 and line tables only (-g1): the test programs
+# spend their time in the product code they call, which keeps the build type's flags, and test
+# sources, the larger half of the build, compile about a third faster. Applies to the programs and
+# static test libraries of every folder named tests (and below), visited from DIR down; shared
+# libraries and plug-ins made there for the tests are built from product sources and keep theirs.
+function(ombrel_lighten_test_targets dir)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    ombrel_lighten_test_targets("${subdir}")
+  endforeach()
+  file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${dir}")
+  if(NOT relative MATCHES "(^|/)tests(/|$)")
+    return()
+  endif()
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      target_compile_options(${target} PRIVATE -O1 -g1)
+    endif()
+  endforeach()
+endfunction()
+
 # One target per label, tests_<label>, that builds the test programs of that label and what they
 # depend on; the sanitizer builds build only the programs they run. Called once, after every module.
 function(ombrel_add_label_targets)

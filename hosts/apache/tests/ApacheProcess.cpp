@@ -122,9 +122,11 @@ TApacheProcess::TApacheProcess(const fs::path& Root, const std::string& ServedLi
 
     std::string Output = (FState / "apache2.out").string();
     std::string ConfFile = (FState / "apache2.conf").string();
+    const pid_t Parent = getpid();
     FPid = fork();
     if (FPid == 0) {
         setpgid(0, 0); // Apache and its child in a group of their own, so nothing outlives the test
+        host::testing::EndWithParent(SIGTERM, Parent);
         int Out = open(Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(Out, 1);
         dup2(Out, 2);

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,12 +235,20 @@ THttpReply HttpGet(int Port, const std::string& Target) {
     return HttpRequest(Port, "GET " + Target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) + "\r\n\r\n");
 }
 
+void EndWithParent(int Signal, int Parent) {
+    prctl(PR_SET_PDEATHSIG, Signal);
+    if (getppid() != Parent) // it ended before the request
+        _exit(127);
+}
+
 THostProcess::THostProcess(const std::vector<std::string>& Args, const std::vector<std::string>& Env) {
     int Pipe[2];
     if (pipe(Pipe) != 0)
         throw std::runtime_error("pipe");
+    const pid_t Parent = getpid();
     FPid = fork();
     if (FPid == 0) {
+        EndWithParent(SIGKILL, Parent);
         dup2(Pipe[1], 1);
         dup2(Pipe[1], 2);
         close(Pipe[0]);

@@ -67,6 +67,13 @@ struct TChunkedFlood {
 // stops when the server ends its connection.
 TChunkedFlood SendChunkedBodies(int Port, const std::string& Head, int Count, std::size_t Bytes, int ServerPid);
 
+// Called in a child process just forked by the test program (Parent: the test program's pid):
+// the child gets Signal when the test program ends, even killed at a time-out, so that no server
+// a test started outlives it. The signal comes when the forking thread ends: fork from a thread
+// that lives as long as the child.
+void EndWithParent(int Signal, int Parent);
+
+// ombrel-host as a child process; killed when the object goes or the test program ends.
 class THostProcess {
 public:
     // Starts ombrel-host with these arguments and extra environment (NAME=VALUE entries).

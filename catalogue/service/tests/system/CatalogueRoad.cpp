@@ -88,8 +88,12 @@ TScriptProcess::TScriptProcess(const fs::path& Script, const std::vector<std::st
         throw std::runtime_error("pipe failed");
     std::vector<std::string> Argv{Script.string()};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
+    const pid_t Parent = getpid();
     FPid = fork();
     if (FPid == 0) {
+        // Terminated, as by the destructor, when the test program ends first: its traps stop
+        // what it started.
+        host::testing::EndWithParent(SIGTERM, Parent);
         dup2(Pipe[1], 1);
         dup2(Pipe[1], 2);
         int Null = open("/dev/null", O_RDONLY);

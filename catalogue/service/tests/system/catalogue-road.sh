@@ -6,6 +6,7 @@
 #   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
 #   catalogue-road.sh signin STATE [USER [PASSWORD]]        prints a new session id (default demo/demo)
 #   catalogue-road.sh stop STATE
+#   catalogue-road.sh stop-all FOLDER
 #   catalogue-road.sh running STATE                         prints the pid serving from STATE, if any
 #
 # ROAD is one of
@@ -31,6 +32,10 @@
 #   or Apache's main process), CATALOGUE_ROOT, CATALOGUE_DATA (DataPath), CATALOGUE_LOGS (the folders
 #   and files the catalogue and its host log to, space separated), CATALOGUE_DATABASE (the Firebird
 #   file or the MariaDB database), IDENTITY_URL. No secret is written there.
+#
+# stop-all stops every road whose state is a folder below FOLDER, and the services started in a
+# folder FOLDER/*/services (a test's own identity stand-in or MariaDB server): what a test killed at
+# its time-out left running.
 #
 # suppliers waits until GetCAT_Suppliers lists every supplier named (the plug-ins load about 30 s
 # after the start), signs in as demo and stores, for each, a supplier organisation named after it
@@ -361,6 +366,19 @@ road_stop() {
   rm -f "$state/road.env" "$state/catalogue.pid"
 }
 
+road_stop_all() {
+  local folder=${1:-} found status=0
+  [[ -n $folder ]] || fail "usage: catalogue-road.sh stop-all FOLDER"
+  [[ -d $folder ]] || return 0
+  while IFS= read -r -d '' found; do
+    (road_stop "$(dirname "$found")") || status=1
+  done < <(find "$folder" -mindepth 2 -maxdepth 4 -name catalogue.pid -print0)
+  while IFS= read -r -d '' found; do
+    OMBREL_SERVICES_DIR="$found" "$top/scripts/services" stop >/dev/null || status=1
+  done < <(find "$folder" -mindepth 2 -maxdepth 2 -type d -name services -print0)
+  return $status
+}
+
 # A new session id of USER (default demo, password demo) from ISLogin.
 road_signin() {
   road_env "${1:-}"
@@ -432,8 +450,9 @@ shift || true
 case "$command" in
   start) road_start "$@" ;;
   stop) road_stop "$@" ;;
+  stop-all) road_stop_all "$@" ;;
   signin) road_signin "$@" ;;
   suppliers) road_suppliers "$@" ;;
   running) serving_pid "${1:?usage: catalogue-road.sh running STATE}" ;;
-  *) fail "usage: catalogue-road.sh start|suppliers|signin|stop|running ... (see the head of this script)" ;;
+  *) fail "usage: catalogue-road.sh start|suppliers|signin|stop|stop-all|running ... (see the head of this script)" ;;
 esac
