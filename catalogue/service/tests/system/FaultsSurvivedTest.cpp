@@ -170,6 +170,24 @@ void ExpectStored(const std::string& Test, const std::set<std::string>& Acknowle
     std::printf("[%s] %zu parts answered Success 1, %d of them not stored\n", Test.c_str(), Acknowledged.size(), Lost);
 }
 
+// Waits up to a minute until Count of the calls made in Phase were answered Success 1 (other
+// threads add to Calls under Lock); how many were.
+long AwaitSuccesses(std::mutex& Lock, const std::vector<std::pair<std::string, TAnswer>>& Calls,
+                    const std::string& Phase, long Count) {
+    const auto Start = Clock::now();
+    for (;;) {
+        long Succeeded;
+        {
+            std::lock_guard Guard(Lock);
+            Succeeded = std::count_if(Calls.begin(), Calls.end(),
+                                      [&](const auto& C) { return C.first == Phase && C.second.Success == 1; });
+        }
+        if (Succeeded >= Count || Clock::now() - Start >= 60s)
+            return Succeeded;
+        std::this_thread::sleep_for(500ms);
+    }
+}
+
 TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     const fs::path State = FreshStateFolder("fault-mariadb-stopped");
     TOwnMariaDb Db(State / "services");
@@ -209,14 +227,7 @@ TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     std::this_thread::sleep_for(12s);
     Phase = 2;
     ASSERT_TRUE(Db.Start());
-    const auto Back = Clock::now();
-    auto SucceededSince = [&] {
-        std::lock_guard Guard(Lock);
-        return std::count_if(Calls.begin(), Calls.end(),
-                             [&](const auto& C) { return C.first == PhaseNames[2] && C.second.Success == 1; });
-    };
-    while (SucceededSince() < 10 && Clock::now() - Back < 60s)
-        std::this_thread::sleep_for(500ms);
+    const long SucceededSince = AwaitSuccesses(Lock, Calls, PhaseNames[2], 10);
     Done = true;
     A.join();
     B.join();
@@ -230,20 +241,37 @@ TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     EXPECT_TRUE(std::any_of(Calls.begin(), Calls.end(), [&](const auto& C) {
         return C.first == PhaseNames[1] && C.second.Success == 0;
     })) << "no write failed while the server was gone";
-    EXPECT_GE(SucceededSince(), 10) << "writes did not succeed again without a restart";
+    EXPECT_GE(SucceededSince, 10) << "writes did not succeed again without a restart";
     for (const auto& [Name, Outcome] : LastOutcome)
         EXPECT_EQ(Outcome, "Success 1") << "client " << Name << "'s last write";
     ExpectStored("mariadb-stopped", Acknowledged, Db.Column("fault_mariadb", "SELECT SKU FROM CAT_MItem"));
 }
 
+// The test's own identity stand-in (in State/services) and ombrel-host on embedded Firebird (in
+// State/road) served with it, and a session of the demo user once started.
+struct TFirebirdRoadOfItsOwn {
+    explicit TFirebirdRoadOfItsOwn(const fs::path& State)
+        : StandIn(State / "services"), Road("host-firebird", State / "road") {}
+    ::testing::AssertionResult Start() {
+        if (auto Started = StandIn.Start(); !Started)
+            return Started;
+        if (auto Started = Road.Start({"--identity", StandIn.Url()}); !Started)
+            return Started;
+        Session = Road.SignIn();
+        return Session.empty() ? ::testing::AssertionFailure() << "demo could not sign in"
+                               : ::testing::AssertionSuccess();
+    }
+    TIdentityStandIn StandIn;
+    TCatalogueRoad Road;
+    std::string Session;
+};
+
 TEST(FaultsSurvived, IdentityStandInDownThenBack) {
-    const fs::path State = FreshStateFolder("fault-identity-down");
-    TIdentityStandIn StandIn(State / "services");
-    ASSERT_TRUE(StandIn.Start());
-    TCatalogueRoad Road("host-firebird", State / "road");
-    ASSERT_TRUE(Road.Start({"--identity", StandIn.Url()}));
-    const std::string Session = Road.SignIn();
-    ASSERT_FALSE(Session.empty());
+    TFirebirdRoadOfItsOwn Served(FreshStateFolder("fault-identity-down"));
+    ASSERT_TRUE(Served.Start());
+    TIdentityStandIn& StandIn = Served.StandIn;
+    const TCatalogueRoad& Road = Served.Road;
+    const std::string& Session = Served.Session;
     const auto SignedIn = Clock::now();
     const boost::json::object Items{{"SessionID", Session}, {"PageSize", 5}};
     std::vector<std::pair<std::string, TAnswer>> Calls;
@@ -744,13 +772,10 @@ TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
 // hang; then the host serves the new file, and nothing holds the former one any more (another
 // process attaches it and finds no other attachment in MON$ATTACHMENTS).
 TEST(FaultsSurvived, EmbeddedFirebirdReplacedByTheDbToolWhileServed) {
-    const fs::path State = FreshStateFolder("fault-firebird-replaced");
-    TIdentityStandIn StandIn(State / "services");
-    ASSERT_TRUE(StandIn.Start());
-    TCatalogueRoad Road("host-firebird", State / "road");
-    ASSERT_TRUE(Road.Start({"--identity", StandIn.Url()}));
-    const std::string Session = Road.SignIn();
-    ASSERT_FALSE(Session.empty());
+    TFirebirdRoadOfItsOwn Served(FreshStateFolder("fault-firebird-replaced"));
+    ASSERT_TRUE(Served.Start());
+    TCatalogueRoad& Road = Served.Road;
+    const std::string& Session = Served.Session;
     ASSERT_EQ(Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "FORMER-PART")).Success, 1);
     const std::string Database = Road.Env("CATALOGUE_DATABASE"), Former = Database + ".former";
 
@@ -781,14 +806,7 @@ TEST(FaultsSurvived, EmbeddedFirebirdReplacedByTheDbToolWhileServed) {
                                       Quoted(Road.Env("CATALOGUE_ROOT")) + " init",
                                   Made);
     Phase = 2;
-    const auto Back = Clock::now();
-    auto SucceededSince = [&] {
-        std::lock_guard Guard(Lock);
-        return std::count_if(Calls.begin(), Calls.end(),
-                             [&](const auto& C) { return C.first == PhaseNames[2] && C.second.Success == 1; });
-    };
-    while (SucceededSince() < 10 && Clock::now() - Back < 60s)
-        std::this_thread::sleep_for(500ms);
+    const long SucceededSince = AwaitSuccesses(Lock, Calls, PhaseNames[2], 10);
     const auto Listed = Call(Road, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}});
     const auto Added = Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "NEW-PART"));
     std::string FormerSeen;
@@ -816,7 +834,7 @@ TEST(FaultsSurvived, EmbeddedFirebirdReplacedByTheDbToolWhileServed) {
     EXPECT_TRUE(std::any_of(Calls.begin(), Calls.end(), [&](const auto& C) {
         return C.first == PhaseNames[1] && C.second.Success == 0;
     })) << "a call succeeded on a file that was gone";
-    EXPECT_GE(SucceededSince(), 10) << "the new file was not served";
+    EXPECT_GE(SucceededSince, 10) << "the new file was not served";
     for (const auto& [Name, Success] : LastSuccess)
         EXPECT_EQ(Success, 1) << "client " << Name << "'s last call";
     EXPECT_EQ(Listed.Success, 1) << Listed.Message;
