@@ -32,9 +32,9 @@ class TIB_AttachmentPool {
 public:
     static constexpr int IdleSeconds = 600;
 
-    // An attachment of Key for one user: a pooled one as above, else a new one; raises the client's
-    // error when attaching fails, and raises when the new attachment still reaches the former file
-    // of its name (an attachment in use elsewhere holds it; the next call may succeed).
+    // An attachment of Key for one connection: a pooled one as above, else a new one; raises the
+    // client's error when attaching fails, and raises when the new attachment still reaches the
+    // former file of its name (an attachment in use elsewhere holds it; the next call may succeed).
     isc_db_handle Acquire(const TIB_AttachmentKey& Key);
     void Give(const TIB_AttachmentKey& Key, isc_db_handle Handle);
     void ReleaseAll();
