@@ -17,6 +17,8 @@ void WriteFirebirdTemplate(const std::string& Output) {
     std::filesystem::remove(Partial);
     try {
         CreateFirebirdDatabase(Partial.string());
+        // No attachment of this process may stay on a file that is replaced.
+        ReleaseFirebirdAttachments();
         std::filesystem::rename(Partial, Target);
     } catch (...) {
         std::error_code Ignored;
@@ -32,7 +34,6 @@ int FbTemplateMain(int Argc, const char* const* Argv) {
     }
     try {
         WriteFirebirdTemplate(Argv[1]);
-        ReleaseFirebirdAttachments();
         return 0;
     } catch (const std::exception& E) {
         std::cerr << "ombrel-fbtemplate: " << Argv[1] << ": " << E.what() << "\n";

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -133,23 +134,35 @@ void TDataSource_Firebird::Initialize(JRV_Result& Result) {
     Result.Clear();
     if (FDatabasePath.empty())
         SetDatabaseFile("Data/EmbFirebirdDb.fdb");
+    const std::string Exists = "Embedded Firebird database already exists at:\n" + FDatabasePath;
     std::error_code Error;
     if (fs::exists(FDatabasePath, Error)) {
-        Result.Message = "Embedded Firebird database already exists at:\n" + FDatabasePath;
+        Result.Message = Exists;
         return;
     }
+    // Made and filled under a name of this run beside the target, then linked to the target's
+    // name: a server attaching meanwhile finds no file or the whole one, and a failure leaves none.
+    const std::string Configured = FDatabaseFile, Target = FDatabasePath;
+    const std::string Partial = Target + ".partial-" + std::to_string(::getpid());
     const std::string Template = GetPrivateFolder() + "/FirebirdDbTemplate.fdb";
-    const fs::path Folder = fs::path(FDatabasePath).parent_path();
+    const fs::path Folder = fs::path(Target).parent_path();
     const bool Made = fs::is_regular_file(Template, Error) &&
                       (Folder.empty() || fs::create_directories(Folder, Error) || fs::is_directory(Folder, Error)) &&
-                      CopyToNewFile(Template, FDatabasePath);
+                      CopyToNewFile(Template, Partial);
     if (!Made) {
         Result.Message = "Failed to create embedded Firebird database.";
         return;
     }
+    SetDatabaseFile(Partial);
     TestConnection(Result);
     if (Result.Success)
         InitializeTables(ScriptPath("Firebird_CreateTables.sql"), false, Result);
+    // This process lets go of the file before it takes its name, so a server can open it at once.
+    ReleaseFirebirdAttachments();
+    SetDatabaseFile(Configured);
+    if (Result.Success && ::link(Partial.c_str(), Target.c_str()) != 0)
+        Result.SetError(errno == EEXIST ? Exists : "Failed to create embedded Firebird database.");
+    ::unlink(Partial.c_str());
 }
 
 void TDataSource_Firebird::Upgrade(std::string_view CurrentVersion, JRV_Result& Result) {

@@ -83,6 +83,13 @@ TEST_F(FirebirdDataSource, InitializeWithoutTemplateOrScriptFails) {
     DataSource.Initialize(Result);
     EXPECT_FALSE(Result.Success);
     EXPECT_EQ(Result.Message, "Database initialization script missing.");
+    // Nothing half made stays behind to be taken for the database, so the next run makes it.
+    EXPECT_EQ(DataSource.DatabasePath(), (Root.Root() / "Data/test.fdb").string());
+    EXPECT_TRUE(fs::is_empty(Root.Root() / "Data"));
+    Root.WriteScript("Firebird_CreateTables.sql",
+                     test::TestPartTable("varchar", "double precision", "timestamp", "") + ";\n");
+    Initialize();
+    EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
 }
 
 TEST_F(FirebirdDataSource, DefaultFileLiesUnderTheRootsDataFolder) {

@@ -4,7 +4,10 @@
 #include "IBOMonitor.h"
 #include "IBOStatementCache.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -14,12 +17,43 @@ namespace ombrel {
 
 namespace {
 
-// The attachment still answers: a database info call on it succeeds.
-bool Alive(isc_db_handle Handle) {
+// What an attachment is on: gone (it no longer answers), moved (its embedded file is no longer the
+// file its name gives), or current.
+enum class TAttachedFile { Gone, Moved, Current };
+
+// The engine's id of a file as the embedded engine forms it on this system: the bytes of the
+// file's device and inode numbers in hex. Empty when Name is no file here.
+std::string FileIdOf(const std::string& Name) {
+    struct stat Info;
+    if (::stat(Name.c_str(), &Info) != 0)
+        return {};
+    unsigned char Bytes[sizeof Info.st_dev + sizeof Info.st_ino];
+    std::memcpy(Bytes, &Info.st_dev, sizeof Info.st_dev);
+    std::memcpy(Bytes + sizeof Info.st_dev, &Info.st_ino, sizeof Info.st_ino);
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string Id;
+    for (unsigned char B : Bytes) {
+        Id += Hex[B >> 4];
+        Id += Hex[B & 15];
+    }
+    return Id;
+}
+
+// One info call: whether the attachment answers and, for an embedded name (an absolute path;
+// names over TCP begin with their host), whether its file is still the one the name gives.
+TAttachedFile AttachedFile(isc_db_handle Handle, const std::string& DatabaseName) {
     ISC_STATUS_ARRAY Status;
-    const char Items[] = {isc_info_attachment_id, isc_info_end};
-    char Result[32];
-    return isc_database_info(Status, &Handle, sizeof Items, Items, sizeof Result, Result) == 0;
+    const char Items[] = {static_cast<char>(fb_info_db_file_id), isc_info_end};
+    char Result[128] = {};
+    if (isc_database_info(Status, &Handle, sizeof Items, Items, sizeof Result, Result) != 0)
+        return TAttachedFile::Gone;
+    if (DatabaseName.empty() || DatabaseName.front() != '/')
+        return TAttachedFile::Current;
+    const auto Length = static_cast<std::size_t>(isc_vax_integer(Result + 1, 2));
+    if (Result[0] != static_cast<char>(fb_info_db_file_id) || Length > sizeof Result - 3)
+        return TAttachedFile::Moved;
+    return std::string_view(Result + 3, Length) == FileIdOf(DatabaseName) ? TAttachedFile::Current
+                                                                          : TAttachedFile::Moved;
 }
 
 void WarnOnceWithoutForcedWrites(isc_db_handle Handle, const std::string& DatabaseName) {
@@ -123,26 +157,79 @@ void TIB_AttachmentPool::PurgeExpired(std::vector<isc_db_handle>& Expired) {
     }
 }
 
-isc_db_handle TIB_AttachmentPool::Take(const TIB_AttachmentKey& Key) {
-    std::vector<isc_db_handle> Dead;
+void TIB_AttachmentPool::TakeAllOf(const std::string& DatabaseName, std::vector<isc_db_handle>& Gone) {
+    std::lock_guard Guard(FLock);
+    for (auto It = FIdle.begin(); It != FIdle.end();) {
+        if (It->first.DatabaseName != DatabaseName) {
+            ++It;
+            continue;
+        }
+        for (const TIdle& I : It->second)
+            Gone.push_back(I.Handle);
+        It = FIdle.erase(It);
+    }
+    std::erase_if(FKept, [&](const auto& Kept) {
+        if (Kept.first.DatabaseName != DatabaseName)
+            return false;
+        Gone.push_back(Kept.second);
+        return true;
+    });
+}
+
+isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
+    std::vector<isc_db_handle> Gone;
     isc_db_handle Found = 0;
-    for (;;) {
+    bool Moved = false;
+    while (!Moved) {
         {
             std::lock_guard Guard(FLock);
-            PurgeExpired(Dead);
+            PurgeExpired(Gone);
             auto It = FIdle.find(Key);
             if (It != FIdle.end() && !It->second.empty()) {
                 Found = It->second.back().Handle;
                 It->second.pop_back();
             }
         }
-        if (Found == 0 || Alive(Found))
+        if (Found == 0)
             break;
-        Dead.push_back(Found);
+        const TAttachedFile File = AttachedFile(Found, Key.DatabaseName);
+        if (File == TAttachedFile::Current)
+            break;
+        Gone.push_back(Found);
         Found = 0;
+        Moved = File == TAttachedFile::Moved;
     }
-    for (isc_db_handle H : Dead)
+    if (Found == 0 && !Moved) {
+        // About to attach: a kept attachment on a former file would take the new attach there.
+        isc_db_handle Kept = 0;
+        {
+            std::lock_guard Guard(FLock);
+            if (auto It = FKept.find(Key); It != FKept.end())
+                Kept = It->second;
+        }
+        const TAttachedFile File = Kept == 0 ? TAttachedFile::Current : AttachedFile(Kept, Key.DatabaseName);
+        Moved = File == TAttachedFile::Moved;
+        if (File == TAttachedFile::Gone) {
+            std::lock_guard Guard(FLock);
+            if (auto It = FKept.find(Key); It != FKept.end() && It->second == Kept) {
+                FKept.erase(It);
+                Gone.push_back(Kept);
+            }
+        }
+    }
+    if (Moved)
+        TakeAllOf(Key.DatabaseName, Gone);
+    for (isc_db_handle H : Gone)
         IBDetach(H);
+    if (Found == 0) {
+        Found = IBAttach(Key);
+        if (AttachedFile(Found, Key.DatabaseName) == TAttachedFile::Moved) {
+            IBDetach(Found);
+            IBRaise("The database file \"" + Key.DatabaseName +
+                    "\" was removed or replaced while an attachment to the former file is in use");
+        }
+    }
+    Keep(Key);
     return Found;
 }
 

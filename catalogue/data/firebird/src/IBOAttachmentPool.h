@@ -1,11 +1,15 @@
 #pragma once
 // Idle attachments of the process, shared by all threads (thread-safe). Pooled attachments are
-// kept by database name, user, password and character set; Take gives one of the same key
-// that still answers, else 0; Give keeps one for reuse. Idle ones are detached after
-// IdleSeconds (600), checked whenever the pool is used. Keep holds one more attachment per key
-// open from the first successful connect until ReleaseAll (the embedded engine drops its page
-// cache with the last attachment); ReleaseAll detaches everything (shut-down, or before a
-// database file is removed). Passwords are part of keys only and never leave the pool.
+// kept by database name, user, password and character set. Acquire hands out an idle one of the
+// same key that still answers and, for an embedded file (a name that is an absolute path), still
+// holds the file the name gives now; else it attaches anew. A file removed or replaced under its
+// name makes every idle and kept attachment of that name go first: the embedded engine joins a
+// new attach to a database it still holds under that name. Give keeps one for reuse. Idle ones
+// are detached after IdleSeconds (600), checked whenever the pool is used. Acquire also holds one
+// more attachment per key open from the first successful connect until ReleaseAll (the embedded
+// engine drops its page cache with the last attachment); ReleaseAll detaches everything (shut-down,
+// before a master hands its embedded files to Apache, before a database file is removed or
+// replaced). Passwords are part of keys only and never leave the pool.
 
 #include <chrono>
 #include <map>
@@ -28,10 +32,11 @@ class TIB_AttachmentPool {
 public:
     static constexpr int IdleSeconds = 600;
 
-    isc_db_handle Take(const TIB_AttachmentKey& Key);
+    // An attachment of Key for one connection: a pooled one as above, else a new one; raises the
+    // client's error when attaching fails, and raises when the new attachment still reaches the
+    // former file of its name (an attachment in use elsewhere holds it; the next call may succeed).
+    isc_db_handle Acquire(const TIB_AttachmentKey& Key);
     void Give(const TIB_AttachmentKey& Key, isc_db_handle Handle);
-    // Opens the kept attachment of Key when it has none; a failure leaves it without one.
-    void Keep(const TIB_AttachmentKey& Key);
     void ReleaseAll();
     // Idle and kept attachments held, for tests and benchmarks.
     std::size_t IdleCount();
@@ -43,6 +48,10 @@ private:
         std::chrono::steady_clock::time_point Since;
     };
     void PurgeExpired(std::vector<isc_db_handle>& Expired);
+    // Moves the idle and kept attachments of every key with that database name to Gone.
+    void TakeAllOf(const std::string& DatabaseName, std::vector<isc_db_handle>& Gone);
+    // Opens the kept attachment of Key when it has none; a failure leaves it without one.
+    void Keep(const TIB_AttachmentKey& Key);
 
     std::mutex FLock;
     std::map<TIB_AttachmentKey, std::vector<TIdle>> FIdle;

@@ -97,12 +97,7 @@ TIB_Transaction& TIB_Connection::DefaultReadTransaction() {
 void TIB_Connection::Connect() {
     if (Connected())
         return;
-    const TIB_AttachmentKey Key{DatabaseName, UserName, Password, CharSet};
-    isc_db_handle Handle = IBAttachmentPool().Take(Key);
-    if (Handle == 0)
-        Handle = IBAttach(Key);
-    FHandle = Handle;
-    IBAttachmentPool().Keep(Key);
+    FHandle = IBAttachmentPool().Acquire({DatabaseName, UserName, Password, CharSet});
 }
 
 void TIB_Connection::ReleaseComponents() {

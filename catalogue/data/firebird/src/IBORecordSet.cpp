@@ -5,7 +5,6 @@
 #include <ombrel/Serializable.h>
 #include <ombrel/SQLParameters.h>
 #include <ombrel/TextHelpers.h>
-#include <ombrel/XApp.h>
 
 #include "IBOBlobAddress.h"
 #include "IBOError.h"
@@ -65,13 +64,7 @@ TDBConnection::TDBConnection(TIB_Session& Session, TIBOServiceConnector& AConnec
     Password = AConnector.DBPassword;
 }
 
-void TDBConnection::SmartDisconnect() {
-    const TRunMode Mode = XApp().GetProperty_ServerMode();
-    if (Mode == TRunMode::rmMaster || Mode == TRunMode::rmPlugIn)
-        Disconnect();
-    else
-        DisconnectToPool();
-}
+void TDBConnection::SmartDisconnect() { DisconnectToPool(); }
 
 // Fields and parameters ------------------------------------------------------------------------------
 

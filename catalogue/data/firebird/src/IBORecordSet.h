@@ -23,7 +23,8 @@ class TDBConnection : public TIB_Connection {
 public:
     // Settings from the connector; Connect attaches.
     TDBConnection(TIB_Session& Session, TIBOServiceConnector& Connector);
-    // Master and plug-in modes detach; every other mode hands the attachment to the pool.
+    // Hands the attachment to the pool in every run mode: a master empties the pool before Apache
+    // starts, and the pool replaces attachments whose database went away.
     void SmartDisconnect();
 
     TIBOServiceConnector& Connector;

@@ -1,6 +1,7 @@
 // Attaching to embedded databases: the attach address rules, creating databases, connect
 // failures that leave the connection usable, forced writes of the databases made and the
-// warning for one without, a second process on a held file, and the pool and kept attachments.
+// warning for one without, a second process on a held file, the pool and kept attachments, and
+// pooled attachments whose file was removed or replaced.
 
 #include <sys/wait.h>
 
@@ -242,6 +243,108 @@ TEST_F(IBOConnectionTest, PooledAttachmentsAreReusedAndOneStaysKeptUntilReleased
     ReleaseFirebirdAttachments();
     EXPECT_EQ(Pool.KeptCount(), 0u);
     EXPECT_EQ(Pool.IdleCount(), 0u);
+}
+
+// The attachments other than its own that another process (isql) finds on a database through
+// MON$ATTACHMENTS; -1 when it cannot attach (a process holding the file keeps others out).
+int AttachmentsSeenByAnotherProcess(const std::string& Database, const std::string& Out) {
+    const std::string Command =
+        std::string("echo 'set list on; select count(*) as OTHERS from mon$attachments "
+                    "where mon$system_flag = 0 and mon$attachment_id <> current_connection;' | ") +
+        ISQL_PROGRAM + " -q -user SYSDBA '" + Database + "' > '" + Out + "' 2>&1";
+    if (std::system(Command.c_str()) != 0)
+        return -1;
+    std::ifstream In(Out);
+    for (std::string Word; In >> Word;)
+        if (Word == "OTHERS" && In >> Word)
+            return std::stoi(Word);
+    return -1;
+}
+
+// A pooled or kept attachment on a file that was moved away from its name is never used again:
+// the next connect detaches every attachment of the name that the pool holds and attaches anew,
+// failing with the client's error when no file is there any more, reaching the new file when one
+// was put in its place. While a connection in use still holds the former file, a connect (which
+// the engine joins to the file it holds under that name, even with no file there) fails clearly instead; once that connection is back
+// in the pool the next connect succeeds. Afterwards nothing holds the former file.
+TEST_F(IBOConnectionTest, AttachmentsOfAFileRemovedOrReplacedUnderItsNameAreReplaced) {
+    struct Case {
+        const char* Name;
+        bool Replaced;  // else removed: nothing under the name
+        bool HeldInUse; // a connection in use holds the former file during the swap
+    };
+    const Case Cases[] = {
+        {"removed", false, false},
+        {"replaced", true, false},
+        {"removed while in use", false, true},
+        {"replaced while in use", true, true},
+    };
+    TIB_AttachmentPool& Pool = IBAttachmentPool();
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        const std::string Path = Folder().File("swapped.fdb"), Former = Folder().File("former.fdb");
+        CreateFirebirdDatabase(Path);
+        TIB_Session Session;
+        TIB_Connection C(Session), Held(Session);
+        for (TIB_Connection* Each : {&C, &Held}) {
+            Each->DatabaseName = Path;
+            Each->UserName = "SYSDBA";
+        }
+        C.Connect();
+        {
+            TIB_DSQL S(Session);
+            S.SetConnection(&C);
+            S.SetSQL("create table FORMER_ONLY (I integer)");
+            S.Execute();
+        }
+        C.DisconnectToPool();
+        ASSERT_EQ(Pool.IdleCount(), 1u);
+        ASSERT_EQ(Pool.KeptCount(), 1u);
+        if (K.HeldInUse)
+            Held.Connect();
+
+        std::filesystem::rename(Path, Former);
+        if (K.Replaced) {
+            CreateFirebirdDatabase(Folder().File("new.fdb"));
+            std::filesystem::rename(Folder().File("new.fdb"), Path);
+        }
+        if (K.HeldInUse) {
+            try {
+                C.Connect();
+                ADD_FAILURE() << "connected while the former file is held";
+            } catch (const EIB_ISCError& E) {
+                EXPECT_THAT(E.Message(), HasSubstr("was removed or replaced while an attachment to the former "
+                                                   "file is in use"));
+            }
+            EXPECT_FALSE(C.Connected());
+            Held.DisconnectToPool();
+        }
+        if (K.Replaced) {
+            C.Connect();
+            TIB_Cursor Q(Session);
+            Q.SetConnection(&C);
+            Q.SetSQL("select count(*) from rdb$relations where rdb$relation_name = 'FORMER_ONLY'");
+            Q.Open();
+            EXPECT_EQ(Q.Field(0).AsInteger(), 0) << "the connect reached the former file";
+            Q.Close();
+            C.DisconnectToPool();
+            EXPECT_EQ(Pool.IdleCount(), 1u);
+            EXPECT_EQ(Pool.KeptCount(), 1u);
+        } else {
+            try {
+                C.Connect();
+                ADD_FAILURE() << "connected to a removed file";
+            } catch (const EIB_ISCError& E) {
+                EXPECT_THAT(E.Message(), StartsWith("ISC ERROR CODE:335544344"));
+            }
+            EXPECT_EQ(Pool.IdleCount(), 0u);
+            EXPECT_EQ(Pool.KeptCount(), 0u);
+        }
+        EXPECT_EQ(AttachmentsSeenByAnotherProcess(Former, Folder().File("isql.out")), 0);
+        ReleaseFirebirdAttachments();
+        std::filesystem::remove(Former);
+        std::filesystem::remove(Path);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The client layer and the connector through the private test server (scripts/services
 // start): a TCP attach, and a wrong password or unknown user refused with the client's text. Skips with the reason
-// when the server is not running.
+// when the server is not running. And pooled attachments on a server of the test's own that it
+// shuts a database of and stops.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <ombrel/SystemConnectorsIBO.h>
 
 #include "FirebirdTestSupport.h"
+#include "IBOAttachmentPool.h"
 #include "IBOConnection.h"
 #include "IBOError.h"
 #include "IBOSession.h"
@@ -107,6 +109,99 @@ TEST_F(IBOServerTest, TheConnectorGoesOverTCPWithAConnectionStringOrAServerAddre
         Connector.DBName = Remote.substr(Slash + 1);
         ASSERT_NE(Colon, std::string::npos);
     }
+}
+
+// A Firebird server of the test's own (scripts/services with its own folder), so that stopping
+// it leaves the server of the other tests alone; stopped when it goes.
+class TOwnFirebirdServer {
+public:
+    TOwnFirebirdServer() = default;
+    ~TOwnFirebirdServer() { Services("stop"); }
+    TOwnFirebirdServer(const TOwnFirebirdServer&) = delete;
+    TOwnFirebirdServer& operator=(const TOwnFirebirdServer&) = delete;
+
+    // Starts it and reads its firebird.env into Settings.
+    ::testing::AssertionResult Start() {
+        if (Services("start") != 0)
+            return ::testing::AssertionFailure() << "scripts/services start firebird failed in " << FFolder.Path();
+        std::ifstream In(FFolder.Path() / "firebird.env");
+        for (std::string Line; std::getline(In, Line);)
+            if (const auto Eq = Line.find('='); Eq != std::string::npos)
+                Settings[Line.substr(0, Eq)] = Line.substr(Eq + 1);
+        return ::testing::AssertionSuccess();
+    }
+    int Stop() { return Services("stop"); }
+    // Its address of a database file in its data folder.
+    std::string Address(const std::string& File) {
+        return Settings["FIREBIRD_HOST"] + "/" + Settings["FIREBIRD_PORT"] + ":" + Settings["FIREBIRD_DATA"] + "/" +
+               File;
+    }
+    // gfix with the server's SYSDBA on Address(File); its exit code.
+    int Gfix(const std::string& Options, const std::string& File) {
+        const std::string Command = std::string("env -u ISC_USER -u ISC_PASSWORD ") + GFIX_PROGRAM + " " + Options +
+                                    " -user SYSDBA -password '" + Settings["FIREBIRD_PASSWORD"] + "' '" +
+                                    Address(File) + "' > '" + FFolder.File("gfix.out") + "' 2>&1";
+        return std::system(Command.c_str());
+    }
+    std::map<std::string, std::string> Settings;
+
+private:
+    int Services(const std::string& Action) {
+        const std::string Command = "OMBREL_SERVICES_DIR='" + FFolder.Path().string() + "' '" + OMBREL_SOURCE_DIR +
+                                    "/scripts/services' " + Action + " firebird > '" + FFolder.File(Action + ".out") +
+                                    "' 2>&1";
+        return std::system(Command.c_str());
+    }
+    test::TempFolder FFolder;
+};
+
+// A pooled and the kept attachment of a database the server shut down (ending its attachments)
+// and brought back are replaced at the next connect; once the server is stopped, the next
+// connect fails with the client's network error instead of waiting, and the pool keeps nothing.
+TEST(IBOServerPoolTest, AttachmentsEndedByTheServerAreReplacedAndAStoppedServerFailsTheConnect) {
+    test::UseTestLockFolder();
+    TOwnFirebirdServer Server;
+    ASSERT_TRUE(Server.Start());
+    const std::string Remote = Server.Address("pooled.fdb");
+    CreateFirebirdDatabase(Remote, "SYSDBA", Server.Settings["FIREBIRD_PASSWORD"]);
+    TIB_AttachmentPool& Pool = IBAttachmentPool();
+    TIB_Session Session;
+    TIB_Connection C(Session);
+    C.Protocol = cpTCP_IP;
+    C.DatabaseName = Remote;
+    C.UserName = "SYSDBA";
+    C.Password = Server.Settings["FIREBIRD_PASSWORD"];
+    auto AttachmentId = [&] {
+        TIB_Cursor Q(Session);
+        Q.SetConnection(&C);
+        Q.SetSQL("select mon$attachment_id from mon$attachments where mon$attachment_id = current_connection");
+        Q.Open();
+        return Q.Field(0).AsInt64();
+    };
+    C.Connect();
+    const auto First = AttachmentId();
+    C.DisconnectToPool();
+    ASSERT_EQ(Pool.IdleCount(), 1u);
+    ASSERT_EQ(Pool.KeptCount(), 1u);
+
+    ASSERT_EQ(Server.Gfix("-shut full -force 0", "pooled.fdb"), 0);
+    ASSERT_EQ(Server.Gfix("-online normal", "pooled.fdb"), 0);
+    C.Connect();
+    EXPECT_NE(AttachmentId(), First);
+    C.DisconnectToPool();
+    EXPECT_EQ(Pool.IdleCount(), 1u);
+    EXPECT_EQ(Pool.KeptCount(), 1u);
+
+    ASSERT_EQ(Server.Stop(), 0);
+    try {
+        C.Connect();
+        ADD_FAILURE() << "connected to a stopped server";
+    } catch (const EIB_ISCError& E) {
+        EXPECT_THAT(E.Message(), StartsWith("ISC ERROR CODE:335544721\r\n"));
+    }
+    EXPECT_FALSE(C.Connected());
+    EXPECT_EQ(Pool.IdleCount(), 0u);
+    EXPECT_EQ(Pool.KeptCount(), 0u);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // printing what clients saw during and after it: its MariaDB server stopped with writes in flight
 // and started again; its identity stand-in gone and back; the stub brand StubB failing, then
 // answering later than the test waits; StubB hanging in live searches; StubB ending ombrel-host,
-// which disables it at the next start; StubB ending Apache's child with a signal; and
-// ombrel-host killed again and again while it writes its embedded Firebird database.
+// which disables it at the next start; StubB ending Apache's child with a signal;
+// ombrel-host killed again and again while it writes its embedded Firebird database; and that
+// database replaced by ombrel-dbtool while ombrel-host serves it.
 #include "CatalogueRoad.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,24 @@ void ExpectStored(const std::string& Test, const std::set<std::string>& Acknowle
     std::printf("[%s] %zu parts answered Success 1, %d of them not stored\n", Test.c_str(), Acknowledged.size(), Lost);
 }
 
+// Waits up to a minute until Count of the calls made in Phase were answered Success 1 (other
+// threads add to Calls under Lock); how many were.
+long AwaitSuccesses(std::mutex& Lock, const std::vector<std::pair<std::string, TAnswer>>& Calls,
+                    const std::string& Phase, long Count) {
+    const auto Start = Clock::now();
+    for (;;) {
+        long Succeeded;
+        {
+            std::lock_guard Guard(Lock);
+            Succeeded = std::count_if(Calls.begin(), Calls.end(),
+                                      [&](const auto& C) { return C.first == Phase && C.second.Success == 1; });
+        }
+        if (Succeeded >= Count || Clock::now() - Start >= 60s)
+            return Succeeded;
+        std::this_thread::sleep_for(500ms);
+    }
+}
+
 TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     const fs::path State = FreshStateFolder("fault-mariadb-stopped");
     TOwnMariaDb Db(State / "services");
@@ -208,14 +227,7 @@ TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     std::this_thread::sleep_for(12s);
     Phase = 2;
     ASSERT_TRUE(Db.Start());
-    const auto Back = Clock::now();
-    auto SucceededSince = [&] {
-        std::lock_guard Guard(Lock);
-        return std::count_if(Calls.begin(), Calls.end(),
-                             [&](const auto& C) { return C.first == PhaseNames[2] && C.second.Success == 1; });
-    };
-    while (SucceededSince() < 10 && Clock::now() - Back < 60s)
-        std::this_thread::sleep_for(500ms);
+    const long SucceededSince = AwaitSuccesses(Lock, Calls, PhaseNames[2], 10);
     Done = true;
     A.join();
     B.join();
@@ -229,20 +241,37 @@ TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     EXPECT_TRUE(std::any_of(Calls.begin(), Calls.end(), [&](const auto& C) {
         return C.first == PhaseNames[1] && C.second.Success == 0;
     })) << "no write failed while the server was gone";
-    EXPECT_GE(SucceededSince(), 10) << "writes did not succeed again without a restart";
+    EXPECT_GE(SucceededSince, 10) << "writes did not succeed again without a restart";
     for (const auto& [Name, Outcome] : LastOutcome)
         EXPECT_EQ(Outcome, "Success 1") << "client " << Name << "'s last write";
     ExpectStored("mariadb-stopped", Acknowledged, Db.Column("fault_mariadb", "SELECT SKU FROM CAT_MItem"));
 }
 
+// The test's own identity stand-in (in State/services) and ombrel-host on embedded Firebird (in
+// State/road) served with it, and a session of the demo user once started.
+struct TFirebirdRoadOfItsOwn {
+    explicit TFirebirdRoadOfItsOwn(const fs::path& State)
+        : StandIn(State / "services"), Road("host-firebird", State / "road") {}
+    ::testing::AssertionResult Start() {
+        if (auto Started = StandIn.Start(); !Started)
+            return Started;
+        if (auto Started = Road.Start({"--identity", StandIn.Url()}); !Started)
+            return Started;
+        Session = Road.SignIn();
+        return Session.empty() ? ::testing::AssertionFailure() << "demo could not sign in"
+                               : ::testing::AssertionSuccess();
+    }
+    TIdentityStandIn StandIn;
+    TCatalogueRoad Road;
+    std::string Session;
+};
+
 TEST(FaultsSurvived, IdentityStandInDownThenBack) {
-    const fs::path State = FreshStateFolder("fault-identity-down");
-    TIdentityStandIn StandIn(State / "services");
-    ASSERT_TRUE(StandIn.Start());
-    TCatalogueRoad Road("host-firebird", State / "road");
-    ASSERT_TRUE(Road.Start({"--identity", StandIn.Url()}));
-    const std::string Session = Road.SignIn();
-    ASSERT_FALSE(Session.empty());
+    TFirebirdRoadOfItsOwn Served(FreshStateFolder("fault-identity-down"));
+    ASSERT_TRUE(Served.Start());
+    TIdentityStandIn& StandIn = Served.StandIn;
+    const TCatalogueRoad& Road = Served.Road;
+    const std::string& Session = Served.Session;
     const auto SignedIn = Clock::now();
     const boost::json::object Items{{"SessionID", Session}, {"PageSize", 5}};
     std::vector<std::pair<std::string, TAnswer>> Calls;
@@ -614,6 +643,27 @@ TEST(FaultsSurvived, ApacheReplacesAChildAPluginEnded) {
     EXPECT_EQ(Calls.back().second.Success, 1) << "no request answered after the crash: " << Calls.back().second.Message;
 }
 
+// isql's output of SQL (in list form) on a Firebird file, with the road's lock folder; its exit code.
+int Isql(const TCatalogueRoad& Road, const std::string& Database, const std::string& SQL, std::string& Output) {
+    return RunShell("echo " + Quoted("set list on; " + SQL) +
+                        " | FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) +
+                        " " ISQL_PROGRAM " -q -user SYSDBA " + Quoted(Database),
+                    Output);
+}
+
+// The values of a column in isql's list lines (the column name, blanks, the value).
+std::vector<std::string> ListValues(const std::string& Output, const std::string& Column) {
+    std::vector<std::string> Values;
+    std::istringstream Lines(Output);
+    for (std::string Line; std::getline(Lines, Line);) {
+        if (Line.rfind(Column + " ", 0) != 0)
+            continue;
+        const std::string Value = Line.substr(Column.size());
+        Values.push_back(Value.substr(std::min(Value.size(), Value.find_first_not_of(' '))));
+    }
+    return Values;
+}
+
 // The engine's own validation of a Firebird file no process holds (gfix -v -full with the road's
 // lock folder): its output, empty when it found nothing, and its exit code.
 std::pair<int, std::string> Validate(const TCatalogueRoad& Road) {
@@ -705,27 +755,100 @@ TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
         EXPECT_EQ(Damage(Found), "") << "cycle " << Cycle << ": " << Found;
     }
     std::string Output;
-    ASSERT_EQ(RunShell("echo 'set list on; select SKU from CAT_MItem; select count(*) as HISTORY_ROWS from "
-                       "CAT_MItemUpdateHistory;' | FIREBIRD_LOCK=" +
-                           Quoted((Road.State() / "firebird-lock").string()) + " " ISQL_PROGRAM " -q -user SYSDBA " +
-                           Quoted(Road.Env("CATALOGUE_DATABASE")),
-                       Output),
+    ASSERT_EQ(Isql(Road, Road.Env("CATALOGUE_DATABASE"),
+                   "select SKU from CAT_MItem; select count(*) as HISTORY_ROWS from CAT_MItemUpdateHistory;", Output),
               0)
         << Output;
-    std::set<std::string> Stored; // isql's list lines: the column name, blanks, the value
-    long HistoryRows = 0;
-    std::istringstream Lines(Output);
-    for (std::string Line; std::getline(Lines, Line);) {
-        const std::string Value = Line.substr(std::min(Line.size(), Line.find_first_of(' ')));
-        const std::string Trimmed = Value.substr(std::min(Value.size(), Value.find_first_not_of(' ')));
-        if (Line.rfind("SKU ", 0) == 0)
-            Stored.insert(Trimmed);
-        else if (Line.rfind("HISTORY_ROWS ", 0) == 0)
-            HistoryRows = std::stol(Trimmed);
-    }
+    const std::vector<std::string> SKUs = ListValues(Output, "SKU"), Counts = ListValues(Output, "HISTORY_ROWS");
+    const std::set<std::string> Stored(SKUs.begin(), SKUs.end());
+    const long HistoryRows = Counts.empty() ? 0 : std::stol(Counts.front());
     std::printf("[firebird-killed] %ld update-history rows written by the refresh\n", HistoryRows);
     EXPECT_GT(HistoryRows, 0) << "the refresh wrote no update history: the kills fell beside it";
     ExpectStored("firebird-killed", Acknowledged, Stored);
+}
+
+// ombrel-host serving its embedded Firebird database while the file is moved away and
+// ombrel-dbtool makes a new one under its name: calls in between fail with a message, never
+// hang; then the host serves the new file, and nothing holds the former one any more (another
+// process attaches it and finds no other attachment in MON$ATTACHMENTS).
+TEST(FaultsSurvived, EmbeddedFirebirdReplacedByTheDbToolWhileServed) {
+    TFirebirdRoadOfItsOwn Served(FreshStateFolder("fault-firebird-replaced"));
+    ASSERT_TRUE(Served.Start());
+    TCatalogueRoad& Road = Served.Road;
+    const std::string& Session = Served.Session;
+    ASSERT_EQ(Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "FORMER-PART")).Success, 1);
+    const std::string Database = Road.Env("CATALOGUE_DATABASE"), Former = Database + ".former";
+
+    std::atomic<int> Phase{0};
+    std::atomic<bool> Done{false};
+    const char* const PhaseNames[] = {"1 before", "2 file moved away", "3 new file made"};
+    std::mutex Lock;
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+    std::map<std::string, int> LastSuccess;
+    auto Client = [&](const std::string& Name) {
+        for (int N = 1; N <= 2000 && !Done; ++N) {
+            const int At = Phase;
+            TAnswer Answer = Call(Road, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}});
+            std::lock_guard Guard(Lock);
+            LastSuccess[Name] = Answer.Success;
+            Calls.emplace_back(PhaseNames[At], std::move(Answer));
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    std::thread A(Client, "A"), B(Client, "B");
+    std::this_thread::sleep_for(2s);
+    Phase = 1;
+    fs::rename(Database, Former);
+    std::this_thread::sleep_for(3s);
+    std::string Made;
+    const int ToolCode = RunShell("FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) + " " +
+                                      Quoted((BuildDir() / "bin/ombrel-dbtool").string()) + " --root " +
+                                      Quoted(Road.Env("CATALOGUE_ROOT")) + " init",
+                                  Made);
+    Phase = 2;
+    const long SucceededSince = AwaitSuccesses(Lock, Calls, PhaseNames[2], 10);
+    const auto Listed = Call(Road, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}});
+    const auto Added = Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "NEW-PART"));
+    std::string FormerSeen;
+    const int FormerCode = Isql(Road, Former,
+                                "select count(*) as OTHERS from mon$attachments where mon$system_flag = 0 and "
+                                "mon$attachment_id <> current_connection; select SKU from CAT_MItem;",
+                                FormerSeen);
+    Done = true;
+    A.join();
+    B.join();
+    PrintSeen("firebird-replaced", Calls);
+
+    ASSERT_EQ(ToolCode, 0) << Made;
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended";
+    for (const auto& [Phase, Answer] : Calls) {
+        EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
+        EXPECT_LT(Answer.Seconds, 30) << Phase << ": a call waited on the missing file";
+        if (Answer.Success != 1) {
+            EXPECT_FALSE(Answer.Message.empty()) << Phase << ": a failure without a message";
+        }
+        if (Phase == PhaseNames[0]) {
+            EXPECT_EQ(Answer.Success, 1) << Phase << ": " << Answer.Message;
+        }
+    }
+    EXPECT_TRUE(std::any_of(Calls.begin(), Calls.end(), [&](const auto& C) {
+        return C.first == PhaseNames[1] && C.second.Success == 0;
+    })) << "a call succeeded on a file that was gone";
+    EXPECT_GE(SucceededSince, 10) << "the new file was not served";
+    for (const auto& [Name, Success] : LastSuccess)
+        EXPECT_EQ(Success, 1) << "client " << Name << "'s last call";
+    EXPECT_EQ(Listed.Success, 1) << Listed.Message;
+    EXPECT_EQ(boost::json::serialize(Listed.Body).find("FORMER-PART"), std::string::npos)
+        << "the former file is still served";
+    EXPECT_EQ(Added.Success, 1) << Added.Message;
+    ASSERT_EQ(FormerCode, 0) << "the former file is still held: " << FormerSeen;
+    EXPECT_EQ(ListValues(FormerSeen, "OTHERS"), std::vector<std::string>{"0"}) << FormerSeen;
+    EXPECT_EQ(ListValues(FormerSeen, "SKU"), std::vector<std::string>{"FORMER-PART"}) << FormerSeen;
+
+    ASSERT_EQ(Road.Stop(), 0);
+    std::string NewSeen;
+    ASSERT_EQ(Isql(Road, Database, "select SKU from CAT_MItem;", NewSeen), 0) << NewSeen;
+    EXPECT_EQ(ListValues(NewSeen, "SKU"), std::vector<std::string>{"NEW-PART"}) << NewSeen;
 }
 
 } // namespace

@@ -35,7 +35,9 @@ public:
     TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkFirebird; }
     void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    // Creates the embedded database from the template, then runs "Firebird_CreateTables.sql".
+    // Creates the embedded database from the template and runs "Firebird_CreateTables.sql" under
+    // a name beside the file's, releases this process's attachments, then gives it the file's name
+    // unless a file took it meanwhile; a failure leaves no file.
     void Initialize(JRV_Result& Result) override;
     // Runs "Firebird_UpgradeTables.sql" without a transaction.
     void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
