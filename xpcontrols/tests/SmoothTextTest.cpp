@@ -463,8 +463,9 @@ TEST(SmoothText, EmbossedFocusAndCustomUnderline) {
         bool LineDrawn = false;
         for (std::int32_t Y = 0; Y < Custom.Height(); ++Y)
             for (std::int32_t X = 0; X < Custom.Width(); ++X) {
-                if (Y < Baseline)
+                if (Y < Baseline) {
                     ASSERT_EQ(Custom.Pixel(X, Y), Plain.Pixel(X, Y)) << X << "," << Y;
+                }
                 LineDrawn |= Y >= Baseline && Custom.Pixel(X, Y) != Plain.Pixel(X, Y);
             }
         EXPECT_TRUE(LineDrawn);
@@ -518,8 +519,9 @@ TEST(SmoothText, OddTextsAndFamilies) {
             TDC DC(&B);
             Draw(DC, Odd, u"Nothing shows", Font, Flags, TAlignment::taCenter, TTextLayout::tlBottom,
                  TEllipsisPosition::epPathEllipsis);
-            if (Odd.Left != INT32_MIN / 2)
+            if (Odd.Left != INT32_MIN / 2) {
                 EXPECT_TRUE(B == TBitmap32(160, 60, White)) << Odd.Left << "," << Odd.Top << " " << Flags;
+            }
         }
     }
 

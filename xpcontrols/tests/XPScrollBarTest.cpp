@@ -339,8 +339,9 @@ TEST_F(XPScrollBarTest, EachLookPaintsItsElements) {
             Shaft = Bar->AfterThumbRect();
             ShaftPixel = canvas::PixelToColor(
                 Shot.Pixel(Offset.X + (Shaft.Left + Shaft.Right) / 2, Offset.Y + (Shaft.Top + Shaft.Bottom) / 2));
-            if (!C.Emulated && C.Look == TXPLookAndFeel::xlfNative)
+            if (!C.Emulated && C.Look == TXPLookAndFeel::xlfNative) {
                 EXPECT_EQ(ShaftPixel, canvas::clBlack);
+            }
             Driver.MouseUp(TMouseButton::mbLeft, {0, 0});
             Bar->SetEnabled(false);
             controls::ProcessMessages();

@@ -172,8 +172,9 @@ TEST(Graphics, PictureLoadsByRegisteredExtension) {
             P.LoadFromFile((Dir / F.File).string());
             ADD_FAILURE() << F.File;
         } catch (const EInvalidGraphic& E) {
-            if (F.Message)
+            if (F.Message) {
                 EXPECT_STREQ(E.what(), F.Message);
+            }
         }
         ASSERT_NE(dynamic_cast<TBitmap*>(P.Graphic()), nullptr) << "a failed load keeps the graphic";
     }

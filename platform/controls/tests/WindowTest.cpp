@@ -48,8 +48,9 @@ TEST_F(WindowTest, FrameWidthFollowsTheBorderStyles) {
         canvas::testing::SavePicture(Shot, std::string("frame-") + C.Name);
         // The client area is painted red; the frame is not.
         EXPECT_EQ(canvas::PixelToColor(Shot.Pixel(C.Frame, C.Frame)), canvas::RGB(255, 0, 0));
-        if (C.Frame > 0)
+        if (C.Frame > 0) {
             EXPECT_NE(canvas::PixelToColor(Shot.Pixel(0, 0)), canvas::RGB(255, 0, 0));
+        }
         EXPECT_GE(Child->Count(WM_NCPAINT), 1);
         delete Child;
     }
