@@ -98,7 +98,12 @@ std::vector<std::string> SeedStatements(bool MySQL) {
 void Seed(TDataSource_AbstractDB& Source, bool MySQL, const std::string& FirebirdPath) {
     if (MySQL) {
         auto Connection = Source.CreateDBConnection();
-        for (const std::string& SQL : SeedStatements(true)) {
+        std::vector<std::string> Statements = SeedStatements(true);
+        // Index statistics of the seeded rows, so the server plans as on a catalogue in use.
+        Statements.push_back("analyze table CAT_MItem, CAT_SItem, CAT_SItemHistoryOptimization, CAT_SItemPricing, "
+                             "CAT_SItemCategory, CAT_SOrganization, CAT_MItemCategory, CAT_MOrganization, "
+                             "CAT_Supplier, CAT_SupplierOptions");
+        for (const std::string& SQL : Statements) {
             std::string Error;
             if (!Connection->ExecuteStatement(SQL, Error))
                 throw std::runtime_error(Error + "\n" + SQL);
