@@ -411,8 +411,14 @@ private:
             RaiseConnectionError(FHandle);
         auto Statement = std::make_shared<TPreparedStatement>(Handle);
         if (mysql_stmt_prepare(Handle, SQL.data(), SQL.size()) != 0) {
-            if (mysql_stmt_errno(Handle) == ER_UNSUPPORTED_PS && CanRunAsText)
+            const unsigned Code = mysql_stmt_errno(Handle);
+            if (Code == ER_UNSUPPORTED_PS && CanRunAsText)
                 return std::make_shared<TPreparedStatement>(nullptr);
+            if (Code == ER_MAX_PREPARED_STMT_COUNT_REACHED && FStatements.Size() > 0) {
+                // The server's limit over all its sessions: this session's kept ones make room.
+                FStatements.Clear();
+                return Prepare(SQL, CanRunAsText);
+            }
             RaiseStatementError(Handle);
         }
         return Statement;
