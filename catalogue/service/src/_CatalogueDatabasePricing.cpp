@@ -7,7 +7,6 @@
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FormatSettings.h>
 #include <ombrel/Log.h>
-#include <ombrel/ReadTransaction.h>
 #include <ombrel/SupplierLiveCalls.h>
 #include <ombrel/SupplierPartNumberMatch.h>
 #include <ombrel/SupplierSourceClass.h>
@@ -284,48 +283,42 @@ void SearchLiveSupplier(const std::string& Path, const std::string& Name, const 
     Manager.Finalize();
 }
 
-// A live-mode supplier a request searches: named, its plug-in loaded, its options known.
-struct TLiveSupplier {
-    std::string GUID, Name, Path, Options;
-};
-
-std::vector<TLiveSupplier> FindLiveSuppliers(TDataConnection_AbstractDB& Connection) {
+void LoadFromLiveModeSupplier(TDataConnection_AbstractDB& Connection, const _StringList& MItemGUIDs,
+                              _CAT_PricingDetailList& PricingDetails) {
     std::vector<std::string> Suppliers;
     GetSuppliers(Connection, true, Suppliers);
-    std::vector<TLiveSupplier> Live;
+    if (Suppliers.empty())
+        return;
+    _CAT_MItemDetailList Items{CAT_MItemDetail::StaticClass(), true};
+    std::vector<std::string> SKUs;
+    bool ItemsRead = false;
     for (const std::string& SupplierGUID : Suppliers) {
-        std::string Name = FindSupplierNameByGuid(Connection, SupplierGUID);
+        const std::string Name = FindSupplierNameByGuid(Connection, SupplierGUID);
         if (Name.empty())
             continue;
-        std::string Path = SupplierCache().GetPathBySupplierGUID(SupplierGUID);
+        const std::string Path = SupplierCache().GetPathBySupplierGUID(SupplierGUID);
         if (Path.empty())
             continue;
         const TOwned<CAT_SupplierOptions> Options = SupplierCache().GetOptionsBySupplierGUID(SupplierGUID);
         if (!Options)
             continue;
-        Live.push_back(TLiveSupplier{SupplierGUID, std::move(Name), std::move(Path), Options->Data});
-    }
-    return Live;
-}
-
-void LoadFromLiveModeSupplier(const std::vector<TLiveSupplier>& Suppliers, const _CAT_MItemDetailList& Items,
-                              _CAT_PricingDetailList& PricingDetails) {
-    std::vector<std::string> SKUs;
-    for (std::int32_t i = 0; i < Items.Count(); ++i)
-        SKUs.push_back(Items.GetItems(i)->MItem_SKU);
-    for (const TLiveSupplier& Supplier : Suppliers) {
+        if (!ItemsRead) {
+            FindMItemDetails_For_MItemGUIDs(Connection, MItemGUIDs, Items);
+            for (std::int32_t i = 0; i < Items.Count(); ++i)
+                SKUs.push_back(Items.GetItems(i)->MItem_SKU);
+            ItemsRead = true;
+        }
         // The search may outlive this request: it gets copies, and the results stay shared.
         auto Found = std::make_shared<TLiveResults>();
         const TLiveCallOutcome Outcome =
-            RunLiveSupplierCall(Supplier.GUID, Supplier.Name,
-                                [Path = Supplier.Path, Name = Supplier.Name, Data = Supplier.Options, SKUs, Found] {
-                                    SearchLiveSupplier(Path, Name, Data, SKUs, *Found);
-                                });
+            RunLiveSupplierCall(SupplierGUID, Name, [Path, Name, Data = Options->Data, SKUs, Found] {
+                SearchLiveSupplier(Path, Name, Data, SKUs, *Found);
+            });
         if (Outcome != TLiveCallOutcome::lcAnswered)
             continue;
         for (std::size_t i = 0; i < Found->size(); ++i)
             for (const TOwned<TSupplierSourceClass>& Result : (*Found)[i])
-                AddLiveRows(*Items.GetItems(static_cast<std::int32_t>(i)), *Result, Supplier.GUID, PricingDetails);
+                AddLiveRows(*Items.GetItems(static_cast<std::int32_t>(i)), *Result, SupplierGUID, PricingDetails);
     }
 }
 
@@ -361,15 +354,8 @@ void FindPricingDetails_For_MItemGUIDs(TDataConnection_AbstractDB& Connection, c
     CheckGUIDCount(static_cast<std::size_t>(MItemGUIDs.Count()));
     if (MItemGUIDs.Count() == 0)
         return;
-    // The catalogue's reads share one transaction, ended before any live supplier is searched.
-    TReadTransaction Reading(Connection);
     LoadFromDB(Connection, TGUIDList(MItemGUIDs), PricingDetails);
-    const std::vector<TLiveSupplier> Live = FindLiveSuppliers(Connection);
-    _CAT_MItemDetailList Items{CAT_MItemDetail::StaticClass(), true};
-    if (!Live.empty())
-        FindMItemDetails_For_MItemGUIDs(Connection, MItemGUIDs, Items);
-    Reading.Commit();
-    LoadFromLiveModeSupplier(Live, Items, PricingDetails);
+    LoadFromLiveModeSupplier(Connection, MItemGUIDs, PricingDetails);
 }
 
 void FindSItemDetails_For_MItemGUIDs(TDataConnection_AbstractDB& Connection, const _StringList& MItemGUIDs,

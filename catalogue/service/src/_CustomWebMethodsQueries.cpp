@@ -2,7 +2,6 @@
 
 #include <ombrel/CAT_Records.h>
 #include <ombrel/FrameworkUtils.h>
-#include <ombrel/ReadTransaction.h>
 #include <ombrel/_CAT_MItemCategoryListUnit.h>
 #include <ombrel/_CAT_MOrganizationListUnit.h>
 #include <ombrel/_CAT_SItemCategoryListUnit.h>
@@ -67,13 +66,6 @@ void GETCat_FullItem::DoExecuteWebMethod() {
         return;
     if (!GUIDsWithinBound(*GUIDs, *MethodResult))
         return;
-    // The items and their trees are read in one transaction.
-    TReadTransaction Reading(Request->Connection());
-    ReadItems();
-    Reading.Commit();
-}
-
-void GETCat_FullItem::ReadItems() {
     GetImplementation(CAT_MItem::StaticClass(), *Request, "", *MethodResult, *Records, GUIDInFilter(*GUIDs));
     if (!MethodResult->Success)
         return;

@@ -224,18 +224,6 @@ void PricingDetailsJoinStoredAndLiveOffers(const TDataSource_AbstractDB& Source)
     EXPECT_EQ(Fake.OptionsOf("Live-Parts"), "opt-Live-Parts");
     EXPECT_EQ(Fake.CallsOf("Suppliers_Initialize_SearchByMyManufacturePartNumber").size(), 5u);
     EXPECT_EQ(Fake.OpenHandles(), 0u);
-
-    // The reads share a transaction of their own, over when the answer is; a caller's
-    // transaction is joined and left open, with the same answer.
-    EXPECT_FALSE(Connection->IsInTransaction());
-    Connection->StartTransaction();
-    _CAT_PricingDetailList Joined(CAT_PricingDetail::StaticClass(), true);
-    FindPricingDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M1}", "{M2}", "{M3}", "{M4}", "{M5}"}), Joined);
-    EXPECT_EQ(Joined.Count(), Details.Count());
-    EXPECT_EQ(RowsOf(Joined, "{M1}").size(), 2u);
-    EXPECT_TRUE(Connection->IsInTransaction());
-    Connection->CommitTransaction();
-    EXPECT_FALSE(Connection->IsInTransaction());
 }
 
 void ItemDetailsAndSupplierLookUps(const TDataSource_AbstractDB& Source) {

@@ -118,7 +118,6 @@ public:
     const _StringList* GUIDs = nullptr;
 
 private:
-    void ReadItems();
     bool ReadSupplierTree(CAT_MItem& Item);
     bool ReadSnapshot(CAT_SItem& Item);
 };
