@@ -371,8 +371,10 @@ private:
         }
     }
 
-    // Runs SQL on its kept prepared statement, preparing and keeping it first when there is
-    // none; a run that fails forgets it. Schema statements run on a statement of their own.
+    // Runs SQL on its kept prepared statement, preparing (and keeping a read) first when there
+    // is none; a run that fails forgets it. Only reads are kept: kept writes made concurrent
+    // snapshot writers and clean-ups run out of deadlock retries. Schema statements run on a
+    // statement of their own.
     std::unique_ptr<TDbcResult> DoExecute(std::string_view SQL, std::span<const TDbcParam> Params) {
         if (IsSchemaStatement(SQL)) {
             // Every connection's kept statements go, also when the change failed half-way.
@@ -386,7 +388,7 @@ private:
         const bool Prepared = !Statement || (!Statement->Handle() && !Params.empty());
         if (Prepared) {
             Statement = Prepare(SQL, Params.empty());
-            if (!Busy)
+            if (!Busy && StatementVerb(SQL) == "SELECT")
                 FStatements.Add(SQL, Statement);
         }
         try {

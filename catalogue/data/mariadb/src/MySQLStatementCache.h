@@ -1,5 +1,6 @@
 #pragma once
-// The server-side prepared statements one MariaDB connection keeps for reuse, by SQL text.
+// The server-side prepared statements one MariaDB connection keeps for reuse, by SQL text (the
+// connection keeps its reads).
 //
 // A statement is prepared once and executed again for the same text: at most cCapacity of
 // them, the least recently used idle one closed when a new one comes. A statement whose rows
