@@ -1,8 +1,10 @@
-// FindPricingDetails_For_MItemGUIDs (the stored part: ordinary suppliers' latest snapshots) for
-// 1, 50 and 500 manufactured items out of 100,000, each offered by two suppliers with a
-// two-break snapshot, on embedded Firebird and on MariaDB, against the same statement with the
-// GUIDs written in, run through the database's own client library (prepared, executed and every
-// column of every row fetched per query). Goal: at most 1.5x the client's time.
+// GETCAT_PricingDetails' body, FindPricingDetails_For_MItemGUIDs (its stored part: ordinary
+// suppliers' latest snapshots; no live-mode supplier), for 1, 20, 50 and 500 manufactured items
+// out of 100,000, each offered by two suppliers with a two-break snapshot, on embedded Firebird
+// and on MariaDB, against the same statements (the ordinary suppliers, the pricing rows with the
+// GUIDs written in, the live-mode suppliers) run through the database's own client library
+// (prepared, executed and every column of every row fetched per query). Goal: at most 1.5x the
+// client's time.
 // The Firebird catalogue is made once in <build>/bench-data; the MariaDB runs need the server of
 // scripts/services and skip with the reason when it is absent.
 
@@ -19,6 +21,7 @@
 #include <ombrel/SystemConnectorsIBO.h>
 #include <ombrel/XApp.h>
 #include <ombrel/_CatalogueDatabasePricing.h>
+#include <ombrel/_SupplierCache.h>
 #include <ombrel/_jrv_DataSource_Firebird.h>
 #include <ombrel/_jrv_DataSource_MySql.h>
 #include <ombrel/_jrv_Utilities.h>
@@ -95,7 +98,12 @@ std::vector<std::string> SeedStatements(bool MySQL) {
 void Seed(TDataSource_AbstractDB& Source, bool MySQL, const std::string& FirebirdPath) {
     if (MySQL) {
         auto Connection = Source.CreateDBConnection();
-        for (const std::string& SQL : SeedStatements(true)) {
+        std::vector<std::string> Statements = SeedStatements(true);
+        // Index statistics of the seeded rows, so the server plans as on a catalogue in use.
+        Statements.push_back("analyze table CAT_MItem, CAT_SItem, CAT_SItemHistoryOptimization, CAT_SItemPricing, "
+                             "CAT_SItemCategory, CAT_SOrganization, CAT_MItemCategory, CAT_MOrganization, "
+                             "CAT_Supplier, CAT_SupplierOptions");
+        for (const std::string& SQL : Statements) {
             std::string Error;
             if (!Connection->ExecuteStatement(SQL, Error))
                 throw std::runtime_error(Error + "\n" + SQL);
@@ -242,17 +250,61 @@ std::string LiteralStatement(benchmark::State& State) {
            List + ") AND CAT_SOrganization.SupplierGUID IN ('{SUPA}', '{SUPB}')";
 }
 
+// The supplier statements of the finder with the live-mode interval written in.
+std::string SuppliersStatement(bool LiveMode) {
+    const std::string Interval = std::to_string(cLiveModeInterval);
+    return "SELECT S.GUID AS SupplierGUID FROM CAT_Supplier S LEFT JOIN CAT_SupplierOptions SO ON S.GUID = "
+           "SO.SupplierGUID WHERE S.IsActive = 1" +
+           (LiveMode ? " AND SO.Interval = " + Interval
+                     : " AND (SO.Interval <> " + Interval + " OR SO.Interval IS NULL)");
+}
+
+// The finder's three statements through the client library on every iteration.
+template <class Client>
+void RunFinderStatements(benchmark::State& State, Client& Query) {
+    const std::string Ordinary = SuppliersStatement(false), Pricing = LiteralStatement(State),
+                      Live = SuppliersStatement(true);
+    for (auto _ : State) {
+        std::size_t Sum = 0;
+        std::int64_t Rows = 0;
+        try {
+            if (Query.Run(Ordinary, Sum) != 2)
+                throw std::runtime_error("the ordinary suppliers are not the two seeded ones");
+            Rows = Query.Run(Pricing, Sum);
+            Query.Run(Live, Sum);
+        } catch (const std::exception& E) {
+            State.SkipWithError(E.what());
+            break;
+        }
+        benchmark::DoNotOptimize(Sum);
+        if (Rows != State.range(0) * 4) {
+            State.SkipWithError(("the query gave " + std::to_string(Rows) + " rows").c_str());
+            break;
+        }
+    }
+}
+
 void BM_ClientLibrary(benchmark::State& State) {
     TBenchDatabases& D = Databases();
-    bench::RunClientLibrary(State, D.FirebirdPath, D.Server.get(), D.MariaDbWhy, LiteralStatement(State),
-                            State.range(0) * 4);
+    try {
+        if (State.range(1) == 0) {
+            bench::TFirebirdClientQuery Query(D.FirebirdPath);
+            RunFinderStatements(State, Query);
+        } else if (D.Server) {
+            bench::TMariaDbClientQuery Query(*D.Server);
+            RunFinderStatements(State, Query);
+        } else
+            State.SkipWithError(D.MariaDbWhy.c_str());
+    } catch (const std::exception& E) {
+        State.SkipWithError(E.what());
+    }
 }
 
 // Args: GUIDs, database (0 Firebird, 1 MariaDB).
 void Lists(benchmark::internal::Benchmark* B) {
     B->ArgNames({"guids", "mariadb"});
     for (int Db : {0, 1})
-        for (int Count : {1, 50, 500})
+        for (int Count : {1, 20, 50, 500})
             B->Args({Count, Db});
     B->Unit(benchmark::kMillisecond);
 }

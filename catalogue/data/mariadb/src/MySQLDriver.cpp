@@ -9,6 +9,7 @@
 
 #include <ombrel/DbcValueText.h>
 
+#include "MySQLStatementCache.h"
 #include "MySQLValues.h"
 
 namespace ombrel {
@@ -25,15 +26,29 @@ using namespace mysqldriver;
     throw EDbcError(mysql_stmt_error(Statement), static_cast<std::int32_t>(mysql_stmt_errno(Statement)));
 }
 
-struct TStatementCloser {
-    void operator()(MYSQL_STMT* Statement) const {
-        // Further result sets (procedure calls) are read away before the statement goes.
-        while (mysql_stmt_next_result(Statement) == 0) {
-        }
-        mysql_stmt_close(Statement);
+// A run of a prepared statement: in use from its execution until its rows are done, then
+// ready for the next run.
+class TStatementRun {
+public:
+    explicit TStatementRun(TPreparedStatementPtr Statement) : FStatement(std::move(Statement)) {
+        FStatement->InUse = true;
     }
+    ~TStatementRun() {
+        MYSQL_STMT* S = FStatement->Handle();
+        // Further result sets (procedure calls) are read away before the rows are freed.
+        while (mysql_stmt_next_result(S) == 0) {
+        }
+        mysql_stmt_free_result(S);
+        FStatement->InUse = false;
+    }
+    TStatementRun(const TStatementRun&) = delete;
+    TStatementRun& operator=(const TStatementRun&) = delete;
+
+    MYSQL_STMT* Handle() const { return FStatement->Handle(); }
+
+private:
+    TPreparedStatementPtr FStatement;
 };
-using TStatementHandle = std::unique_ptr<MYSQL_STMT, TStatementCloser>;
 
 // A statement without rows: only its count of changed rows.
 class TMySQLCountResult : public TDbcResult {
@@ -51,8 +66,8 @@ private:
 // The stored rows of a prepared statement, read through one output binding per column.
 class TMySQLStatementResult : public TDbcResult {
 public:
-    explicit TMySQLStatementResult(TStatementHandle Statement) : FStatement(std::move(Statement)) {
-        MYSQL_STMT* S = FStatement.get();
+    explicit TMySQLStatementResult(std::unique_ptr<TStatementRun> Run) : FRun(std::move(Run)) {
+        MYSQL_STMT* S = FRun->Handle();
         bool UpdateMaxLength = true;
         mysql_stmt_attr_set(S, STMT_ATTR_UPDATE_MAX_LENGTH, &UpdateMaxLength);
         if (mysql_stmt_store_result(S) != 0)
@@ -113,7 +128,7 @@ public:
     const std::vector<TDbcColumn>& Columns() const override { return FColumns; }
 
     bool Next(std::vector<TDbcValue>& Row) override {
-        MYSQL_STMT* S = FStatement.get();
+        MYSQL_STMT* S = FRun->Handle();
         int Status = mysql_stmt_fetch(S);
         if (Status == MYSQL_NO_DATA)
             return false;
@@ -183,7 +198,7 @@ private:
         std::vector<char> Bytes;
     };
 
-    TStatementHandle FStatement;
+    std::unique_ptr<TStatementRun> FRun;
     std::vector<TDbcColumn> FColumns;
     std::vector<TSlot> FSlots;
     std::vector<MYSQL_BIND> FBinds;
@@ -302,7 +317,10 @@ public:
         }
     }
 
-    ~TMySQLConnection() override { mysql_close(FHandle); }
+    ~TMySQLConnection() override {
+        FStatements.Clear();
+        mysql_close(FHandle);
+    }
 
     void SetReadCommitted() override {
         Noted([&] { Run("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"); });
@@ -353,18 +371,67 @@ private:
         }
     }
 
+    // Runs SQL on its kept prepared statement, preparing (and keeping a read) first when there
+    // is none; a run that fails forgets it. Only reads are kept: kept writes made concurrent
+    // snapshot writers and clean-ups run out of deadlock retries. Schema statements run on a
+    // statement of their own.
     std::unique_ptr<TDbcResult> DoExecute(std::string_view SQL, std::span<const TDbcParam> Params) {
-        TStatementHandle Statement(mysql_stmt_init(FHandle));
-        if (!Statement)
-            RaiseConnectionError(FHandle);
-        MYSQL_STMT* S = Statement.get();
-        if (mysql_stmt_prepare(S, SQL.data(), SQL.size()) != 0) {
-            if (mysql_stmt_errno(S) == ER_UNSUPPORTED_PS && Params.empty()) {
-                Statement.reset();
-                return ExecuteText(SQL);
-            }
-            RaiseStatementError(S);
+        if (IsSchemaStatement(SQL)) {
+            // Every connection's kept statements go, also when the change failed half-way.
+            struct TSchemaChange {
+                ~TSchemaChange() { NoteSchemaChange(); }
+            } Change;
+            return Run(SQL, Prepare(SQL, Params.empty()), Params);
         }
+        bool Busy = false;
+        TPreparedStatementPtr Statement = FStatements.Acquire(SQL, Busy);
+        const bool Prepared = !Statement || (!Statement->Handle() && !Params.empty());
+        if (Prepared) {
+            Statement = Prepare(SQL, Params.empty());
+            if (!Busy && StatementVerb(SQL) == "SELECT")
+                FStatements.Add(SQL, Statement);
+        }
+        try {
+            return Run(SQL, Statement, Params);
+        } catch (const EDbcError& Error) {
+            FStatements.Remove(Statement.get());
+            // The server refuses the kept statement, or its rows came in a shape another
+            // client's schema change gave them: a read runs again, prepared anew.
+            const bool Stale = Error.ErrorCode() == ER_NEED_REPREPARE ||
+                               (Error.ErrorCode() == CR_NEW_STMT_METADATA && StatementVerb(SQL) == "SELECT");
+            if (Prepared || !Stale)
+                throw;
+        }
+        return DoExecute(SQL, Params);
+    }
+
+    // SQL prepared on the server. A text the server cannot prepare gives a statement without a
+    // handle when CanRunAsText (it then runs over the text protocol), else the server's error.
+    TPreparedStatementPtr Prepare(std::string_view SQL, bool CanRunAsText) {
+        MYSQL_STMT* Handle = mysql_stmt_init(FHandle);
+        if (!Handle)
+            RaiseConnectionError(FHandle);
+        auto Statement = std::make_shared<TPreparedStatement>(Handle);
+        if (mysql_stmt_prepare(Handle, SQL.data(), SQL.size()) != 0) {
+            const unsigned Code = mysql_stmt_errno(Handle);
+            if (Code == ER_UNSUPPORTED_PS && CanRunAsText)
+                return std::make_shared<TPreparedStatement>(nullptr);
+            if (Code == ER_MAX_PREPARED_STMT_COUNT_REACHED && FStatements.Size() > 0) {
+                // The server's limit over all its sessions: this session's kept ones make room.
+                FStatements.Clear();
+                return Prepare(SQL, CanRunAsText);
+            }
+            RaiseStatementError(Handle);
+        }
+        return Statement;
+    }
+
+    std::unique_ptr<TDbcResult> Run(std::string_view SQL, const TPreparedStatementPtr& Statement,
+                                    std::span<const TDbcParam> Params) {
+        if (!Statement->Handle())
+            return ExecuteText(SQL);
+        auto Running = std::make_unique<TStatementRun>(Statement);
+        MYSQL_STMT* S = Running->Handle();
         if (mysql_stmt_param_count(S) != Params.size())
             throw EDbcError("The statement has " + std::to_string(mysql_stmt_param_count(S)) + " placeholders but " +
                             std::to_string(Params.size()) + " values are bound");
@@ -375,7 +442,7 @@ private:
             RaiseStatementError(S);
         if (mysql_stmt_field_count(S) == 0)
             return std::make_unique<TMySQLCountResult>(static_cast<std::int64_t>(mysql_stmt_affected_rows(S)));
-        return std::make_unique<TMySQLStatementResult>(std::move(Statement));
+        return std::make_unique<TMySQLStatementResult>(std::move(Running));
     }
 
 private:
@@ -418,6 +485,7 @@ private:
     }
 
     MYSQL* FHandle = nullptr;
+    TStatementCache FStatements;
 };
 
 class TMySQLDriver : public TDbcDriver {

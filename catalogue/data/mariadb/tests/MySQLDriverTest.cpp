@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <future>
 
 #include <ombrel/FacadeDates.h>
@@ -37,6 +39,25 @@ protected:
     static std::string Text(TDbcConnection& Connection, std::string_view SQL) {
         auto All = Rows(Connection, SQL);
         return All.at(0).at(0).IsNull ? "<null>" : All[0][0].Bytes;
+    }
+
+    // The session's count of a statement command so far ("COM_STMT_PREPARE", "COM_STMT_CLOSE").
+    static std::int64_t Commands(TDbcConnection& Connection, std::string_view Name) {
+        auto All =
+            Rows(Connection, "select VARIABLE_VALUE from information_schema.SESSION_STATUS where VARIABLE_NAME = ?",
+                 {{"Name", TDbcValue::FromText(std::string(Name))}});
+        return std::stoll(All.at(0).at(0).Bytes);
+    }
+    static std::int64_t Prepares(TDbcConnection& Connection) { return Commands(Connection, "COM_STMT_PREPARE"); }
+
+    // Runs SQL through the command-line client: a client of the server outside this process.
+    void RunOutside(const std::string& SQL) const {
+        const auto Colon = Server->Location().rfind(':');
+        const std::string Command = "MYSQL_PWD='" + Server->Password() + "' mariadb --no-defaults -h " +
+                                    Server->Location().substr(0, Colon) + " -P " +
+                                    Server->Location().substr(Colon + 1) + " -u " + Server->User() + " " +
+                                    Server->Database() + " -e \"" + SQL + "\"";
+        ASSERT_EQ(std::system(Command.c_str()), 0) << SQL;
     }
 };
 
@@ -141,39 +162,42 @@ TEST_F(MySQLDriverTest, BoundValuesAreStoredAndReadBackByteExact) {
         Nulls.push_back({"x", TDbcValue::Null(Type)});
     Connection->Execute(Insert, Nulls);
 
-    auto Result = Connection->Execute("select * from V where ID >= ? order by ID",
-                                      std::vector<TDbcParam>{{"ID", TDbcValue::FromInteger(0)}});
-    const auto& Columns = Result->Columns();
-    ASSERT_EQ(Columns.size(), 11u);
-    const TDbcType Types[] = {TDbcType::Integer, TDbcType::Memo,     TDbcType::Blob,     TDbcType::String,
-                              TDbcType::Integer, TDbcType::Float,    TDbcType::Currency, TDbcType::Date,
-                              TDbcType::Time,    TDbcType::DateTime, TDbcType::Integer};
-    for (size_t I = 0; I < 11; ++I)
-        EXPECT_EQ(Columns[I].Type, Types[I]) << Columns[I].Name;
-    EXPECT_EQ(Columns[3].Name, "S");
-    EXPECT_EQ(Columns[3].Size, 40);
-    EXPECT_EQ(Columns[6].Scale, 4);
-    std::vector<TDbcValue> Row;
-    for (int I = 0; I < 7; ++I) {
+    // The second pass runs on the statement the connection kept from the first.
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        auto Result = Connection->Execute("select * from V where ID >= ? order by ID",
+                                          std::vector<TDbcParam>{{"ID", TDbcValue::FromInteger(0)}});
+        const auto& Columns = Result->Columns();
+        ASSERT_EQ(Columns.size(), 11u);
+        const TDbcType Types[] = {TDbcType::Integer, TDbcType::Memo,     TDbcType::Blob,     TDbcType::String,
+                                  TDbcType::Integer, TDbcType::Float,    TDbcType::Currency, TDbcType::Date,
+                                  TDbcType::Time,    TDbcType::DateTime, TDbcType::Integer};
+        for (size_t I = 0; I < 11; ++I)
+            EXPECT_EQ(Columns[I].Type, Types[I]) << Columns[I].Name;
+        EXPECT_EQ(Columns[3].Name, "S");
+        EXPECT_EQ(Columns[3].Size, 40);
+        EXPECT_EQ(Columns[6].Scale, 4);
+        std::vector<TDbcValue> Row;
+        for (int I = 0; I < 7; ++I) {
+            ASSERT_TRUE(Result->Next(Row));
+            EXPECT_EQ(Row[0].Integer, I);
+            EXPECT_EQ(Row[1].Bytes, Texts[I]) << I;
+            EXPECT_EQ(Row[2].Bytes, Blobs[I]) << I;
+            EXPECT_EQ(Row[4].Integer, I == 0 ? INT64_MIN : INT64_MAX - I);
+            EXPECT_EQ(Row[5].Float, I == 0 ? -1.5e300 : 0.1 * I);
+            EXPECT_EQ(Row[6].Integer, I == 0 ? -922337203685477 : 123456789 + I);
+            EXPECT_EQ(Row[7].Float, EncodeDate(1899, 12, 30 - I));
+            EXPECT_NEAR(Row[8].Float, I == 0 ? -0.5 : EncodeTime(23, 59, 58, 0), 1e-9);
+            EXPECT_NEAR(Row[9].Float, When + I, 1e-9);
+            EXPECT_EQ(Row[10].Integer, I % 2);
+            for (const TDbcValue& V : Row)
+                EXPECT_FALSE(V.IsNull);
+        }
         ASSERT_TRUE(Result->Next(Row));
-        EXPECT_EQ(Row[0].Integer, I);
-        EXPECT_EQ(Row[1].Bytes, Texts[I]) << I;
-        EXPECT_EQ(Row[2].Bytes, Blobs[I]) << I;
-        EXPECT_EQ(Row[4].Integer, I == 0 ? INT64_MIN : INT64_MAX - I);
-        EXPECT_EQ(Row[5].Float, I == 0 ? -1.5e300 : 0.1 * I);
-        EXPECT_EQ(Row[6].Integer, I == 0 ? -922337203685477 : 123456789 + I);
-        EXPECT_EQ(Row[7].Float, EncodeDate(1899, 12, 30 - I));
-        EXPECT_NEAR(Row[8].Float, I == 0 ? -0.5 : EncodeTime(23, 59, 58, 0), 1e-9);
-        EXPECT_NEAR(Row[9].Float, When + I, 1e-9);
-        EXPECT_EQ(Row[10].Integer, I % 2);
-        for (const TDbcValue& V : Row)
-            EXPECT_FALSE(V.IsNull);
+        EXPECT_EQ(Row[0].Integer, 100);
+        for (size_t I = 1; I < Row.size(); ++I)
+            EXPECT_TRUE(Row[I].IsNull) << Columns[I].Name;
+        EXPECT_FALSE(Result->Next(Row));
     }
-    ASSERT_TRUE(Result->Next(Row));
-    EXPECT_EQ(Row[0].Integer, 100);
-    for (size_t I = 1; I < Row.size(); ++I)
-        EXPECT_TRUE(Row[I].IsNull) << Columns[I].Name;
-    EXPECT_FALSE(Result->Next(Row));
 }
 
 TEST_F(MySQLDriverTest, InvalidUtf8IntoATextColumnGetsTheServersError) {
@@ -203,6 +227,90 @@ TEST_F(MySQLDriverTest, WrongParameterCountAndBadSqlRaise) {
     }
     // The connection is still usable.
     EXPECT_EQ(Text(*Connection, "select 'ok'"), "ok");
+    // A kept statement run with the wrong number of values raises each time and serves the right
+    // number before and after.
+    const std::string Plus = "select ? + 1";
+    const size_t Counts[] = {1, 0, 1, 2, 1, 1};
+    for (size_t Count : Counts) {
+        std::vector<TDbcParam> Params(Count, TDbcParam{"P", TDbcValue::FromInteger(41)});
+        if (Count != 1) {
+            EXPECT_THROW(Connection->Execute(Plus, Params), EDbcError) << Count;
+            continue;
+        }
+        auto All = Rows(*Connection, Plus, Params);
+        EXPECT_EQ(All.at(0).at(0).Integer, 42);
+    }
+}
+
+TEST_F(MySQLDriverTest, StatementsAreKeptPerConnectionUpToTheirBound) {
+    auto Connection = Connect();
+    Connection->Execute("create table K (ID int primary key, A varchar(10))", {});
+    Connection->Execute("insert into K values (1, 'a'), (2, 'b')", {});
+    const std::string Select = "select A from K where ID = ?";
+    auto Read = [&](std::int64_t ID) {
+        return Rows(*Connection, Select, {{"ID", TDbcValue::FromInteger(ID)}}).at(0).at(0).Bytes;
+    };
+    std::int64_t Before = Prepares(*Connection);
+    EXPECT_EQ(Prepares(*Connection), Before); // the probe itself is kept
+    EXPECT_EQ(Read(1), "a");
+    EXPECT_EQ(Read(2), "b");
+    EXPECT_EQ(Prepares(*Connection), Before + 1);
+
+    // The same text again while the rows of an earlier run are still being read runs on a
+    // statement of its own; neither disturbs the other.
+    auto Outer = Connection->Execute("select ID from K order by ID", {});
+    auto Inner = Rows(*Connection, "select ID from K order by ID");
+    ASSERT_EQ(Inner.size(), 2u);
+    std::vector<TDbcValue> Row;
+    for (std::int64_t ID : {1, 2}) {
+        ASSERT_TRUE(Outer->Next(Row));
+        EXPECT_EQ(Row.at(0).Integer, ID);
+        EXPECT_EQ(Inner[static_cast<size_t>(ID - 1)].at(0).Integer, ID);
+    }
+    EXPECT_FALSE(Outer->Next(Row));
+    Outer.reset();
+
+    // More texts than the bound: the least recently used are closed and prepared again when
+    // they come back; the most recent are still kept.
+    const std::int64_t Closes = Commands(*Connection, "COM_STMT_CLOSE");
+    for (int I = 0; I < 100; ++I)
+        EXPECT_EQ(Rows(*Connection, "select " + std::to_string(I)).at(0).at(0).Integer, I);
+    EXPECT_GE(Commands(*Connection, "COM_STMT_CLOSE") - Closes, 100 - 64);
+    Before = Prepares(*Connection);
+    Rows(*Connection, "select 99");
+    EXPECT_EQ(Prepares(*Connection), Before);
+    Rows(*Connection, "select 0");
+    EXPECT_EQ(Prepares(*Connection), Before + 1);
+}
+
+TEST_F(MySQLDriverTest, KeptStatementSeesTheColumnsASchemaChangeAdds) {
+    auto Connection = Connect();
+    auto Other = Connect();
+    Connection->Execute("create table S (ID int primary key)", {});
+    Connection->Execute("insert into S values (1)", {});
+    const std::string Select = "select * from S where ID = ?";
+    struct Case {
+        const char* Where;
+        std::function<void(const std::string&)> Alter;
+    };
+    const Case Cases[] = {
+        {"this connection", [&](const std::string& SQL) { Connection->Execute(SQL, {}); }},
+        {"another connection of the process", [&](const std::string& SQL) { Other->Execute(SQL, {}); }},
+        {"a client outside the process", [&](const std::string& SQL) { RunOutside(SQL); }},
+    };
+    size_t Columns = 1;
+    for (const Case& C : Cases) {
+        Rows(*Connection, Select, {{"ID", TDbcValue::FromInteger(1)}});
+        const std::string Name = "C" + std::to_string(Columns);
+        C.Alter("alter table S add column " + Name + " varchar(10) default 'v" + std::to_string(Columns) + "'");
+        ++Columns;
+        auto Result = Connection->Execute(Select, std::vector<TDbcParam>{{"ID", TDbcValue::FromInteger(1)}});
+        ASSERT_EQ(Result->Columns().size(), Columns) << C.Where;
+        EXPECT_EQ(Result->Columns().back().Name, Name) << C.Where;
+        std::vector<TDbcValue> Row;
+        ASSERT_TRUE(Result->Next(Row)) << C.Where;
+        EXPECT_EQ(Row.back().Bytes, "v" + std::to_string(Columns - 1)) << C.Where;
+    }
 }
 
 TEST_F(MySQLDriverTest, StatementTheServerCannotPrepareRunsOverTheTextProtocol) {

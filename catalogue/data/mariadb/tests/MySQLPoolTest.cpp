@@ -38,6 +38,37 @@ TEST_F(MySQLPoolTest, KilledConnectionIsReplacedAfterThePingInterval) {
     Pool.ReturnToPool(Next);
 }
 
+TEST_F(MySQLPoolTest, KeptStatementsGoWithAKilledConnection) {
+    // Found dead by the ping at the next hand-out, or by the next run of a kept statement.
+    struct Case {
+        std::int32_t PingInterval;
+        bool RunOnTheDeadConnection;
+    };
+    for (const Case& C : {Case{50, false}, Case{3600000, true}}) {
+        TZConnectionPoolOptions Options;
+        Options.PingInterval = C.PingInterval;
+        TZConnectionPool Pool{Options};
+        TZConnection* First = Acquire(Pool);
+        const std::int64_t Id = Integer(*First, "select connection_id()");
+        EXPECT_EQ(Integer(*First, "select connection_id()"), Id);
+        Pool.ReturnToPool(First);
+        Server->Run("KILL " + std::to_string(Id));
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        if (C.RunOnTheDeadConnection) {
+            TZConnection* Dead = Acquire(Pool);
+            ASSERT_EQ(Dead, First);
+            EXPECT_THROW(Integer(*Dead, "select connection_id()"), EDbcError);
+            EXPECT_TRUE(Dead->Lost());
+            Pool.ReturnToPool(Dead);
+        }
+        // The same text runs on the new connection's own statement.
+        TZConnection* Next = Acquire(Pool);
+        EXPECT_NE(Integer(*Next, "select connection_id()"), Id);
+        EXPECT_EQ(Pool.ConnectionCount(), 1);
+        Pool.ReturnToPool(Next);
+    }
+}
+
 TEST_F(MySQLPoolTest, FailedAcquiresLeaveTheFreeSlotsUnchanged) {
     TZConnectionPoolOptions Options;
     Options.ConnectTimeout = 2;
