@@ -29,6 +29,9 @@ namespace {
 struct TExchange {
     std::string SoapAction;
     std::string Request;
+    // The HTTP client's options for the post: time-out, and whether it may go twice.
+    std::int32_t ReadTimeout = 0;
+    bool Repeatable = false;
 };
 std::vector<TExchange> Sent;
 std::deque<std::string> Replies;
@@ -36,7 +39,8 @@ std::int32_t ReplyCode = 200;
 
 std::int32_t ScriptedTransport(const std::string&, const std::string& SoapAction, TSoapSSLVersion, std::string&,
                                std::string& Status, std::string& Reply, const std::string& Request) {
-    Sent.push_back({SoapAction, Request});
+    const THttpCallOptions* Options = THttpCallScope::Current();
+    Sent.push_back({SoapAction, Request, Options ? Options->ReadTimeout : 0, Options && Options->Repeatable});
     Reply = Replies.front();
     if (Replies.size() > 1)
         Replies.pop_front();
@@ -120,6 +124,7 @@ protected:
     void TearDown() override {
         FinalizeIdentityModule();
         SetHttpPostImpl(&HTTPClient_PostCurl);
+        SetIdentityServiceLimits({});
     }
 
     idtest::TFakeUTCClock Clock;
@@ -219,6 +224,7 @@ TEST_F(ISRemoteClientTest, EveryOperationSendsItsCallAndRaisesItsFaultText) {
              EXPECT_FALSE(C.UserSpaces().GetSpaceByDomain("demo.example", *Space));
          }},
     };
+    SetIdentityServiceLimits({1000, 1500, 700});
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Action);
         Sent.clear();
@@ -236,6 +242,12 @@ TEST_F(ISRemoteClientTest, EveryOperationSendsItsCallAndRaisesItsFaultText) {
         EXPECT_EQ(Sent[0].SoapAction, Case.Action);
         EXPECT_EQ(ElementText(Sent[0].Request, "APIVersion"), "3.0");
         EXPECT_EQ(ElementText(Sent[0].Request, "SessionID"), Case.Session ? "Sess-0123456789" : "<absent>");
+        // Within the service's time-out; a read may go again when a kept connection broke, a
+        // change never.
+        const std::string_view Action = Case.Action;
+        EXPECT_EQ(Sent[0].ReadTimeout, 1500);
+        EXPECT_EQ(Sent[0].Repeatable,
+                  Action.starts_with("Get") || Action.starts_with("Query") || Action == "TestConnection");
     }
     EXPECT_EQ(SessionsCache().Count() + UserCache().Count() + OrgCache().Count() + SpaceCache().Count(), 0);
 
@@ -466,7 +478,8 @@ TEST_F(ISRemoteClientTest, APagedQueryThatNeverEndsFailsInsteadOfAnsweringPart) 
     static int Counter = 0;
     SetHttpPostImpl([](const std::string&, const std::string& SoapAction, TSoapSSLVersion, std::string&,
                        std::string& Status, std::string& Reply, const std::string& Request) -> std::int32_t {
-        Sent.push_back({SoapAction, Request});
+        const THttpCallOptions* Options = THttpCallScope::Current();
+        Sent.push_back({SoapAction, Request, Options ? Options->ReadTimeout : 0, Options && Options->Repeatable});
         ++Counter;
         Reply = UsersPage(false, "L" + std::to_string(Counter), Counter, 1);
         Status = "HTTP/1.1 200";
