@@ -5,7 +5,10 @@
 // warning for a plain-http address.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <map>
 #include <functional>
 
@@ -20,6 +23,7 @@
 #include <ombrel/_yrq_ISRemoteClient.h>
 
 #include "FakeUTCClock.h"
+#include "LoopbackHttpServer.h"
 
 namespace ombrel {
 namespace {
@@ -576,6 +580,62 @@ TEST_F(ISRemoteClientTest, SpacesAndAccountsAreMappedFromTheirWireRecords) {
     EXPECT_EQ(GroupId, "G-9");
     Replies = {Response("GainReputationPoints", "<CurrentPoints>42</CurrentPoints>")};
     EXPECT_EQ(Client.UserAccounts().GainReputationPoints("A-1", 2), 42);
+}
+
+// Over the real HTTP client against a loopback peer that records every request.
+struct ISRemoteClientOverHttp : ISRemoteClientTest {
+    void SetUp() override {
+        ISRemoteClientTest::SetUp();
+        SetHttpPostImpl(&HTTPClient_PostCurl);
+    }
+    // Waits until the peer has closed Count connections (so a request does not race the close).
+    static void WaitClosed(const testing::TLoopbackHttpServer& Peer, int Count) {
+        for (int i = 0; i < 500 && Peer.Closed() < Count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+};
+
+// The service ends each kept connection after its answer: every next call finds a new one.
+TEST_F(ISRemoteClientOverHttp, AServiceThatClosesKeptConnectionsIsReachedAgain) {
+    testing::TLoopbackHttpServer Peer([](const testing::TReceivedRequest&) {
+        return testing::TLoopbackHttpServer::Closing(
+            testing::TLoopbackHttpServer::Reply(200, Response("GetSessionInfo", LoginResult("S-1"))));
+    });
+    SetIdentityServiceURL(Peer.Url("/?cls=soap"));
+    for (int i = 0; i < 3; ++i) {
+        WaitClosed(Peer, i);
+        TOwned<TISUserAccount> User = New<TISUserAccount>();
+        Client.ValidateSession("S-1", true, *User);
+        EXPECT_EQ(User->UserID, "U-1");
+    }
+    EXPECT_EQ(Peer.Requests().size(), 3u);
+    EXPECT_EQ(Peer.Connections(), 3);
+}
+
+// The service drops the kept connection of the second sign-in after receiving it, unanswered:
+// the sign-in is not sent again (the service may have signed the user in), it fails with the
+// SOAP client's connection error, and the breaker then fails the next call at once.
+TEST_F(ISRemoteClientOverHttp, ASignInIsNeverSentTwice) {
+    std::atomic<int> Received{0};
+    testing::TLoopbackHttpServer Peer([&](const testing::TReceivedRequest&) {
+        return ++Received == 2 ? testing::TLoopbackHttpServer::Closing("")
+                               : testing::TLoopbackHttpServer::Reply(200, Response("Login", LoginResult("S-1")));
+    });
+    SetIdentityServiceURL(Peer.Url("/?cls=soap"));
+    const std::string Unreachable = "SOAP error in Login : unable to connect to server " + Peer.Url("/?cls=soap");
+    TOwned<TISUserAccount> User = New<TISUserAccount>();
+    Client.UserSessions().Login("ann", "demo", *User, false);
+    EXPECT_EQ(User->SessionID, "S-1");
+    for (int Call = 2; Call <= 3; ++Call) {
+        try {
+            Client.UserSessions().Login("ann", "demo", *User, false);
+            ADD_FAILURE() << "signed in";
+        } catch (const EYRQException& E) {
+            EXPECT_NE(std::string(E.what()).find(Unreachable), std::string::npos) << E.what();
+        }
+        EXPECT_EQ(Peer.Requests().size(), 2u) << "call " << Call;
+    }
+    EXPECT_TRUE(IdentityServiceBreaker().IsOpen());
 }
 
 TEST_F(ISRemoteClientTest, APlainHttpAddressOfAnotherHostIsWarnedAboutOnce) {
