@@ -13,26 +13,9 @@ set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 connections=${3:-64}
 
-# One wrk run over $connections kept connections: prints "requests/s p99-ms".
-measure_with() { # url script
-  local out
-  out=$(wrk -t4 -c"$connections" -d"${seconds}s" --latency -s "$2" "$1")
-  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $1:" >&2; echo "$out" >&2; fi
-  awk '/Requests\/sec/ {rps=$2} $1=="99%" {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; p99=v} END {print rps, p99}' <<<"$out"
-}
-
 start_identity_standin
+start_identity_site
 standin="http://127.0.0.1:$id_port/?cls=soap"
-mkdir -p "$work/site/root"
-printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n' > "$work/desc.txt"
-"$build/bin/ypkpack" pack --description "$work/desc.txt" --output "$work/site/root/Ombrel.Ypk" >/dev/null
-printf '[Services]\nIdentityServiceURL=%s\n' "$standin" > "$work/site/LocalOrrin.ini"
-host_port=$(free_port)
-"$build/bin/ombrel-host" --root "$work/site/root" --port "$host_port" \
-  --library "$build/tests/libOmbrelIdentityMethods.so" >"$work/host.log" 2>&1 &
-pids+=($!)
-wait_serving "$host_port"
-host="http://127.0.0.1:$host_port"
 digest=$(printf demo | md5sum | cut -d' ' -f1)
 
 envelope() { # operation header-extra body
@@ -55,15 +38,11 @@ fill_sessions() {
   done
 }
 
-read -r f_rps f_p99 < <(measure_with "$standin" "$work/standin-info.lua")
-read -r s1_rps s1_p99 < <(measure_with "$standin" "$work/standin-login.lua")
-read -r l_rps l_p99 < <(measure_with "$host/?cls=json&jsonmethod=ISLogin" "$work/islogin.lua")
-read -r s2_rps s2_p99 < <(measure_with "$standin" "$work/standin-login.lua")
-s_rps=$(bc -l <<<"($s1_rps+$s2_rps)/2")
-s_p99=$(bc -l <<<"($s1_p99+$s2_p99)/2")
+read -r f_rps f_p99 < <(measure "$standin" "$work/standin-info.lua")
+measure_login_against_standin "$work/standin-login.lua" "$work/islogin.lua"
 fill_sessions 100000
-read -r hf_rps hf_p99 < <(measure_with "$standin" "$work/standin-info.lua")
-read -r hl_rps hl_p99 < <(measure_with "$standin" "$work/standin-login.lua")
+read -r hf_rps hf_p99 < <(measure "$standin" "$work/standin-info.lua")
+read -r hl_rps hl_p99 < <(measure "$standin" "$work/standin-login.lua")
 
 printf '%-52s %12s %10s\n' "road ($connections kept connections)" "requests/s" "p99 ms"
 row() { printf '%-52s %12.0f %10.2f\n' "$1" "$2" "$3"; }
