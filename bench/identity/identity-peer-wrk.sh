@@ -40,6 +40,17 @@ fill_sessions() {
 
 read -r f_rps f_p99 < <(measure "$standin" "$work/standin-info.lua")
 measure_login_against_standin "$work/standin-login.lua" "$work/islogin.lua"
+# CPU seconds (user and system, in clock ticks) a process has used.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The CPU each ISLogin costs the site and the stand-in, one connection: the floor of the ratio
+# above is (site + stand-in) / stand-in once the CPUs are busy.
+site_ticks=$(cpu_ticks "${pids[1]}")
+standin_ticks=$(cpu_ticks "${pids[0]}")
+one=$(wrk -t1 -c1 -d"${seconds}s" -s "$work/islogin.lua" "$host/?cls=json&jsonmethod=ISLogin")
+one_requests=$(awk '/requests in/ {print $1}' <<<"$one")
+ticks_ms=$(bc -l <<<"1000/$(getconf CLK_TCK)")
+site_ms=$(bc -l <<<"($(cpu_ticks "${pids[1]}")-$site_ticks)*$ticks_ms/$one_requests")
+standin_ms=$(bc -l <<<"($(cpu_ticks "${pids[0]}")-$standin_ticks)*$ticks_ms/$one_requests")
 fill_sessions 100000
 read -r hf_rps hf_p99 < <(measure "$standin" "$work/standin-info.lua")
 read -r hl_rps hl_p99 < <(measure "$standin" "$work/standin-login.lua")
@@ -55,5 +66,7 @@ row "stand-in Login, 100,000 more sessions" "$hl_rps" "$hl_p99"
 # Mean latency over kept connections is connections / requests per second.
 printf '\nISLogin / stand-in Login mean latency:             %.2f (goal <= 1.3), p99 %.2f\n' \
   "$(bc -l <<<"$s_rps/$l_rps")" "$(bc -l <<<"$l_p99/$s_p99")"
+printf 'CPU per ISLogin, one connection: site %.3f ms, stand-in %.3f ms (floor of the ratio %.2f)\n' \
+  "$site_ms" "$standin_ms" "$(bc -l <<<"($site_ms+$standin_ms)/$standin_ms")"
 printf 'stand-in at 100,000 sessions / fresh, GetSessionInfo: %.2f (goal >= 0.9)\n' "$(bc -l <<<"$hf_rps/$f_rps")"
 printf 'stand-in at 100,000 sessions / fresh, Login:          %.2f (goal >= 0.9)\n' "$(bc -l <<<"$hl_rps/$s1_rps")"
