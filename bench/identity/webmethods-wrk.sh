@@ -14,16 +14,7 @@ set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 
 start_identity_standin
-mkdir -p "$work/site/root"
-printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n' > "$work/desc.txt"
-"$build/bin/ypkpack" pack --description "$work/desc.txt" --output "$work/site/root/Ombrel.Ypk" >/dev/null
-printf '[Services]\nIdentityServiceURL=http://127.0.0.1:%s/?cls=soap\n' "$id_port" > "$work/site/LocalOrrin.ini"
-host_port=$(free_port)
-"$build/bin/ombrel-host" --root "$work/site/root" --port "$host_port" \
-  --library "$build/tests/libOmbrelIdentityMethods.so" >"$work/host.log" 2>&1 &
-pids+=($!)
-wait_serving "$host_port"
-host="http://127.0.0.1:$host_port"
+start_identity_site
 digest=$(printf demo | md5sum | cut -d' ' -f1)
 
 # Warm the sessions cache with the stand-in's session.
@@ -42,11 +33,7 @@ read -r d_rps d_p99 < <(measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$wo
 read -r g_rps g_p99 < <(measure "$host/?cls=json&jsonmethod=ISGetSessionInfo" "$work/info.lua")
 # The stand-in slows as its sessions pile up: its direct Login is measured before and after
 # ISLogin and the two averaged.
-read -r s1_rps s1_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$work/standin.lua")
-read -r l_rps l_p99 < <(measure "$host/?cls=json&jsonmethod=ISLogin" "$work/login.lua")
-read -r s2_rps s2_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$work/standin.lua")
-s_rps=$(bc -l <<<"($s1_rps+$s2_rps)/2")
-s_p99=$(bc -l <<<"($s1_p99+$s2_p99)/2")
+measure_login_against_standin "$work/standin.lua" "$work/login.lua"
 read -r p_rps p_p99 < <(measure "$host/page")
 read -r c_rps c_p99 < <(measure "$host/page" "$work/cookie.lua")
 

@@ -40,9 +40,10 @@ post_script() { # file body content-type [extra header line]
   } > "$1"
 }
 
-# One wrk run over 64 kept connections: prints "requests/s p99-ms".
+# One wrk run over $connections kept connections (64 unless the script sets it): prints
+# "requests/s p99-ms".
 measure() { # url [script]
-  local out args=(-t4 -c64 -d"${seconds}s" --latency)
+  local out args=(-t4 -c"${connections:-64}" -d"${seconds}s" --latency)
   if [[ -n "${2:-}" ]]; then args+=(-s "$2"); fi
   out=$(wrk "${args[@]}" "$1")
   if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $1:" >&2; echo "$out" >&2; fi
@@ -67,4 +68,30 @@ start_identity_standin() {
   session=$(curl -s -H 'Content-Type: text/xml' -H 'SOAPAction: "Login"' --data-binary "$login" \
     "http://127.0.0.1:$id_port/?cls=soap" | sed -n 's/.*<SessionId[^>]*>\([^<]*\)<.*/\1/p')
   if [[ -z "$session" ]]; then echo "signing in at the identity stand-in failed" >&2; exit 1; fi
+}
+
+# Starts ombrel-host serving the identity test library (tests/libOmbrelIdentityMethods.so) with
+# the stand-in of start_identity_standin as its identity service; sets host_port and host.
+start_identity_site() {
+  mkdir -p "$work/site/root"
+  printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n' > "$work/desc.txt"
+  "$build/bin/ypkpack" pack --description "$work/desc.txt" --output "$work/site/root/Ombrel.Ypk" >/dev/null
+  printf '[Services]\nIdentityServiceURL=http://127.0.0.1:%s/?cls=soap\n' "$id_port" > "$work/site/LocalOrrin.ini"
+  host_port=$(free_port)
+  "$build/bin/ombrel-host" --root "$work/site/root" --port "$host_port" \
+    --library "$build/tests/libOmbrelIdentityMethods.so" >"$work/host.log" 2>&1 &
+  pids+=($!)
+  wait_serving "$host_port"
+  host="http://127.0.0.1:$host_port"
+}
+
+# ISLogin over JSON against the stand-in's Login posted directly, in the same run: the stand-in
+# before and after ISLogin, averaged. Sets s1_rps s1_p99 (before), l_rps l_p99 (ISLogin), s2_rps
+# s2_p99 (after) and s_rps s_p99 (the average).
+measure_login_against_standin() { # standin-login-script islogin-script
+  read -r s1_rps s1_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$1")
+  read -r l_rps l_p99 < <(measure "$host/?cls=json&jsonmethod=ISLogin" "$2")
+  read -r s2_rps s2_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$1")
+  s_rps=$(bc -l <<<"($s1_rps+$s2_rps)/2")
+  s_p99=$(bc -l <<<"($s1_p99+$s2_p99)/2")
 }

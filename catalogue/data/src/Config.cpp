@@ -36,4 +36,9 @@ std::string IdentityServiceURL() {
     return URL;
 }
 
+std::int32_t ServicesMilliseconds(std::string_view Key, std::int32_t Default) {
+    const std::int32_t Value = StrToIntDef(TIniText::Load(ConfigFileName()).ReadString("Services", Key, ""), 0);
+    return Value >= 1 ? Value : Default;
+}
+
 } // namespace ombrel

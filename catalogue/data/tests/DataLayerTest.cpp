@@ -125,6 +125,23 @@ TEST_F(DataLayer, GeneralSettingsKeepTheirEdgeCases) {
     }
 }
 
+TEST_F(DataLayer, MillisecondsOfTheServicesSectionFallBackToTheDefault) {
+    XApp().Run();
+    const struct {
+        const char* Config;
+        std::int32_t Expected;
+    } Cases[] = {
+        {"[Services]\nIdentityReadTimeout=2500\n", 2500}, {"[services]\nidentityreadtimeout=7\n", 7},
+        {"[Services]\nIdentityReadTimeout=0\n", 4000},    {"[Services]\nIdentityReadTimeout=-5\n", 4000},
+        {"[Services]\nIdentityReadTimeout=fast\n", 4000}, {"[Services]\nIdentityReadTimeout=\n", 4000},
+        {"[General]\nIdentityReadTimeout=2500\n", 4000},  {"", 4000},
+    };
+    for (const auto& C : Cases) {
+        WriteConfig(C.Config);
+        EXPECT_EQ(ServicesMilliseconds("IdentityReadTimeout", 4000), C.Expected) << C.Config;
+    }
+}
+
 TEST_F(DataLayer, FinalizingRemovesTheRegistration) {
     InitializeDataLayer();
     FinalizeDataLayer();

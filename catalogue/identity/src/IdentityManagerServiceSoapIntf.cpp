@@ -66,6 +66,9 @@ TIdentityValue TIdentityManagerServiceSoapIntf::CallOperation(TIdentityOperation
     if (Operation.Session)
         Header->WriteString(HeaderTag("SessionID"), SessionID);
     Request->SoapBody()->SetProperty_Attribute("xmlns", cIdentityServiceNamespace);
+    // A read may go again on a new connection when a kept one broke; a change never does.
+    if (CallOptions)
+        CallOptions->Repeatable = Operation.ReadOnly;
     TXMLElement* Body = RequestBody();
     const TIdentityValue* Arg = Args.begin();
     for (const TIdentityElement& E : Operation.RequestElements())

@@ -1,6 +1,8 @@
 #include <ombrel/_yrq_ISRemoteClient.h>
 
 #include <charconv>
+#include <chrono>
+#include <mutex>
 #include <set>
 
 #include <ombrel/ContextStack.h>
@@ -141,6 +143,11 @@ bool IsLoopbackHost(std::string_view Host) {
     return StringsEqual(Host, "localhost") || Host.starts_with("127.") || Host == "[::1]";
 }
 
+std::mutex gvLimitsLock;
+TIdentityServiceLimits gvLimits;
+
+std::string BreakerName(std::string_view URL) { return "The identity service at " + std::string(URL); }
+
 } // namespace
 
 // Mapping -----------------------------------------------------------------------------------------
@@ -271,6 +278,9 @@ std::unique_ptr<TIdentityManagerServiceSoapIntf> TISRemoteClient::CreateRemoteIn
     Proxy->FUrl = XApp().ResolveURL(cISUrl);
     Proxy->APIVersion = RequestAPIVersion;
     Proxy->SecretElements = {"SessionID", "SessionId", "Password", "NewPassword"};
+    const TIdentityServiceLimits Limits = GetIdentityServiceLimits();
+    Proxy->CallOptions = THttpCallOptions{Limits.ConnectTimeout, Limits.ReadTimeout, false};
+    Proxy->Breaker = &IdentityServiceBreaker();
     return Proxy;
 }
 
@@ -283,8 +293,29 @@ void TISRemoteClient::CheckConnection() {
 
 std::unique_ptr<TISClient> NewISRemoteClient() { return std::make_unique<TISRemoteClient>(); }
 
+void SetIdentityServiceLimits(const TIdentityServiceLimits& Limits) {
+    const TIdentityServiceLimits Defaults;
+    std::lock_guard Lock(gvLimitsLock);
+    gvLimits.ConnectTimeout = Limits.ConnectTimeout >= 1 ? Limits.ConnectTimeout : Defaults.ConnectTimeout;
+    gvLimits.ReadTimeout = Limits.ReadTimeout >= 1 ? Limits.ReadTimeout : Defaults.ReadTimeout;
+    gvLimits.ProbeInterval = Limits.ProbeInterval >= 1 ? Limits.ProbeInterval : Defaults.ProbeInterval;
+    IdentityServiceBreaker().Reset(BreakerName(cISUrl), std::chrono::milliseconds(gvLimits.ProbeInterval));
+}
+
+TIdentityServiceLimits GetIdentityServiceLimits() {
+    std::lock_guard Lock(gvLimitsLock);
+    return gvLimits;
+}
+
+TPeerBreaker& IdentityServiceBreaker() {
+    static TPeerBreaker Breaker(BreakerName(cISUrl), std::chrono::milliseconds(TIdentityServiceLimits().ProbeInterval));
+    return Breaker;
+}
+
 void SetIdentityServiceURL(std::string_view URL) {
     cISUrl.assign(URL);
+    IdentityServiceBreaker().Reset(BreakerName(URL),
+                                   std::chrono::milliseconds(GetIdentityServiceLimits().ProbeInterval));
     constexpr std::string_view Plain = "http://";
     if (URL.size() < Plain.size() || !StringsEqual(URL.substr(0, Plain.size()), Plain))
         return;

@@ -9,7 +9,12 @@
 
 #include <boost/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include <ombrel/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/_yrq_ISRemoteClient.h>
 #include <ombrel/_yrq_ISMD5.h>
 
 namespace ombrel {
@@ -141,14 +147,17 @@ std::string RecordXML(const boost::json::object& O) {
     return Out;
 }
 
-// The test library on a root whose LocalOrrin.ini names the stand-in.
+// The test library on a root whose LocalOrrin.ini names the stand-in, with the outgoing HTTP
+// client's settings of its Ombrel.ini.
 class TMethodsSite {
 public:
-    TMethodsSite(const std::string& IdentityURL, const std::vector<std::string>& Env = {}) : Suite("identity-methods") {
+    TMethodsSite(const std::string& IdentityURL, const std::vector<std::string>& Env = {},
+                 const std::string& ClientSettings = "[HttpClient]\nReadTimeout=2000\nConnectTimeout=2000\n")
+        : Suite("identity-methods") {
         fs::path Root = Suite.Dir / "root";
         fs::create_directories(Root);
         EXPECT_TRUE(testing::PackRoot(Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"));
-        std::ofstream(Root / "Ombrel.ini") << "[HttpClient]\nReadTimeout=2000\nConnectTimeout=2000\n";
+        std::ofstream(Root / "Ombrel.ini") << ClientSettings;
         std::ofstream(Suite.Dir / "LocalOrrin.ini") << "[Services]\nIdentityServiceURL=" << IdentityURL << "\n";
         Started = Suite.Start(Root, IDENTITY_METHODS_LIBRARY, Env);
     }
@@ -673,6 +682,65 @@ INSTANTIATE_TEST_SUITE_P(Transports, ISWebMethodsHosted, ::testing::Values(TTran
                          [](const auto& Info) { return Info.param == TTransport::JSON ? "JSON" : "SOAP"; });
 
 // The page head: the fixed block, the cookie domain, and the automatic sign-in block.
+// The identity service frozen (SIGSTOP), then stopped, then started again, under a site with
+// the default identity limits (and the HTTP client's default read time-out of minutes). A call that needs the service fails with the SOAP client's
+// connection error once the read time-out passes, and the next ones at once; a page that does
+// not need it is served meanwhile; once the service answers a probe, calls succeed again
+// without a restart of the site.
+TEST(IdentityServiceOutageHosted, CallsFailWithinTheTimeOutAndRecoverWithoutARestart) {
+    testing::THostedSuite StandIn("identity-outage-standin");
+    ASSERT_TRUE(testing::StartIdentityStandIn(StandIn, ReadSeed()));
+    TMethodsSite Site(testing::IdentityStandInUrl(StandIn), SiteEnv(), "");
+    ASSERT_TRUE(Site.Started);
+    const std::string Unreachable =
+        " : unable to connect to server " + testing::IdentityStandInUrl(StandIn) + " with code 0";
+    auto SignIn = [&] {
+        return Site.Call(TTransport::JSON, "ISLogin",
+                         {std::string(), {{"Username", "demo"}, {"Password", "demo"}}, {{"PasswordEncoded", "false"}}});
+    };
+    auto SessionInfo = [&](const std::string& Session) {
+        return Site.Call(TTransport::JSON, "ISGetSessionInfo", {Session, {}, {{"DontUseCache", "true"}}});
+    };
+    auto Unanswered = [&](const TAnswer& A, const std::string& Operation) {
+        EXPECT_TRUE(A.Failed) << A.Body;
+        EXPECT_NE(A.Error.find("SOAP error in " + Operation + Unreachable), std::string::npos) << A.Error;
+    };
+    // Whether Call succeeds within 20 seconds (a few probe intervals).
+    auto Eventually = [](const std::function<bool()>& Call) {
+        for (auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             std::chrono::steady_clock::now() < Until; std::this_thread::sleep_for(std::chrono::milliseconds(200)))
+            if (Call())
+                return true;
+        return false;
+    };
+    const TIdentityServiceLimits Limits;
+    const std::string Session = SignIn().Get("UserAccount/SessionID");
+    ASSERT_FALSE(Session.empty());
+    {
+        ASSERT_EQ(kill(StandIn.Pid(), SIGSTOP), 0);
+        struct TThaw {
+            int Pid;
+            ~TThaw() { kill(Pid, SIGCONT); }
+        } Thaw{StandIn.Pid()};
+        auto Frozen = std::async(std::launch::async, [&] { return SessionInfo(Session); });
+        EXPECT_NE(Site.Page("").find("</head>"), std::string::npos);
+        EXPECT_EQ(Frozen.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "the page waited for the identity call";
+        Unanswered(Frozen.get(), "GetSessionInfo");
+        const auto Started = std::chrono::steady_clock::now();
+        Unanswered(SignIn(), "Login");
+        EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::milliseconds(Limits.ReadTimeout))
+            << "the sign-in waited for the frozen service";
+    }
+    EXPECT_TRUE(Eventually([&] { return !SessionInfo(Session).Failed; }));
+
+    StandIn.Stop();
+    Unanswered(SessionInfo(Session), "GetSessionInfo");
+    Unanswered(SignIn(), "Login");
+    ASSERT_TRUE(testing::StartIdentityStandIn(StandIn, ReadSeed()));
+    EXPECT_TRUE(Eventually([&] { return !SignIn().Failed; }));
+}
+
 class PageHeadHosted : public ISWebMethodsHosted {
 protected:
     // The account of the automatic sign-in block, or null when the head has none.

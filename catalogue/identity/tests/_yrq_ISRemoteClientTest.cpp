@@ -5,7 +5,10 @@
 // warning for a plain-http address.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <map>
 #include <functional>
 
@@ -20,6 +23,7 @@
 #include <ombrel/_yrq_ISRemoteClient.h>
 
 #include "FakeUTCClock.h"
+#include "LoopbackHttpServer.h"
 
 namespace ombrel {
 namespace {
@@ -29,6 +33,9 @@ namespace {
 struct TExchange {
     std::string SoapAction;
     std::string Request;
+    // The HTTP client's options for the post: time-out, and whether it may go twice.
+    std::int32_t ReadTimeout = 0;
+    bool Repeatable = false;
 };
 std::vector<TExchange> Sent;
 std::deque<std::string> Replies;
@@ -36,7 +43,8 @@ std::int32_t ReplyCode = 200;
 
 std::int32_t ScriptedTransport(const std::string&, const std::string& SoapAction, TSoapSSLVersion, std::string&,
                                std::string& Status, std::string& Reply, const std::string& Request) {
-    Sent.push_back({SoapAction, Request});
+    const THttpCallOptions* Options = THttpCallScope::Current();
+    Sent.push_back({SoapAction, Request, Options ? Options->ReadTimeout : 0, Options && Options->Repeatable});
     Reply = Replies.front();
     if (Replies.size() > 1)
         Replies.pop_front();
@@ -120,6 +128,7 @@ protected:
     void TearDown() override {
         FinalizeIdentityModule();
         SetHttpPostImpl(&HTTPClient_PostCurl);
+        SetIdentityServiceLimits({});
     }
 
     idtest::TFakeUTCClock Clock;
@@ -219,6 +228,7 @@ TEST_F(ISRemoteClientTest, EveryOperationSendsItsCallAndRaisesItsFaultText) {
              EXPECT_FALSE(C.UserSpaces().GetSpaceByDomain("demo.example", *Space));
          }},
     };
+    SetIdentityServiceLimits({1000, 1500, 700});
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Action);
         Sent.clear();
@@ -236,6 +246,12 @@ TEST_F(ISRemoteClientTest, EveryOperationSendsItsCallAndRaisesItsFaultText) {
         EXPECT_EQ(Sent[0].SoapAction, Case.Action);
         EXPECT_EQ(ElementText(Sent[0].Request, "APIVersion"), "3.0");
         EXPECT_EQ(ElementText(Sent[0].Request, "SessionID"), Case.Session ? "Sess-0123456789" : "<absent>");
+        // Within the service's time-out; a read may go again when a kept connection broke, a
+        // change never.
+        const std::string_view Action = Case.Action;
+        EXPECT_EQ(Sent[0].ReadTimeout, 1500);
+        EXPECT_EQ(Sent[0].Repeatable,
+                  Action.starts_with("Get") || Action.starts_with("Query") || Action == "TestConnection");
     }
     EXPECT_EQ(SessionsCache().Count() + UserCache().Count() + OrgCache().Count() + SpaceCache().Count(), 0);
 
@@ -466,7 +482,8 @@ TEST_F(ISRemoteClientTest, APagedQueryThatNeverEndsFailsInsteadOfAnsweringPart) 
     static int Counter = 0;
     SetHttpPostImpl([](const std::string&, const std::string& SoapAction, TSoapSSLVersion, std::string&,
                        std::string& Status, std::string& Reply, const std::string& Request) -> std::int32_t {
-        Sent.push_back({SoapAction, Request});
+        const THttpCallOptions* Options = THttpCallScope::Current();
+        Sent.push_back({SoapAction, Request, Options ? Options->ReadTimeout : 0, Options && Options->Repeatable});
         ++Counter;
         Reply = UsersPage(false, "L" + std::to_string(Counter), Counter, 1);
         Status = "HTTP/1.1 200";
@@ -563,6 +580,62 @@ TEST_F(ISRemoteClientTest, SpacesAndAccountsAreMappedFromTheirWireRecords) {
     EXPECT_EQ(GroupId, "G-9");
     Replies = {Response("GainReputationPoints", "<CurrentPoints>42</CurrentPoints>")};
     EXPECT_EQ(Client.UserAccounts().GainReputationPoints("A-1", 2), 42);
+}
+
+// Over the real HTTP client against a loopback peer that records every request.
+struct ISRemoteClientOverHttp : ISRemoteClientTest {
+    void SetUp() override {
+        ISRemoteClientTest::SetUp();
+        SetHttpPostImpl(&HTTPClient_PostCurl);
+    }
+    // Waits until the peer has closed Count connections (so a request does not race the close).
+    static void WaitClosed(const testing::TLoopbackHttpServer& Peer, int Count) {
+        for (int i = 0; i < 500 && Peer.Closed() < Count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+};
+
+// The service ends each kept connection after its answer: every next call finds a new one.
+TEST_F(ISRemoteClientOverHttp, AServiceThatClosesKeptConnectionsIsReachedAgain) {
+    testing::TLoopbackHttpServer Peer([](const testing::TReceivedRequest&) {
+        return testing::TLoopbackHttpServer::Closing(
+            testing::TLoopbackHttpServer::Reply(200, Response("GetSessionInfo", LoginResult("S-1"))));
+    });
+    SetIdentityServiceURL(Peer.Url("/?cls=soap"));
+    for (int i = 0; i < 3; ++i) {
+        WaitClosed(Peer, i);
+        TOwned<TISUserAccount> User = New<TISUserAccount>();
+        Client.ValidateSession("S-1", true, *User);
+        EXPECT_EQ(User->UserID, "U-1");
+    }
+    EXPECT_EQ(Peer.Requests().size(), 3u);
+    EXPECT_EQ(Peer.Connections(), 3);
+}
+
+// The service drops the kept connection of the second sign-in after receiving it, unanswered:
+// the sign-in is not sent again (the service may have signed the user in), it fails with the
+// SOAP client's connection error, and the breaker then fails the next call at once.
+TEST_F(ISRemoteClientOverHttp, ASignInIsNeverSentTwice) {
+    std::atomic<int> Received{0};
+    testing::TLoopbackHttpServer Peer([&](const testing::TReceivedRequest&) {
+        return ++Received == 2 ? testing::TLoopbackHttpServer::Closing("")
+                               : testing::TLoopbackHttpServer::Reply(200, Response("Login", LoginResult("S-1")));
+    });
+    SetIdentityServiceURL(Peer.Url("/?cls=soap"));
+    const std::string Unreachable = "SOAP error in Login : unable to connect to server " + Peer.Url("/?cls=soap");
+    TOwned<TISUserAccount> User = New<TISUserAccount>();
+    Client.UserSessions().Login("ann", "demo", *User, false);
+    EXPECT_EQ(User->SessionID, "S-1");
+    for (int Call = 2; Call <= 3; ++Call) {
+        try {
+            Client.UserSessions().Login("ann", "demo", *User, false);
+            ADD_FAILURE() << "signed in";
+        } catch (const EYRQException& E) {
+            EXPECT_NE(std::string(E.what()).find(Unreachable), std::string::npos) << E.what();
+        }
+        EXPECT_EQ(Peer.Requests().size(), 2u) << "call " << Call;
+    }
+    EXPECT_TRUE(IdentityServiceBreaker().IsOpen());
 }
 
 TEST_F(ISRemoteClientTest, APlainHttpAddressOfAnotherHostIsWarnedAboutOnce) {

@@ -48,6 +48,11 @@ void OmbrelXApp::XAppStart(TXApp&) {
     Logger().SetLogLevel(llInfo);
     gvSlowQueryDuration = cSlowQueryMilliseconds;
     SetIdentityServiceURL(IdentityServiceURL());
+    TIdentityServiceLimits Limits;
+    Limits.ConnectTimeout = ServicesMilliseconds("IdentityConnectTimeout", Limits.ConnectTimeout);
+    Limits.ReadTimeout = ServicesMilliseconds("IdentityReadTimeout", Limits.ReadTimeout);
+    Limits.ProbeInterval = ServicesMilliseconds("IdentityProbeInterval", Limits.ProbeInterval);
+    SetIdentityServiceLimits(Limits);
     ApplySecuritySettings(LogAndCacheFolder());
     cSessionCacheEnabled = true;
     cMaxSessionTime = cSessionMilliseconds;

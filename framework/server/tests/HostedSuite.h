@@ -50,6 +50,9 @@ public:
         return Code;
     }
 
+    // The host's process id (-1 when none runs), for signals such as SIGSTOP.
+    int Pid() const { return FHost ? FHost->Pid() : -1; }
+
     const std::filesystem::path Dir;
     const int Port;
 

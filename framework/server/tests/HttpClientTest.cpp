@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <streambuf>
 
 namespace ombrel {
@@ -123,21 +127,85 @@ TEST_F(HttpClient, RefusedConnectionRaisesWithStatus) {
     EXPECT_EQ(Reply, "");
 }
 
+// The read time-out of the settings, or of the caller's scope in their place.
 TEST_F(HttpClient, SilentPeerEndsInReadTimeOut) {
-    SetReadTimeout(300);
     TLoopbackHttpServer Silent([](const TReceivedRequest&) { return std::string(); });
-    std::string Status, Reply;
-    EXPECT_THROW(SendSoapHTTPRequest(Silent.Url(), "", lvSSLv3, Status, Reply, "<r/>"), EHttpClientError);
-    EXPECT_EQ(Status, "Read timed out");
+    for (bool Scoped : {false, true}) {
+        SCOPED_TRACE(Scoped ? "scope" : "settings");
+        SetReadTimeout(Scoped ? 120000 : 300);
+        std::optional<THttpCallScope> Scope;
+        if (Scoped)
+            Scope.emplace(THttpCallOptions{10000, 300, false});
+        std::string Status, Reply;
+        EXPECT_THROW(SendSoapHTTPRequest(Silent.Url(), "", lvSSLv3, Status, Reply, "<r/>"), EHttpClientError);
+        EXPECT_EQ(Status, "Read timed out");
+    }
 }
 
-TEST_F(HttpClient, CallsOfOneThreadShareTheConnection) {
-    TLoopbackHttpServer Server([](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "<ok/>"); });
-    for (int i = 0; i < 3; ++i) {
-        std::string Status, Reply;
-        ASSERT_EQ(SendSoapHTTPRequest(Server.Url(), "", lvSSLv3, Status, Reply, "<r/>"), 200);
+TEST_F(HttpClient, CallsShareTheKeptConnectionUpToTheIdleLimit) {
+    struct TCase {
+        std::int32_t MaxIdle;
+        int Connections;
+    } Cases[] = {{16, 1}, {1, 1}, {0, 3}};
+    for (const TCase& c : Cases) {
+        THttpClientSettings s = GetHttpClientSettings();
+        s.MaxIdleConnections = c.MaxIdle;
+        SetHttpClientSettings(s);
+        TLoopbackHttpServer Server([](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "<ok/>"); });
+        for (int i = 0; i < 3; ++i) {
+            std::string Status, Reply;
+            ASSERT_EQ(SendSoapHTTPRequest(Server.Url(), "", lvSSLv3, Status, Reply, "<r/>"), 200);
+        }
+        EXPECT_EQ(Server.Connections(), c.Connections) << c.MaxIdle;
     }
-    EXPECT_EQ(Server.Connections(), 1);
+}
+
+// The peer ends each kept connection after its reply: the next request finds it closed before
+// anything is sent and goes on a new connection, a POST included.
+TEST_F(HttpClient, AKeptConnectionThePeerClosedIsReplacedBeforeTheRequestGoes) {
+    TLoopbackHttpServer Server(
+        [](const TReceivedRequest&) { return TLoopbackHttpServer::Closing(TLoopbackHttpServer::Reply(200, "<ok/>")); });
+    for (int i = 0; i < 3; ++i) {
+        // The close has happened before the next request (not racing it).
+        for (int Wait = 0; Wait < 500 && Server.Closed() < i; ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::string Status, Reply;
+        ASSERT_EQ(SendSoapHTTPRequest(Server.Url(), "", lvSSLv3, Status, Reply, "<r/>"), 200) << i;
+    }
+    EXPECT_EQ(Server.Requests().size(), 3u);
+    EXPECT_EQ(Server.Connections(), 3);
+}
+
+// A kept connection breaks after the peer got the request and before any answer. A POST is not
+// sent again, since the peer may have acted on it (a sign-in, an account change): it fails. A
+// POST its caller marks repeatable, and a GET, go once more on a new connection.
+TEST_F(HttpClient, ARequestThePeerMayHaveReceivedIsSentAgainOnlyWhenRepeatable) {
+    struct TCase {
+        const char* Method;
+        bool Repeatable;
+        std::size_t Received;
+        bool Answered;
+    } Cases[] = {{"POST", false, 2, false}, {"POST", true, 3, true}, {"GET", false, 3, true}};
+    for (const TCase& c : Cases) {
+        SCOPED_TRACE(std::string(c.Method) + (c.Repeatable ? " repeatable" : ""));
+        std::atomic<int> Calls{0};
+        TLoopbackHttpServer Server([&](const TReceivedRequest&) {
+            // The first request leaves a kept connection; the second is dropped unanswered.
+            return ++Calls == 2 ? TLoopbackHttpServer::Closing("") : TLoopbackHttpServer::Reply(200, "<ok/>");
+        });
+        THttpCallScope Scope(THttpCallOptions{10000, 120000, c.Repeatable});
+        ASSERT_EQ(HttpSendRequest(c.Method, Server.Url(), {}, "<first/>").Code, 200);
+        bool Answered = false;
+        try {
+            Answered = HttpSendRequest(c.Method, Server.Url(), {}, "<second/>").Code == 200;
+        } catch (const EHttpClientError&) {
+        }
+        EXPECT_EQ(Answered, c.Answered);
+        EXPECT_EQ(Server.Requests().size(), c.Received);
+        if (c.Answered) {
+            EXPECT_EQ(Server.Connections(), 2);
+        }
+    }
 }
 
 TEST_F(HttpClient, OnlyHttpAndHttpsAreFetched) {

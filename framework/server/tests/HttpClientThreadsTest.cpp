@@ -1,4 +1,5 @@
-// The outgoing client used from several threads at once: each thread keeps its own connection.
+// The outgoing client used from several threads: the kept connections are the peer's, not a
+// thread's.
 #include "LoopbackHttpServer.h"
 
 #include <ombrel/HttpClient.h>
@@ -15,7 +16,7 @@ namespace {
 using testing::TLoopbackHttpServer;
 using testing::TReceivedRequest;
 
-TEST(HttpClientThreads, EachThreadReusesItsOwnConnection) {
+TEST(HttpClientThreads, ThreadsShareThePeersKeptConnections) {
     TLoopbackHttpServer Server([](const TReceivedRequest& r) { return TLoopbackHttpServer::Reply(200, r.Body); });
     constexpr int cThreads = 4, cCalls = 5;
     std::atomic<int> Good{0};
@@ -32,7 +33,16 @@ TEST(HttpClientThreads, EachThreadReusesItsOwnConnection) {
     for (auto& t : Threads)
         t.join();
     EXPECT_EQ(Good, cThreads * cCalls);
-    EXPECT_EQ(Server.Connections(), cThreads);
+    const int Opened = Server.Connections();
+    EXPECT_GE(Opened, 1);
+    EXPECT_LE(Opened, cThreads);
+    // New threads, one after the other, take the connections the others left.
+    for (int t = 0; t < cThreads; ++t)
+        std::thread([&] {
+            std::string Status, Reply;
+            EXPECT_EQ(SendSoapHTTPRequest(Server.Url(), "", lvSSLv3, Status, Reply, "<r/>"), 200);
+        }).join();
+    EXPECT_EQ(Server.Connections(), Opened);
 }
 
 } // namespace

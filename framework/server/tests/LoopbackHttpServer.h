@@ -1,7 +1,8 @@
 // Test support: a small HTTP/1.1 server on a free 127.0.0.1 port, run on its own thread. Each
 // request (headers and a Content-Length body) goes to the test's answer function, whose text
 // is sent back as is; an empty answer leaves the request unanswered until the server stops.
-// Connections are kept open, so a test can count how many its client made.
+// Connections are kept open, so a test can count how many its client made, unless the answer
+// is Closing(Text): Text is sent, then the connection closed (Closing("") hangs up unanswered).
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,10 +52,15 @@ public:
     int Port() const { return FPort; }
     std::string Url(const std::string& Path = "/") const { return "http://127.0.0.1:" + std::to_string(FPort) + Path; }
     int Connections() const { return FConnections; }
+    // Connections the server closed after a Closing answer.
+    int Closed() const { return FClosed; }
     std::vector<TReceivedRequest> Requests() const {
         std::lock_guard Lock(FLock);
         return FRequests;
     }
+
+    // An answer after which the server closes the connection, as a peer ending a kept one.
+    static std::string Closing(const std::string& Text) { return std::string(cCloseMark) + Text; }
 
     // A complete reply with a Content-Length.
     static std::string Reply(int Code, const std::string& Body, const std::string& ExtraHeaders = "") {
@@ -123,10 +130,21 @@ private:
                 FRequests.push_back(r);
             }
             std::string Text = FAnswer(r);
+            const bool Close = Text.rfind(cCloseMark, 0) == 0;
+            if (Close)
+                Text.erase(0, std::string_view(cCloseMark).size());
             if (!Text.empty())
                 send(c.Fd, Text.data(), Text.size(), MSG_NOSIGNAL);
+            if (Close) {
+                close(c.Fd);
+                c.Fd = -1;
+                ++FClosed;
+                return;
+            }
         }
     }
+
+    static constexpr const char* cCloseMark = "\x01close\x01";
 
     static std::string LowerCase(std::string s) {
         for (auto& ch : s)
@@ -139,6 +157,7 @@ private:
     int FPort = 0;
     std::atomic<bool> FStop{false};
     std::atomic<int> FConnections{0};
+    std::atomic<int> FClosed{0};
     mutable std::mutex FLock;
     std::vector<TReceivedRequest> FRequests;
     std::thread FThread;

@@ -98,7 +98,8 @@ TEST(ProxyTargets, CatalogueReadsTheListAndClientSettingsFromTheIniFile) {
     Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
     Root.WriteArchive();
     Root.WriteFile("Ombrel.ini", "[ProxyTargets]\nIdentity=https://id.example/services/\nLocal=http://127.0.0.1:9\n"
-                                 "[HttpClient]\nReadTimeout=1500\nCAFile=/etc/test-ca.pem\nMaxReplySize=2000000\n");
+                                 "[HttpClient]\nReadTimeout=1500\nCAFile=/etc/test-ca.pem\nMaxReplySize=2000000\n"
+                                 "MaxIdleConnections=4\n");
     Catalog().Initialize();
     EXPECT_EQ(Catalog().ProxyTargets, (std::vector<std::string>{"https://id.example/services/", "http://127.0.0.1:9"}));
     THttpClientSettings s = GetHttpClientSettings();
@@ -106,6 +107,7 @@ TEST(ProxyTargets, CatalogueReadsTheListAndClientSettingsFromTheIniFile) {
     EXPECT_EQ(s.ConnectTimeout, 10000);
     EXPECT_EQ(s.CAFile, "/etc/test-ca.pem");
     EXPECT_EQ(s.MaxReplySize, 2000000);
+    EXPECT_EQ(s.MaxIdleConnections, 4);
     EXPECT_EQ(THttpClientSettings().MaxReplySize, 32 * 1024 * 1024);
     SetHttpClientSettings(Saved);
 }

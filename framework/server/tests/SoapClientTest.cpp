@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace ombrel {
 namespace {
 
@@ -133,6 +135,73 @@ TEST_F(SoapClient, SilentServerEndsInTheSoapError) {
     EXPECT_THROW(Client.Invoke(), EYRQException);
     EXPECT_EQ(Client.StatusText, "Read timed out");
     SetHttpClientSettings(Saved);
+}
+
+// A peer that is down (the transport raises), answers with an error page, or answers; each post
+// counted with the read time-out it was given.
+struct TPeer {
+    enum { Down, ErrorPage, Up } State = Up;
+    int Posts = 0;
+    std::int32_t ReadTimeout = 0;
+} gvPeer;
+
+std::int32_t PeerTransport(const std::string& Url, const std::string& Action, TSoapSSLVersion Version,
+                           std::string& Encoding, std::string& Status, std::string& Reply, const std::string& Request) {
+    ++gvPeer.Posts;
+    const THttpCallOptions* Options = THttpCallScope::Current();
+    gvPeer.ReadTimeout = Options ? Options->ReadTimeout : 0;
+    if (gvPeer.State == TPeer::Down)
+        throw EHttpClientError("Failed to connect");
+    if (gvPeer.State == TPeer::ErrorPage) {
+        Reply = "Bad gateway";
+        return 502;
+    }
+    return RecordingTransport(Url, Action, Version, Encoding, Status, Reply, Request);
+}
+
+// The breaker lets the first call find the peer down, fails the next ones at once with the same
+// text and without a post, lets one probe go each interval, and closes at the first answer (an
+// error page counts: the peer is there).
+TEST_F(SoapClient, ABreakerFailsCallsAtOnceWhileThePeerDoesNotAnswer) {
+    auto Now = std::chrono::steady_clock::time_point();
+    TPeerBreaker Breaker("The peer", std::chrono::milliseconds(1000), [&] { return Now; });
+    SetHttpPostImpl(&PeerTransport);
+    gvPeer = {};
+    const struct {
+        int AdvanceMs;
+        decltype(TPeer::State) State;
+        bool Posted, Succeeded, OpenAfter;
+    } Steps[] = {
+        {0, TPeer::Down, true, false, true},    {0, TPeer::Down, false, false, true},
+        {999, TPeer::Down, false, false, true}, {1, TPeer::Down, true, false, true},
+        {500, TPeer::Up, false, false, true},   {500, TPeer::ErrorPage, true, false, false},
+        {0, TPeer::Up, true, true, false},      {0, TPeer::Down, true, false, true},
+        {1000, TPeer::Up, true, true, false},
+    };
+    int Step = 0;
+    for (const auto& s : Steps) {
+        SCOPED_TRACE(Step++);
+        Now += std::chrono::milliseconds(s.AdvanceMs);
+        gvPeer.State = s.State;
+        const int Before = gvPeer.Posts;
+        TSoapHttpClient Client;
+        Client.Breaker = &Breaker;
+        Client.CallOptions = THttpCallOptions{1000, 2500, false};
+        Client.BeginInvoke("http://a/s", "Op", ssRPC, "Op", "OpResponse");
+        try {
+            Client.Invoke();
+            EXPECT_TRUE(s.Succeeded);
+        } catch (const EYRQException& E) {
+            EXPECT_FALSE(s.Succeeded);
+            EXPECT_EQ(E.Message(), "SOAP error in Op : unable to connect to server http://a/s with code " +
+                                       std::string(s.State == TPeer::ErrorPage && s.Posted ? "502" : "0"));
+        }
+        EXPECT_EQ(gvPeer.Posts - Before, s.Posted ? 1 : 0);
+        EXPECT_EQ(Breaker.IsOpen(), s.OpenAfter);
+        if (s.Posted) {
+            EXPECT_EQ(gvPeer.ReadTimeout, 2500);
+        }
+    }
 }
 
 TEST_F(SoapClient, RegisteredObjectsDieWithTheClientUnlessFreedFirst) {

@@ -31,4 +31,8 @@ std::int32_t MaxRecordsPerRequest();
 // but empty logs "Failed to obtain identity service URL" at error level and gives "".
 std::string IdentityServiceURL();
 
+// A number of milliseconds of "Services" ("IdentityReadTimeout", say); absent, not a number or
+// below 1 gives Default.
+std::int32_t ServicesMilliseconds(std::string_view Key, std::int32_t Default);
+
 } // namespace ombrel

@@ -98,6 +98,8 @@ struct TIdentityOperation {
     TIdentityElement Reply{};
     // The remote identity client calls it.
     bool ClientCalls = false;
+    // It only reads: sent twice, it changes nothing on the service.
+    bool ReadOnly = false;
 
     std::span<const TIdentityElement> RequestElements() const { return {Request.data(), RequestCount}; }
 };

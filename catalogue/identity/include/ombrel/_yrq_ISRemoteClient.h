@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include <ombrel/PeerBreaker.h>
 #include <ombrel/_yrq_ISClient.h>
 
 namespace ombrel {
@@ -169,8 +170,25 @@ public:
 // ISClientClass of the identity module: a new TISRemoteClient.
 std::unique_ptr<TISClient> NewISRemoteClient();
 
-// Sets cISUrl; an http address of another host than this one logs a warning (digests, plain
-// passwords and session identifiers would travel unencrypted). Start-up only.
+// Sets cISUrl and closes the service's breaker; an http address of another host than this one
+// logs a warning (digests, plain passwords and session identifiers would travel unencrypted).
+// Start-up only.
 void SetIdentityServiceURL(std::string_view URL);
+
+// How long identity calls wait, in milliseconds: for a connection, and for the service while
+// it is silent; and how often, while it does not answer, one call probes it (the others fail
+// at once with the SOAP client's connection error). A page or web method waits seconds for a
+// frozen service, not minutes.
+struct TIdentityServiceLimits {
+    std::int32_t ConnectTimeout = 3000;
+    std::int32_t ReadTimeout = 5000;
+    std::int32_t ProbeInterval = 2000;
+};
+// Start-up only; values below 1 keep the defaults. Any thread may read them.
+void SetIdentityServiceLimits(const TIdentityServiceLimits& Limits);
+TIdentityServiceLimits GetIdentityServiceLimits();
+
+// The breaker of every identity call of the process.
+TPeerBreaker& IdentityServiceBreaker();
 
 } // namespace ombrel

@@ -1,6 +1,6 @@
 // libIdentityStandIn.so's start-up module: registers the wire name "IDS_CreateUser" and the
-// service's unit stub, and once the application has started reads the [IdentityStandIn]
-// settings of Ombrel.ini and the seed they name. A bad setting or seed fails the start-up with
+// service's unit stub, and once the application has started logs from the info level on and
+// reads the [IdentityStandIn] settings of Ombrel.ini and the seed they name. A bad setting or seed fails the start-up with
 // its file, line and reason.
 
 #include "LibraryModules.h"
@@ -38,6 +38,9 @@ std::int32_t PositiveSetting(const TIniText& Ini, const std::string& FileName, c
 }
 
 void StartStandIn(TXApp& App) {
+    // Refused calls (unknown sessions, wrong passwords) are debug entries: one per call would
+    // grow the log without bound under load.
+    Logger().SetLogLevel(llInfo);
     const std::filesystem::path Root = Catalog().GetProperty_RootDirectory();
     const std::string IniName = (Root / (TXApp::GetProperty_ApplicationName() + ".ini")).string();
     const TIniText Ini = TIniText::Load(IniName);

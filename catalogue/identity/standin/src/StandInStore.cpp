@@ -25,6 +25,9 @@ namespace {
 
 constexpr const char* cInvalidSignIn = "Invalid user name or password.";
 
+// Queued sessions a sign-in looks at: more than the one it adds, so the queue drains.
+constexpr int cIdleChecksPerSignIn = 4;
+
 [[noreturn]] void Refuse(std::int32_t Code, const std::string& Text) { throw EYRQException("", Text, Code, llDebug); }
 
 void ParametersToWire(const TParameterPairs& From, TIDS_Parameters& To) {
@@ -123,6 +126,27 @@ bool TIdentityStore::Idle(const TSession& Session, std::int64_t Now) const {
     return Now - Session.LastUse.load() > static_cast<std::int64_t>(FSettings.SessionIdleSeconds) * 1000;
 }
 
+void TIdentityStore::DropIdleSessions(std::int64_t Now) {
+    const std::int64_t IdleMs = static_cast<std::int64_t>(FSettings.SessionIdleSeconds) * 1000;
+    for (int i = 0; i < cIdleChecksPerSignIn && !FIdleChecks.empty(); ++i) {
+        TIdleCheck& Oldest = FIdleChecks.front();
+        // Queued in time order: none behind this one can be idle yet.
+        if (Now - Oldest.Queued <= IdleMs)
+            return;
+        if (Idle(*Oldest.Session, Now)) {
+            EndSession(FSessions.find(Oldest.Session->SessionId));
+        } else {
+            Oldest.Queued = Now;
+            FIdleChecks.splice(FIdleChecks.end(), FIdleChecks, FIdleChecks.begin());
+        }
+    }
+}
+
+TIdentityStore::TSessions::iterator TIdentityStore::EndSession(TSessions::iterator Session) {
+    FIdleChecks.erase(Session->second->Check);
+    return FSessions.erase(Session);
+}
+
 const TStandInUser& TIdentityStore::SessionUser(std::string_view SessionId) const {
     auto Found = FSessions.find(LowerCase(SessionId));
     const std::int64_t Now = MonotonicMilliseconds();
@@ -167,7 +191,8 @@ std::string TIdentityStore::InsertUser(TStandInUser User) {
 }
 
 void TIdentityStore::EndSessionsOf(const std::string& UserId) {
-    std::erase_if(FSessions, [&](const auto& Entry) { return Entry.second->UserId == UserId; });
+    for (auto Session = FSessions.begin(); Session != FSessions.end();)
+        Session = Session->second->UserId == UserId ? EndSession(Session) : std::next(Session);
 }
 
 TOwned<TIDS_User> TIdentityStore::UserToWire(const TStandInUser& User) const {
@@ -207,11 +232,12 @@ TOwned<TIDS_LoginResult> TIdentityStore::Login(std::string_view UserName, std::s
     if (User->PasswordMD5.empty() || !SameDigest(Digest, User->PasswordMD5))
         Refuse(401, cInvalidSignIn);
     const std::int64_t Now = MonotonicMilliseconds();
-    std::erase_if(FSessions, [&](const auto& Entry) { return Idle(*Entry.second, Now); });
+    DropIdleSessions(Now);
     auto Session = std::make_unique<TSession>();
     Session->SessionId = NewIdentifier();
     Session->UserId = User->UserId;
     Session->LastUse = Now;
+    Session->Check = FIdleChecks.insert(FIdleChecks.end(), {Session.get(), Now});
     TSession& Added = *FSessions.emplace(Session->SessionId, std::move(Session)).first->second;
     return LoginResult(Added, *User);
 }
@@ -225,7 +251,7 @@ TOwned<TIDS_LoginResult> TIdentityStore::GetSessionInfo(std::string_view Session
 void TIdentityStore::Logout(std::string_view SessionId) {
     std::unique_lock Lock(FLock);
     SessionUser(SessionId);
-    FSessions.erase(LowerCase(SessionId));
+    EndSession(FSessions.find(LowerCase(SessionId)));
 }
 
 std::string TIdentityStore::ResetPassword(std::string_view UserName) {

@@ -11,11 +11,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <ombrel/_yrq_IdentityManagerService.h>
 
@@ -66,15 +68,25 @@ public:
     // Primary administrators of the account only.
     void UpdateAccount(std::string_view SessionId, const TIDS_Account& Account);
 
-    // Sessions held, idle ones included until the next sign-in drops them.
+    // Sessions held, idle ones included until sign-ins drop them (a few at each, oldest first).
     std::size_t SessionCount() const;
 
 private:
+    struct TSession;
+    // A session to look at for idleness, and when it was queued.
+    struct TIdleCheck {
+        TSession* Session;
+        std::int64_t Queued;
+    };
+    using TIdleChecks = std::list<TIdleCheck>;
+
     struct TSession {
         std::string SessionId;
         std::string UserId;
         std::atomic<std::int64_t> LastUse{0};
+        TIdleChecks::iterator Check;
     };
+    using TSessions = std::unordered_map<std::string, std::unique_ptr<TSession>>;
 
     // Callers hold the lock (shared or exclusive).
     const TStandInUser& SessionUser(std::string_view SessionId) const;
@@ -87,6 +99,8 @@ private:
     TOwned<TIDS_User> UserToWire(const TStandInUser& User) const;
     TOwned<TIDS_LoginResult> LoginResult(const TSession& Session, const TStandInUser& User) const;
     bool Idle(const TSession& Session, std::int64_t Now) const;
+    void DropIdleSessions(std::int64_t Now);
+    TSessions::iterator EndSession(TSessions::iterator Session);
 
     const TStandInSettings FSettings;
     mutable std::shared_mutex FLock;
@@ -96,7 +110,11 @@ private:
     std::map<std::string, TStandInGroup> FGroups;      // by GroupId
     std::vector<TStandInSpace> FSpaces;
     std::vector<TStandInTool> FTools;
-    std::map<std::string, std::unique_ptr<TSession>> FSessions; // ASCII-folded identifier
+    TSessions FSessions; // by ASCII-folded identifier
+    // Every session once, in the order it was queued: a sign-in looks at the oldest few, drops
+    // the idle ones and queues the used ones again, so its cost does not grow with the sessions
+    // held. A session that ends leaves the queue with it.
+    TIdleChecks FIdleChecks;
 };
 
 } // namespace ombrel::standin

@@ -273,17 +273,21 @@ TEST_F(IdentityStandIn, BrokenRequestsGetFaults) {
 }
 
 // The log of refused calls: no password, digest or session identifier in it.
-TEST_F(IdentityStandIn, LogHoldsNoSecrets) {
+// Refused calls write nothing (one entry each would grow the log without bound under load), and
+// nothing written holds a secret.
+TEST_F(IdentityStandIn, LogHoldsNoSecretsAndNoEntryPerRefusal) {
     const std::string S = SignIn("bob", "pw-b");
     Proxy()->Login("bob", Md5("wrong-secret"), 1);
     Proxy()->Login("bob", "plain-secret", 0);
     auto P = Proxy(S);
     P->DeleteUser("UA");
     P->Logout();
-    P->GetSessionInfo();
-    EXPECT_EQ(P->FErrorCode, "402");
+    for (int i = 0; i < 20; ++i) {
+        P->GetSessionInfo();
+        EXPECT_EQ(P->FErrorCode, "402");
+    }
     std::string Log;
-    for (int Attempt = 0; Attempt < 50 && Log.find("Invalid or expired session.") == std::string::npos; ++Attempt) {
+    for (int Attempt = 0; Attempt < 50 && Log.find("Identity stand-in serving") == std::string::npos; ++Attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Log.clear();
         for (const auto& File : fs::directory_iterator(Suite->Dir / "Log")) {
@@ -291,7 +295,9 @@ TEST_F(IdentityStandIn, LogHoldsNoSecrets) {
             Log.append(std::istreambuf_iterator<char>(In), {});
         }
     }
-    EXPECT_NE(Log.find("Invalid or expired session."), std::string::npos) << Log;
+    EXPECT_NE(Log.find("Identity stand-in serving"), std::string::npos) << Log;
+    for (const char* Refusal : {"Invalid or expired session.", "Invalid user name or password."})
+        EXPECT_EQ(Log.find(Refusal), std::string::npos) << Refusal << "\n" << Log;
     for (const std::string& Secret :
          {S, Md5("pw-b"), Md5("wrong-secret"), std::string("plain-secret"), std::string("pw-b")})
         EXPECT_EQ(Log.find(Secret), std::string::npos) << Secret;

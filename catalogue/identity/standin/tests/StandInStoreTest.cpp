@@ -116,6 +116,31 @@ TEST_F(StandInStore, SessionsAreFoundWithoutCaseUntilEndedOrIdle) {
     EXPECT_EQ(CodeOf([&] { Store->GetSessionInfo(""); }), 402);
 }
 
+// Each sign-in looks at a few of the oldest sessions only: idle ones go over later sign-ins,
+// oldest first, and a session used meanwhile stays however long ago it began.
+TEST_F(StandInStore, IdleSessionsGoAFewAtEachSignInAndUsedOnesStay) {
+    const std::string Kept = SignIn("bob", "pw-b");
+    std::vector<std::string> Idle;
+    for (int i = 0; i < 40; ++i)
+        Idle.push_back(SignIn("admin", "pw-a"));
+    gvNow += 50000;
+    Store->GetSessionInfo(Kept);
+    gvNow += 20000; // the 40 are idle now, Kept is not
+    const std::string First = SignIn("carol", "pw-c");
+    EXPECT_GT(Store->SessionCount(), 35u) << "a sign-in does not sweep every session";
+    for (int i = 0; i < 20; ++i)
+        Store->Logout(SignIn("carol", "pw-c"));
+    EXPECT_EQ(Store->SessionCount(), 2u);
+    EXPECT_EQ(CodeOf([&] { Store->GetSessionInfo(Kept); }), 0);
+    EXPECT_EQ(CodeOf([&] { Store->GetSessionInfo(First); }), 0);
+    EXPECT_EQ(CodeOf([&] { Store->GetSessionInfo(Idle.back()); }), 402);
+    // Ended by the user's sign-out from elsewhere, a session leaves the queue too.
+    Store->LogoutUser(Kept, "UB");
+    gvNow += 61000;
+    Store->Logout(SignIn("carol", "pw-c"));
+    EXPECT_EQ(Store->SessionCount(), 0u);
+}
+
 TEST_F(StandInStore, UsersChangeThemselvesAndAdministratorsTheirAccount) {
     const std::string Admin = SignIn("admin", "pw-a"), Bob = SignIn("bob", "pw-b"), Carol = SignIn("carol", "pw-c");
     TOwned<TIDS_User> B = Store->GetUserInfo(Bob);

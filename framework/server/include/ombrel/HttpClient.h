@@ -1,7 +1,15 @@
 // Outgoing HTTP: the one POST through which SOAP and JSON calls go (an exchangeable transport
 // and decoding of compressed replies), the general request the proxy handlers and the S3
-// client send, and the client's settings. The transport keeps one connection handle per thread
-// so that calls to the same peer reuse their connection.
+// client send, and the client's settings.
+//
+// Connections: a process-wide pool keeps up to MaxIdleConnections kept-alive connections per
+// peer (scheme, host and port, plain or TLS), shared by all threads; a request takes the most
+// recently used one or opens a new one. A kept connection the peer closed in the meantime is
+// found before the request goes and replaced by a new one. When a kept connection breaks while
+// the request is on its way and no answer came, the request is sent once more on a new
+// connection only when it may be: GET, HEAD, PUT, DELETE and requests marked Repeatable. Other
+// requests (a POST such as a sign-in) are never sent twice: once any byte of the body may have
+// reached the peer, the failure is raised instead.
 #pragma once
 
 #include <ombrel/Exception.h>
@@ -28,15 +36,43 @@ public:
 // Time-outs in milliseconds: ReadTimeout is the longest silence of the peer during a request,
 // ConnectTimeout the longest wait for a connection. CAFile, when set, names the certificates
 // peers are verified against instead of the system's store. MaxReplySize bounds a reply body,
-// as received and once inflated.
+// as received and once inflated. MaxIdleConnections is how many idle connections are kept
+// open per peer (0: each request closes its connection).
 struct THttpClientSettings {
     std::int32_t ReadTimeout = 120000;
     std::int32_t ConnectTimeout = 10000;
     std::string CAFile;
     std::int64_t MaxReplySize = 32 * 1024 * 1024;
+    std::int32_t MaxIdleConnections = 16;
 };
 THttpClientSettings GetHttpClientSettings();
 void SetHttpClientSettings(const THttpClientSettings& Settings);
+
+// Time-outs (milliseconds, as in THttpClientSettings) and the resend rule of the requests of
+// one caller. Repeatable: the request changes nothing at the peer, so a POST may be sent again
+// as a GET would.
+struct THttpCallOptions {
+    std::int32_t ConnectTimeout = 10000;
+    std::int32_t ReadTimeout = 120000;
+    bool Repeatable = false;
+};
+
+// While it lives, the requests the creating thread sends use Options in place of the
+// settings' time-outs (the innermost of nested scopes holds). Destroy on the same thread.
+class THttpCallScope {
+public:
+    explicit THttpCallScope(const THttpCallOptions& Options);
+    ~THttpCallScope();
+    THttpCallScope(const THttpCallScope&) = delete;
+    THttpCallScope& operator=(const THttpCallScope&) = delete;
+
+    // The calling thread's innermost scope's options, or null.
+    static const THttpCallOptions* Current();
+
+private:
+    THttpCallOptions FOptions;
+    const THttpCallScope* FOuter;
+};
 
 // One reply of a general request: status code, status line, header lines (without the status
 // line, without line ends) and body as received.

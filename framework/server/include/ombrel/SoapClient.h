@@ -5,12 +5,14 @@
 #pragma once
 
 #include <ombrel/HttpClient.h>
+#include <ombrel/PeerBreaker.h>
 #include <ombrel/Serializable.h>
 #include <ombrel/SoapDocument.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +85,8 @@ public:
     void BeginInvoke(std::string_view ServiceURL, std::string_view RequestMessageName, TSOAPStyle SOAPStyle,
                      std::string_view SoapAction, std::string_view ReplyMessageName);
     // Raises EYRQException "SOAP error in <action> : unable to connect to server <url> with code
-    // <code>" when Execute fails; otherwise takes the fault and error texts of the reply.
+    // <code>" when Execute fails, and at once, with code 0, when the Breaker is open; otherwise
+    // takes the fault and error texts of the reply.
     void Invoke();
     void EndInvoke();
 
@@ -100,6 +103,11 @@ public:
     std::string FUrl;
     std::string FFaultCode, FFaultActor, FFaultString, FFaultDetail, FErrorCode, FErrorMessage;
     TSoapClientSSLMode SSLMode = smSSLDefault;
+    // A peer with limits of its own: the time-outs and resend rule of the posts (the settings'
+    // when unset), and the breaker that Invoke asks first and tells whether the peer answered
+    // (none when null; not owned, it outlives the client).
+    std::optional<THttpCallOptions> CallOptions;
+    TPeerBreaker* Breaker = nullptr;
 };
 
 } // namespace ombrel

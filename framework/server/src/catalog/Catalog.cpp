@@ -15,6 +15,7 @@
 #include <ombrel/XAppPlugins.h>
 
 #include <dlfcn.h>
+#include <algorithm>
 #include <filesystem>
 
 namespace ombrel {
@@ -643,6 +644,8 @@ void TCatalog::LoadConfigFromIniFile() {
     Client.CAFile = Ini.ReadString("HttpClient", "CAFile", "");
     Client.MaxReplySize =
         StrToIntDef(Ini.ReadString("HttpClient", "MaxReplySize", ""), static_cast<int32_t>(Client.MaxReplySize));
+    Client.MaxIdleConnections =
+        std::max(StrToIntDef(Ini.ReadString("HttpClient", "MaxIdleConnections", ""), Client.MaxIdleConnections), 0);
     SetHttpClientSettings(Client);
 }
 

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <istream>
-#include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace ombrel {
 namespace {
@@ -32,22 +34,78 @@ void InitializeCurl() {
     std::call_once(Once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct TCurlFree {
-    void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
-};
-
-// The calling thread's handle; it keeps its connections open between requests.
-CURL* ThreadHandle() {
-    thread_local std::unique_ptr<CURL, TCurlFree> Handle;
-    if (!Handle) {
+// Idle handles per peer, each keeping at most one open connection (and its TLS session), so
+// that a handle given to a request for the same peer brings a kept connection with it.
+class THandlePool {
+public:
+    // The peer's most recently used idle handle, else a new one.
+    CURL* Take(const std::string& Peer) {
+        {
+            std::lock_guard Lock(FLock);
+            auto Found = FIdle.find(Peer);
+            if (Found != FIdle.end() && !Found->second.empty()) {
+                CURL* Handle = Found->second.back();
+                Found->second.pop_back();
+                return Handle;
+            }
+        }
         InitializeCurl();
-        Handle.reset(curl_easy_init());
+        CURL* Handle = curl_easy_init();
         if (!Handle)
             throw EHttpClientError("The HTTP client cannot be created");
+        return Handle;
     }
-    curl_easy_reset(Handle.get());
-    return Handle.get();
+
+    // Keeps the handle for the peer's next request, or closes it when Max are idle already.
+    void Give(const std::string& Peer, CURL* Handle, std::int32_t Max) {
+        {
+            std::lock_guard Lock(FLock);
+            std::vector<CURL*>& Idle = FIdle[Peer];
+            if (static_cast<std::int32_t>(Idle.size()) < Max) {
+                Idle.push_back(Handle);
+                return;
+            }
+        }
+        curl_easy_cleanup(Handle);
+    }
+
+private:
+    std::mutex FLock;
+    std::unordered_map<std::string, std::vector<CURL*>> FIdle;
+};
+
+// Never destroyed: request threads may still run while static objects are torn down.
+THandlePool& Pool() {
+    static auto* Instance = new THandlePool;
+    return *Instance;
 }
+
+// The scheme and authority of Url in lower case: the peer whose connections a request may use.
+std::string PeerOf(std::string_view Url) {
+    const std::size_t Scheme = Url.find("://");
+    const std::size_t Start = Scheme == std::string_view::npos ? 0 : Scheme + 3;
+    return LowerCase(Url.substr(0, Url.find_first_of("/?#", Start)));
+}
+
+// A handle of the pool for one request, given back when the request is over.
+class THandleLease {
+public:
+    THandleLease(std::string Peer, std::int32_t MaxIdle)
+        : FPeer(std::move(Peer)), FMaxIdle(MaxIdle), FHandle(Pool().Take(FPeer)) {
+        curl_easy_reset(FHandle);
+    }
+    ~THandleLease() { Pool().Give(FPeer, FHandle, FMaxIdle); }
+    THandleLease(const THandleLease&) = delete;
+    THandleLease& operator=(const THandleLease&) = delete;
+    CURL* Get() const { return FHandle; }
+
+private:
+    std::string FPeer;
+    std::int32_t FMaxIdle;
+    CURL* FHandle;
+};
+
+thread_local const THttpCallScope* gvCallScope = nullptr;
 
 struct TCurlHeaders {
     curl_slist* List = nullptr;
@@ -147,42 +205,74 @@ std::string THttpReply::Header(std::string_view Name) const {
 
 namespace {
 
-// A request body read from a stream: the bytes from its position to its end.
-struct TStreamBody {
-    std::istream* Stream;
-    curl_off_t Left;
+// A request body, from a text or from a stream's position to its end, handed to libcurl piece by
+// piece. libcurl asks to rewind it only to send the request again on a new connection, after
+// a kept one broke with part of the body sent: that is refused unless the request may be
+// repeated, so that the peer never gets it twice.
+struct TBody {
+    std::string_view Text;
+    std::istream* Stream = nullptr;
+    std::istream::pos_type Start{};
+    curl_off_t Size = 0;
+    curl_off_t Sent = 0;
+    bool Repeatable = false;
     bool Failed = false;
 };
 
 size_t OnReadBody(char* Buffer, size_t Size, size_t Count, void* User) {
-    auto* b = static_cast<TStreamBody*>(User);
-    auto Wanted = static_cast<curl_off_t>(Size * Count);
-    if (Wanted > b->Left)
-        Wanted = b->Left;
+    auto* b = static_cast<TBody*>(User);
+    const curl_off_t Wanted = std::min(static_cast<curl_off_t>(Size * Count), b->Size - b->Sent);
     if (Wanted == 0)
         return 0;
-    b->Stream->read(Buffer, static_cast<std::streamsize>(Wanted));
-    std::streamsize Got = b->Stream->gcount();
-    if (Got <= 0) {
-        b->Failed = true;
-        return CURL_READFUNC_ABORT;
+    std::streamsize Got = Wanted;
+    if (b->Stream) {
+        b->Stream->read(Buffer, static_cast<std::streamsize>(Wanted));
+        Got = b->Stream->gcount();
+        if (Got <= 0) {
+            b->Failed = true;
+            return CURL_READFUNC_ABORT;
+        }
+    } else {
+        std::memcpy(Buffer, b->Text.data() + b->Sent, static_cast<std::size_t>(Wanted));
     }
-    b->Left -= Got;
+    b->Sent += Got;
     return static_cast<size_t>(Got);
 }
 
-// Sends one request whose body, if any, SetBody attaches to the handle.
-template <class TSetBody>
+int OnSeekBody(void* User, curl_off_t Offset, int Origin) {
+    auto* b = static_cast<TBody*>(User);
+    if (!b->Repeatable || Offset != 0 || Origin != SEEK_SET)
+        return CURL_SEEKFUNC_FAIL;
+    if (b->Stream) {
+        b->Stream->clear();
+        b->Stream->seekg(b->Start);
+        if (!*b->Stream)
+            return CURL_SEEKFUNC_FAIL;
+    }
+    b->Sent = 0;
+    return CURL_SEEKFUNC_OK;
+}
+
+bool IsRepeatableMethod(std::string_view Method) {
+    return Method == "GET" || Method == "HEAD" || Method == "PUT" || Method == "DELETE" || Method == "OPTIONS";
+}
+
+// Sends one request with Body (none for GET and HEAD).
 THttpReply Perform(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
-                   TSetBody SetBody) {
+                   TBody& Body) {
     THttpClientSettings Config = GetHttpClientSettings();
+    THttpCallOptions Call{Config.ConnectTimeout, Config.ReadTimeout, false};
+    if (const THttpCallOptions* Scoped = THttpCallScope::Current())
+        Call = *Scoped;
+    Body.Repeatable = Call.Repeatable || IsRepeatableMethod(Method);
     THttpReply Reply;
-    TTransfer Transfer{&Reply, TClock::now(), 0, std::chrono::milliseconds(Config.ReadTimeout), Config.MaxReplySize};
+    TTransfer Transfer{&Reply, TClock::now(), 0, std::chrono::milliseconds(Call.ReadTimeout), Config.MaxReplySize};
     CheckLine(Method, "method");
     CheckLine(Url, "URL");
     for (const auto& Line : HeaderLines)
         CheckLine(Line, "header");
-    CURL* h = ThreadHandle();
+    THandleLease Lease(PeerOf(Url), Config.MaxIdleConnections);
+    CURL* h = Lease.Get();
     char ErrorText[CURL_ERROR_SIZE] = "";
     TCurlHeaders Headers;
     for (const auto& Line : HeaderLines)
@@ -195,7 +285,8 @@ THttpReply Perform(std::string_view Method, const std::string& Url, const std::v
     SetOption(h, CURLOPT_FOLLOWLOCATION, 0L);
     SetOption(h, CURLOPT_PATH_AS_IS, 1L);
     SetOption(h, CURLOPT_ERRORBUFFER, ErrorText);
-    SetOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Config.ConnectTimeout));
+    SetOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Call.ConnectTimeout));
+    SetOption(h, CURLOPT_MAXCONNECTS, 1L);
     SetOption(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     SetOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -207,8 +298,20 @@ THttpReply Perform(std::string_view Method, const std::string& Url, const std::v
     } else if (Method == "HEAD") {
         SetOption(h, CURLOPT_NOBODY, 1L);
     } else {
-        if (SetBody(h) != Method)
+        // A text goes as a POST's body, a stream as a PUT's; another method names itself.
+        if (Body.Stream) {
+            SetOption(h, CURLOPT_UPLOAD, 1L);
+            SetOption(h, CURLOPT_INFILESIZE_LARGE, Body.Size);
+        } else {
+            SetOption(h, CURLOPT_POST, 1L);
+            SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, Body.Size);
+        }
+        if (Method != (Body.Stream ? "PUT" : "POST"))
             SetOption(h, CURLOPT_CUSTOMREQUEST, CustomMethod.c_str());
+        SetOption(h, CURLOPT_READFUNCTION, &OnReadBody);
+        SetOption(h, CURLOPT_READDATA, &Body);
+        SetOption(h, CURLOPT_SEEKFUNCTION, &OnSeekBody);
+        SetOption(h, CURLOPT_SEEKDATA, &Body);
     }
     SetOption(h, CURLOPT_HTTPHEADER, Headers.List);
     SetOption(h, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -220,17 +323,20 @@ THttpReply Perform(std::string_view Method, const std::string& Url, const std::v
     SetOption(h, CURLOPT_XFERINFODATA, &Transfer);
 
     CURLcode rc = curl_easy_perform(h);
-    // The custom method text, the header list and the body source die with this call: the
-    // handle must not keep them.
+    // The custom method text, the header list, the error buffer and the body die with this
+    // call: the handle must not keep them.
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, nullptr);
     if (rc != CURLE_OK) {
         if (Transfer.TimedOut)
             throw EHttpClientError("Read timed out");
         if (Transfer.TooLarge)
             throw EHttpClientError("The reply is larger than " + std::to_string(Config.MaxReplySize) + " bytes");
+        if (Body.Failed)
+            throw EHttpClientError("The request body cannot be read");
         throw EHttpClientError(ErrorText[0] ? std::string(ErrorText) : std::string(curl_easy_strerror(rc)));
     }
     long Code = 0;
@@ -241,15 +347,20 @@ THttpReply Perform(std::string_view Method, const std::string& Url, const std::v
 
 } // namespace
 
+THttpCallScope::THttpCallScope(const THttpCallOptions& Options) : FOptions(Options), FOuter(gvCallScope) {
+    gvCallScope = this;
+}
+
+THttpCallScope::~THttpCallScope() { gvCallScope = FOuter; }
+
+const THttpCallOptions* THttpCallScope::Current() { return gvCallScope ? &gvCallScope->FOptions : nullptr; }
+
 THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
                            std::string_view Body) {
-    return Perform(Method, Url, HeaderLines, [Body](CURL* h) {
-        SetOption(h, CURLOPT_POST, 1L);
-        // Never a null pointer: libcurl would then read the body from standard input.
-        SetOption(h, CURLOPT_POSTFIELDS, Body.empty() ? "" : Body.data());
-        SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.size()));
-        return std::string_view("POST");
-    });
+    TBody Source;
+    Source.Text = Body;
+    Source.Size = static_cast<curl_off_t>(Body.size());
+    return Perform(Method, Url, HeaderLines, Source);
 }
 
 THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, const std::vector<std::string>& HeaderLines,
@@ -260,20 +371,11 @@ THttpReply HttpSendRequest(std::string_view Method, const std::string& Url, cons
     Body.seekg(Start);
     if (Start == std::istream::pos_type(-1) || End == std::istream::pos_type(-1) || !Body)
         throw EHttpClientError("The request body cannot be read");
-    TStreamBody Source{&Body, static_cast<curl_off_t>(End - Start)};
-    try {
-        return Perform(Method, Url, HeaderLines, [&Source](CURL* h) {
-            SetOption(h, CURLOPT_UPLOAD, 1L);
-            SetOption(h, CURLOPT_READFUNCTION, &OnReadBody);
-            SetOption(h, CURLOPT_READDATA, &Source);
-            SetOption(h, CURLOPT_INFILESIZE_LARGE, Source.Left);
-            return std::string_view("PUT");
-        });
-    } catch (const EHttpClientError&) {
-        if (Source.Failed)
-            throw EHttpClientError("The request body cannot be read");
-        throw;
-    }
+    TBody Source;
+    Source.Stream = &Body;
+    Source.Start = Start;
+    Source.Size = static_cast<curl_off_t>(End - Start);
+    return Perform(Method, Url, HeaderLines, Source);
 }
 
 void SetHttpPostImpl(THttpPostImpl Impl) { PostImpl.store(Impl); }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace ombrel {
 namespace {
@@ -164,7 +165,19 @@ void TSoapHttpClient::Invoke() {
     FFaultDetail.clear();
     FErrorCode.clear();
     FErrorMessage.clear();
-    if (!Execute(Method->ServiceURL, Method->SoapAction, Code)) {
+    bool Success = false;
+    if (!Breaker || Breaker->Allow()) {
+        std::optional<THttpCallScope> Scope;
+        if (CallOptions)
+            Scope.emplace(*CallOptions);
+        Success = Execute(Method->ServiceURL, Method->SoapAction, Code);
+        // Any status, even an error page, is an answer; a failed post leaves the code 0.
+        if (Breaker && Code > 0)
+            Breaker->Answered();
+        else if (Breaker)
+            Breaker->NoAnswer();
+    }
+    if (!Success) {
         ReportSoapError(Code);
         if (soap_debug)
             DebugOut("SOAP error : unable to connect to server.");
