@@ -106,13 +106,17 @@ TEST(ControlRecycling, ControlsFreedOnAnotherThreadComeBackFresh) {
             EXPECT_EQ(Fresh->ChildObjects->Count(), 0);
             EXPECT_EQ(Fresh->Background(), nullptr);
             EXPECT_EQ(&Fresh->ControlBackground().fOwner, Fresh);
-            for (const auto& K : Kinds)
-                if (K.Class == Fresh->ClassType())
+            for (const auto& K : Kinds) {
+                if (K.Class == Fresh->ClassType()) {
                     EXPECT_EQ(typeid(Fresh->ControlBackground()) != typeid(TWebControlBackground), K.OwnBackground);
-            if (auto* W = dynamic_cast<WideControl*>(Fresh))
+                }
+            }
+            if (auto* W = dynamic_cast<WideControl*>(Fresh)) {
                 EXPECT_TRUE(AllZero(W->Extra));
-            if (auto* H = dynamic_cast<HugeControl*>(Fresh))
+            }
+            if (auto* H = dynamic_cast<HugeControl*>(Fresh)) {
                 EXPECT_TRUE(AllZero(H->Extra));
+            }
             Free(Fresh);
         }
         FreeAll(Controls);
@@ -156,8 +160,9 @@ TEST(ControlRecycling, ClonesFromRecycledBlocksMatchTheirTemplate) {
                 EXPECT_EQ(C->Design().fHint, T->Design().fHint);
                 EXPECT_EQ(C->Parent, Clone.get());
                 ASSERT_EQ(C->Background() != nullptr, T->Background() != nullptr);
-                if (C->Background())
+                if (C->Background()) {
                     EXPECT_EQ(&C->Background()->fOwner, C);
+                }
             }
         }
     }
