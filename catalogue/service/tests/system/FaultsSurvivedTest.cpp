@@ -294,7 +294,13 @@ TEST(FaultsSurvived, IdentityStandInDownThenBack) {
                        Call(Road, "ISLogin", {{"Username", "demo"}, {"Password", "demo"}, {"PasswordEncoded", false}}));
 
     ASSERT_TRUE(StandIn.Start());
-    const std::string Again = Road.SignIn();
+    // Calls fail at once until the catalogue's next probe (every 2 s) finds the service back.
+    std::string Again;
+    for (const auto Back = Clock::now(); Again.empty() && Clock::now() - Back < 15s;) {
+        Again = Road.SignIn();
+        if (Again.empty())
+            std::this_thread::sleep_for(500ms);
+    }
     Calls.emplace_back("4 back, signed in anew", Call(Road, "GetCAT_MItems", {{"SessionID", Again}, {"PageSize", 5}}));
     PrintSeen("identity-down", Calls);
 
