@@ -176,6 +176,29 @@ void TIB_AttachmentPool::TakeAllOf(const std::string& DatabaseName, std::vector<
     });
 }
 
+void TIB_AttachmentPool::Forget(const std::vector<isc_db_handle>& Detached) {
+    std::lock_guard Guard(FLock);
+    for (isc_db_handle H : Detached)
+        FGenerations.erase(H);
+}
+
+void TIB_AttachmentPool::Attached(isc_db_handle Handle) {
+    const std::uint64_t Generation = IBStatementCache().Generation();
+    std::lock_guard Guard(FLock);
+    FGenerations[Handle] = Generation;
+}
+
+bool TIB_AttachmentPool::Current(isc_db_handle Handle) {
+    const std::uint64_t Generation = IBStatementCache().Generation();
+    std::lock_guard Guard(FLock);
+    const auto It = FGenerations.find(Handle);
+    if (It != FGenerations.end() && It->second == Generation)
+        return true;
+    if (It != FGenerations.end())
+        FGenerations.erase(It);
+    return false;
+}
+
 isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
     std::vector<isc_db_handle> Gone;
     isc_db_handle Found = 0;
@@ -192,6 +215,11 @@ isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
         }
         if (Found == 0)
             break;
+        if (!Current(Found)) {
+            Gone.push_back(Found);
+            Found = 0;
+            continue;
+        }
         const TAttachedFile File = AttachedFile(Found, Key.DatabaseName);
         if (File == TAttachedFile::Current)
             break;
@@ -207,7 +235,9 @@ isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
             if (auto It = FKept.find(Key); It != FKept.end())
                 Kept = It->second;
         }
-        const TAttachedFile File = Kept == 0 ? TAttachedFile::Current : AttachedFile(Kept, Key.DatabaseName);
+        const TAttachedFile File = Kept == 0       ? TAttachedFile::Current
+                                   : !Current(Kept) ? TAttachedFile::Gone
+                                                    : AttachedFile(Kept, Key.DatabaseName);
         Moved = File == TAttachedFile::Moved;
         if (File == TAttachedFile::Gone) {
             std::lock_guard Guard(FLock);
@@ -219,6 +249,7 @@ isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
     }
     if (Moved)
         TakeAllOf(Key.DatabaseName, Gone);
+    Forget(Gone);
     for (isc_db_handle H : Gone)
         IBDetach(H);
     if (Found == 0) {
@@ -228,6 +259,7 @@ isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
             IBRaise("The database file \"" + Key.DatabaseName +
                     "\" was removed or replaced while an attachment to the former file is in use");
         }
+        Attached(Found);
     }
     Keep(Key);
     return Found;
@@ -235,12 +267,17 @@ isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
 
 void TIB_AttachmentPool::Give(const TIB_AttachmentKey& Key, isc_db_handle Handle) {
     std::vector<isc_db_handle> Expired;
+    if (!Current(Handle)) {
+        IBDetach(Handle);
+        return;
+    }
     {
         std::lock_guard Guard(FLock);
         PurgeExpired(Expired);
         FIdle[Key].push_back({Handle, std::chrono::steady_clock::now()});
     }
     ReleaseBeforeTheClientEnds();
+    Forget(Expired);
     for (isc_db_handle H : Expired)
         IBDetach(H);
 }
@@ -257,12 +294,14 @@ void TIB_AttachmentPool::Keep(const TIB_AttachmentKey& Key) {
     } catch (const EIB_ISCError&) {
         return;
     }
+    Attached(Handle);
     {
         std::lock_guard Guard(FLock);
         if (FKept.emplace(Key, Handle).second) {
             ReleaseBeforeTheClientEnds();
             return;
         }
+        FGenerations.erase(Handle);
     }
     IBDetach(Handle);
 }
@@ -278,6 +317,7 @@ void TIB_AttachmentPool::ReleaseAll() {
             All.push_back(H);
         FIdle.clear();
         FKept.clear();
+        FGenerations.clear();
     }
     for (isc_db_handle H : All)
         IBDetach(H);

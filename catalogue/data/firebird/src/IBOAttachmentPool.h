@@ -9,9 +9,12 @@
 // more attachment per key open from the first successful connect until ReleaseAll (the embedded
 // engine drops its page cache with the last attachment); ReleaseAll detaches everything (shut-down,
 // before a master hands its embedded files to Apache, before a database file is removed or
-// replaced). Passwords are part of keys only and never leave the pool.
+// replaced). An attachment made before the process last changed the schema is detached instead of
+// being handed out again: the engine keeps describing the former columns to it. Passwords are
+// part of keys only and never leave the pool.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -53,9 +56,16 @@ private:
     // Opens the kept attachment of Key when it has none; a failure leaves it without one.
     void Keep(const TIB_AttachmentKey& Key);
 
+    // Whether Handle was attached under the current schema generation; forgets it when not.
+    bool Current(isc_db_handle Handle);
+    void Attached(isc_db_handle Handle);
+    void Forget(const std::vector<isc_db_handle>& Detached);
+
     std::mutex FLock;
     std::map<TIB_AttachmentKey, std::vector<TIdle>> FIdle;
     std::map<TIB_AttachmentKey, isc_db_handle> FKept;
+    // The statement cache's schema generation at which each pooled attachment was made.
+    std::map<isc_db_handle, std::uint64_t> FGenerations;
 };
 
 TIB_AttachmentPool& IBAttachmentPool();

@@ -297,6 +297,9 @@ TEST_F(IBOConnectionTest, AttachmentsOfAFileRemovedOrReplacedUnderItsNameAreRepl
             S.SetSQL("create table FORMER_ONLY (I integer)");
             S.Execute();
         }
+        // An attachment made before a schema change does not go back to the pool: attach anew.
+        C.Disconnect();
+        C.Connect();
         C.DisconnectToPool();
         ASSERT_EQ(Pool.IdleCount(), 1u);
         ASSERT_EQ(Pool.KeptCount(), 1u);
