@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -163,7 +164,8 @@ struct TStartedMaster {
         }};
 };
 
-// Apache ending on its own ends the application with exit code 1, and the master's shut-down runs.
+// Apache ending on its own ends the application with exit code 1 and leaves none of its children;
+// the master's shut-down runs.
 TEST(XAppServe, ApacheEndingOnItsOwnShutsTheApplicationDown) {
     TStartedMaster Master;
     auto& [Root, Starter, XApp] = Master;
@@ -176,6 +178,11 @@ TEST(XAppServe, ApacheEndingOnItsOwnShutsTheApplicationDown) {
     EXPECT_NE(XApp.Output().find("Apache ended"), std::string::npos) << XApp.Output();
     EXPECT_TRUE(Starter.WaitEvent("ap" + Pid + "_shutdown", 0));
     EXPECT_GE(Count(Root.ApplicationLog(), "INFO  XApp Shutdown Completed."), 1u) << Root.ApplicationLog();
+    // Apache's children went with it (once reaped as orphans).
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (kill(-Apache, 0) == 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(kill(-Apache, 0), 0) << "processes of Apache's group are left";
 }
 
 TEST(XAppServe, HangUpRestartsThroughTheStartingProcess) {

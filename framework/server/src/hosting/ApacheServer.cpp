@@ -82,6 +82,9 @@ bool TApacheServer::Wait() {
         if (!FExited)
             FEnded.wait_for(Lock, cPollStep);
     }
+    // Apache's own end leaves its children behind: they go with it.
+    if (FPid >= 0 && !FStopRequested)
+        kill(-FPid, SIGKILL);
     return FStopRequested;
 }
 
