@@ -26,6 +26,10 @@ TXAppOptions ParseXAppOptions(const std::vector<std::string>& Args) {
     };
     for (std::size_t i = 0; i < Args.size(); ++i) {
         const std::string& Arg = Args[i];
+        if (Arg == "--help" || Arg == "-h") {
+            Options.Help = true;
+            return Options;
+        }
         if (Arg == "--root" || Arg == "--library") {
             if (i + 1 >= Args.size() || Args[i + 1].empty())
                 throw EUsageError(Arg + " needs a value");

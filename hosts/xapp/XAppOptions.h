@@ -19,10 +19,17 @@ struct TXAppOptions {
     std::string Library; // empty: the default places
     // The run mode handed to the library: "Master", "Service" (--ntservice) or "Debug" (-x).
     std::string ServerMode = "Master";
+    // --help or -h: print the usage and run nothing.
+    bool Help = false;
 };
 
 inline constexpr const char* cXAppUsage =
-    "usage: ombrel-xapp --root DIR [--library PATH] [-x | --ntservice] [-dPORT] [-ePORT] [-nb]\n";
+    "usage: ombrel-xapp --root DIR [--library PATH] [-x | --ntservice] [-dPORT] [-ePORT] [-nb]\n"
+    "  --root DIR      the application root (its Ombrel.Ypk, Ombrel.ini and embedded database)\n"
+    "  --library PATH  the application's library (default: DIR/libOmbrel.so, else ../lib/libOmbrel.so from the program)\n"
+    "  -x              debug mode, talking to the development host; --ntservice: service mode\n"
+    "  -dPORT, -ePORT  the HTTP and HTTPS ports (default: the configured ones, or free ones near them)\n"
+    "  -nb             no browser\n";
 
 // The arguments after the program name.
 TXAppOptions ParseXAppOptions(const std::vector<std::string>& Args);

@@ -84,7 +84,12 @@ int Run(const xapp::TXAppOptions& Options) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(xapp::ParseXAppOptions(std::vector<std::string>(argv + 1, argv + argc)));
+        const xapp::TXAppOptions Options = xapp::ParseXAppOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (Options.Help) {
+            std::cout << xapp::cXAppUsage;
+            return 0;
+        }
+        return Run(Options);
     } catch (const xapp::EUsageError& E) {
         std::cerr << "ombrel-xapp: " << E.what() << "\n" << xapp::cXAppUsage;
         return 1;

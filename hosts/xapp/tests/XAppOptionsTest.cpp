@@ -23,6 +23,16 @@ TEST(XAppOptions, RunModeSwitches) {
         EXPECT_EQ(Options.RootDirectory, "/r");
     }
     EXPECT_EQ(ParseXAppOptions({"--root", "/r", "--library", "/l/libOmbrel.so"}).Library, "/l/libOmbrel.so");
+    // Asking for help needs nothing else; a switch before it that cannot run is still refused.
+    for (const std::vector<std::string>& Args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"--root", "/r", "--help"}, {"-Z", "--help"}, {"--help", "-Z"}}) {
+        if (Args.front() == "-Z") {
+            EXPECT_THROW(ParseXAppOptions(Args), EUsageError);
+            continue;
+        }
+        EXPECT_TRUE(ParseXAppOptions(Args).Help) << Args.front();
+    }
+    EXPECT_FALSE(ParseXAppOptions({"--root", "/r"}).Help);
 }
 
 TEST(XAppOptions, RefusedCommandLines) {
