@@ -8,7 +8,7 @@
 
 #include <ombrel/FacadeDates.h>
 
-#include "FirebirdTestSupport.h"
+#include "AttachedDatabaseTest.h"
 #include "IBOConnection.h"
 #include "IBOError.h"
 #include "IBOSession.h"
@@ -21,28 +21,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-class IBOStatementTest : public test::EmbeddedDatabaseTest {
-protected:
-    void SetUp() override {
-        EmbeddedDatabaseTest::SetUp();
-        Connection.DatabaseName = Database();
-        Connection.UserName = "SYSDBA";
-        Connection.Connect();
-    }
-    void TearDown() override {
-        Connection.Disconnect();
-        EmbeddedDatabaseTest::TearDown();
-    }
-    void Exec(const std::string& SQL) {
-        TIB_DSQL S(Session);
-        S.SetConnection(&Connection);
-        S.SetSQL(SQL);
-        S.Execute();
-    }
-
-    TIB_Session Session;
-    TIB_Connection Connection{Session};
-};
+using IBOStatementTest = test::AttachedDatabaseTest;
 
 TEST_F(IBOStatementTest, EveryTypeRoundTripsThroughParametersAndColumns) {
     Exec("create table T (I16 smallint, I32 integer, I64 bigint, N2 numeric(10,2), N4 decimal(18,4), "
