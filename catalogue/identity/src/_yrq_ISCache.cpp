@@ -236,11 +236,13 @@ std::int32_t TISObjectCache::Count() const {
 
 // TISUserCache and TISOrgCache --------------------------------------------------------------------
 
-void TISUserCache::AddObjects(TAbstractList& Objects) {
+void TISUserCache::AddObjects(TAbstractList& Objects) { AddUsers(Objects, std::nullopt); }
+
+void TISUserCache::AddUsers(TAbstractList& Objects, std::optional<std::uint64_t> Seen) {
     InContext("TISUserCache.AddUsers", [&] {
         auto& Users = dynamic_cast<_TISUserAccountList&>(Objects);
         for (std::int32_t i = 0; i < Users.Count(); ++i)
-            Store(Users.GetItems(i)->UserID, {}, CopyOf(*Users.GetItems(i)));
+            Store(Users.GetItems(i)->UserID, {}, CopyOf(*Users.GetItems(i)), Seen);
     });
 }
 

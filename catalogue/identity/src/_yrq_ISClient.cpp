@@ -42,8 +42,12 @@ std::shared_ptr<const TISUserAccount> CachedUserAccount(TOwned<TISUserAccount> a
 }
 
 void CacheUserAccount(TISObjectCache& Cache, std::string_view Key, std::string_view UserData,
-                      const TISUserAccount& aAccount, bool KeepSession) {
-    Cache.AddObject(Key, UserData, CachedUserAccount(CopyOf(aAccount), KeepSession));
+                      const TISUserAccount& aAccount, bool KeepSession, std::optional<std::uint64_t> RemovalsSeen) {
+    std::shared_ptr<const TISUserAccount> Account = CachedUserAccount(CopyOf(aAccount), KeepSession);
+    if (RemovalsSeen)
+        Cache.AddObjectUnlessRemovedSince(Key, UserData, std::move(Account), *RemovalsSeen);
+    else
+        Cache.AddObject(Key, UserData, std::move(Account));
 }
 
 // TAbstractISInterfaceClient ----------------------------------------------------------------------
@@ -173,8 +177,9 @@ void TISUserAccountsClient::QueryFullUserDetails(std::string_view UserID, TISUse
     InContext("TISUserAccountsClient.QueryFullUserDetails", [&] {
         if (aCheckCache && cUserCacheEnabled && UserCache().GetObject(UserID, UserAccount))
             return;
+        const std::uint64_t Seen = UserCache().Removals();
         DoQueryFullUserDetails(UserID, UserAccount);
-        FOwner->UpdateUser(UserAccount);
+        FOwner->UpdateUser(UserAccount, Seen);
     });
 }
 
@@ -183,9 +188,10 @@ TOwned<TISUserAccounts> TISUserAccountsClient::QueryUsers(const TStringList& Gui
     if (!DontUseCache)
         if (TOwned<TISUserAccounts> Cached = GetUsersFromCache(Guids))
             return Cached;
+    const std::uint64_t Seen = UserCache().Removals();
     TOwned<TISUserAccounts> Result = DoQueryUsers(Guids);
     if (Result)
-        FOwner->UpdateUsers(*Result);
+        FOwner->UpdateUsers(*Result, Seen);
     return Result;
 }
 
@@ -351,9 +357,9 @@ void TISClient::ValidateSession(std::string_view SessionID, bool DontUseCache, T
     UserSessions().GetSessionInfo(aUser, DontUseCache);
 }
 
-void TISClient::UpdateUser(const TISUserAccount& UserAccount) {
+void TISClient::UpdateUser(const TISUserAccount& UserAccount, std::optional<std::uint64_t> RemovalsSeen) {
     if (cUserCacheEnabled)
-        CacheUserAccount(UserCache(), UserAccount.UserID, {}, UserAccount, false);
+        CacheUserAccount(UserCache(), UserAccount.UserID, {}, UserAccount, false, RemovalsSeen);
 }
 
 void TISClient::UpdateOrganisation(const TISOrgAccount& OrgAccount) {
@@ -361,9 +367,9 @@ void TISClient::UpdateOrganisation(const TISOrgAccount& OrgAccount) {
         OrgCache().AddObject(OrgAccount.AccountID, {}, OrgAccount);
 }
 
-void TISClient::UpdateUsers(TISUserAccounts& UserAccounts) {
+void TISClient::UpdateUsers(TISUserAccounts& UserAccounts, std::optional<std::uint64_t> RemovalsSeen) {
     if (cUserCacheEnabled)
-        UserCache().AddObjects(*UserAccounts.Users);
+        UserCache().AddUsers(*UserAccounts.Users, RemovalsSeen);
 }
 
 void TISClient::UpdateOrganisations(TISOrgAccounts& OrgAccounts) {

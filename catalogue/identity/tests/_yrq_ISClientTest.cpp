@@ -4,6 +4,7 @@
 // from the cache, the space cache, and the factory hooks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include <ombrel/FacadeText.h>
@@ -27,6 +28,8 @@ struct TScript {
     std::vector<std::string> QueriedIds;
     bool SpacesFound = true;
     int SpaceCalls = 0;
+    // Runs while the service answers for users, as another request's change of them would.
+    std::function<void()> WhileAnswering;
 };
 TScript* gScript = nullptr;
 
@@ -53,8 +56,16 @@ public:
 class TScriptedAccounts : public TISUserAccountsClient {
 public:
     using TISUserAccountsClient::TISUserAccountsClient;
+    void DoQueryFullUserDetails(std::string_view UserID, TISUserAccount& UserAccount) override {
+        UserAccount.UserID.assign(UserID);
+        UserAccount.FullName = "before the change";
+        if (gScript->WhileAnswering)
+            gScript->WhileAnswering();
+    }
     TOwned<TISUserAccounts> DoQueryUsers(const TStringList& Guids) override {
         ++gScript->QueryCalls;
+        if (gScript->WhileAnswering)
+            gScript->WhileAnswering();
         gScript->QueriedIds.clear();
         TOwned<TISUserAccounts> Result = New<TISUserAccounts>();
         for (std::int32_t i = 0; i < Guids.Count(); ++i) {
@@ -230,6 +241,36 @@ TEST_F(ISClientTest, AccountChangesDropTheUsersSessionsAndRecord) {
         Op(Client.UserAccounts(), *Changed);
         EXPECT_EQ(SessionsCache().Count(), 0);
         EXPECT_FALSE(Cached(UserCache(), "U-1"));
+    }
+}
+
+TEST_F(ISClientTest, UsersChangedWhileTheServiceAnswersAreNotCachedFromTheOldAnswer) {
+    TOwned<TISUserAccount> Details = New<TISUserAccount>();
+    Client.UserAccounts().QueryFullUserDetails("U-1", *Details, true);
+    ASSERT_TRUE(Cached(UserCache(), "U-1")) << "an answer with no change meanwhile is cached";
+    UserCache().KillObject("U-1");
+
+    TStringList Ids;
+    Ids.Add("U-1");
+    using TFetch = void (*)(TISClient&, const TStringList&, TISUserAccount&);
+    const TFetch Fetches[] = {
+        [](TISClient& C, const TStringList& I, TISUserAccount& U) {
+            C.UserAccounts().QueryFullUserDetails(I.Strings(0), U, true);
+        },
+        [](TISClient& C, const TStringList& I, TISUserAccount&) { C.UserAccounts().QueryUsers(I, false); },
+    };
+    for (TFetch Fetch : Fetches) {
+        Script.WhileAnswering = [&] {
+            TOwned<TISUserAccount> Changed = New<TISUserAccount>();
+            Changed->UserID = "U-1";
+            Client.UserAccounts().UpdateUserAccount(*Changed);
+        };
+        Fetch(Client, Ids, *Details);
+        EXPECT_FALSE(Cached(UserCache(), "U-1")) << "the answer predates the change";
+        Script.WhileAnswering = nullptr;
+        Fetch(Client, Ids, *Details);
+        EXPECT_TRUE(Cached(UserCache(), "U-1"));
+        UserCache().KillObject("U-1");
     }
 }
 

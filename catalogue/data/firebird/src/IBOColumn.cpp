@@ -1,3 +1,4 @@
+#include "IBOBytes.h"
 #include "IBOColumn.h"
 
 #include <cctype>
@@ -19,13 +20,6 @@ namespace {
 // Days from the client's day 0 (17 November 1858) to TDateTime's day 0 (30 December 1899).
 constexpr int cDateOffset = 15018;
 constexpr double cTimeUnitsPerDay = 864000000.0; // 1/10000 s
-
-template <typename T>
-T Load(const char* P) {
-    T V;
-    std::memcpy(&V, P, sizeof V);
-    return V;
-}
 
 std::int64_t Pow10(int N) {
     std::int64_t R = 1;
@@ -128,7 +122,7 @@ bool TIB_Column::IsNull() const {
     if (FIsParam)
         return FNull != 0;
     const char* Row = FStatement.CurrentRow();
-    return Row == nullptr || Load<short>(Row + FNullOffset) != 0;
+    return Row == nullptr || LoadBytes<short>(Row + FNullOffset) != 0;
 }
 
 void TIB_Column::SetIsNull(bool Value) {
@@ -186,7 +180,7 @@ std::string TIB_Column::AsString() const {
         return (V.SubType & 0xFF) == 1 ? S : TrimRightBlanks(std::move(S));
     }
     case SQL_VARYING:
-        return std::string(V.Data + 2, Load<unsigned short>(V.Data));
+        return std::string(V.Data + 2, LoadBytes<unsigned short>(V.Data));
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
@@ -203,7 +197,7 @@ std::string TIB_Column::AsString() const {
     case SQL_BOOLEAN:
         return BoolToStr(*V.Data != 0);
     case SQL_BLOB:
-        return ReadBlob(Load<ISC_QUAD>(V.Data));
+        return ReadBlob(LoadBytes<ISC_QUAD>(V.Data));
     }
     IBRaise("Unsupported column type " + std::to_string(V.Type) + " of " + FieldName);
 }
@@ -211,11 +205,11 @@ std::string TIB_Column::AsString() const {
 std::int64_t TIB_Column::AsInt64Raw(const TValue& V) {
     switch (V.Type) {
     case SQL_SHORT:
-        return Load<short>(V.Data);
+        return LoadBytes<short>(V.Data);
     case SQL_LONG:
-        return Load<ISC_LONG>(V.Data);
+        return LoadBytes<ISC_LONG>(V.Data);
     case SQL_INT64:
-        return Load<ISC_INT64>(V.Data);
+        return LoadBytes<ISC_INT64>(V.Data);
     }
     return 0;
 }
@@ -259,9 +253,9 @@ double TIB_Column::AsDouble() const {
                            : static_cast<double>(AsInt64Raw(V) * Pow10(V.Scale));
     switch (V.Type) {
     case SQL_FLOAT:
-        return Load<float>(V.Data);
+        return LoadBytes<float>(V.Data);
     case SQL_DOUBLE:
-        return Load<double>(V.Data);
+        return LoadBytes<double>(V.Data);
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
@@ -319,11 +313,11 @@ TDateTime TIB_Column::AsDateTime() const {
     const TValue V = Value();
     switch (V.Type) {
     case SQL_TIMESTAMP:
-        return FromIscTimestamp(Load<ISC_TIMESTAMP>(V.Data));
+        return FromIscTimestamp(LoadBytes<ISC_TIMESTAMP>(V.Data));
     case SQL_TYPE_DATE:
-        return FromIscDate(Load<ISC_DATE>(V.Data));
+        return FromIscDate(LoadBytes<ISC_DATE>(V.Data));
     case SQL_TYPE_TIME:
-        return FromIscTime(Load<ISC_TIME>(V.Data));
+        return FromIscTime(LoadBytes<ISC_TIME>(V.Data));
     }
     if (IsTextType(V.Type))
         return StrToDateTime(AsString());

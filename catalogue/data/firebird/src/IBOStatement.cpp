@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "IBOBytes.h"
 #include "IBOConnection.h"
 #include "IBOError.h"
 #include "IBOMonitor.h"
@@ -200,15 +201,17 @@ void TIB_Statement::Layout() {
     XSQLDA* Out = reinterpret_cast<XSQLDA*>(FOut.get());
     XSQLDA* In = reinterpret_cast<XSQLDA*>(FIn.get());
     // Row layout: each value 8-byte aligned, then one null indicator per column.
-    std::vector<std::size_t> Offsets;
+    FSlots.clear();
     std::size_t At = 0;
     for (int I = 0; I < Out->sqld; ++I) {
         XSQLVAR& V = Out->sqlvar[I];
-        Offsets.push_back(At);
-        const int Type = V.sqltype & ~1;
-        At += Align8(static_cast<std::size_t>(V.sqllen) + (Type == SQL_VARYING ? 2 : 0));
+        const bool Varying = (V.sqltype & ~1) == SQL_VARYING;
+        const std::size_t Len = static_cast<std::size_t>(V.sqllen) + (Varying ? 2 : 0);
+        FSlots.push_back({At, Len, Varying});
+        At += Align8(Len);
     }
     const std::size_t NullBase = At;
+    FNullBase = NullBase;
     FRowSize = Align8(At + sizeof(short) * static_cast<std::size_t>(Out->sqld));
     FStaging.assign(FRowSize, 0);
     if (!FHasPlan) {
@@ -229,9 +232,9 @@ void TIB_Statement::Layout() {
         XSQLVAR& V = Out->sqlvar[I];
         if (!Keep)
             FFields.push_back(std::make_unique<TIB_Column>(*this, I, false));
-        FFields[static_cast<std::size_t>(I)]->Describe(V, Offsets[I], NullBase + sizeof(short) * I);
+        FFields[static_cast<std::size_t>(I)]->Describe(V, FSlots[I].Offset, NullBase + sizeof(short) * I);
         V.sqltype = static_cast<short>(V.sqltype | 1);
-        V.sqldata = FStaging.data() + Offsets[I];
+        V.sqldata = FStaging.data() + FSlots[I].Offset;
         V.sqlind = reinterpret_cast<short*>(FStaging.data() + NullBase + sizeof(short) * I);
     }
     for (std::size_t P = 0; P < FParamNames.size(); ++P) {
@@ -431,32 +434,82 @@ TIB_Cursor::~TIB_Cursor() {
     }
 }
 
-char* TIB_Cursor::RowAt(int Row) const {
-    const auto R = static_cast<std::size_t>(Row);
-    return FBlocks[R / FBlockRows].get() + R % FBlockRows * FRowSize;
-}
-
 void TIB_Cursor::Goto(int Row) {
     FCurrent = Row;
-    FCurrentRow = Row < 0 ? nullptr : RowAt(Row);
+    if (Row < 0) {
+        FCurrentRow = nullptr;
+        return;
+    }
+    // Packed: the null indicators, then the values of the columns not null, a varying text
+    // only as long as its value.
+    const char* From = FRowStarts[static_cast<std::size_t>(Row)];
+    char* To = FUnpacked.data();
+    const std::size_t Nulls = sizeof(short) * FSlots.size();
+    std::memcpy(To + FNullBase, From, Nulls);
+    From += Nulls;
+    for (std::size_t I = 0; I < FSlots.size(); ++I) {
+        if (LoadBytes<short>(To + FNullBase + sizeof(short) * I) != 0)
+            continue;
+        const TColumnSlot& Slot = FSlots[I];
+        const std::size_t Size = Slot.Varying ? 2 + LoadBytes<unsigned short>(From) : Slot.Len;
+        std::memcpy(To + Slot.Offset, From, Size);
+        From += Size;
+    }
+    FCurrentRow = To;
+}
+
+char* TIB_Cursor::Reserve(std::size_t Size) {
+    if (Size > TIB_Session::RowBlockBytes) {
+        FWideRows.push_back(std::make_unique_for_overwrite<char[]>(Size));
+        return FWideRows.back().get();
+    }
+    if (FBlocks.empty() || FBlockUsed + Size > TIB_Session::RowBlockBytes) {
+        FBlocks.push_back(FSession.TakeRowBlock());
+        FBlockUsed = 0;
+    }
+    char* At = FBlocks.back().get() + FBlockUsed;
+    FBlockUsed += Size;
+    return At;
+}
+
+std::size_t TIB_Cursor::PackedSize(const char* Row, std::size_t Column) const {
+    const TColumnSlot& Slot = FSlots[Column];
+    if (LoadBytes<short>(Row + FNullBase + sizeof(short) * Column) != 0)
+        return 0;
+    // A length beyond the declared width would be the server's fault: it is kept to the width.
+    if (Slot.Varying)
+        return 2 + std::min<std::size_t>(LoadBytes<unsigned short>(Row + Slot.Offset), Slot.Len - 2);
+    return Slot.Len;
 }
 
 void TIB_Cursor::StoreRow() {
-    if (static_cast<std::size_t>(FRows) == FBlocks.size() * FBlockRows) {
-        // Rows wider than a session block get a block each, of their own size.
-        FBlockRows = std::max<std::size_t>(1, TIB_Session::RowBlockBytes / std::max<std::size_t>(FRowSize, 1));
-        FSessionBlocks = FRowSize <= TIB_Session::RowBlockBytes;
-        FBlocks.push_back(FSessionBlocks ? FSession.TakeRowBlock() : std::make_unique_for_overwrite<char[]>(FRowSize));
+    const char* Row = FStaging.data();
+    const std::size_t Nulls = sizeof(short) * FSlots.size();
+    std::size_t Size = Nulls;
+    for (std::size_t I = 0; I < FSlots.size(); ++I)
+        Size += PackedSize(Row, I);
+    char* To = Reserve(Size);
+    FRowStarts.push_back(To);
+    std::memcpy(To, Row + FNullBase, Nulls);
+    To += Nulls;
+    for (std::size_t I = 0; I < FSlots.size(); ++I) {
+        const std::size_t Value = PackedSize(Row, I);
+        if (Value == 0)
+            continue;
+        std::memcpy(To, Row + FSlots[I].Offset, Value);
+        if (FSlots[I].Varying)
+            StoreBytes<unsigned short>(To, static_cast<unsigned short>(Value - 2));
+        To += Value;
     }
-    std::memcpy(RowAt(FRows), FStaging.data(), FRowSize);
     ++FRows;
 }
 
 void TIB_Cursor::ClearRows() {
-    if (FSessionBlocks)
-        for (std::unique_ptr<char[]>& Block : FBlocks)
-            FSession.GiveRowBlock(std::move(Block));
+    for (std::unique_ptr<char[]>& Block : FBlocks)
+        FSession.GiveRowBlock(std::move(Block));
     FBlocks.clear();
+    FWideRows.clear();
+    FRowStarts.clear();
     FRows = 0;
     Goto(-1);
 }
@@ -479,6 +532,7 @@ void TIB_Cursor::Open() {
     FAllFetched = false;
     try {
         ExecuteStatement();
+        FUnpacked.assign(FRowSize, 0);
         if (FStmtType == isc_info_sql_stmt_select || FStmtType == isc_info_sql_stmt_select_for_upd) {
             FCursorOpen = true;
             ++ActiveTransaction().OpenCursors;

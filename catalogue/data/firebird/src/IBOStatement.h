@@ -5,9 +5,10 @@
 // run in their transaction, or in the connection's own one, which is committed after each
 // Execute and when a cursor closes and rolled back when the statement fails.
 // The cursor fetches rows on demand into a buffer, so First, Prev, Last, MoveBy and
-// RecordCount work on the server's forward-only cursor; opening fetches the first row. The
-// buffer is a list of fixed-size blocks, taken from the session and given back on closing: rows
-// already read never move, so N rows cost N copies.
+// RecordCount work on the server's forward-only cursor; opening fetches the first row. Rows are
+// kept packed to the bytes their values use (a text column's declared width can be thousands of
+// bytes) in blocks taken from the session and given back on closing; the current row is
+// unpacked to the fetch layout for its columns.
 // Prepared server statements are kept per attachment and text (IBOStatementCache.h): Unprepare
 // hands one back, Prepare takes it again, so a text prepares once per attachment.
 // Registered with its session while it lives; one thread uses it at a time.
@@ -94,6 +95,14 @@ protected:
     int FStmtType = 0;
     std::unique_ptr<char[]> FOut, FIn;
     std::vector<std::unique_ptr<TIB_Column>> FFields, FParams;
+    // Where each column's value lies in the fetch layout, and its width there.
+    struct TColumnSlot {
+        std::size_t Offset = 0, Len = 0;
+        bool Varying = false;
+    };
+    std::vector<TColumnSlot> FSlots;
+    // The fetch layout's null indicators: one short per column from NullBase.
+    std::size_t FNullBase = 0;
     std::size_t FRowSize = 0;
     std::vector<char> FStaging;
     const char* FCurrentRow = nullptr;
@@ -152,15 +161,20 @@ public:
 private:
     bool FetchNext();
     void Goto(int Row);
-    // Appends the staging row to the buffer.
+    // Appends the staging row to the buffer, packed.
     void StoreRow();
     void ClearRows();
-    char* RowAt(int Row) const;
+    // Room for Size bytes at the end of the buffer.
+    char* Reserve(std::size_t Size);
+    // The bytes a column of a row in the fetch layout takes packed: none when null.
+    std::size_t PackedSize(const char* Row, std::size_t Column) const;
 
-    std::vector<std::unique_ptr<char[]>> FBlocks;
-    std::size_t FBlockRows = 1;
-    // The blocks came from the session and go back to it.
-    bool FSessionBlocks = false;
+    // Blocks of the session's size, given back to it; a row wider than one gets its own.
+    std::vector<std::unique_ptr<char[]>> FBlocks, FWideRows;
+    std::size_t FBlockUsed = 0;
+    std::vector<const char*> FRowStarts;
+    // The current row in the fetch layout.
+    std::vector<char> FUnpacked;
     int FRows = 0;
     int FCurrent = -1;
     bool FActive = false, FCursorOpen = false, FAllFetched = false, FBof = true, FEof = true;

@@ -85,10 +85,7 @@ void TIB_StatementCache::FreeAll() {
     FIdle.clear();
 }
 
-std::uint64_t TIB_StatementCache::Generation() {
-    std::lock_guard Guard(FLock);
-    return FGeneration;
-}
+std::uint64_t TIB_StatementCache::Generation() const { return FGeneration.load(std::memory_order_acquire); }
 
 void TIB_StatementCache::BeginSchemaChange() {
     std::lock_guard Guard(FLock);

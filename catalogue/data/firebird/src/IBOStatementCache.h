@@ -13,6 +13,7 @@
 // Statement handles are freed under the cache's lock, so none is freed after its attachment
 // detached (the client reuses handle numbers).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -48,7 +49,8 @@ public:
     // Frees the idle statements of an attachment that is about to detach.
     void ReleaseAttachment(isc_db_handle Attachment);
 
-    std::uint64_t Generation();
+    // Read without the lock: attachments ask on every hand-out.
+    std::uint64_t Generation() const;
     void BeginSchemaChange();
     void EndSchemaChange();
 
@@ -67,7 +69,8 @@ private:
 
     std::mutex FLock;
     std::map<isc_db_handle, TEntries> FIdle;
-    std::uint64_t FGeneration = 1;
+    // Raised under FLock.
+    std::atomic<std::uint64_t> FGeneration{1};
     int FSchemaChanges = 0;
 };
 

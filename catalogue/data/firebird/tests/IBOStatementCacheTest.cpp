@@ -13,7 +13,7 @@
 
 #include <ombrel/SystemConnectorsIBO.h>
 
-#include "FirebirdTestSupport.h"
+#include "AttachedDatabaseTest.h"
 #include "IBOAttachmentPool.h"
 #include "IBOConnection.h"
 #include "IBOError.h"
@@ -27,30 +27,16 @@ using ::testing::HasSubstr;
 
 namespace {
 
-class IBOStatementCacheTest : public test::EmbeddedDatabaseTest {
+class IBOStatementCacheTest : public test::AttachedDatabaseTest {
 protected:
     void SetUp() override {
-        EmbeddedDatabaseTest::SetUp();
-        Connection.DatabaseName = Database();
-        Connection.UserName = "SYSDBA";
-        Connection.Connect();
+        AttachedDatabaseTest::SetUp();
         Exec("create table T (A integer not null primary key, NAME varchar(20))");
         Exec("insert into T values (1, 'one')");
         Exec("insert into T values (2, 'two')");
         // An attachment made before a schema change does not go back to the pool: attach anew.
         Connection.Disconnect();
         Connection.Connect();
-    }
-    void TearDown() override {
-        Connection.Disconnect();
-        EmbeddedDatabaseTest::TearDown();
-    }
-    void Exec(const std::string& SQL, TIB_Transaction* Transaction = nullptr) {
-        TIB_DSQL S(Session);
-        S.SetConnection(&Connection);
-        S.SetTransaction(Transaction);
-        S.SetSQL(SQL);
-        S.Execute();
     }
     // The name of row A, read by a new cursor.
     std::string NameOf(int A) {
@@ -64,8 +50,6 @@ protected:
     }
 
     static constexpr const char* cByKey = "select NAME from T where A = ?";
-    TIB_Session Session;
-    TIB_Connection Connection{Session};
 };
 
 TEST_F(IBOStatementCacheTest, AStatementIsKeptPerAttachmentAndTextAndUsedByOneAtATime) {

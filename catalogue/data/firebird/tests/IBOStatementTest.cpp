@@ -2,13 +2,15 @@
 // blobs in segments, UTF-8, the buffered cursor's moves, parameter plans and bad SQL.
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ombrel/FacadeDates.h>
 
-#include "FirebirdTestSupport.h"
+#include "AttachedDatabaseTest.h"
 #include "IBOConnection.h"
 #include "IBOError.h"
 #include "IBOSession.h"
@@ -21,28 +23,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-class IBOStatementTest : public test::EmbeddedDatabaseTest {
-protected:
-    void SetUp() override {
-        EmbeddedDatabaseTest::SetUp();
-        Connection.DatabaseName = Database();
-        Connection.UserName = "SYSDBA";
-        Connection.Connect();
-    }
-    void TearDown() override {
-        Connection.Disconnect();
-        EmbeddedDatabaseTest::TearDown();
-    }
-    void Exec(const std::string& SQL) {
-        TIB_DSQL S(Session);
-        S.SetConnection(&Connection);
-        S.SetSQL(SQL);
-        S.Execute();
-    }
-
-    TIB_Session Session;
-    TIB_Connection Connection{Session};
-};
+using IBOStatementTest = test::AttachedDatabaseTest;
 
 TEST_F(IBOStatementTest, EveryTypeRoundTripsThroughParametersAndColumns) {
     Exec("create table T (I16 smallint, I32 integer, I64 bigint, N2 numeric(10,2), N4 decimal(18,4), "
@@ -355,6 +336,68 @@ TEST_F(IBOStatementTest, LongResultKeepsEveryRowInOrderBothWays) {
     EXPECT_EQ(C.RecordCount(), 3000);
     C.Last();
     EXPECT_EQ(C.Field(1).AsString(), Text(3000));
+}
+
+TEST_F(IBOStatementTest, RowsOfEveryWidthKeepTheirValuesAndNullsBothWays) {
+    // Texts from empty to past a buffer block (two full 8,000-character columns of 3-byte
+    // characters), nulls between them, and fixed-width columns after them.
+    Exec("create table T (I integer, V varchar(8000) character set UTF8, C char(3), "
+         "N numeric(10,2), W varchar(8000) character set UTF8)");
+    const auto Text = [](int I, int Salt) -> std::optional<std::string> {
+        if ((I + Salt) % 5 == 0)
+            return std::nullopt;
+        std::string T;
+        const int Len = I % 7 == 0 ? 8000 : (I * 613 + Salt) % 300;
+        for (int K = 0; K < Len; ++K)
+            T += Len == 8000 || K % 2 ? "\xE2\x82\xAC" : "a";
+        return T;
+    };
+    TIB_DSQL Insert(Session);
+    Insert.SetConnection(&Connection);
+    Insert.SetSQL("insert into T values (?, ?, ?, ?, ?)");
+    constexpr int cRows = 60;
+    for (int I = 1; I <= cRows; ++I) {
+        Insert.Prepare();
+        Insert.Param(0).SetAsInteger(I);
+        for (auto [Param, Salt] : {std::pair{1, 0}, std::pair{4, 2}}) {
+            if (auto T = Text(I, Salt))
+                Insert.Param(Param).SetAsString(*T);
+            else
+                Insert.Param(Param).SetIsNull(true);
+        }
+        if (I % 4 == 0)
+            Insert.Param(2).SetIsNull(true);
+        else
+            Insert.Param(2).SetAsString(std::to_string(I));
+        Insert.Param(3).SetAsCurrency({I * 1100});
+        Insert.Execute();
+    }
+    TIB_Cursor C(Session);
+    C.SetConnection(&Connection);
+    C.SetSQL("select I, V, C, N, W from T order by I");
+    C.Open();
+    const auto Check = [&](int I) {
+        ASSERT_EQ(C.Field(0).AsInteger(), I);
+        for (auto [Column, Salt] : {std::pair{1, 0}, std::pair{4, 2}}) {
+            const auto T = Text(I, Salt);
+            ASSERT_EQ(C.Field(Column).IsNull(), !T) << I;
+            if (T) {
+                ASSERT_EQ(C.Field(Column).AsString(), *T) << I;
+            }
+        }
+        ASSERT_EQ(C.Field(2).IsNull(), I % 4 == 0) << I;
+        if (I % 4 != 0) {
+            ASSERT_EQ(C.Field(2).AsString(), std::to_string(I)) << I;
+        }
+        ASSERT_EQ(C.Field(3).AsCurrency().Scaled, I * 1100) << I;
+    };
+    for (int I = 1; I <= cRows; ++I, C.Next())
+        Check(I);
+    EXPECT_TRUE(C.Eof());
+    for (int I = cRows; I >= 1; --I, C.Prev())
+        Check(I);
+    C.MoveBy(13);
+    Check(14);
 }
 
 TEST_F(IBOStatementTest, ReturningAndNonSelectStatementsOnACursor) {

@@ -159,6 +159,8 @@ class TISUserCache : public TISObjectCache {
 public:
     using TISObjectCache::TISObjectCache;
     void AddObjects(TAbstractList& Objects) override;
+    // AddObjects; with Seen, each user only while the removal count is still Seen.
+    void AddUsers(TAbstractList& Objects, std::optional<std::uint64_t> Seen);
 };
 
 // The organisation cache: AddObjects takes a _TISOrgAccountList and stores each under its

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -194,10 +195,11 @@ public:
     void ValidateSession(std::string_view SessionID, bool DontUseCache, TISUserAccount& aUser);
 
     // Store accounts in the user and organisation caches (when on), passwords and session
-    // identifiers left out.
-    void UpdateUser(const TISUserAccount& UserAccount);
+    // identifiers left out. Users fetched from the service pass the user cache's removal count
+    // taken before asking (RemovalsSeen): an account dropped meanwhile is not stored again.
+    void UpdateUser(const TISUserAccount& UserAccount, std::optional<std::uint64_t> RemovalsSeen = std::nullopt);
     void UpdateOrganisation(const TISOrgAccount& OrgAccount);
-    void UpdateUsers(TISUserAccounts& UserAccounts);
+    void UpdateUsers(TISUserAccounts& UserAccounts, std::optional<std::uint64_t> RemovalsSeen = std::nullopt);
     void UpdateOrganisations(TISOrgAccounts& OrgAccounts);
 
     // The sub-clients, made on first use from the class operations above.
@@ -234,8 +236,10 @@ void DestroyISClient(std::unique_ptr<TISClient> ISClient);
 // aAccount as the caches keep an account: without its password, and without its session
 // identifier unless KeepSession (a user record is read by other users' requests); read-only.
 std::shared_ptr<const TISUserAccount> CachedUserAccount(TOwned<TISUserAccount> aAccount, bool KeepSession);
-// Caches a copy of aAccount in that form under Key with UserData.
+// Caches a copy of aAccount in that form under Key with UserData; with RemovalsSeen, only while
+// the cache's removal count is still that.
 void CacheUserAccount(TISObjectCache& Cache, std::string_view Key, std::string_view UserData,
-                      const TISUserAccount& aAccount, bool KeepSession);
+                      const TISUserAccount& aAccount, bool KeepSession,
+                      std::optional<std::uint64_t> RemovalsSeen = std::nullopt);
 
 } // namespace ombrel
