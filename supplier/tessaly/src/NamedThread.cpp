@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -67,6 +68,16 @@ public:
         runner->FWake.notify_one();
     }
 
+    // In a forked child: the pooled threads stayed in the parent, so their records are let go
+    // and the lock made anew (another thread may have held it at the fork).
+    void ForgetAfterFork() {
+        new (&FLock) std::mutex;
+        for (auto& thread : FThreads)
+            thread.release();
+        FThreads.clear();
+        FIdle.clear();
+    }
+
     void WaitFor(TPooledThread& runner, uint64_t run) {
         std::unique_lock guard(FLock);
         runner.FDone.wait(guard, [&] { return runner.FRunsDone >= run; });
@@ -107,6 +118,8 @@ private:
 namespace {
 TThreadPool& Pool() {
     static TThreadPool pool;
+    static const bool registered = pthread_atfork(nullptr, nullptr, [] { pool.ForgetAfterFork(); }) == 0;
+    (void)registered;
     return pool;
 }
 } // namespace

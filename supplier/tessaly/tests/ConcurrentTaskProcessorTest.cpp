@@ -153,6 +153,22 @@ TEST(ConcurrentTaskProcessorTest, TheNextRunsWorkersRunOnTheSystemThreadsOfTheLa
     EXPECT_TRUE(std::includes(more.begin(), more.end(), first.begin(), first.end()));
 }
 
+// A forked child has none of its parent's pooled threads: its runs start their own. (Not under
+// ThreadSanitizer, which ends a child of a threaded process once it starts a thread.)
+TEST(ConcurrentTaskProcessorDeathTest, AForkedChildRunsOnThreadsOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a forked child may not start threads under ThreadSanitizer";
+#endif
+    RunSighted(2); // the parent's pool holds two idle threads
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            alarm(60); // a run waiting for the parent's threads would never end
+            _exit(RunSighted(2).size() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 struct TSlowWorker : TWorkerThread {
     using TWorkerThread::TWorkerThread;
     bool ProcessObject(void*) override {
