@@ -189,7 +189,6 @@ void AddSearchResults(TSearchResultList& target, ISupplierSearchResults* results
         return;
     int32_t count = 0;
     OleCheck(results->GetCount(&count));
-    target.Reserve(target.Count() + static_cast<size_t>(std::max(count, 0)));
     TRecordReader reader;
     for (int32_t i = 0; i < count; ++i) {
         ole::ComPtr<ISupplierSourceRelationship> item;
