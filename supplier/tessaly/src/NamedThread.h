@@ -43,7 +43,6 @@ protected:
 
 private:
     friend class TThreadPool;
-    class TThreadPool;
     // Names the running system thread, then Execute and Finished.
     void Run();
 
