@@ -3,7 +3,8 @@
 // takes above D ("search_over_delay_ms"), and, with items, the cost of each result record from
 // Initialize to Finalize in wall time above D ("us_per_record") and in processor time of the whole
 // process ("cpu_us_per_record", which a busy machine does not inflate). The benchmark's own time
-// is Initialize to Finalize. Goal: with D = 50 ms a search returns within D + 5 ms for N up to 16.
+// is Initialize to Finalize, after one search that is not measured. Goals: with D = 50 ms a search
+// returns within D + 5 ms for N up to 16; with N = 16 and K = 10,000 at most 1 us per record.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -50,6 +51,16 @@ void SupplierSearch(benchmark::State& state) {
         uint8_t found = 0;
         Suppliers_Set_Info(manager, Wide("Bench" + std::to_string(i + 1)).c_str(), options.c_str(), &found);
     }
+
+    // One search before the measured ones: a host searches again and again, so the measured
+    // searches find what earlier ones left (loaded libraries, worker threads, their heaps).
+    int32_t warm = 0;
+    if (Suppliers_Initialize_SearchByMyManufacturePartNumber(manager, u"BENCH", &warm) != 0) {
+        state.SkipWithError("search failed");
+        Suppliers_Finalize(&manager);
+        return;
+    }
+    Suppliers_Finalize_SearchByMyManufacturePartNumber(warm);
 
     double totalMs = 0, cpuMs = 0, searchMs = 0;
     int64_t records = 0;

@@ -16,6 +16,28 @@ BSTR SharedEmptyBstr() {
     return empty;
 }
 
+// Frees what a callee handed back in the result and the exception record.
+void ReleaseOutcome(VARIANT& result, EXCEPINFO& excep) {
+    VariantClear(&result);
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrHelpFile);
+}
+
+// Raises for a failed Invoke: EOleException with the callee's text for DISP_E_EXCEPTION,
+// EOleSysError otherwise.
+void RaiseOnFailure(HRESULT hr, EXCEPINFO& excep) {
+    if (hr == DISP_E_EXCEPTION) {
+        if (excep.pfnDeferredFillIn != nullptr)
+            excep.pfnDeferredFillIn(&excep);
+        HRESULT code = excep.scode != 0 ? excep.scode : hr;
+        throw EOleException(ole::BstrToUtf8(excep.bstrDescription), code,
+                            std::u16string(ole::BstrView(excep.bstrSource)));
+    }
+    if (FAILED(hr))
+        throw EOleSysError(hr);
+}
+
 struct StringSlot {
     BSTR bstr = nullptr;
     bool owned = false;
@@ -63,10 +85,7 @@ struct CallFrame {
             if (extras[i].hasString && extras[i].string.owned)
                 SysFreeString(extras[i].string.bstr);
         }
-        VariantClear(&result);
-        SysFreeString(excep.bstrSource);
-        SysFreeString(excep.bstrDescription);
-        SysFreeString(excep.bstrHelpFile);
+        ReleaseOutcome(result, excep);
     }
     StringSlot& NewString(size_t slotIndex) {
         if (++stringCount > MaxDispStringArgs)
@@ -308,15 +327,7 @@ uint64_t DispatchCallById(void* result, IDispatch* dispatch, const TDispCallDesc
     }
 
     HRESULT hr = dispatch->Invoke(desc.DispID, IID_NULL, 0, flags, &params, &frame.result, &frame.excep, nullptr);
-    if (hr == DISP_E_EXCEPTION) {
-        if (frame.excep.pfnDeferredFillIn != nullptr)
-            frame.excep.pfnDeferredFillIn(&frame.excep);
-        HRESULT code = frame.excep.scode != 0 ? frame.excep.scode : hr;
-        throw EOleException(ole::BstrToUtf8(frame.excep.bstrDescription), code,
-                            std::u16string(ole::BstrView(frame.excep.bstrSource)));
-    }
-    if (FAILED(hr))
-        throw EOleSysError(hr);
+    RaiseOnFailure(hr, frame.excep);
 
     // Strings passed by reference are written back left to right (the last argument is slot 0).
     for (size_t i = desc.ArgCount; i-- > 0;) {
@@ -327,6 +338,16 @@ uint64_t DispatchCallById(void* result, IDispatch* dispatch, const TDispCallDesc
             *slot.wideTarget = std::u16string(ole::BstrView(slot.bstr));
     }
     return StoreResult(result, frame.result, desc.ResultType);
+}
+
+uint64_t CompleteDispatchCall(HRESULT hr, VARIANT& value, EXCEPINFO& excep, void* result, uint8_t resultType) {
+    struct Release {
+        VARIANT& value;
+        EXCEPINFO& excep;
+        ~Release() { ReleaseOutcome(value, excep); }
+    } release{value, excep};
+    RaiseOnFailure(hr, excep);
+    return StoreResult(result, value, resultType);
 }
 
 } // namespace supplier

@@ -29,6 +29,44 @@ TEST_F(DispatchFixTest, ArgumentsArriveLastFirst) {
     EXPECT_EQ(target->lastFlags, DISPATCH_METHOD);
 }
 
+// Plain arguments are packed by the typed front itself; the callee must see what the descriptor
+// path gives it for the same arguments.
+TEST_F(DispatchFixTest, PlainArgumentsArriveAsTheDescriptorPathPacksThem) {
+    auto other = ole::ComPtr<TRecordingDispatch>::Attach(new TRecordingDispatch);
+    IDispatch* object = other.Get();
+    IUnknown* unknown = other.Get();
+    int32_t i4 = -5;
+    int64_t i8 = int64_t{1} << 40;
+    double r8 = 2.5;
+    bool yes = true;
+    DispInvoke(D(), 7, i4, i8, r8, yes, object, unknown);
+    std::vector<VARIANT> lean;
+    lean.swap(target->args);
+    const uint8_t kinds[] = {VT_I4, VT_I8, VT_R8, VT_BOOL, VT_DISPATCH, VT_UNKNOWN};
+    void* const args[] = {&i4, &i8, &r8, &yes, &object, &unknown};
+    DispatchCallById(nullptr, D(), TDispCallDesc{7, 0, DispCallMethod, 6, 0, kinds}, args);
+    ASSERT_EQ(lean.size(), target->args.size());
+    for (size_t i = 0; i < lean.size(); ++i) {
+        EXPECT_EQ(lean[i].vt, target->args[i].vt) << i;
+        EXPECT_EQ(lean[i].llVal, target->args[i].llVal) << i;
+    }
+    EXPECT_EQ(target->lastFlags, DISPATCH_METHOD);
+    for (VARIANT& v : lean)
+        VariantClear(&v);
+}
+
+TEST_F(DispatchFixTest, PlainCallsRefuseANilObjectAndKeepTheCalleesTextOnSuccess) {
+    EXPECT_THROW(DispInteger(nullptr, 7, int32_t{1}), EOleSysError);
+    // A callee that succeeds but leaves text in the exception record: the text is freed (the
+    // sanitizers watch) and the result kept.
+    target->noteOnSuccess = true;
+    target->resultValue.vt = VT_I4;
+    target->resultValue.lVal = 9;
+    EXPECT_EQ(DispInteger(D(), 7, int32_t{1}), 9);
+    ole::Bstr text = ole::Bstr::Attach(DispText(D(), 7));
+    EXPECT_EQ(text.View(), u"9");
+}
+
 TEST_F(DispatchFixTest, MethodWithoutArgumentsIsInvokedAsMethodOrGet) {
     DispInvoke(D(), 7);
     EXPECT_EQ(target->lastFlags, DISPATCH_METHOD | DISPATCH_PROPERTYGET);

@@ -39,6 +39,8 @@ public:
             }
             return answer;
         }
+        if (noteOnSuccess && excep != nullptr)
+            excep->bstrDescription = ole::AllocBstrUtf8("note");
         if (result != nullptr)
             VariantCopy(result, &resultValue);
         return S_OK;
@@ -50,6 +52,7 @@ public:
     std::vector<VARIANT> args;
     VARIANT resultValue{};
     HRESULT answer = S_OK;
+    bool noteOnSuccess = false; // text left in the exception record of a successful call
     std::function<void(DISPPARAMS*)> onInvoke;
 
 protected:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -10,20 +11,26 @@
 
 namespace tessaly {
 
-// A counted array of count zeroed elements, its prefix holding the reference count (1) and the
-// count; nil for a count below 1.
-void* NewCountedArray(int32_t count, size_t elementSize);
-template <class T>
-T* NewCountedArray(int32_t count) {
-    return static_cast<T*>(NewCountedArray(count, sizeof(T)));
-}
-// The element count of a counted array (0 for nil).
+// A counted array: the address of its first element, with the reference count (1) and the
+// element count in the 8 bytes before it. Its element count (0 for nil).
 int32_t CountedArrayLength(const void* first);
-void FreeCountedArray(void* first);
 
 // A record string: nil for the empty text.
 BSTR RecordString(std::u16string_view text);
 
+// The arrays of a source record, each as long as the record's count for it says.
+struct TSourceRecordArrays {
+    std::span<const BSTR> Pricing;
+    std::span<const int32_t> BreakQuantity;
+    std::span<const TItemParameter> Parameters;
+    std::span<const BSTR> SupportingDocuments;
+    std::span<const BSTR> Availability;
+    std::span<const int32_t> AvailabilityQuantity;
+};
+
+// A source record in one allocation: a copy of `fields` followed by its arrays as counted arrays
+// (nil for an empty one). The strings are taken over, not copied; FreeRecord frees it all.
+TSupplierSourceRecord* NewSourceRecord(const TSupplierSourceRecord& fields, const TSourceRecordArrays& arrays);
 void FreeRecord(TSupplierSourceRecord* record);
 void FreeRecord(TSupplierInfo* record);
 
@@ -40,6 +47,7 @@ public:
 
     // Takes over a record allocated with new.
     void Add(Record* record) { FItems.push_back(record); }
+    void Reserve(size_t count) { FItems.reserve(count); }
     // Takes over every record of another list, after its own.
     void Append(TResultList&& other) {
         FItems.insert(FItems.end(), other.FItems.begin(), other.FItems.end());

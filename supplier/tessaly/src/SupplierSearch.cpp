@@ -2,7 +2,6 @@
 // item per enabled supplier, and the conversion of every result item into a flat record.
 #include <algorithm>
 #include <exception>
-#include <functional>
 #include <utility>
 
 #include <supplier/OleErrors.h>
@@ -34,7 +33,8 @@ struct RSupplierManagerParams {
 
 // --- conversion of result items ---
 
-// A text member of the item, kept as a record string (nil for empty).
+// A text member of the item, kept as a record string (nil for empty): the supplier's own BSTR
+// is taken over.
 template <class F>
 BSTR ReadText(F&& get) {
     BSTR text = nullptr;
@@ -51,32 +51,6 @@ int32_t ReadInteger(F&& get) {
     return value;
 }
 
-// A counted array of record strings; every element is read before the array is made, so a
-// count the supplier cannot back ends in an error rather than in a huge allocation.
-BSTR* ReadTextArray(int32_t count, const std::function<HRESULT(int32_t, BSTR*)>& get) {
-    std::vector<BSTR> texts;
-    try {
-        for (int32_t i = 0; i < count; ++i)
-            texts.push_back(ReadText([&](BSTR* t) { return get(i, t); }));
-    } catch (...) {
-        for (BSTR t : texts)
-            SysFreeString(t);
-        throw;
-    }
-    BSTR* array = NewCountedArray<BSTR>(count);
-    std::copy(texts.begin(), texts.end(), array);
-    return array;
-}
-
-int32_t* ReadIntegerArray(int32_t count, const std::function<HRESULT(int32_t, int32_t*)>& get) {
-    std::vector<int32_t> values;
-    for (int32_t i = 0; i < count; ++i)
-        values.push_back(ReadInteger([&](int32_t* v) { return get(i, v); }));
-    int32_t* array = NewCountedArray<int32_t>(count);
-    std::copy(values.begin(), values.end(), array);
-    return array;
-}
-
 void ReleaseBridge(const IID& iid, IUnknown* typed) {
     ole::ComPtr<IDispatch> dispatch;
     if (typed == nullptr || FAILED(typed->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Put()))))
@@ -84,68 +58,129 @@ void ReleaseBridge(const IID& iid, IUnknown* typed) {
     SdkRemoveHardInterfaceAdapter(iid, dispatch.Get());
 }
 
-TItemParameter* ReadParameters(ISupplierSourceRelationship& item, int32_t count) {
-    struct Entry {
-        ole::Bstr name, value, unit;
-    };
-    std::vector<Entry> entries;
+// What one record holds while it is read: its own texts and counts, and its arrays in room kept
+// from record to record, so reading a record takes no heap memory of its own; the record is then
+// made in one block (NewSourceRecord). Belongs to one worker.
+class TRecordReader {
+public:
+    TRecordReader() = default;
+    TRecordReader(const TRecordReader&) = delete;
+    TRecordReader& operator=(const TRecordReader&) = delete;
+    ~TRecordReader() { Discard(); }
+
+    TSupplierSourceRecord* Read(ISupplierSourceRelationship& item);
+
+private:
+    // A counted array's texts, each read before the array is made, so a count the supplier cannot
+    // back ends in an error rather than in a huge allocation.
+    template <class F>
+    void ReadTexts(std::vector<BSTR>& texts, int32_t count, F&& get) {
+        for (int32_t i = 0; i < count; ++i)
+            texts.push_back(ReadText([&](BSTR* t) { return get(i, t); }));
+    }
+    template <class F>
+    void ReadIntegers(std::vector<int32_t>& values, int32_t count, F&& get) {
+        for (int32_t i = 0; i < count; ++i)
+            values.push_back(ReadInteger([&](int32_t* v) { return get(i, v); }));
+    }
+    void ReadParameters(ISupplierSourceRelationship& item, int32_t count);
+    // Frees every text read so far and empties the room.
+    void Discard();
+    // Empties the room without freeing the texts, once a record has taken them.
+    void Empty();
+
+    TSupplierSourceRecord FFields{};
+    std::vector<BSTR> FPricing, FSupportingDocuments, FAvailability;
+    std::vector<int32_t> FBreakQuantity, FAvailabilityQuantity;
+    std::vector<TItemParameter> FParameters;
+};
+
+void TRecordReader::ReadParameters(ISupplierSourceRelationship& item, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         ole::ComPtr<IItemParameter> parameter;
         OleCheck(item.GetParameterAt(i, parameter.Put()));
         if (!parameter)
             throw EOleSysError(E_POINTER);
-        Entry entry;
-        entry.unit = ole::Bstr::Attach(ReadText([&](BSTR* t) { return parameter->GetUnit(t); }));
-        entry.value = ole::Bstr::Attach(ReadText([&](BSTR* t) { return parameter->GetValue(t); }));
-        entry.name = ole::Bstr::Attach(ReadText([&](BSTR* t) { return parameter->GetName(t); }));
+        TItemParameter& entry = FParameters.emplace_back();
+        entry.ParamUnit = ReadText([&](BSTR* t) { return parameter->GetUnit(t); });
+        entry.Value = ReadText([&](BSTR* t) { return parameter->GetValue(t); });
+        entry.Name = ReadText([&](BSTR* t) { return parameter->GetName(t); });
         ReleaseBridge(IID_IItemParameter, parameter.Get());
-        entries.push_back(std::move(entry));
     }
-    TItemParameter* array = NewCountedArray<TItemParameter>(count);
-    for (int32_t i = 0; i < count; ++i) {
-        array[i].Name = entries[static_cast<size_t>(i)].name.Detach();
-        array[i].Value = entries[static_cast<size_t>(i)].value.Detach();
-        array[i].ParamUnit = entries[static_cast<size_t>(i)].unit.Detach();
-    }
-    return array;
 }
 
-void FillSourceRecord(TSupplierSourceRecord& r, ISupplierSourceRelationship& item) {
+void TRecordReader::Discard() {
+    for (BSTR text : {FFields.SupplierName, FFields.SupplierSource, FFields.SupplierPartNumber,
+                      FFields.ManufacturerName, FFields.ManufacturerPartNumber, FFields.RoHS, FFields.Description,
+                      FFields.Category, FFields.ProductPhotoURL, FFields.Currency})
+        SysFreeString(text);
+    for (auto* texts : {&FPricing, &FSupportingDocuments, &FAvailability})
+        for (BSTR text : *texts)
+            SysFreeString(text);
+    for (const TItemParameter& parameter : FParameters) {
+        SysFreeString(parameter.Name);
+        SysFreeString(parameter.Value);
+        SysFreeString(parameter.ParamUnit);
+    }
+    Empty();
+}
+
+void TRecordReader::Empty() {
+    FFields = TSupplierSourceRecord{};
+    for (auto* texts : {&FPricing, &FSupportingDocuments, &FAvailability})
+        texts->clear();
+    FParameters.clear();
+    FBreakQuantity.clear();
+    FAvailabilityQuantity.clear();
+}
+
+// Reads the item in the order FillSourceRecord always has; a failure frees what was read.
+TSupplierSourceRecord* TRecordReader::Read(ISupplierSourceRelationship& item) {
     using I = ISupplierSourceRelationship;
     auto text = [&](HRESULT (I::*get)(BSTR*)) { return ReadText([&](BSTR* t) { return (item.*get)(t); }); };
     auto integer = [&](HRESULT (I::*get)(int32_t*)) { return ReadInteger([&](int32_t* v) { return (item.*get)(v); }); };
+    TSupplierSourceRecord& r = FFields;
+    try {
+        r.SupplierName = text(&I::GetSupplierName);
+        r.SupplierSource = text(&I::GetSupplierSource);
+        r.SupplierPartNumber = text(&I::GetSupplierPartNumber);
+        r.ManufacturerName = text(&I::GetManufacturerName);
+        r.ManufacturerPartNumber = text(&I::GetManufacturerPartNumber);
+        r.RoHS = text(&I::GetRoHS);
+        r.Description = text(&I::GetDescription);
+        r.Category = text(&I::GetCategory);
 
-    r.SupplierName = text(&I::GetSupplierName);
-    r.SupplierSource = text(&I::GetSupplierSource);
-    r.SupplierPartNumber = text(&I::GetSupplierPartNumber);
-    r.ManufacturerName = text(&I::GetManufacturerName);
-    r.ManufacturerPartNumber = text(&I::GetManufacturerPartNumber);
-    r.RoHS = text(&I::GetRoHS);
-    r.Description = text(&I::GetDescription);
-    r.Category = text(&I::GetCategory);
-
-    r.UnitPriceCount = integer(&I::GetUnitPriceCount);
-    if (r.UnitPriceCount > 0) {
-        r.Pricing = ReadTextArray(r.UnitPriceCount, [&](int32_t i, BSTR* t) { return item.GetUnitPrice(i, t); });
-        r.BreakQuantity =
-            ReadIntegerArray(r.UnitPriceCount, [&](int32_t i, int32_t* v) { return item.GetBreakQuantity(i, v); });
-    }
-    r.QuantityInStock = integer(&I::GetQuantityInStock);
-    r.ParametersCount = integer(&I::GetParametersCount);
-    if (r.ParametersCount > 0)
-        r.Parameters = ReadParameters(item, r.ParametersCount);
-    r.SupportingDocumentsCount = integer(&I::GetSupportingDocumentsIdsCount);
-    if (r.SupportingDocumentsCount > 0)
-        r.SupportingDocuments = ReadTextArray(r.SupportingDocumentsCount,
-                                              [&](int32_t i, BSTR* t) { return item.GetSupportingDocumentIdAt(i, t); });
-    r.ProductPhotoURL = text(&I::GetProductPhotoURL);
-    r.Currency = text(&I::GetCurrency);
-    r.AvailabilityCount = integer(&I::GetAvailabilityCount);
-    if (r.AvailabilityCount > 0) {
-        r.Availability =
-            ReadTextArray(r.AvailabilityCount, [&](int32_t i, BSTR* t) { return item.GetAvailabilityLeadTime(i, t); });
-        r.AvailabilityQuantity = ReadIntegerArray(
-            r.AvailabilityCount, [&](int32_t i, int32_t* v) { return item.GetAvailabilityQuantity(i, v); });
+        r.UnitPriceCount = integer(&I::GetUnitPriceCount);
+        if (r.UnitPriceCount > 0) {
+            ReadTexts(FPricing, r.UnitPriceCount, [&](int32_t i, BSTR* t) { return item.GetUnitPrice(i, t); });
+            ReadIntegers(FBreakQuantity, r.UnitPriceCount,
+                         [&](int32_t i, int32_t* v) { return item.GetBreakQuantity(i, v); });
+        }
+        r.QuantityInStock = integer(&I::GetQuantityInStock);
+        r.ParametersCount = integer(&I::GetParametersCount);
+        if (r.ParametersCount > 0)
+            ReadParameters(item, r.ParametersCount);
+        r.SupportingDocumentsCount = integer(&I::GetSupportingDocumentsIdsCount);
+        if (r.SupportingDocumentsCount > 0)
+            ReadTexts(FSupportingDocuments, r.SupportingDocumentsCount,
+                      [&](int32_t i, BSTR* t) { return item.GetSupportingDocumentIdAt(i, t); });
+        r.ProductPhotoURL = text(&I::GetProductPhotoURL);
+        r.Currency = text(&I::GetCurrency);
+        r.AvailabilityCount = integer(&I::GetAvailabilityCount);
+        if (r.AvailabilityCount > 0) {
+            ReadTexts(FAvailability, r.AvailabilityCount,
+                      [&](int32_t i, BSTR* t) { return item.GetAvailabilityLeadTime(i, t); });
+            ReadIntegers(FAvailabilityQuantity, r.AvailabilityCount,
+                         [&](int32_t i, int32_t* v) { return item.GetAvailabilityQuantity(i, v); });
+        }
+        TSupplierSourceRecord* record =
+            NewSourceRecord(r, TSourceRecordArrays{FPricing, FBreakQuantity, FParameters, FSupportingDocuments,
+                                                   FAvailability, FAvailabilityQuantity});
+        Empty(); // the record owns the strings now
+        return record;
+    } catch (...) {
+        Discard();
+        throw;
     }
 }
 
@@ -154,19 +189,13 @@ void AddSearchResults(TSearchResultList& target, ISupplierSearchResults* results
         return;
     int32_t count = 0;
     OleCheck(results->GetCount(&count));
+    TRecordReader reader;
     for (int32_t i = 0; i < count; ++i) {
         ole::ComPtr<ISupplierSourceRelationship> item;
         OleCheck(results->GetSourceRelationship(i, item.Put()));
         if (!item)
             continue; // an entry that is no result item contributes nothing
-        auto* record = new TSupplierSourceRecord{};
-        try {
-            FillSourceRecord(*record, *item.Get());
-        } catch (...) {
-            FreeRecord(record);
-            throw;
-        }
-        target.Add(record);
+        target.Add(reader.Read(*item.Get()));
         ole::ComPtr<ISupplierSourceRelationship> again;
         OleCheck(results->GetSourceRelationship(i, again.Put()));
         ReleaseBridge(IID_ISupplierSourceRelationship, again.Get());
@@ -346,11 +375,15 @@ std::unique_ptr<TSearchResultList> RunSearch(const TSupplierList& list, std::vec
     if (handle != 0)
         return nullptr;
     auto target = std::make_unique<TSearchResultList>();
+    size_t total = 0;
     for (const auto& stub : processor.Stubs()) {
         if (stub->FConversionError)
             std::rethrow_exception(stub->FConversionError);
-        target->Append(std::move(stub->FRecords));
+        total += stub->FRecords.Count();
     }
+    target->Reserve(total);
+    for (const auto& stub : processor.Stubs())
+        target->Append(std::move(stub->FRecords));
     return target;
 }
 

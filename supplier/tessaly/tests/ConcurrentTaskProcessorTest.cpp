@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <latch>
 #include <mutex>
 #include <thread>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tessaly {
@@ -83,6 +88,85 @@ TEST(ConcurrentTaskProcessorTest, AFailedObjectIsReportedAndRunAnswersFalse) {
     EXPECT_FALSE(processor.Run(300000, false));
     EXPECT_EQ(processor.FailedObjects(), (std::vector<void*>{&b}));
     EXPECT_TRUE(journal.handled.empty()); // the failing worker takes nothing more
+}
+
+// Each worker takes one object and waits for the others, so every object is handled on its own
+// system thread; the thread's identifier, name and priority are recorded.
+struct Sighting {
+    pid_t thread;
+    std::string name;
+    int priority;
+    bool operator<(const Sighting& other) const { return thread < other.thread; }
+    bool operator==(const Sighting& other) const = default;
+};
+
+struct TSightingWorker : TWorkerThread {
+    TSightingWorker(uint32_t idx, TConcurrentTaskProcessor& processor, std::latch& together,
+                    std::vector<Sighting>& seen, std::mutex& lock)
+        : TWorkerThread("TSightingWorkerThread", idx, processor), FTogether(together), FSeen(seen), FLock(lock) {
+        SetLowestPriority();
+    }
+    bool ProcessObject(void*) override {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        {
+            std::lock_guard guard(FLock);
+            FSeen.push_back({gettid(), name, getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))});
+        }
+        FTogether.arrive_and_wait();
+        return true;
+    }
+    std::latch& FTogether;
+    std::vector<Sighting>& FSeen;
+    std::mutex& FLock;
+};
+
+std::vector<Sighting> RunSighted(int workers) {
+    std::vector<int> values(static_cast<size_t>(workers));
+    std::vector<void*> objects;
+    for (int& v : values)
+        objects.push_back(&v);
+    std::latch together(workers);
+    std::vector<Sighting> seen;
+    std::mutex lock;
+    TConcurrentTaskProcessor processor(
+        objects,
+        [&](uint32_t idx, TConcurrentTaskProcessor& p) -> std::unique_ptr<TWorkerThread> {
+            return std::make_unique<TSightingWorker>(idx, p, together, seen, lock);
+        },
+        workers);
+    EXPECT_TRUE(processor.Run(300000, false));
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+TEST(ConcurrentTaskProcessorTest, TheNextRunsWorkersRunOnTheSystemThreadsOfTheLastOne) {
+    const std::vector<Sighting> first = RunSighted(4);
+    ASSERT_EQ(first.size(), 4u);
+    for (const Sighting& s : first) {
+        EXPECT_EQ(s.name, "TSightingWorker"); // the class name cut to 15 characters
+        EXPECT_EQ(s.priority, 19);
+    }
+    EXPECT_EQ(RunSighted(4), first);
+    const std::vector<Sighting> more = RunSighted(6); // two more threads join the four
+    ASSERT_EQ(more.size(), 6u);
+    EXPECT_TRUE(std::includes(more.begin(), more.end(), first.begin(), first.end()));
+}
+
+// A forked child has none of its parent's pooled threads: its runs start their own. (Not under
+// ThreadSanitizer, which ends a child of a threaded process once it starts a thread.)
+TEST(ConcurrentTaskProcessorDeathTest, AForkedChildRunsOnThreadsOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a forked child may not start threads under ThreadSanitizer";
+#endif
+    RunSighted(2); // the parent's pool holds two idle threads
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            alarm(60); // a run waiting for the parent's threads would never end
+            _exit(RunSighted(2).size() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 struct TSlowWorker : TWorkerThread {

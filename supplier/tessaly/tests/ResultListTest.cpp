@@ -26,16 +26,38 @@ TEST(ResultListTest, GetNextWalksOnceAndLeavesItemAlonePastTheEnd) {
     }
 }
 
-TEST(ResultListTest, CountedArraysCarryReferenceCountAndLength) {
-    int32_t* values = NewCountedArray<int32_t>(3);
-    ASSERT_NE(values, nullptr);
-    EXPECT_EQ(CountedArrayLength(values), 3);
-    EXPECT_EQ(reinterpret_cast<int32_t*>(values)[-2], 1);
-    EXPECT_EQ(values[0] | values[1] | values[2], 0);
-    FreeCountedArray(values);
-    EXPECT_EQ(NewCountedArray<int32_t>(0), nullptr);
-    EXPECT_EQ(NewCountedArray<int32_t>(-4), nullptr);
-    EXPECT_EQ(CountedArrayLength(nullptr), 0);
+// A record is one block: its arrays follow it as counted arrays, each with reference count 1 and
+// its length before the first element, aligned for their elements; empty ones are nil. Freeing
+// it frees every string it took over (the sanitizers watch).
+TEST(ResultListTest, RecordArraysAreCountedArraysInsideTheRecord) {
+    TSupplierSourceRecord fields{};
+    fields.SupplierName = RecordString(u"name");
+    fields.UnitPriceCount = 3;
+    fields.ParametersCount = 1;
+    fields.AvailabilityCount = 1;
+    const BSTR prices[] = {RecordString(u"1.00"), nullptr, RecordString(u"0.80")};
+    const int32_t breaks[] = {1, 10, 100};
+    const TItemParameter parameters[] = {{RecordString(u"Package"), RecordString(u"0603"), nullptr}};
+    const BSTR leadTimes[] = {RecordString(u"2 weeks")};
+    const int32_t quantities[] = {7};
+    TSupplierSourceRecord* r =
+        NewSourceRecord(fields, TSourceRecordArrays{prices, breaks, parameters, {}, leadTimes, quantities});
+    EXPECT_EQ(ole::BstrView(r->SupplierName), u"name");
+    ASSERT_EQ(CountedArrayLength(r->Pricing), 3);
+    EXPECT_EQ(reinterpret_cast<const int32_t*>(r->Pricing)[-2], 1);
+    EXPECT_EQ(ole::BstrView(r->Pricing[2]), u"0.80");
+    EXPECT_EQ(r->Pricing[1], nullptr);
+    ASSERT_EQ(CountedArrayLength(r->BreakQuantity), 3);
+    EXPECT_EQ(r->BreakQuantity[2], 100);
+    ASSERT_EQ(CountedArrayLength(r->Parameters), 1);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r->Parameters) % alignof(TItemParameter), 0u);
+    EXPECT_EQ(ole::BstrView(r->Parameters[0].Value), u"0603");
+    EXPECT_EQ(r->SupportingDocuments, nullptr);
+    EXPECT_EQ(CountedArrayLength(r->SupportingDocuments), 0);
+    EXPECT_EQ(ole::BstrView(r->Availability[0]), u"2 weeks");
+    ASSERT_EQ(CountedArrayLength(r->AvailabilityQuantity), 1);
+    EXPECT_EQ(r->AvailabilityQuantity[0], 7);
+    FreeRecord(r);
 }
 
 TEST(ResultListTest, RecordStringsAreNilWhenEmpty) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace ombrel {
@@ -165,10 +166,15 @@ std::string TISAPIServerImplementation::GetAsText() {
     if (Refuse(Unknown ? Read : Total))
         throw ERequestTooLarge();
     FBuf.assign(reinterpret_cast<const char*>(FECB->lpbData), Read);
-    std::string Block(65536, '\0');
+    // The block for what the host has not handed over yet: made only when needed, and left
+    // unfilled, as ReadClient writes every byte that is used.
+    constexpr std::size_t BlockSize = 65536;
+    std::unique_ptr<char[]> Block;
+    if (Read < Total)
+        Block = std::make_unique_for_overwrite<char[]>(BlockSize);
     while (Read < Total) {
-        uint32_t Size = static_cast<uint32_t>(std::min<std::size_t>(Block.size(), Total - Read));
-        if (!FECB->ReadClient(FECB->ConnID, Block.data(), &Size)) {
+        uint32_t Size = static_cast<uint32_t>(std::min<std::size_t>(BlockSize, Total - Read));
+        if (!FECB->ReadClient(FECB->ConnID, Block.get(), &Size)) {
             FBuf.clear(); // a broken body counts as empty, never as a shorter one
             return FBuf;
         }
@@ -184,7 +190,7 @@ std::string TISAPIServerImplementation::GetAsText() {
         if (Read > FBuf.capacity() && BodyLimit >= 0)
             FBuf.reserve(
                 std::min<std::size_t>(std::max(Read, 2 * FBuf.capacity()), static_cast<std::size_t>(BodyLimit)));
-        FBuf.append(Block.data(), Size);
+        FBuf.append(Block.get(), Size);
     }
     if (Read > 0 && FBuf[Read - 1] == '\0')
         --Read;

@@ -46,4 +46,9 @@ constexpr size_t MaxDispStringArgs = 64;
 // MaxDispStringArgs strings) or EVariantDispatchError (an argument kind it cannot carry).
 uint64_t DispatchCallById(void* result, IDispatch* dispatch, const TDispCallDesc& desc, std::span<void* const> args);
 
+// The end of a method call whose arguments the caller packed itself, for the typed front's lean
+// path: raises for the Invoke's answer `hr` as DispatchCallById does, otherwise stores `value` in
+// `result` as DispatchCallById stores its result. `value` and `excep` are released in every case.
+uint64_t CompleteDispatchCall(HRESULT hr, VARIANT& value, EXCEPINFO& excep, void* result, uint8_t resultType);
+
 } // namespace supplier
