@@ -7,6 +7,7 @@
 #include <ombrel/SystemSerialiser.h>
 #include <ombrel/XMLTextSerializer.h>
 
+#include "XMLDocumentScan.h"
 #include "XMLOwned.h"
 
 namespace ombrel {
@@ -348,6 +349,9 @@ std::string TXMLElement::Getproperty_Value() {
 void TXMLElement::Setproperty_Value(std::string_view Text) {
     if (GetUnicodeHeaderLength(Text) == 3)
         Text.remove_prefix(3);
+    std::string Converted;
+    if (ScanXmlText(*this, XmlTextToUtf8(Text, Converted) ? std::string_view(Converted) : Text))
+        return;
     TXMLStringSerializer S;
     S.SetBuffer(std::string(Text));
     DeSerialize(S);

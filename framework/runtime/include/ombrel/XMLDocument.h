@@ -166,6 +166,7 @@ protected:
 private:
     template <class Src>
     friend class TXmlTreeReader;
+    friend class TXmlTextScanner;
     // The matching children in order.
     std::vector<TXMLElement*> MatchingChildren(std::string_view Name) const;
 };
@@ -209,6 +210,7 @@ public:
 private:
     template <class Src>
     friend class TXmlTreeReader;
+    friend class TXmlTextScanner;
 
     std::vector<TOwned<TXmlCommentSection>> FComments;
     std::string FCharset = "utf-8";
