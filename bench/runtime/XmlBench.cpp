@@ -220,8 +220,13 @@ void BM_Libxml2_ParseWrite(benchmark::State& State) {
 }
 BENCHMARK(BM_Libxml2_ParseWrite)->Unit(benchmark::kMillisecond);
 
-// Routes the allocators of all three parsers through the meter before any benchmark runs.
+// Routes the allocators of all three parsers through the meter before any benchmark runs, and
+// keeps blocks of the input's size on the heap: otherwise each parser's copy of the input is
+// mapped and unmapped on every run, or not, depending on which benchmark ran before it (the
+// heap's threshold moves up when a mapped block is freed), and page faults decide the figures.
 const bool AllocatorsMetered = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     pugi::set_memory_management_functions(MeteredMalloc, MeteredFree);
     xmlMemSetup(MeteredFree, MeteredMalloc, MeteredRealloc, MeteredStrdup);
     xmlInitParser();

@@ -8,6 +8,7 @@
 #include <ombrel/XMLTextSerializer.h>
 
 #include "XMLDocumentScan.h"
+#include "XMLNodeArena.h"
 #include "XMLOwned.h"
 
 namespace ombrel {
@@ -116,7 +117,42 @@ TXMLElement::TXMLElement(std::string_view NameAndAttributes, TXMLElement* aParen
         SetProperty_Attributes(NameAndAttributes.substr(Blank + 1));
 }
 
-TXMLElement::~TXMLElement() { TXMLElement::Clear(); }
+TXMLElement::~TXMLElement() {
+    TXMLElement::Clear();
+    if (fArena)
+        fArena->ReleaseOwner();
+}
+
+namespace {
+
+// Every element is preceded by the arena it was made in, null for the heap; the header's size
+// keeps the element aligned as operator new aligns.
+constexpr std::size_t cNodeHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+void* WithHeader(void* Block, TXmlNodeArena* Arena) {
+    *static_cast<TXmlNodeArena**>(Block) = Arena;
+    return static_cast<char*>(Block) + cNodeHeader;
+}
+
+char* HeaderOf(void* P) { return static_cast<char*>(P) - cNodeHeader; }
+
+} // namespace
+
+void* TXMLElement::operator new(std::size_t Size) { return WithHeader(::operator new(Size + cNodeHeader), nullptr); }
+
+void* TXMLElement::operator new(std::size_t Size, TXmlNodeArena& Arena) {
+    return WithHeader(Arena.Allocate(Size + cNodeHeader), &Arena);
+}
+
+void TXMLElement::operator delete(void* P, std::size_t Size) {
+    char* Block = HeaderOf(P);
+    if (TXmlNodeArena* Arena = *reinterpret_cast<TXmlNodeArena**>(Block))
+        Arena->Release(Block, Size + cNodeHeader);
+    else
+        ::operator delete(Block);
+}
+
+void TXMLElement::operator delete(void* P, TXmlNodeArena& Arena) { Arena.Release(HeaderOf(P), 0); }
 
 void TXMLElement::Clear() {
     fChildren.clear();

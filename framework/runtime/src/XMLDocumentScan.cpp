@@ -7,8 +7,10 @@
 
 #include "XMLDocumentScan.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <ombrel/XMLDocument.h>
 #include <ombrel/XmlParser.h>
 
+#include "XMLNodeArena.h"
 #include "XMLOwned.h"
 
 namespace ombrel {
@@ -28,14 +31,24 @@ bool IsLineBreak(char C) { return C == '\r' || C == '\n'; }
 // A control character the tokenizer does not pass through as it is.
 bool IsControl(char C) { return static_cast<unsigned char>(C) < 32 && C != '\t' && !IsLineBreak(C); }
 
+// Eight bytes at a time: the byte with value B in every place is cOnes * B.
+constexpr std::uint64_t cOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t cHigh = 0x8080808080808080ULL;
+
+// The place in memory order of the first non-zero byte of a non-zero W read from memory.
+std::size_t FirstByteSet(std::uint64_t W) {
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(W)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(W)) / 8;
+}
+
 // True when one of the eight bytes of W is below 32 or is "<": the bytes where a text run
 // may end or needs a closer look.
 bool HasTextStop(std::uint64_t W) {
-    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t High = 0x8080808080808080ULL;
-    const std::uint64_t Below32 = (W - Ones * 32) & ~W & High;
-    const std::uint64_t Lt = W ^ (Ones * '<');
-    return (Below32 | ((Lt - Ones) & ~Lt & High)) != 0;
+    const std::uint64_t Below32 = (W - cOnes * 32) & ~W & cHigh;
+    const std::uint64_t Lt = W ^ (cOnes * '<');
+    return (Below32 | ((Lt - cOnes) & ~Lt & cHigh)) != 0;
 }
 
 bool HasControl(const char* From, const char* To) {
@@ -65,8 +78,9 @@ std::string JoinedLines(std::string_view S) {
 
 class TXmlTextScanner {
 public:
-    explicit TXmlTextScanner(std::string_view Text)
-        : FBegin(Text.data()), FP(Text.data()), FEnd(Text.data() + Text.size()) {}
+    // The elements are made in the node arena of Root, the element the text is read into.
+    TXmlTextScanner(TXMLElement& Root, std::string_view Text)
+        : FBegin(Text.data()), FP(Text.data()), FEnd(Text.data() + Text.size()), FArena(ArenaOf(Root)) {}
 
     // The prolog (declarations; comments too for a document), then the root element read
     // into E. E changes only when all of it was read.
@@ -81,7 +95,7 @@ public:
             SkipBlanks();
         }
         while (Doc && At("<!--")) {
-            auto Comment = MakeOwned<TXmlCommentSection>(std::string_view{}, Doc);
+            auto Comment = MakeOwnedIn<TXmlCommentSection>(FArena, std::string_view{}, Doc);
             if (!ScanSection(*Comment, 2, "-->", tokXmlComment))
                 return false;
             Comments.push_back(std::move(Comment));
@@ -111,13 +125,35 @@ public:
     }
 
 private:
+    static TXmlNodeArena& ArenaOf(TXMLElement& Root) {
+        if (!Root.fArena)
+            Root.fArena = new TXmlNodeArena;
+        return *Root.fArena;
+    }
+
     bool At(std::string_view S) const {
         return static_cast<std::size_t>(FEnd - FP) >= S.size() && std::memcmp(FP, S.data(), S.size()) == 0;
     }
 
+    // Runs of spaces (indentation) are passed eight at a time.
     void SkipBlanks() {
-        while (FP < FEnd && IsBlank(*FP))
-            ++FP;
+        const char* Q = FP;
+        for (;;) {
+            while (FEnd - Q >= 8) {
+                std::uint64_t W;
+                std::memcpy(&W, Q, 8);
+                const std::uint64_t NotSpace = W ^ (cOnes * ' ');
+                if (NotSpace) {
+                    Q += FirstByteSet(NotSpace);
+                    break;
+                }
+                Q += 8;
+            }
+            if (Q >= FEnd || !IsBlank(*Q))
+                break;
+            ++Q;
+        }
+        FP = Q;
     }
 
     std::string_view ScanName() {
@@ -267,9 +303,9 @@ private:
         bool Empty = false;
         if (!ScanStartTag(Name, Attributes, Empty))
             return false;
-        TXMLElement& Child = *FPending.emplace_back(MakeOwned<TXMLElement>(std::string_view{}, &Parent));
+        // A name holds no blank, so the constructor takes it whole.
+        TXMLElement& Child = *FPending.emplace_back(MakeOwnedIn<TXMLElement>(FArena, Name, &Parent));
         Child.Encoded = Parent.Encoded;
-        Child.ElementName.assign(Name);
         Child.fAttributes = std::move(Attributes);
         if (Empty)
             return true;
@@ -313,7 +349,7 @@ private:
 
     template <class TSection>
     bool ScanChildSection(TXMLElement& Parent, std::size_t SearchFrom, std::string_view Close, std::int32_t Kind) {
-        auto Section = MakeOwned<TSection>(std::string_view{}, &Parent);
+        auto Section = MakeOwnedIn<TSection>(FArena, std::string_view{}, &Parent);
         if (!ScanSection(*Section, SearchFrom, Close, Kind))
             return false;
         FPending.push_back(std::move(Section));
@@ -358,26 +394,25 @@ private:
 
     // The children of Node, FPending from First on, moved into it.
     void Adopt(TXMLElement& Node, std::size_t First) {
-        Node.fChildren.reserve(Node.fChildren.size() + (FPending.size() - First));
-        for (std::size_t I = First; I < FPending.size(); ++I)
-            Node.fChildren.push_back(std::move(FPending[I]));
-        FPending.resize(First);
+        const auto From = FPending.begin() + static_cast<std::ptrdiff_t>(First);
+        Node.fChildren.insert(Node.fChildren.end(), std::make_move_iterator(From),
+                              std::make_move_iterator(FPending.end()));
+        FPending.erase(From, FPending.end());
     }
 
     const char* FBegin;
     const char* FP;
     const char* FEnd;
+    TXmlNodeArena& FArena;
     // The children read of the elements still open, in document order.
     std::vector<TOwned<TXMLElement>> FPending;
 };
 
 bool ScanXmlText(TXMLElement& E, std::string_view Text) {
-    TXmlTextScanner Scanner(Text);
-    if (typeid(E) == typeid(TXMLDocument))
-        return Scanner.ScanRoot(E, static_cast<TXMLDocument*>(&E));
-    if (typeid(E) == typeid(TXMLElement))
-        return Scanner.ScanRoot(E, nullptr);
-    return false;
+    const bool IsDocument = typeid(E) == typeid(TXMLDocument);
+    if (!IsDocument && typeid(E) != typeid(TXMLElement))
+        return false;
+    return TXmlTextScanner(E, Text).ScanRoot(E, IsDocument ? static_cast<TXMLDocument*>(&E) : nullptr);
 }
 
 } // namespace ombrel

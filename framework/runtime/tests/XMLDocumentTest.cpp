@@ -340,5 +340,26 @@ TEST(XMLReading, SetValueGivesTheTreeOfTheTokenReader) {
     }
 }
 
+// A document read again after Clear, an element of a read tree read into, and elements added
+// to a read tree: each element is freed where it was made (the sanitizer builds check it).
+TEST(XMLReading, ReadTreesReadAgainAndEdited) {
+    TXMLDocument Doc;
+    for (int Round = 0; Round < 3; ++Round) {
+        Doc.Clear();
+        Doc.SetValue("<a><b>1</b><c/></a>");
+        ASSERT_EQ(Doc.ChildCount(), 2);
+    }
+    TXMLElement* B = Doc.ChildByIndex(0);
+    B->SetValue("<b><d>2</d></b>");
+    Doc.ChildByIndex(1)->AddChild("e", "3");
+    EXPECT_EQ(B->ElementData(), "1");
+    EXPECT_EQ(B->ChildData("d"), "2");
+    EXPECT_EQ(Doc.ChildByIndex(1)->ChildData("e"), "3");
+    auto Copy = New<TXMLElement>();
+    Copy->SetValue(Doc.ChildByIndex(0)->Value());
+    Doc.Clear();
+    EXPECT_EQ(Copy->ChildData("d"), "2");
+}
+
 } // namespace
 } // namespace ombrel

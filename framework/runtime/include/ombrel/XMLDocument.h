@@ -28,6 +28,7 @@ namespace ombrel {
 
 class TStringList;
 class TXMLElement;
+class TXmlNodeArena;
 
 struct TXMLAttribute {
     std::string AttributeName;
@@ -58,6 +59,12 @@ public:
     static constexpr int MaxNesting = 512;
 
     TXMLElement() = default;
+    // Elements live on the heap, or in the node arena of the element whose text they were read
+    // from; each one is freed where it was made.
+    static void* operator new(std::size_t Size);
+    static void* operator new(std::size_t Size, TXmlNodeArena& Arena);
+    static void operator delete(void* P, std::size_t Size);
+    static void operator delete(void* P, TXmlNodeArena& Arena);
     // NameAndAttributes: the name, then optionally a blank and attributes (a="1" b="2").
     explicit TXMLElement(std::string_view NameAndAttributes, TXMLElement* aParent = nullptr,
                          std::string_view Data = {});
@@ -167,6 +174,8 @@ private:
     template <class Src>
     friend class TXmlTreeReader;
     friend class TXmlTextScanner;
+    // The arena of the elements read from text into this one (owned; null before the first).
+    TXmlNodeArena* fArena = nullptr;
     // The matching children in order.
     std::vector<TXMLElement*> MatchingChildren(std::string_view Name) const;
 };
