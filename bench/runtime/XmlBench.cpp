@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include <ombrel/XMLDocument.h>
+#include <ombrel/XMLTextSerializer.h>
 
 namespace {
 
@@ -155,6 +156,18 @@ void BM_Ombrel_Parse(benchmark::State& State) {
     });
 }
 BENCHMARK(BM_Ombrel_Parse)->Unit(benchmark::kMillisecond);
+
+// The same through the tokens of a string serializer: the reader SetValue used before.
+void BM_Ombrel_ParseTokens(benchmark::State& State) {
+    Measure(State, [] {
+        ombrel::TXMLDocument Doc;
+        ombrel::TXMLStringSerializer S;
+        S.SetBuffer(Envelope());
+        Doc.DeSerialize(S);
+        benchmark::DoNotOptimize(Doc.ChildCount());
+    });
+}
+BENCHMARK(BM_Ombrel_ParseTokens)->Unit(benchmark::kMillisecond);
 
 void BM_Ombrel_ParseWrite(benchmark::State& State) {
     Measure(State, [] {

@@ -2,6 +2,8 @@
 
 #include <ombrel/XMLDocument.h>
 
+#include <typeinfo>
+
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/Format.h>
 #include <ombrel/SystemSerialiser.h>
@@ -385,11 +387,10 @@ std::string TXMLElement::Getproperty_Value() {
 void TXMLElement::Setproperty_Value(std::string_view Text) {
     if (GetUnicodeHeaderLength(Text) == 3)
         Text.remove_prefix(3);
-    std::string Converted;
-    if (ScanXmlText(*this, XmlTextToUtf8(Text, Converted) ? std::string_view(Converted) : Text))
-        return;
-    TXMLStringSerializer S;
-    S.SetBuffer(std::string(Text));
+    TXmlValueSerializer S(Text);
+    // A class of its own may take tokens in its DeSerialize before the tree is read.
+    if (typeid(*this) != typeid(TXMLElement) && typeid(*this) != typeid(TXMLDocument))
+        S.LoadTokens();
     DeSerialize(S);
 }
 

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include <ombrel/XMLDocument.h>
@@ -408,11 +407,31 @@ private:
     std::vector<TOwned<TXMLElement>> FPending;
 };
 
-bool ScanXmlText(TXMLElement& E, std::string_view Text) {
-    const bool IsDocument = typeid(E) == typeid(TXMLDocument);
-    if (!IsDocument && typeid(E) != typeid(TXMLElement))
+TXmlValueSerializer::TXmlValueSerializer(std::string_view Text) : FValue(Text), FText(Text) {
+    if (XmlTextToUtf8(Text, FConverted))
+        FText = FConverted;
+}
+
+bool TXmlValueSerializer::Unread() {
+    return !FLoaded || (TokenView().empty() && Parser().Token() == tokNone && Parser().LineIndex() == 0 &&
+                        Parser().GetCurrentPos() == TXmlPoint{});
+}
+
+void TXmlValueSerializer::LoadTokens() {
+    if (FLoaded)
+        return;
+    SetBuffer(std::string(FValue));
+    FLoaded = true;
+}
+
+bool ScanValueText(TSerializer& Serializer, TXMLElement& E, TXMLDocument* Doc) {
+    auto* Value = dynamic_cast<TXmlValueSerializer*>(&Serializer);
+    if (!Value || !Value->Unread())
         return false;
-    return TXmlTextScanner(E, Text).ScanRoot(E, IsDocument ? static_cast<TXMLDocument*>(&E) : nullptr);
+    if (TXmlTextScanner(E, Value->Text()).ScanRoot(E, Doc))
+        return true;
+    Value->LoadTokens();
+    return false;
 }
 
 } // namespace ombrel

@@ -274,8 +274,18 @@ std::string ReadOutcome(TXMLElement& Root, Read ReadText) {
     return Out;
 }
 
+// A document class of its own reading through the inherited DeSerialize, as the SOAP envelope.
+class TClearingDocument : public TXMLDocument {
+public:
+    void DeSerialize(TSerializer& S) override {
+        Clear();
+        TXMLDocument::DeSerialize(S);
+    }
+};
+
 // SetValue reads the same tree, or raises the same error, as reading the tokens of a string
-// serializer, for documents and for elements that already hold a name, attributes and children.
+// serializer, for documents, documents of a class of their own and elements that already hold
+// a name, attributes and children.
 TEST(XMLReading, SetValueGivesTheTreeOfTheTokenReader) {
     const std::string Deep = [] {
         std::string T;
@@ -335,6 +345,8 @@ TEST(XMLReading, SetValueGivesTheTreeOfTheTokenReader) {
         };
         TXMLDocument DirectDocument, TokensDocument;
         Compare(DirectDocument, TokensDocument);
+        TClearingDocument DirectOwn, TokensOwn;
+        Compare(DirectOwn, TokensOwn);
         TXMLElement DirectElement("e a=\"1\""), TokensElement("e a=\"1\"");
         Compare(DirectElement, TokensElement);
     }
