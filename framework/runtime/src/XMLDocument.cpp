@@ -112,11 +112,9 @@ void TXMLAttributes::Serialize(TSerializer& S) {
 // Construction -------------------------------------------------------------------------------
 
 TXMLElement::TXMLElement(std::string_view NameAndAttributes, TXMLElement* aParent, std::string_view Data)
-    : Parent(aParent), fElementData(Data) {
-    std::size_t Blank = NameAndAttributes.find(' ');
-    ElementName.assign(NameAndAttributes.substr(0, Blank));
-    if (Blank != std::string_view::npos)
-        SetProperty_Attributes(NameAndAttributes.substr(Blank + 1));
+    : ElementName(NameAndAttributes.substr(0, NameAndAttributes.find(' '))), Parent(aParent), fElementData(Data) {
+    if (ElementName.size() < NameAndAttributes.size())
+        SetProperty_Attributes(NameAndAttributes.substr(ElementName.size() + 1));
 }
 
 TXMLElement::~TXMLElement() {

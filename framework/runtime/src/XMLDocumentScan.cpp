@@ -42,12 +42,14 @@ std::size_t FirstByteSet(std::uint64_t W) {
         return static_cast<std::size_t>(std::countl_zero(W)) / 8;
 }
 
-// True when one of the eight bytes of W is below 32 or is "<": the bytes where a text run
+// The high bit set in each byte of W that is zero, and maybe in bytes after one that is.
+std::uint64_t ZeroBytes(std::uint64_t W) { return (W - cOnes) & ~W & cHigh; }
+
+// True when one of the eight bytes of W is below 32, "<" or "&": the bytes where a text run
 // may end or needs a closer look.
 bool HasTextStop(std::uint64_t W) {
     const std::uint64_t Below32 = (W - cOnes * 32) & ~W & cHigh;
-    const std::uint64_t Lt = W ^ (cOnes * '<');
-    return (Below32 | ((Lt - cOnes) & ~Lt & cHigh)) != 0;
+    return (Below32 | ZeroBytes(W ^ (cOnes * '<')) | ZeroBytes(W ^ (cOnes * '&'))) != 0;
 }
 
 bool HasControl(const char* From, const char* To) {
@@ -315,10 +317,11 @@ private:
         return true;
     }
 
-    // A text run from its first character up to the next "<".
+    // A text run from its first character up to the next "<"; references decoded.
     bool ScanText(std::string& Data) {
         const char* Q = FP;
         bool Lines = false;
+        bool References = false;
         for (;;) {
             while (FEnd - Q >= 8) {
                 std::uint64_t W;
@@ -331,7 +334,9 @@ private:
                 return false;
             if (*Q == '<')
                 break;
-            if (IsLineBreak(*Q))
+            if (*Q == '&')
+                References = true;
+            else if (IsLineBreak(*Q))
                 Lines = true;
             else if (IsControl(*Q))
                 return false;
@@ -340,8 +345,10 @@ private:
         std::string_view Text(FP, static_cast<std::size_t>(Q - FP));
         if (Lines)
             AppendDeQuoted(Data, JoinedLines(Text));
-        else
+        else if (References)
             AppendDeQuoted(Data, Text);
+        else
+            Data.append(Text);
         FP = Q;
         return true;
     }
