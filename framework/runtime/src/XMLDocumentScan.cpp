@@ -1,9 +1,10 @@
 // The direct reader of the XML text form. It follows the tokenizer's rules on the forms it
-// reads: blanks and line breaks between tokens skipped, text from its first non-blank
-// character up to the next "<" with its line breaks written CR LF, names of letters, digits
-// and "_.:-" starting with a letter or "_", attribute values in quotes on one line and taken
-// as they are, sections up to their first closing mark. Control characters other than tab
-// and line breaks, which the tokenizer drops or stops at, send the text to the token reader.
+// reads: codes 0 to 32 between tokens skipped, text from its first character above 32 up to
+// the next "<" with its line breaks written CR LF, names of letters, digits and "_.:-"
+// starting with a letter or "_", attribute values in quotes on one line and taken as they
+// are, sections up to their first closing mark. Control characters other than tab
+// and line breaks inside text, values or sections, which the tokenizer drops or stops at
+// there, send the text to the token reader.
 
 #include "XMLDocumentScan.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 bool IsNameChar(char C) { return XmlNameChars[static_cast<unsigned char>(C)]; }
 bool IsNameStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
-bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 bool IsLineBreak(char C) { return C == '\r' || C == '\n'; }
 // A control character the tokenizer does not pass through as it is.
 bool IsControl(char C) { return static_cast<unsigned char>(C) < 32 && C != '\t' && !IsLineBreak(C); }
@@ -136,24 +136,23 @@ private:
         return static_cast<std::size_t>(FEnd - FP) >= S.size() && std::memcmp(FP, S.data(), S.size()) == 0;
     }
 
-    // Runs of spaces (indentation) are passed eight at a time.
+    // Codes 0 to 32 between tokens, which every state of the tokenizer passes over, eight at
+    // a time.
     void SkipBlanks() {
         const char* Q = FP;
-        for (;;) {
-            while (FEnd - Q >= 8) {
-                std::uint64_t W;
-                std::memcpy(&W, Q, 8);
-                const std::uint64_t NotSpace = W ^ (cOnes * ' ');
-                if (NotSpace) {
-                    Q += FirstByteSet(NotSpace);
-                    break;
-                }
-                Q += 8;
+        while (FEnd - Q >= 8) {
+            std::uint64_t W;
+            std::memcpy(&W, Q, 8);
+            // The high bit set in each byte above 32, without a carry between bytes.
+            const std::uint64_t Above32 = (((W & ~cHigh) + cOnes * (127 - 32)) | W) & cHigh;
+            if (Above32) {
+                FP = Q + FirstByteSet(Above32);
+                return;
             }
-            if (Q >= FEnd || !IsBlank(*Q))
-                break;
-            ++Q;
+            Q += 8;
         }
+        while (Q < FEnd && static_cast<unsigned char>(*Q) <= 32)
+            ++Q;
         FP = Q;
     }
 
