@@ -16,8 +16,13 @@
 namespace ombrel {
 namespace {
 
-// A name argument cut at its first blank.
-std::string_view BareName(std::string_view Name) { return Name.substr(0, Name.find(' ')); }
+// A name argument cut at its first blank. Names are short: a loop rather than a library call.
+std::string_view BareName(std::string_view Name) {
+    std::size_t End = 0;
+    while (End < Name.size() && Name[End] != ' ')
+        ++End;
+    return Name.substr(0, End);
+}
 
 // Matches children against one name argument: by the full name when it has a prefix, else by
 // the short name whatever the child's prefix.
@@ -112,7 +117,7 @@ void TXMLAttributes::Serialize(TSerializer& S) {
 // Construction -------------------------------------------------------------------------------
 
 TXMLElement::TXMLElement(std::string_view NameAndAttributes, TXMLElement* aParent, std::string_view Data)
-    : ElementName(NameAndAttributes.substr(0, NameAndAttributes.find(' '))), Parent(aParent), fElementData(Data) {
+    : ElementName(BareName(NameAndAttributes)), Parent(aParent), fElementData(Data) {
     if (ElementName.size() < NameAndAttributes.size())
         SetProperty_Attributes(NameAndAttributes.substr(ElementName.size() + 1));
 }
