@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include <ombrel/XMLDocument.h>
+#include <ombrel/XMLTextSerializer.h>
 
 namespace {
 
@@ -156,6 +157,18 @@ void BM_Ombrel_Parse(benchmark::State& State) {
 }
 BENCHMARK(BM_Ombrel_Parse)->Unit(benchmark::kMillisecond);
 
+// The same through the tokens of a string serializer: the reader SetValue used before.
+void BM_Ombrel_ParseTokens(benchmark::State& State) {
+    Measure(State, [] {
+        ombrel::TXMLDocument Doc;
+        ombrel::TXMLStringSerializer S;
+        S.SetBuffer(Envelope());
+        Doc.DeSerialize(S);
+        benchmark::DoNotOptimize(Doc.ChildCount());
+    });
+}
+BENCHMARK(BM_Ombrel_ParseTokens)->Unit(benchmark::kMillisecond);
+
 void BM_Ombrel_ParseWrite(benchmark::State& State) {
     Measure(State, [] {
         ombrel::TXMLDocument Doc;
@@ -220,8 +233,13 @@ void BM_Libxml2_ParseWrite(benchmark::State& State) {
 }
 BENCHMARK(BM_Libxml2_ParseWrite)->Unit(benchmark::kMillisecond);
 
-// Routes the allocators of all three parsers through the meter before any benchmark runs.
+// Routes the allocators of all three parsers through the meter before any benchmark runs, and
+// keeps blocks of the input's size on the heap: otherwise each parser's copy of the input is
+// mapped and unmapped on every run, or not, depending on which benchmark ran before it (the
+// heap's threshold moves up when a mapped block is freed), and page faults decide the figures.
 const bool AllocatorsMetered = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     pugi::set_memory_management_functions(MeteredMalloc, MeteredFree);
     xmlMemSetup(MeteredFree, MeteredMalloc, MeteredRealloc, MeteredStrdup);
     xmlInitParser();

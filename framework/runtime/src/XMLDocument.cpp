@@ -2,18 +2,27 @@
 
 #include <ombrel/XMLDocument.h>
 
+#include <typeinfo>
+
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/Format.h>
 #include <ombrel/SystemSerialiser.h>
 #include <ombrel/XMLTextSerializer.h>
 
+#include "XMLDocumentScan.h"
+#include "XMLNodeArena.h"
 #include "XMLOwned.h"
 
 namespace ombrel {
 namespace {
 
-// A name argument cut at its first blank.
-std::string_view BareName(std::string_view Name) { return Name.substr(0, Name.find(' ')); }
+// A name argument cut at its first blank. Names are short: a loop rather than a library call.
+std::string_view BareName(std::string_view Name) {
+    std::size_t End = 0;
+    while (End < Name.size() && Name[End] != ' ')
+        ++End;
+    return Name.substr(0, End);
+}
 
 // Matches children against one name argument: by the full name when it has a prefix, else by
 // the short name whatever the child's prefix.
@@ -108,14 +117,47 @@ void TXMLAttributes::Serialize(TSerializer& S) {
 // Construction -------------------------------------------------------------------------------
 
 TXMLElement::TXMLElement(std::string_view NameAndAttributes, TXMLElement* aParent, std::string_view Data)
-    : Parent(aParent), fElementData(Data) {
-    std::size_t Blank = NameAndAttributes.find(' ');
-    ElementName.assign(NameAndAttributes.substr(0, Blank));
-    if (Blank != std::string_view::npos)
-        SetProperty_Attributes(NameAndAttributes.substr(Blank + 1));
+    : ElementName(BareName(NameAndAttributes)), Parent(aParent), fElementData(Data) {
+    if (ElementName.size() < NameAndAttributes.size())
+        SetProperty_Attributes(NameAndAttributes.substr(ElementName.size() + 1));
 }
 
-TXMLElement::~TXMLElement() { TXMLElement::Clear(); }
+TXMLElement::~TXMLElement() {
+    TXMLElement::Clear();
+    if (fArena)
+        fArena->ReleaseOwner();
+}
+
+namespace {
+
+// Every element is preceded by the arena it was made in, null for the heap; the header's size
+// keeps the element aligned as operator new aligns.
+constexpr std::size_t cNodeHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+void* WithHeader(void* Block, TXmlNodeArena* Arena) {
+    *static_cast<TXmlNodeArena**>(Block) = Arena;
+    return static_cast<char*>(Block) + cNodeHeader;
+}
+
+char* HeaderOf(void* P) { return static_cast<char*>(P) - cNodeHeader; }
+
+} // namespace
+
+void* TXMLElement::operator new(std::size_t Size) { return WithHeader(::operator new(Size + cNodeHeader), nullptr); }
+
+void* TXMLElement::operator new(std::size_t Size, TXmlNodeArena& Arena) {
+    return WithHeader(Arena.Allocate(Size + cNodeHeader), &Arena);
+}
+
+void TXMLElement::operator delete(void* P, std::size_t Size) {
+    char* Block = HeaderOf(P);
+    if (TXmlNodeArena* Arena = *reinterpret_cast<TXmlNodeArena**>(Block))
+        Arena->Release(Block, Size + cNodeHeader);
+    else
+        ::operator delete(Block);
+}
+
+void TXMLElement::operator delete(void* P, TXmlNodeArena& Arena) { Arena.Release(HeaderOf(P), 0); }
 
 void TXMLElement::Clear() {
     fChildren.clear();
@@ -348,8 +390,10 @@ std::string TXMLElement::Getproperty_Value() {
 void TXMLElement::Setproperty_Value(std::string_view Text) {
     if (GetUnicodeHeaderLength(Text) == 3)
         Text.remove_prefix(3);
-    TXMLStringSerializer S;
-    S.SetBuffer(std::string(Text));
+    TXmlValueSerializer S(Text);
+    // A class of its own may take tokens in its DeSerialize before the tree is read.
+    if (typeid(*this) != typeid(TXMLElement) && typeid(*this) != typeid(TXMLDocument))
+        S.LoadTokens();
     DeSerialize(S);
 }
 

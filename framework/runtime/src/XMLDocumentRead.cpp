@@ -7,6 +7,7 @@
 #include <ombrel/XMLDocument.h>
 #include <ombrel/XMLTextSerializer.h>
 
+#include "XMLDocumentScan.h"
 #include "XMLOwned.h"
 
 namespace ombrel {
@@ -191,10 +192,14 @@ void WithReader(TSerializer& S, Fn Read) {
 } // namespace
 
 void TXMLElement::DeSerialize(TSerializer& Serializer) {
+    if (ScanValueText(Serializer, *this, nullptr))
+        return;
     WithReader(Serializer, [this](auto& Reader) { Reader.ReadElement(*this, 1); });
 }
 
 void TXMLDocument::DeSerialize(TSerializer& Serializer) {
+    if (ScanValueText(Serializer, *this, this))
+        return;
     WithReader(Serializer, [this](auto& Reader) { Reader.ReadDocument(*this); });
 }
 

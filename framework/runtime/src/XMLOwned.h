@@ -15,4 +15,12 @@ TOwned<T> MakeOwned(Args&&... A) {
     return Result;
 }
 
+// The same in an arena (T has an operator new taking one).
+template <class T, class Arena, class... Args>
+TOwned<T> MakeOwnedIn(Arena& In, Args&&... A) {
+    TOwned<T> Result(new (In) T(std::forward<Args>(A)...));
+    Result->AfterConstruction();
+    return Result;
+}
+
 } // namespace ombrel

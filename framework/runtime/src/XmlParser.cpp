@@ -87,15 +87,7 @@ constexpr TSyntax XmlSyntax = InitXmlSyntax();
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
-constexpr std::array<bool, 256> IdentChars = [] {
-    std::array<bool, 256> T{};
-    for (int C = 0; C < 256; ++C)
-        T[C] = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' || C == '-' ||
-               C == '.' || C == ':';
-    return T;
-}();
-
-bool IsIdentChar(char C) { return IdentChars[static_cast<unsigned char>(C)]; }
+bool IsIdentChar(char C) { return XmlNameChars[static_cast<unsigned char>(C)]; }
 
 // Characters that end a skip: the end of the line (control characters but tab).
 bool StopsSkip(char C) { return static_cast<unsigned char>(C) < 32 && C != '\t'; }

@@ -243,5 +243,135 @@ TEST(XMLReading, FromASerializerWithoutTokensEndsAtOnce) {
     EXPECT_EQ(E.ChildCount(), 0);
 }
 
+// The whole tree as text: class, name, attributes, text, Encoded and parent links of every
+// element, for comparing two reads of one text.
+std::string TreeDump(const TXMLElement& E, const TXMLElement* Parent) {
+    std::string Out = std::string(E.ClassName()) + " [" + E.ElementName + "]";
+    for (std::int32_t I = 0; I < E.AttributesCount(); ++I)
+        Out += " " + E.AttributeByIndex(I)->AttributeName + "=[" + E.AttributeByIndex(I)->AttributeData + "]";
+    Out += " {" + E.ElementData() + "}";
+    Out += E.Encoded ? " encoded" : "";
+    Out += E.Parent == Parent ? "\n" : " wrong parent\n";
+    for (std::int32_t I = 0; I < E.ChildCount(); ++I)
+        Out += TreeDump(*E.ChildByIndex(I), &E);
+    return Out;
+}
+
+// A read of Text into Root, as its tree dump or its error message.
+template <class Read>
+std::string ReadOutcome(TXMLElement& Root, Read ReadText) {
+    try {
+        ReadText();
+    } catch (const EYRQException& E) {
+        return "error: " + E.Message();
+    }
+    std::string Out = TreeDump(Root, Root.Parent);
+    if (auto* Doc = dynamic_cast<TXMLDocument*>(&Root)) {
+        Out += "charset " + Doc->Charset() + "\n";
+        for (const auto& Comment : Doc->Comments())
+            Out += TreeDump(*Comment, Doc);
+    }
+    return Out;
+}
+
+// A document class of its own reading through the inherited DeSerialize, as the SOAP envelope.
+class TClearingDocument : public TXMLDocument {
+public:
+    void DeSerialize(TSerializer& S) override {
+        Clear();
+        TXMLDocument::DeSerialize(S);
+    }
+};
+
+// SetValue reads the same tree, or raises the same error, as reading the tokens of a string
+// serializer, for documents, documents of a class of their own and elements that already hold
+// a name, attributes and children.
+TEST(XMLReading, SetValueGivesTheTreeOfTheTokenReader) {
+    const std::string Deep = [] {
+        std::string T;
+        for (int I = 0; I < TXMLElement::MaxNesting + 1; ++I)
+            T += "<d>";
+        return T;
+    }();
+    const std::string Texts[] = {
+        Declaration + RootStart +
+            ">\r\n    <Body>\r\n        <Name>Resistor &amp; Co</Name>\r\n    </Body>\r\n</Envelope>\r\n",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><a>caf\xE9</a>",
+        "<?xml version=\"1.0\"?>\n<?other x=\"1\" y?>\n<!-- first -->\n<!--\r\nsecond\r\n-->\n<root/>",
+        "<a>  text with   blanks  \r\n  next line\n\nafter an empty line\rcr only\r\n</a>",
+        "<a>one<!-- c -->two<![CDATA[ raw <x> &amp; ]]>three &lt;&#65;&#x42;&bogus;</a>",
+        "<a>\r\n    <![CDATA[\r\n    line one\r\n      line two\r\n  short\r\n\r\n    ]]>\r\n</a>",
+        "<a><!--\r\n   spread\r\n   comment --></a><!-->",
+        "<a x = \"1\"\r\n   y='two' z=\"a>b/c\"w=\"\"/>",
+        "<a><b>1</b ><c\t/><d></d></a>trailing <junk",
+        "<ns:a xsi:type=\"T\"><ns:b.c-d_e>v</ns:b.c-d_e></ns:a>",
+        "<a>\xEF\xBB\xBF\xC3\xA9 text</a>",
+        // Texts the token reader takes in its own way, or refuses.
+        "<a x=1 y=z>t</a>",
+        "<a><b></c></a>",
+        "<a><b>",
+        "<a>text",
+        "< a></a>",
+        "<a></ a>",
+        "<a/ >",
+        "<a>\x01\x02 control</a>",
+        "<a x=\"1\x01\">t</a>",
+        "<a><?pi?>t</a>",
+        "<!-- c --><a/>",
+        "text<a/>",
+        "<a><!DOCTYPE x></a>",
+        "<a\xC3\xA9/>",
+        "<a b></a>",
+        "<1a/>",
+        "<a>\r\n<![CDATA[ open",
+        "",
+        "\xEF\xBB\xBF<a/>",
+        std::string("\xFF\xFE<\0a\0/\0>\0", 10),
+        "<a x=\"open\r\n\"/>",
+        Deep,
+    };
+    for (const std::string& Text : Texts) {
+        SCOPED_TRACE(Text);
+        auto Compare = [&Text](TXMLElement& Direct, TXMLElement& Tokens) {
+            for (TXMLElement* Root : {&Direct, &Tokens}) {
+                Root->Encoded = true;
+                Root->AddChild("Old", "kept");
+            }
+            EXPECT_EQ(ReadOutcome(Direct, [&] { Direct.SetValue(Text); }), ReadOutcome(Tokens, [&] {
+                          TXMLStringSerializer S;
+                          S.SetBuffer(Text.substr(GetUnicodeHeaderLength(Text) == 3 ? 3 : 0));
+                          Tokens.DeSerialize(S);
+                      }));
+        };
+        TXMLDocument DirectDocument, TokensDocument;
+        Compare(DirectDocument, TokensDocument);
+        TClearingDocument DirectOwn, TokensOwn;
+        Compare(DirectOwn, TokensOwn);
+        TXMLElement DirectElement("e a=\"1\""), TokensElement("e a=\"1\"");
+        Compare(DirectElement, TokensElement);
+    }
+}
+
+// A document read again after Clear, an element of a read tree read into, and elements added
+// to a read tree: each element is freed where it was made (the sanitizer builds check it).
+TEST(XMLReading, ReadTreesReadAgainAndEdited) {
+    TXMLDocument Doc;
+    for (int Round = 0; Round < 3; ++Round) {
+        Doc.Clear();
+        Doc.SetValue("<a><b>1</b><c/></a>");
+        ASSERT_EQ(Doc.ChildCount(), 2);
+    }
+    TXMLElement* B = Doc.ChildByIndex(0);
+    B->SetValue("<b><d>2</d></b>");
+    Doc.ChildByIndex(1)->AddChild("e", "3");
+    EXPECT_EQ(B->ElementData(), "1");
+    EXPECT_EQ(B->ChildData("d"), "2");
+    EXPECT_EQ(Doc.ChildByIndex(1)->ChildData("e"), "3");
+    auto Copy = New<TXMLElement>();
+    Copy->SetValue(Doc.ChildByIndex(0)->Value());
+    Doc.Clear();
+    EXPECT_EQ(Copy->ChildData("d"), "2");
+}
+
 } // namespace
 } // namespace ombrel

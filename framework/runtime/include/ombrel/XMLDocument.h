@@ -28,6 +28,7 @@ namespace ombrel {
 
 class TStringList;
 class TXMLElement;
+class TXmlNodeArena;
 
 struct TXMLAttribute {
     std::string AttributeName;
@@ -58,6 +59,12 @@ public:
     static constexpr int MaxNesting = 512;
 
     TXMLElement() = default;
+    // Elements live on the heap, or in the node arena of the element whose text they were read
+    // from; each one is freed where it was made.
+    static void* operator new(std::size_t Size);
+    static void* operator new(std::size_t Size, TXmlNodeArena& Arena);
+    static void operator delete(void* P, std::size_t Size);
+    static void operator delete(void* P, TXmlNodeArena& Arena);
     // NameAndAttributes: the name, then optionally a blank and attributes (a="1" b="2").
     explicit TXMLElement(std::string_view NameAndAttributes, TXMLElement* aParent = nullptr,
                          std::string_view Data = {});
@@ -166,6 +173,9 @@ protected:
 private:
     template <class Src>
     friend class TXmlTreeReader;
+    friend class TXmlTextScanner;
+    // The arena of the elements read from text into this one (owned; null before the first).
+    TXmlNodeArena* fArena = nullptr;
     // The matching children in order.
     std::vector<TXMLElement*> MatchingChildren(std::string_view Name) const;
 };
@@ -209,6 +219,7 @@ public:
 private:
     template <class Src>
     friend class TXmlTreeReader;
+    friend class TXmlTextScanner;
 
     std::vector<TOwned<TXmlCommentSection>> FComments;
     std::string FCharset = "utf-8";

@@ -10,6 +10,7 @@
 // The lines are views into a buffer the caller owns; a token is a pair of positions, so
 // reading a token allocates nothing.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +56,15 @@ using TXmlLines = std::vector<std::string_view>;
 
 // Splits Text at CR LF, CR and LF; a final line break adds no empty line.
 TXmlLines SplitXmlLines(std::string_view Text);
+
+// Letters, digits and "_-.:": the characters a name goes on with after its first.
+inline constexpr std::array<bool, 256> XmlNameChars = [] {
+    std::array<bool, 256> T{};
+    for (int C = 0; C < 256; ++C)
+        T[C] = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_' || C == '-' ||
+               C == '.' || C == ':';
+    return T;
+}();
 
 // Tab and codes 32 to 255.
 bool IsValidChar(unsigned char C);
