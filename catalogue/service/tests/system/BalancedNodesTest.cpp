@@ -126,8 +126,10 @@ TEST(BalancedNodes, ASessionAndAPriceOfOneNodeAreServedByTheOtherAndTheBalancer)
 }
 
 TEST(BalancedNodes, AFileUploadedThroughOneNodeIsDownloadedThroughTheOther) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "the shared upload folder is mounted into each node's root: run as root";
+    std::string Output;
+    if (geteuid() != 0 || RunShell("unshare --mount --propagation private true", Output) != 0)
+        GTEST_SKIP() << "the shared upload folder is mounted into each node's root: run as root, allowed to mount "
+                     << Output;
     TBalancedNodes Nodes(FreshStateFolder("balanced-uploads"));
     ASSERT_TRUE(Nodes.Start(true));
     for (const auto& [Through, From] : {std::pair{'A', 'B'}, {'B', 'A'}, {'L', 'A'}}) {

@@ -306,7 +306,13 @@ road_balance() {
       --build) build=$2; shift 2 ;;
       --port) port=$2; shift 2 ;;
       --threads) threads=$2; shift 2 ;;
-      http://*) nodes+=("${1%/}"); shift ;;
+      http://*)
+        # Written into Apache's configuration: nothing but a host, a port and a path.
+        [[ $1 =~ ^http://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~/-]*)?$ ]] ||
+          fail "node URL $1: http://HOST[:PORT][/PATH] of letters, digits and .-_~/ only"
+        nodes+=("${1%/}")
+        shift
+        ;;
       *) fail "unknown option $1" ;;
     esac
   done
