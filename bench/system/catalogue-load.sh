@@ -18,27 +18,21 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build="$top/build" requests=1000000 roads="host-mariadb apache-mariadb host-firebird" warm_up=10 max_seconds=0
+# shellcheck source=catalogue-mix.sh
+source "$here/catalogue-mix.sh"
 while (($#)); do
-  case "$1" in
-    --build) build=$2; shift 2 ;;
-    --requests) requests=$2; shift 2 ;;
-    --roads) roads=$2; shift 2 ;;
-    --warm-up) warm_up=$2; shift 2 ;;
-    --max-seconds) max_seconds=$2; shift 2 ;;
-    *) echo "usage: catalogue-load.sh [--build DIR] [--requests N] [--roads \"ROAD ...\"] [--warm-up SECONDS] [--max-seconds S]" >&2; exit 2 ;;
-  esac
+  if [[ $1 == --roads ]]; then
+    roads=$2
+  elif ! load_option "$1" "${2:-}"; then
+    echo "usage: catalogue-load.sh [--build DIR] [--requests N] [--roads \"ROAD ...\"] [--warm-up SECONDS] [--max-seconds S]" >&2
+    exit 2
+  fi
+  shift 2
 done
 set -- "$build"
 source "$here/../server/wrk-common.sh"
-road_script="$top/catalogue/service/tests/system/catalogue-road.sh"
+stop_roads_on_exit
 chmod 755 "$work" # Apache's children serve as nobody when run as root
-connections=64 threads=4
-states=()
-stop_roads() {
-  for state in "${states[@]}"; do "$road_script" stop "$state" >/dev/null 2>&1 || true; done
-  cleanup
-}
-trap stop_roads EXIT
 
 start_identity_standin
 
@@ -49,39 +43,6 @@ rss_of() { # pid
     total=$((total + $(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)))
   done
   echo "$total"
-}
-
-# Posts the JSON body on stdin to web method $2 at URL $1.
-json_call() { curl -s --max-time 60 -H 'Content-Type: application/json' --data-binary @- "$1/?cls=json&jsonmethod=$2"; }
-
-# 40 parts through the API (the stub's three among them, so that they are priced); prints the
-# GUIDs of the first 20.
-make_parts() { # url session
-  local i sku guid guids=()
-  for i in $(seq 1 40); do
-    case $i in 1) sku=LM358DR ;; 2) sku=LM358N ;; 3) sku=NE555P ;; *) sku=$(printf 'LOAD-%04d' "$i") ;; esac
-    guid=$(jq -n --arg s "$2" --arg k "$sku" \
-      '{SessionID: $s, ManufacturerHRID: "Texas Instruments", ManufacturerName: "Texas Instruments",
-        Category1Name: "Amplifiers", ItemSKU: $k, ItemDescription: ("load part " + $k)}' |
-      json_call "$1" UpsertCAT_ManufacturedItem | jq -r '.Guid // empty')
-    [[ -n $guid ]] || { echo "making part $sku failed" >&2; exit 1; }
-    guids+=("$guid")
-  done
-  printf '%s\n' "${guids[@]:0:20}"
-}
-
-# The mix's bodies, one "path<TAB>type<TAB>body" line each.
-write_mix() { # file session guid...
-  local file=$1 session=$2
-  shift 2
-  local list
-  list=$(printf '%s\n' "$@" | jq -R . | jq -sc .)
-  {
-    printf '/?cls=json&jsonmethod=GetCAT_MItems\tapplication/json\t{"SessionID":"%s"}\n' "$session"
-    printf '/?cls=soap\ttext/xml\t<?xml version="1.0"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Header><SessionID>%s</SessionID></soap:Header><soap:Body><GetCAT_MItems><InputCursor></InputCursor></GetCAT_MItems></soap:Body></soap:Envelope>\n' "$session"
-    printf '/?cls=json&jsonmethod=GETCAT_PricingDetails\tapplication/json\t{"SessionID":"%s","MItemGUIDs":%s}\n' "$session" "$list"
-    printf '/?cls=json&jsonmethod=GetItemsForSync\tapplication/json\t{"SessionID":"%s","APIVersion":"1","Options":[]}\n' "$session"
-  } >"$file"
 }
 
 declare -A rps_of
@@ -107,25 +68,16 @@ for road in $roads; do
   mapfile -t guids < <(make_parts "$CATALOGUE_URL" "$road_session")
   write_mix "$work/$road.mix" "$road_session" "${guids[@]}"
 
-  wrk -t"$threads" -c"$connections" -d"${warm_up}s" --timeout 30s -s "$here/catalogue-load.lua" "$CATALOGUE_URL/" \
-    -- "$work/$road.mix" 0 >"$work/$road.warm" 2>&1
+  warm_up_mix "$road" "$CATALOGUE_URL" || { failed=1; continue; }
   rss_warm=$(rss_of "$CATALOGUE_PID")
-  # Long enough for N requests at the warm-up's rate, and some.
-  duration=$(awk -v n="$requests" -v max="$max_seconds" '/^MIX / {
-      for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
-      rate = v["requests"] / v["seconds"]; d = int(n / (rate > 0 ? rate : 1) * 1.1) + 5
-      if (max > 0 && d > max) d = max; print d }' "$work/$road.warm")
-  [[ -n $duration ]] || { echo "$road: the warm-up failed: $(cat "$work/$road.warm")" >&2; failed=1; continue; }
   (while kill -0 "$CATALOGUE_PID" 2>/dev/null; do rss_of "$CATALOGUE_PID"; sleep 5; done) >"$work/$road.rss" &
   sampler=$!
-  wrk -t"$threads" -c"$connections" -d"${duration}s" --timeout 30s --latency -s "$here/catalogue-load.lua" "$CATALOGUE_URL/" \
-    -- "$work/$road.mix" $(((requests + threads - 1) / threads)) >"$work/$road.wrk" 2>&1
+  measured=1
+  measure_mix "$road" "$CATALOGUE_URL" || measured=0
   rss_end=$(rss_of "$CATALOGUE_PID")
   kill "$sampler" 2>/dev/null || true
   wait "$sampler" 2>/dev/null || true
-  line=$(grep '^MIX ' "$work/$road.wrk") || { echo "$road: wrk failed: $(cat "$work/$road.wrk")" >&2; failed=1; continue; }
-  eval "$(tr ' ' '\n' <<<"${line#MIX }" | sed 's/^/m_/')"
-  rps=$(awk -v r="$m_requests" -v s="$m_seconds" 'BEGIN {printf "%.0f", r / s}')
+  ((measured)) || { failed=1; continue; }
   rps_of[$road]=$rps
   growth=$(awk -v w="$rss_warm" -v e="$rss_end" 'BEGIN {printf "%.1f%%", w ? (e - w) * 100 / w : 0}')
   printf '%-15s %10d %10d %9.2f %8d %8d %9d %9dM %9dM %8s\n' "$road" "$m_requests" "$rps" "$m_p99ms" "$m_non2xx" \

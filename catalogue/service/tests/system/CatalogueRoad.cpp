@@ -52,17 +52,12 @@ TServedFolder::~TServedFolder() {
         fs::remove_all(FPath, Ignored);
 }
 
-namespace {
-
-// Text as one word of a shell command line.
 std::string QuotedArgument(const std::string& Text) {
     std::string Quoted = "'";
     for (char C : Text)
         Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
     return Quoted + "'";
 }
-
-} // namespace
 
 int RunShell(const std::string& Command, std::string& Output, int TimeoutSeconds) {
     TScriptProcess Shell("/bin/bash", {"-c", Command});
@@ -207,13 +202,21 @@ TCatalogueRoad::~TCatalogueRoad() {
 }
 
 ::testing::AssertionResult TCatalogueRoad::Start(const std::vector<std::string>& Options) {
-    std::string Command = QuotedArgument(RoadScript().string()) + " start " + FRoad + " " +
-                          QuotedArgument(FState.string()) + " --build " + QuotedArgument(BuildDir().string());
+    return Run("start " + FRoad, Options);
+}
+
+::testing::AssertionResult TCatalogueRoad::StartBalancer(const std::vector<std::string>& NodeUrls) {
+    return Run("balance", NodeUrls);
+}
+
+::testing::AssertionResult TCatalogueRoad::Run(const std::string& What, const std::vector<std::string>& Options) {
+    std::string Command = QuotedArgument(RoadScript().string()) + " " + What + " " + QuotedArgument(FState.string()) +
+                          " --build " + QuotedArgument(BuildDir().string());
     for (const auto& Option : Options)
         Command += " " + QuotedArgument(Option);
     std::string Output;
     if (RunShell(Command, Output) != 0)
-        return ::testing::AssertionFailure() << "catalogue-road.sh start " << FRoad << ": " << Output;
+        return ::testing::AssertionFailure() << "catalogue-road.sh " << What << ": " << Output;
     FStarted = true;
     // The values of road.env, one NAME=VALUE a line, through the shell that reads it.
     const std::string Print = "set -a; source " + QuotedArgument((FState / "road.env").string()) +

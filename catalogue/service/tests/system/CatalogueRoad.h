@@ -39,6 +39,9 @@ private:
     bool FOwned = false;
 };
 
+// Text as one word of a shell command line.
+std::string QuotedArgument(const std::string& Text);
+
 // Runs a command line through bash; its exit code, and its output (stdout and stderr) in Output.
 int RunShell(const std::string& Command, std::string& Output, int TimeoutSeconds = 600);
 
@@ -96,7 +99,8 @@ private:
 
 class TCatalogueRoad {
 public:
-    // Road: host-firebird, host-mariadb or apache-mariadb; State: its folder (kept after).
+    // Road: host-firebird, host-mariadb, apache-mariadb, or balancer (started by StartBalancer);
+    // State: its folder (kept after).
     TCatalogueRoad(std::string Road, std::filesystem::path State);
     ~TCatalogueRoad();
     TCatalogueRoad(const TCatalogueRoad&) = delete;
@@ -104,6 +108,8 @@ public:
 
     // catalogue-road.sh start with these extra options; then the values of road.env are known.
     ::testing::AssertionResult Start(const std::vector<std::string>& Options = {});
+    // catalogue-road.sh balance: Apache's balancer in front of the nodes' URLs.
+    ::testing::AssertionResult StartBalancer(const std::vector<std::string>& NodeUrls);
     // catalogue-road.sh suppliers with these options (--stub BRAND=FILE, --odbc FILE).
     ::testing::AssertionResult SetUpSuppliers(const std::vector<std::string>& Options);
     // A new session of the user (ISLogin over JSON); empty when refused.
@@ -122,6 +128,8 @@ public:
     std::string SOAP(const std::string& Method, const std::string& Session, const std::string& Inner) const;
 
 private:
+    // Runs the road script's Command (start or balance) with Options; then reads road.env.
+    ::testing::AssertionResult Run(const std::string& Command, const std::vector<std::string>& Options);
     std::string FRoad;
     std::filesystem::path FState;
     std::map<std::string, std::string> FEnv;

@@ -1,10 +1,12 @@
-// catalogue-road.sh itself: what it refuses (with the reason and exit code 1, nothing started),
+// catalogue-road.sh itself: what it refuses (with the reason and exit code 1, nothing started;
+// node URLs that would change the balancer's configuration among them),
 // a second start in a folder whose catalogue runs, a stop that finds the catalogue without
 // road.env, and a refused sign-in that does not repeat the password.
 #include "CatalogueRoad.h"
 
 #include <fstream>
 #include <signal.h>
+#include <unistd.h>
 
 namespace ombrel::system::testing {
 namespace {
@@ -40,6 +42,17 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
         {"start apache-mariadb " + Folder + Identity + " --threads 'x[$(touch pwned)]'",
          "--threads x[$(touch pwned)]: a number"},
         {"start host-firebird " + Folder + Identity + " --threads 0", "--threads 0: a number"},
+        {"start host-firebird " + Folder + Identity + " --s3-env /nonexistent", "no s3rver.env /nonexistent"},
+        {"start apache-mariadb " + Folder + Identity + " --uploads /tmp", "--uploads serves ombrel-host roads only"},
+        {"start host-firebird " + Folder + Identity + " --uploads /nonexistent",
+         geteuid() == 0 ? "no folder /nonexistent" : "--uploads mounts a folder: run as root"},
+        {"balance " + Folder, "no node URL given"},
+        {"balance " + Folder + " ftp://127.0.0.1:1", "unknown option ftp://127.0.0.1:1"},
+        {"balance " + Folder + " --threads 'x[$(touch pwned)]' http://127.0.0.1:1",
+         "--threads x[$(touch pwned)]: a number"},
+        {"balance " + Folder + " 'http://127.0.0.1:1\" retry=0\nProxyPass / http://elsewhere/'",
+         "node URL http://127.0.0.1:1\" retry=0"},
+        {"balance " + Folder + " 'http://127.0.0.1:1/$(touch pwned)'", "node URL http://127.0.0.1:1/$(touch pwned)"},
         {"suppliers " + Folder + " --stub StubA=/nonexistent", "no catalogue started"},
         {"signin " + Folder, "no catalogue started"},
         {"whatever", "usage: catalogue-road.sh"}};

@@ -6,6 +6,8 @@
 // ombrel-host killed again and again while it writes its embedded Firebird database; and that
 // database replaced by ombrel-dbtool while ombrel-host serves it.
 #include "CatalogueRoad.h"
+#include "ClientCalls.h"
+#include "OwnServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,97 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
 
-// The test's own MariaDB server through scripts/services in Folder; stopped when it goes. Started
-// again, it keeps its port, so the catalogue finds it.
-class TOwnMariaDb {
-public:
-    explicit TOwnMariaDb(fs::path Folder) : FFolder(std::move(Folder)) {}
-    ~TOwnMariaDb() {
-        if (FStarted)
-            Stop();
-    }
-    ::testing::AssertionResult Start() {
-        std::string Output;
-        if (RunShell(Services("start"), Output) != 0)
-            return ::testing::AssertionFailure() << "mariadbd did not start: " << Output;
-        FStarted = true;
-        return ::testing::AssertionSuccess();
-    }
-    void Stop() {
-        FStarted = false;
-        std::string Output;
-        if (RunShell(Services("stop"), Output) != 0)
-            ADD_FAILURE() << "mariadbd did not stop: " << Output;
-    }
-    fs::path EnvFile() const { return FFolder / "mariadb.env"; }
-    // The first column of every row SQL gives on Database.
-    std::set<std::string> Column(const std::string& Database, const std::string& SQL) const {
-        std::string Output;
-        RunShell("source " + Quoted(EnvFile().string()) +
-                     " && mariadb --defaults-extra-file=<(printf '[client]\\nuser=%s\\npassword=%s\\n' "
-                     "\"$MARIADB_USER\" \"$MARIADB_PASSWORD\") --host=\"$MARIADB_HOST\" --port=\"$MARIADB_PORT\" "
-                     "--batch --skip-column-names " +
-                     Quoted(Database) + " -e " + Quoted(SQL),
-                 Output);
-        std::set<std::string> Values;
-        std::istringstream Lines(Output);
-        for (std::string Line; std::getline(Lines, Line);)
-            Values.insert(Line);
-        return Values;
-    }
-
-private:
-    std::string Services(const std::string& Action) const {
-        return "OMBREL_SERVICES_DIR=" + Quoted(FFolder.string()) + " " +
-               Quoted((SourceDir() / "scripts/services").string()) + " " + Action + " mariadb";
-    }
-    fs::path FFolder;
-    bool FStarted = false;
-};
-
-// What a client saw of one call.
-struct TAnswer {
-    double Seconds = 0;
-    bool Answered = false; // a JSON reply came
-    int Status = 0;
-    int Success = -1; // MethodResult.Success, -1 without one
-    std::string Message;
-    boost::json::value Body;
-};
-
-// A JSON call on a connection of its own, waiting up to a minute for the reply.
-TAnswer Call(const TCatalogueRoad& Road, const std::string& Method, const boost::json::object& Body) {
-    TAnswer Answer;
-    const auto Start = Clock::now();
-    try {
-        const std::string Text = boost::json::serialize(Body);
-        host::testing::TClientConnection Connection(Road.Port());
-        Connection.Send("POST /?cls=json&jsonmethod=" + Method +
-                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: application/json\r\n"
-                        "Content-Length: " +
-                        std::to_string(Text.size()) + "\r\n\r\n" + Text);
-        const host::testing::THttpReply Reply = Connection.Read(false, 60000);
-        Answer.Status = Reply.Status;
-        boost::system::error_code Error;
-        Answer.Body = boost::json::parse(Reply.Body, Error);
-        Answer.Answered = !Error;
-        if (const auto* Result =
-                Answer.Body.is_object() ? Answer.Body.as_object().if_contains("MethodResult") : nullptr;
-            Result && Result->is_object()) {
-            if (const auto* Success = Result->as_object().if_contains("Success"); Success && Success->is_int64())
-                Answer.Success = static_cast<int>(Success->as_int64());
-            if (const auto* Message = Result->as_object().if_contains("Message"); Message && Message->is_string())
-                Answer.Message = std::string(Message->as_string());
-        } else if (Answer.Answered) {
-            Answer.Message = boost::json::serialize(Answer.Body).substr(0, 200);
-        }
-    } catch (const std::exception& E) {
-        Answer.Message = std::string("no reply: ") + E.what();
-    }
-    Answer.Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
-    return Answer;
-}
-
 bool Alive(const std::string& Pid) { return !Pid.empty() && kill(std::stoi(Pid), 0) == 0; }
 
 boost::json::object AddPart(const std::string& Session, const std::string& SKU) {
@@ -133,29 +44,6 @@ boost::json::object AddPart(const std::string& Session, const std::string& SKU) 
             {"ManufacturerName", "Texas Instruments"},
             {"Category1Name", "Amplifiers"},
             {"ItemSKU", SKU}};
-}
-
-// Prints, per phase, the calls, those answered Success 1, the slowest and the distinct failures.
-void PrintSeen(const std::string& Test, const std::vector<std::pair<std::string, TAnswer>>& Calls) {
-    std::map<std::string, std::vector<const TAnswer*>> Phases;
-    for (const auto& [Phase, Answer] : Calls)
-        Phases[Phase].push_back(&Answer);
-    for (const auto& [Phase, Answers] : Phases) {
-        int Succeeded = 0;
-        double Slowest = 0;
-        std::map<std::string, int> Failures;
-        for (const TAnswer* A : Answers) {
-            Succeeded += A->Success == 1;
-            Slowest = std::max(Slowest, A->Seconds);
-            if (A->Success != 1)
-                ++Failures["HTTP " + std::to_string(A->Status) + ": " + A->Message.substr(0, 160)];
-        }
-        std::printf("[%s] %-28s %4zu calls, %4d answered Success 1, slowest %.2f s\n", Test.c_str(), Phase.c_str(),
-                    Answers.size(), Succeeded, Slowest);
-        for (const auto& [Failure, Count] : Failures)
-            std::printf("[%s]     %4d x %s\n", Test.c_str(), Count, Failure.c_str());
-    }
-    std::fflush(stdout);
 }
 
 // Fails for every part answered Success 1 that is not stored, and prints how many there were.
@@ -190,7 +78,7 @@ long AwaitSuccesses(std::mutex& Lock, const std::vector<std::pair<std::string, T
 
 TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     const fs::path State = FreshStateFolder("fault-mariadb-stopped");
-    TOwnMariaDb Db(State / "services");
+    TOwnServices Db(State / "services");
     ASSERT_TRUE(Db.Start());
     TIdentityStandIn StandIn(State / "services");
     ASSERT_TRUE(StandIn.Start());
@@ -588,7 +476,7 @@ TEST(FaultsSurvived, ACrashingSupplierEndsTheHostOnceAndIsThenDisabled) {
 
 TEST(FaultsSurvived, ApacheReplacesAChildAPluginEnded) {
     const fs::path State = FreshStateFolder("fault-plugin-crash");
-    TOwnMariaDb Db(State / "services");
+    TOwnServices Db(State / "services");
     ASSERT_TRUE(Db.Start());
     TIdentityStandIn StandIn(State / "services");
     ASSERT_TRUE(StandIn.Start());

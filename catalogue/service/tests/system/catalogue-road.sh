@@ -3,6 +3,8 @@
 #
 #   catalogue-road.sh start ROAD STATE [--build DIR] [--port N] [--threads N] [--plugin FILE[:NAME]]...
 #                     [--identity URL] [--mariadb-env FILE] [--database NAME] [--fresh]
+#                     [--s3-env FILE] [--uploads FOLDER]
+#   catalogue-road.sh balance STATE [--build DIR] [--port N] [--threads N] NODE-URL...
 #   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
 #   catalogue-road.sh signin STATE [USER [PASSWORD]]        prints a new session id (default demo/demo)
 #   catalogue-road.sh stop STATE
@@ -21,7 +23,11 @@
 # addresses. A database that does not exist yet is made by ombrel-dbtool init (a MariaDB database
 # named --database, default from STATE's name); --fresh drops the road's database first. The
 # identity service is --identity, else the stand-in of scripts/services
-# (build/services/identity.env). The port is --port, else a free one. --threads N serves N kept
+# (build/services/identity.env). --s3-env names an s3rver.env (scripts/services): the catalogue's
+# file storage is then that S3 peer's bucket (its lax endpoint; keys below the database's name).
+# --uploads (ombrel-host roads, as root) mounts FOLDER over the root's upload folder
+# (_OmbrelUploads) in the host's own mount namespace, as a folder shared over the network would
+# be mounted on each machine. The port is --port, else a free one. --threads N serves N kept
 # connections at once: ombrel-host with N workers, Apache's one child with 2N (below). Run as root,
 # an Apache road serves the root, the data folder and LocalOrrin.ini from a folder of the temporary
 # folder, where Apache's children (user nobody) reach them; stop moves them back (apache_stage).
@@ -32,6 +38,12 @@
 #   or Apache's main process), CATALOGUE_ROOT, CATALOGUE_DATA (DataPath), CATALOGUE_LOGS (the folders
 #   and files the catalogue and its host log to, space separated), CATALOGUE_DATABASE (the Firebird
 #   file or the MariaDB database), IDENTITY_URL. No secret is written there.
+#
+# balance starts Apache's mod_proxy_balancer (hosts/apache/balancer.conf.in) on --port, else a free
+# one, in front of the catalogues at the NODE-URLs (http://HOST:PORT, each a road started here or
+# any catalogue elsewhere), with --threads N client connections served at once (default 128). It
+# writes STATE/road.env as start does (ROAD=balancer; CATALOGUE_PID is Apache's main process) and
+# returns once Apache answers; stop stops it.
 #
 # stop-all stops every road whose state is a folder below FOLDER, and the services started in a
 # folder FOLDER/*/services (a test's own identity stand-in or MariaDB server): what a test killed at
@@ -84,7 +96,7 @@ road_start() {
   [[ -n $road && -n $state ]] || fail "usage: catalogue-road.sh start ROAD STATE [options]"
   shift 2
   local build="$top/build" port="" threads="" identity="" mariadb_env="$top/build/services/mariadb.env"
-  local database="" plugins=() fresh=0
+  local database="" plugins=() fresh=0 s3_env="" uploads=""
   while (($#)); do
     case "$1" in
       --build) build=$2; shift 2 ;;
@@ -95,6 +107,8 @@ road_start() {
       --mariadb-env) mariadb_env=$2; shift 2 ;;
       --database) database=$2; shift 2 ;;
       --fresh) fresh=1; shift ;;
+      --s3-env) s3_env=$2; shift 2 ;;
+      --uploads) uploads=$2; shift 2 ;;
       *) fail "unknown option $1" ;;
     esac
   done
@@ -102,6 +116,13 @@ road_start() {
     host-firebird | host-mariadb | apache-mariadb) ;;
     *) fail "unknown road $road (host-firebird, host-mariadb, apache-mariadb)" ;;
   esac
+  if [[ -n $uploads ]]; then
+    [[ $road == host-* ]] || fail "--uploads serves ombrel-host roads only"
+    ((EUID == 0)) || fail "--uploads mounts a folder: run as root"
+    [[ -d $uploads ]] || fail "no folder $uploads"
+    uploads=$(cd "$uploads" && pwd)
+  fi
+  [[ -z $s3_env || -f $s3_env ]] || fail "no s3rver.env $s3_env"
   [[ -z $threads || $threads =~ ^[1-9][0-9]{0,4}$ ]] || fail "--threads $threads: a number from 1 to 99999"
   [[ -d $build ]] || fail "no build folder $build"
   build=$(cd "$build" && pwd)
@@ -170,6 +191,17 @@ road_start() {
     [[ $road == host-firebird ]] || ini_set "$ini" DBLocation "$MARIADB_HOST:$MARIADB_PORT"
     grep -q '^\[Security\]' "$ini" || printf '%s' "$security_text" >>"$ini"
   fi
+  if [[ -n $s3_env ]]; then
+    # The section is written anew on every start: the peer's port changes between runs.
+    awk '/^\[/ { skip = ($0 == "[FileStorage]") } !skip' "$ini" >"$ini.new"
+    (
+      # shellcheck disable=SC1090
+      source "$s3_env"
+      printf '[FileStorage]\nFileStorageType=S3\nPublicKey=%s\nPrivateKey=%s\nBucket=%s\nKeyPrefix=%s\nEndpoint=%s\n' \
+        "$S3RVER_ACCESS_KEY" "$S3RVER_SECRET_KEY" "$S3RVER_BUCKET" "$(basename "${database%.fdb}")" "$S3RVER_LAX_ENDPOINT"
+    ) >>"$ini.new"
+    mv "$ini.new" "$ini"
+  fi
   chmod 600 "$ini"
 
   # The database, made on the first start only.
@@ -199,7 +231,15 @@ road_start() {
   if [[ $road == host-* ]]; then
     local args=(--root "$root" --port "$port" --library "$build/lib/libOmbrel.so")
     [[ -n $threads ]] && args+=(--threads "$threads")
-    "$build/bin/ombrel-host" "${args[@]}" </dev/null >"$state/host.log" 2>&1 &
+    local run=("$build/bin/ombrel-host" "${args[@]}")
+    if [[ -n $uploads ]]; then
+      # The mount lives as long as the host's namespace; bash becomes the host (same pid).
+      mkdir -p "$root/_OmbrelUploads"
+      # shellcheck disable=SC2016
+      run=(unshare --mount --propagation private -- /bin/bash -c 'mount --bind "$1" "$2" && exec "${@:3}"' mount-uploads
+        "$uploads" "$root/_OmbrelUploads" "${run[@]}")
+    fi
+    "${run[@]}" </dev/null >"$state/host.log" 2>&1 &
     pid=$!
     logs="$state/host.log $root/Log $data/logs"
   else
@@ -210,8 +250,18 @@ road_start() {
   # Known at once, so that a stop finds it even when this script is interrupted now.
   echo "$pid" >"$state/catalogue.pid"
 
-  # Serving once any HTTP answer comes: the application starts before the host listens.
-  local status=000
+  local why_files=("$state/host.log")
+  [[ $road == host-* ]] || why_files=("$state/apache/error.log" "$state/apache/apache2.out")
+  await_serving "$state" "$pid" "$port" "${why_files[@]}"
+  write_road_env "$state" "$road" "$port" "$pid" "$root" "$data" "$logs" "$database" "$identity"
+}
+
+# Waits until the process PID serving from STATE answers HTTP on PORT (any answer: the
+# application starts before the host listens); otherwise stops it and fails with the end of the
+# files given.
+await_serving() {
+  local state=$1 pid=$2 port=$3 status=000
+  shift 3
   for _ in $(seq 1 240); do
     kill -0 "$pid" 2>/dev/null || break
     status=$(http_status "$port" /robots.txt)
@@ -220,29 +270,78 @@ road_start() {
   done
   if [[ $status == 000 ]]; then
     local why
-    if [[ $road == host-* ]]; then
-      why=$(tail -n 5 "$state/host.log")
-    else
-      why=$(tail -n 5 "$state/apache/error.log" "$state/apache/apache2.out" 2>/dev/null)
-    fi
+    why=$(tail -n 5 "$@" 2>/dev/null)
     kill -0 "$pid" 2>/dev/null && { kill "$pid"; wait_gone "$pid" 60 || kill -KILL "$pid"; }
     rm -f "$state/catalogue.pid"
     apache_unstage "$state"
     fail "the catalogue did not start on port $port: $why"
   fi
+}
 
+# STATE/road.env: road, port, pid, root, data folder, logs, database, identity URL.
+write_road_env() {
+  local state=$1
   {
-    printf 'ROAD=%q\n' "$road"
-    printf 'CATALOGUE_URL=%q\n' "http://127.0.0.1:$port"
-    printf 'CATALOGUE_PORT=%q\n' "$port"
-    printf 'CATALOGUE_PID=%q\n' "$pid"
-    printf 'CATALOGUE_ROOT=%q\n' "$root"
-    printf 'CATALOGUE_DATA=%q\n' "$data"
-    printf 'CATALOGUE_LOGS=%q\n' "$logs"
-    printf 'CATALOGUE_DATABASE=%q\n' "$database"
-    printf 'IDENTITY_URL=%q\n' "$identity"
+    printf 'ROAD=%q\n' "$2"
+    printf 'CATALOGUE_URL=%q\n' "http://127.0.0.1:$3"
+    printf 'CATALOGUE_PORT=%q\n' "$3"
+    printf 'CATALOGUE_PID=%q\n' "$4"
+    printf 'CATALOGUE_ROOT=%q\n' "$5"
+    printf 'CATALOGUE_DATA=%q\n' "$6"
+    printf 'CATALOGUE_LOGS=%q\n' "$7"
+    printf 'CATALOGUE_DATABASE=%q\n' "$8"
+    printf 'IDENTITY_URL=%q\n' "$9"
   } >"$state/road.env"
-  echo "catalogue-road: $road on http://127.0.0.1:$port (pid $pid)"
+  echo "catalogue-road: $2 on http://127.0.0.1:$3 (pid $4)"
+}
+
+# Apache's mod_proxy_balancer in front of the node URLs (balance, above).
+road_balance() {
+  local state=${1:-}
+  [[ -n $state ]] || fail "usage: catalogue-road.sh balance STATE [options] NODE-URL..."
+  shift
+  local build="$top/build" port="" threads=128 nodes=()
+  while (($#)); do
+    case "$1" in
+      --build) build=$2; shift 2 ;;
+      --port) port=$2; shift 2 ;;
+      --threads) threads=$2; shift 2 ;;
+      http://*)
+        # Written into Apache's configuration: nothing but a host, a port and a path.
+        [[ $1 =~ ^http://[A-Za-z0-9.-]+(:[0-9]{1,5})?(/[A-Za-z0-9._~/-]*)?$ ]] ||
+          fail "node URL $1: http://HOST[:PORT][/PATH] of letters, digits and .-_~/ only"
+        nodes+=("${1%/}")
+        shift
+        ;;
+      *) fail "unknown option $1" ;;
+    esac
+  done
+  ((${#nodes[@]})) || fail "no node URL given"
+  [[ $threads =~ ^[1-9][0-9]{0,4}$ ]] || fail "--threads $threads: a number from 1 to 99999"
+  local apache=/usr/sbin/apache2 modules=/usr/lib/apache2/modules
+  [[ -x $apache && -f $modules/mod_proxy_balancer.so ]] || fail "Apache is not installed (scripts/install-deps)"
+  mkdir -p "$state/apache"
+  state=$(cd "$state" && pwd)
+  local running
+  running=$(serving_pid "$state")
+  [[ -z $running ]] || fail "a balancer already runs in $state (pid $running)"
+  rm -f "$state/road.env" "$state/catalogue.pid"
+  [[ -n $port ]] || port=$(free_port "$build") || fail "no free port found"
+  local conf_dir="$state/apache" user group members="" node
+  user=$(id -un) group=$(id -gn)
+  ((EUID == 0)) && user=nobody group=nogroup
+  for node in "${nodes[@]}"; do
+    members+="    BalancerMember \"$node\" connectiontimeout=2 retry=5"$'\n'
+  done
+  awk -v members="${members%$'\n'}" '$0 == "@MEMBERS@" { print members; next } { print }' \
+    "$top/hosts/apache/balancer.conf.in" |
+    sed -e "s|@STATE_DIR@|$conf_dir|g" -e "s|@PORT@|$port|g" -e "s|@USER@|$user|g" -e "s|@GROUP@|$group|g" \
+      -e "s|@APACHE_MODULES_DIR@|$modules|g" -e "s|@THREADS@|$threads|g" >"$conf_dir/apache2.conf"
+  "$apache" -DFOREGROUND -f "$conf_dir/apache2.conf" </dev/null >"$conf_dir/apache2.out" 2>&1 &
+  local pid=$!
+  echo "$pid" >"$state/catalogue.pid"
+  await_serving "$state" "$pid" "$port" "$conf_dir/error.log" "$conf_dir/apache2.out"
+  write_road_env "$state" balancer "$port" "$pid" "" "" "$conf_dir/error.log $conf_dir/apache2.out" "" ""
 }
 
 # Apache from the project's template on PORT, its files in STATE/apache; prints its main pid. With
@@ -449,10 +548,11 @@ command=${1:-}
 shift || true
 case "$command" in
   start) road_start "$@" ;;
+  balance) road_balance "$@" ;;
   stop) road_stop "$@" ;;
   stop-all) road_stop_all "$@" ;;
   signin) road_signin "$@" ;;
   suppliers) road_suppliers "$@" ;;
   running) serving_pid "${1:?usage: catalogue-road.sh running STATE}" ;;
-  *) fail "usage: catalogue-road.sh start|suppliers|signin|stop|stop-all|running ... (see the head of this script)" ;;
+  *) fail "usage: catalogue-road.sh start|balance|suppliers|signin|stop|stop-all|running ... (see the head of this script)" ;;
 esac

@@ -1,0 +1,232 @@
+// Two catalogue nodes behind Apache's mod_proxy_balancer, as a deployment over several machines
+// runs them: ombrel-host twice on one MariaDB server, the catalogue's file storage in one S3 peer,
+// one identity stand-in and (as root) one upload folder mounted into both roots. What was done
+// through one node is served by the other and through the balancer; with one node killed under
+// load the balancer keeps serving from the other.
+#include "CatalogueRoad.h"
+#include "ClientCalls.h"
+#include "OwnServices.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+#include "HostProcess.h"
+
+namespace ombrel::system::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Nodes A and B (ombrel-host on the database "balanced", each with the stub plug-in) and the
+// balancer in front of both, with services of their own below State.
+struct TBalancedNodes {
+    explicit TBalancedNodes(const fs::path& State)
+        : Services(State / "services", "mariadb s3rver"), StandIn(State / "services"), A("host-mariadb", State / "a"),
+          B("host-mariadb", State / "b"), Balancer("balancer", State / "balancer"), Uploads(State / "uploads") {}
+
+    // SharedUploads: the upload folder Uploads mounted into both roots (needs root).
+    ::testing::AssertionResult Start(bool SharedUploads) {
+        if (auto Started = Services.Start(); !Started)
+            return Started;
+        if (auto Started = StandIn.Start(); !Started)
+            return Started;
+        std::vector<std::string> Options{"--identity",    StandIn.Url(),
+                                         "--mariadb-env", Services.EnvFile().string(),
+                                         "--database",    "balanced",
+                                         "--s3-env",      Services.EnvFile("s3rver").string(),
+                                         "--plugin",      (BuildDir() / "suppliers/Supplier_Stub.so").string()};
+        if (SharedUploads) {
+            fs::create_directories(Uploads);
+            Options.insert(Options.end(), {"--uploads", Uploads.string()});
+        }
+        for (TCatalogueRoad* Node : {&A, &B})
+            if (auto Started = Node->Start(Options); !Started)
+                return Started;
+        return Balancer.StartBalancer({A.Env("CATALOGUE_URL"), B.Env("CATALOGUE_URL")});
+    }
+
+    TOwnServices Services;
+    TIdentityStandIn StandIn;
+    TCatalogueRoad A, B, Balancer;
+    fs::path Uploads;
+};
+
+bool Alive(const std::string& Pid) { return !Pid.empty() && kill(std::stoi(Pid), 0) == 0; }
+
+const TCatalogueRoad& Named(const TBalancedNodes& Nodes, char Name) {
+    return Name == 'A' ? Nodes.A : Name == 'B' ? Nodes.B : Nodes.Balancer;
+}
+
+TEST(BalancedNodes, ASessionAndAPriceOfOneNodeAreServedByTheOtherAndTheBalancer) {
+    TBalancedNodes Nodes(FreshStateFolder("balanced-shared"));
+    ASSERT_TRUE(Nodes.Start(false));
+
+    // Signed in through one, served by each (L: the balancer).
+    for (const auto& [SignedInAt, ServedBy] : {std::pair{'A', 'B'}, {'B', 'A'}, {'A', 'L'}, {'L', 'B'}}) {
+        const std::string Session = Named(Nodes, SignedInAt).SignIn();
+        ASSERT_FALSE(Session.empty()) << "sign-in through " << SignedInAt;
+        const TAnswer Served = Call(Named(Nodes, ServedBy), "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}});
+        EXPECT_EQ(Served.Success, 1) << "signed in through " << SignedInAt << ", served by " << ServedBy << ": "
+                                     << Served.Message;
+    }
+
+    // StubA's price of NE555P, written through A by the part's batch (which prices it), read
+    // through A, B and the balancer alike.
+    const std::string StubA = "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string();
+    ASSERT_TRUE(Nodes.A.SetUpSuppliers({"--stub", StubA}));
+    ASSERT_TRUE(Nodes.B.SetUpSuppliers({"--stub", StubA}));
+    const std::string Session = Nodes.A.SignIn();
+    const boost::json::object Element{
+        {"BatchedMItem",
+         {{"MOrganization", {{"GUID", ""}, {"HRID", "Texas Instruments"}, {"Name", "Texas Instruments"}}},
+          {"MItemCategory", {{"GUID", ""}, {"HRID", "Timers"}}},
+          {"MItem", {{"GUID", ""}, {"SKU", "NE555P"}}}}},
+        {"BatchedSItems", boost::json::array{}}};
+    const TAnswer Written = Call(Nodes.A, "UpsertCAT_SupplierInformation",
+                                 {{"SessionID", Session}, {"BatchItems", boost::json::array{Element}}});
+    ASSERT_EQ(Written.Success, 1) << Written.Message;
+    const boost::json::value& Part = Written.Body.at("BatchItems").at(0).at("BatchedMItem").at("MItem").at("GUID");
+    // Supplier, its part number, break quantity and price of each row.
+    auto Prices = [&](const TCatalogueRoad& Road) {
+        std::set<std::tuple<std::string, std::string, std::int64_t, double>> Rows;
+        const TAnswer Read =
+            Call(Road, "GETCAT_PricingDetails", {{"SessionID", Session}, {"MItemGUIDs", boost::json::array{Part}}});
+        if (const auto* Records = Read.Body.is_object() ? Read.Body.as_object().if_contains("Records") : nullptr;
+            Records && Records->is_array())
+            for (const auto& Record : Records->as_array()) {
+                const auto& R = Record.as_object();
+                if (R.at("SItemPricing_Price").is_number())
+                    Rows.emplace(R.at("SItemSupplierName").as_string(), R.at("SItem_SKU").as_string(),
+                                 R.at("SItemPricing_BreakQuantity").to_number<std::int64_t>(),
+                                 R.at("SItemPricing_Price").to_number<double>());
+            }
+        return Rows;
+    };
+    // The price is written by the time the batch answers, or by the next refresh pass.
+    auto ThroughA = Prices(Nodes.A);
+    for (const auto Start = Clock::now(); ThroughA.empty() && Clock::now() - Start < 150s; ThroughA = Prices(Nodes.A))
+        std::this_thread::sleep_for(1s);
+    ASSERT_EQ(ThroughA, (decltype(ThroughA){{"StubA", "296-1411-5-ND", 1, 0.52}}));
+    EXPECT_EQ(Prices(Nodes.B), ThroughA);
+    EXPECT_EQ(Prices(Nodes.Balancer), ThroughA);
+}
+
+TEST(BalancedNodes, AFileUploadedThroughOneNodeIsDownloadedThroughTheOther) {
+    std::string Output;
+    if (geteuid() != 0 || RunShell("unshare --mount --propagation private true", Output) != 0)
+        GTEST_SKIP() << "the shared upload folder is mounted into each node's root: run as root, allowed to mount "
+                     << Output;
+    TBalancedNodes Nodes(FreshStateFolder("balanced-uploads"));
+    ASSERT_TRUE(Nodes.Start(true));
+    for (const auto& [Through, From] : {std::pair{'A', 'B'}, {'B', 'A'}, {'L', 'A'}}) {
+        const std::string Name = std::string("note-") + Through + ".txt";
+        const std::string Content = std::string("uploaded through ") + Through + "\n";
+        const std::string Body = "--XB\r\nContent-Disposition: form-data; name=\"YRQ$UPLOADCONTENT\"; filename=\"" +
+                                 Name + "\"\r\nContent-Type: text/plain\r\n\r\n" + Content + "\r\n--XB--\r\n";
+        const auto Uploaded = host::testing::HttpRequest(
+            Named(Nodes, Through).Port(),
+            "POST /?cls=upl&upid=u1&cbf=done HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+            "Content-Type: multipart/form-data; boundary=XB\r\nContent-Length: " +
+                std::to_string(Body.size()) + "\r\n\r\n" + Body);
+        EXPECT_NE(Uploaded.Body.find("done(\"u1\",true"), std::string::npos) << Through << ": " << Uploaded.Body;
+        for (const char Reader : {From, 'L'}) {
+            const auto Downloaded =
+                host::testing::HttpGet(Named(Nodes, Reader).Port(), "/_OmbrelUploads/" + Name + "?cls=file");
+            EXPECT_EQ(Downloaded.Status, 200) << Name << " through " << Reader;
+            EXPECT_EQ(Downloaded.Body, Content) << Name << " through " << Reader;
+        }
+    }
+}
+
+// Whether the balancer's log says it put the node on Port in error.
+bool BalancerNoticed(const TCatalogueRoad& Balancer, int Port) {
+    std::ifstream Log(Balancer.State() / "apache/error.log");
+    const std::string Said = "disabling worker for (127.0.0.1:" + std::to_string(Port) + ")";
+    for (std::string Line; std::getline(Log, Line);)
+        if (Line.find(Said) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(BalancedNodes, ANodeKilledUnderLoadLeavesTheOtherServingThroughTheBalancer) {
+    TBalancedNodes Nodes(FreshStateFolder("balanced-kill"));
+    ASSERT_TRUE(Nodes.Start(false));
+    const std::string Session = Nodes.Balancer.SignIn();
+    ASSERT_FALSE(Session.empty());
+
+    // Clients call through the balancer without pause. A call counts in phase 1 when it ended
+    // before the kill, 3 when it started after the balancer noticed, else 2 (it may have been in
+    // flight on the killed node).
+    const char* const PhaseNames[] = {"1 both nodes", "2 around the kill", "3 the balancer noticed"};
+    std::atomic<int> Phase{0};
+    std::atomic<bool> Done{false};
+    std::mutex Lock;
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+    auto Client = [&] {
+        while (!Done) {
+            const int Started = Phase;
+            TAnswer Answer = Call(Nodes.Balancer, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}});
+            const int Counted = Phase == 0 ? 0 : Started == 2 ? 2 : 1;
+            std::lock_guard Guard(Lock);
+            Calls.emplace_back(PhaseNames[Counted], std::move(Answer));
+        }
+    };
+    // Waits up to two minutes until Count calls of the phase were answered Success 1.
+    auto AwaitSuccesses = [&](int Of, long Count) {
+        for (const auto Start = Clock::now(); Clock::now() - Start < 120s; std::this_thread::sleep_for(100ms)) {
+            std::lock_guard Guard(Lock);
+            if (std::count_if(Calls.begin(), Calls.end(), [&](const auto& C) {
+                    return C.first == PhaseNames[Of] && C.second.Success == 1;
+                }) >= Count)
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::thread> Clients;
+    for (int I = 0; I < 16; ++I)
+        Clients.emplace_back(Client);
+
+    const bool Served = AwaitSuccesses(0, 200);
+    Phase = 1;
+    kill(std::stoi(Nodes.A.Env("CATALOGUE_PID")), SIGKILL);
+    bool Noticed = false;
+    for (const auto Start = Clock::now(); !Noticed && Clock::now() - Start < 60s; std::this_thread::sleep_for(50ms))
+        Noticed = BalancerNoticed(Nodes.Balancer, Nodes.A.Port());
+    if (Noticed)
+        Phase = 2;
+    const bool ServedAfter = Noticed && AwaitSuccesses(2, 500);
+    Done = true;
+    for (auto& Client : Clients)
+        Client.join();
+
+    PrintSeen("balanced-kill", Calls);
+    EXPECT_TRUE(Served) << "the balancer did not serve before the kill";
+    ASSERT_TRUE(Noticed) << "the balancer's log never said node A was put in error";
+    EXPECT_TRUE(ServedAfter) << "the balancer did not go on serving from node B";
+    EXPECT_TRUE(Alive(Nodes.B.Env("CATALOGUE_PID"))) << "node B ended";
+    EXPECT_TRUE(Alive(Nodes.Balancer.Env("CATALOGUE_PID"))) << "the balancer ended";
+    for (const auto& [At, Answer] : Calls) {
+        EXPECT_NE(Answer.Status, 0) << At << ": no answer (" << Answer.Message << ")";
+        // Calls on the killed node in flight may fail; none that ended before or started after.
+        if (At != PhaseNames[1]) {
+            EXPECT_EQ(Answer.Success, 1) << At << ": HTTP " << Answer.Status << " " << Answer.Message;
+        }
+    }
+}
+
+} // namespace
+} // namespace ombrel::system::testing

@@ -1,0 +1,56 @@
+#include "OwnServices.h"
+
+#include "CatalogueRoad.h"
+
+#include <sstream>
+
+namespace ombrel::system::testing {
+
+namespace fs = std::filesystem;
+
+TOwnServices::TOwnServices(fs::path Folder, std::string Services)
+    : FFolder(std::move(Folder)), FServices(std::move(Services)) {}
+
+TOwnServices::~TOwnServices() {
+    if (FStarted)
+        Stop();
+}
+
+std::string TOwnServices::Command(const std::string& Action) const {
+    return "OMBREL_SERVICES_DIR=" + QuotedArgument(FFolder.string()) + " " +
+           QuotedArgument((SourceDir() / "scripts/services").string()) + " " + Action + " " + FServices;
+}
+
+::testing::AssertionResult TOwnServices::Start() {
+    std::string Output;
+    if (RunShell(Command("start"), Output) != 0)
+        return ::testing::AssertionFailure() << FServices << " did not start: " << Output;
+    FStarted = true;
+    return ::testing::AssertionSuccess();
+}
+
+void TOwnServices::Stop() {
+    FStarted = false;
+    std::string Output;
+    if (RunShell(Command("stop"), Output) != 0)
+        ADD_FAILURE() << FServices << " did not stop: " << Output;
+}
+
+fs::path TOwnServices::EnvFile(const std::string& Service) const { return FFolder / (Service + ".env"); }
+
+std::set<std::string> TOwnServices::Column(const std::string& Database, const std::string& SQL) const {
+    std::string Output;
+    RunShell("source " + QuotedArgument(EnvFile().string()) +
+                 " && mariadb --defaults-extra-file=<(printf '[client]\\nuser=%s\\npassword=%s\\n' "
+                 "\"$MARIADB_USER\" \"$MARIADB_PASSWORD\") --host=\"$MARIADB_HOST\" --port=\"$MARIADB_PORT\" "
+                 "--batch --skip-column-names " +
+                 QuotedArgument(Database) + " -e " + QuotedArgument(SQL),
+             Output);
+    std::set<std::string> Values;
+    std::istringstream Lines(Output);
+    for (std::string Line; std::getline(Lines, Line);)
+        Values.insert(Line);
+    return Values;
+}
+
+} // namespace ombrel::system::testing
