@@ -4,8 +4,8 @@
 # Serves DummyWebMethod over JSON and SOAP and a 4 KiB resource through ombrel-host (the library
 # with the bulk JSON method of the tests), and "{}" from memory through civetweb with the host's
 # options; prints requests per second and p99 latency of each and their ratios to the bare
-# server, a 400 KB JSON reply with compression, and the JSON road again while 64 more
-# connections are held open idle.
+# server, a 400 KB JSON reply with compression, the JSON road again while 64 more connections are
+# held open idle, and the JSON road and the bare server with a new connection for every request.
 set -euo pipefail
 source "$(dirname "$0")/wrk-common.sh"
 
@@ -61,12 +61,19 @@ read -r b_rps b_p99 < <(measure "$host/?cls=json&jsonmethod=BulkReply" "$work/bu
 hold_idle "$host_port" 64
 sleep 1
 read -r i_rps i_p99 < <(measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")
+read -r sc_rps sc_p99 < <(close_each=1 measure "http://127.0.0.1:$static_port/memory.json")
+read -r jc_rps jc_p99 < <(close_each=1 measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")
 
 printf '%-44s %12s %10s %10s %10s\n' "road (64 kept connections)" "requests/s" "p99 ms" "rps ratio" "p99 ratio"
-row() { printf '%-44s %12.0f %10.2f %10.2f %10.2f\n' "$1" "$2" "$3" "$(bc -l <<<"$2/$s_rps")" "$(bc -l <<<"$3/$s_p99")"; }
+row() { # name rps p99 [base-rps base-p99]
+  printf '%-44s %12.0f %10.2f %10.2f %10.2f\n' "$1" "$2" "$3" "$(bc -l <<<"$2/${4:-$s_rps}")" "$(bc -l <<<"$3/${5:-$s_p99}")"
+}
 row 'bare civetweb, "{}" from memory' "$s_rps" "$s_p99"
 row "JSON DummyWebMethod" "$j_rps" "$j_p99"
 row "SOAP DummyWebMethod" "$x_rps" "$x_p99"
 row "4 KiB resource (cls=res)" "$r_rps" "$r_p99"
 row "JSON 400 KB reply, gzip" "$b_rps" "$b_p99"
 row "JSON DummyWebMethod, 64 idle held open" "$i_rps" "$i_p99"
+printf '%-44s\n' "road (a new connection for every request)"
+row 'bare civetweb, "{}" from memory' "$sc_rps" "$sc_p99" "$sc_rps" "$sc_p99"
+row "JSON DummyWebMethod" "$jc_rps" "$jc_p99" "$sc_rps" "$sc_p99"

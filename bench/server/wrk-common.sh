@@ -40,10 +40,11 @@ post_script() { # file body content-type [extra header line]
   } > "$1"
 }
 
-# One wrk run over $connections kept connections (64 unless the script sets it): prints
-# "requests/s p99-ms".
+# One wrk run over $connections kept connections (64 unless the script sets it), or a new
+# connection for every request when $close_each is set: prints "requests/s p99-ms".
 measure() { # url [script]
   local out args=(-t4 -c"${connections:-64}" -d"${seconds}s" --latency)
+  if [[ -n "${close_each:-}" ]]; then args+=(-H "Connection: close"); fi
   if [[ -n "${2:-}" ]]; then args+=(-s "$2"); fi
   out=$(wrk "${args[@]}" "$1")
   if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $1:" >&2; echo "$out" >&2; fi

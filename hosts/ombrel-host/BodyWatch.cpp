@@ -36,7 +36,7 @@ void TBodyWatch::Watch(int Socket) {
         return;
     TShard& Shard = ShardOf(Socket);
     std::lock_guard<std::mutex> Guard(Shard.Lock);
-    Shard.Watched.insert_or_assign(Socket, TWatched{TBodyPace(FGrace, FMinRate), ReceivedBytes(Socket)});
+    Shard.Watched.insert_or_assign(Socket, TWatched{});
 }
 
 bool TBodyWatch::Unwatch(int Socket) {
@@ -74,9 +74,16 @@ void TBodyWatch::Run() {
         FWake.wait_for(Stop, std::chrono::milliseconds(250));
         for (auto& Shard : FShards) {
             std::lock_guard<std::mutex> Guard(Shard.Lock);
-            for (auto& [Socket, Watched] : Shard.Watched)
-                if (!Watched.Dropped && !Watched.Pace.Keeps(ReceivedBytes(Socket) - Watched.ReceivedAtStart))
+            for (auto& [Socket, Watched] : Shard.Watched) {
+                if (Watched.Dropped)
+                    continue;
+                if (!Watched.Pace) {
+                    Watched.ReceivedAtStart = ReceivedBytes(Socket);
+                    Watched.Pace.emplace(FGrace, FMinRate);
+                } else if (!Watched.Pace->Keeps(ReceivedBytes(Socket) - Watched.ReceivedAtStart)) {
                     Drop(Socket, Watched);
+                }
+            }
         }
     }
 }

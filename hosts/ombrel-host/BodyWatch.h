@@ -1,6 +1,8 @@
 // Drops clients that send a request body too slowly: while a worker reads a body, a thread of
 // its own checks four times a second the bytes the connection has received against a
 // TBodyPace and, once they lag behind, ends the connection, which wakes the blocked read. The
+// pace counts from the thread's first look at the body, within a quarter of a second of its
+// start, so a body read before that costs no system call. The
 // owner creates it before the listener starts and destroys it after the listener stopped;
 // Watch and Unwatch are called by worker threads, DropAll by the owner when the host stops.
 #pragma once
@@ -11,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace ombrel::host {
@@ -32,8 +35,8 @@ public:
 
 private:
     struct TWatched {
-        TBodyPace Pace;
-        uint64_t ReceivedAtStart;
+        std::optional<TBodyPace> Pace; // from the first look
+        uint64_t ReceivedAtStart = 0;
         bool Dropped = false;
     };
     // The watched sockets in shards by descriptor, so workers seldom wait for each other.

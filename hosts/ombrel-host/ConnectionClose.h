@@ -1,16 +1,9 @@
-// The client socket under the listener's feet: finding it by the connection's addresses, the
-// bytes waiting on it, and a lingering close that lets the reply reach the client before the reading
-// side is shut, so the listener reads nothing more from it. Callable from the connection's own
-// worker thread.
+// Ending a client socket under the listener's feet: at once, or by a lingering close that lets
+// the reply reach the client before the reading side is shut, so the listener reads nothing more
+// from it. Callable from the connection's own worker thread.
 #pragma once
 
-#include <string>
-
 namespace ombrel::host {
-
-// The descriptor of the TCP socket connected from RemoteAddress:RemotePort to LocalPort, -1 when
-// this process holds none. The last one found by the calling thread is tried first.
-int ConnectionSocket(const std::string& RemoteAddress, int RemotePort, int LocalPort);
 
 // Ends a connection at once: the client gets a reset, and every later read of the socket sees
 // its end.

@@ -19,7 +19,8 @@ struct THostOptions {
     int Port = 8080;
     std::string Address = "127.0.0.1";
     std::string Library; // empty: the default places
-    // Connections served at once, one worker thread each; more wait in a short queue.
+    // Connections served at once, one worker thread each; more wait in a short queue, and idle
+    // kept connections are closed for them.
     int Threads = 128;
     // Seconds a client has to send a request's headers, and to start the next one on a kept
     // connection.

@@ -7,9 +7,12 @@
 // Connections stay open between requests. Each connection holds one of a bounded number of
 // worker threads, so clients that send slowly or nothing are dropped after short times: the
 // headers within the request time-out, the next request within the keep-alive time-out, the body
-// at a minimum rate. Requests whose body framing is ambiguous are refused and their connection
-// closed.
+// at a minimum rate; and when clients wait for a worker while every worker holds a connection,
+// the connections idle longest are ended for them. Requests whose body framing is ambiguous are
+// refused and their connection closed.
+#include "AcceptHook.h"
 #include "BodyWatch.h"
+#include "ClientConnections.h"
 #include "ConnectionClose.h"
 #include "ExtensionLibrary.h"
 #include "ExtensionRequest.h"
@@ -39,19 +42,20 @@ constexpr int cTrimSeconds = 30;
 // read until it has been read whole (the handler's own time after that is no slow client's).
 class TCivetConnection : public IClientConnection {
 public:
-    TCivetConnection(mg_connection* Conn, TBodyWatch& Watch) : FConn(Conn), FWatch(Watch) {}
+    TCivetConnection(mg_connection* Conn, int Socket, TBodyWatch& Watch)
+        : FConn(Conn), FSocket(Socket), FWatch(Watch) {}
     ~TCivetConnection() override { EndWatch(); }
     long ReadBody(void* Buffer, std::size_t Size) override {
-        const mg_request_info* ri = mg_get_request_info(FConn);
-        if (FSocket == cUnknown) {
-            FSocket = ConnectionSocket(ri->remote_addr, ri->remote_port, ri->server_port);
+        if (!FWatched) {
+            FWatched = true;
             FWatch.Watch(FSocket);
         }
         const int Read = mg_read(FConn, Buffer, Size);
         if (Read > 0)
             FRead += static_cast<uint64_t>(Read);
         // A chunked body has no length and ends with a read of 0.
-        if (Read == 0 || (ri->content_length >= 0 && FRead >= static_cast<uint64_t>(ri->content_length)))
+        const long long Length = mg_get_request_info(FConn)->content_length;
+        if (Read == 0 || (Length >= 0 && FRead >= static_cast<uint64_t>(Length)))
             EndWatch();
         return Read;
     }
@@ -61,15 +65,14 @@ public:
 
 private:
     void EndWatch() {
-        if (FSocket >= 0)
+        if (FWatched && FSocket >= 0)
             FWatch.Unwatch(FSocket);
-        FSocket = cEnded;
+        FSocket = -1;
     }
-    static constexpr int cUnknown = -2;
-    static constexpr int cEnded = -3;
     mg_connection* FConn;
+    int FSocket; // -1 once the body was read whole
     TBodyWatch& FWatch;
-    int FSocket = cUnknown;
+    bool FWatched = false;
     uint64_t FRead = 0;
 };
 
@@ -105,7 +108,56 @@ struct THostState {
     std::string LocalAddress;
     TBodyWatch* Watch;
     TRunningRequests* Running;
+    TClientConnections* Connections;
 };
+
+THostState& StateOf(const mg_connection* Conn) {
+    return *static_cast<THostState*>(mg_get_user_data(mg_get_context(Conn)));
+}
+
+// The table's record of a connection, found on its first request and kept as civetweb's data of
+// the connection.
+TClientConnections::TConnection* RecordOf(const mg_connection* Conn) {
+    return static_cast<TClientConnections::TConnection*>(mg_get_user_connection_data(Conn));
+}
+
+int SocketOf(const mg_connection* Conn) {
+    const auto* Record = RecordOf(Conn);
+    return Record ? Record->Socket() : -1;
+}
+
+// The record of a connection with a request being served.
+TClientConnections::TConnection* ServingRecord(const mg_connection* Conn) {
+    TClientConnections& Connections = *StateOf(Conn).Connections;
+    if (auto* Record = RecordOf(Conn)) {
+        Connections.Busy(Record);
+        return Record;
+    }
+    const mg_request_info* ri = mg_get_request_info(Conn);
+    auto* Record = ri ? Connections.Serving(ri->remote_addr, ri->remote_port) : nullptr;
+    mg_set_user_connection_data(Conn, Record);
+    return Record;
+}
+
+// civetweb's listener thread reports what it accepts to the table of client connections.
+void* InitThread(const mg_context* Context, int ThreadType) {
+    if (ThreadType == 0)
+        ReportAcceptsTo(static_cast<THostState*>(mg_get_user_data(Context))->Connections);
+    return nullptr;
+}
+
+void ExitThread(const mg_context*, int ThreadType, void*) {
+    if (ThreadType == 0)
+        ReportAcceptsTo(nullptr);
+}
+
+int InitConnection(const mg_connection* Conn, void** Data) {
+    StateOf(Conn).Connections->Taken();
+    *Data = nullptr;
+    return 0;
+}
+
+void ConnectionClose(const mg_connection* Conn) { StateOf(Conn).Connections->Closed(RecordOf(Conn)); }
 
 // How long a stop waits for the running requests to finish.
 constexpr auto cStopDrain = std::chrono::seconds(10);
@@ -113,9 +165,7 @@ constexpr auto cStopDrain = std::chrono::seconds(10);
 // Ends the connection after the reply written so far, so civetweb neither reads a next request
 // from it nor waits for the rest of a body.
 void EndConnection(mg_connection* Conn) {
-    const mg_request_info* ri = mg_get_request_info(Conn);
-    int Socket = ConnectionSocket(ri->remote_addr, ri->remote_port, ri->server_port);
-    if (Socket >= 0)
+    if (int Socket = SocketOf(Conn); Socket >= 0)
         LingeringClose(Socket);
 }
 
@@ -138,7 +188,16 @@ void SendRefusal(mg_connection* Conn, int Status) {
 }
 
 int BeginRequest(mg_connection* Conn) {
-    auto* State = static_cast<THostState*>(mg_get_user_data(mg_get_context(Conn)));
+    THostState* State = &StateOf(Conn);
+    // Served, the connection waits for its next request: idle, it may be ended for a new client.
+    struct TServing {
+        TClientConnections& Connections;
+        TClientConnections::TConnection* Record;
+        ~TServing() {
+            if (Record)
+                Connections.Idle(Record);
+        }
+    } Serving{*State->Connections, ServingRecord(Conn)};
     // Once stopping, a request that arrives is refused rather than started.
     if (!State->Running->Begin()) {
         SendRefusal(Conn, 503);
@@ -153,7 +212,7 @@ int BeginRequest(mg_connection* Conn) {
         SendRefusal(Conn, 400);
         return 400;
     }
-    TCivetConnection Connection(Conn, *State->Watch);
+    TCivetConnection Connection(Conn, SocketOf(Conn), *State->Watch);
     TRequestInfo Info = RequestInfoOf(Conn, std::move(Headers));
     Info.LocalAddress = State->LocalAddress;
     TExtensionRequest Request(std::move(Info), Connection);
@@ -167,6 +226,7 @@ int BeginRequest(mg_connection* Conn) {
 // civetweb's own error replies (an unreadable request line, a bad version) would quote the
 // request; this one does not.
 int HttpError(mg_connection* Conn, int Status, const char*) {
+    ServingRecord(Conn);
     SendRefusal(Conn, Status);
     return 0;
 }
@@ -205,7 +265,8 @@ int Run(const THostOptions& Options) {
     mg_init_library(0);
     TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate));
     TRunningRequests Running;
-    THostState State{&Library, Options.Address, &Watch, &Running};
+    TClientConnections Connections(Options.Threads);
+    THostState State{&Library, Options.Address, &Watch, &Running, &Connections};
     std::string Ports = ListeningPort(Options.Address, Options.Port);
     std::string Threads = std::to_string(Options.Threads);
     std::string RequestTimeout = std::to_string(Options.RequestTimeout * 1000);
@@ -226,6 +287,10 @@ int Run(const THostOptions& Options) {
     mg_callbacks Callbacks{};
     Callbacks.begin_request = BeginRequest;
     Callbacks.http_error = HttpError;
+    Callbacks.init_thread = InitThread;
+    Callbacks.exit_thread = ExitThread;
+    Callbacks.init_connection = InitConnection;
+    Callbacks.connection_close = ConnectionClose;
     mg_context* Context = mg_start(&Callbacks, &State, CivetOptions);
     if (!Context) {
         std::cerr << "ombrel-host: cannot listen on " << Ports << "\n";

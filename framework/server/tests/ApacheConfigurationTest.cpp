@@ -88,7 +88,7 @@ TEST(ApacheConfiguration, HttpdConfHoldsTheApplicationsLinesInOrder) {
     std::string Conf = r.Generated();
     EXPECT_EQ(Conf, r.Golden());
     // Values start in column 27; a line without a value ends in blanks.
-    EXPECT_NE(Conf.find("\nMaxKeepAliveRequests      100\n"), std::string::npos);
+    EXPECT_NE(Conf.find("\nMaxKeepAliveRequests      0\n"), std::string::npos);
     EXPECT_NE(Conf.find("\n</Files>                  \n"), std::string::npos);
     EXPECT_EQ(ReadAll(r.Cache / "mime.types"), "text/html html\napplication/json json\n");
     EXPECT_TRUE(fs::exists(r.Cache / "Index.htm"));

@@ -161,6 +161,21 @@ TEST(ApacheServe, ClientThatSendsItsHeadersTooSlowlyIsDropped) {
     EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
 }
 
+// Apache's own default would end a kept connection after its hundredth request.
+TEST(ApacheServe, AKeptConnectionServesRequestsPastAHundred) {
+    TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_LIBRARY);
+    ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
+    TClientConnection Kept(Apache.Port());
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_TRUE(Kept.Send("GET /?cls=test HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) << i;
+        THttpReply Reply = Kept.Read();
+        ASSERT_EQ(Reply.Status, 200) << i;
+        ASSERT_NE(Reply.Header("Connection"), "close") << "request " << i + 1;
+    }
+    EXPECT_FALSE(Kept.EndsWithin(100));
+    EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
+}
+
 TEST(ApacheServe, StartsInTheChildAndShutsDownWithIt) {
     TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_LIBRARY);
     ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();

@@ -1,11 +1,7 @@
 #include "BodyWatch.h"
+#include "SocketPair.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -14,29 +10,6 @@ namespace ombrel::host {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Both ends of a loopback TCP connection.
-struct TSocketPair {
-    int Client = -1, Server = -1;
-    TSocketPair() {
-        int Listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t Len = sizeof a;
-        bind(Listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(Listener, 1);
-        getsockname(Listener, reinterpret_cast<sockaddr*>(&a), &Len);
-        Client = socket(AF_INET, SOCK_STREAM, 0);
-        connect(Client, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        Server = accept(Listener, nullptr, nullptr);
-        close(Listener);
-    }
-    ~TSocketPair() {
-        close(Client);
-        close(Server);
-    }
-};
 
 TEST(BodyWatch, ConnectionThatFallsBehindIsEndedAndOneThatKeepsUpIsNot) {
     TBodyWatch Watch(300ms, 1000);

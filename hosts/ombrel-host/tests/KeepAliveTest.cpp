@@ -1,11 +1,13 @@
 // Kept connections of ombrel-host: pipelined requests, the client's "Connection: close", the
-// keep-alive time-out, requests whose framing could smuggle another one, which end the
-// connection with a 400, and bodies refused unread, which end it after the reply.
+// keep-alive time-out, idle connections ended for new clients when every worker holds one,
+// requests whose framing could smuggle another one, which end the connection with a 400, and
+// bodies refused unread, which end it after the reply.
 #include "HostProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace ombrel::host::testing {
 namespace {
@@ -19,9 +21,20 @@ struct KeepAlive : ::testing::Test {
 
     void SetUp() override {
         fs::create_directories(Root);
-        Host = std::make_unique<THostProcess>(
-            std::vector<std::string>{"--root", Root.string(), "--port", std::to_string(Port), "--library",
-                                     OMBREL_TEST_EXTENSION, "--request-timeout", "2", "--keep-alive-timeout", "2"});
+        Start({"--keep-alive-timeout", "2"});
+    }
+    void Start(const std::vector<std::string>& More) {
+        Host.reset();
+        std::vector<std::string> Args{"--root",
+                                      Root.string(),
+                                      "--port",
+                                      std::to_string(Port),
+                                      "--library",
+                                      OMBREL_TEST_EXTENSION,
+                                      "--request-timeout",
+                                      "2"};
+        Args.insert(Args.end(), More.begin(), More.end());
+        Host = std::make_unique<THostProcess>(Args);
         ASSERT_TRUE(Host->WaitServing()) << Host->Output();
     }
     void TearDown() override {
@@ -71,6 +84,35 @@ TEST_F(KeepAlive, ConnectionCloseAndIdleTimeOutEndTheConnection) {
     EXPECT_EQ(Idle.Read().Status, 200);
     EXPECT_FALSE(Idle.EndsWithin(500));
     EXPECT_TRUE(Idle.EndsWithin(5000)); // the 2 s keep-alive time-out
+}
+
+// Three times more kept connections than workers, idle after a request each: a new client is
+// answered long before the keep-alive time-out, and each idle one is either still served or was
+// closed without a stray byte.
+TEST_F(KeepAlive, IdleConnectionsBeyondTheWorkersMakeRoomForNewClients) {
+    const int Workers = 4;
+    Start({"--threads", std::to_string(Workers), "--keep-alive-timeout", "60"});
+    std::vector<std::unique_ptr<TClientConnection>> Idle;
+    for (int i = 0; i < 3 * Workers; ++i) {
+        Idle.push_back(std::make_unique<TClientConnection>(Port));
+        Idle.back()->Send(cGet);
+    }
+    for (auto& c : Idle)
+        ASSERT_EQ(c->Read(false, 30000).Status, 200);
+    TClientConnection New(Port);
+    New.Send(cGet);
+    EXPECT_EQ(New.Read(false, 30000).Body, "REQUEST_METHOD=GET\n");
+    int StillOpen = 0;
+    for (auto& c : Idle) {
+        if (c->EndsWithin(100)) {
+            EXPECT_THROW(c->Read(false, 0), std::runtime_error) << "bytes from a closed idle connection";
+            continue;
+        }
+        ++StillOpen;
+        c->Send(cGet);
+        EXPECT_EQ(c->Read(false, 30000).Body, "REQUEST_METHOD=GET\n");
+    }
+    EXPECT_LT(StillOpen, Workers);
 }
 
 TEST_F(KeepAlive, SmugglingFormsAreRefusedAndEndTheConnection) {

@@ -162,7 +162,9 @@ void BuildHttpdConf(TApacheParamList& List) {
     AddPluginBlock(List);
     List.AddParam("Timeout", "300");
     List.AddParam("KeepAlive", "On");
-    List.AddParam("MaxKeepAliveRequests", "100");
+    // No limit on the requests of a kept connection: with one, clients and a balancer in front
+    // reconnect every so many requests.
+    List.AddParam("MaxKeepAliveRequests", "0");
     List.AddParam("KeepAliveTimeout", "15");
     List.AddParam("MaxRequestsPerChild", "0");
     // One serving process: the application keeps its caches, locks and threads per process.

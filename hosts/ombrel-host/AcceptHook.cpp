@@ -1,0 +1,64 @@
+#include "AcceptHook.h"
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace ombrel::host;
+
+thread_local TClientConnections* ReportedTo = nullptr;
+
+using TAccept = int (*)(int, sockaddr*, socklen_t*);
+
+TAccept SystemAccept() {
+    static const auto Next = reinterpret_cast<TAccept>(dlsym(RTLD_NEXT, "accept"));
+    return Next;
+}
+
+// The peer's address and port as the listener writes them for a request.
+void Report(int Socket, const sockaddr_storage& Peer) {
+    char Text[INET6_ADDRSTRLEN] = "";
+    int Port = 0;
+    if (Peer.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(Peer);
+        inet_ntop(AF_INET, &v4.sin_addr, Text, sizeof Text);
+        Port = ntohs(v4.sin_port);
+    } else if (Peer.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(Peer);
+        inet_ntop(AF_INET6, &v6.sin6_addr, Text, sizeof Text);
+        Port = ntohs(v6.sin6_port);
+    } else {
+        return;
+    }
+    ReportedTo->Accepted(Socket, Text, Port);
+}
+
+} // namespace
+
+namespace ombrel::host {
+
+void ReportAcceptsTo(TClientConnections* Connections) { ReportedTo = Connections; }
+
+} // namespace ombrel::host
+
+extern "C" int accept(int Listener, sockaddr* Address, socklen_t* Length) {
+    if (!ReportedTo)
+        return SystemAccept()(Listener, Address, Length);
+    sockaddr_storage Peer{};
+    socklen_t PeerLength = sizeof Peer;
+    int Socket = SystemAccept()(Listener, reinterpret_cast<sockaddr*>(&Peer), &PeerLength);
+    if (Socket < 0)
+        return Socket;
+    Report(Socket, Peer);
+    if (Address && Length) {
+        std::memcpy(Address, &Peer, std::min<std::size_t>(*Length, PeerLength));
+        *Length = PeerLength;
+    }
+    return Socket;
+}

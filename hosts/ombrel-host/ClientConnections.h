@@ -1,0 +1,76 @@
+// The listener's client connections from their accept to their close. It gives a worker the
+// socket of its connection without a system call (the body watch and the lingering close need
+// it), and it keeps room for new clients: the listener's workers each hold one connection, idle
+// or not, so when clients wait for a worker while every worker holds a connection, the kept
+// connections idle longest (served, and waiting for their next request) are ended, oldest first,
+// one for each waiting client. An ended connection's worker reads the end of it, closes it and
+// takes a waiting client. A connection not yet served is left to the request time-out.
+//
+// The listener thread calls Accepted; a worker calls Taken, Serving, Busy, Idle and Closed for the
+// connection it serves. All may run at once.
+#pragma once
+
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace ombrel::host {
+
+class TClientConnections {
+public:
+    // One connection, owned by the table from Accepted until Closed or until its socket is
+    // accepted again.
+    class TConnection {
+    public:
+        TConnection(int Socket, std::pair<int, std::string> Peer) : FSocket(Socket), FPeer(std::move(Peer)) {}
+        int Socket() const { return FSocket; }
+
+    private:
+        friend class TClientConnections;
+        enum TState { csNew, csIdle, csBusy, csEnding };
+        const int FSocket;
+        const std::pair<int, std::string> FPeer; // port, address
+        TState FState = csNew;
+        std::list<TConnection*>::iterator FInIdle;
+    };
+
+    // Workers: the listener's worker threads, one connection each.
+    explicit TClientConnections(int Workers) : FWorkers(Workers) {}
+    TClientConnections(const TClientConnections&) = delete;
+    TClientConnections& operator=(const TClientConnections&) = delete;
+
+    // The listener accepted Socket from Address:Port; the connection waits for a worker.
+    void Accepted(int Socket, const std::string& Address, int Port);
+    // A worker took a connection the listener accepted.
+    void Taken();
+    // The first request on the connection from Address:Port is being served; nullptr when the
+    // connection was not seen accepted.
+    TConnection* Serving(const std::string& Address, int Port);
+    // A later request on the connection is being served.
+    void Busy(TConnection* Connection);
+    // The connection waits for its next request.
+    void Idle(TConnection* Connection);
+    // A worker closes a connection it took (Connection: what Serving gave for it, if anything);
+    // the pointer is no longer valid.
+    void Closed(TConnection* Connection);
+
+private:
+    // Drops a connection from the table; the caller holds FLock.
+    void Forget(std::map<int, TConnection>::iterator Connection);
+    // Ends the idle connections, oldest first, that waiting clients need the workers of; the
+    // caller holds FLock.
+    void EndIdleForWaiting();
+
+    const int FWorkers;
+    std::mutex FLock;
+    std::map<int, TConnection> FBySocket;
+    std::map<std::pair<int, std::string>, int> FByPeer;
+    std::list<TConnection*> FIdle; // oldest first
+    int FWaiting = 0;              // accepted, not yet taken
+    int FHeld = 0;                 // taken, not yet closed
+    int FEnding = 0;               // ended for a waiting client, not yet closed
+};
+
+} // namespace ombrel::host
