@@ -1,5 +1,6 @@
 // Typed front of DispatchCallById: the argument kinds and the descriptor come from the C++ types
 // of the arguments, so a call site reads like a method call. Raises as DispatchCallById does.
+// Threads and ownership: as DispatchCallById (DispatchFix.h).
 #pragma once
 
 #include <cstdint>
