@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the services the tests need and runs every test:
-# all tests in the optimised build, the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer. Exits non-zero on any failure.
+# Installs what is missing, checks the format of the C and C++ files (scripts/check-format),
+# builds, starts the services the tests need and runs every test: all tests in the optimised
+# build, the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests
+# under ThreadSanitizer. Exits non-zero on any failure.
 # The sanitizer builds run in the background (at a lower priority, one after the other) while the
 # tests of the builds before them run: the optimised build's tests spend much of their time waiting
 # for servers, so the builds take the idle cores. OMBREL_JOBS sets the parallel jobs (default: the
@@ -22,6 +23,9 @@ export TMPDIR="$run_tmp"
 trap 'rm -rf "$run_tmp"' EXIT
 
 passed=0; failed=0; status=0
+
+echo "== format check"
+scripts/check-format || status=1
 run_ctest() { # DIR LABEL-REGEX
   local dir=$1 label=$2 log
   log=$(mktemp)

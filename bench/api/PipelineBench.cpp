@@ -7,8 +7,6 @@
 // The Firebird database is made once in <build>/bench-data; the MariaDB runs need the server
 // of scripts/services and skip with the reason when it is absent.
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <ombrel/FacadeNumbers.h>
-#include <ombrel/SystemConnectorsIBO.h>
 #include <ombrel/_jrv_AccessControl_None.h>
 #include <ombrel/_jrv_ActionRequests.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
@@ -25,9 +22,7 @@
 #include <ombrel/_jrv_DataSource_MySql.h>
 
 #include "ClientQuery.h"
-#include "IBOConnection.h"
-#include "IBOSession.h"
-#include "IBOStatement.h"
+#include "FirebirdBenchDatabase.h"
 #include "MariaDbServer.h"
 #include "TestAdapters.h"
 #include "TestEntities.h"
@@ -48,32 +43,15 @@ struct TBenchDatabases {
 };
 
 std::string FirebirdDatabase() {
-    const std::filesystem::path Dir = OMBREL_BENCH_DATA_DIR;
-    std::filesystem::create_directories(Dir / "firebird-lock");
-    setenv("FIREBIRD_LOCK", (Dir / "firebird-lock").c_str(), 1);
-    const std::string Db = (Dir / "pipeline-parts.fdb").string();
-    if (std::filesystem::exists(Db))
-        return Db;
-    CreateFirebirdDatabase(Db);
-    TIB_Session S;
-    TIB_Connection C(S);
-    C.DatabaseName = Db;
-    C.UserName = "SYSDBA";
-    C.Connect();
-    TIB_DSQL Q(S);
-    Q.SetConnection(&C);
-    Q.SetSQL(TestPartTable("varchar", "timestamp"));
-    Q.Execute();
-    Q.SetSQL("execute block as declare i integer = 0; begin while (i < " + IntToStr(cRows) +
+    return bench::FirebirdBenchDatabase(
+        "pipeline-parts.fdb",
+        {TestPartTable("varchar", "timestamp"),
+         "execute block as declare i integer = 0; begin while (i < " + IntToStr(cRows) +
              ") do begin insert into TEST_PART values ('P' || lpad(:i, 35, '0'), 'HR-' || :i, "
              "dateadd(:i second to timestamp '2024-01-01 00:00:00'), '6F9619FF-8B86-D011-B42D-00C04FC964FF', "
              "dateadd(:i minute to timestamp '2024-01-01 00:00:00'), '6F9619FF-8B86-D011-B42D-00C04FC964FF', "
              "'F' || lpad(mod(:i, 100), 35, '0'), 'Part number ' || :i, 'A part of the benchmark table, row ' || :i, "
-             "mod(:i, 1000)); i = i + 1; end end");
-    Q.Execute();
-    C.Disconnect();
-    ReleaseFirebirdAttachments();
-    return Db;
+             "mod(:i, 1000)); i = i + 1; end end"});
 }
 
 TBenchDatabases& Databases() {

@@ -18,7 +18,6 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/FacadeNumbers.h>
-#include <ombrel/SystemConnectorsIBO.h>
 #include <ombrel/XApp.h>
 #include <ombrel/_CatalogueDatabasePricing.h>
 #include <ombrel/_SupplierCache.h>
@@ -27,9 +26,7 @@
 #include <ombrel/_jrv_Utilities.h>
 
 #include "ClientQuery.h"
-#include "IBOConnection.h"
-#include "IBOSession.h"
-#include "IBOStatement.h"
+#include "FirebirdBenchDatabase.h"
 #include "MariaDbServer.h"
 
 using namespace ombrel;
@@ -110,27 +107,14 @@ void Seed(TDataSource_AbstractDB& Source, bool MySQL, const std::string& Firebir
         }
         return;
     }
-    TIB_Session S;
-    TIB_Connection C(S);
-    C.DatabaseName = FirebirdPath;
-    C.UserName = "SYSDBA";
-    C.Connect();
-    TIB_DSQL Q(S);
-    Q.SetConnection(&C);
-    for (const std::string& SQL : SeedStatements(false)) {
-        Q.SetSQL(SQL);
-        Q.Execute();
-    }
-    C.Disconnect();
-    ReleaseFirebirdAttachments();
+    bench::RunFirebirdStatements(FirebirdPath, SeedStatements(false));
 }
 
 // A catalogue root for the schema scripts, the template and the Firebird database.
 std::string PrepareRoot() {
     const std::filesystem::path Dir = std::filesystem::path(OMBREL_BENCH_DATA_DIR) / "pricing-root";
     std::filesystem::create_directories(Dir);
-    std::filesystem::create_directories(std::filesystem::path(OMBREL_BENCH_DATA_DIR) / "firebird-lock");
-    setenv("FIREBIRD_LOCK", (std::filesystem::path(OMBREL_BENCH_DATA_DIR) / "firebird-lock").c_str(), 1);
+    bench::UseBenchFirebirdLocks();
     setenv("OMBREL_ROOT_DIRECTORY", Dir.c_str(), 1);
     FreeXApp();
     FreeCatalog();

@@ -18,6 +18,7 @@
 #include <ombrel/SystemConnectorsIBO.h>
 #include <ombrel/_SystemDatabase.h>
 
+#include "FirebirdBenchDatabase.h"
 #include "IBOAttachmentPool.h"
 #include "IBOConnection.h"
 #include "IBOError.h"
@@ -34,31 +35,14 @@ const char* const cPageSQL = "select first 500 skip 100000 ID, NAME, PRICE, QTY,
 
 std::string BenchDatabase() {
     static const std::string Path = [] {
-        const std::filesystem::path Dir = OMBREL_BENCH_DATA_DIR;
-        std::filesystem::create_directories(Dir / "firebird-lock");
-        setenv("FIREBIRD_LOCK", (Dir / "firebird-lock").c_str(), 1);
-        const std::string Db = (Dir / "firebird-read.fdb").string();
-        if (std::filesystem::exists(Db))
-            return Db;
-        CreateFirebirdDatabase(Db);
-        TIB_Session S;
-        TIB_Connection C(S);
-        C.DatabaseName = Db;
-        C.UserName = "SYSDBA";
-        C.Connect();
-        TIB_DSQL Q(S);
-        Q.SetConnection(&C);
-        Q.SetSQL("create table ITEMS (ID integer primary key, NAME varchar(40), PRICE numeric(12,2), "
-                 "QTY integer, CREATED timestamp, NOTE varchar(100))");
-        Q.Execute();
-        Q.SetSQL("execute block as declare i integer = 0; begin while (i < 200000) do begin "
-                 "insert into ITEMS values (:i, 'Item ' || :i, :i * 1.25, mod(:i, 97), "
-                 "dateadd(:i second to timestamp '2020-01-01 00:00:00'), 'Note for item number ' || :i); "
-                 "i = i + 1; end end");
-        Q.Execute();
-        C.Disconnect();
-        ReleaseFirebirdAttachments();
-        return Db;
+        const std::vector<std::string> Items = {
+            "create table ITEMS (ID integer primary key, NAME varchar(40), PRICE numeric(12,2), "
+            "QTY integer, CREATED timestamp, NOTE varchar(100))",
+            "execute block as declare i integer = 0; begin while (i < 200000) do begin "
+            "insert into ITEMS values (:i, 'Item ' || :i, :i * 1.25, mod(:i, 97), "
+            "dateadd(:i second to timestamp '2020-01-01 00:00:00'), 'Note for item number ' || :i); "
+            "i = i + 1; end end"};
+        return bench::FirebirdBenchDatabase("firebird-read.fdb", Items);
     }();
     return Path;
 }

@@ -1,4 +1,4 @@
-#include <ombrel/DataLayer.h>
+#include <ombrel/CatalogConnectors.h>
 
 #include <ombrel/FacadeText.h>
 #include <ombrel/IniText.h>

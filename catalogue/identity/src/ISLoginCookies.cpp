@@ -6,6 +6,7 @@
 #include <ombrel/HttpResponse.h>
 #include <ombrel/HttpServer.h>
 #include <ombrel/JSONWriter.h>
+#include <ombrel/TextHelpers.h>
 #include <ombrel/_yrq_ISClient.h>
 
 #include <memory>
@@ -36,16 +37,6 @@ std::string WithoutLabel(std::string Text, std::string_view Label) {
         StringsEqual(std::string_view(Text).substr(0, Label.size()), Label))
         Text.erase(0, Label.size() + 1);
     return Text;
-}
-
-// The value of the first item named Name, or nothing.
-std::optional<std::string_view> CookieValue(const std::vector<std::string>& Cookies, std::string_view Name) {
-    for (const std::string& Item : Cookies) {
-        std::size_t Eq = Item.find('=');
-        if (Eq != std::string::npos && StringsEqual(std::string_view(Item).substr(0, Eq), Name))
-            return std::string_view(Item).substr(Eq + 1);
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -111,7 +102,7 @@ std::vector<std::string> ParseCookies(std::string_view Cookie) {
 
 bool CookieHasValue(const std::vector<std::string>& Cookies, std::string_view CookieName,
                     std::string_view CookieValue_) {
-    std::optional<std::string_view> Value = CookieValue(Cookies, CookieName);
+    std::optional<std::string_view> Value = FindNameValue(Cookies, CookieName);
     if (!Value)
         return CookieValue_.empty();
     return StringsEqual(*Value, CookieValue_);
@@ -126,7 +117,7 @@ bool SessionNamed(std::string_view RawCookie) {
 bool CanAutoLogin(std::string_view RawCookie) {
     const std::vector<std::string> Cookies = ParseCookies(RawCookie);
     auto Given = [&](const std::string& Name) {
-        std::optional<std::string_view> Value = CookieValue(Cookies, Name);
+        std::optional<std::string_view> Value = FindNameValue(Cookies, Name);
         return Value && !Value->empty();
     };
     return CookieHasValue(Cookies, cCookie_RememberMe, "true") &&

@@ -211,18 +211,7 @@ TISOrgAccount* TISOrgAccounts::Items(std::int32_t Index) const { return Organisa
 
 // TISTool -----------------------------------------------------------------------------------------
 
-void TISTool::CopyTo(TISTool& Dest) const {
-    Dest.ToolID = ToolID;
-    Dest.Name = Name;
-    Dest.URL = URL;
-    Dest.Category = Category;
-    Dest.Order = Order;
-    Dest.Visibility = Visibility;
-    Dest.Language = Language;
-    Dest.SpaceID = SpaceID;
-    Dest.IsFooterItem = IsFooterItem;
-    Dest.Parameters = Parameters;
-}
+void TISTool::CopyTo(TISTool& Dest) const { static_cast<TISToolFields&>(Dest) = *this; }
 
 TOwned<TISTool> TISTool::NewTool() { return NewOf<TISTool>(ISToolClass); }
 

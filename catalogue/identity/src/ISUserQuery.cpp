@@ -1,6 +1,5 @@
 #include <ombrel/ISUserQuery.h>
 
-#include <ombrel/FacadeText.h>
 #include <ombrel/TextHelpers.h>
 
 namespace ombrel {
@@ -8,16 +7,6 @@ namespace ombrel {
 namespace {
 
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
-
-// The value of the first item named Name (letter case ignored), else empty.
-std::string ValueOf(const std::vector<std::string>& Items, std::string_view Name) {
-    for (const std::string& Item : Items) {
-        const std::size_t Eq = Item.find('=');
-        if (Eq != std::string::npos && StringsEqual(std::string_view(Item).substr(0, Eq), Name))
-            return Item.substr(Eq + 1);
-    }
-    return {};
-}
 
 } // namespace
 
@@ -49,11 +38,11 @@ std::vector<std::string> SplitDelimitedText(std::string_view Text, char Delimite
 TISUserQuery ParseUserQuery(std::string_view Query) {
     TISUserQuery Result;
     const std::vector<std::string> Items = SplitDelimitedText(Query, '|');
-    Result.UserName = ValueOf(Items, "UserName");
-    Result.FullName = ValueOf(Items, "FullName");
-    Result.EMail = ValueOf(Items, "Email");
-    Result.Organisation = ValueOf(Items, "Organisation");
-    if (const std::string Ids = ValueOf(Items, "UserIds"); !Ids.empty())
+    Result.UserName = GetNameValue(Items, "UserName");
+    Result.FullName = GetNameValue(Items, "FullName");
+    Result.EMail = GetNameValue(Items, "Email");
+    Result.Organisation = GetNameValue(Items, "Organisation");
+    if (const std::string Ids = GetNameValue(Items, "UserIds"); !Ids.empty())
         Result.UserIds = SplitDelimitedText(Ids, ',');
     Result.Accepted = !Result.UserName.empty() || !Result.FullName.empty() || !Result.EMail.empty() ||
                       !Result.Organisation.empty() || !Result.UserIds.empty() || Query == "*";

@@ -245,16 +245,7 @@ void TISRemoteSpaceSetter::SetSpace_FromIDSSpace(TISRemoteClient&, TISSpace& Spa
     for (std::int32_t i = 0; i < WireSpace.Tools->Records->Count(); ++i) {
         const TIDS_Tool& Wire = *WireSpace.Tools->Records->GetItems(i);
         TOwned<TISTool> Tool = Space.Tools->NewTool();
-        Tool->ToolID = Wire.ToolID;
-        Tool->Name = Wire.Name;
-        Tool->URL = Wire.URL;
-        Tool->Category = Wire.Category;
-        Tool->Order = Wire.Order;
-        Tool->Visibility = Wire.Visibility;
-        Tool->Language = Wire.Language;
-        Tool->SpaceID = Wire.SpaceID;
-        Tool->IsFooterItem = Wire.IsFooterItem;
-        Tool->Parameters = Wire.Parameters;
+        static_cast<TISToolFields&>(*Tool) = Wire;
         Space.Tools->Add(std::move(Tool));
     }
 }

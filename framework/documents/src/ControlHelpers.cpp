@@ -25,16 +25,6 @@ std::int64_t RoundHalfEven(std::int64_t N, std::int64_t D) {
     return Q;
 }
 
-// The value after "Name=" among "name=value" lines (any case), empty when absent.
-std::string MapValue(const std::vector<std::string>& Lines, std::string_view Name) {
-    for (const std::string& Line : Lines) {
-        const std::size_t Eq = Line.find('=');
-        if (Eq != std::string::npos && StringsEqual(std::string_view(Line).substr(0, Eq), Name))
-            return Line.substr(Eq + 1);
-    }
-    return {};
-}
-
 bool IsStoredObjectOrLink(TGenericDBDataType T) {
     switch (T) {
     case gdtHyperLink:
@@ -126,8 +116,8 @@ TDBFieldInfo* GetDBFieldInfoEx(std::string_view DataSource, std::string_view Dat
     if (TQueryData* Query = Catalog().GetProperty_QueryData(DataSource)) {
         if (!UseBaseTables)
             return Query->GetFieldByName(DataField);
-        TTableData* Table = Catalog().GetProperty_TableData(MapValue(Query->BaseTables, DataField));
-        return Table ? Table->GetFieldByName(MapValue(Query->BaseFields, DataField)) : nullptr;
+        TTableData* Table = Catalog().GetProperty_TableData(GetNameValue(Query->BaseTables, DataField));
+        return Table ? Table->GetFieldByName(GetNameValue(Query->BaseFields, DataField)) : nullptr;
     }
     TTableData* Table = Catalog().GetProperty_TableData(DataSource);
     return Table ? Table->GetFieldByName(DataField) : nullptr;

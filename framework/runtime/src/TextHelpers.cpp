@@ -47,6 +47,19 @@ std::string ReplaceChar(std::string_view S, char FromC, char ToC) {
     return Out;
 }
 
+std::optional<std::string_view> FindNameValue(const std::vector<std::string>& Strings, std::string_view Name) {
+    for (const std::string& S : Strings) {
+        const std::size_t Eq = S.find('=');
+        if (Eq != std::string::npos && StringsEqual(std::string_view(S).substr(0, Eq), Name))
+            return std::string_view(S).substr(Eq + 1);
+    }
+    return std::nullopt;
+}
+
+std::string GetNameValue(const std::vector<std::string>& Strings, std::string_view Name) {
+    return std::string(FindNameValue(Strings, Name).value_or(std::string_view()));
+}
+
 void SetNameValue(std::vector<std::string>& Strings, std::string_view AName, std::string_view AValue) {
     std::string Line = std::string(AName) + "=" + std::string(AValue);
     for (auto& S : Strings) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/IntegerConsts.h>
 #include <ombrel/WebControlsQuote.h>
@@ -193,6 +195,27 @@ TEST(TextHelpers, QuotesAttributesAndLines) {
     SetNameValue(Lines, "b", "3");
     SetNameValue(Lines, "c", "4");
     EXPECT_EQ(Lines, (std::vector<std::string>{"a=1", "b=3", "c=4"}));
+}
+
+TEST(TextHelpers, NameValueLookUp) {
+    const std::vector<std::string> Lines{"noequals", "Name=first", "NAME=second", "Empty=", "a=b=c", "=nameless"};
+    const struct {
+        const char* Name;
+        std::optional<std::string> Value;
+    } Cases[] = {
+        {"name", "first"}, // any case, the first line wins
+        {"Empty", ""},     // present with an empty value
+        {"a", "b=c"},      // split at the first "="
+        {"", "nameless"},  // an empty name
+        {"noequals", {}},  // a line without "=" names nothing
+        {"missing", {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::optional<std::string_view> Found = FindNameValue(Lines, C.Name);
+        EXPECT_EQ(Found ? std::optional<std::string>(*Found) : std::nullopt, C.Value);
+        EXPECT_EQ(GetNameValue(Lines, C.Name), C.Value.value_or(""));
+    }
 }
 
 TEST(TextHelpers, DelimitedText) {

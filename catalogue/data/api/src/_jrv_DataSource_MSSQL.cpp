@@ -1,4 +1,4 @@
-// The SQL Server data source: settings and connections; no set-up or upgrade step.
+// The SQL Server data source: its connector and settings.
 #include <ombrel/_jrv_DataSource_MSSQL.h>
 
 #include <ombrel/IniText.h>
@@ -16,9 +16,7 @@ TOwned<TDatabaseServiceConnector> NewMSSQLConnector() {
 
 } // namespace
 
-TDataSource_MSSQL::TDataSource_MSSQL() : TDataSource_AbstractDB(NewMSSQLConnector()) {}
-
-void TDataSource_MSSQL::ExportToIni(TIniText&, std::string_view) const {}
+TDataSource_MSSQL::TDataSource_MSSQL() : TPlainServerDataSource(NewMSSQLConnector()) {}
 
 void TDataSource_MSSQL::ImportFromIni(const TIniText& Ini, std::string_view Section) {
     ImportServerSettings(Ini, Section);
@@ -28,14 +26,5 @@ bool TDataSource_MSSQL::CheckConnectionParameters() const {
     const TDatabaseServiceConnector& C = Connector();
     return !C.DBLocation.empty() && !C.DBName.empty() && !C.DBUserID.empty() && !C.DBPassword.empty();
 }
-
-std::unique_ptr<TDataConnection_AbstractDB>
-TDataSource_MSSQL::WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const {
-    return std::make_unique<TDataConnection_MSSQL>(std::move(Connection));
-}
-
-void TDataSource_MSSQL::Initialize(JRV_Result& Result) { Result.Clear(); }
-
-void TDataSource_MSSQL::Upgrade(std::string_view, JRV_Result& Result) { Result.Clear(); }
 
 } // namespace ombrel

@@ -32,7 +32,7 @@ public:
 
 } // namespace
 
-TDataSource_MySql::TDataSource_MySql() : TDataSource_AbstractDB(NewMySQLConnector()) {}
+TDataSource_MySql::TDataSource_MySql() : TServerDataSource(NewMySQLConnector()) {}
 
 void TDataSource_MySql::ExportToIni(TIniText& Ini, std::string_view Section) const {
     Ini.WriteString(Section, "DataSourceType", "MySQL");
@@ -49,11 +49,6 @@ void TDataSource_MySql::ImportFromIni(const TIniText& Ini, std::string_view Sect
 bool TDataSource_MySql::CheckConnectionParameters() const {
     const TDatabaseServiceConnector& C = Connector();
     return !C.DBLocation.empty() && !C.DBUserID.empty() && !C.DBPassword.empty() && !C.DBName.empty();
-}
-
-std::unique_ptr<TDataConnection_AbstractDB>
-TDataSource_MySql::WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const {
-    return std::make_unique<TDataConnection_MySql>(std::move(Connection));
 }
 
 void TDataSource_MySql::Initialize(JRV_Result& Result) {

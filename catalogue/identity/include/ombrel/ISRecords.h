@@ -12,6 +12,7 @@
 #include <string>
 
 #include <ombrel/FacadeTypes.h>
+#include <ombrel/ISToolFields.h>
 #include <ombrel/Serializable.h>
 
 namespace ombrel {
@@ -166,21 +167,9 @@ public:
 class TISTools;
 
 // One application entry of a space.
-class TISTool : public TSerializable {
+class TISTool : public TSerializable, public TISToolFields {
     OMBREL_DECLARE_CLASS(TISTool, TSerializable)
 public:
-    std::string ToolID;
-    std::string Name;
-    std::string URL;
-    std::string Category;
-    std::int32_t Order = 0;
-    std::int32_t Visibility = 0;
-    std::string Language;
-    std::string SpaceID;
-    std::uint8_t IsFooterItem = 0;
-    // The tool's parameter text, one text for all parameters.
-    std::string Parameters;
-
     virtual void CopyTo(TISTool& Dest) const;
     // A new instance of ISToolClass (TISTool when unset).
     static TOwned<TISTool> NewTool();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include <ombrel/ISToolFields.h>
 #include <ombrel/Serializable.h>
 #include <ombrel/StringList.h>
 
@@ -65,19 +66,8 @@ public:
     TOwned<_TIDS_ParametersList> Records;
 };
 
-class TIDS_Tool : public TIDS_Object {
+class TIDS_Tool : public TIDS_Object, public TISToolFields {
     OMBREL_DECLARE_CLASS(TIDS_Tool, TIDS_Object)
-public:
-    std::string ToolID;
-    std::string Name;
-    std::string URL;
-    std::string Category;
-    std::int32_t Order = 0;
-    std::int32_t Visibility = 0;
-    std::string Language;
-    std::string SpaceID;
-    std::uint8_t IsFooterItem = 0;
-    std::string Parameters;
 };
 
 class TIDS_Tools : public TIDS_Object {

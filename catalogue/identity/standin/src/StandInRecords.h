@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <ombrel/ISToolFields.h>
+
 namespace ombrel::standin {
 
 // Name and value pairs in their order.
@@ -53,18 +55,7 @@ struct TStandInSpace {
     std::string DefaultLanguage;
 };
 
-struct TStandInTool {
-    std::string ToolID;
-    std::string Name;
-    std::string URL;
-    std::string Category;
-    std::int32_t Order = 0;
-    std::int32_t Visibility = 0;
-    std::string Language;
-    std::string SpaceID;
-    bool IsFooterItem = false;
-    std::string Parameters;
-};
+using TStandInTool = TISToolFields;
 
 struct TStandInData {
     std::vector<TStandInAccount> Accounts;

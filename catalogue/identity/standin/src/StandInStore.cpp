@@ -347,16 +347,7 @@ TOwned<TIDS_Spaces> TIdentityStore::GetUserSpaces(std::string_view SessionId) {
             if (T.SpaceID != S.SpaceID)
                 continue;
             TOwned<TIDS_Tool> Tool = New<TIDS_Tool>();
-            Tool->ToolID = T.ToolID;
-            Tool->Name = T.Name;
-            Tool->URL = T.URL;
-            Tool->Category = T.Category;
-            Tool->Order = T.Order;
-            Tool->Visibility = T.Visibility;
-            Tool->Language = T.Language;
-            Tool->SpaceID = T.SpaceID;
-            Tool->IsFooterItem = T.IsFooterItem;
-            Tool->Parameters = T.Parameters;
+            static_cast<TISToolFields&>(*Tool) = T;
             Space->Tools->Records->Add(Tool.release());
         }
         W->Records->Add(Space.release());

@@ -2,6 +2,8 @@
 // Root of the framework's exception classes: a message and a class name, as every handler
 // that logs or wraps an exception reads them. Conversion and abort errors of the runtime
 // facade derive from it; the framework's coded exceptions build on it too.
+// Threads and ownership: an exception owns its message; it is a value that any thread may throw,
+// copy and read, and one thread at a time may change (SetMessage).
 
 #include <exception>
 #include <string>

@@ -2,6 +2,8 @@
 // Dates and times of the runtime facade. A TDateTime counts days since 30 December 1899. A
 // TimeZoneOffset is in minutes, UTC minus local time (as a browser reports it): formatting
 // subtracts it, parsing adds it. Date texts use the fixed English settings (FormatSettings.h).
+// Threads and ownership: functions over their arguments and the runtime's clock (Clock.h) that
+// keep nothing; any thread may call them, and results are returned by value.
 
 #include <cstdint>
 #include <string>

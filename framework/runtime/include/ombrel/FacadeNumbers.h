@@ -3,6 +3,8 @@
 // "," thousands). Integer texts: leading blanks, an optional sign, then decimal digits or
 // hexadecimal digits after "$" or "0x"; nothing may follow. Float texts: optional blanks
 // around, sign, digits with an optional "." and an optional exponent.
+// Threads and ownership: pure functions over their arguments that keep nothing; any thread may
+// call them, and results are returned by value.
 
 #include <cstdint>
 #include <string>

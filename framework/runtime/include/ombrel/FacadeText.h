@@ -2,6 +2,8 @@
 // Text functions of the runtime facade. 8-bit texts hold UTF-8 bytes; "ASCII case" functions
 // fold only the letters A to Z, the Ansi* ones every letter (Unicode simple case mapping).
 // Bytes that are not valid UTF-8 pass through case mapping unchanged.
+// Threads and ownership: pure functions over their arguments that keep nothing; any thread may
+// call them, and results are returned by value.
 
 #include <cstdint>
 #include <string>

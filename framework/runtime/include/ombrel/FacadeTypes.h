@@ -1,5 +1,6 @@
 #pragma once
 // Value types shared by the runtime facade and its callers.
+// Threads and ownership: plain values, copied and owned by whoever holds them; no shared state.
 
 #include <cstdint>
 

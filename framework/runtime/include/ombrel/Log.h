@@ -2,6 +2,11 @@
 // The process's root logger: log events, appenders that render them through a pattern, the
 // manager that owns the appenders, and the logger that passes each event to every appender
 // whose threshold it reaches.
+// Threads: any thread may log, each event reaching the appenders under the logger's lock (so the
+// lines of two threads never mix), with the appender list under a lock of its own and the level
+// atomic; InitializeLog and FinalizeLog run on the loading thread while no other thread logs.
+// Ownership: the root logger (made once by Logger()) owns its appender manager, which shares each
+// appender with whoever holds it, and lives until FinalizeLog.
 
 #include <atomic>
 #include <cstdint>

@@ -10,6 +10,11 @@
 // values and create owned members in AutoInitialize (or in member initialisers), calling the
 // inherited AutoInitialize first.
 //
+// Threads: an object has no lock and belongs to one thread at a time; its class's field table
+// does not change after start-up, and any thread may read it.
+// Ownership: whoever creates an object (New<T>, a class reference) owns it, through TOwned or
+// Free; an object owns the members it creates in AutoInitialize or its member initialisers.
+//
 // Declaring a class:
 //
 //   class TPart : public TSerializable {

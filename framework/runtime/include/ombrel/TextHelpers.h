@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ std::int32_t GetNextAttrAsInteger(std::string& S);
 // S with the first FromC replaced by ToC.
 std::string ReplaceChar(std::string_view S, char FromC, char ToC);
 
+// The value of the first line whose name (before "=", without regard to the case of A to Z) is
+// Name; nothing when no line has that name. The view points into Strings.
+std::optional<std::string_view> FindNameValue(const std::vector<std::string>& Strings, std::string_view Name);
+// The same, empty when no line has that name.
+std::string GetNameValue(const std::vector<std::string>& Strings, std::string_view Name);
 // Replaces the line whose name (before "=", without regard to case) is AName, or appends one.
 void SetNameValue(std::vector<std::string>& Strings, std::string_view AName, std::string_view AValue);
 // Replaces the list by the items of Value: items separated by Separator, blanks after a

@@ -4,6 +4,7 @@
 // a growable array, checks every indexed access, and writes and reads its items through a
 // TSerializer and as JSON. A list owns its objects only through FreeOnClear (or FreeAll);
 // Delete and Remove never free.
+// Threads: a list has no lock; one thread at a time uses it.
 //
 // Declaring a list takes one line (in a header of its own, named after the list and "Unit"):
 //

@@ -2,6 +2,14 @@
 // folder, base URLs), what it consists of (the records and resources of its resource archive),
 // how it is configured (the global record and the application INI file), its database
 // connectors, and the lookups every handler uses. One instance, reached through Catalog().
+// Threads: Catalog() may be called from any thread; Initialize, its steps, the Add functions and
+// the public settings are written on the loading thread before requests run and only read after,
+// the lookups may run on any thread, the log directory, node identifier, base URLs and
+// navigator images are made once under the catalogue's own lock, and a request's base URL is
+// its thread's own.
+// Ownership: the catalogue owns its records, connectors, themes, languages and hosted
+// applications, and the pointers its lookups return stay valid until FreeCatalog, which only
+// library shut-down and tests call.
 #pragma once
 
 #include <ombrel/CatalogData.h>

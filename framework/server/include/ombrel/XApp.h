@@ -1,6 +1,12 @@
 // The application object: how the application runs (its run mode), where its folders are, the
 // events it fires at start and shut-down, the start-up state the host asks about, and the
 // dispatch of every request. One per process, reached through XApp().
+// Threads: XApp() may be called from any thread; Run, the events, the settings and
+// SetEventHandler belong to the loading thread at start-up, ProcessHttpRequest runs on every
+// request thread at once, and the run mode (decided once), the start-up failure (under its own
+// lock) and the monitor and running flags (atomic) may be read from any thread.
+// Ownership: the process keeps every application object made until FreeXApp; an application
+// object owns the Apache it starts, its desktop interface and its debug-event receiver.
 //
 // A stand-alone application runs in two processes. ombrel-xapp loads the library with
 // OMBREL_SERVER_MODE set to Master, Service or Debug: the run picks the ports, writes the Apache

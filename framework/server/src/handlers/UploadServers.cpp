@@ -8,6 +8,7 @@
 #include <ombrel/MultipartForm.h>
 #include <ombrel/ProxyHttpRequest.h>
 #include <ombrel/SystemExt.h>
+#include <ombrel/TextHelpers.h>
 #include <ombrel/UploadFiles.h>
 #include <ombrel/UploadReply.h>
 #include <ombrel/XApp.h>
@@ -28,16 +29,6 @@ std::unique_ptr<TAnyDBRecordset> NewRecordset(TDatabaseServiceConnection& Connec
     if (!Recordset)
         throw Exception("The connection makes no record sets");
     return Recordset;
-}
-
-// The value of the name=value line Name (without regard to case).
-std::string ValueOf(const std::vector<std::string>& Lines, std::string_view Name) {
-    for (const auto& Line : Lines) {
-        std::size_t Eq = Line.find('=');
-        if (Eq != std::string::npos && StringsEqual(std::string_view(Line).substr(0, Eq), Name))
-            return Line.substr(Eq + 1);
-    }
-    return {};
 }
 
 bool HasCapabilities(TDatabaseServiceConnector* Connector, std::initializer_list<TDatabaseCapability> Needed) {
@@ -128,8 +119,8 @@ void TAbstractUploadServer::UploadFile() {
     std::string TableName = UploadData.GetParam("YRQ$TABLE_NAME");
     std::string FieldName = UploadData.GetParam("YRQ$FIELD_NAME");
     if (auto* Query = Catalog().GetProperty_QueryData(TableName)) {
-        SourceTableName = ValueOf(Query->BaseTables, FieldName);
-        SourceFieldName = ValueOf(Query->BaseFields, FieldName);
+        SourceTableName = GetNameValue(Query->BaseTables, FieldName);
+        SourceFieldName = GetNameValue(Query->BaseFields, FieldName);
     } else {
         SourceTableName = TableName;
         SourceFieldName = FieldName;

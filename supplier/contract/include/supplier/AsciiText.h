@@ -1,5 +1,7 @@
 // Comparisons of names that fold only the ASCII letters A to Z, as the supplier contract compares
 // interface, member and supplier names.
+// Threads and ownership: pure functions over their arguments that keep nothing; any thread may
+// call them.
 #pragma once
 
 #include <cstddef>

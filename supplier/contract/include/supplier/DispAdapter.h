@@ -1,5 +1,8 @@
 // IDispAdapter: answers which interface names an object supports (by name, without regard to
 // ASCII case). Every plug-in object and every adapter of the supplier system implements it.
+// Threads: the contract takes no lock, so a caller asks from the thread that uses the object.
+// Ownership: the name is the caller's, borrowed for the call; the object is held by its
+// reference count.
 #pragma once
 
 #include <cstdint>

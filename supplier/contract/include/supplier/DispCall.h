@@ -2,6 +2,7 @@
 // of the arguments, so a call site reads like a method call. Raises as DispatchCallById does.
 // Calls whose arguments are all plain values or interfaces are packed in place, without the
 // descriptor, and make the same Invoke.
+// Threads and ownership: as DispatchCallById (DispatchFix.h).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Fixed dispatch identifiers of the supplier contract: every plug-in object answers Invoke by
 // these numbers only. Identifiers below PlatformDispIdLimit belong to the platform SDK library.
+// Threads and ownership: constants only; nothing to own or guard.
 #pragma once
 
 #include <ole/hresult.h>

@@ -1,5 +1,8 @@
 // The transport set: carries a set value (up to 256 members, as eight 32-bit words) across a
 // dispatch interface, by the dispatch members "GetData" (1) and "SetData" (2) or its typed face.
+// Threads: a transport set has no lock; one thread at a time uses it.
+// Ownership: reference counted; it owns its storage when made as owner and otherwise borrows the
+// caller's set variable.
 #pragma once
 
 #include <array>

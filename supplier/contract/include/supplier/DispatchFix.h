@@ -1,6 +1,9 @@
 // The one routine through which every late-bound call by a known DISPID goes: it packs the
 // caller's typed arguments into VARIANTs, calls Invoke, raises on failure, writes strings passed
 // by reference back and stores the result in its declared type.
+// Threads: the call runs on the caller's thread and takes no lock; the object called must allow
+// calls from that thread.
+// Ownership: the arguments stay the caller's; a BSTR or interface result belongs to the caller.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,9 @@
 // Reading the arguments of an Invoke call and writing its result, with the value conventions of
 // the supplier contract. Arguments are counted in call order (0 is the first argument); a count
 // or kind that does not fit raises EOleSysError with DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH.
+// Threads: both are used on the thread that runs the Invoke call, for its length.
+// Ownership: TInvokeArgs borrows the caller's arguments, and what it reads out is the reader's
+// own; TInvokeResult writes into the caller's result VARIANT, which the caller then owns.
 #pragma once
 
 #include <cstdint>

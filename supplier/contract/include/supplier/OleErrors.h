@@ -1,5 +1,7 @@
 // Exceptions of a failed dispatch or interface call inside one module; they become HRESULTs at
 // every border and never cross one.
+// Threads and ownership: exceptions are values that own their texts; they are thrown and caught
+// on one thread, within one module.
 #pragma once
 
 #include <stdexcept>

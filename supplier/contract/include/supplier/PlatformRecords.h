@@ -1,4 +1,5 @@
 // Points and rectangles as the platform's interfaces pass them: 32-bit signed coordinates.
+// Threads and ownership: plain values, copied by whoever passes them.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The entry points of the two SDK libraries (the platform library "KVNSDK.so" and the plug-in
 // library "QZWSDK.so") as the loader binds them by name. All answer an HRESULT.
+// Threads: the contract takes no lock; which threads may call each entry point is the SDK
+// library's to say. Ownership: a BSTR or interface an entry point hands out belongs to the caller.
 #pragma once
 
 #include <cstdint>

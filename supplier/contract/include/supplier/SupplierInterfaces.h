@@ -2,6 +2,9 @@
 // SDK library makes them over the plug-in's dispatch objects; each method reaches the dispatch
 // member of the same name by its fixed DISPID. Every method answers an HRESULT; texts come back
 // as BSTRs the caller owns, objects with a reference the caller owns.
+// Threads: the interfaces take no lock; a caller uses an object from one thread at a time unless
+// the object's implementation says more, and only the reference counts may be changed from any
+// thread.
 #pragma once
 
 #include <cstdint>

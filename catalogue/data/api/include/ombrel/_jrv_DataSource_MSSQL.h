@@ -2,14 +2,13 @@
 // The SQL Server data source and its data connection. Threads and ownership as for every data
 // source (_jrv_DataSource_Abstract.h). It has no set-up or upgrade step.
 
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/_jrv_DataSource_Server.h>
 
 namespace ombrel {
 
-class TDataConnection_MSSQL : public TDataConnection_AbstractDB {
+class TDataConnection_MSSQL : public TServerDataConnection<TDatabaseKind::dkMSSQL> {
 public:
-    using TDataConnection_AbstractDB::TDataConnection_AbstractDB;
-    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMSSQL; }
+    using TServerDataConnection::TServerDataConnection;
 
     // Row-number form with an outer alias; a filter's ORDER BY orders the numbering.
     std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition, std::int32_t Limit,
@@ -23,24 +22,16 @@ protected:
 };
 
 // Settings: "DBLocation", "User", "Password", "DatabaseName".
-class TDataSource_MSSQL : public TDataSource_AbstractDB {
+class TDataSource_MSSQL : public TPlainServerDataSource<TDatabaseKind::dkMSSQL, TDataConnection_MSSQL> {
 public:
     TDataSource_MSSQL();
 
-    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMSSQL; }
-    void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    // Nothing to do: Result stays failed with no message.
-    void Initialize(JRV_Result& Result) override;
-    void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
-
     bool CheckConnectionParameters() const override;
 
 protected:
     std::string_view ClassName() const override { return "TDataSource_MSSQL"; }
     std::string_view ServerName() const override { return "MSSQL"; }
-    std::unique_ptr<TDataConnection_AbstractDB>
-    WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const override;
 };
 
 } // namespace ombrel

@@ -2,14 +2,13 @@
 // The MySQL (MariaDB) data source and its data connection. Threads and ownership as for
 // every data source (_jrv_DataSource_Abstract.h).
 
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/_jrv_DataSource_Server.h>
 
 namespace ombrel {
 
-class TDataConnection_MySql : public TDataConnection_AbstractDB {
+class TDataConnection_MySql : public TServerDataConnection<TDatabaseKind::dkMySQL> {
 public:
-    using TDataConnection_AbstractDB::TDataConnection_AbstractDB;
-    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMySQL; }
+    using TServerDataConnection::TServerDataConnection;
 
 protected:
     std::span<const std::string_view> DeadlockMarkers() const override {
@@ -22,11 +21,10 @@ protected:
 
 // Settings: server (DBLocation), user, password and database name, in section keys
 // "DBLocation", "User", "Password", "DatabaseName".
-class TDataSource_MySql : public TDataSource_AbstractDB {
+class TDataSource_MySql : public TServerDataSource<TDatabaseKind::dkMySQL, TDataConnection_MySql> {
 public:
     TDataSource_MySql();
 
-    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkMySQL; }
     void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
     // Creates the database when missing, then runs "MySQL_CreateTables.sql" in one transaction.
@@ -40,8 +38,6 @@ public:
 protected:
     std::string_view ClassName() const override { return "TDataSource_MySql"; }
     std::string_view ServerName() const override { return "MySQL"; }
-    std::unique_ptr<TDataConnection_AbstractDB>
-    WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const override;
 };
 
 } // namespace ombrel

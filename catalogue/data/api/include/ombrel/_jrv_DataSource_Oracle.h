@@ -2,14 +2,13 @@
 // The Oracle data source and its data connection. Threads and ownership as for every data
 // source (_jrv_DataSource_Abstract.h). It has no set-up or upgrade step.
 
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/_jrv_DataSource_Server.h>
 
 namespace ombrel {
 
-class TDataConnection_Oracle : public TDataConnection_AbstractDB {
+class TDataConnection_Oracle : public TServerDataConnection<TDatabaseKind::dkOracle> {
 public:
-    using TDataConnection_AbstractDB::TDataConnection_AbstractDB;
-    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkOracle; }
+    using TServerDataConnection::TServerDataConnection;
 
     // Row-number form; a filter's ORDER BY orders the numbering.
     std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition, std::int32_t Limit,
@@ -23,24 +22,16 @@ protected:
 };
 
 // Settings: "DatabaseName", "User", "Password".
-class TDataSource_Oracle : public TDataSource_AbstractDB {
+class TDataSource_Oracle : public TPlainServerDataSource<TDatabaseKind::dkOracle, TDataConnection_Oracle> {
 public:
     TDataSource_Oracle();
 
-    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkOracle; }
-    void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    // Nothing to do: Result stays failed with no message.
-    void Initialize(JRV_Result& Result) override;
-    void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
-
     bool CheckConnectionParameters() const override;
 
 protected:
     std::string_view ClassName() const override { return "TDataSource_Oracle"; }
     std::string_view ServerName() const override { return "Oracle"; }
-    std::unique_ptr<TDataConnection_AbstractDB>
-    WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const override;
 };
 
 } // namespace ombrel

@@ -1,5 +1,6 @@
 #include <ombrel/DataLayer.h>
 
+#include <ombrel/CatalogConnectors.h>
 #include <ombrel/MSSQLDriver.h>
 #include <ombrel/MySQLDriver.h>
 #include <ombrel/OracleDriver.h>
