@@ -266,6 +266,15 @@ struct BoundControls : DataHandlers {
         return C;
     }
     TDBFieldInfo& Info(const char* Field) { return *Catalog().GetProperty_TableData("Parts")->GetFieldByName(Field); }
+    // A template document over "Parts", whose NOTES has the format "@" and PHOTO "#0".
+    TOwned<TWebDocument> FormattedTemplate() {
+        Info("NOTES").Format = "@";
+        Info("PHOTO").Format = "#0";
+        TOwned<TWebDocument> Template = New<TWebDocument>();
+        Template->Name = "Doc";
+        Template->fDataSource = "Parts";
+        return Template;
+    }
 };
 
 TEST_F(BoundControls, ValuesEscapedOnceInHtmlAndPlainInPdf) {
@@ -306,11 +315,7 @@ TEST_F(BoundControls, DescriptionsGiveDisplayValuesSysNamesFormatsAndTimeZones) 
 // A clone takes each bound control's format from its own document's data source: a table, a
 // query through its base tables, or none; sources alternate along the tree.
 TEST_F(BoundControls, ClonesTakeFormatsFromEachControlsDataSource) {
-    Info("NOTES").Format = "@";
-    Info("PHOTO").Format = "#0";
-    TOwned<TWebDocument> Template = New<TWebDocument>();
-    Template->Name = "Doc";
-    Template->fDataSource = "Parts";
+    TOwned<TWebDocument> Template = FormattedTemplate();
     const struct {
         const char* Source; // the sub-document's data source; null: the top document's
         const char* Field;
@@ -347,11 +352,7 @@ TEST_F(BoundControls, ClonesTakeFormatsFromEachControlsDataSource) {
 // also one inside a container, takes its format from the repeater's data source, as the form
 // that draws the rows will, not from the document's.
 TEST_F(BoundControls, ControlsInARepeaterTakeFormatsFromTheRepeatersDataSource) {
-    Info("NOTES").Format = "@";
-    Info("PHOTO").Format = "#0";
-    TOwned<TWebDocument> Template = New<TWebDocument>();
-    Template->Name = "Doc";
-    Template->fDataSource = "Parts";
+    TOwned<TWebDocument> Template = FormattedTemplate();
     auto* R = New<Repeater>().release();
     R->CreateAsChild(Template.get(), "R1");
     R->DataSource = "PartsView";
