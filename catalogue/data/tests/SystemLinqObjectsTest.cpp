@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ombrel/FacadeDates.h>
+#include <ombrel/JSONWriter.h>
 #include <ombrel/SerializableRegistry.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/XMLDocument.h>
@@ -203,40 +204,40 @@ TEST_F(SystemLinqObjectsTest, XmlRoundTripKeepsClassesAndStructure) {
     EXPECT_EQ(Again.Value(), Text);
 }
 
-// JSON carries no class names: items of the lists of any class (terms, tables, parameters)
-// come back as their list's base class. Everything else survives, enumerations as ordinals.
-TEST_F(SystemLinqObjectsTest, JsonRoundTripKeepsTheTypedParts) {
+// JSON carries the classes of the items of lists of any class (terms, tables, parameters) by
+// their registered names, as XML does: the whole select comes back. Enumerations travel as
+// ordinals. The value tree and the text the writer gives are the same.
+TEST_F(SystemLinqObjectsTest, JsonRoundTripKeepsEveryPart) {
     TOwned<TQuerySelect> S = FullSelect();
     TJSONObject Out;
     S->SerializeJSON(Out);
     std::string Text = boost::json::serialize(Out);
     EXPECT_NE(Text.find("\"UnionKind\":1"), std::string::npos) << Text;
     EXPECT_NE(Text.find("\"OrderType\":1"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("{\"xsi:type\":\"TQueryJoin\",\"TableName\":\"Makers\""), std::string::npos) << Text;
+    std::string Written;
+    TJSONWriter(Written).Object(S.get());
+    EXPECT_EQ(Written, Text);
 
     TOwned<TQuerySelect> Back = New<TQuerySelect>();
     Back->DeSerializeJSON(boost::json::parse(Text).as_object());
+    EXPECT_EQ(Back->ToSQL(), cFullSQL);
     EXPECT_EQ(Back->RangeStart, 20);
-    EXPECT_EQ(Back->RangeHowMany, 10);
-    ASSERT_EQ(Back->UnionList->Count(), 2);
-    EXPECT_EQ(Back->UnionList->GetItems(0)->UnionKind, ukUnionAll);
-    ASSERT_EQ(Back->SubSelects->Count(), 1);
-    EXPECT_EQ(Back->SubSelects->GetItems(0)->SubselectAlias, "S");
-    EXPECT_EQ(Back->OrderByList->GetItems(0)->OrderType, osDescending);
-    EXPECT_EQ(Back->GroupByList->GetItems(0)->FieldName, "Name");
-    EXPECT_EQ(Back->SelectExpressions->GetItems(0)->Alias, "N");
-    EXPECT_EQ(Back->WhereExpression->Operators->GetItems(1)->Symbol, okOR);
     ASSERT_EQ(Back->Tables->Count(), 3);
-    EXPECT_EQ(Back->Tables->GetItems(1)->ClassType(), TQueryTable::StaticClass());
-    EXPECT_EQ(Back->Tables->GetItems(1)->TableName, "Makers");
-
-    EXPECT_EQ(Back->WhereExpression->Terms->GetItems(0)->ClassType(), TSQLObject::StaticClass());
-    EXPECT_THROW(Back->ToSQL(), EAbstractError);
-    // What the typed parts hold is written again unchanged.
+    EXPECT_EQ(Back->Tables->GetItems(1)->ClassType(), TQueryJoin::StaticClass());
     TJSONObject Again;
-    Back->UnionList->GetItems(1)->SerializeJSON(Again);
-    TJSONObject Original;
-    S->UnionList->GetItems(1)->SerializeJSON(Original);
-    EXPECT_EQ(boost::json::serialize(Again["UnionKind"]), boost::json::serialize(Original["UnionKind"]));
+    Back->SerializeJSON(Again);
+    EXPECT_EQ(boost::json::serialize(Again), Text);
+    // Written without class names (as before they were carried), items read as their list's
+    // base class; a name of a class outside the list's hierarchy, or of none, reads so too.
+    for (const char* Type : {"", "\"xsi:type\":\"TQueryField\",", "\"xsi:type\":\"Nothing\",", "\"xsi:type\":7,"}) {
+        TOwned<TQuerySelect> Plain = New<TQuerySelect>();
+        Plain->DeSerializeJSON(
+            boost::json::parse(std::string("{\"Tables\":[{") + Type + "\"TableName\":\"T\"}]}").as_object());
+        ASSERT_EQ(Plain->Tables->Count(), 1) << Type;
+        EXPECT_EQ(Plain->Tables->GetItems(0)->ClassType(), TQueryTable::StaticClass()) << Type;
+        EXPECT_EQ(Plain->Tables->GetItems(0)->TableName, "T") << Type;
+    }
 }
 
 // A reference's value travels in both forms, read back as its kind says.
