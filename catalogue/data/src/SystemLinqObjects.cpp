@@ -1,7 +1,11 @@
 #include <ombrel/_SystemLinqObjects.h>
 
+#include <ombrel/Exception.h>
 #include <ombrel/FacadeDates.h>
+#include <ombrel/FacadeNumbers.h>
 #include <ombrel/Format.h>
+#include <ombrel/FrameworkUtils.h>
+#include <ombrel/NilValues.h>
 #include <ombrel/SerializableRegistry.h>
 #include <ombrel/SoapServer.h>
 
@@ -36,6 +40,7 @@ OMBREL_DEFINE_CLASS(TQueryOperator, EnumField<&TQueryOperator::Symbol>("Symbol",
 OMBREL_DEFINE_CLASS(TQueryReference, Field<&TQueryReference::Qualifier>("Qualifier"),
                     EnumField<&TQueryReference::Kind>("Kind",
                                                       "rkStringLiteral|rkInteger|rkDouble|rkDateTime|rkIdentifier"),
+                    PropertyField<&TQueryReference::GetValueText, &TQueryReference::SetValueText>("Value"),
                     ListField<&TQueryReference::Parameters>("Parameters", TListForm::lfPoly))
 OMBREL_DEFINE_CLASS(TQueryExpression, ListField<&TQueryExpression::Terms>("Terms", TListForm::lfPoly),
                     ListField<&TQueryExpression::Operators>("Operators", TListForm::lfEncoded),
@@ -94,6 +99,45 @@ std::string TQueryReference::ToSQL() {
     }
     }
     throw Exception(Format("Unknown reference kind: %d", {static_cast<std::int32_t>(Kind)}));
+}
+
+std::string TQueryReference::GetValueText() const {
+    if (Value.IsEmpty() || Value.IsNull())
+        return std::string(NilString);
+    switch (Kind) {
+    case rkDouble:
+        return FloatToStr(Value.AsDouble());
+    case rkDateTime:
+        return DateTimeToXML(Value.AsDateTime());
+    default:
+        return Value.AsString();
+    }
+}
+
+void TQueryReference::SetValueText(std::string_view Text) {
+    // Absent (as from a writer that leaves the value out) or nil: no value.
+    if (Text.empty() || Text == NilString) {
+        Value = Variant();
+        return;
+    }
+    switch (Kind) {
+    case rkInteger:
+        Value = Variant(StrToInt64(Text));
+        break;
+    case rkDouble: {
+        double Number;
+        if (!TryStrToFloat(Text, Number))
+            throw EConvertError("'" + std::string(Text) + "' is not a valid floating point value");
+        Value = Variant(Number);
+        break;
+    }
+    case rkDateTime:
+        Value = Variant::FromDate(XMLToDateTime(Text));
+        break;
+    default:
+        Value = Variant(std::string(Text));
+        break;
+    }
 }
 
 void TQueryExpression::AutoInitialize() {

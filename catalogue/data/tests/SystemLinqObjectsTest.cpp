@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ombrel/FacadeDates.h>
+#include <ombrel/JSONWriter.h>
 #include <ombrel/SerializableRegistry.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/XMLDocument.h>
@@ -197,48 +198,85 @@ TEST_F(SystemLinqObjectsTest, XmlRoundTripKeepsClassesAndStructure) {
     In.SetValue(Text);
     TOwned<TQuerySelect> Back = New<TQuerySelect>();
     Back->DeSerialize(In);
-    // The values of references do not travel; everything else does.
-    EXPECT_EQ(Back->ToSQL(), "SELECT  AS N, ( , ) FROM Parts AS P, (SELECT  FROM Stock) S INNER JOIN Makers AS M ON  "
-                             "=  LEFT JOIN Notes ON  =  WHERE ( > ) and '' Or NOT  GROUP BY Name ORDER BY P.Name "
-                             "DESC LIMIT 10 OFFSET 20 UNION ALL SELECT  FROM OldParts UNION SELECT  FROM OtherParts");
+    EXPECT_EQ(Back->ToSQL(), cFullSQL);
     TXMLElement Again("Select");
     Back->Serialize(Again);
     EXPECT_EQ(Again.Value(), Text);
 }
 
-// JSON carries no class names: items of the lists of any class (terms, tables, parameters)
-// come back as their list's base class. Everything else survives, enumerations as ordinals.
-TEST_F(SystemLinqObjectsTest, JsonRoundTripKeepsTheTypedParts) {
+// JSON carries the classes of the items of lists of any class (terms, tables, parameters) by
+// their registered names, as XML does: the whole select comes back. Enumerations travel as
+// ordinals. The value tree and the text the writer gives are the same.
+TEST_F(SystemLinqObjectsTest, JsonRoundTripKeepsEveryPart) {
     TOwned<TQuerySelect> S = FullSelect();
     TJSONObject Out;
     S->SerializeJSON(Out);
     std::string Text = boost::json::serialize(Out);
     EXPECT_NE(Text.find("\"UnionKind\":1"), std::string::npos) << Text;
     EXPECT_NE(Text.find("\"OrderType\":1"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("{\"xsi:type\":\"TQueryJoin\",\"TableName\":\"Makers\""), std::string::npos) << Text;
+    std::string Written;
+    TJSONWriter(Written).Object(S.get());
+    EXPECT_EQ(Written, Text);
 
     TOwned<TQuerySelect> Back = New<TQuerySelect>();
     Back->DeSerializeJSON(boost::json::parse(Text).as_object());
+    EXPECT_EQ(Back->ToSQL(), cFullSQL);
     EXPECT_EQ(Back->RangeStart, 20);
-    EXPECT_EQ(Back->RangeHowMany, 10);
-    ASSERT_EQ(Back->UnionList->Count(), 2);
-    EXPECT_EQ(Back->UnionList->GetItems(0)->UnionKind, ukUnionAll);
-    ASSERT_EQ(Back->SubSelects->Count(), 1);
-    EXPECT_EQ(Back->SubSelects->GetItems(0)->SubselectAlias, "S");
-    EXPECT_EQ(Back->OrderByList->GetItems(0)->OrderType, osDescending);
-    EXPECT_EQ(Back->GroupByList->GetItems(0)->FieldName, "Name");
-    EXPECT_EQ(Back->SelectExpressions->GetItems(0)->Alias, "N");
-    EXPECT_EQ(Back->WhereExpression->Operators->GetItems(1)->Symbol, okOR);
     ASSERT_EQ(Back->Tables->Count(), 3);
-    EXPECT_EQ(Back->Tables->GetItems(1)->ClassType(), TQueryTable::StaticClass());
-    EXPECT_EQ(Back->Tables->GetItems(1)->TableName, "Makers");
-    EXPECT_EQ(Back->WhereExpression->Terms->GetItems(0)->ClassType(), TSQLObject::StaticClass());
-    EXPECT_THROW(Back->ToSQL(), EAbstractError);
-    // What the typed parts hold is written again unchanged.
+    EXPECT_EQ(Back->Tables->GetItems(1)->ClassType(), TQueryJoin::StaticClass());
     TJSONObject Again;
-    Back->UnionList->GetItems(1)->SerializeJSON(Again);
-    TJSONObject Original;
-    S->UnionList->GetItems(1)->SerializeJSON(Original);
-    EXPECT_EQ(boost::json::serialize(Again["UnionKind"]), boost::json::serialize(Original["UnionKind"]));
+    Back->SerializeJSON(Again);
+    EXPECT_EQ(boost::json::serialize(Again), Text);
+    // Written without class names (as before they were carried), items read as their list's
+    // base class; a name of a class outside the list's hierarchy, or of none, reads so too.
+    for (const char* Type : {"", "\"xsi:type\":\"TQueryField\",", "\"xsi:type\":\"Nothing\",", "\"xsi:type\":7,"}) {
+        TOwned<TQuerySelect> Plain = New<TQuerySelect>();
+        Plain->DeSerializeJSON(
+            boost::json::parse(std::string("{\"Tables\":[{") + Type + "\"TableName\":\"T\"}]}").as_object());
+        ASSERT_EQ(Plain->Tables->Count(), 1) << Type;
+        EXPECT_EQ(Plain->Tables->GetItems(0)->ClassType(), TQueryTable::StaticClass()) << Type;
+        EXPECT_EQ(Plain->Tables->GetItems(0)->TableName, "T") << Type;
+    }
+}
+
+// A reference's value travels in both forms, read back as its kind says.
+TEST_F(SystemLinqObjectsTest, ReferenceValuesRoundTripInBothForms) {
+    TOwned<TQueryReference> Call = Ident("Coalesce");
+    Call->Parameters->Add(Ident("P.Name").release());
+    const TDateTime When = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0);
+    TOwned<TQueryReference> Cases[] = {Ref(rkStringLiteral, Variant("O'Brien <&>")),
+                                       Ref(rkInteger, Variant(int32_t{-42})),
+                                       Ref(rkInteger, Variant(int64_t{9007199254740993})),
+                                       Ref(rkDouble, Variant(2.5)),
+                                       Ref(rkDateTime, Variant::FromDate(When)),
+                                       std::move(Call),
+                                       Ref(rkStringLiteral, Variant(""))};
+    for (const TOwned<TQueryReference>& R : Cases) {
+        const std::string SQL = R->ToSQL();
+        TXMLElement Out("Reference");
+        R->Serialize(Out);
+        TXMLElement In;
+        In.SetValue(Out.Value());
+        TOwned<TQueryReference> FromXML = New<TQueryReference>();
+        FromXML->DeSerialize(In);
+        EXPECT_EQ(FromXML->ToSQL(), SQL) << Out.Value();
+
+        TJSONObject Json;
+        R->SerializeJSON(Json);
+        TOwned<TQueryReference> FromJSON = New<TQueryReference>();
+        FromJSON->DeSerializeJSON(boost::json::parse(boost::json::serialize(Json)).as_object());
+        EXPECT_EQ(FromJSON->Kind, R->Kind);
+        EXPECT_EQ(FromJSON->Value.AsString(), R->Value.AsString()) << boost::json::serialize(Json);
+    }
+    // No value: none written, none read.
+    TOwned<TQueryReference> Empty = New<TQueryReference>();
+    TXMLElement Out("Reference");
+    Empty->Serialize(Out);
+    EXPECT_EQ(Out.Value().find("<Value"), std::string::npos) << Out.Value();
+    TOwned<TQueryReference> Back = New<TQueryReference>();
+    Back->DeSerialize(Out);
+    EXPECT_TRUE(Back->Value.IsEmpty());
 }
 
 TEST_F(SystemLinqObjectsTest, HostileJsonGivesDefaultsOrAClearError) {
@@ -259,6 +297,10 @@ TEST_F(SystemLinqObjectsTest, HostileJsonGivesDefaultsOrAClearError) {
     EXPECT_EQ(Empty->Tables->Count(), 0);
     EXPECT_NE(Empty->WhereExpression, nullptr);
     // Wrong types raise a conversion error and nothing crashes.
+    for (const char* Bad : {R"({"Kind":1,"Value":"1; DROP TABLE T"})", R"({"Kind":2,"Value":"many"})"}) {
+        TOwned<TQueryReference> B = New<TQueryReference>();
+        EXPECT_THROW(B->DeSerializeJSON(boost::json::parse(Bad).as_object()), std::exception) << Bad;
+    }
     for (const char* Bad : {R"({"Tables":"x"})", R"({"Tables":[1,2]})", R"({"WhereExpression":[]})",
                             R"({"RangeStart":"abc"})", R"({"UnionList":{"a":1}})", R"({"SubSelects":[null]})"}) {
         TOwned<TQuerySelect> B = New<TQuerySelect>();
@@ -289,6 +331,10 @@ TEST_F(SystemLinqObjectsTest, HostileXmlGivesDefaultsOrAClearError) {
     ASSERT_EQ(E->Terms->Count(), 2);
     EXPECT_EQ(E->Terms->GetItems(1)->ClassType(), TQuerySelect::StaticClass());
     EXPECT_THROW(E->ToSQL(), EAbstractError);
+    // A number reference whose value is no number is refused.
+    TXMLElement NotANumber;
+    NotANumber.SetValue("<R><Kind>rkInteger</Kind><Value>1 OR 1=1</Value></R>");
+    EXPECT_THROW(New<TQueryReference>()->DeSerialize(NotANumber), EConvertError);
     // Unclosed and over-deep documents are refused by the reader.
     TXMLElement Broken;
     EXPECT_THROW(Broken.SetValue("<Select><Tables xsi:type=\"TQueryTable\">"), Exception);

@@ -195,7 +195,8 @@ TOwned<TISUserAccounts> TISUserAccountsClient::QueryUsers(const TStringList& Gui
     return Result;
 }
 
-TOwned<TISUserAccounts> TISUserAccountsClient::QueryUsers(std::string_view, std::string_view, std::int32_t, bool) {
+TOwned<TISUserAccounts> TISUserAccountsClient::QueryUsers(std::string_view, std::string_view, std::int32_t,
+                                                          std::uint8_t) {
     return nullptr;
 }
 

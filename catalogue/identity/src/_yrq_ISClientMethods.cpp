@@ -180,7 +180,7 @@ void ISUpdateUserAccount::Execute() {
 void ISQueryUserAccount::Execute() {
     ContextScope Scope("ISQueryUserAccount.Execute()");
     GuardResult(*QueryResult, [&] {
-        QueryResult->UserAccounts = Client().UserAccounts().QueryUsers(Query, AccountId, 0, Exact != 0);
+        QueryResult->UserAccounts = Client().UserAccounts().QueryUsers(Query, AccountId, 0, Exact);
         return true;
     });
 }

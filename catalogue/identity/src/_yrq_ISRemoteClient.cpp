@@ -443,7 +443,17 @@ std::string TISRemoteUserAccountsClient::CreateUserAccount(TISUserAccount& UserA
 bool TISRemoteUserAccountsClient::AddUserAccount(TISUserAccount& UserAccount, std::string& aUserId) {
     aUserId.clear();
     return RemoteCall(Remote(), "TISRemoteUserAccountsClient.AddUserAccount", true, [&](TProxy& Proxy) {
-        TOwned<TIDS_User> User = New<TIDS_User>();
+        // An account given a password goes as an IDS_CreateUser, which carries it; one without
+        // goes as a plain IDS_User, and the service decides whether it may.
+        const bool HasPassword = !UserAccount.Password.empty() && UserAccount.Password != NilString;
+        TOwned<TIDS_User> User;
+        if (HasPassword) {
+            TOwned<TIDS_CreateUser> WithPassword = New<TIDS_CreateUser>();
+            WithPassword->Password = UserAccount.Password;
+            User = std::move(WithPassword);
+        } else {
+            User = New<TIDS_User>();
+        }
         FillWireUser(UserAccount, *User);
         std::string NewId = Proxy.AddUser(User.get());
         RaiseOnFault(Proxy, "Failed to create user account: ");
@@ -716,7 +726,7 @@ TOwned<TISOrgAccounts> TISRemoteUserAccountsClient::DoQueryOrganisations(const T
 }
 
 TOwned<TISUserAccounts> TISRemoteUserAccountsClient::QueryUsers(std::string_view Query, std::string_view AccountID,
-                                                                std::int32_t MaxCount, bool Exact) {
+                                                                std::int32_t MaxCount, std::uint8_t Exact) {
     TOwned<TISUserAccounts> Result = New<TISUserAccounts>();
     if (Query.empty())
         return Result;
@@ -729,7 +739,8 @@ TOwned<TISUserAccounts> TISRemoteUserAccountsClient::QueryUsers(std::string_view
     Filter->FullName = Parsed.FullName;
     Filter->EMail = Parsed.EMail;
     Filter->Organisation = Parsed.Organisation;
-    Filter->Exact = Exact ? 1 : 0;
+    // As the caller gave it: a nil Boolean is not written, so the service's default applies.
+    Filter->Exact = Exact;
     for (const std::string& Id : Parsed.UserIds)
         Filter->UserIds.Add(Id);
     DoQueryUsers(*Result, *Filter, MaxCount);

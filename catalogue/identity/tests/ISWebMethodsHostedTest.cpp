@@ -341,7 +341,8 @@ TEST_P(ISWebMethodsHosted, AccountsAndGroupsRoundTrip) {
     const std::string Id = Added.Get("AddResult/Id");
     EXPECT_FALSE(Id.empty());
 
-    // The added user has no password yet; it is found by its name.
+    // The added user signs in with the password it was given, and is found by its name.
+    EXPECT_FALSE(SignIn(Name, "pw1").empty());
     TAnswer Found = Call("ISQueryUserAccount", {Admin, {{"Query", "UserName=" + Name}, {"AccountId", ""}}});
     EXPECT_NE(Found.Body.find(Id), std::string::npos) << Found.Body;
 
@@ -372,6 +373,11 @@ TEST_P(ISWebMethodsHosted, AccountsAndGroupsRoundTrip) {
     TAnswer NoMore = Call("ISQueryUserAccount", {Admin, {{"Query", "UserName=" + Name}, {"AccountId", ""}}});
     EXPECT_EQ(NoMore.Get("QueryResult/Success"), "1") << NoMore.Body;
     EXPECT_EQ(NoMore.Body.find(Id), std::string::npos) << NoMore.Body;
+
+    // Without a password the account could never sign in: the service refuses it.
+    TAnswer NoPassword = Call("ISAddUserAccount", {Admin, {}, {}, {{"UserAccount", {{"Username", Name + "-nopw"}}}}});
+    EXPECT_EQ(NoPassword.Get("AddResult/Success"), "0") << NoPassword.Body;
+    EXPECT_EQ(NoPassword.Get("AddResult/Message"), "Failed to create user account: A password is required.");
 }
 
 TEST_P(ISWebMethodsHosted, ABlankSessionIsAFaultBeforeAnyResult) {
@@ -442,6 +448,22 @@ TEST_P(ISWebMethodsHosted, QueryTextReachesTheServiceFilter) {
         ASSERT_FALSE(A.Failed) << Case.Query.substr(0, 40) << " " << A.Body.substr(0, 400);
         EXPECT_EQ(A.Get("QueryResult/Success"), "1") << Case.Query.substr(0, 40) << A.Body.substr(0, 400);
         EXPECT_EQ(A.Body.find("B0B") != std::string::npos, Case.FindsBob) << Case.Query.substr(0, 40) << A.Body;
+    }
+}
+
+TEST_P(ISWebMethodsHosted, ExactReachesTheServiceAsGiven) {
+    const std::string Admin = SignIn();
+    // "Bo" is a part of bob's full name only. Without "Exact" (JSON: the nil Boolean, SOAP:
+    // false) the service's default, a search for a part, applies.
+    struct TCase {
+        std::vector<std::pair<std::string, std::string>> Booleans;
+        bool FindsBob;
+    };
+    const TCase Cases[] = {{{{"Exact", "true"}}, false}, {{{"Exact", "false"}}, true}, {{}, true}};
+    for (const TCase& Case : Cases) {
+        TAnswer A = Call("ISQueryUserAccount", {Admin, {{"Query", "FullName=Bo"}, {"AccountId", ""}}, Case.Booleans});
+        ASSERT_EQ(A.Get("QueryResult/Success"), "1") << A.Body;
+        EXPECT_EQ(A.Body.find("B0B") != std::string::npos, Case.FindsBob) << Case.Booleans.size() << A.Body;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <ombrel/IdentityManagerServiceSoapIntf.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/Log.h>
+#include <ombrel/NilValues.h>
 #include <ombrel/StringList.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/_yrq_ISCache.h>
@@ -269,7 +270,7 @@ TEST_F(ISRemoteClientTest, EveryOperationSendsItsCallAndRaisesItsFaultText) {
         {"CreateNewUser", "UserId", ""},
         {"CreateNewUser", "AccountId", "A-7"},
         {"AddUser", "UserName", "ann"},
-        {"AddUser", "Password", "<absent>"},
+        {"AddUser", "Password", "plain pw"},
         {"UpdateUser", "UserId", "U-7"},
         {"UpdateUser", "Password", "<absent>"},
         {"ActivateUser", "NewPassword", "pw"},
@@ -291,6 +292,7 @@ TEST_F(ISRemoteClientTest, EveryOperationSendsItsCallAndRaisesItsFaultText) {
     };
     for (const TArgument& A : Arguments)
         EXPECT_EQ(ElementText(Requests[A.Action], A.Element), A.Text) << A.Action << " " << A.Element;
+    EXPECT_NE(Requests["AddUser"].find("<User xsi:type=\"IDS_CreateUser\""), std::string::npos) << "with its password";
     EXPECT_EQ(Requests["ActivateUser"].find("msg"), std::string::npos) << "the custom message is not sent";
     EXPECT_EQ(Requests["UpdateAccount"].find("<item>"), std::string::npos) << "no groups, no users";
 }
@@ -514,6 +516,31 @@ TEST_F(ISRemoteClientTest, QueryTextsBuildTheFilterOrMakeNoCall) {
     EXPECT_EQ(ElementText(Request, "Exact"), "true");
     EXPECT_NE(Request.find("<item>U-1</item>"), std::string::npos);
     EXPECT_NE(Request.find("<item>U-2</item>"), std::string::npos);
+
+    // Exact as the caller gave it; a nil Boolean is left out, for the service's default.
+    const std::pair<std::uint8_t, const char*> Exacts[] = {{0, "false"}, {1, "true"}, {NilBoolean, "<absent>"}};
+    for (const auto& [Exact, Text] : Exacts) {
+        Sent.clear();
+        Client.UserAccounts().QueryUsers("UserName=ann", "", 5, Exact);
+        ASSERT_EQ(Sent.size(), 1u);
+        EXPECT_EQ(ElementText(Sent[0].Request, "Exact"), Text) << int(Exact);
+    }
+}
+
+TEST_F(ISRemoteClientTest, AnAccountWithoutAPasswordIsAddedAsAPlainUser) {
+    for (const std::string_view Password : {std::string_view(), NilString}) {
+        TOwned<TISUserAccount> Account = New<TISUserAccount>();
+        Account->Username = "ann";
+        Account->Password = Password;
+        Sent.clear();
+        Replies = {Response("AddUser", "<AddUserGUID>U-9</AddUserGUID>")};
+        std::string Id;
+        EXPECT_TRUE(Client.UserAccounts().AddUserAccount(*Account, Id));
+        EXPECT_EQ(Id, "U-9");
+        ASSERT_EQ(Sent.size(), 1u);
+        EXPECT_NE(Sent[0].Request.find("<User xsi:type=\"IDS_User\""), std::string::npos) << Sent[0].Request;
+        EXPECT_EQ(ElementText(Sent[0].Request, "Password"), "<absent>");
+    }
 }
 
 TEST_F(ISRemoteClientTest, CachesChangeOnlyAfterTheServiceAcceptedAnUpdate) {

@@ -19,6 +19,7 @@
 #include <ombrel/WebCanvas.h>
 #include <ombrel/WebControlsQuote.h>
 #include <ombrel/WebDocument.h>
+#include <ombrel/WebSubDocuments.h>
 #include <ombrel/XApp.h>
 #include <ombrel/_SystemDatabase.h>
 
@@ -591,12 +592,17 @@ std::int32_t TWebControl::GetRepeaterIndex() const {
 // --- binding --------------------------------------------------------------------------------
 
 namespace {
-// The data source of the nearest document at or above Control, empty without one.
+// The data source of the nearest document or repeater at or above Control, empty without one.
+// A repeater's content is drawn by a form over the repeater's data source; until the repeater
+// moves it there (templates are prepared before), the repeater stands for that form.
 const std::string& DataSourceOf(const TWebControl& Control) {
     static const std::string None;
-    for (const TWebControl* C = &Control; C; C = C->Parent)
+    for (const TWebControl* C = &Control; C; C = C->Parent) {
         if (C->IsDocument())
             return static_cast<const TControlDocument*>(C)->fDataSource;
+        if (const auto* R = dynamic_cast<const Repeater*>(C))
+            return R->DataSource;
+    }
     return None;
 }
 } // namespace

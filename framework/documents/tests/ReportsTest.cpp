@@ -456,6 +456,46 @@ TEST_F(Reports, ARepeaterDrawsARowPerRecordOfItsFilterUpToMaxRepeats) {
     }
 }
 
+// A repeater taller than its 20 mm band grows the band as other content does: when both the
+// band and the repeater may grow; otherwise its rows are clipped at the band.
+TEST_F(Reports, ARepeaterGrowsItsBandWhenBothMayGrow) {
+    AddItems(2);
+    for (const char* Line : {"L1-1", "L1-2", "L1-3", "L1-4", "L1-5", "L1-6"})
+        Run(std::string("insert into LINES values (1, '") + Line + "')");
+    const struct {
+        const char* Band;
+        const char* Rows;
+        std::size_t Shown;
+    } Cases[] = {{"", "", 2},
+                 {"CanGrow=\"Yes\"", "", 2},
+                 {"", "CanGrow=\"Yes\" ", 2},
+                 {"CanGrow=\"Yes\"", "CanGrow=\"Yes\" ", 6}};
+    int N = 0;
+    for (const auto& C : Cases) {
+        const std::string Name = "Small" + std::to_string(++N);
+        AddReport(Name, "",
+                  BandXml("ReportHeader", 20, C.Band,
+                          Caption("TITLE") + "<r yrq:class=\"Repeater\" yrq:name=\"Rows\" DataSource=\"Lines\" " +
+                              C.Rows +
+                              "Left=\"20000\" Top=\"10000\" Width=\"60000\" Height=\"6000\">"
+                              "<l yrq:class=\"TextLabel\" yrq:name=\"Text\" DataField=\"TEXT\" Width=\"40000\" "
+                              "Height=\"5000\"/></r>") +
+                      BandXml("Detail", 10));
+        double LastRow = 0, FirstItem = 0;
+        std::size_t Shown = 0;
+        for (const TPlacedWord& Word : PlacedWords(Pdf(Name), 1)) {
+            if (Word.Text.rfind("L1-", 0) == 0) {
+                ++Shown;
+                LastRow = Word.Top;
+            } else if (Word.Text == "Item01") {
+                FirstItem = Word.Top;
+            }
+        }
+        EXPECT_EQ(Shown, C.Shown) << C.Band << " " << C.Rows;
+        EXPECT_GT(FirstItem, LastRow) << C.Band << " " << C.Rows << ": the items follow the band";
+    }
+}
+
 // Fired before the repeater's rows are read: the filter's ":Item" becomes 2.
 void ChooseSecondItem(TObject*, TWebControl& Sender) {
     static_cast<Repeater&>(Sender).GetProperty_Recordset()->ParamByName("Item").SetProperty_AsInteger(2);

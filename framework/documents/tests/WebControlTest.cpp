@@ -11,7 +11,9 @@
 #include <ombrel/ServiceConnector.h>
 #include <ombrel/WebControl.h>
 #include <ombrel/WebDocument.h>
+#include <ombrel/WebContainers.h>
 #include <ombrel/WebLabels.h>
+#include <ombrel/WebSubDocuments.h>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +266,15 @@ struct BoundControls : DataHandlers {
         return C;
     }
     TDBFieldInfo& Info(const char* Field) { return *Catalog().GetProperty_TableData("Parts")->GetFieldByName(Field); }
+    // A template document over "Parts", whose NOTES has the format "@" and PHOTO "#0".
+    TOwned<TWebDocument> FormattedTemplate() {
+        Info("NOTES").Format = "@";
+        Info("PHOTO").Format = "#0";
+        TOwned<TWebDocument> Template = New<TWebDocument>();
+        Template->Name = "Doc";
+        Template->fDataSource = "Parts";
+        return Template;
+    }
 };
 
 TEST_F(BoundControls, ValuesEscapedOnceInHtmlAndPlainInPdf) {
@@ -304,11 +315,7 @@ TEST_F(BoundControls, DescriptionsGiveDisplayValuesSysNamesFormatsAndTimeZones) 
 // A clone takes each bound control's format from its own document's data source: a table, a
 // query through its base tables, or none; sources alternate along the tree.
 TEST_F(BoundControls, ClonesTakeFormatsFromEachControlsDataSource) {
-    Info("NOTES").Format = "@";
-    Info("PHOTO").Format = "#0";
-    TOwned<TWebDocument> Template = New<TWebDocument>();
-    Template->Name = "Doc";
-    Template->fDataSource = "Parts";
+    TOwned<TWebDocument> Template = FormattedTemplate();
     const struct {
         const char* Source; // the sub-document's data source; null: the top document's
         const char* Field;
@@ -338,6 +345,31 @@ TEST_F(BoundControls, ClonesTakeFormatsFromEachControlsDataSource) {
         if (Cases[i].Source)
             C = C->ChildObjects->GetItems(0);
         EXPECT_EQ(C->Design().fFormat, Cases[i].Format) << i << " " << Cases[i].Field;
+    }
+}
+
+// Templates are prepared while a repeater's content is still its children: each bound control,
+// also one inside a container, takes its format from the repeater's data source, as the form
+// that draws the rows will, not from the document's.
+TEST_F(BoundControls, ControlsInARepeaterTakeFormatsFromTheRepeatersDataSource) {
+    TOwned<TWebDocument> Template = FormattedTemplate();
+    auto* R = New<Repeater>().release();
+    R->CreateAsChild(Template.get(), "R1");
+    R->DataSource = "PartsView";
+    auto* Box = New<Container>().release();
+    Box->CreateAsChild(R, "Box");
+    const struct {
+        TWebControl* Owner;
+        const char* Field;
+        const char* Format;
+    } Cases[] = {{R, "Picture", "#0"}, {R, "NOTES", ""}, {Box, "Picture", "#0"}, {Template.get(), "NOTES", "@"}};
+    for (const auto& Case : Cases) {
+        TWebControl* C = New<TWebControl>().release();
+        C->CreateAsChild(Case.Owner, Case.Field);
+        C->EditDesign().fDataField = Case.Field;
+        C->PrepareAsTemplate();
+        EXPECT_EQ(C->Design().fFormat, Case.Format) << Case.Owner->Name << " " << Case.Field;
+        EXPECT_EQ(C->GetDBSource(), Case.Owner == Template.get() ? "Parts" : "PartsView");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <ombrel/JSONWriter.h>
 #include <ombrel/NilValues.h>
 #include <ombrel/PublishedProperties.h>
+#include <ombrel/SerializableRegistry.h>
 #include <ombrel/StringList.h>
 #include <ombrel/TypeMethods.h>
 #include <ombrel/_StringListUnit.h>
@@ -198,6 +199,23 @@ TJSONList CreateJSONList(TAbstractList* Lst) {
     return Result;
 }
 
+TJSONList CreateJSONPolyList(TAbstractList* Lst) {
+    TJSONList Result;
+    if (!Lst)
+        return Result;
+    for (std::int32_t i = 0; i < Lst->Count(); ++i) {
+        auto* Item = dynamic_cast<TSerializable*>(Lst->GetObjectItem(i));
+        TJSONObject Object;
+        const std::string Type = FindRegisteredExternalName(Item);
+        if (!Type.empty())
+            Object[cJSONTypeKey] = Type;
+        if (Item)
+            Item->SerializeJSON(Object);
+        Result.emplace_back(std::move(Object));
+    }
+    return Result;
+}
+
 TJSONList CreateJSONStrings(const TStringList* Strings) {
     TJSONList Result;
     if (!Strings)
@@ -223,6 +241,22 @@ void ReadJSONList(const TJSONList& JSONList, TAbstractList* Lst) {
         AsObject(Element);
         Lst->AddNewItem();
         Lst->DeSerializeItemJSON(static_cast<std::int32_t>(i), &Element);
+    }
+}
+
+void ReadJSONPolyList(const TJSONList& JSONList, TAbstractList* Lst) {
+    if (!Lst)
+        return;
+    Lst->Clear();
+    for (const TJSONValue& Element : JSONList) {
+        const TJSONObject& Object = AsObject(Element);
+        TClass Class = Lst->MemberClass;
+        if (const TJSONValue* Type = Object.if_contains(cJSONTypeKey); Type && Type->is_string())
+            Class = RegisteredClassWithin(Text(*Type), Lst->MemberClass);
+        TOwned<TSerializable> Item = CreateAs<TSerializable>(Class);
+        Item->DeSerializeJSON(Object);
+        Lst->AddObjectItem(Item.get());
+        Item.release();
     }
 }
 
@@ -311,7 +345,7 @@ void SerializeFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
         J[Key] = CreateJSONObject(F.GetObject(O));
         break;
     case TFieldKind::fkList:
-        J[Key] = CreateJSONList(F.GetList(O));
+        J[Key] = F.ListForm == TListForm::lfPoly ? CreateJSONPolyList(F.GetList(O)) : CreateJSONList(F.GetList(O));
         break;
     case TFieldKind::fkStrings:
         if (F.GetStrings) {
@@ -369,7 +403,10 @@ void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONWriter& Out) {
         Out.Object(F.GetObject(O));
         break;
     case TFieldKind::fkList:
-        Out.List(F.GetList(O));
+        if (F.ListForm == TListForm::lfPoly)
+            Out.PolyList(F.GetList(O));
+        else
+            Out.List(F.GetList(O));
         break;
     case TFieldKind::fkStrings:
         if (F.GetStrings) {
@@ -449,6 +486,8 @@ void ReadFieldJSON(TSerializable& O, const TFieldInfo& F, const TJSONObject& J) 
             TAbstractList* L = F.GetList(O);
             if (auto* Strings = dynamic_cast<_StringList*>(L))
                 ReadJSONStrings(AsList(*V), Strings);
+            else if (F.ListForm == TListForm::lfPoly)
+                ReadJSONPolyList(AsList(*V), L);
             else
                 ReadJSONList(AsList(*V), L);
         }

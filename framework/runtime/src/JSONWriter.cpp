@@ -7,7 +7,9 @@
 #include <ombrel/AbstractList.h>
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/FacadeNumbers.h>
+#include <ombrel/JSON.h>
 #include <ombrel/NilValues.h>
+#include <ombrel/SerializableRegistry.h>
 #include <ombrel/StringList.h>
 
 namespace ombrel {
@@ -144,6 +146,23 @@ void TJSONWriter::List(TAbstractList* Lst) {
                 FOut.reserve(FOut.size() + Item * static_cast<std::size_t>(N - 1) * 9 / 8);
             }
         }
+    }
+    EndList();
+}
+
+void TJSONWriter::PolyList(TAbstractList* Lst) {
+    BeginList();
+    for (std::int32_t i = 0; Lst && i < Lst->Count(); ++i) {
+        auto* Item = dynamic_cast<TSerializable*>(Lst->GetObjectItem(i));
+        BeginObject();
+        const std::string Type = FindRegisteredExternalName(Item);
+        if (!Type.empty()) {
+            Key(cJSONTypeKey);
+            String(Type);
+        }
+        if (Item)
+            Item->WriteJSON(*this);
+        EndObject();
     }
     EndList();
 }

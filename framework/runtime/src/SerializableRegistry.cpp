@@ -29,6 +29,13 @@ TClass FindRegisteredSerializable(std::string_view ExternalName, TClass BaseClas
     return BaseClass;
 }
 
+TClass RegisteredClassWithin(std::string_view ExternalName, TClass BaseClass) {
+    TClass Class = FindRegisteredSerializable(ExternalName, BaseClass);
+    if (!Class || !BaseClass || !Class->InheritsFrom(BaseClass))
+        return BaseClass;
+    return Class;
+}
+
 std::string FindRegisteredExternalName(const TSerializable* O) {
     if (!O)
         return {};

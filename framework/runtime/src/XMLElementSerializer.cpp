@@ -245,11 +245,7 @@ TClass TXMLElement::GetObjectClass(TClass BaseClass) const {
     std::string TypeName = GetShortName(GetProperty_Attribute("xsi:type"));
     if (TypeName.empty())
         return BaseClass;
-    TClass Class = FindRegisteredSerializable(TypeName, BaseClass);
-    // A registered class outside the expected hierarchy counts as an unregistered name.
-    if (!Class || !BaseClass || !Class->InheritsFrom(BaseClass))
-        return BaseClass;
-    return Class;
+    return RegisteredClassWithin(TypeName, BaseClass);
 }
 
 TClass TXMLElement::GetChildObjectClass(std::string_view Name, TClass BaseClass) const {

@@ -104,8 +104,12 @@ void TXMLTextSerializer::WriteList(std::string_view Name, TAbstractList* List) {
     TFinally End{[&] { EndWriteObject(Name); }};
     if (!List)
         return;
-    for (std::int32_t I = 0; I < List->Count(); ++I)
-        WriteObject(Name, dynamic_cast<TSerializable*>(List->GetObjectItem(I)));
+    for (std::int32_t I = 0; I < List->Count(); ++I) {
+        if (List->HoldsObjects())
+            WriteObject(Name, dynamic_cast<TSerializable*>(List->GetObjectItem(I)));
+        else
+            List->SerializeItem(Name, I, *this);
+    }
 }
 
 void TXMLTextSerializer::WriteStrings(std::string_view Name, TStringList* S) {
@@ -241,30 +245,33 @@ void TXMLTextSerializer::ReadString(std::string_view Name, std::string& S) {
     }
 }
 
+bool TXMLTextSerializer::NextElementIs(std::string_view Name) {
+    SkipXMLExtraneous();
+    if (FToken != "<")
+        return false;
+    // Looks at the tag name and steps back.
+    const TXmlParser Before = FParser;
+    const std::string_view BeforeToken = FToken;
+    NextToken();
+    const bool Match = FToken == Name;
+    FParser = Before;
+    FToken = BeforeToken;
+    return Match;
+}
+
 void TXMLTextSerializer::ReadStrings(std::string_view Name, TStringList* S) {
     if (!S)
         return;
     S->Clear();
-    for (;;) {
-        SkipXMLExtraneous();
-        if (FToken != "<")
-            return;
-        // Looks at the tag name and steps back: an element of another name belongs to the next field.
-        const TXmlParser Before = FParser;
-        const std::string_view BeforeToken = FToken;
-        NextToken();
-        const bool Match = FToken == Name;
-        FParser = Before;
-        FToken = BeforeToken;
-        if (!Match)
-            return;
+    // An element of another name belongs to the next field.
+    while (NextElementIs(Name)) {
         std::string Entry;
         ReadString(Name, Entry);
         S->Add(Entry);
     }
 }
 
-void TXMLTextSerializer::BeginReadObject(std::string_view Name) {
+bool TXMLTextSerializer::BeginReadObject(std::string_view Name) {
     for (;;) {
         SkipXMLExtraneous();
         if (FToken == EndOfFile)
@@ -273,9 +280,10 @@ void TXMLTextSerializer::BeginReadObject(std::string_view Name) {
         bool Match = FToken == Name;
         while (FToken != ">" && FToken != "/>" && FToken != EndOfFile)
             NextToken();
+        const bool Empty = FToken == "/>";
         NextToken();
         if (Match)
-            return;
+            return Empty;
     }
 }
 
@@ -287,9 +295,29 @@ void TXMLTextSerializer::EndReadObject(std::string_view Name) {
 }
 
 void TXMLTextSerializer::ReadObject(std::string_view Name, TSerializable* O) {
-    BeginReadObject(Name);
+    if (BeginReadObject(Name))
+        return;
     if (O)
         O->DeSerialize(*this);
+    EndReadObject(Name);
+}
+
+void TXMLTextSerializer::ReadList(std::string_view Name, TAbstractList* List) {
+    if (!List)
+        return;
+    const bool Empty = BeginReadObject(Name);
+    List->FreeAll();
+    if (Empty)
+        return;
+    // The items are the elements of the list's name inside it; anything else is a parse error.
+    while (NextElementIs(Name)) {
+        List->AddNewItem();
+        const std::int32_t Last = List->Count() - 1;
+        if (List->HoldsObjects())
+            ReadObject(Name, dynamic_cast<TSerializable*>(List->GetObjectItem(Last)));
+        else
+            List->DeSerializeItem(Name, Last, *this);
+    }
     EndReadObject(Name);
 }
 

@@ -130,6 +130,93 @@ TEST(XMLTextInput, StreamingReadObject) {
     EXPECT_THROW(Missing.ReadObject("Offer", &Back), EYRQException);
 }
 
+TOwned<testing::TOffer> NewOffer(const std::string& Supplier, std::int32_t Quantity) {
+    TOwned<TOffer> Offer = New<TOffer>();
+    Offer->Supplier = Supplier;
+    Offer->Quantity = Quantity;
+    return Offer;
+}
+
+// The text of Part written as the element "Part".
+std::string PartText(testing::TPart& Part) {
+    TXMLStringSerializer Out;
+    Out.WriteObject("Part", &Part);
+    return Out.Buffer();
+}
+
+// Part read from Text into a part that held other items before.
+TOwned<testing::TPart> ReadPart(const std::string& Text) {
+    TOwned<testing::TPart> Part = New<testing::TPart>();
+    Part->Offers->Add(NewOffer("stale", 1).release());
+    Part->Aliases.Add("stale");
+    TXMLStringSerializer In;
+    In.SetBuffer(Text);
+    In.NextToken();
+    In.ReadObject("Part", Part.get());
+    return Part;
+}
+
+TEST(XMLTextInput, ListsRoundTrip) {
+    TOwned<testing::TPart> Full = New<testing::TPart>();
+    Full->Name = "Bolt <M4> & nut";
+    Full->Stock = 7;
+    Full->Offers->Add(NewOffer("Acme", 5).release());
+    Full->Offers->Add(NewOffer("O'Brien & <Sons>", NilInteger).release());
+    Full->Offers->Add(NewOffer("", 0).release());
+    for (const char* Alias : {"a", "", "b&c"})
+        Full->Aliases.Add(Alias);
+    Full->Notes.Add("first");
+    Full->Notes.Add("second");
+    TOwned<testing::TPart> Empty = New<testing::TPart>();
+    for (testing::TPart* Part : {Full.get(), Empty.get()}) {
+        const std::string Text = PartText(*Part);
+        TOwned<testing::TPart> Back = ReadPart(Text);
+        EXPECT_EQ(PartText(*Back), Text);
+        ASSERT_EQ(Back->Offers->Count(), Part->Offers->Count()) << Text;
+        EXPECT_EQ(Back->Aliases.Count(), Part->Aliases.Count()) << Text;
+        EXPECT_EQ(Back->Notes.Count(), Part->Notes.Count()) << Text;
+    }
+    TOwned<testing::TPart> Back = ReadPart(PartText(*Full));
+    EXPECT_EQ(Back->Offers->GetItems(1)->Supplier, "O'Brien & <Sons>");
+    EXPECT_EQ(Back->Offers->GetItems(1)->Quantity, NilInteger);
+    EXPECT_EQ(Back->Aliases.GetItems(2), "b&c");
+
+    // A list written as an empty element has no items, and what follows it is read.
+    for (const char* Form : {"<Offers />", "<Offers/>", "<Offers></Offers>"}) {
+        TXMLStringSerializer In;
+        In.SetBuffer(std::string(Form) + "\r\n<Note>n</Note>");
+        In.NextToken();
+        testing::_TOfferList Offers(TOffer::StaticClass(), true);
+        Offers.Add(NewOffer("stale", 1).release());
+        In.ReadList("Offers", &Offers);
+        EXPECT_EQ(Offers.Count(), 0) << Form;
+        TStringList Notes;
+        In.ReadStrings("Note", &Notes);
+        EXPECT_EQ(Notes.Count(), 1) << Form;
+    }
+}
+
+TEST(XMLTextInput, BrokenListsAreParseErrors) {
+    const char* Texts[] = {
+        // Another element among the items.
+        "<Part><Offers><Offers><Supplier>A</Supplier></Offers><Other>x</Other></Offers></Part>",
+        // The input ends inside an item, inside the list, before the list.
+        "<Part><Offers><Offers><Supplier>A</Supplier>",
+        "<Part><Offers><Offers><Supplier>A</Supplier><Quantity>1</Quantity></Offers>",
+        "<Part><Name>x</Name>",
+        // An item closed by the list's end tag of another name.
+        "<Part><Offers><Offers><Supplier>A</Supplier><Quantity>1</Quantity></Offer></Offers></Part>",
+    };
+    for (const char* Text : Texts) {
+        try {
+            ReadPart(Text);
+            ADD_FAILURE() << Text;
+        } catch (const EYRQException& E) {
+            EXPECT_EQ(E.Message().rfind("XML Parse error ( ", 0), 0u) << E.Message();
+        }
+    }
+}
+
 TEST(XMLTextInput, ParseErrorNamesTheLine) {
     TXMLStringSerializer S;
     S.SetBuffer("<a>\r\n<b>\r\n<c x></c>");

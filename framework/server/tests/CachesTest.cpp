@@ -112,6 +112,38 @@ TEST_F(CachedPages, ARequestTakingOverACacheNameGetsItsOwnDocument) {
     EXPECT_EQ(TCachedServer::Executions, Requests);
 }
 
+// A cached handler that, right after its cache file name is looked up, lets other requests
+// take over every name, as other threads may while it writes its document.
+class TOvertakenServer : public TCachedServer {
+public:
+    using TCachedServer::TCachedServer;
+    static inline bool Overtake = false;
+    std::string FileNameInCache() override {
+        std::string Name = TCachedServer::FileNameInCache();
+        if (Overtake && Response.Content == "document late") {
+            Overtake = false;
+            for (std::size_t i = 0; i < TResponseCache::MaxEntries; ++i)
+                FileNameOf(ResponseCache(), "/cached.html", "d=taker" + std::to_string(i));
+        }
+        return Name;
+    }
+};
+
+TEST_F(CachedPages, ALateWriteNeverLandsInTheFileOfTheKeyThatTookItsName) {
+    RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
+        return std::make_unique<TOvertakenServer>(q, r);
+    });
+    TOvertakenServer::Overtake = true;
+    EXPECT_EQ(Serve("d=late"), "document late");
+    EXPECT_FALSE(TOvertakenServer::Overtake) << "the handler's names were taken over";
+    // Each request that took a name over is answered with its own document (the latest first:
+    // it holds the late handler's name, and no request takes a name over meanwhile).
+    for (std::size_t i = TResponseCache::MaxEntries; i-- > 0;) {
+        const std::string Key = "taker" + std::to_string(i);
+        ASSERT_EQ(Serve("d=" + Key), "document " + Key);
+    }
+}
+
 // A handler whose document browsers may keep, last changed at 08:00:00.6 on 14 December 2026.
 class TDatedServer : public THttpServer {
 public:

@@ -90,6 +90,13 @@ public:
     void AutoInitialize() override;
     // Raises "Unknown reference kind: %d" outside the enumeration.
     std::string ToSQL() override;
+    // Value as it travels in XML and JSON (after Kind, which says how it reads back): dates in
+    // the XML date-time form, numbers as the serialisers write them, anything else as text;
+    // the nil string when there is no value.
+    std::string GetValueText() const;
+    // An empty text or the nil string is no value; raises a conversion error when the kind is
+    // a number and the text is none.
+    void SetValueText(std::string_view Text);
 };
 
 class TQueryExpression : public TSQLObject {

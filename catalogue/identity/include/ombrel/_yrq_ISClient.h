@@ -108,9 +108,10 @@ public:
     virtual void QueryFullUserDetails(std::string_view UserID, TISUserAccount& UserAccount, bool aCheckCache);
     // All from the cache (unless DontUseCache), else all from the service, then cached.
     virtual TOwned<TISUserAccounts> QueryUsers(const TStringList& Guids, bool DontUseCache);
-    // Here: an empty collection.
+    // Here: an empty collection. Exact is a Boolean byte: NilBoolean leaves the choice to the
+    // service.
     virtual TOwned<TISUserAccounts> QueryUsers(std::string_view Query, std::string_view AccountID,
-                                               std::int32_t MaxCount, bool Exact);
+                                               std::int32_t MaxCount, std::uint8_t Exact);
     virtual TOwned<TISOrgAccounts> QueryOrganisations(const TStringList& Guids);
     virtual TOwned<TISAssets> QueryGroups(const TStringList& aGroupGUIDs);
     virtual TOwned<TISAssets> QueryGroups(std::string_view OrganisationGUID);

@@ -104,7 +104,7 @@ public:
     void LogoutUserAccount(std::string_view UserID) override;
     // Always a collection (empty when the text names no search field and is not "*").
     TOwned<TISUserAccounts> QueryUsers(std::string_view Query, std::string_view AccountID, std::int32_t MaxCount,
-                                       bool Exact) override;
+                                       std::uint8_t Exact) override;
     using TISUserAccountsClient::QueryUsers;
     TOwned<TISAssets> QueryGroups(const TStringList& aGroupGUIDs) override;
     TOwned<TISAssets> QueryGroups(std::string_view OrganisationGUID) override;

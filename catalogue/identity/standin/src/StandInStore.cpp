@@ -183,6 +183,12 @@ void TIdentityStore::CheckNewUserName(std::string_view UserName) const {
         Refuse(409, "The user name is taken.");
 }
 
+void TIdentityStore::CheckNewUser(std::string_view UserName, std::string_view PasswordDigest) const {
+    CheckNewUserName(UserName);
+    if (PasswordDigest.empty())
+        Refuse(400, "A password is required.");
+}
+
 std::string TIdentityStore::InsertUser(TStandInUser User) {
     std::string UserId = User.UserId;
     FUserIdsByName[LowerCase(User.UserName)] = UserId;
@@ -278,7 +284,7 @@ TOwned<TIDS_User> TIdentityStore::GetUserInfo(std::string_view SessionId) {
 std::string TIdentityStore::CreateNewUser(const TIDS_CreateUser& NewUser) {
     const std::string Digest = NewUserDigest(NewUser);
     std::unique_lock Lock(FLock);
-    CheckNewUserName(NewUser.UserName);
+    CheckNewUser(NewUser.UserName, Digest);
     if (!NewUser.AccountId.empty() && FAccounts.contains(NewUser.AccountId))
         Refuse(403, "A new user cannot join an existing account; its administrator adds it.");
     TStandInAccount Account;
@@ -300,7 +306,7 @@ std::string TIdentityStore::AddUser(std::string_view SessionId, const TIDS_User&
     const TStandInUser& Caller = SessionUser(SessionId);
     if (!Caller.PrimaryAdministrator)
         Refuse(403, "Only a primary administrator may add users.");
-    CheckNewUserName(NewUser.UserName);
+    CheckNewUser(NewUser.UserName, Digest);
     TStandInUser User;
     CopyProfile(NewUser, User);
     User.UserId = NewIdentifier();

@@ -47,9 +47,11 @@ public:
     std::string ResetPassword(std::string_view UserName);
     void UpdatePassword(std::string_view SessionId, std::string_view NewPassword);
     TOwned<TIDS_User> GetUserInfo(std::string_view SessionId);
-    // A new user with a new account of its own, of which it is the primary administrator.
+    // A new user with a new account of its own, of which it is the primary administrator. New
+    // users need a name and a password: this service has no other way to give them one.
     std::string CreateNewUser(const TIDS_CreateUser& NewUser);
-    // A new user in the caller's account (callers: primary administrators).
+    // A new user in the caller's account (callers: primary administrators); it comes as an
+    // IDS_CreateUser with its password.
     std::string AddUser(std::string_view SessionId, const TIDS_User& User);
     TOwned<TIDS_Account> GetAccountInfo(std::string_view SessionId);
     // The spaces of the caller's account with their tools.
@@ -94,6 +96,8 @@ private:
     TStandInUser& UserById(std::string_view UserId);
     void CheckSelfOrAdministrator(const TStandInUser& Caller, const TStandInUser& Target) const;
     void CheckNewUserName(std::string_view UserName) const;
+    // Refuses a new user without a name, with a taken name, or without a password digest.
+    void CheckNewUser(std::string_view UserName, std::string_view PasswordDigest) const;
     std::string InsertUser(TStandInUser User);
     void EndSessionsOf(const std::string& UserId);
     TOwned<TIDS_User> UserToWire(const TStandInUser& User) const;

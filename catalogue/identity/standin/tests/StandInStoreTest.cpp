@@ -219,15 +219,25 @@ TEST_F(StandInStore, NewUsersGetTheirOwnAccountOrTheAdministratorsAccount) {
     New->UserName = "eve";
     New->AccountId = "A";
     EXPECT_EQ(CodeOf([&] { Store->CreateNewUser(*New); }), 403);
+    New->AccountId = "";
+    New->Password = "";
+    EXPECT_EQ(CodeOf([&] { Store->CreateNewUser(*New); }), 400);
 
     const std::string Admin = SignIn("admin", "pw-a"), Bob = SignIn("bob", "pw-b");
-    TOwned<TIDS_User> Frank = ombrel::New<TIDS_User>();
+    // A user without a password could never sign in: refused, whether sent plain or with an
+    // empty password.
+    TOwned<TIDS_User> Plain = ombrel::New<TIDS_User>();
+    Plain->UserName = "frank";
+    TOwned<TIDS_CreateUser> Frank = ombrel::New<TIDS_CreateUser>();
     Frank->UserName = "frank";
+    EXPECT_EQ(CodeOf([&] { Store->AddUser(Admin, *Plain); }), 400);
+    EXPECT_EQ(CodeOf([&] { Store->AddUser(Admin, *Frank); }), 400);
+    EXPECT_EQ(Store->GetAccountInfo(Admin)->Users->Records->Count(), 2);
+    Frank->Password = "pw-f";
     EXPECT_EQ(CodeOf([&] { Store->AddUser(Bob, *Frank); }), 403);
     const std::string FrankId = Store->AddUser(Admin, *Frank);
     EXPECT_EQ(Store->GetAccountInfo(Admin)->Users->Records->Count(), 3);
-    // Added without a password: no sign-in until it gets one.
-    EXPECT_EQ(CodeOf([&] { Store->Login("frank", "", false); }), 401);
+    EXPECT_EQ(Store->Login("frank", "pw-f", false)->User->UserId, FrankId);
     EXPECT_EQ(CodeOf([&] { Store->AddUser(Admin, *Frank); }), 409);
     EXPECT_EQ(Store->ResetPassword("FRANK"), "");
     EXPECT_EQ(Store->ResetPassword("bob"), "bob@alpha.example");

@@ -222,7 +222,7 @@ public:
     std::int32_t GetBandIndex() const;
     std::int32_t GetRepeaterIndex() const;
 
-    // Binding.
+    // Binding. The data source is that of the nearest document or repeater above.
     std::string GetDBSource() const;
     TAnyDBRecordset* GetDBRecordSet() const;
     virtual TDBFieldInfo* GetDBFieldInfo(bool UseBaseTables) const;

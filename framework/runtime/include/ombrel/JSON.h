@@ -44,6 +44,11 @@ public:
 TJSONObject CreateJSONObject(TObject* Obj);
 // A new JSON list with one entry per item of Lst (empty for null).
 TJSONList CreateJSONList(TAbstractList* Lst);
+// The key of a polymorphic list item's registered external name, as the xsi:type of XML.
+inline constexpr std::string_view cJSONTypeKey = "xsi:type";
+// The same for a list of objects of a registered class hierarchy: each item's object begins
+// with cJSONTypeKey and the item's registered external name when its class has one.
+TJSONList CreateJSONPolyList(TAbstractList* Lst);
 // A new JSON list with one string per line of Strings (empty for null).
 TJSONList CreateJSONStrings(const TStringList* Strings);
 // The XML date-time text ("2015-12-07T13:45:00.250Z"); empty for 0.
@@ -55,6 +60,10 @@ void ReadJSONObject(const TJSONObject& JSONObject, TObject* Obj);
 // element appends a new item that reads itself from it. Every element must be a JSON object
 // (EInvalidCast otherwise).
 void ReadJSONList(const TJSONList& JSONList, TAbstractList* Lst);
+// The same for a list of objects of a registered class hierarchy: each item is an instance of
+// the class its cJSONTypeKey names when that class derives from the list's item class, else of
+// the item class.
+void ReadJSONPolyList(const TJSONList& JSONList, TAbstractList* Lst);
 // Nothing for null Strings; else clears them and adds each element's text in order.
 void ReadJSONStrings(const TJSONList& JSONList, _StringList* Strings);
 void ReadJSONStrings(const TJSONList& JSONList, TStringList* Strings);

@@ -47,6 +47,8 @@ public:
     void Object(TObject* Obj);
     // The JSON list of Lst's items ("[]" for null).
     void List(TAbstractList* Lst);
+    // The same for a list of objects of a registered class hierarchy, as CreateJSONPolyList.
+    void PolyList(TAbstractList* Lst);
     // A JSON list of the lines of Strings ("[]" for null).
     void Strings(const TStringList* Strings);
 

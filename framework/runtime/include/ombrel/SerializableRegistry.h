@@ -27,6 +27,9 @@ void RegisterSerializable(std::string_view ExternalName, TClass aClass);
 void UnregisterSerializables();
 // The class of the first entry named exactly ExternalName (case counts); BaseClass when none.
 TClass FindRegisteredSerializable(std::string_view ExternalName, TClass BaseClass);
+// The registered class of that name when it derives from BaseClass; BaseClass otherwise (an
+// unknown name, or a class outside the expected hierarchy).
+TClass RegisteredClassWithin(std::string_view ExternalName, TClass BaseClass);
 // The name of the first entry whose class is exactly O's class (not an ancestor's); empty
 // for null or an unregistered class.
 std::string FindRegisteredExternalName(const TSerializable* O);

@@ -5,8 +5,9 @@
 // Its descendants give it a sink or a source: TXMLStringSerializer (a string, both ways),
 // TXMLTextStreamReader (the lines of a stream) and TXMLDebug (the debug channel).
 //
-// In text form, objects, strings, lists and string lists can be written; objects and strings
-// can be read (forward only: an element that is not the one asked for is consumed). Input
+// In text form, objects, strings, lists and string lists can be written and read (forward
+// only: an element that is not the one asked for is consumed). A list is an element of the
+// list's name holding one element of that name per item. Input
 // errors raise through ParseError: "XML Parse error ( <message> ) in line : <n>:" CR LF
 // "<<" <the line, at most 300 characters of it around the error, "..." where cut> ">>", the
 // line counted from 0.
@@ -53,6 +54,9 @@ public:
     // The elements named Name that follow, one entry each (WriteStrings' form).
     void ReadStrings(std::string_view Name, TStringList* S) override;
     void ReadObject(std::string_view Name, TSerializable* O) override;
+    // Replaces List's items by those of the element Name (WriteList's form), each a new
+    // instance of the list's item class.
+    void ReadList(std::string_view Name, TAbstractList* List) override;
     // Takes the next token, joining multi-line pieces; EndOfFile at the end of the input.
     void NextToken();
     // ParseError "Expected : <AToken>" unless the current token is AToken; then the next token.
@@ -61,7 +65,9 @@ public:
     bool IsToken(std::string_view AToken);
     // Skips processing instructions and comments.
     void SkipXMLExtraneous();
-    void BeginReadObject(std::string_view Name);
+    // Moves past the start tag of the next element named Name; true when it is an empty
+    // element ("/>"), which has no end tag to read.
+    bool BeginReadObject(std::string_view Name);
     void EndReadObject(std::string_view Name);
 
     TXmlParser& Parser() { return FParser; }
@@ -73,6 +79,10 @@ protected:
     std::string OutBuf;
 
 private:
+    // Whether the next element (after comments and processing instructions) is named Name;
+    // takes no token.
+    bool NextElementIs(std::string_view Name);
+
     TXmlParser FParser;
     std::string_view FToken;
     std::string FJoined; // the text of the current token when it was joined from pieces

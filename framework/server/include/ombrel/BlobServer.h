@@ -28,6 +28,8 @@ public:
     void DoCheckAccess(std::string_view) override {}
     double FileLifeTimeInCache() override;
     std::string FileNameInCache() override;
+    // Blob cache names are made from the request alone: Action gets FileNameInCache.
+    void UseCacheFile(const std::function<void(const std::string& FileName)>& Action) override;
     // The image kind of the bytes ("bmp", "jpg", "gif", "png" or empty).
     virtual std::string GetContentType(std::string_view Bytes);
 

@@ -11,6 +11,7 @@
 #include <ombrel/SystemExceptions.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,8 +51,14 @@ public:
     virtual bool ServerCachingIsAllowed() { return FileLifeTimeInCache() > 0; }
     // The response cache's file name for this request.
     virtual std::string FileNameInCache();
+    // Action with this request's cache file name, while the name is this request's (the
+    // response cache's UseRequestFile); a handler with names of its own overrides it with
+    // FileNameInCache. Action must not ask for the file name again.
+    virtual void UseCacheFile(const std::function<void(const std::string& FileName)>& Action);
     // The cache file's time stamp + FileLifeTimeInCache when server caching is allowed, else now.
     virtual TDateTime CacheFileExpiration();
+    // The same for the cache file at Path.
+    TDateTime CacheFileExpirationOf(const std::string& Path);
     virtual void Send304NotModifiedResponse() { Response.StatusCode = 304; }
     virtual std::string GetContextDescription() const;
     // The request's session identifier: requests carry no server session here, so always empty.

@@ -6,6 +6,7 @@
 #include <ombrel/FacadeTypes.h>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -28,9 +29,16 @@ public:
     // a new key beyond MaxEntries takes over the name of the least recently used one, whose
     // cache file is deleted then.
     std::string GetRequestFileName(THttpRequest& Request);
+    // Action with the request's cache file name (made as by GetRequestFileName), run while the
+    // request's key holds that name: a key taking the name over waits until Action is done, so
+    // the file Action reads or writes is always the key's own. Action must not use this cache.
+    void UseRequestFile(THttpRequest& Request, const std::function<void(const std::string& FileName)>& Action);
     std::size_t Count() const;
 
 private:
+    // The key's file name, given on first use; the caller holds FCacheCS.
+    const std::string& FileNameOfKey(const std::string& Key);
+
     struct TResponseCacheItem {
         std::string Key;
         std::string FileName;
@@ -43,6 +51,8 @@ private:
     int32_t FCacheIndex = 0;
 };
 
+// Reaches each cache file through the handler's UseCacheFile, so that a response-cache name
+// taken over by another request meanwhile is never read or written for this one.
 class TServerCache {
 public:
     // The file's modification time (UTC), or now when there is no such file.

@@ -72,6 +72,10 @@ double TBlobServer::FileLifeTimeInCache() { return FieldInfo ? FieldInfo->LifeTi
 
 std::string TBlobServer::FileNameInCache() { return BlobCacheFileName(DataSource, ColumnName, KeyValue); }
 
+void TBlobServer::UseCacheFile(const std::function<void(const std::string& FileName)>& Action) {
+    Action(FileNameInCache());
+}
+
 std::string TBlobServer::GetContentType(std::string_view Bytes) { return GetImageType(Bytes); }
 
 } // namespace ombrel

@@ -94,11 +94,20 @@ TDateTime THttpServer::GetProperty_LastModifiedDate() {
 
 std::string THttpServer::FileNameInCache() { return ResponseCache().GetRequestFileName(Request); }
 
+void THttpServer::UseCacheFile(const std::function<void(const std::string& FileName)>& Action) {
+    ResponseCache().UseRequestFile(Request, Action);
+}
+
 TDateTime THttpServer::CacheFileExpiration() {
     if (!ServerCachingIsAllowed())
         return UTCNow();
-    return ServerCache().GetFileTimeStamp(XApp().YarquenServerCacheFolder() + FileNameInCache()) +
-           FileLifeTimeInCache();
+    return CacheFileExpirationOf(XApp().YarquenServerCacheFolder() + FileNameInCache());
+}
+
+TDateTime THttpServer::CacheFileExpirationOf(const std::string& Path) {
+    if (!ServerCachingIsAllowed())
+        return UTCNow();
+    return ServerCache().GetFileTimeStamp(Path) + FileLifeTimeInCache();
 }
 
 void THttpServer::ServerDocumentFromCache() {

@@ -23,10 +23,7 @@ bool AffectsContent(std::string_view Name) {
     return true;
 }
 
-std::string CacheFilePath(THttpServer& Server) {
-    std::string Name = Server.FileNameInCache();
-    return Name.empty() ? std::string() : XApp().YarquenServerCacheFolder() + Name;
-}
+std::string CachePath(const std::string& FileName) { return XApp().YarquenServerCacheFolder() + FileName; }
 
 } // namespace
 
@@ -60,6 +57,17 @@ std::string TResponseCache::RequestToString(THttpRequest& Request) {
 std::string TResponseCache::GetRequestFileName(THttpRequest& Request) {
     std::string Key = RequestToString(Request);
     std::lock_guard Lock(FCacheCS);
+    return FileNameOfKey(Key);
+}
+
+void TResponseCache::UseRequestFile(THttpRequest& Request,
+                                    const std::function<void(const std::string& FileName)>& Action) {
+    std::string Key = RequestToString(Request);
+    std::lock_guard Lock(FCacheCS);
+    Action(FileNameOfKey(Key));
+}
+
+const std::string& TResponseCache::FileNameOfKey(const std::string& Key) {
     auto Found = FCache.find(Key);
     if (Found != FCache.end()) {
         FItems.splice(FItems.begin(), FItems, Found->second);
@@ -100,37 +108,45 @@ TDateTime TServerCache::GetFileTimeStamp(const std::string& FileName) {
 }
 
 bool TServerCache::FreshCopyExistsInCache(THttpServer& Server) {
-    std::string Path = CacheFilePath(Server);
-    if (Path.empty())
-        return false;
-    // The expiration reads the time stamp under the lock itself.
-    TDateTime Expiration = Server.CacheFileExpiration();
-    std::lock_guard Lock(CriticalSection);
-    return FileExists(Path) && UTCNow() < Expiration;
+    bool Fresh = false;
+    Server.UseCacheFile([&](const std::string& FileName) {
+        if (FileName.empty())
+            return;
+        const std::string Path = CachePath(FileName);
+        // The expiration reads the time stamp under the lock itself.
+        TDateTime Expiration = Server.CacheFileExpirationOf(Path);
+        std::lock_guard Lock(CriticalSection);
+        Fresh = FileExists(Path) && UTCNow() < Expiration;
+    });
+    return Fresh;
 }
 
 void TServerCache::LoadDocumentFromCache(THttpServer& Server) {
-    std::string Path = CacheFilePath(Server);
-    std::lock_guard Lock(CriticalSection);
-    Server.Response.ClearContent();
-    if (Path.empty())
-        return;
-    std::ifstream In(Path, std::ios::binary);
-    if (!In)
-        throw Exception("Cannot open the cache file " + Path);
-    Server.Response.Content.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    Server.UseCacheFile([&](const std::string& FileName) {
+        std::lock_guard Lock(CriticalSection);
+        Server.Response.ClearContent();
+        if (FileName.empty())
+            return;
+        const std::string Path = CachePath(FileName);
+        std::ifstream In(Path, std::ios::binary);
+        if (!In)
+            throw Exception("Cannot open the cache file " + Path);
+        Server.Response.Content.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    });
 }
 
 void TServerCache::SaveDocumentToCache(THttpServer& Server) {
-    std::string Path = CacheFilePath(Server);
-    if (Path.empty())
-        return;
-    std::lock_guard Lock(CriticalSection);
-    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-    std::string Body = Server.Response.WholeContent();
-    Out.write(Body.data(), static_cast<std::streamsize>(Body.size()));
-    if (!Out)
-        throw Exception("Cannot write the cache file " + Path);
+    Server.UseCacheFile([&](const std::string& FileName) {
+        if (FileName.empty())
+            return;
+        const std::string Path = CachePath(FileName);
+        std::lock_guard Lock(CriticalSection);
+        std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+        std::string Body = Server.Response.WholeContent();
+        Out.write(Body.data(), static_cast<std::streamsize>(Body.size()));
+        if (!Out)
+            throw Exception("Cannot write the cache file " + Path);
+    });
 }
 
 } // namespace ombrel
