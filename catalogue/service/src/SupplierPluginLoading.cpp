@@ -74,10 +74,18 @@ void DisableSuppliersLeftInCall(const TSupplierCallMarkers& Markers) {
 
 void TUpdateThreadManager::InitializePriceReceiveThread(std::string_view SupplierGUID, std::string_view SupplierName,
                                                         std::string_view Path) {
+    if (!FLease) {
+        FLease = std::make_shared<TPriceRefreshLease>(HolderIdentity(), FSettings.LeasePeriodMilliseconds);
+        RenewLease(*FLease);
+        FLeaseThread = std::make_unique<TPriceRefreshLeaseThread>(FLease, [this] { WakeRefreshThreads(); });
+        FLeaseThread->Resume();
+    }
     for (std::int32_t Number = 0; Number < FSettings.ThreadsCount; ++Number) {
         auto Thread = std::make_unique<TSupplierPriceUpdateThread>(SupplierGUID, Path, SupplierName, FSettings);
         Thread->SetThreadNumber(Number);
+        Thread->SetLease(FLease);
         Thread->Resume();
+        std::lock_guard Guard(FThreadListLock);
         FThreadList.push_back(std::move(Thread));
     }
 }
