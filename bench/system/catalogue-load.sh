@@ -30,15 +30,9 @@ while (($#)); do
 done
 set -- "$build"
 source "$here/../server/wrk-common.sh"
-road_script="$top/catalogue/service/tests/system/catalogue-road.sh"
+source "$here/road-common.sh"
 chmod 755 "$work" # Apache's children serve as nobody when run as root
 connections=64 threads=4
-states=()
-stop_roads() {
-  for state in "${states[@]}"; do "$road_script" stop "$state" >/dev/null 2>&1 || true; done
-  cleanup
-}
-trap stop_roads EXIT
 
 start_identity_standin
 
@@ -51,8 +45,6 @@ rss_of() { # pid
   echo "$total"
 }
 
-# Posts the JSON body on stdin to web method $2 at URL $1.
-json_call() { curl -s --max-time 60 -H 'Content-Type: application/json' --data-binary @- "$1/?cls=json&jsonmethod=$2"; }
 
 # 40 parts through the API (the stub's three among them, so that they are priced); prints the
 # GUIDs of the first 20.
