@@ -51,7 +51,11 @@ for n in $processes; do
     printf '{"SessionID":"%s","ManufacturerHRID":"TI","ManufacturerName":"Texas Instruments","Category1Name":"Amplifiers","ItemSKU":"LEASE-%d"}' \
       "$session" "$i" | json_call "${urls[i % n]}" UpsertCAT_ManufacturedItem >/dev/null
   done
-  searched() { grep -c ' StubA mpn LEASE-' "$OMBREL_STUB_SEARCH_LOG" 2>/dev/null || true; }
+  searched() {
+    local count
+    count=$(grep -c ' StubA mpn LEASE-' "$OMBREL_STUB_SEARCH_LOG" 2>/dev/null) || true
+    echo "${count:-0}"
+  }
   for _ in $(seq 1 150); do
     (($(searched) >= parts)) && break
     sleep 1

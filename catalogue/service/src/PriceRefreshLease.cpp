@@ -60,8 +60,8 @@ void CompareAndSet(TDataConnection_AbstractDB& Connection, const std::string& Se
     Statement->Execute();
 }
 
-// The beat after Beat; it wraps to 1 (a beat is only ever compared for equality).
-std::int32_t NextBeat(std::int32_t Beat) { return Beat == INT32_MAX ? 1 : Beat + 1; }
+// The beat after Beat, never 0; it wraps to 1 (a beat is only ever compared for equality).
+std::int32_t NextBeat(std::int32_t Beat) { return Beat < 0 || Beat == INT32_MAX ? 1 : Beat + 1; }
 
 // Runs Body in a transaction of its own on Connection; a failure rolls it back and is raised again.
 template <class Body>
@@ -85,16 +85,13 @@ TPriceRefreshLease::TPriceRefreshLease(std::string Holder, std::int32_t PeriodMi
 
 bool TPriceRefreshLease::Held() const { return MonotonicMilliseconds() < FHeldUntil.load(); }
 
-bool TPriceRefreshLease::TakeFrom(TDataConnection_AbstractDB& Connection, const std::string& SeenHolder,
-                                  std::int32_t SeenBeat) {
+std::int32_t TPriceRefreshLease::TakeFrom(TDataConnection_AbstractDB& Connection, const std::string& SeenHolder,
+                                          std::int32_t SeenBeat) {
     const std::int32_t Beat = NextBeat(SeenBeat);
     CompareAndSet(Connection, SeenHolder, SeenBeat, FHolder, Beat, FLapseMilliseconds);
     // Only this holder writes its own name: the row names it when the update took.
     const TLeaseRow After = ReadLease(Connection);
-    if (After.Holder != FHolder || After.Beat != Beat)
-        return false;
-    FBeat = Beat;
-    return true;
+    return After.Holder == FHolder && After.Beat == Beat ? Beat : 0;
 }
 
 bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
@@ -103,9 +100,10 @@ bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
     const std::int64_t Start = MonotonicMilliseconds();
     const bool WasHeld = Held();
     std::string Before;
-    bool Took = false;
+    // The beat this call wrote, 0 when it took nothing; this holder's beat once committed.
+    std::int32_t Took = 0;
     try {
-        Took = InTransaction(Connection, [&] {
+        Took = InTransaction(Connection, [&]() -> std::int32_t {
             const TLeaseRow Row = ReadLease(Connection);
             const std::int64_t SeenAt = MonotonicMilliseconds();
             Before = Row.Holder;
@@ -119,11 +117,10 @@ bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
                 Insert->ParamByName("Holder").SetProperty_AsString(FHolder);
                 Insert->ParamByName("Lapse").SetProperty_AsInteger(FLapseMilliseconds);
                 Insert->Execute();
-                FBeat = 1;
-                return true;
+                return 1;
             }
             if (Row.Holder == FHolder)
-                return Row.Beat == FBeat && TakeFrom(Connection, Row.Holder, Row.Beat);
+                return Row.Beat == FBeat ? TakeFrom(Connection, Row.Holder, Row.Beat) : 0;
             if (Row.Holder.empty())
                 return TakeFrom(Connection, Row.Holder, Row.Beat);
             // Another holder: its lapse runs from the first time this beat of it was seen.
@@ -131,9 +128,9 @@ bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
                 FSeenHolder = Row.Holder;
                 FSeenBeat = Row.Beat;
                 FSeenAt = SeenAt;
-                return false;
+                return 0;
             }
-            return Start - FSeenAt >= Row.LapseMilliseconds && TakeFrom(Connection, Row.Holder, Row.Beat);
+            return Start - FSeenAt >= Row.LapseMilliseconds ? TakeFrom(Connection, Row.Holder, Row.Beat) : 0;
         });
     } catch (const std::exception& E) {
         // Another process took or made the row at the same moment, or the database failed: held
@@ -144,13 +141,14 @@ bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
             Logger().Error(E, "Price refresh lease of " + FHolder + " not renewed");
         return false;
     }
-    if (!Took) {
+    if (Took == 0) {
         FHeldUntil = 0;
         if (WasHeld)
             Logger().Info("Price refresh lease of " + FHolder + " lost: it is held by " + Before +
                           "; this process stands by");
         return false;
     }
+    FBeat = Took;
     FHeldUntil = Start + FLapseMilliseconds;
     FSeenHolder.clear();
     if (WasHeld)
