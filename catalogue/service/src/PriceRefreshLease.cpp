@@ -218,6 +218,36 @@ void ReleaseLease(TPriceRefreshLease& Lease) {
     }
 }
 
+bool HasLeaseTable() {
+    try {
+        return OnInternalConnection([](TDataConnection_AbstractDB& Connection) {
+            std::string SQL;
+            switch (Connection.DatabaseKind()) {
+            case TDatabaseKind::dkFirebird:
+                SQL = "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAT_REFRESHLEASE'";
+                break;
+            case TDatabaseKind::dkMySQL:
+                SQL = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+                      "'CAT_RefreshLease'";
+                break;
+            case TDatabaseKind::dkOracle:
+                SQL = "SELECT 1 FROM USER_TABLES WHERE TABLE_NAME = 'CAT_REFRESHLEASE'";
+                break;
+            case TDatabaseKind::dkMSSQL:
+                SQL = "SELECT 1 FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'CAT_RefreshLease'";
+                break;
+            }
+            std::unique_ptr<TAnyDBRecordset> Query = Connection.CreateRecordSet(SQL, false);
+            Query->Open();
+            return !Query->EOF_();
+        });
+    } catch (const std::exception& E) {
+        // Refreshing under the lease is the safe side: no process writes beside its holder.
+        Logger().Error(E, "Whether the database has the price refresh lease table could not be asked");
+        return true;
+    }
+}
+
 TPriceRefreshLeaseThread::TPriceRefreshLeaseThread(std::shared_ptr<TPriceRefreshLease> Lease,
                                                    std::function<void()> OnTaken)
     : FLease(std::move(Lease)), FOnTaken(std::move(OnTaken)) {

@@ -692,6 +692,26 @@ bool Logged(const TLogCapture& Log, const std::string& Text) {
     return false;
 }
 
+// A suppliers folder of the test's own with the plug-in file of the brand Acme, which the installed
+// fake answers with LM358 and NE555 of "Acme Org"; removed when it goes.
+struct TAcmeSuppliers {
+    TAcmeSuppliers() {
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directories(Folder);
+        std::ofstream(Folder / "Supplier_Acme.so") << "not a library";
+        Fake.AddBrand((Folder / "Supplier_Acme.so").string(), "Acme");
+        for (const std::string Part : {"LM358", "NE555"})
+            Fake.AddRow("Acme", Row("Acme Org", Part, "ACM-" + Part));
+    }
+    ~TAcmeSuppliers() { std::filesystem::remove_all(Folder); }
+    std::string Path() const { return Folder.string() + "/"; }
+
+    const std::filesystem::path Folder =
+        std::filesystem::temp_directory_path() / ("lease-suppliers-" + std::to_string(::getpid()));
+    TFakeSupplierSystem Fake;
+    TFakeSupplierSystemInstallation Installed{Fake};
+};
+
 // The manager handles of the refresh passes that handed the brand its options.
 std::set<std::string> PassHandles(const TFakeSupplierSystem& Fake, const std::string& Brand) {
     std::set<std::string> Handles;
@@ -788,16 +808,8 @@ void TwoManagersRefreshOnceAndHandOver(const TDataSource_AbstractDB& Source) {
     TCatalogue Catalogue(Source);
     Catalogue.Organization("Acme Org");
     Catalogue.Item("LM358", {});
-    const std::filesystem::path Folder =
-        std::filesystem::temp_directory_path() / ("lease-suppliers-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(Folder);
-    std::filesystem::create_directories(Folder);
-    std::ofstream(Folder / "Supplier_Acme.so") << "not a library";
-    TFakeSupplierSystem Fake;
-    Fake.AddBrand((Folder / "Supplier_Acme.so").string(), "Acme");
-    Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358"));
-    Fake.AddRow("Acme", Row("Acme Org", "NE555", "ACM-NE555"));
-    TFakeSupplierSystemInstallation Installed(Fake);
+    TAcmeSuppliers Suppliers;
+    const TFakeSupplierSystem& Fake = Suppliers.Fake;
     TPriceRefreshSettings Short = Settings();
     Short.WakeupIntervalMilliseconds = 20;
     Short.LeasePeriodMilliseconds = 1000;
@@ -808,9 +820,9 @@ void TwoManagersRefreshOnceAndHandOver(const TDataSource_AbstractDB& Source) {
     };
     TLogCapture Log;
     auto First = std::make_unique<TUpdateThreadManager>(Short);
-    First->LoadSupplierPlugins(Folder.string() + "/");
+    First->LoadSupplierPlugins(Suppliers.Path());
     auto Second = std::make_unique<TUpdateThreadManager>(Short);
-    Second->LoadSupplierPlugins(Folder.string() + "/");
+    Second->LoadSupplierPlugins(Suppliers.Path());
     ASSERT_TRUE(First->Lease() && Second->Lease());
     EXPECT_TRUE(First->Lease()->Held());
     EXPECT_FALSE(Second->Lease()->Held());
@@ -832,8 +844,27 @@ void TwoManagersRefreshOnceAndHandOver(const TDataSource_AbstractDB& Source) {
     EXPECT_TRUE(Logged(Log, "Price refresh lease taken by " + Second->Lease()->Holder()));
     EXPECT_TRUE(Logged(Log, "Price refresh lease released by " + Holder));
     Second.reset();
-    std::filesystem::remove_all(Folder);
     EXPECT_EQ(Fake.OpenHandles(), 0u);
+}
+
+void WithoutTheLeaseTableTheManagerRefreshesAsBefore(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    Catalogue.Item("LM358", {});
+    Run(Source, "DROP TABLE CAT_RefreshLease");
+    TAcmeSuppliers Suppliers;
+    TPriceRefreshSettings Short = Settings();
+    Short.WakeupIntervalMilliseconds = 20;
+    TLogCapture Log;
+    {
+        TUpdateThreadManager Manager(Short);
+        Manager.LoadSupplierPlugins(Suppliers.Path());
+        EXPECT_EQ(Manager.Lease(), nullptr);
+        for (int Wait = 0; Wait < 3000 && Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < 1; ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 1);
+    }
+    EXPECT_TRUE(Logged(Log, "The catalogue database has no price refresh lease table (CAT_RefreshLease)"));
 }
 
 } // namespace ombrel::test

@@ -47,5 +47,8 @@ void TheLeaseMovesWhenReleasedOrLapsed(const TDataSource_AbstractDB& Source);
 // Two update managers on one database: one refreshes, the other stands by; when the first stops,
 // the other takes over and refreshes at once.
 void TwoManagersRefreshOnceAndHandOver(const TDataSource_AbstractDB& Source);
+// A database made before the lease table (not upgraded): the manager logs it and refreshes without
+// a lease, as every process did before.
+void WithoutTheLeaseTableTheManagerRefreshesAsBefore(const TDataSource_AbstractDB& Source);
 
 } // namespace ombrel::test

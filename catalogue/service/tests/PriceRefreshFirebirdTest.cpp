@@ -59,6 +59,9 @@ TEST_F(PriceRefreshFirebird, TheLeaseMovesWhenReleasedOrLapsed) {
 TEST_F(PriceRefreshFirebird, TwoManagersRefreshOnceAndHandOver) {
     test::TwoManagersRefreshOnceAndHandOver(*DataSource);
 }
+TEST_F(PriceRefreshFirebird, WithoutTheLeaseTableTheManagerRefreshesAsBefore) {
+    test::WithoutTheLeaseTableTheManagerRefreshesAsBefore(*DataSource);
+}
 TEST_F(PriceRefreshFirebird, RequestsAreAnsweredWhileRefreshThreadsRun) {
     test::RequestsAreAnsweredWhileRefreshThreadsRun(*DataSource);
 }

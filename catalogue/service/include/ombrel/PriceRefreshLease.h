@@ -91,4 +91,9 @@ private:
 bool RenewLease(TPriceRefreshLease& Lease);
 void ReleaseLease(TPriceRefreshLease& Lease);
 
+// Whether the catalogue database has the lease table, asked of its catalogue on a new internal
+// request's connection; true when that cannot be asked. A database made before the table existed
+// (not upgraded) answers false.
+bool HasLeaseTable();
+
 } // namespace ombrel

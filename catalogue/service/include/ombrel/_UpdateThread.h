@@ -51,7 +51,8 @@ public:
     void LoadSupplierPlugins(const std::string& SuppliersFolder);
     // Starts ThreadsCount refresh threads for one brand. The first call takes (or begins to watch)
     // the refresh lease before any thread starts, so that a process alone on its database refreshes
-    // at once.
+    // at once; on a database without the lease table (not upgraded) it logs an error and the
+    // threads refresh without a lease, as every process did before.
     void InitializePriceReceiveThread(std::string_view SupplierGUID, std::string_view SupplierName,
                                       std::string_view Path);
 
@@ -60,7 +61,7 @@ public:
     TSupplierList& SupplierList() { return FSupplierList; }
     // The started refresh threads, in start order.
     const std::vector<std::unique_ptr<TBackgroundThread>>& ThreadList() const { return FThreadList; }
-    // The refresh lease; null until the first refresh thread starts.
+    // The refresh lease; null until the first refresh thread starts, and without the lease table.
     const TPriceRefreshLease* Lease() const { return FLease.get(); }
 
 private:
@@ -72,6 +73,7 @@ private:
     std::mutex FThreadListLock;
     std::vector<std::unique_ptr<TBackgroundThread>> FThreadList;
     TSupplierList FSupplierList;
+    bool FLeaseAsked = false;
     std::shared_ptr<TPriceRefreshLease> FLease;
     std::unique_ptr<TPriceRefreshLeaseThread> FLeaseThread;
 };
