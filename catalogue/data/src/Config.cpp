@@ -36,6 +36,12 @@ std::string IdentityServiceURL() {
     return URL;
 }
 
+std::int32_t PriceRefreshLeasePeriodMilliseconds(std::int32_t DefaultMilliseconds) {
+    const std::int32_t Seconds =
+        StrToIntDef(TIniText::Load(ConfigFileName()).ReadString("PriceRefresh", "LeasePeriodSeconds", ""), 0);
+    return Seconds >= 1 && Seconds <= INT32_MAX / 1000 ? Seconds * 1000 : DefaultMilliseconds;
+}
+
 std::int32_t ServicesMilliseconds(std::string_view Key, std::int32_t Default) {
     const std::int32_t Value = StrToIntDef(TIniText::Load(ConfigFileName()).ReadString("Services", Key, ""), 0);
     return Value >= 1 ? Value : Default;

@@ -19,3 +19,12 @@ DROP INDEX IX_CAT_Supplier_HRID;
 CREATE UNIQUE INDEX UX_CAT_Supplier_HRID ON CAT_Supplier (HRID);
 DROP INDEX IX_CAT_SupplierOptions_Supplier;
 CREATE UNIQUE INDEX UX_CAT_SupplierOptions_Supplier ON CAT_SupplierOptions (SupplierGUID);
+[Version 1.2]
+/* The price refresh lease: the one process refreshing this database's prices, its beat, how long a beat holds. */
+CREATE TABLE CAT_RefreshLease (
+  Name VARCHAR(40) NOT NULL PRIMARY KEY,
+  Holder VARCHAR(255) NOT NULL,
+  Beat INTEGER NOT NULL,
+  LapseMilliseconds INTEGER NOT NULL
+);
+INSERT INTO CAT_RefreshLease (Name, Holder, Beat, LapseMilliseconds) VALUES ('PriceRefresh', '', 0, 0);

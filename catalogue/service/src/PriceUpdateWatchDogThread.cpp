@@ -5,6 +5,7 @@
 #include <ombrel/SupplierCallMarkers.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/XApp.h>
+#include <ombrel/_Config.h>
 
 #include <chrono>
 
@@ -65,8 +66,12 @@ void InitializeUpdateManager() {
     if (const TSupplierCallMarkers* Markers = SupplierCallMarkers())
         DisableSuppliersLeftInCall(*Markers);
     std::lock_guard Guard(gWatchDogLock);
-    if (!gWatchDog)
-        gWatchDog = std::make_unique<TPriceUpdateWatchDogThread>(XApp().GetYarquenResourceFolder() + "/Suppliers/");
+    if (!gWatchDog) {
+        TPriceRefreshSettings Settings = PriceRefreshSettings();
+        Settings.LeasePeriodMilliseconds = PriceRefreshLeasePeriodMilliseconds(Settings.LeasePeriodMilliseconds);
+        gWatchDog =
+            std::make_unique<TPriceUpdateWatchDogThread>(XApp().GetYarquenResourceFolder() + "/Suppliers/", Settings);
+    }
 }
 
 void FinalizeUpdateManager() {

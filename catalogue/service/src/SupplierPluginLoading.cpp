@@ -74,10 +74,25 @@ void DisableSuppliersLeftInCall(const TSupplierCallMarkers& Markers) {
 
 void TUpdateThreadManager::InitializePriceReceiveThread(std::string_view SupplierGUID, std::string_view SupplierName,
                                                         std::string_view Path) {
+    if (!FLeaseAsked) {
+        FLeaseAsked = true;
+        if (HasLeaseTable()) {
+            FLease = std::make_shared<TPriceRefreshLease>(HolderIdentity(), FSettings.LeasePeriodMilliseconds);
+            RenewLease(*FLease);
+            FLeaseThread = std::make_unique<TPriceRefreshLeaseThread>(FLease, [this] { WakeRefreshThreads(); });
+            FLeaseThread->Resume();
+        } else {
+            Logger().Error("The catalogue database has no price refresh lease table (CAT_RefreshLease): this process "
+                           "refreshes the prices whatever other processes do; upgrade the database with "
+                           "ombrel-dbtool upgrade --from 1.1");
+        }
+    }
     for (std::int32_t Number = 0; Number < FSettings.ThreadsCount; ++Number) {
         auto Thread = std::make_unique<TSupplierPriceUpdateThread>(SupplierGUID, Path, SupplierName, FSettings);
         Thread->SetThreadNumber(Number);
+        Thread->SetLease(FLease);
         Thread->Resume();
+        std::lock_guard Guard(FThreadListLock);
         FThreadList.push_back(std::move(Thread));
     }
 }

@@ -6,6 +6,7 @@
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/Log.h>
 #include <ombrel/NilValues.h>
+#include <ombrel/PriceRefreshLease.h>
 #include <ombrel/SupplierPartNumberMatch.h>
 #include <ombrel/SupplierSourceClass.h>
 #include <ombrel/SupplierCallMarkers.h>
@@ -122,6 +123,10 @@ void TSupplierPriceUpdateThread::DoWork() {
     // No interval, or none above 0, is the default: a negative one would make every item due.
     if (Interval <= 0 || Interval == NilInteger)
         Interval = FSettings.DefaultIntervalSeconds;
+    // Another process refreshes this database: the options are read (and kept in the supplier
+    // cache) all the same, but no supplier is asked and nothing is written.
+    if (!Refreshing())
+        return;
     Logger().Debug("%s -> New iteration start", {FSupplierName});
     try {
         {
@@ -137,6 +142,8 @@ void TSupplierPriceUpdateThread::DoWork() {
     Logger().Debug("%s -> Iteration finished", {FSupplierName});
 }
 
+bool TSupplierPriceUpdateThread::Refreshing() const { return !Terminated() && (!FLease || FLease->Held()); }
+
 void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds) {
     InContext(Line("ProcessOutDatedManufactureItems", "(Interval=%d)"), {IntervalSeconds}, [&] {
         const double IntervalDays = IntervalSeconds / 86400.0;
@@ -148,7 +155,7 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
         std::unordered_set<std::string> Done;
         _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
         bool Empty = false;
-        while (!Empty && !Terminated()) {
+        while (!Empty && Refreshing()) {
             if (SupplierCache().IsLiveMode(FSupplierGUID))
                 break;
             InContext(Line("ReceiveManufactureItemsForProcess", "(AMItemList=%p, AInterval=%d, ALimit=%d)"),
@@ -159,7 +166,7 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
             Empty = Items.Count() == 0;
             bool AnyNew = false;
             try {
-                for (std::int32_t I = 0; I < Items.Count() && !Terminated(); ++I) {
+                for (std::int32_t I = 0; I < Items.Count() && Refreshing(); ++I) {
                     const CAT_MItem& Item = *Items.GetItems(I);
                     // A refresh date that did not stick must not keep the pass on one item.
                     if (!Done.insert(Item.GUID).second)
@@ -195,6 +202,9 @@ bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item) {
     // as long as the item's writes. Upserts that find their rows unchanged write nothing; what
     // the item does write (rows, snapshot, breaks, refresh date) costs one commit.
     const TItemResults Results = SearchManufacturerItem(Item);
+    // The lease lapsed during the search: another process may have taken it, and writes the item.
+    if (FLease && !FLease->Held())
+        return false;
     TDataConnection_Abstract& Database = Connection();
     for (std::int32_t Attempt = 0;; ++Attempt) {
         Database.StartTransaction();

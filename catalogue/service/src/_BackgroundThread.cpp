@@ -28,6 +28,14 @@ void TBackgroundThread::Stop() {
     FEvent.notify_all();
 }
 
+void TBackgroundThread::Wake() {
+    {
+        std::lock_guard Guard(FLock);
+        FWoken = true;
+    }
+    FEvent.notify_all();
+}
+
 void TBackgroundThread::WaitFor() {
     std::lock_guard Guard(FThreadLock);
     if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
@@ -56,9 +64,11 @@ void TBackgroundThread::StopAndWait() {
 
 bool TBackgroundThread::WaitForTerminateEvent() {
     std::unique_lock Guard(FLock);
-    const bool Signalled =
-        FEvent.wait_for(Guard, std::chrono::milliseconds(WakeupInterval), [this] { return FSignalled; });
+    const bool Signalled = FEvent.wait_for(Guard, std::chrono::milliseconds(WakeupInterval), [this] {
+        return FSignalled || FWoken;
+    }) && FSignalled;
     FSignalled = false;
+    FWoken = false;
     return Signalled;
 }
 

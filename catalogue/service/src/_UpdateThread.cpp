@@ -67,6 +67,8 @@ void WalkSupplierFolder(const std::string& Folder, std::vector<std::string>& Plu
 TUpdateThreadManager::TUpdateThreadManager(const TPriceRefreshSettings& Settings) : FSettings(Settings) {}
 
 TUpdateThreadManager::~TUpdateThreadManager() {
+    // No take-over wakes the refresh threads while they stop.
+    FLeaseThread.reset();
     // All threads stop their current work together; each is signalled, then joined and freed. A
     // thread still inside a plug-in at the common deadline is left running (and never freed), so
     // that a plug-in that hangs does not hold the shut-down.
@@ -87,6 +89,15 @@ TUpdateThreadManager::~TUpdateThreadManager() {
         Thread.reset();
     }
     FThreadList.clear();
+    // A thread left running sees the lease released before it writes again.
+    if (FLease)
+        ReleaseLease(*FLease);
+}
+
+void TUpdateThreadManager::WakeRefreshThreads() {
+    std::lock_guard Guard(FThreadListLock);
+    for (const auto& Thread : FThreadList)
+        Thread->Wake();
 }
 
 bool TUpdateThreadManager::IsRegisteredSupplier(std::string_view SupplierName) const {

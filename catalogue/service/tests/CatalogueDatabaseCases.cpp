@@ -1108,6 +1108,7 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
         Run(Source, DropIndexSQL(K.Unique, K.Table));
         Run(Source, std::string("CREATE INDEX ") + K.Plain + " ON " + K.Table + " (" + K.Columns + ")");
     }
+    Run(Source, "DROP TABLE CAT_RefreshLease");
     // Two makers of one HRID, twice two supplier items of one key; rows whose key is all NULL
     // are no duplicates.
     int Row = 0;
@@ -1145,6 +1146,8 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     EXPECT_FALSE(Connection->ExecuteStatement(
         "insert into CAT_MOrganization (GUID, HRID) values ('" + TestGUID(99) + "', 'acme')", Error));
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization"), 3);
+    // The later step adds the refresh lease, free.
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_RefreshLease where Name = 'PriceRefresh' and Holder = ''"), 1);
 }
 
 void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source) {

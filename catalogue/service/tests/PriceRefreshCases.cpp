@@ -3,12 +3,14 @@
 #include "CatalogueTableCases.h"
 #include "DataConnectionCases.h"
 #include "FakeSupplierSystem.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <ombrel/Clock.h>
 #include <ombrel/FacadeDates.h>
 #include <ombrel/NilValues.h>
+#include <ombrel/PriceRefreshLease.h>
 #include <ombrel/SupplierPriceUpdateThread.h>
 #include <ombrel/_CAT_MItemUpdateHistoryListUnit.h>
 #include <ombrel/_JRV_ObjectListUnit.h>
@@ -656,6 +658,213 @@ void RequestsAreAnsweredWhileRefreshThreadsRun(const TDataSource_AbstractDB& Sou
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), cItems * static_cast<int>(Brands.size()));
     EXPECT_GT(Requests, 3);
     EXPECT_LT(Worst, std::chrono::seconds(30)) << Requests << " requests";
+}
+
+} // namespace ombrel::test
+
+namespace ombrel::test {
+
+namespace {
+
+// Renews Lease every 10 ms until a renewal takes it, for Seconds at most; whether one did. Keeps
+// (and checks) that Other never holds it at the same time.
+bool TakesWithin(TPriceRefreshLease& Lease, const TPriceRefreshLease& Other, int Seconds) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (std::chrono::steady_clock::now() < Deadline) {
+        const bool Took = RenewLease(Lease);
+        EXPECT_FALSE(Lease.Held() && Other.Held());
+        if (Took)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The test's own lease, handed to a refresh thread that does not outlive it.
+std::shared_ptr<const TPriceRefreshLease> Unowned(const TPriceRefreshLease& Lease) {
+    return {&Lease, [](const TPriceRefreshLease*) {}};
+}
+
+bool Logged(const TLogCapture& Log, const std::string& Text) {
+    for (const std::string& Message : Log.Messages())
+        if (Message.find(Text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A suppliers folder of the test's own with the plug-in file of the brand Acme, which the installed
+// fake answers with LM358 and NE555 of "Acme Org"; removed when it goes.
+struct TAcmeSuppliers {
+    TAcmeSuppliers() {
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directories(Folder);
+        std::ofstream(Folder / "Supplier_Acme.so") << "not a library";
+        Fake.AddBrand((Folder / "Supplier_Acme.so").string(), "Acme");
+        for (const std::string Part : {"LM358", "NE555"})
+            Fake.AddRow("Acme", Row("Acme Org", Part, "ACM-" + Part));
+    }
+    ~TAcmeSuppliers() { std::filesystem::remove_all(Folder); }
+    std::string Path() const { return Folder.string() + "/"; }
+
+    const std::filesystem::path Folder =
+        std::filesystem::temp_directory_path() / ("lease-suppliers-" + std::to_string(::getpid()));
+    TFakeSupplierSystem Fake;
+    TFakeSupplierSystemInstallation Installed{Fake};
+};
+
+// The manager handles of the refresh passes that handed the brand its options.
+std::set<std::string> PassHandles(const TFakeSupplierSystem& Fake, const std::string& Brand) {
+    std::set<std::string> Handles;
+    for (const TFakeCall& Call : Fake.CallsOf("Suppliers_Set_Info"))
+        if (Call.Arguments.at(1) == Brand)
+            Handles.insert(Call.Arguments.at(0));
+    return Handles;
+}
+
+} // namespace
+
+void OneLeaseHolderAtATime(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    TLogCapture Log;
+    TPriceRefreshLease A("host-a:1:A", 5000), B("host-b:2:B", 5000);
+    EXPECT_FALSE(A.Held());
+    // The row made by the schema names no holder: the first look takes it.
+    EXPECT_TRUE(RenewLease(A));
+    EXPECT_TRUE(A.Held());
+    EXPECT_TRUE(Logged(Log, "Price refresh lease taken by host-a:1:A: this process refreshes the prices"));
+    // While A renews, B only watches; a renewal is no new take.
+    for (int Round = 0; Round < 20; ++Round) {
+        EXPECT_FALSE(RenewLease(B));
+        EXPECT_FALSE(RenewLease(A));
+        EXPECT_TRUE(A.Held());
+        EXPECT_FALSE(B.Held());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_RefreshLease WHERE Holder = 'host-a:1:A'"), 1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_RefreshLease"), 1);
+}
+
+void TheLeaseMovesWhenReleasedOrLapsed(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    const std::string Acme = Catalogue.Supplier("Acme");
+    const std::string Item = Catalogue.Item("LM358", {Acme});
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358"));
+    TFakeSupplierSystemInstallation Installed(Fake);
+
+    // A's lapse is short; B's own is long enough for its pass below.
+    struct Case {
+        const char* Name;
+        bool Released;
+    };
+    for (const Case& C : {Case{"released", true}, Case{"lapsed", false}}) {
+        SCOPED_TRACE(C.Name);
+        TLogCapture Log;
+        Run(Source, "UPDATE CAT_RefreshLease SET Holder = '', Beat = 0");
+        TPriceRefreshLease A("host-a:1:A", 500), B("host-b:2:B", 60000);
+        ASSERT_TRUE(RenewLease(A));
+        EXPECT_FALSE(RenewLease(B));
+        if (C.Released) {
+            // A clean stop: B takes it at its next look, before any lapse.
+            ReleaseLease(A);
+            EXPECT_FALSE(A.Held());
+            EXPECT_TRUE(Logged(Log, "Price refresh lease released by host-a:1:A"));
+            EXPECT_TRUE(RenewLease(B));
+        } else {
+            // A stops renewing (a process killed or stuck): B takes over once A's lapse has passed
+            // on its own clock, never while A may still refresh.
+            EXPECT_TRUE(TakesWithin(B, A, 30));
+            EXPECT_TRUE(Logged(Log, "Price refresh lease taken by host-b:2:B (taken over from host-a:1:A)"));
+            // A's late renewal finds B's name and does not take it back.
+            EXPECT_FALSE(RenewLease(A));
+            EXPECT_FALSE(A.Held());
+        }
+        EXPECT_TRUE(B.Held());
+
+        // A refresh thread of the holder that lost the lease asks no supplier and writes nothing.
+        Catalogue.Dated(Acme, Item, LocalNow() - 400);
+        Fake.ClearCalls();
+        TRefresh Stale(Acme, "Acme");
+        Stale.Thread.SetLease(Unowned(A));
+        Stale.Thread.DoWork();
+        EXPECT_TRUE(Searches(Fake).empty());
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), C.Released ? 0 : 1);
+        EXPECT_LT(Catalogue.RefreshDates(Acme, Item).at(0), LocalNow() - 399);
+
+        // The new holder's thread refreshes the due item.
+        TRefresh Fresh(Acme, "Acme");
+        Fresh.Thread.SetLease(Unowned(B));
+        Fresh.Thread.DoWork();
+        EXPECT_EQ(Searches(Fake), std::vector<std::string>{"LM358"});
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 1);
+        EXPECT_GT(Catalogue.RefreshDates(Acme, Item).at(0), LocalNow() - 1);
+        ReleaseLease(B);
+    }
+}
+
+void TwoManagersRefreshOnceAndHandOver(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    Catalogue.Item("LM358", {});
+    TAcmeSuppliers Suppliers;
+    const TFakeSupplierSystem& Fake = Suppliers.Fake;
+    TPriceRefreshSettings Short = Settings();
+    Short.WakeupIntervalMilliseconds = 20;
+    Short.LeasePeriodMilliseconds = 1000;
+    auto WaitFor = [&](int Rows) {
+        for (int Wait = 0; Wait < 3000 && Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < Rows; ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem");
+    };
+    TLogCapture Log;
+    auto First = std::make_unique<TUpdateThreadManager>(Short);
+    First->LoadSupplierPlugins(Suppliers.Path());
+    auto Second = std::make_unique<TUpdateThreadManager>(Short);
+    Second->LoadSupplierPlugins(Suppliers.Path());
+    ASSERT_TRUE(First->Lease() && Second->Lease());
+    EXPECT_TRUE(First->Lease()->Held());
+    EXPECT_FALSE(Second->Lease()->Held());
+    EXPECT_EQ(WaitFor(1), 1);
+    // Passes every 20 ms in both managers: the standby's never reach the supplier.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(PassHandles(Fake, "Acme").size(), 1u);
+    EXPECT_EQ(Searches(Fake), std::vector<std::string>{"LM358"});
+
+    // The holder stops cleanly: the other takes over at its next look and refreshes a new item at
+    // once, without waiting for its next pass.
+    const std::string Holder = First->Lease()->Holder();
+    First.reset();
+    Catalogue.Item("NE555", {});
+    EXPECT_EQ(WaitFor(2), 2);
+    EXPECT_TRUE(Second->Lease()->Held());
+    EXPECT_EQ(PassHandles(Fake, "Acme").size(), 2u);
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358", "NE555"}));
+    EXPECT_TRUE(Logged(Log, "Price refresh lease taken by " + Second->Lease()->Holder()));
+    EXPECT_TRUE(Logged(Log, "Price refresh lease released by " + Holder));
+    Second.reset();
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+}
+
+void WithoutTheLeaseTableTheManagerRefreshesAsBefore(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    Catalogue.Item("LM358", {});
+    Run(Source, "DROP TABLE CAT_RefreshLease");
+    TAcmeSuppliers Suppliers;
+    TPriceRefreshSettings Short = Settings();
+    Short.WakeupIntervalMilliseconds = 20;
+    TLogCapture Log;
+    {
+        TUpdateThreadManager Manager(Short);
+        Manager.LoadSupplierPlugins(Suppliers.Path());
+        EXPECT_EQ(Manager.Lease(), nullptr);
+        for (int Wait = 0; Wait < 3000 && Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < 1; ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 1);
+    }
+    EXPECT_TRUE(Logged(Log, "The catalogue database has no price refresh lease table (CAT_RefreshLease)"));
 }
 
 } // namespace ombrel::test

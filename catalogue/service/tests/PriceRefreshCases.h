@@ -37,4 +37,18 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
 // priority run their passes.
 void RequestsAreAnsweredWhileRefreshThreadsRun(const TDataSource_AbstractDB& Source);
 
+// Two leases of one database: the first look takes the free row; while its holder renews, the
+// other only watches.
+void OneLeaseHolderAtATime(const TDataSource_AbstractDB& Source);
+// The lease moves at the other's next look when its holder releases it, and once its lapse has
+// passed when its holder stops renewing, never while the holder may refresh; a refresh thread of
+// a holder that lost it asks no supplier and writes nothing, the new holder's refreshes.
+void TheLeaseMovesWhenReleasedOrLapsed(const TDataSource_AbstractDB& Source);
+// Two update managers on one database: one refreshes, the other stands by; when the first stops,
+// the other takes over and refreshes at once.
+void TwoManagersRefreshOnceAndHandOver(const TDataSource_AbstractDB& Source);
+// A database made before the lease table (not upgraded): the manager logs it and refreshes without
+// a lease, as every process did before.
+void WithoutTheLeaseTableTheManagerRefreshesAsBefore(const TDataSource_AbstractDB& Source);
+
 } // namespace ombrel::test

@@ -52,6 +52,16 @@ TEST_F(PriceRefreshFirebird, OneItemProcessorPricesFromEverySupplier) {
 TEST_F(PriceRefreshFirebird, ManagerRegistersEveryBrandAndStopsItsThreads) {
     test::ManagerRegistersEveryBrandAndStopsItsThreads(*DataSource);
 }
+TEST_F(PriceRefreshFirebird, OneLeaseHolderAtATime) { test::OneLeaseHolderAtATime(*DataSource); }
+TEST_F(PriceRefreshFirebird, TheLeaseMovesWhenReleasedOrLapsed) {
+    test::TheLeaseMovesWhenReleasedOrLapsed(*DataSource);
+}
+TEST_F(PriceRefreshFirebird, TwoManagersRefreshOnceAndHandOver) {
+    test::TwoManagersRefreshOnceAndHandOver(*DataSource);
+}
+TEST_F(PriceRefreshFirebird, WithoutTheLeaseTableTheManagerRefreshesAsBefore) {
+    test::WithoutTheLeaseTableTheManagerRefreshesAsBefore(*DataSource);
+}
 TEST_F(PriceRefreshFirebird, RequestsAreAnsweredWhileRefreshThreadsRun) {
     test::RequestsAreAnsweredWhileRefreshThreadsRun(*DataSource);
 }

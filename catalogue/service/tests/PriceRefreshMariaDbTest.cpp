@@ -29,6 +29,12 @@ TEST_F(PriceRefreshMariaDb, HistoryCleanUpRunsOnlyAtNight) { test::HistoryCleanU
 TEST_F(PriceRefreshMariaDb, OneItemProcessorPricesFromEverySupplier) {
     test::OneItemProcessorPricesFromEverySupplier(*Source);
 }
+TEST_F(PriceRefreshMariaDb, OneLeaseHolderAtATime) { test::OneLeaseHolderAtATime(*Source); }
+TEST_F(PriceRefreshMariaDb, TheLeaseMovesWhenReleasedOrLapsed) { test::TheLeaseMovesWhenReleasedOrLapsed(*Source); }
+TEST_F(PriceRefreshMariaDb, TwoManagersRefreshOnceAndHandOver) { test::TwoManagersRefreshOnceAndHandOver(*Source); }
+TEST_F(PriceRefreshMariaDb, WithoutTheLeaseTableTheManagerRefreshesAsBefore) {
+    test::WithoutTheLeaseTableTheManagerRefreshesAsBefore(*Source);
+}
 TEST_F(PriceRefreshMariaDb, ManagerRegistersEveryBrandAndStopsItsThreads) {
     test::ManagerRegistersEveryBrandAndStopsItsThreads(*Source);
 }

@@ -76,6 +76,22 @@ TEST(BackgroundThread, RunsAgainAfterEachWakeUp) {
     EXPECT_GE(Thread.Calls, 5);
 }
 
+// A wake-up ends the long wait at once and the thread works again; it goes on running.
+TEST(BackgroundThread, AWakeUpRunsTheNextIterationAtOnce) {
+    TCountingThread Thread(600000);
+    Thread.Resume();
+    while (Thread.Calls == 0)
+        std::this_thread::sleep_for(1ms);
+    Thread.Wake();
+    const auto Start = std::chrono::steady_clock::now();
+    while (Thread.Calls < 2 && std::chrono::steady_clock::now() - Start < 60s)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(Thread.Calls, 2);
+    EXPECT_FALSE(Thread.Terminated());
+    Thread.StopAndWait();
+    EXPECT_EQ(Thread.Calls, 2);
+}
+
 TEST(BackgroundThread, StoppedBeforeItStartsNeverWorks) {
     TCountingThread Thread(1);
     Thread.Stop();

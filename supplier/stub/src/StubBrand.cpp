@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ole/bstr.h>
 #include <qzw/SearchHandler.h>
 #include <qzw/Supplier.h>
 
@@ -17,6 +21,23 @@ namespace stub {
 namespace {
 
 using qzw::TDispatchRef;
+
+// Appends "<process id> <brand> <search> <text>" to the file OMBREL_STUB_SEARCH_LOG names, when
+// it names one: one write per line, so that the lines of several processes do not mix.
+void LogSearch(std::u16string_view brand, const char* search, std::u16string_view text) {
+    static const char* const path = std::getenv("OMBREL_STUB_SEARCH_LOG");
+    if (path == nullptr || *path == '\0')
+        return;
+    const std::string line = std::to_string(::getpid()) + " " + ole::Utf16ToUtf8(brand) + " " + search + " " +
+                             ole::Utf16ToUtf8(text) + "\n";
+    const int file = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    if (::write(file, line.data(), line.size()) < 0) {
+        // A test that reads the file finds the line missing.
+    }
+    ::close(file);
+}
 
 class TStubItemObject final : public qzw::TSupplierSourceRelationship {
 public:
@@ -43,7 +64,7 @@ public:
 
     void SearchByKeyword(const std::u16string& keywords, int32_t recordCount, int32_t startRecord, uint8_t,
                          TDispatchRef, TDispatchRef, winmsg::HWND handle, TDispatchRef& results) override {
-        Begin();
+        Begin("keyword", keywords);
         int32_t skip = std::max(startRecord, 1) - 1;
         const int32_t most = std::max(recordCount, 1);
         auto list = qzw::MakeObject<qzw::TSupplierSearchResults>();
@@ -64,7 +85,7 @@ public:
 
     void SearchBySupplierPartNumber(const std::u16string& supplierPartNumber, uint8_t, TDispatchRef& item,
                                     winmsg::HWND handle) override {
-        Begin();
+        Begin("spn", supplierPartNumber);
         for (const TStubItem& candidate : FConfig->Items)
             if (candidate.SupplierPartNumber == supplierPartNumber) {
                 item = NewItem(candidate);
@@ -76,7 +97,7 @@ public:
 
     void SearchByManufacturerPartNumber(const std::u16string& manufacturerPartNumber, winmsg::HWND handle,
                                         TDispatchRef& results) override {
-        Begin();
+        Begin("mpn", manufacturerPartNumber);
         auto list = qzw::MakeObject<qzw::TSupplierSearchResults>();
         for (const TStubItem& item : FConfig->Items)
             if (StartsWithIgnoringCase(item.ManufacturerPartNumber, manufacturerPartNumber))
@@ -84,12 +105,13 @@ public:
         results = list->AsDispatch();
     }
 
-    void GetCategoryParameters(TDispatchRef, winmsg::HWND, TDispatchRef&) override { Begin(); }
+    void GetCategoryParameters(TDispatchRef, winmsg::HWND, TDispatchRef&) override { Begin("parameters", u""); }
 
 private:
-    // Every search waits the configured delay and fails when asked to; a brand told to crash
-    // ends the whole process, as a plug-in that faults would.
-    void Begin() {
+    // Every search is logged (LogSearch), waits the configured delay and fails when asked to; a
+    // brand told to crash ends the whole process, as a plug-in that faults would.
+    void Begin(const char* search, std::u16string_view text) {
+        LogSearch(FSupplierName, search, text);
         if (FConfig->Crash)
             std::abort();
         if (FConfig->DelayMs > 0)

@@ -31,6 +31,10 @@ std::int32_t MaxRecordsPerRequest();
 // but empty logs "Failed to obtain identity service URL" at error level and gives "".
 std::string IdentityServiceURL();
 
+// "LeasePeriodSeconds" of "PriceRefresh" in milliseconds; absent, not a number or below 1 gives
+// DefaultMilliseconds.
+std::int32_t PriceRefreshLeasePeriodMilliseconds(std::int32_t DefaultMilliseconds);
+
 // A number of milliseconds of "Services" ("IdentityReadTimeout", say); absent, not a number or
 // below 1 gives Default.
 std::int32_t ServicesMilliseconds(std::string_view Key, std::int32_t Default);

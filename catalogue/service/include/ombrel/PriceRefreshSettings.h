@@ -42,6 +42,9 @@ struct TPriceRefreshSettings {
     std::int32_t SupplierCallTimeoutMilliseconds = 5000;
     // Live searches inside one supplier at once; a further one waits for a place within its time-out.
     std::int32_t SupplierCallsPerSupplier = 32;
+    // The period of the lease that lets one process per database refresh (PriceRefreshLease.h):
+    // the others take over at most this long after its holder's last renewal.
+    std::int32_t LeasePeriodMilliseconds = 60000;
 };
 
 // The process-wide settings (the defaults until SetPriceRefreshSettings).

@@ -29,6 +29,7 @@ namespace ombrel {
 
 class TActionRequest;
 class TDataConnection_Abstract;
+class TPriceRefreshLease;
 
 class TSupplierPriceUpdateThread : public TBackgroundThread {
 public:
@@ -47,6 +48,9 @@ public:
     void SetThreadNumber(std::int32_t Value) { FThreadNumber = Value; }
     const std::string& SupplierName() const { return FSupplierName; }
     const std::string& SupplierGUID() const { return FSupplierGUID; }
+    // The database's refresh lease: set (before the thread starts), passes ask suppliers and write
+    // only while this process holds it; without one (the default) they always do.
+    void SetLease(std::shared_ptr<const TPriceRefreshLease> Lease) { FLease = std::move(Lease); }
 
     // Searches the item's SKU through the manager and writes what the matching results bring;
     // whether a snapshot was written. Needs the request context of a pass (CreateInternalRequest).
@@ -69,6 +73,8 @@ protected:
     TPriceRefreshSettings FSettings;
 
 private:
+    // Not terminated, and holding the refresh lease when there is one.
+    bool Refreshing() const;
     void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds);
     // The results of one item's search that match its SKU, kept so that they are written
     // after the search has ended, and the time the search started.
@@ -108,6 +114,7 @@ private:
     TSupplierList FSupplierList;
     // Whether this thread's supplier has its update-history rows for every item.
     bool FSeeded = false;
+    std::shared_ptr<const TPriceRefreshLease> FLease;
     double FPerfUpdateSupplierCategory = 0;
     double FPerfUpdateSupplierItem = 0;
     double FPerfUpdateSupplierItemHistoryLog = 0;

@@ -29,6 +29,8 @@ public:
     void Resume();
     // Sets the terminated flag and ends the current wait.
     void Stop();
+    // Ends the current wait (or the next one) at once, without stopping the thread.
+    void Wake();
     // Sets the terminated flag only; the thread stops at its next check or after its wait.
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated.load(); }
@@ -55,13 +57,14 @@ protected:
     bool FLowestPriority = false;
 
 private:
-    // Waits WakeupInterval ms; true when Stop signalled (the signal is consumed).
+    // Waits WakeupInterval ms or until woken; true when Stop signalled (the signal is consumed).
     bool WaitForTerminateEvent();
 
     std::atomic<bool> FTerminated{false};
     std::mutex FLock;
     std::condition_variable FEvent;
     bool FSignalled = false;
+    bool FWoken = false;
     // Set under FLock when Execute has ended, with FEvent notified.
     bool FEnded = false;
     std::mutex FThreadLock;

@@ -2,8 +2,11 @@
 // The update manager and the watchdog that builds it. InitializeUpdateManager starts the
 // watchdog, which waits WatchDogDelayMilliseconds and then loads every supplier plug-in of the
 // resource folder's "Suppliers" folder: each brand is registered as a catalogue supplier and
-// gets ThreadsCount price-refresh threads. The manager is published (UpdateManager) once its
-// loading has finished; FinalizeUpdateManager stops the watchdog, then every refresh thread.
+// gets ThreadsCount price-refresh threads. The refresh threads ask suppliers and write only while
+// the manager holds the database's refresh lease (PriceRefreshLease.h), so that one process per
+// database refreshes; a lease thread renews it, or stands by to take it over and then wakes the
+// refresh threads. The manager is published (UpdateManager) once its loading has finished;
+// FinalizeUpdateManager stops the watchdog, then every refresh thread, and releases the lease.
 // The web methods that list suppliers wait for the loading with WaitingForSupplierLoad.
 //
 // Ownership: the module owns the watchdog and the published manager; a manager owns its refresh
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <ombrel/PriceRefreshLease.h>
 #include <ombrel/PriceRefreshSettings.h>
 #include <ombrel/_BackgroundThread.h>
 #include <ombrel/_SupplierList.h>
@@ -31,9 +35,11 @@ class TUpdateThreadManager {
 public:
     // An empty manager: no supplier registered, no thread started.
     explicit TUpdateThreadManager(const TPriceRefreshSettings& Settings = PriceRefreshSettings());
-    // Sets the terminated flag of every refresh thread first, then stops, waits for and frees
-    // them one by one; a thread that has not ended SupplierCallTimeoutMilliseconds after the stop
-    // (inside a plug-in that hangs) is left running, never freed, and logged at error level.
+    // Stops the lease thread, then sets the terminated flag of every refresh thread first, then
+    // stops, waits for and frees them one by one; a thread that has not ended
+    // SupplierCallTimeoutMilliseconds after the stop (inside a plug-in that hangs) is left running,
+    // never freed, and logged at error level. Then the lease is released, so that a standby of
+    // another process takes over at its next look.
     ~TUpdateThreadManager();
     TUpdateThreadManager(const TUpdateThreadManager&) = delete;
     TUpdateThreadManager& operator=(const TUpdateThreadManager&) = delete;
@@ -43,7 +49,10 @@ public:
     // An exception ends the loading; the threads already started stay with the manager, which the
     // caller frees.
     void LoadSupplierPlugins(const std::string& SuppliersFolder);
-    // Starts ThreadsCount refresh threads for one brand.
+    // Starts ThreadsCount refresh threads for one brand. The first call takes (or begins to watch)
+    // the refresh lease before any thread starts, so that a process alone on its database refreshes
+    // at once; on a database without the lease table (not upgraded) it logs an error and the
+    // threads refresh without a lease, as every process did before.
     void InitializePriceReceiveThread(std::string_view SupplierGUID, std::string_view SupplierName,
                                       std::string_view Path);
 
@@ -52,11 +61,21 @@ public:
     TSupplierList& SupplierList() { return FSupplierList; }
     // The started refresh threads, in start order.
     const std::vector<std::unique_ptr<TBackgroundThread>>& ThreadList() const { return FThreadList; }
+    // The refresh lease; null until the first refresh thread starts, and without the lease table.
+    const TPriceRefreshLease* Lease() const { return FLease.get(); }
 
 private:
+    // Wakes every refresh thread (the lease thread took the lease).
+    void WakeRefreshThreads();
+
     TPriceRefreshSettings FSettings;
+    // Guards FThreadList's growth against the lease thread's wake-up.
+    std::mutex FThreadListLock;
     std::vector<std::unique_ptr<TBackgroundThread>> FThreadList;
     TSupplierList FSupplierList;
+    bool FLeaseAsked = false;
+    std::shared_ptr<TPriceRefreshLease> FLease;
+    std::unique_ptr<TPriceRefreshLeaseThread> FLeaseThread;
 };
 
 // The plug-in files under a folder: files whose name, ASCII letters upper-cased, starts with
@@ -106,7 +125,7 @@ void DisableSuppliersLeftInCall(const TSupplierCallMarkers& Markers);
 
 // Disables the suppliers left in a call by the last process (when the process's call markers
 // are installed), then starts the watchdog over the resource folder's "Suppliers" folder unless
-// one exists.
+// one exists, with the process-wide settings and the lease period of LocalOrrin.ini.
 void InitializeUpdateManager();
 // Frees the watchdog, then the update manager; a failure is raised again as "Failed to finalize
 // UpdateManager".

@@ -745,5 +745,138 @@ TEST(FaultsSurvived, EmbeddedFirebirdReplacedByTheDbToolWhileServed) {
     EXPECT_EQ(ListValues(NewSeen, "SKU"), std::vector<std::string>{"NEW-PART"}) << NewSeen;
 }
 
+// The searches of the stub's brand for one part, by process id, from its search log
+// (OMBREL_STUB_SEARCH_LOG): lines "<pid> <brand> mpn <part>".
+std::map<std::string, std::map<std::string, int>> SearchesByPart(const fs::path& Log, const std::string& Brand) {
+    std::map<std::string, std::map<std::string, int>> Searches;
+    std::ifstream In(Log);
+    for (std::string Pid, Name, Search, Part; In >> Pid >> Name >> Search >> Part;)
+        if (Name == Brand && Search == "mpn")
+            ++Searches[Part][Pid];
+    return Searches;
+}
+
+// Appends a section to the road's LocalOrrin.ini (kept between its starts).
+void AppendToIni(const TCatalogueRoad& Road, const std::string& Text) {
+    std::ofstream(Road.State() / "LocalOrrin.ini", std::ios::app) << Text;
+}
+
+// Two ombrel-host processes on one MariaDB database: only the one holding the refresh lease asks
+// the supplier, each due part once; killed with SIGKILL, its lease moves to the other within about
+// one lease period, which prices the parts added since, and no part's price is written twice.
+TEST(FaultsSurvived, TheRefreshRunsInOneOfTwoHostsAndMovesWhenItsHostIsKilled) {
+    const fs::path State = FreshStateFolder("fault-refresh-lease");
+    TOwnMariaDb Db(State / "services");
+    ASSERT_TRUE(Db.Start());
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    const fs::path SearchLog = State / "searches.log";
+    ASSERT_EQ(setenv("OMBREL_STUB_SEARCH_LOG", SearchLog.c_str(), 1), 0);
+    constexpr int cLeaseSeconds = 10;
+    const std::vector<std::string> Options = {
+        "--identity", StandIn.Url(),   "--mariadb-env", Db.EnvFile().string(),
+        "--database", "refresh_lease", "--plugin",      (BuildDir() / "suppliers/Supplier_Stub.so").string()};
+    // Each host reads the lease period at its start: a first start writes LocalOrrin.ini (and the
+    // database), the second serves with the period added.
+    std::vector<std::unique_ptr<TCatalogueRoad>> Nodes;
+    for (const char* Name : {"node1", "node2"}) {
+        Nodes.push_back(std::make_unique<TCatalogueRoad>("host-mariadb", State / Name));
+        ASSERT_TRUE(Nodes.back()->Start(Options));
+        ASSERT_EQ(Nodes.back()->Stop(), 0);
+        AppendToIni(*Nodes.back(), "[PriceRefresh]\nLeasePeriodSeconds=" + std::to_string(cLeaseSeconds) + "\n");
+        ASSERT_TRUE(Nodes.back()->Start(Options));
+    }
+    // StubA offers every part the test adds.
+    std::string Offers;
+    for (const char* Phase : {"both", "survivor"})
+        for (int N = 0; N < 6; ++N)
+            Offers += std::string("item=LM358DR-") + Phase + "-" + std::to_string(N) + "|A-" + Phase + "-" +
+                      std::to_string(N) + "|Texas Instruments|Dual op amp|70|0.99@1,0.80@100|\n";
+    WriteFile(State / "stuba.options", Offers);
+    ASSERT_TRUE(Nodes[0]->SetUpSuppliers({"--stub", "StubA=" + (State / "stuba.options").string()}));
+    const std::string Session = Nodes[0]->SignIn();
+    ASSERT_FALSE(Session.empty());
+
+    // Parts added through both nodes; the next refresh pass prices each, read through both.
+    auto AddAndAwaitPrices = [&](const std::string& Phase, const std::vector<TCatalogueRoad*>& Through) {
+        std::vector<std::string> Parts;
+        for (int N = 0; N < 6; ++N) {
+            const std::string SKU = "LM358DR-" + Phase + "-" + std::to_string(N);
+            const std::string Part =
+                PartGUID(Call(*Through[N % Through.size()], "UpsertCAT_ManufacturedItem", AddPart(Session, SKU)));
+            EXPECT_FALSE(Part.empty()) << SKU;
+            Parts.push_back(Part);
+        }
+        const auto Start = Clock::now();
+        std::size_t Priced = 0;
+        while (Priced < Parts.size() && Clock::now() - Start < 150s) {
+            std::this_thread::sleep_for(2s);
+            Priced = 0;
+            for (std::size_t N = 0; N < Parts.size(); ++N)
+                Priced += PricedBy(*Through[N % Through.size()], Session, Parts[N]).count("StubA");
+        }
+        std::printf("[refresh-lease] %s: %zu of %zu parts priced by StubA after %.0f s\n", Phase.c_str(), Priced,
+                    Parts.size(), std::chrono::duration<double>(Clock::now() - Start).count());
+        std::fflush(stdout);
+        EXPECT_EQ(Priced, Parts.size()) << Phase;
+    };
+    // Who searched the parts of a phase: each part once, all by one process, whose pid it answers.
+    auto SearchedOnceBy = [&](const std::string& Phase) {
+        std::set<std::string> Pids;
+        int Parts = 0;
+        for (const auto& [Part, ByPid] : SearchesByPart(SearchLog, "StubA")) {
+            if (Part.find("-" + Phase + "-") == std::string::npos)
+                continue;
+            ++Parts;
+            int Searches = 0;
+            for (const auto& [Pid, Count] : ByPid) {
+                Searches += Count;
+                Pids.insert(Pid);
+            }
+            EXPECT_EQ(Searches, 1) << Part << " was searched " << Searches << " times";
+        }
+        std::printf("[refresh-lease] %s: %d parts searched at StubA, by %zu process(es)\n", Phase.c_str(), Parts,
+                    Pids.size());
+        EXPECT_EQ(Parts, 6) << Phase;
+        EXPECT_EQ(Pids.size(), 1u) << Phase;
+        return Pids.empty() ? std::string() : *Pids.begin();
+    };
+
+    AddAndAwaitPrices("both", {Nodes[0].get(), Nodes[1].get()});
+    const std::string HolderPid = SearchedOnceBy("both");
+    const int Holder = Nodes[0]->Env("CATALOGUE_PID") == HolderPid ? 0 : 1;
+    ASSERT_EQ(Nodes[Holder]->Env("CATALOGUE_PID"), HolderPid) << "the parts were searched by neither host";
+    TCatalogueRoad& Survivor = *Nodes[1 - Holder];
+    EXPECT_FALSE(LoggedLines(*Nodes[Holder], "Price refresh lease taken by").empty());
+    EXPECT_TRUE(LoggedLines(Survivor, "Price refresh lease taken by").empty());
+
+    const auto Killed = Clock::now();
+    ASSERT_EQ(kill(std::stoi(HolderPid), SIGKILL), 0);
+    std::string TakenOver;
+    while (TakenOver.empty() && Clock::now() - Killed < std::chrono::seconds(6 * cLeaseSeconds)) {
+        std::this_thread::sleep_for(250ms);
+        TakenOver = LoggedLines(Survivor, "(taken over from");
+    }
+    const double Seconds = std::chrono::duration<double>(Clock::now() - Killed).count();
+    std::printf("[refresh-lease] the survivor took the lease over %.1f s after the holder was killed (period %d s): "
+                "%s",
+                Seconds, cLeaseSeconds, TakenOver.c_str());
+    ASSERT_FALSE(TakenOver.empty()) << "the survivor never took the lease over";
+    // A lease period, plus the survivor's look and a busy machine's delay.
+    EXPECT_LE(Seconds, 2.0 * cLeaseSeconds);
+
+    AddAndAwaitPrices("survivor", {&Survivor});
+    EXPECT_EQ(SearchedOnceBy("survivor"), Survivor.Env("CATALOGUE_PID"));
+    SearchedOnceBy("both");
+    // Prices did not change: one snapshot per supplier item, none written twice.
+    EXPECT_EQ(
+        Db.Column("refresh_lease", "SELECT SItemGUID FROM CAT_SItemHistory GROUP BY SItemGUID HAVING COUNT(*) > 1"),
+        std::set<std::string>{});
+    EXPECT_EQ(Db.Column("refresh_lease", "SELECT COUNT(*) FROM CAT_SItemHistory"), std::set<std::string>{"12"});
+    EXPECT_EQ(Survivor.Stop(), 0);
+    EXPECT_FALSE(LoggedLines(Survivor, "Price refresh lease released by").empty());
+    unsetenv("OMBREL_STUB_SEARCH_LOG");
+}
+
 } // namespace
 } // namespace ombrel::system::testing

@@ -1,0 +1,264 @@
+#include <ombrel/PriceRefreshLease.h>
+
+#include <ombrel/Clock.h>
+#include <ombrel/Log.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/_jrv_DataSource_AbstractDB.h>
+
+#include "_CatalogueDatabaseDialect.h"
+
+#include <ole/guid.h>
+
+#include <unistd.h>
+
+namespace ombrel {
+
+namespace {
+
+constexpr std::string_view cLeaseName = "PriceRefresh";
+
+// The lease row as read: no row, or its holder ("" once released), beat and lapse.
+struct TLeaseRow {
+    bool Exists = false;
+    std::string Holder;
+    std::int32_t Beat = 0;
+    std::int32_t LapseMilliseconds = 0;
+};
+
+TLeaseRow ReadLease(TDataConnection_AbstractDB& Connection) {
+    std::unique_ptr<TAnyDBRecordset> Query = Connection.CreateRecordSet(
+        "SELECT Holder, Beat, LapseMilliseconds FROM CAT_RefreshLease WHERE Name = :Name", false);
+    Query->Prepare();
+    Query->ParamByName("Name").SetProperty_AsString(cLeaseName);
+    Query->Open();
+    TLeaseRow Row;
+    if (Query->EOF_())
+        return Row;
+    Row.Exists = true;
+    Row.Holder = Query->FieldByName("Holder").GetProperty_AsString();
+    Row.Beat = Query->FieldByName("Beat").GetProperty_AsInteger();
+    Row.LapseMilliseconds = Query->FieldByName("LapseMilliseconds").GetProperty_AsInteger();
+    return Row;
+}
+
+// The update of the row from the holder and beat seen to the values given; it changes nothing
+// when another process changed the row meanwhile.
+void CompareAndSet(TDataConnection_AbstractDB& Connection, const std::string& SeenHolder, std::int32_t SeenBeat,
+                   const std::string& Holder, std::int32_t Beat, std::int32_t LapseMilliseconds) {
+    std::unique_ptr<TAnyDBRecordset> Statement =
+        Connection.CreateRecordSet("UPDATE CAT_RefreshLease SET Holder = :Holder, Beat = :Beat, LapseMilliseconds = "
+                                   ":Lapse WHERE Name = :Name AND Holder = :SeenHolder AND Beat = :SeenBeat",
+                                   true);
+    Statement->Prepare();
+    Statement->ParamByName("Holder").SetProperty_AsString(Holder);
+    Statement->ParamByName("Beat").SetProperty_AsInteger(Beat);
+    Statement->ParamByName("Lapse").SetProperty_AsInteger(LapseMilliseconds);
+    Statement->ParamByName("Name").SetProperty_AsString(cLeaseName);
+    Statement->ParamByName("SeenHolder").SetProperty_AsString(SeenHolder);
+    Statement->ParamByName("SeenBeat").SetProperty_AsInteger(SeenBeat);
+    Statement->Execute();
+}
+
+// The beat after Beat, never 0; it wraps to 1 (a beat is only ever compared for equality).
+std::int32_t NextBeat(std::int32_t Beat) { return Beat < 0 || Beat == INT32_MAX ? 1 : Beat + 1; }
+
+// Runs Body in a transaction of its own on Connection; a failure rolls it back and is raised again.
+template <class Body>
+auto InTransaction(TDataConnection_AbstractDB& Connection, Body&& Run) {
+    Connection.StartTransaction();
+    try {
+        auto Result = Run();
+        Connection.CommitTransaction();
+        return Result;
+    } catch (...) {
+        Connection.RollbackTransaction();
+        throw;
+    }
+}
+
+} // namespace
+
+TPriceRefreshLease::TPriceRefreshLease(std::string Holder, std::int32_t PeriodMilliseconds)
+    : FHolder(std::move(Holder)), FBeatMilliseconds(std::max(PeriodMilliseconds / 5, 1)),
+      FLapseMilliseconds(std::max(PeriodMilliseconds / 5 * 3, 1)) {}
+
+bool TPriceRefreshLease::Held() const { return MonotonicMilliseconds() < FHeldUntil.load(); }
+
+std::int32_t TPriceRefreshLease::TakeFrom(TDataConnection_AbstractDB& Connection, const std::string& SeenHolder,
+                                          std::int32_t SeenBeat) {
+    const std::int32_t Beat = NextBeat(SeenBeat);
+    CompareAndSet(Connection, SeenHolder, SeenBeat, FHolder, Beat, FLapseMilliseconds);
+    // Only this holder writes its own name: the row names it when the update took.
+    const TLeaseRow After = ReadLease(Connection);
+    return After.Holder == FHolder && After.Beat == Beat ? Beat : 0;
+}
+
+bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
+    std::lock_guard Guard(FLock);
+    // Counted from before the statements: the row's new beat is seen by others only later.
+    const std::int64_t Start = MonotonicMilliseconds();
+    const bool WasHeld = Held();
+    std::string Before;
+    // The beat this call wrote, 0 when it took nothing; this holder's beat once committed.
+    std::int32_t Took = 0;
+    try {
+        Took = InTransaction(Connection, [&]() -> std::int32_t {
+            const TLeaseRow Row = ReadLease(Connection);
+            const std::int64_t SeenAt = MonotonicMilliseconds();
+            Before = Row.Holder;
+            if (!Row.Exists) {
+                std::unique_ptr<TAnyDBRecordset> Insert = Connection.CreateRecordSet(
+                    "INSERT INTO CAT_RefreshLease (Name, Holder, Beat, LapseMilliseconds) VALUES (:Name, :Holder, 1, "
+                    ":Lapse)",
+                    true);
+                Insert->Prepare();
+                Insert->ParamByName("Name").SetProperty_AsString(cLeaseName);
+                Insert->ParamByName("Holder").SetProperty_AsString(FHolder);
+                Insert->ParamByName("Lapse").SetProperty_AsInteger(FLapseMilliseconds);
+                Insert->Execute();
+                return 1;
+            }
+            if (Row.Holder == FHolder)
+                return Row.Beat == FBeat ? TakeFrom(Connection, Row.Holder, Row.Beat) : 0;
+            if (Row.Holder.empty())
+                return TakeFrom(Connection, Row.Holder, Row.Beat);
+            // Another holder: its lapse runs from the first time this beat of it was seen.
+            if (Row.Holder != FSeenHolder || Row.Beat != FSeenBeat) {
+                FSeenHolder = Row.Holder;
+                FSeenBeat = Row.Beat;
+                FSeenAt = SeenAt;
+                return 0;
+            }
+            return Start - FSeenAt >= Row.LapseMilliseconds ? TakeFrom(Connection, Row.Holder, Row.Beat) : 0;
+        });
+    } catch (const std::exception& E) {
+        // Another process took or made the row at the same moment, or the database failed: held
+        // until the lapse of the last renewal at most.
+        if (Connection.IsDeadlock(E))
+            Logger().Debug("Price refresh lease not taken by %s: another process changed it meanwhile", {FHolder});
+        else
+            Logger().Error(E, "Price refresh lease of " + FHolder + " not renewed");
+        return false;
+    }
+    if (Took == 0) {
+        FHeldUntil = 0;
+        if (WasHeld)
+            Logger().Info("Price refresh lease of " + FHolder + " lost: it is held by " + Before +
+                          "; this process stands by");
+        return false;
+    }
+    FBeat = Took;
+    FHeldUntil = Start + FLapseMilliseconds;
+    FSeenHolder.clear();
+    if (WasHeld)
+        return false;
+    Logger().Info("Price refresh lease taken by " + FHolder +
+                  (Before.empty() || Before == FHolder ? std::string() : " (taken over from " + Before + ")") +
+                  ": this process refreshes the prices");
+    return true;
+}
+
+void TPriceRefreshLease::Release(TDataConnection_AbstractDB& Connection) {
+    std::lock_guard Guard(FLock);
+    const bool WasHeld = Held();
+    FHeldUntil = 0;
+    // Never taken: nothing to let go of. Taken once: the update changes the row only while it
+    // still names this holder at its last beat.
+    if (FBeat == 0)
+        return;
+    try {
+        InTransaction(Connection, [&] {
+            CompareAndSet(Connection, FHolder, FBeat, "", NextBeat(FBeat), FLapseMilliseconds);
+            return true;
+        });
+        if (WasHeld)
+            Logger().Info("Price refresh lease released by " + FHolder);
+    } catch (const std::exception& E) {
+        Logger().Error(E, "Price refresh lease of " + FHolder + " not released; it lapses");
+    }
+}
+
+std::string HolderIdentity() {
+    char Host[256] = {};
+    if (::gethostname(Host, sizeof(Host) - 1) != 0)
+        Host[0] = '\0';
+    return std::string(Host) + ":" + std::to_string(::getpid()) + ":" + ole::FormatGuid(ole::NewGuid()).substr(1, 8);
+}
+
+namespace {
+
+// Runs Body with the SQL connection of a new internal request.
+template <class Body>
+auto OnInternalConnection(Body&& Run) {
+    TActionRequest Request;
+    Request.SetAccessControl(std::make_unique<TAccessControl_None>());
+    return Run(SQLConnection(Request.Connection()));
+}
+
+} // namespace
+
+bool RenewLease(TPriceRefreshLease& Lease) {
+    try {
+        return OnInternalConnection([&](TDataConnection_AbstractDB& Connection) { return Lease.Renew(Connection); });
+    } catch (const std::exception& E) {
+        Logger().Error(E, "Price refresh lease of " + Lease.Holder() + " not renewed");
+        return false;
+    }
+}
+
+void ReleaseLease(TPriceRefreshLease& Lease) {
+    try {
+        OnInternalConnection([&](TDataConnection_AbstractDB& Connection) {
+            Lease.Release(Connection);
+            return true;
+        });
+    } catch (const std::exception& E) {
+        Logger().Error(E, "Price refresh lease of " + Lease.Holder() + " not released; it lapses");
+    }
+}
+
+bool HasLeaseTable() {
+    try {
+        return OnInternalConnection([](TDataConnection_AbstractDB& Connection) {
+            std::string SQL;
+            switch (Connection.DatabaseKind()) {
+            case TDatabaseKind::dkFirebird:
+                SQL = "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAT_REFRESHLEASE'";
+                break;
+            case TDatabaseKind::dkMySQL:
+                SQL = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+                      "'CAT_RefreshLease'";
+                break;
+            case TDatabaseKind::dkOracle:
+                SQL = "SELECT 1 FROM USER_TABLES WHERE TABLE_NAME = 'CAT_REFRESHLEASE'";
+                break;
+            case TDatabaseKind::dkMSSQL:
+                SQL = "SELECT 1 FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'CAT_RefreshLease'";
+                break;
+            }
+            std::unique_ptr<TAnyDBRecordset> Query = Connection.CreateRecordSet(SQL, false);
+            Query->Open();
+            return !Query->EOF_();
+        });
+    } catch (const std::exception& E) {
+        // Refreshing under the lease is the safe side: no process writes beside its holder.
+        Logger().Error(E, "Whether the database has the price refresh lease table could not be asked");
+        return true;
+    }
+}
+
+TPriceRefreshLeaseThread::TPriceRefreshLeaseThread(std::shared_ptr<TPriceRefreshLease> Lease,
+                                                   std::function<void()> OnTaken)
+    : FLease(std::move(Lease)), FOnTaken(std::move(OnTaken)) {
+    WakeupInterval = FLease->BeatMilliseconds();
+}
+
+TPriceRefreshLeaseThread::~TPriceRefreshLeaseThread() { StopAndWait(); }
+
+void TPriceRefreshLeaseThread::DoWork() {
+    if (RenewLease(*FLease) && FOnTaken)
+        FOnTaken();
+}
+
+} // namespace ombrel
