@@ -69,7 +69,9 @@ protected:
     TPriceRefreshSettings FSettings;
 
 private:
-    void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds);
+    // Refreshes every due item; without an options row (HasOptions
+    // false) the items searched stay due.
+    void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds, bool HasOptions);
     // The results of one item's search that match its SKU, kept so that they are written
     // after the search has ended, and the time the search started.
     struct TItemResults {
@@ -77,9 +79,9 @@ private:
         std::int64_t Start = 0;
     };
 
-    // Searches the item, then moves its refresh date to now and writes its results in one
-    // transaction; a deadlock runs the writes again. Whether a snapshot was written.
-    bool RefreshDueItem(const CAT_MItem& Item);
+    // Searches the item, then moves its refresh date to now less DueAgainDays and writes its
+    // results in one transaction; a deadlock runs the writes again. Whether a snapshot was written.
+    bool RefreshDueItem(const CAT_MItem& Item, double DueAgainDays);
     TItemResults SearchManufacturerItem(const CAT_MItem& Item);
     // Whether a snapshot was written.
     bool WriteItemResults(const CAT_MItem& Item, const TItemResults& Results);
@@ -101,6 +103,11 @@ private:
     TSupplier* FindSupplierByName(std::string_view Name);
     double StrToFloatExt(std::string_view Text);
 
+    // What the current pass did, for its log line.
+    struct TPassCounts {
+        std::int32_t Items = 0;
+        std::int32_t Prices = 0;
+    } FPass;
     std::int32_t FThreadNumber = 0;
     std::string FSupplierName;
     std::string FSupplierGUID;
