@@ -221,11 +221,11 @@ std::vector<std::string> TBrowser::CommonFlags(const fs::path& Profile) {
 
 std::string TBrowser::Missing() const {
     if (::access(cChromium, X_OK) != 0)
-        return std::string(cChromium) + " is not installed (scripts/install-deps)";
+        return std::string(cChromium) + " is not installed (scripts/install-deps --tests)";
     if (::access(cNode, X_OK) != 0)
-        return std::string(cNode) + " is not installed (scripts/install-deps)";
+        return std::string(cNode) + " is not installed (scripts/install-deps --tests)";
     if (!fs::exists(fs::path(OMBREL_NODE_MODULES) / "playwright-core" / "index.js"))
-        return std::string("playwright-core is not installed in ") + OMBREL_NODE_MODULES + " (scripts/install-deps)";
+        return std::string("playwright-core is not installed in ") + OMBREL_NODE_MODULES + " (scripts/install-deps --tests)";
     return {};
 }
 
