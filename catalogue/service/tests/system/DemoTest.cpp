@@ -5,6 +5,7 @@
 // serves leaves it serving; a later run starts on the kept database and the kept sample parts
 // database (on another port while its port is held) and repeats its set-up; Ctrl-C ends it with
 // exit code 0 and no listener left; a start that cannot work says why.
+#include "Browser.h"
 #include "CatalogueRoad.h"
 
 #include <HostProcess.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -133,6 +135,23 @@ void FailedStepsSayWhy(const std::vector<std::string>& Lines) {
     }
 }
 
+// The printed address opened in a user's browser, scripts on: nothing the page names fails to load
+// and no script fails, so no "Loading..." is left that nothing replaces.
+void PrintedAddressWorksInABrowser(int Port) {
+    const documents::testing::TBrowser Browser;
+    if (const std::string Why = Browser.Missing(); !Why.empty()) {
+        std::cout << "the printed address is not opened in a browser: " << Why << "\n";
+        return;
+    }
+    std::vector<std::string> Problems;
+    std::string Text;
+    ASSERT_TRUE(Browser.OpenAsAUser("http://" + std::string(documents::testing::TBrowser::HostName) + ":" +
+                                        std::to_string(Port) + "/",
+                                    Problems, Text));
+    EXPECT_EQ(Problems, std::vector<std::string>());
+    EXPECT_EQ(Text.find("Loading..."), std::string::npos) << Text;
+}
+
 struct TDemoRun {
     int Port = 0;
     int Pid = 0;
@@ -206,8 +225,10 @@ TDemoRun RunDemo(const fs::path& State, int PreferredPort, bool AddPartEarly = f
     for (const std::string Supplier : {"StubA", "ODBC"})
         EXPECT_TRUE(Demo.WaitFor("demo: the first refresh pass of " + Supplier + " with its options ended in ", 120))
             << Demo.Output();
-    if (TryFailures)
+    if (TryFailures) {
         FailedStepsSayWhy(Lines);
+        PrintedAddressWorksInABrowser(Run.Port);
+    }
 
     // A second demo on this state folder says so and leaves this one serving.
     TScriptProcess Again(SourceDir() / "scripts/demo", {"--state", State.string(), "--build", BuildDir().string()});
