@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -178,7 +179,10 @@ void ServedAt(const fs::path& State, TDemoRun& Run) {
 // With AddPartEarly, LM358DR is added as soon as the catalogue serves, before the suppliers have
 // their options: the walk-through must still find it priced by both. With TryFailures, the
 // walk-through's lines are also run changed to fail.
-TDemoRun RunDemo(const fs::path& State, int PreferredPort, bool AddPartEarly = false, bool TryFailures = false) {
+// With Crash, the run ends by a fatal signal of ombrel-host instead of Ctrl-C: the demo says so with
+// the host's last line and ends with exit code 1.
+TDemoRun RunDemo(const fs::path& State, int PreferredPort, bool AddPartEarly = false, bool TryFailures = false,
+                 bool Crash = false) {
     TDemoRun Run;
     // A stand-in that ran before the demo is left running; one the demo started ends with it.
     const bool StandInBefore = StandInPid() != 0;
@@ -238,8 +242,20 @@ TDemoRun RunDemo(const fs::path& State, int PreferredPort, bool AddPartEarly = f
     EXPECT_TRUE(Listening(Run.Port)) << "the second demo stopped the first";
     EXPECT_EQ(kill(Run.Pid, 0), 0) << "the second demo ended ombrel-host";
 
-    Demo.Signal(SIGINT);
-    EXPECT_EQ(Demo.Wait(120), 0) << Demo.Output();
+    if (Crash) {
+        // No core file from the signal.
+        const rlimit NoCore{0, 0};
+        prlimit(Run.Pid, RLIMIT_CORE, &NoCore, nullptr);
+        kill(Run.Pid, SIGSEGV);
+        EXPECT_EQ(Demo.Wait(120), 1) << Demo.Output();
+        EXPECT_NE(Demo.Output().find("demo: the catalogue ended by itself (its last line: ombrel-host: ended by the "
+                                     "fatal signal SIGSEGV (segmentation fault))"),
+                  std::string::npos)
+            << Demo.Output();
+    } else {
+        Demo.Signal(SIGINT);
+        EXPECT_EQ(Demo.Wait(120), 0) << Demo.Output();
+    }
     EXPECT_FALSE(Listening(Run.Port)) << "the catalogue still listens";
     EXPECT_NE(kill(Run.Pid, 0), 0) << "ombrel-host is still there";
     if (!StandInBefore && StandIn != 0) {
@@ -284,7 +300,8 @@ TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
               0)
         << Answer;
     const auto OptionsWritten = fs::last_write_time(State / "odbc.options");
-    const TDemoRun Second = RunDemo(State, Preferred);
+    // This run ends with a crash of the host, which the demo reports.
+    const TDemoRun Second = RunDemo(State, Preferred, false, false, true);
     EXPECT_NE(Second.Port, Preferred);
     EXPECT_EQ(fs::last_write_time(State / "dbtool.log"), Initialised) << "the database was made again";
     RunShell(Parts + "\"SELECT MfrPartNumber FROM Parts WHERE StockCode = 'U-9999'\"", Answer);
