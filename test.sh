@@ -12,7 +12,7 @@ top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
 jobs=${OMBREL_JOBS:-$(nproc)}
 
-scripts/install-deps || exit 1
+scripts/install-deps --tests || exit 1
 
 # Temporary files of the builds, services and tests go to a folder of this run, removed at the
 # end, so the system's temporary folder is left as it was. Others may enter it: run as root,

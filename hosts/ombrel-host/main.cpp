@@ -2,7 +2,7 @@
 // goes to the library's HttpExtensionProc through an extension control block; SIGTERM or SIGINT
 // lets the running requests finish (10 seconds at most), stops the listener, shuts the library
 // down and ends the program with exit code 0. A library whose start-up failed ends the program
-// with exit code 1.
+// with exit code 1. A fatal signal ends it with a last line on standard error naming the signal.
 //
 // Connections stay open between requests. Each connection holds one of a bounded number of
 // worker threads, so clients that send slowly or nothing are dropped after short times: the
@@ -16,6 +16,7 @@
 #include "ConnectionClose.h"
 #include "ExtensionLibrary.h"
 #include "ExtensionRequest.h"
+#include "FatalSignals.h"
 #include "HostOptions.h"
 #include "RequestFraming.h"
 #include "RunningRequests.h"
@@ -250,6 +251,8 @@ int Run(const THostOptions& Options) {
     sigaddset(&Stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &Stop, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A crash (of a supplier plug-in, say) leaves its reason as the last line of the output.
+    WriteLastLineOnFatalSignal("ombrel-host");
 
     // The library reads its root directory while it starts, as it loads.
     setenv("OMBREL_ROOT_DIRECTORY", Options.RootDirectory.c_str(), 1);

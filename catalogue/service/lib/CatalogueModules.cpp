@@ -7,6 +7,7 @@
 #include <ombrel/APILayerStartup.h>
 #include <ombrel/DataLayer.h>
 #include <ombrel/Documents.h>
+#include <ombrel/HealthCheck.h>
 #include <ombrel/IdentityModule.h>
 #include <ombrel/_API_WebMethods.h>
 #include <ombrel/_CustomWebMethods.h>
@@ -28,7 +29,8 @@ constexpr ombrel::TLibraryModule cModules[] = {
     {"_UpdateThread", ombrel::Initialize_UpdateThread, nullptr},
     {"_API_WebMethods", ombrel::Initialize_API_WebMethods, nullptr},
     {"_CustomWebMethods", ombrel::Initialize_CustomWebMethods, nullptr},
-    {"_SupplierSyncQueues", ombrel::Initialize_SupplierSyncQueues, nullptr}};
+    {"_SupplierSyncQueues", ombrel::Initialize_SupplierSyncQueues, nullptr},
+    {"HealthCheck", ombrel::Initialize_HealthCheck, nullptr}};
 
 } // namespace
 

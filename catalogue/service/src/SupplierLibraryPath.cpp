@@ -19,15 +19,15 @@ bool IsPlainSupplierName(std::string_view Name) {
     return true;
 }
 
-[[noreturn]] void InvalidSupplierName(std::string_view SupplierName) {
+} // namespace
+
+void RaiseInvalidSupplierName(std::string_view SupplierName) {
     RaiseError("Invalid supplier name %s", {EscapeLogText(SupplierName)});
 }
 
-} // namespace
-
 std::string GetSupplierLibraryPath(std::string_view SupplierName, const std::string& SuppliersFolder) {
     if (!IsPlainSupplierName(SupplierName))
-        InvalidSupplierName(SupplierName);
+        RaiseInvalidSupplierName(SupplierName);
     std::string FileName = "Supplier_";
     for (const char C : SupplierName)
         if (C != '-')
@@ -40,7 +40,7 @@ std::string GetSupplierLibraryPath(std::string_view SupplierName, const std::str
         if (It->path().filename().string() == FileName && It->is_regular_file(Error))
             return It->path().string();
     }
-    InvalidSupplierName(SupplierName);
+    RaiseInvalidSupplierName(SupplierName);
 }
 
 std::string GetSupplierLibraryPath(std::string_view SupplierName) {

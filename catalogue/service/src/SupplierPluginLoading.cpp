@@ -5,6 +5,7 @@
 #include <ombrel/_UpdateThread.h>
 
 #include <ombrel/ContextStack.h>
+#include <ombrel/Format.h>
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/Log.h>
 #include <ombrel/SupplierCallMarkers.h>
@@ -20,7 +21,10 @@
 namespace ombrel {
 
 void TUpdateThreadManager::LoadSupplierPlugins(const std::string& SuppliersFolder) {
-    for (const std::string& Path : CollectSupplierPlugins(SuppliersFolder)) {
+    const std::vector<std::string> Paths = CollectSupplierPlugins(SuppliersFolder);
+    Logger().Info(
+        Format("Loading %d supplier plug-ins from %s", {static_cast<std::int32_t>(Paths.size()), SuppliersFolder}));
+    for (const std::string& Path : Paths) {
         Logger().Trace("Loading supplier %s", {Path});
         TSupplierManagerOwner Manager = TSupplierManagerOwner::Single(SupplierSystem(), Path, "");
         TSupplierInfoListOwner Infos(SupplierSystem(), Manager.Handle());
@@ -37,10 +41,12 @@ void TUpdateThreadManager::LoadSupplierPlugins(const std::string& SuppliersFolde
             SupplierCache().UpSertPath(GUID, Path);
             InitializePriceReceiveThread(GUID, Name, Path);
             FSupplierList.Add(GUID, Name);
+            Logger().Info(Format("Supplier %s registered from %s", {Name, Path}));
         }
         Infos.Finalize();
         Manager.Finalize();
     }
+    Logger().Info(Format("Suppliers loaded: %d registered", {static_cast<std::int32_t>(FSupplierList.Count())}));
 }
 
 void DisableSuppliersLeftInCall(const TSupplierCallMarkers& Markers) {

@@ -3,6 +3,7 @@
 #include <ombrel/Clock.h>
 #include <ombrel/ContextStack.h>
 #include <ombrel/FacadeDates.h>
+#include <ombrel/Format.h>
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/Log.h>
 #include <ombrel/NilValues.h>
@@ -118,7 +119,8 @@ void TSupplierPriceUpdateThread::DoWork() {
     FSupplierList.Clear();
     std::int32_t Interval = 0;
     std::string Options;
-    if (!GetSupplierInfo(*FRequest, FSupplierGUID, Interval, Options))
+    bool OptionsStored = false;
+    if (!GetSupplierInfo(*FRequest, FSupplierGUID, Interval, Options, OptionsStored))
         return;
     // No interval, or none above 0, is the default: a negative one would make every item due.
     if (Interval <= 0 || Interval == NilInteger)
@@ -128,23 +130,37 @@ void TSupplierPriceUpdateThread::DoWork() {
     if (!Refreshing())
         return;
     Logger().Debug("%s -> New iteration start", {FSupplierName});
+    FPass = {};
+    const std::int64_t Start = MonotonicMilliseconds();
+    // One line per pass at info level, also when the pass ends in an error.
+    struct TPassLine {
+        const TSupplierPriceUpdateThread& Thread;
+        std::int64_t Start;
+        bool Failed = true;
+        ~TPassLine() {
+            Logger().Info(Format(
+                "%s -> Refresh pass ended in %.1f s: %d items searched, %d prices written, %d errors",
+                {Thread.FSupplierName, SecondsSince(Start), Thread.FPass.Items, Thread.FPass.Prices, Failed ? 1 : 0}));
+        }
+    } PassLine{*this, Start};
     try {
         {
             TSupplierCallMark Mark(FSupplierGUID, FSupplierName);
             SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), FSupplierName, Options);
         }
         if (!SupplierCache().IsLiveMode(FSupplierGUID))
-            ProcessOutDatedManufactureItems(Interval);
+            ProcessOutDatedManufactureItems(Interval, OptionsStored);
     } catch (...) {
         Logger().Debug("%s -> Iteration finished", {FSupplierName});
         throw;
     }
+    PassLine.Failed = false;
     Logger().Debug("%s -> Iteration finished", {FSupplierName});
 }
 
 bool TSupplierPriceUpdateThread::Refreshing() const { return !Terminated() && (!FLease || FLease->Held()); }
 
-void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds) {
+void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds, bool HasOptions) {
     InContext(Line("ProcessOutDatedManufactureItems", "(Interval=%d)"), {IntervalSeconds}, [&] {
         const double IntervalDays = IntervalSeconds / 86400.0;
         // The pass reads the clock once: items refreshed during it are dated later and never
@@ -172,9 +188,12 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
                     if (!Done.insert(Item.GUID).second)
                         continue;
                     AnyNew = true;
+                    ++FPass.Items;
                     bool Written = false;
                     try {
-                        Written = RefreshDueItem(Item);
+                        // Searched without the supplier's options, the item stays due (behind the
+                        // others) for the next pass, which may have them.
+                        Written = RefreshDueItem(Item, HasOptions ? 0 : IntervalDays);
                     } catch (...) {
                         // Due again, behind every item that was already due.
                         UpdateRefreshDate(Item, LocalNow() - IntervalDays);
@@ -197,7 +216,7 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
     });
 }
 
-bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item) {
+bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item, double DueAgainDays) {
     // The supplier is asked before the transaction starts, so that the transaction lasts only
     // as long as the item's writes. Upserts that find their rows unchanged write nothing; what
     // the item does write (rows, snapshot, breaks, refresh date) costs one commit.
@@ -210,7 +229,7 @@ bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item) {
         Database.StartTransaction();
         try {
             const bool Written = WriteItemResults(Item, Results);
-            UpdateRefreshDate(Item, LocalNow());
+            UpdateRefreshDate(Item, LocalNow() - DueAgainDays);
             Database.CommitTransaction();
             return Written;
         } catch (const std::exception& E) {
@@ -492,36 +511,36 @@ void TSupplierPriceUpdateThread::CheckHistoryCleanUp() {
 
 bool TSupplierPriceUpdateThread::UpdateSupplierItemPriceBreaks(const TSupplierSourceClass& Record,
                                                                std::string_view HistoryGUID) {
-    return InContext(Line("UpdateSupplierItemPriceBreaks", "(Rec=%p, AHistoryItemGUID=%s)"),
-                     {static_cast<const void*>(&Record), ContextArg(HistoryGUID)}, [&] {
-                         const std::int64_t Start = MonotonicMilliseconds();
-                         // The snapshot was added just before in this transaction, so it holds
-                         // only the breaks added here: a quantity that comes again takes the
-                         // later price in the row added first, without reading what is stored.
-                         std::vector<TOwned<CAT_SItemPricing>> Rows;
-                         for (const TPriceBreak& Break : UsableBreaks(Record, FSupplierName)) {
-                             auto Same = std::find_if(Rows.begin(), Rows.end(), [&](const auto& Row) {
-                                 return Row->BreakQuantity == Break.Quantity;
-                             });
-                             if (Same != Rows.end()) {
-                                 (*Same)->Price = Break.Price;
-                             } else {
-                                 Rows.push_back(New<CAT_SItemPricing>());
-                                 Rows.back()->SItemHistoryGUID = HistoryGUID;
-                                 Rows.back()->BreakQuantity = Break.Quantity;
-                                 Rows.back()->Price = Break.Price;
-                             }
-                             Logger().Debug("......Quantity : " + std::to_string(Break.Quantity) +
-                                            " Price : " + Break.Text);
-                         }
-                         for (const TOwned<CAT_SItemPricing>& Row : Rows) {
-                             JRV_EditResultList Result;
-                             AddGUIDBasedItem(*FRequest, *Row, Result);
-                             Assert_MethodResult(Result);
-                         }
-                         FPerfUpdateSupplierItemPriceBreaks = SecondsSince(Start);
-                         return true;
-                     });
+    return InContext(
+        Line("UpdateSupplierItemPriceBreaks", "(Rec=%p, AHistoryItemGUID=%s)"),
+        {static_cast<const void*>(&Record), ContextArg(HistoryGUID)}, [&] {
+            const std::int64_t Start = MonotonicMilliseconds();
+            // The snapshot was added just before in this transaction, so it holds
+            // only the breaks added here: a quantity that comes again takes the
+            // later price in the row added first, without reading what is stored.
+            std::vector<TOwned<CAT_SItemPricing>> Rows;
+            for (const TPriceBreak& Break : UsableBreaks(Record, FSupplierName)) {
+                auto Same = std::find_if(Rows.begin(), Rows.end(),
+                                         [&](const auto& Row) { return Row->BreakQuantity == Break.Quantity; });
+                if (Same != Rows.end()) {
+                    (*Same)->Price = Break.Price;
+                } else {
+                    Rows.push_back(New<CAT_SItemPricing>());
+                    Rows.back()->SItemHistoryGUID = HistoryGUID;
+                    Rows.back()->BreakQuantity = Break.Quantity;
+                    Rows.back()->Price = Break.Price;
+                }
+                Logger().Debug("......Quantity : " + std::to_string(Break.Quantity) + " Price : " + Break.Text);
+            }
+            for (const TOwned<CAT_SItemPricing>& Row : Rows) {
+                JRV_EditResultList Result;
+                AddGUIDBasedItem(*FRequest, *Row, Result);
+                Assert_MethodResult(Result);
+                ++FPass.Prices;
+            }
+            FPerfUpdateSupplierItemPriceBreaks = SecondsSince(Start);
+            return true;
+        });
 }
 
 void TSupplierPriceUpdateThread::UpdateRefreshDate(const CAT_MItem& Item, TDateTime Date) {

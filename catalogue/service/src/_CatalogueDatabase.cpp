@@ -505,9 +505,10 @@ bool GetCatalogStatistics(TActionRequest& Request, std::int32_t& CountMItems, st
 }
 
 bool GetSupplierInfo(TActionRequest& Request, std::string_view SupplierGUID, std::int32_t& Interval,
-                     std::string& Options) {
+                     std::string& Options, bool& OptionsStored) {
     Interval = 86400;
     Options.clear();
+    OptionsStored = false;
     CAT_Supplier Supplier;
     if (!FindImplementationByFilter(Request, "GUID=" + QuotedStr(SupplierGUID), Supplier) || !Supplier.IsActive)
         return false;
@@ -515,9 +516,16 @@ bool GetSupplierInfo(TActionRequest& Request, std::string_view SupplierGUID, std
     if (FindImplementationByFilter(Request, "SupplierGUID=" + QuotedStr(SupplierGUID), Stored)) {
         Interval = Stored.Interval;
         Options = Stored.Data;
+        OptionsStored = true;
         SupplierCache().UpSertOptions(Stored);
     }
     return true;
+}
+
+bool GetSupplierInfo(TActionRequest& Request, std::string_view SupplierGUID, std::int32_t& Interval,
+                     std::string& Options) {
+    bool OptionsStored = false;
+    return GetSupplierInfo(Request, SupplierGUID, Interval, Options, OptionsStored);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -172,7 +172,9 @@ void LoadFromDB(TDataConnection_AbstractDB& Connection, const TGUIDList& MItemGU
     if (Suppliers.empty())
         return;
     const std::string SQL = std::string(cStoredPricingSelect) + Placeholders("G", MItemGUIDs.Values.size()) +
-                            ") AND CAT_SOrganization.SupplierGUID IN (" + Placeholders("S", Suppliers.size()) + ")";
+                            ") AND CAT_SOrganization.SupplierGUID IN (" + Placeholders("S", Suppliers.size()) +
+                            // A supplier's rows together, each supplier item's breaks by quantity.
+                            ") ORDER BY CAT_Supplier.Name, S.SKU, CAT_SItemPricing.BreakQuantity";
     RunQuery(
         Connection, SQL,
         [&](TAnyDBRecordset& R) {

@@ -5,6 +5,7 @@
 #include <ombrel/_CAT_SupplierListUnit.h>
 #include <ombrel/_CatalogueDatabase.h>
 #include <ombrel/_CustomWebMethodsRecordAccess.h>
+#include <ombrel/_RT_Supplier_Procs.h>
 #include <ombrel/_UpdateThread.h>
 
 #include <exception>
@@ -44,9 +45,24 @@ void SearchSupplier(const std::string& Path, const std::string& Supplier, const 
 } // namespace
 
 void CustomSupplierWebWethod::DoExecuteWebMethod() {
-    if (!IsRegisteredBrand(Supplier))
-        return;
-    const std::string Path = GetSupplierLibraryPath(Supplier);
+    std::string Path;
+    try {
+        if (!IsRegisteredBrand(Supplier))
+            RaiseInvalidSupplierName(Supplier);
+        Path = GetSupplierLibraryPath(Supplier);
+    } catch (const std::exception& E) {
+        ErrorText = E.what();
+        throw;
+    }
+    try {
+        Search(Path);
+    } catch (...) {
+        ErrorText = cServerError;
+        throw;
+    }
+}
+
+void CustomSupplierWebWethod::Search(const std::string& Path) {
     JRV_GetResult Found;
     TOwned<_CAT_SupplierList> Suppliers =
         GetRecords<_CAT_SupplierList, CAT_Supplier>(*Request, "HRID = " + QuotedStr(Supplier), Found);

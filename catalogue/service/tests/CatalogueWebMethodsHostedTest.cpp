@@ -385,11 +385,14 @@ void LiveSearchesThroughTessaly(const TCatalogueSite& Site, const std::string& S
     boost::json::object Keyword =
         Site.JSON("SearchByKeyWord", {{"Supplier", "StubA"}, {"Keywords", "regulator"}, {"RecordCount", 10}});
     EXPECT_EQ(Keyword["Result"].as_array().size(), 1u) << boost::json::serialize(Keyword);
-    // StubB has no plug-in file of its own; names that leave the plug-in folder find nothing.
-    for (const char* Name : {"StubB", "../x", "a/b", "", "Nobody"}) {
+    // StubB has no plug-in file of its own; names that leave the plug-in folder find nothing: the
+    // reply says so.
+    for (const std::string Name : {"StubB", "../x", "a/b", "", "Nobody"}) {
         boost::json::object None =
             Site.JSON("SearchByManufacturerPartNumber", {{"Supplier", Name}, {"ManufacturerPartNumber", "LM317"}});
-        EXPECT_EQ(boost::json::serialize(None), "{\"Result\":[]}") << Name;
+        EXPECT_EQ(boost::json::serialize(None),
+                  "{\"Result\":[],\"__jsonerror__\":\"Invalid supplier name " + Name + "\",\"__errorcode__\":\"-1\"}")
+            << Name;
     }
 }
 

@@ -438,6 +438,44 @@ void ItemsAddedBeforeTheSupplierArePriced(const TDataSource_AbstractDB& Source) 
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_MItemUpdateHistory"), 2);
 }
 
+void ItemsSearchedWithoutOptionsStayDue(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    const std::string Acme = Catalogue.Supplier("Acme", std::nullopt);
+    const std::string Part = Catalogue.Item("LM358DR", {Acme});
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    TFakeSupplierSystemInstallation Installed(Fake);
+    TRefresh Refresh(Acme, "Acme");
+    // Without options the supplier finds nothing, twice: the item stays due behind the others.
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        Fake.ClearCalls();
+        Refresh.Thread.DoWork();
+        EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358DR"})) << "pass " << Pass;
+        const std::vector<TDateTime> Dates = Catalogue.RefreshDates(Acme, Part);
+        ASSERT_EQ(Dates.size(), 1u);
+        EXPECT_NEAR(Dates[0], LocalNow() - 1, 60.0 / 86400) << "pass " << Pass;
+    }
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 0);
+    // The options stored, the next pass prices the item and dates it; the one after finds nothing due.
+    TOwned<CAT_SupplierOptions> Options = New<CAT_SupplierOptions>();
+    Options->SupplierGUID = Acme;
+    Options->Data = "Key=1";
+    Options->Interval = 86400;
+    Add(*Options);
+    Fake.AddRow("Acme", Row("Acme Org", "LM358DR", "ACM-358"));
+    Fake.ClearCalls();
+    Refresh.Thread.DoWork();
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358DR"}));
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU = 'ACM-358'"), 1);
+    const std::vector<TDateTime> Dates = Catalogue.RefreshDates(Acme, Part);
+    ASSERT_EQ(Dates.size(), 1u);
+    EXPECT_NEAR(Dates[0], LocalNow(), 60.0 / 86400);
+    Fake.ClearCalls();
+    Refresh.Thread.DoWork();
+    EXPECT_TRUE(Searches(Fake).empty());
+}
+
 namespace {
 
 TDateTime gLocalTime = 0;

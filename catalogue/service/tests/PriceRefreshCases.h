@@ -26,6 +26,9 @@ void AFailingItemIsRetriedAfterTheOthers(const TDataSource_AbstractDB& Source);
 void AFailingItemKeepsNoneOfItsRows(const TDataSource_AbstractDB& Source);
 // Items added before the supplier existed are seeded and priced.
 void ItemsAddedBeforeTheSupplierArePriced(const TDataSource_AbstractDB& Source);
+// Items searched before the supplier's options were stored stay due, and the first pass with
+// the options prices them.
+void ItemsSearchedWithoutOptionsStayDue(const TDataSource_AbstractDB& Source);
 // The clean-up runs in the night hours only, once per check interval.
 void HistoryCleanUpRunsOnlyAtNight(const TDataSource_AbstractDB& Source);
 // The one-item processor prices one item from every active supplier once and ends.

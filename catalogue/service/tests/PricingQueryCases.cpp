@@ -76,7 +76,7 @@ void Seed(const TDataSource_AbstractDB& Source) {
         Run(Source, std::string("insert into CAT_MItem (GUID, Name, SKU, Description, MItemCategoryGUID) values ('") +
                         GUID + "', 'Item " + SKU + "', '" + SKU + "', 'About " + SKU + "', '{MC1}')");
     AddSupplierItem(Source, "{SUP-A}", "{S1}", "{M1}");
-    AddSnapshot(Source, "{S1}", "{H1}", 50, {{1, "1.5"}, {10, "1.25"}});
+    AddSnapshot(Source, "{S1}", "{H1}", 50, {{10, "1.25"}, {1, "1.5"}});
     AddSupplierItem(Source, "{SUP-N}", "{S2}", "{M2}");
     AddSupplierItem(Source, "{SUP-X}", "{S5}", "{M5}");
     AddSnapshot(Source, "{S5}", "{H5}", 9, {{1, "9.5"}});
@@ -146,12 +146,16 @@ void PricingDetailsJoinStoredAndLiveOffers(const TDataSource_AbstractDB& Source)
     _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass(), true);
     FindPricingDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M1}", "{M2}", "{M3}", "{M4}", "{M5}"}), Details);
 
+    // The stored rows first, by supplier name, then by break quantity (added the other way round).
+    ASSERT_GE(Details.Count(), 3);
+    EXPECT_EQ(Details.GetItems(0)->SItemSupplierName, "Stored-A");
+    EXPECT_EQ(Details.GetItems(1)->SItemSupplierName, "Stored-A");
+    EXPECT_EQ(Details.GetItems(2)->SItemSupplierName, "Stored-N");
     // Stored: two breaks of M1's snapshot, served by the database.
-    auto M1 = RowsOf(Details, "{M1}");
+    const auto M1 = RowsOf(Details, "{M1}");
     ASSERT_EQ(M1.size(), 2u);
-    std::sort(M1.begin(), M1.end(),
-              [](auto* A, auto* B) { return A->SItemPricing_BreakQuantity < B->SItemPricing_BreakQuantity; });
     EXPECT_EQ(M1[0]->SItemPricing_BreakQuantity, 1);
+    EXPECT_EQ(M1[1]->SItemPricing_BreakQuantity, 10);
     EXPECT_DOUBLE_EQ(M1[0]->SItemPricing_Price, 1.5);
     EXPECT_DOUBLE_EQ(M1[1]->SItemPricing_Price, 1.25);
     EXPECT_EQ(M1[0]->MItem_SKU, "LM317T");

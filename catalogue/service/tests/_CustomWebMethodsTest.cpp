@@ -863,11 +863,16 @@ protected:
                                "('{O-1}', '{G-Acme}', '', 'Key=Acme''s', 3600)");
     }
 
-    // The rows of a search reply, after checking that the supplier system was left clean.
+    // The rows of a search reply, after checking that the supplier system was left clean; the
+    // reply holds the error members beside them, or nothing else.
     std::size_t RowsOf(const TJSONObject& Reply) {
         EXPECT_EQ(Fake.OpenHandles(), 0u);
-        EXPECT_EQ(Reply.size(), 1u) << JSON::Stringify(Reply);
+        EXPECT_EQ(Reply.size(), Reply.contains("__jsonerror__") ? 3u : 1u) << JSON::Stringify(Reply);
         return Reply.at("Result").as_array().size();
+    }
+    // The error text a search reply carries beside its rows; empty without one.
+    static std::string ErrorOf(const TJSONObject& Reply) {
+        return Reply.contains("__jsonerror__") ? Text(Reply, "__jsonerror__") : "";
     }
 
     std::string Folder;
@@ -876,14 +881,26 @@ protected:
 };
 
 TEST_F(LiveSupplierSearches, OnlyRegisteredActiveBrandsWithTheirOwnFileAreSearched) {
+    // A name that is not registered or has no plug-in file of its own is named in the reply; an
+    // inactive supplier or one without a catalogue row answers no rows and no error.
     struct TCase {
         std::string Supplier;
         std::size_t Rows;
+        std::string Error;
     };
-    const std::vector<TCase> Cases = {{"Acme", 1},  {"A-B", 1},   {"StubA", 0}, {"Idle", 0},
-                                      {"Lost", 0},  {"Stray", 0}, {"acme", 0},  {"", 0},
-                                      {"../x", 0},  {"a/b", 0},   {"x/..", 0},  {std::string("Acme\0x", 6), 0},
-                                      {"Nobody", 0}};
+    const std::vector<TCase> Cases = {{"Acme", 1, ""},
+                                      {"A-B", 1, ""},
+                                      {"StubA", 0, "Invalid supplier name StubA"},
+                                      {"Idle", 0, ""},
+                                      {"Lost", 0, ""},
+                                      {"Stray", 0, "Invalid supplier name Stray"},
+                                      {"acme", 0, "Invalid supplier name acme"},
+                                      {"", 0, "Invalid supplier name "},
+                                      {"../x", 0, "Invalid supplier name ../x"},
+                                      {"a/b", 0, "Invalid supplier name a/b"},
+                                      {"x/..", 0, "Invalid supplier name x/.."},
+                                      {std::string("Acme\0x", 6), 0, "Invalid supplier name Acme\\x00x"},
+                                      {"Nobody", 0, "Invalid supplier name Nobody"}};
     for (const TCase& Case : Cases) {
         SCOPED_TRACE("[" + Case.Supplier + "]");
         Fake.ClearCalls();
@@ -893,6 +910,7 @@ TEST_F(LiveSupplierSearches, OnlyRegisteredActiveBrandsWithTheirOwnFileAreSearch
         // No session is needed.
         TJSONObject Reply = CallJSON("SearchByManufacturerPartNumber", Body);
         ASSERT_EQ(RowsOf(Reply), Case.Rows);
+        EXPECT_EQ(ErrorOf(Reply), Case.Error);
         // Only an active catalogue supplier's plug-in is opened: an inactive one (disabled after its
         // search ended the process) is never called.
         const bool Opened = !Fake.CallsOf("Suppliers_Initialize_Single").empty();
@@ -957,18 +975,23 @@ TEST_F(LiveSupplierSearches, SupplierPartNumbersAndFailuresLeaveNothingOpen) {
     EXPECT_EQ(RowsOf(CallJSON("SearchBySupplierPartNumber", Body)), 1u);
     ASSERT_EQ(Fake.CallsOf("Suppliers_Initialize_SearchByMySupplierPartNumber").size(), 1u);
     EXPECT_EQ(Fake.CallsOf("Suppliers_Initialize_SearchByMySupplierPartNumber")[0].Arguments[2], "0");
-    // A failure of the supplier system answers no rows and frees what was opened.
+    // A failure of the supplier system answers no rows and "Server error.", and frees what was opened.
     for (const char* Operation : {"Suppliers_Getnext_SearchByMySupplierPartNumber",
                                   "Suppliers_Initialize_SearchByMySupplierPartNumber", "Suppliers_Set_Info"}) {
         SCOPED_TRACE(Operation);
         Fake.Fail(Operation);
-        EXPECT_EQ(RowsOf(CallJSON("SearchBySupplierPartNumber", Body)), 0u);
+        const TJSONObject Reply = CallJSON("SearchBySupplierPartNumber", Body);
+        EXPECT_EQ(RowsOf(Reply), 0u);
+        EXPECT_EQ(ErrorOf(Reply), "Server error.");
+        EXPECT_EQ(Text(Reply, "__errorcode__"), "-1");
         Fake.Heal(Operation);
     }
     // Without an update manager no brand is registered.
     SetUpdateManager(nullptr);
     Fake.ClearCalls();
-    EXPECT_EQ(RowsOf(CallJSON("SearchBySupplierPartNumber", Body)), 0u);
+    const TJSONObject Reply = CallJSON("SearchBySupplierPartNumber", Body);
+    EXPECT_EQ(RowsOf(Reply), 0u);
+    EXPECT_EQ(ErrorOf(Reply), "Invalid supplier name Acme");
     EXPECT_TRUE(Fake.Calls().empty());
 }
 

@@ -110,6 +110,16 @@ bool TPage::IsEngineUpTo(int32_t Version) const { return EngineID() == "MS" && E
 
 std::string TPage::CurrentTheme() const { return ThemeNameValue(ThemeName()); }
 
+bool TPage::ThemeScriptServed() const {
+    const std::string Name = CurrentTheme() + ".js";
+    return Catalog().GetProperty_ResourceData(Name) || Catalog().ResourceFileExists(Name);
+}
+
+bool TPage::HasClientScripts() const {
+    const TJScriptManager* Scripts = Catalog().JScriptManager.get();
+    return (Scripts && (Scripts->FrameworkScript || Scripts->XAppScript)) || ThemeScriptServed();
+}
+
 void TPage::WriteHTMLStart() {
     if (!XApp().HTMLDocType.empty()) {
         WritelnString(XApp().HTMLDocType);
@@ -257,6 +267,8 @@ void TPage::WriteScripts() {
         WritelnString(Scripts->FrameworkScript->GetHTML(Language));
     if (Scripts && Scripts->XAppScript)
         WritelnString(Scripts->XAppScript->GetHTML(Language));
+    if (!HasClientScripts())
+        return;
     const std::string Theme = CurrentTheme();
     WritelnString("<script src=" + Quoted(Cat.GetProperty_BaseURL() + Theme + ".js?cls=code&xid=" + Cat.XAppGUID) +
                   " id=" + Quoted("_" + Theme + "_") + " type=\"text/javascript\" defer=\"defer\"></script>");
@@ -268,7 +280,8 @@ void TPage::WriteBodyTag(std::string_view Background) {
         Style += ";overflow:hidden;";
     else
         Style += ";overflow:auto;";
-    WritelnString("<body style=" + Quoted("margin:0;padding:0;background:" + Style) + " onload=\"JMain()\">");
+    WritelnString("<body style=" + Quoted("margin:0;padding:0;background:" + Style) +
+                  (HasClientScripts() ? " onload=\"JMain()\">" : ">"));
 }
 
 void TPage::WriteBackgroundDiv(std::string_view Style, bool Fixed) {
@@ -310,8 +323,8 @@ void TPage::WriteHTMLBody() {
     WritelnString("<table id=\"__RootTable\" " + AlignmentAttribute(Cat.WebPageAlignment) +
                   " border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
     WritelnString("<tr><td id=\"__RootTD\"><div id=\"__Root\" style=\"height:100%;width:99.9%\">");
-    Print = true;
-    if (PageServer)
+    Print = HasClientScripts();
+    if (PageServer && Print)
         FirePrintEvent(XApp().OnPrintLoadingMessage, PageServer->Response, Print);
     if (Print)
         WritelnString("<script type=\"text/javascript\">document.write('<div id=\"__LoadingText\">Loading...</div>')"
@@ -349,14 +362,18 @@ void TPage::GenerateNoScriptHTML() {
 void TPage::WriteNoScript() {
     if (!PageData())
         return;
-    WritelnString("<noscript>");
+    // Without a client script the plain form is the page for every browser.
+    const bool Client = HasClientScripts();
+    if (Client)
+        WritelnString("<noscript>");
     WritelnString("<table " + AlignmentAttribute(Catalog().WebPageAlignment) +
                   " border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
     WritelnString("<tr><td><div style=\"height:100%;width:99.9%\">");
     WriteString(NoScriptCanvas ? NoScriptCanvas->Text() : CachedNoScript);
     WritelnString("</div></td></tr>");
     WritelnString("</table>");
-    WritelnString("</noscript>");
+    if (Client)
+        WritelnString("</noscript>");
 }
 
 std::string HTMLEncode(std::string_view Text) {

@@ -182,10 +182,11 @@ public:
     return ::testing::AssertionSuccess();
 }
 
-// Opens Url in a context with or without the page's scripts and evaluates the expressions.
+// Opens Url in a context with or without the page's scripts and evaluates the expressions; with
+// Problems the last value is the list of what went wrong while the page loaded.
 ::testing::AssertionResult EvaluateIn(const std::string& Url, const std::vector<std::string>& Expressions,
                                       const std::vector<TBrowserCookie>& Cookies, bool Scripts,
-                                      boost::json::array& Values) {
+                                      boost::json::array& Values, bool Problems = false) {
     boost::json::array CookieList, ExpressionList;
     for (const auto& c : Cookies)
         CookieList.push_back(boost::json::object{{"name", c.Name}, {"value", c.Value}, {"url", c.Url}});
@@ -199,7 +200,8 @@ public:
                      {"height", 0},
                      {"screenshot", ""},
                      {"cookies", std::move(CookieList)},
-                     {"expressions", std::move(ExpressionList)}},
+                     {"expressions", std::move(ExpressionList)},
+                     {"problems", Problems}},
                     Values);
 }
 
@@ -221,11 +223,12 @@ std::vector<std::string> TBrowser::CommonFlags(const fs::path& Profile) {
 
 std::string TBrowser::Missing() const {
     if (::access(cChromium, X_OK) != 0)
-        return std::string(cChromium) + " is not installed (scripts/install-deps)";
+        return std::string(cChromium) + " is not installed (scripts/install-deps --tests)";
     if (::access(cNode, X_OK) != 0)
-        return std::string(cNode) + " is not installed (scripts/install-deps)";
+        return std::string(cNode) + " is not installed (scripts/install-deps --tests)";
     if (!fs::exists(fs::path(OMBREL_NODE_MODULES) / "playwright-core" / "index.js"))
-        return std::string("playwright-core is not installed in ") + OMBREL_NODE_MODULES + " (scripts/install-deps)";
+        return std::string("playwright-core is not installed in ") + OMBREL_NODE_MODULES +
+               " (scripts/install-deps --tests)";
     return {};
 }
 
@@ -269,6 +272,21 @@ std::string TBrowser::Missing() const {
                                               boost::json::array& Values,
                                               const std::vector<TBrowserCookie>& Cookies) const {
     return EvaluateIn(Url, Expressions, Cookies, true, Values);
+}
+
+::testing::AssertionResult TBrowser::OpenAsAUser(const std::string& Url, std::vector<std::string>& Problems,
+                                                 std::string& Text) const {
+    boost::json::array Values;
+    auto Result = EvaluateIn(Url, {"document.body ? document.body.innerText : ''"}, {}, true, Values, true);
+    if (!Result)
+        return Result;
+    if (Values.size() != 2 || !Values[0].is_string() || !Values[1].is_array())
+        return ::testing::AssertionFailure() << "the page reader answered " << boost::json::serialize(Values);
+    Text = std::string(Values[0].as_string());
+    Problems.clear();
+    for (const auto& Problem : Values[1].as_array())
+        Problems.push_back(std::string(Problem.as_string()));
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult TBrowser::EvaluateWithoutScripts(const std::string& Url,

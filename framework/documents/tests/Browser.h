@@ -48,6 +48,12 @@ public:
                                                       const std::vector<std::string>& Expressions,
                                                       boost::json::array& Values) const;
 
+    // Opens Url with its scripts on, as a user's browser does: Problems gets what went wrong while
+    // it loaded (console errors, uncaught script errors, failed requests, replies with an error
+    // status; empty when nothing did) and Text the page's visible text.
+    ::testing::AssertionResult OpenAsAUser(const std::string& Url, std::vector<std::string>& Problems,
+                                           std::string& Text) const;
+
     // The flags of every run, before those of the run's kind.
     static std::vector<std::string> CommonFlags(const std::filesystem::path& Profile);
 };

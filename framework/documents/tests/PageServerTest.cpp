@@ -194,6 +194,30 @@ TEST_F(PageServer, OldEnginesGetTheirDoctypeAndOverflow) {
     EXPECT_EQ(Lines(Serve("/About").Body).at(0), "<!DOCTYPE html>");
 }
 
+// An application without any client script (no framework, application or theme script) names
+// none: no JMain to call and no loading text that nothing would replace; its root form is the page
+// for every browser, outside a noscript section.
+TEST_F(PageServer, WithoutAnyClientScriptTheFormIsThePage) {
+    TPageCatalogue C;
+    C.ThemeScripts = false;
+    Start(C);
+    for (const char* Path : {"/", "/About"}) {
+        SCOPED_TRACE(Path);
+        const TServed s = Serve(Path);
+        EXPECT_EQ(s.Body.find("JMain"), std::string::npos) << s.Body;
+        EXPECT_EQ(s.Body.find("Loading..."), std::string::npos) << s.Body;
+        EXPECT_EQ(s.Body.find(".js?cls=code"), std::string::npos) << s.Body;
+        EXPECT_EQ(s.Body.find("<noscript>"), std::string::npos) << s.Body;
+        EXPECT_NE(s.Body.find("<body style=\"margin:0;padding:0;background:#FF0000 ;overflow:auto;\">"),
+                  std::string::npos)
+            << s.Body;
+    }
+    const std::string Home = Serve("/").Body;
+    const std::size_t Form = Home.find("<p id=\"noscript-form\">made 1</p>");
+    EXPECT_NE(Form, std::string::npos) << Home;
+    EXPECT_LT(Form, Home.find("</html>")) << Home;
+}
+
 TEST_F(PageServer, TheBodyPaintsTheBackgroundAndHoldsTheEmptyRootTable) {
     const TBackgroundImageRecord Sky{"sky.jpg", "repeat-x", "Left", "Top", 0};
     const struct {

@@ -65,6 +65,9 @@ struct TPageCatalogue {
     TScriptFilesRecord Scripts;
     std::vector<TThemeRecord> Themes{{"Blue", {"Colors.Color1", "16711680"}}, {"Plain", {"Colors.Color1", "255"}}};
     bool BackgroundEffect = false;
+    // Each theme's script in the archive, as the client framework brings them; without them (and
+    // without framework or application scripts) the page names no client script.
+    bool ThemeScripts = true;
     std::string FormName = "HomeForm";
 
     TPageCatalogue() {
@@ -103,6 +106,9 @@ inline void StartPages(TTestRoot& Root, const TPageCatalogue& C, const TDateTime
     Root.Archive.Add(Form.TemplateName, "xml", FormTemplate(C.FormName));
     if (C.BackgroundEffect)
         Root.Archive.Add(ReplaceString(GetXAppBackgroundEffectName(), "/", "\\"), "png", "png bytes");
+    if (C.ThemeScripts)
+        for (const TThemeRecord& Theme : C.Themes)
+            Root.Archive.Add(Theme.Name + ".js", "js", "var Theme" + Theme.Name + ";");
     Root.WriteArchive();
     XApp().Run();
     XApp().ValidateYarquenServerCache();

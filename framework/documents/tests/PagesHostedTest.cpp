@@ -1,5 +1,6 @@
 // Pages of the sample root served by ombrel-host: the blank page, the bootstrap document read in
-// chromium (its client object parsed from URL values that try to leave their strings), the
+// chromium (its client object parsed from URL values that try to leave their strings), the root
+// opened as a user's browser does (nothing fails, the form's text shows), the
 // script-less root form drawn with scripts off, the redirect of unknown pages, the automatic
 // sign-in against an identity stand-in, and the rights of the database user the sample attaches as.
 #include "Browser.h"
@@ -90,6 +91,22 @@ TEST_F(PagesHosted, ClientObjectHoldsUrlValuesAsText) {
     }
 }
 
+// A user's browser opening the sample root, scripts on: every script and style the page names is
+// served, no script fails, and the root form's text shows (the root has no client script, so the
+// form is the page rather than a "Loading..." that nothing replaces).
+TEST_F(PagesHosted, TheRootWorksInAUsersBrowser) {
+    if (auto Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
+    for (const char* Target : {"/", "/Home"}) {
+        std::vector<std::string> Problems;
+        std::string Text;
+        ASSERT_TRUE(Browser.OpenAsAUser(Url(Target), Problems, Text)) << Target;
+        EXPECT_EQ(Problems, std::vector<std::string>()) << Target;
+        EXPECT_NE(Text.find("Northwind Fasteners"), std::string::npos) << Target << ": " << Text;
+        EXPECT_EQ(Text.find("Loading..."), std::string::npos) << Target << ": " << Text;
+    }
+}
+
 TEST_F(PagesHosted, ScriptlessRootFormDrawsTheBannerAtItsDesignedPixels) {
     if (auto Why = Browser.Missing(); !Why.empty())
         GTEST_SKIP() << Why;
@@ -129,9 +146,10 @@ TEST_F(PagesHosted, OldEnginesGetTheirDocumentStart) {
                 testing::Get(*Suite, Target, std::string("Host: 127.0.0.1\r\nUser-Agent: ") + c.UserAgent + "\r\n");
             ASSERT_EQ(r.Status, 200) << c.UserAgent;
             EXPECT_EQ(r.Body.substr(0, c.Start.size()), c.Start) << c.UserAgent;
-            EXPECT_NE(r.Body.find("\r\n<body style=\"margin:0;padding:0;background:" + std::string(c.Background) +
-                                  "\" onload=\"JMain()\">\r\n"),
-                      std::string::npos)
+            // The sample root has no client script: nothing to call at load.
+            EXPECT_NE(
+                r.Body.find("\r\n<body style=\"margin:0;padding:0;background:" + std::string(c.Background) + "\">\r\n"),
+                std::string::npos)
                 << c.UserAgent;
         }
     }
@@ -189,7 +207,7 @@ TEST_F(PagesHosted, ScriptlessSubFormsShowTheirMastersRecords) {
 // Many clients at once get the same default page; the script-less form is made once for all.
 TEST_F(PagesHosted, ParallelRequestsForTheDefaultPageGetTheSamePage) {
     const std::string First = testing::Get(*Suite, "/").Body;
-    ASSERT_NE(First.find("<noscript>"), std::string::npos);
+    ASSERT_NE(First.find("Northwind Fasteners"), std::string::npos);
     constexpr int cThreads = 8, cRequests = 25;
     std::vector<std::vector<std::string>> Failures(cThreads);
     std::vector<std::thread> Threads;
@@ -223,8 +241,9 @@ TEST(SampleRootDatabase, TheApplicationsUserMayEditButNotChangeTheSchema) {
     const std::filesystem::path Database = Copy.Dir / "documents.fdb";
     std::filesystem::copy_file(std::filesystem::path(OMBREL_DOCUMENTS_ROOT) / "documents.fdb", Database);
     const auto Run = [&](const std::string& Statement) {
-        const std::string Isql = "echo '" + Statement + ";' | FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR " " ISQL_PROGRAM
-                                 " -q -bail -user " + User + " " + Database.string() + " >/dev/null 2>&1";
+        const std::string Isql = "echo '" + Statement +
+                                 ";' | FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR " " ISQL_PROGRAM " -q -bail -user " + User +
+                                 " " + Database.string() + " >/dev/null 2>&1";
         return std::system(Isql.c_str()) == 0;
     };
     EXPECT_TRUE(Run("SELECT COUNT(*) FROM PARTS"));

@@ -4,6 +4,7 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/ApacheServer.h>
+#include <ombrel/ErrorLogEcho.h>
 #include <ombrel/DesktopInterface.h>
 #include <ombrel/FacadeText.h>
 #include <ombrel/ServiceConnector.h>
@@ -322,6 +323,35 @@ TEST(ApacheServer, WaitTellsAStopFromAnEndOnItsOwn) {
     EXPECT_FALSE(Missing.Start((Root.Dir / "absent").string(), "httpd.conf", false, Error));
     EXPECT_NE(Error.find("absent"), std::string::npos);
     EXPECT_TRUE(Missing.Wait() == false && !Missing.Running());
+}
+
+// Only what the error log gains after the start, at level error or worse, whole lines only;
+// a log that starts anew is read from its beginning.
+TEST(ErrorLogEcho, CopiesNewErrorLinesOnly) {
+    TTestRoot Root;
+    const fs::path Log = Root.Dir / "error.log";
+    Root.WriteFile("error.log", "[core:error] [pid 1] before the start\n");
+    std::ostringstream Out;
+    TErrorLogEcho Echo(Log.string(), Out);
+    Echo.Poll();
+    EXPECT_EQ(Out.str(), "");
+    const auto Append = [&](const std::string& Text) { std::ofstream(Log, std::ios::app) << Text; };
+    Append("[mpm_event:notice] [pid 2] AH00489: Apache configured -- resuming normal operations\n"
+           "[ombrel:error] [pid 3] mod_ombrel: the application did not start: no database\n"
+           "[core:crit] [pid 3] half a li");
+    Echo.Poll();
+    EXPECT_EQ(Out.str(), "Apache: [ombrel:error] [pid 3] mod_ombrel: the application did not start: no database\n");
+    Append("ne\n[core:info] [pid 3] quiet\n");
+    Echo.Poll();
+    EXPECT_EQ(Out.str(), "Apache: [ombrel:error] [pid 3] mod_ombrel: the application did not start: no database\n"
+                         "Apache: [core:crit] [pid 3] half a line\n");
+    Out.str("");
+    Root.WriteFile("error.log", "[ssl:emerg] [pid 4] new log\n");
+    Echo.Poll();
+    EXPECT_EQ(Out.str(), "Apache: [ssl:emerg] [pid 4] new log\n");
+    // A log that is not there (yet) is no error.
+    TErrorLogEcho Absent((Root.Dir / "absent.log").string(), Out);
+    Absent.Poll();
 }
 
 TEST(DesktopInterface, AnswersFromTheApplication) {

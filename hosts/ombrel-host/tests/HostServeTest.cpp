@@ -9,6 +9,8 @@
 #include <iterator>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace ombrel::host::testing {
 namespace {
 
@@ -92,6 +94,25 @@ TEST_F(HostServe, SigtermAtTheWorkerLimitEndsCleanly) {
     EXPECT_EQ(Running.Read(false, 1000).Status, 200);
     for (TClientConnection* Left : {&Reading, &Queued, &Idle})
         EXPECT_TRUE(Left->EndsWithin(1000));
+}
+
+// A fatal signal ends the host by that signal, after a last line naming it.
+TEST_F(HostServe, AFatalSignalLeavesALastLineNamingIt) {
+    // No core files from the signals sent here.
+    const rlimit NoCore{0, 0};
+    setrlimit(RLIMIT_CORE, &NoCore);
+    const std::vector<std::pair<int, std::string>> Cases = {
+        {SIGSEGV, "SIGSEGV (segmentation fault)"}, {SIGABRT, "SIGABRT (aborted)"}, {SIGBUS, "SIGBUS (bus error)"}};
+    for (const auto& [Signal, Name] : Cases) {
+        SCOPED_TRACE(Name);
+        THostProcess Host(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
+        ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+        EXPECT_EQ(Host.Stop(Signal), 128 + Signal) << Host.Output();
+        const std::string Last = "ombrel-host: ended by the fatal signal " + Name + "\n";
+        EXPECT_GE(Host.Output().size(), Last.size());
+        EXPECT_EQ(Host.Output().substr(Host.Output().size() - std::min(Last.size(), Host.Output().size())), Last)
+            << Host.Output();
+    }
 }
 
 TEST_F(HostServe, FailedStartEndsWithExitCode1) {

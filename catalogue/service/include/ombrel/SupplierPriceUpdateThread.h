@@ -75,7 +75,9 @@ protected:
 private:
     // Not terminated, and holding the refresh lease when there is one.
     bool Refreshing() const;
-    void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds);
+    // Refreshes every due item; without an options row (HasOptions
+    // false) the items searched stay due.
+    void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds, bool HasOptions);
     // The results of one item's search that match its SKU, kept so that they are written
     // after the search has ended, and the time the search started.
     struct TItemResults {
@@ -83,9 +85,9 @@ private:
         std::int64_t Start = 0;
     };
 
-    // Searches the item, then moves its refresh date to now and writes its results in one
-    // transaction; a deadlock runs the writes again. Whether a snapshot was written.
-    bool RefreshDueItem(const CAT_MItem& Item);
+    // Searches the item, then moves its refresh date to now less DueAgainDays and writes its
+    // results in one transaction; a deadlock runs the writes again. Whether a snapshot was written.
+    bool RefreshDueItem(const CAT_MItem& Item, double DueAgainDays);
     TItemResults SearchManufacturerItem(const CAT_MItem& Item);
     // Whether a snapshot was written.
     bool WriteItemResults(const CAT_MItem& Item, const TItemResults& Results);
@@ -107,6 +109,11 @@ private:
     TSupplier* FindSupplierByName(std::string_view Name);
     double StrToFloatExt(std::string_view Text);
 
+    // What the current pass did, for its log line.
+    struct TPassCounts {
+        std::int32_t Items = 0;
+        std::int32_t Prices = 0;
+    } FPass;
     std::int32_t FThreadNumber = 0;
     std::string FSupplierName;
     std::string FSupplierGUID;

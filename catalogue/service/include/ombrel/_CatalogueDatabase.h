@@ -105,7 +105,9 @@ bool FindMItem_By_SKUAndOrganization(TActionRequest& Request, std::string_view S
 // Row counts of CAT_MItem and CAT_SItem; always true.
 bool GetCatalogStatistics(TActionRequest& Request, std::int32_t& CountMItems, std::int32_t& CountSItems);
 // False for an unknown or inactive supplier source. Interval is 86400 and Options empty unless
-// the source has an options row.
+// the source has an options row; OptionsStored says whether it has one.
+bool GetSupplierInfo(TActionRequest& Request, std::string_view SupplierGUID, std::int32_t& Interval,
+                     std::string& Options, bool& OptionsStored);
 bool GetSupplierInfo(TActionRequest& Request, std::string_view SupplierGUID, std::int32_t& Interval,
                      std::string& Options);
 

@@ -4,7 +4,9 @@
 // be a brand the update manager registered; its own plug-in file is opened for the one call and
 // handed the supplier's stored options. The search runs under the live searches' time-out
 // (SupplierLiveCalls.h): a supplier that does not answer in time answers no rows. No session is
-// needed.
+// needed. A JSON reply names a failure beside its rows: "Invalid supplier name <name>" for a
+// supplier that is not registered (letter case counts) or has no plug-in file of its own,
+// "Server error." for any other (the log holds the cause); a SOAP reply keeps its rows alone.
 //
 // Ownership: the endpoint makes Result (a list that owns its rows) and frees it after the reply;
 // the manager and the result list of the supplier system live only within the search and are
@@ -27,19 +29,25 @@ class CustomSupplierWebWethod : public JRV_Method {
 public:
     using JRV_Method::JRV_Method;
     const char* ClassName() const override { return "CustomSupplierWebWethod"; }
-    // Appends to Result what the supplier finds; nothing when the supplier is not registered,
-    // has no plug-in file of its own, is not an active catalogue supplier or is unknown to its
-    // plug-in.
+    // Appends to Result what the supplier finds; nothing when the supplier is not an active
+    // catalogue supplier or is unknown to its plug-in. Raises, with ErrorText set, when the
+    // supplier is not registered or has no plug-in file of its own, or the search fails.
     void DoExecuteWebMethod() override;
 
     // The supplier's brand name.
     std::string Supplier;
     _TSupplierSourceClassList* Result = nullptr;
+    // The text the caller is told when the search raised; empty otherwise.
+    std::string ErrorText;
 
 protected:
     // Opens the search at a manager; it holds copies of the inputs, since it may outlive the call.
     using TStartSearch = std::function<TSupplierResultListOwner(ISupplierSystem& System, TSupplierHandle Manager)>;
     virtual TStartSearch StartSearch() const = 0;
+
+private:
+    // Searches the supplier through its plug-in file Path.
+    void Search(const std::string& Path);
 };
 
 // The inputs Supplier and the search's own, and the output Result.
@@ -47,6 +55,7 @@ template <class TMethod, class TOwnInputs>
 struct TSupplierSearchData : TOwnInputs {
     TOwned<_TSupplierSourceClassList> Result = WebMethodEndpoint::NewOwningList<_TSupplierSourceClassList>();
     std::string Supplier;
+    std::string ErrorText;
     void Read(TWebMethodInputs& In) {
         TOwnInputs::ReadInputs(In);
         Supplier = In.String("Supplier");
@@ -56,8 +65,12 @@ struct TSupplierSearchData : TOwnInputs {
         Method.Supplier = Supplier;
         Method.Result = Result.get();
     }
-    void Collect(TMethod&) {}
-    void Write(TWebMethodOutputs& Out) { Out.Objects("Result", Result.get()); }
+    void Collect(TMethod& Method) { ErrorText = Method.ErrorText; }
+    void Write(TWebMethodOutputs& Out) {
+        Out.Objects("Result", Result.get());
+        if (!ErrorText.empty())
+            Out.Error(ErrorText);
+    }
 };
 
 struct TKeywordSearchInputs {

@@ -116,5 +116,7 @@ void Initialize_RT_Supplier_Procs();
 std::string GetSupplierLibraryPath(std::string_view SupplierName);
 // The same within SuppliersFolder.
 std::string GetSupplierLibraryPath(std::string_view SupplierName, const std::string& SuppliersFolder);
+// Raises "Invalid supplier name <name>" (control characters escaped).
+[[noreturn]] void RaiseInvalidSupplierName(std::string_view SupplierName);
 
 } // namespace ombrel

@@ -1,9 +1,11 @@
 // scripts/demo as a new user meets it: it serves, prints a walk-through whose lines, run as
-// printed in a second shell, sign in, add LM358DR and read its prices from both suppliers; a
-// second demo on the same state folder while the first serves leaves it serving; a later run
-// starts on the kept database and the kept sample parts database (on another port while its port
-// is held) and repeats its set-up; Ctrl-C ends it with exit code 0 and no listener left; a start
-// that cannot work says why.
+// printed in a second shell, sign in, add LM358DR and read its prices from both suppliers, also
+// when the part was added before the suppliers had their options; a failed step stops the lines
+// after it with the server's message; a second demo on the same state folder while the first
+// serves leaves it serving; a later run starts on the kept database and the kept sample parts
+// database (on another port while its port is held) and repeats its set-up; Ctrl-C ends it with
+// exit code 0 and no listener left; a start that cannot work says why.
+#include "Browser.h"
 #include "CatalogueRoad.h"
 
 #include <HostProcess.h>
@@ -11,11 +13,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -86,6 +90,69 @@ private:
     int FSocket;
 };
 
+// Line with every From replaced by To.
+std::string Replaced(std::string Line, const std::string& From, const std::string& To) {
+    for (std::size_t At = Line.find(From); At != std::string::npos; At = Line.find(From, At + To.size()))
+        Line.replace(At, From.size(), To);
+    return Line;
+}
+
+// The walk-through's lines changed to fail at one step: what they print, the step's message among
+// it, and nothing of the steps after it.
+void FailedStepsSayWhy(const std::vector<std::string>& Lines) {
+    ASSERT_EQ(Lines.size(), 6u);
+    struct TCase {
+        std::string Script;
+        std::vector<std::string> Says;
+        std::string NotSaid;
+    };
+    const std::string& Start = Lines[0];
+    const std::vector<TCase> Cases = {
+        {Start + "\n" + Replaced(Lines[1], "\"Password\":\"demo\"", "\"Password\":\"wrong\"") + "\n" + Lines[2] + "\n" +
+             Lines[3],
+         {"ISLogin failed: Invalid user name or password."},
+         "part "},
+        // A part no supplier knows: the loop says how far it got and that it gave up.
+        {Start + "\n" + Lines[1] + "\n" + Replaced(Lines[2], "LM358DR", "NOSUCHPART-1") + "\n" +
+             Replaced(Lines[3], "seq 24", "seq 2"),
+         {"priced by 0 of 2 suppliers so far", "not priced by both suppliers within two minutes"},
+         "\t"},
+        {Start + "\n" + Replaced(Lines[5], "\"Supplier\":\"ODBC\"", "\"Supplier\":\"Nobody\""),
+         {"SearchByManufacturerPartNumber failed: Invalid supplier name Nobody"},
+         "LM358"},
+        {Start + "\n" + Replaced(Lines[5], "\"Supplier\":\"ODBC\"", "\"Supplier\":\"odbc\""),
+         {"SearchByManufacturerPartNumber failed: Invalid supplier name odbc"},
+         "LM358"},
+        {Start + "\n" + Replaced(Lines[5], "\"Supplier\":\"ODBC\"", "\"Supplier\":\"StubA\""),
+         {"SearchByManufacturerPartNumber failed: Invalid supplier name StubA"},
+         "LM358"}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Says[0]);
+        std::string Printed;
+        RunShell(Case.Script, Printed, 120);
+        for (const std::string& Said : Case.Says)
+            EXPECT_NE(Printed.find(Said), std::string::npos) << Printed;
+        EXPECT_EQ(Printed.find(Case.NotSaid), std::string::npos) << Printed;
+    }
+}
+
+// The printed address opened in a user's browser, scripts on: nothing the page names fails to load
+// and no script fails, so no "Loading..." is left that nothing replaces.
+void PrintedAddressWorksInABrowser(int Port) {
+    const documents::testing::TBrowser Browser;
+    if (const std::string Why = Browser.Missing(); !Why.empty()) {
+        std::cout << "the printed address is not opened in a browser: " << Why << "\n";
+        return;
+    }
+    std::vector<std::string> Problems;
+    std::string Text;
+    ASSERT_TRUE(Browser.OpenAsAUser("http://" + std::string(documents::testing::TBrowser::HostName) + ":" +
+                                        std::to_string(Port) + "/",
+                                    Problems, Text));
+    EXPECT_EQ(Problems, std::vector<std::string>());
+    EXPECT_EQ(Text.find("Loading..."), std::string::npos) << Text;
+}
+
 struct TDemoRun {
     int Port = 0;
     int Pid = 0;
@@ -102,25 +169,52 @@ int StandInPid() {
     return Pid.empty() ? 0 : std::stoi(Pid);
 }
 
-TDemoRun RunDemo(const fs::path& State, int PreferredPort) {
+// The demo's port and catalogue pid from its road.env.
+void ServedAt(const fs::path& State, TDemoRun& Run) {
+    std::string Env;
+    RunShell("source '" + (State / "road.env").string() + "' && echo \"$CATALOGUE_PORT $CATALOGUE_PID\"", Env);
+    std::istringstream(Env) >> Run.Port >> Run.Pid;
+}
+
+// With AddPartEarly, LM358DR is added as soon as the catalogue serves, before the suppliers have
+// their options: the walk-through must still find it priced by both. With TryFailures, the
+// walk-through's lines are also run changed to fail.
+// With Crash, the run ends by a fatal signal of ombrel-host instead of Ctrl-C: the demo says so with
+// the host's last line and ends with exit code 1.
+TDemoRun RunDemo(const fs::path& State, int PreferredPort, bool AddPartEarly = false, bool TryFailures = false,
+                 bool Crash = false) {
     TDemoRun Run;
     // A stand-in that ran before the demo is left running; one the demo started ends with it.
     const bool StandInBefore = StandInPid() != 0;
     TScriptProcess Demo(SourceDir() / "scripts/demo", {"--state", State.string(), "--build", BuildDir().string(),
                                                        "--port", std::to_string(PreferredPort)});
+    if (AddPartEarly) {
+        EXPECT_TRUE(Demo.WaitFor("The catalogue runs at", 300)) << Demo.Output();
+        ServedAt(State, Run);
+        std::string Added;
+        RunShell("SID=$('" + RoadScript().string() + "' signin '" + State.string() +
+                     "') && curl -s -H 'Content-Type: application/json' 'http://127.0.0.1:" + std::to_string(Run.Port) +
+                     "/?cls=json&jsonmethod=UpsertCAT_ManufacturedItem' -d '{\"SessionID\":\"'\"$SID\"'\","
+                     "\"ManufacturerHRID\":\"TI\",\"ManufacturerName\":\"Texas Instruments\",\"Category1Name\":"
+                     "\"Amplifiers\",\"ItemSKU\":\"LM358DR\"}'",
+                 Added, 120);
+        EXPECT_NE(Added.find("\"Success\":1"), std::string::npos) << Added;
+        EXPECT_EQ(Demo.Output().find("The suppliers are registered"), std::string::npos)
+            << "the part was added after the suppliers had their options";
+    }
     if (!Demo.WaitFor(cServing, 300)) {
         ADD_FAILURE() << "the demo did not serve: " << Demo.Output();
         return Run;
     }
     Run.Printed = Demo.Output();
-    std::string Env;
-    RunShell("source '" + (State / "road.env").string() + "' && echo \"$CATALOGUE_PORT $CATALOGUE_PID\"", Env);
-    std::istringstream(Env) >> Run.Port >> Run.Pid;
+    ServedAt(State, Run);
+    EXPECT_NE(Run.Printed.find("The suppliers are registered"), std::string::npos) << Run.Printed;
     const int StandIn = StandInPid();
     EXPECT_NE(StandIn, 0) << "no identity stand-in runs";
     const std::vector<std::string> Lines = WalkThrough(Run.Printed);
     EXPECT_EQ(Lines.size(), 6u) << Run.Printed;
-    EXPECT_EQ(Lines.empty() ? "" : Lines[0], "URL=http://127.0.0.1:" + std::to_string(Run.Port));
+    EXPECT_EQ(Lines.empty() ? "" : Lines[0].substr(0, Lines[0].find(';')),
+              "URL=http://127.0.0.1:" + std::to_string(Run.Port));
     std::string Script;
     for (const auto& Line : Lines)
         Script += Line + "\n";
@@ -131,6 +225,14 @@ TDemoRun RunDemo(const fs::path& State, int PreferredPort) {
     EXPECT_NE(Details.find("\"Records\":["), std::string::npos) << Details;
     EXPECT_EQ(Details.find("LM358DR2G"), std::string::npos) << Details;
     EXPECT_EQ(Details.find("onsemi"), std::string::npos) << Details;
+    // The demo says when each supplier's first pass with its options has ended.
+    for (const std::string Supplier : {"StubA", "ODBC"})
+        EXPECT_TRUE(Demo.WaitFor("demo: the first refresh pass of " + Supplier + " with its options ended in ", 120))
+            << Demo.Output();
+    if (TryFailures) {
+        FailedStepsSayWhy(Lines);
+        PrintedAddressWorksInABrowser(Run.Port);
+    }
 
     // A second demo on this state folder says so and leaves this one serving.
     TScriptProcess Again(SourceDir() / "scripts/demo", {"--state", State.string(), "--build", BuildDir().string()});
@@ -140,8 +242,20 @@ TDemoRun RunDemo(const fs::path& State, int PreferredPort) {
     EXPECT_TRUE(Listening(Run.Port)) << "the second demo stopped the first";
     EXPECT_EQ(kill(Run.Pid, 0), 0) << "the second demo ended ombrel-host";
 
-    Demo.Signal(SIGINT);
-    EXPECT_EQ(Demo.Wait(120), 0) << Demo.Output();
+    if (Crash) {
+        // No core file from the signal.
+        const rlimit NoCore{0, 0};
+        prlimit(Run.Pid, RLIMIT_CORE, &NoCore, nullptr);
+        kill(Run.Pid, SIGSEGV);
+        EXPECT_EQ(Demo.Wait(120), 1) << Demo.Output();
+        EXPECT_NE(Demo.Output().find("demo: the catalogue ended by itself (its last line: ombrel-host: ended by the "
+                                     "fatal signal SIGSEGV (segmentation fault))"),
+                  std::string::npos)
+            << Demo.Output();
+    } else {
+        Demo.Signal(SIGINT);
+        EXPECT_EQ(Demo.Wait(120), 0) << Demo.Output();
+    }
     EXPECT_FALSE(Listening(Run.Port)) << "the catalogue still listens";
     EXPECT_NE(kill(Run.Pid, 0), 0) << "ombrel-host is still there";
     if (!StandInBefore && StandIn != 0) {
@@ -154,7 +268,7 @@ TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
     const fs::path State = FreshStateFolder("demo");
     // The demo's port (8080 unless told), one of this test's own so that tests may run in parallel.
     const int Preferred = host::testing::FreePort();
-    const TDemoRun First = RunDemo(State, Preferred);
+    const TDemoRun First = RunDemo(State, Preferred, true, true);
     EXPECT_EQ(First.Port, Preferred);
     ASSERT_FALSE(First.Answers.empty());
     const std::string Session = Labelled(First.Answers, "session");
@@ -186,7 +300,8 @@ TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
               0)
         << Answer;
     const auto OptionsWritten = fs::last_write_time(State / "odbc.options");
-    const TDemoRun Second = RunDemo(State, Preferred);
+    // This run ends with a crash of the host, which the demo reports.
+    const TDemoRun Second = RunDemo(State, Preferred, false, false, true);
     EXPECT_NE(Second.Port, Preferred);
     EXPECT_EQ(fs::last_write_time(State / "dbtool.log"), Initialised) << "the database was made again";
     RunShell(Parts + "\"SELECT MfrPartNumber FROM Parts WHERE StockCode = 'U-9999'\"", Answer);

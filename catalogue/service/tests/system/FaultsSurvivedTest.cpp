@@ -9,6 +9,8 @@
 #include "ClientCalls.h"
 #include "OwnServices.h"
 
+#include <HostProcess.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -108,14 +110,23 @@ TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
             std::this_thread::sleep_for(100ms);
         }
     };
+    // The health check a load balancer polls: 200 while the database answers, 503 while it is gone.
+    const auto Health = [&] { return host::testing::HttpGet(Road.Port(), "/?cls=health"); };
+    const host::testing::THttpReply Before = Health();
+    EXPECT_EQ(Before.Status, 200) << Before.Body;
+    EXPECT_EQ(Before.Body, "OK");
     std::thread A(Client, "A"), B(Client, "B");
     std::this_thread::sleep_for(3s);
     Phase = 1;
     Db.Stop();
     std::this_thread::sleep_for(12s);
+    const host::testing::THttpReply Gone = Health();
+    EXPECT_EQ(Gone.Status, 503) << Gone.Body;
+    EXPECT_EQ(Gone.Body, "Database unavailable");
     Phase = 2;
     ASSERT_TRUE(Db.Start());
     const long SucceededSince = AwaitSuccesses(Lock, Calls, PhaseNames[2], 10);
+    EXPECT_EQ(Health().Status, 200) << "the health check did not recover with the database";
     Done = true;
     A.join();
     B.join();

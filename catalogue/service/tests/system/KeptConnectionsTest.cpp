@@ -106,6 +106,11 @@ TEST(KeptConnections, ApacheAnswersEveryRequestOnAsManyBusyConnectionsAsItWasSta
     std::cout << cConnections << " kept connections: " << Answered << " of " << cConnections * cRequestsEach
               << " requests answered Success 1; " << ClosedByReply << " connections closed after a whole reply\n";
     EXPECT_EQ(Road.Stop(), 0);
+    // What Apache's user had while it served (as root: nobody) belongs to the state's owner again.
+    std::string NotOwned;
+    RunShell("find '" + (State / "apache").string() + "' ! -user \"$(stat -c %u '" + State.string() + "')\" | head -5",
+             NotOwned);
+    EXPECT_EQ(NotOwned, "");
 }
 
 } // namespace

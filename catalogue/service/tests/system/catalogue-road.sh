@@ -400,7 +400,8 @@ apache_stage() {
   library="$serving/lib/$(basename "$library")"
 }
 
-# Moves what apache_stage moved out of STATE back and removes its folder; nothing when none is out.
+# Moves what apache_stage moved out of STATE back, owned again by STATE's owner (Apache's user
+# had them while it served), and removes its folder; nothing when none is out.
 apache_unstage() {
   local state=$1 serving item
   [[ -f $state/apache/serving ]] || return 0
@@ -410,6 +411,7 @@ apache_unstage() {
       if [[ -e $serving/$item ]]; then
         rm -rf "${state:?}/$item"
         mv "$serving/$item" "$state/"
+        chown -R "$(stat -c %u:%g "$state")" "$state/$item"
       fi
     done
     rm -rf "$serving"

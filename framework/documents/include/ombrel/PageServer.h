@@ -49,7 +49,10 @@ private:
 TNoScriptCache& NoScriptCache();
 
 // The bootstrap document of one page request. Written to the handler's response, or, without a
-// handler, to a canvas of its own.
+// handler, to a canvas of its own. An application without any client script (no framework,
+// application or theme script: nothing could run JMain) gets the page a browser without scripts
+// gets, for every browser: no theme script named, no JMain call, no loading text, and the root
+// form's plain HTML outside a noscript section.
 class TPage {
 public:
     // Finds the root form of the handler's request (null handler: a page written to fCanvas).
@@ -94,6 +97,10 @@ private:
     bool IsEngineUpTo(int32_t Version) const;
     // The page's theme when the catalogue has it, else the catalogue's default theme.
     std::string CurrentTheme() const;
+    // Whether the script handler serves the theme's script (a resource "<theme>.js").
+    bool ThemeScriptServed() const;
+    // Whether the page names a client script: the framework's, the application's or the theme's.
+    bool HasClientScripts() const;
     void WriteMetaTag(std::string_view Name, std::string_view Content);
     // The URL parameters the client framework does not set itself, as one URI component.
     std::string StartingParameters() const;

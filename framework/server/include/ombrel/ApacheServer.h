@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -21,8 +22,9 @@ public:
     // Starts Program; false with Error set when it cannot be started.
     bool Start(const std::string& Program, const std::string& ConfFile, bool OneProcess, std::string& Error);
     // Waits until Apache has ended: true when Stop ended it, false when it ended on its own
-    // (ExitDescription says how).
-    bool Wait();
+    // (ExitDescription says how). EachStep, when given, runs on the waiting thread every poll
+    // step while Apache runs.
+    bool Wait(const std::function<void()>& EachStep = {});
     // SIGTERM, then waits up to 30 s for Apache to end before killing its process group.
     void Stop();
     bool Running() const;

@@ -35,7 +35,10 @@ enum TRequestKind : uint8_t {
     rkExtScript = 17,
     rkScriptProxy = 18,
     rkFormProxy = 19,
-    rkFileUploadProxy = 20
+    rkFileUploadProxy = 20,
+    // The health check a load balancer polls ("health"); served by the application that
+    // registers a handler for it.
+    rkHealthCheck = 21
 };
 
 class THttpServer;

@@ -2,7 +2,9 @@
 // Where a web method's entry writes a call's outputs, in the order of the calls:
 // TSoapWebMethodOutputs into the SOAP response, TJSONWebMethodOutputs into the text of a JSON reply
 // object, written straight from the objects' field tables.
-// Booleans are "true"/"false" over SOAP and the numbers 1/0 over JSON.
+// Booleans are "true"/"false" over SOAP and the numbers 1/0 over JSON. An error beside the
+// outputs goes into a JSON reply as the members of the JSON error object; a SOAP response element
+// has no place for it.
 //
 // Ownership: an outputs object borrows the server handling the call (the JSON one owns its reply
 // text until the entry takes it) and lives for one call on its request thread.
@@ -23,6 +25,8 @@ public:
     virtual void Boolean(std::string_view Name, bool Value) = 0;
     virtual void Object(std::string_view Name, TSerializable* Object) = 0;
     virtual void Objects(std::string_view Name, TAbstractList* List) = 0;
+    // The text of a failure that still answers the outputs written.
+    virtual void Error(std::string_view Message) = 0;
 };
 
 class TSoapWebMethodOutputs : public TWebMethodOutputs {
@@ -33,6 +37,7 @@ public:
     void Boolean(std::string_view Name, bool Value) override { FOut.WriteBoolean(Name, Value ? 1 : 0); }
     void Object(std::string_view Name, TSerializable* Object) override { FOut.WriteObject(Name, Object); }
     void Objects(std::string_view Name, TAbstractList* List) override { FOut.WriteEncodedArray(Name, List); }
+    void Error(std::string_view) override {}
 
 private:
     TSerializer& FOut;
@@ -58,6 +63,11 @@ public:
     void Objects(std::string_view Name, TAbstractList* List) override {
         FOut.Key(Name);
         FOut.List(List);
+    }
+    // The error members with the code -1 of an error that carries none.
+    void Error(std::string_view Message) override {
+        String("__jsonerror__", Message);
+        String("__errorcode__", "-1");
     }
 
     // The reply text, taken once after the last output.

@@ -66,6 +66,21 @@ std::string ThisLibrary() {
     return {};
 }
 
+// mod_ombrel.so beside the library; where there is none (a library of the build's tests folder),
+// the one in the lib folder beside the program's bin folder (build/bin/../lib).
+std::string DefaultModule(const std::string& Library) {
+    namespace fs = std::filesystem;
+    const std::string Beside = ExtractFilePath(Library) + "mod_ombrel.so";
+    std::error_code Error;
+    if (fs::exists(Beside, Error))
+        return Beside;
+    const fs::path Program = fs::read_symlink("/proc/self/exe", Error);
+    if (Error)
+        return Beside;
+    const fs::path Built = (Program.parent_path().parent_path() / "lib" / "mod_ombrel.so").lexically_normal();
+    return fs::exists(Built, Error) ? Built.string() : Beside;
+}
+
 std::string ListenValue(const TApacheSettings& Settings, int32_t Port) {
     if (Settings.ListenAddress.empty())
         return IntToStr(Port);
@@ -120,7 +135,7 @@ void BuildHttpdConf(TApacheParamList& List) {
     std::string Root = ApachePath(Cat.GetProperty_RootDirectory());
     std::string ConfigDir = ApachePath(App.GetConfigDir());
     std::string Library = ThisLibrary();
-    std::string Module = Settings.Module.empty() ? ExtractFilePath(Library) + "mod_ombrel.so" : Settings.Module;
+    std::string Module = Settings.Module.empty() ? DefaultModule(Library) : Settings.Module;
     CheckApachePath(Library);
     CheckApachePath(Module);
     CheckApachePath(Settings.ModulesFolder);

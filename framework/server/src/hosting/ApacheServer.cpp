@@ -75,12 +75,17 @@ bool TApacheServer::Running() const {
     return FPid >= 0 && !FExited;
 }
 
-bool TApacheServer::Wait() {
+bool TApacheServer::Wait(const std::function<void()>& EachStep) {
     std::unique_lock Lock(FLock);
     while (FPid >= 0 && !FExited) {
         Reap();
         if (!FExited)
             FEnded.wait_for(Lock, cPollStep);
+        if (EachStep) {
+            Lock.unlock();
+            EachStep();
+            Lock.lock();
+        }
     }
     // Apache's own end leaves its children behind: they go with it.
     if (FPid >= 0 && !FStopRequested)

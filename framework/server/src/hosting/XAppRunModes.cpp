@@ -5,6 +5,7 @@
 #include <ombrel/ApacheConfiguration.h>
 #include <ombrel/ApacheServer.h>
 #include <ombrel/Catalog.h>
+#include <ombrel/ErrorLogEcho.h>
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FacadeText.h>
 #include <ombrel/Format.h>
@@ -14,6 +15,8 @@
 #include <ombrel/ServiceConnector.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
+
+#include <iostream>
 
 namespace ombrel {
 
@@ -146,7 +149,12 @@ void TXApp::StartApache(TRunMode Mode) {
 int TXApp::WaitForServer(std::string& Message) {
     if (!FApache)
         return 0;
-    if (FApache->Wait())
+    // Why requests fail (Apache answers them 503 when the library did not start) shows on the
+    // console, not only in Apache's error log.
+    TErrorLogEcho Echo(GetErrorLogFileName(), std::cerr);
+    const bool Stopped = FApache->Wait([&Echo] { Echo.Poll(); });
+    Echo.Poll();
+    if (Stopped)
         return 0;
     Message = "Apache ended (" + FApache->ExitDescription() + "); its error log is " + GetErrorLogFileName();
     Logger().Fatal(Message);

@@ -21,7 +21,7 @@ const TKindName cKindNames[] = {
     {"blob", rkBlob},           {"xcode", rkExtScript}, {"upl", rkFileUpload},       {"form", rkForm},
     {"file", rkFile},           {"fpxy", rkFormProxy},  {"upls3", rkFileUploadS3},   {"xform", rkExtForm},
     {"dbg", rkDebugConsole},    {"soap", rkSoap},       {"upxy", rkFileUploadProxy}, {"spxy", rkSoapProxy},
-    {"test", rkTestConnection}, {"json", rkJSON},       {"jpxy", rkJSONProxy}};
+    {"test", rkTestConnection}, {"json", rkJSON},       {"jpxy", rkJSONProxy},       {"health", rkHealthCheck}};
 
 // "v2url=1" after "&", "?" or "%26" and before the end, "&" or "%26".
 bool CarriesV2Url(std::string_view Query) {

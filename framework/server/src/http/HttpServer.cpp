@@ -17,8 +17,8 @@ namespace ombrel {
 
 namespace {
 
-std::array<THttpServerClass, rkFileUploadProxy + 1>& ServerClasses() {
-    static std::array<THttpServerClass, rkFileUploadProxy + 1> Classes{};
+std::array<THttpServerClass, rkHealthCheck + 1>& ServerClasses() {
+    static std::array<THttpServerClass, rkHealthCheck + 1> Classes{};
     return Classes;
 }
 

@@ -1,0 +1,54 @@
+#include <ombrel/HealthCheck.h>
+
+#include <ombrel/Log.h>
+#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/_jrv_ActionRequests.h>
+
+#include <atomic>
+
+namespace ombrel {
+
+namespace {
+
+// Whether the last check found the database answering; a change is logged once.
+std::atomic<bool> gHealthy{true};
+
+// Whether the catalogue's database answers a query that reads no row; Error says why not.
+bool DatabaseAnswers(std::string& Error) {
+    try {
+        TActionRequest Request;
+        Request.SetAccessControl(std::make_unique<TAccessControl_None>());
+        if (!Request.CheckConnection(Error))
+            return false;
+        QueryResultAsInteger(Request, "SELECT COUNT(*) AS Found FROM CAT_Supplier WHERE 1 = 0", "Found");
+        return true;
+    } catch (const std::exception& E) {
+        Error = E.what();
+        return false;
+    }
+}
+
+} // namespace
+
+void THealthCheckServer::Execute() {
+    Response.ContentType = "text/plain";
+    std::string Error;
+    const bool Healthy = DatabaseAnswers(Error);
+    if (gHealthy.exchange(Healthy) != Healthy) {
+        if (Healthy)
+            Logger().Info("Health check: the database answers again");
+        else
+            Logger().Error("Health check: the database does not answer: " + Error);
+    }
+    if (Healthy) {
+        Response.Content = "OK";
+        return;
+    }
+    Response.StatusCode = 503;
+    Response.Content = "Database unavailable";
+}
+
+void Initialize_HealthCheck() { RegisterHttpServerClass(rkHealthCheck, MakeHttpServer<THealthCheckServer>); }
+
+} // namespace ombrel
