@@ -777,7 +777,7 @@ void AppendToIni(const TCatalogueRoad& Road, const std::string& Text) {
 // one lease period, which prices the parts added since, and no part's price is written twice.
 TEST(FaultsSurvived, TheRefreshRunsInOneOfTwoHostsAndMovesWhenItsHostIsKilled) {
     const fs::path State = FreshStateFolder("fault-refresh-lease");
-    TOwnMariaDb Db(State / "services");
+    TOwnServices Db(State / "services");
     ASSERT_TRUE(Db.Start());
     TIdentityStandIn StandIn(State / "services");
     ASSERT_TRUE(StandIn.Start());
