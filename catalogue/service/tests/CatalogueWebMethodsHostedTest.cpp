@@ -9,6 +9,8 @@
 
 #include <boost/json.hpp>
 
+#include <ombrel/XMLDocument.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,11 @@ public:
         auto Reply = HttpRequest(Suite.Port, "POST /?cls=soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                                              "text/xml\r\nContent-Length: " +
                                                  std::to_string(Text.size()) + "\r\n\r\n" + Text);
+        // Every reply, records or fault, is the text the element tree gives for it.
+        TXMLDocument Tree;
+        Tree.Clear();
+        Tree.SetValue(Reply.Body);
+        EXPECT_EQ(Tree.Value() + "\r", Reply.Body);
         return Reply.Body;
     }
 

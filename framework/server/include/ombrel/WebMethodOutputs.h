@@ -1,7 +1,8 @@
 #pragma once
-// Where a web method's entry writes a call's outputs, in the order of the calls:
-// TSoapWebMethodOutputs into the SOAP response, TJSONWebMethodOutputs into the text of a JSON reply
-// object, written straight from the objects' field tables.
+// Where a web method's entry writes a call's outputs, in the order of the calls, straight from the
+// objects' field tables: TSoapWebMethodOutputs as XML text into the message element of the SOAP
+// response (the text the element tree would give), TJSONWebMethodOutputs into the text of a JSON
+// reply object.
 // Booleans are "true"/"false" over SOAP and the numbers 1/0 over JSON.
 //
 // Ownership: an outputs object borrows the server handling the call (the JSON one owns its reply
@@ -12,6 +13,7 @@
 
 #include <ombrel/HttpServer.h>
 #include <ombrel/JSONWriter.h>
+#include <ombrel/XMLWriter.h>
 
 namespace ombrel {
 
@@ -25,9 +27,11 @@ public:
     virtual void Objects(std::string_view Name, TAbstractList* List) = 0;
 };
 
+// Each name is written once per call.
 class TSoapWebMethodOutputs : public TWebMethodOutputs {
 public:
-    explicit TSoapWebMethodOutputs(TCustomObjectServer& Server) : FOut(*Server.GetResponseSerializer()) {}
+    // Raises when the server's response serializer is not an XML element.
+    explicit TSoapWebMethodOutputs(TCustomObjectServer& Server);
     void String(std::string_view Name, std::string_view Value) override { FOut.WriteString(Name, Value); }
     void Integer(std::string_view Name, std::int32_t Value) override { FOut.WriteInteger(Name, Value); }
     void Boolean(std::string_view Name, bool Value) override { FOut.WriteBoolean(Name, Value ? 1 : 0); }
@@ -35,7 +39,7 @@ public:
     void Objects(std::string_view Name, TAbstractList* List) override { FOut.WriteEncodedArray(Name, List); }
 
 private:
-    TSerializer& FOut;
+    TXMLWriter FOut;
 };
 
 // Each name is written once per call.
