@@ -44,10 +44,29 @@ std::int32_t ChildLevel(const TXMLElement& Element) {
 OMBREL_DEFINE_CLASS(TXMLWriter)
 OMBREL_DEFINE_CLASS(TXMLWrittenElements)
 
+void TXMLWrittenText::NextPiece() {
+    if (Text.size() < PieceSize)
+        return;
+    PiecesSize += Text.size();
+    Pieces.push_back(std::move(Text));
+    Text = std::string();
+    Text.reserve(PieceSize + PieceSize / 4);
+}
+
+std::string TXMLWrittenText::Whole() const {
+    std::string Result;
+    Result.reserve(PiecesSize + Text.size());
+    for (const std::string& Piece : Pieces)
+        Result += Piece;
+    Result += Text;
+    return Result;
+}
+
 void TXMLWriter::Pad() {
     if (!FOut)
         FOut = &WrittenElements(*FParent);
-    FOut->TagLines.push_back(FOut->Text.size());
+    FOut->NextPiece();
+    FOut->TagLines.push_back(FOut->PiecesSize + FOut->Text.size());
     FOut->Text.append(static_cast<std::size_t>(FOut->Level + static_cast<std::int32_t>(FOpen.size())) * IndentSize,
                       ' ');
 }
@@ -94,7 +113,7 @@ void TXMLWriter::Put(std::string_view S) { FOut->Text += S; }
 void TXMLWriter::PutLn(std::string_view S) {
     FOut->Text += S;
     FOut->Text += "\r\n";
-    FOut->TagLines.push_back(FOut->Text.size());
+    FOut->TagLines.push_back(FOut->PiecesSize + FOut->Text.size());
 }
 
 void TXMLWriter::Close() {
@@ -219,15 +238,18 @@ void TXMLWrittenElements::Serialize(TSerializer& S) {
     S.Flush();
     const std::int32_t Shift = (S.Indent - Written.Level) * IndentSize;
     if (Shift == 0) {
+        for (const std::string& Piece : Written.Pieces)
+            S.Write(Piece);
         S.Write(Written.Text);
         return;
     }
     // Each element line moves by the difference of levels; lines inside a text stay.
+    const std::string Whole = Written.Whole();
     std::string Text;
-    Text.reserve(Written.Text.size() + Written.TagLines.size() * static_cast<std::size_t>(std::max(Shift, 0)));
+    Text.reserve(Whole.size() + Written.TagLines.size() * static_cast<std::size_t>(std::max(Shift, 0)));
     std::size_t From = 0;
     for (std::size_t Line : Written.TagLines) {
-        Text.append(Written.Text, From, Line - From);
+        Text.append(Whole, From, Line - From);
         if (Shift > 0) {
             Text.append(static_cast<std::size_t>(Shift), ' ');
             From = Line;
@@ -235,7 +257,7 @@ void TXMLWrittenElements::Serialize(TSerializer& S) {
             From = Line + static_cast<std::size_t>(-Shift);
         }
     }
-    Text.append(Written.Text, From);
+    Text.append(Whole, From);
     S.Write(Text);
 }
 

@@ -61,6 +61,10 @@ TEST(XMLWriter, EveryListFormIsWrittenAsItsElementTreeIs) {
     for (std::int32_t I : HardIntegers())
         Integers.Add(I);
     _TPartList Empty(TPart::StaticClass(), true);
+    // Enough rows for the text to run over many pieces.
+    _TPartList Many(TPart::StaticClass(), true);
+    for (int I = 0; I < 40; ++I)
+        FillList(Many, I, 0);
     const struct {
         const char* Name;
         TWrites Writes;
@@ -69,6 +73,7 @@ TEST(XMLWriter, EveryListFormIsWrittenAsItsElementTreeIs) {
         {"encoded strings", [&](TSerializer& S) { S.WriteEncodedArray("Records", &Strings); }},
         {"encoded integers", [&](TSerializer& S) { S.WriteEncodedArray("Records", &Integers); }},
         {"empty encoded", [&](TSerializer& S) { S.WriteEncodedArray("Records", &Empty); }},
+        {"many encoded objects", [&](TSerializer& S) { S.WriteEncodedArray("Records", &Many); }},
         {"objects", [&](TSerializer& S) { S.WriteList("Part", &Parts); }},
         {"strings", [&](TSerializer& S) { S.WriteList("Alias", &Strings); }},
         {"poly objects", [&](TSerializer& S) { S.WritePolyList("Offer", &Offers); }},

@@ -25,13 +25,27 @@
 
 namespace ombrel {
 
-// Elements written as text at one indentation level.
+// Elements written as text at one indentation level. The text is kept in pieces of a few
+// kilobytes that each end at a line end: a long reply then takes many small blocks, which the
+// allocator reuses, rather than one large block that grows by copying into fresh memory.
 struct TXMLWrittenText {
+    static constexpr std::size_t PieceSize = 16384;
+
+    // The pieces written in full, then the piece being written.
+    std::vector<std::string> Pieces;
     std::string Text;
+    // The length of the full pieces.
+    std::size_t PiecesSize = 0;
     // The level of the outermost elements.
     std::int32_t Level = 0;
-    // Where each line that begins with an element's indentation starts in Text.
+    // Where each line that begins with an element's indentation starts, counted over the pieces
+    // and then the text.
     std::vector<std::size_t> TagLines;
+
+    // Starts a new piece when the current one is full; called at the start of a line.
+    void NextPiece();
+    // The pieces and the text as one.
+    std::string Whole() const;
 };
 
 class TXMLWriter : public TSerializer {
