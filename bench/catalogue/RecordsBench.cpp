@@ -1,8 +1,8 @@
 // 500 pricing-detail rows to and from JSON and SOAP XML through the records' field tables,
-// against Boost.JSON on the same values; the reply of a 500-row GetCAT_MItems page written
-// straight from the records (as the JSON methods write it) against the JSON value tree of the
-// same records written out; and 500 supplier-item rows read by the adapter (by column name)
-// against reading the same record set by column index.
+// against Boost.JSON on the same values; the JSON and the SOAP reply of a 500-row GetCAT_MItems
+// page written straight from the records (as the web methods write them) against the JSON value
+// tree or the XML element tree of the same records written out; and 500 supplier-item rows read
+// by the adapter (by column name) against reading the same record set by column index.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
@@ -16,7 +16,9 @@
 #include <ombrel/WebMethodOutputs.h>
 #include <ombrel/_CAT_MItemListUnit.h>
 #include <ombrel/_jrv_API_AbstractObjects.h>
+#include <ombrel/SoapDocument.h>
 #include <ombrel/XMLDocument.h>
+#include <ombrel/XMLWriter.h>
 #include <ombrel/_jrv_DataSource_MySql.h>
 
 #include "FakeDriver.h"
@@ -143,6 +145,36 @@ void BM_MItemsReply_Tree(benchmark::State& State) {
         benchmark::DoNotOptimize(JSON::Stringify(Reply));
     }
 }
+
+// The SOAP envelope of a page of GetCAT_MItems, its outputs written straight or into the tree.
+template <bool Straight>
+void MItemsSoapReply(benchmark::State& State) {
+    _CAT_MItemList List(CAT_MItem::StaticClass(), true);
+    FillItems(List);
+    JRV_GetResult Result;
+    std::size_t Bytes = 0;
+    for (auto _ : State) {
+        TSoapDocument Reply("GetCAT_MItemsResponse");
+        TXMLElement& Message = *Reply.SoapMessage();
+        auto Write = [&](TSerializer& Out) {
+            Out.WriteEncodedArray("Records", &List);
+            Out.WriteObject("MethodResult", &Result);
+        };
+        if constexpr (Straight) {
+            TXMLWriter Out(Message);
+            Write(Out);
+        } else {
+            Write(Message);
+        }
+        std::string Text = Reply.Value();
+        Bytes = Text.size();
+        benchmark::DoNotOptimize(Text);
+    }
+    State.counters["bytes"] = static_cast<double>(Bytes);
+}
+
+void BM_MItemsSoapReply(benchmark::State& State) { MItemsSoapReply<true>(State); }
+void BM_MItemsSoapReply_Tree(benchmark::State& State) { MItemsSoapReply<false>(State); }
 
 void BM_PricingToJSON_Boost(benchmark::State& State) {
     _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
@@ -301,6 +333,8 @@ BENCHMARK(BM_PricingToJSON)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PricingToJSON_Tree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MItemsReply)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MItemsReply_Tree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MItemsSoapReply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MItemsSoapReply_Tree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PricingToJSON_Boost)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PricingFromJSON)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PricingFromJSON_Boost)->Unit(benchmark::kMicrosecond);

@@ -36,9 +36,9 @@ void GetItemsForSync_Soap(TUnitStub&, TCustomObjectServer& Server) {
     TSoapWebMethodInputs In(Server);
     TSyncCall Call(In);
     Call.Run(Server);
-    TSerializer& Out = *Server.GetResponseSerializer();
-    Out.WriteObject("MethodResult", Call.Data.Result.get());
-    Out.WriteEncodedArray("Items", Call.Items.get());
+    TSoapWebMethodOutputs Out(Server);
+    Out.Object("MethodResult", Call.Data.Result.get());
+    Out.Objects("Items", Call.Items.get());
 }
 
 std::optional<std::string> GetItemsForSync_JSON(TJSONServer& Server) {

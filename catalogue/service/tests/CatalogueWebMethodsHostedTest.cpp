@@ -9,6 +9,8 @@
 
 #include <boost/json.hpp>
 
+#include <ombrel/XMLDocument.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -68,6 +71,13 @@ public:
         auto Reply = HttpRequest(Suite.Port, "POST /?cls=soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                                              "text/xml\r\nContent-Length: " +
                                                  std::to_string(Text.size()) + "\r\n\r\n" + Text);
+        // Every reply, records or fault, is the text the element tree gives for it (the reader
+        // drops a text of blanks only, so such an element reads back empty).
+        TXMLDocument Tree;
+        Tree.Clear();
+        Tree.SetValue(Reply.Body);
+        static const std::regex Blanks("<([A-Za-z_:]+)> +</\\1>");
+        EXPECT_EQ(Tree.Value() + "\r", std::regex_replace(Reply.Body, Blanks, "<$1 />"));
         return Reply.Body;
     }
 

@@ -1,7 +1,8 @@
-// The JSON replies of the catalogue web methods are written straight from the records; their
-// text is that of the JSON value tree the records give, byte for byte, for every record and
-// result class the methods answer, filled with hard values (escapes, multi-byte letters, binary
-// bytes, nil values, extreme numbers and dates, nested lists and objects, absent objects).
+// The JSON and SOAP replies of the catalogue web methods are written straight from the records;
+// their text is that of the JSON value tree or the XML element tree the records give, byte for
+// byte, for every record and result class the methods answer, filled with hard values (escapes,
+// multi-byte letters, binary bytes, nil values, extreme numbers and dates, nested lists and
+// objects, absent objects).
 #include <gtest/gtest.h>
 
 #include <ombrel/CAT_BatchedRecords.h>
@@ -68,7 +69,7 @@ std::string WrittenReply(TAbstractList& Records, TSerializable& Result) {
     return Out.TakeReply();
 }
 
-TEST(RecordReplies, EveryAnsweredClassIsWrittenAsItsValueTreeIs) {
+TEST(RecordReplies, EveryAnsweredClassIsWrittenAsItsTreeIs) {
     for (TClass Class : AnsweredClasses()) {
         for (int Seed = 0; Seed < 4; ++Seed) {
             SCOPED_TRACE(std::string(Class->Name) + ", seed " + std::to_string(Seed));
@@ -84,6 +85,14 @@ TEST(RecordReplies, EveryAnsweredClassIsWrittenAsItsValueTreeIs) {
             JRV_GetResult Result;
             FillFields(Result, Seed, 0);
             EXPECT_EQ(WrittenReply(Records, Result), TreeReply(Records, Result));
+
+            // The SOAP outputs of a get, as the method outputs write them, after a fresh record.
+            const auto Writes = [&](TSerializer& Out) {
+                Out.WriteObject("Fresh", Fresh.get());
+                Out.WriteEncodedArray("Records", &Records);
+                Out.WriteObject("MethodResult", &Result);
+            };
+            EXPECT_EQ(testing::ReplyXML(Writes, true), testing::ReplyXML(Writes, false));
         }
     }
 }

@@ -13,10 +13,6 @@
 namespace ombrel {
 namespace {
 
-constexpr std::string_view ListItem{"_listitem_"};
-
-bool IsStringList(const TAbstractList& List) { return String_Equals(List.MemberTypeName, "String"); }
-
 // A new instance of Class as a serialisable object (null when Class is null).
 TOwned<TSerializable> CreateSerializable(TClass Class) {
     if (!Class)
@@ -32,16 +28,18 @@ void AppendOwned(TAbstractList& List, TOwned<TSerializable> O) {
 
 } // namespace
 
+bool IsXMLStringList(const TAbstractList& List) { return String_Equals(List.MemberTypeName, "String"); }
+
 bool TXMLElement::ChildExist(std::string_view Name) { return GetProperty_Children(Name) != nullptr; }
 
 void TXMLElement::ReadString(std::string_view Name, std::string& S) {
-    S = Utf8ToNilString(Name == ListItem ? fElementData : GetProperty_ChildData(Name));
+    S = Utf8ToNilString(Name == cXMLListItem ? fElementData : GetProperty_ChildData(Name));
 }
 
 void TXMLElement::WriteString(std::string_view Name, std::string_view S) {
     if (S == NilString)
         return;
-    if (Name == ListItem)
+    if (Name == cXMLListItem)
         fElementData.assign(S);
     else
         SetProperty_ChildData(Name, S);
@@ -82,7 +80,7 @@ void TXMLElement::WritePolyObject(std::string_view Name, TSerializable* O) {
 void TXMLElement::ReadList(std::string_view Name, TAbstractList* List) {
     if (!List)
         return;
-    if (IsStringList(*List)) {
+    if (IsXMLStringList(*List)) {
         ReadListOfString(Name, List);
         return;
     }
@@ -99,7 +97,7 @@ void TXMLElement::ReadList(std::string_view Name, TAbstractList* List) {
 void TXMLElement::WriteList(std::string_view Name, TAbstractList* List) {
     if (!List)
         return;
-    if (IsStringList(*List)) {
+    if (IsXMLStringList(*List)) {
         WriteListOfString(Name, List);
         return;
     }
@@ -142,7 +140,7 @@ void TXMLElement::ReadListOfString(std::string_view Name, TAbstractList* List) {
     List->Clear();
     for (TXMLElement* Child : MatchingChildren(Name)) {
         List->AddNewItem();
-        List->DeSerializeItem(ListItem, List->Count() - 1, *Child);
+        List->DeSerializeItem(cXMLListItem, List->Count() - 1, *Child);
     }
 }
 
@@ -150,7 +148,7 @@ void TXMLElement::WriteListOfString(std::string_view Name, TAbstractList* List) 
     std::vector<TXMLElement*> Children = MatchingChildren(Name);
     for (std::int32_t I = 0; I < List->Count(); ++I) {
         TXMLElement* Child = static_cast<std::size_t>(I) < Children.size() ? Children[I] : AddChild(Name);
-        List->SerializeItem(ListItem, I, *Child);
+        List->SerializeItem(cXMLListItem, I, *Child);
     }
 }
 
@@ -183,7 +181,7 @@ void TXMLElement::ReadEncodedArray(std::string_view Name, TAbstractList* List) {
         return;
     for (const auto& Child : Wrapper->fChildren) {
         List->AddNewItem();
-        List->DeSerializeItem(ListItem, List->Count() - 1, *Child);
+        List->DeSerializeItem(cXMLListItem, List->Count() - 1, *Child);
     }
 }
 
@@ -195,7 +193,7 @@ void TXMLElement::WriteEncodedArray(std::string_view Name, TAbstractList* List) 
         Wrapper = AddChild(Name);
     Wrapper->Clear();
     for (std::int32_t I = 0; I < List->Count(); ++I)
-        List->SerializeItem(ListItem, I, *Wrapper->AddChild("item"));
+        List->SerializeItem(cXMLListItem, I, *Wrapper->AddChild("item"));
 }
 
 void TXMLElement::ReadEncodedStrings(std::string_view Name, TStringList* S) {

@@ -1,12 +1,13 @@
 #pragma once
 // Test support: fills every published field of a serialisable object from its class's field
-// table with values that are hard to write as JSON (escapes, multi-byte letters, binary bytes,
-// nil values, extreme and non-finite numbers, dates out of the usual range, nested objects and
-// lists, absent objects), and compares an object's or a list's JSON text written straight with
-// TJSONWriter against the text of its JSON value tree.
+// table with values that are hard to write as JSON or XML (escapes, multi-byte letters, binary
+// bytes, nil values, extreme and non-finite numbers, dates out of the usual range, nested objects
+// and lists, absent objects), and gives the JSON and XML texts of objects and lists written
+// straight (TJSONWriter, TXMLWriter) and through the JSON value tree or the XML element tree.
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <ombrel/JSONWriter.h>
 #include <ombrel/NilValues.h>
 #include <ombrel/StringList.h>
+#include <ombrel/XMLWriter.h>
 
 namespace ombrel::testing {
 
@@ -164,5 +166,23 @@ inline std::string WrittenJSON(TAbstractList* List) {
 }
 inline std::string TreeJSON(TObject* Obj) { return JSON::Stringify(CreateJSONObject(Obj)); }
 inline std::string TreeJSON(TAbstractList* List) { return JSON::Stringify(TJSONValue(CreateJSONList(List))); }
+
+// The text of a document whose element two levels down (where a SOAP reply's message sits) gets
+// Writes, straight through TXMLWriter or into the element tree; then the element's own text,
+// written at a level other than the one it was written for. Encoded: the elements write their
+// xsi:type attributes.
+inline std::vector<std::string> ReplyXML(const std::function<void(TSerializer&)>& Writes, bool Straight,
+                                         bool Encoded = false) {
+    TXMLDocument Doc("SOAP-ENV:Envelope");
+    Doc.Encoded = Encoded;
+    TXMLElement* Message = Doc.AddChild("SOAP-ENV:Body")->AddChild("MethodResponse");
+    if (Straight) {
+        TXMLWriter Out(*Message);
+        Writes(Out);
+    } else {
+        Writes(*Message);
+    }
+    return {Doc.Value(), Message->Value()};
+}
 
 } // namespace ombrel::testing

@@ -11,7 +11,9 @@
 #include <ombrel/ServerCore.h>
 #include <ombrel/SoapServer.h>
 #include <ombrel/URLEncoding.h>
+#include <ombrel/TypedList.h>
 #include <ombrel/WebMethod.h>
+#include <ombrel/WebMethodOutputs.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -34,6 +36,61 @@ void EchoName(TUnitStub&, TCustomObjectServer& Server) {
     Server.GetResponseSerializer()->WriteString("Echo", Name);
 }
 void Shadowed(TUnitStub&, TCustomObjectServer& Server) { Server.GetResponseSerializer()->WriteString("By", "second"); }
+// A row of the outputs test: text, number and date fields.
+class TPartRow : public TSerializable {
+    OMBREL_DECLARE_CLASS(TPartRow, TSerializable)
+public:
+    std::string Name{NilString};
+    std::int32_t Stock = NilInteger;
+    TDateTime Changed = 0;
+};
+OMBREL_DEFINE_CLASS_INLINE(TPartRow, Field<&TPartRow::Name>("Name"), Field<&TPartRow::Stock>("Stock"),
+                           DateTimeField<&TPartRow::Changed>("Changed"))
+OMBREL_TYPED_LIST(_TPartRowList, TPartRow*, "TPartRow");
+
+// Three rows, one of them all nil.
+void FillPartRows(_TPartRowList& Rows) {
+    for (int I = 0; I < 3; ++I) {
+        TOwned<TPartRow> Row = New<TPartRow>();
+        if (I > 0) {
+            Row->Name = "Part <" + std::to_string(I) + "> & co";
+            Row->Stock = I;
+            Row->Changed = 45000.5 + I;
+        }
+        Rows.Add(Row.release());
+    }
+}
+
+// Writes rows and their outputs through the method outputs; raises afterwards when "Fail" is given.
+void WriteRows(TUnitStub&, TCustomObjectServer& Server) {
+    _TPartRowList Rows(TPartRow::StaticClass(), true);
+    FillPartRows(Rows);
+    TSoapWebMethodOutputs Out(Server);
+    Out.Objects("Records", &Rows);
+    Out.Object("MethodResult", Rows.GetItems(1));
+    Out.Object("Absent", nullptr);
+    Out.String("Text", "a < b");
+    Out.Integer("Count", Rows.Count());
+    Out.Boolean("Done", true);
+    if (Server.GetRequestSerializer()->ChildExist("Fail"))
+        RaiseError("after the outputs", 5);
+}
+// The same outputs written into the reply's element tree.
+std::string WriteRowsTree() {
+    _TPartRowList Rows(TPartRow::StaticClass(), true);
+    FillPartRows(Rows);
+    TSoapDocument Reply("WriteRowsResponse");
+    TXMLElement& Out = *Reply.SoapMessage();
+    Out.WriteEncodedArray("Records", &Rows);
+    Out.WriteObject("MethodResult", Rows.GetItems(1));
+    Out.WriteObject("Absent", nullptr);
+    Out.WriteString("Text", "a < b");
+    Out.WriteInteger("Count", Rows.Count());
+    Out.WriteBoolean("Done", 1);
+    return Reply.Value();
+}
+void WriteNothing(TUnitStub&, TCustomObjectServer& Server) { TSoapWebMethodOutputs(Server).Object("Absent", nullptr); }
+
 std::optional<std::string> JSONEcho(TJSONServer& Server) {
     std::string Name;
     Server.GetRequestSerializer()->ReadString("Name", Name);
@@ -66,6 +123,8 @@ void RegisterTestMethods() {
     First->Publish("Raise_Coded", RaiseCoded);
     First->Publish("RaiseLong", RaiseLong);
     First->Publish("EchoName", EchoName);
+    First->Publish("WriteRows", WriteRows);
+    First->Publish("WriteNothing", WriteNothing);
     StubManager().RegisterUnitStub(std::move(First));
     auto Second = std::make_unique<TUnitStub>("_Second");
     Second->Publish("echoname", Shadowed);
@@ -359,6 +418,25 @@ TEST_F(WebMethods, SOAPStubLookUp) {
     EXPECT_EQ(Coded.Faultdetail()->ChildData("ErrorCode"), "17");
     EXPECT_EQ(Coded.Faultdetail()->ChildData("ErrorMessage"), "coded failure");
     EXPECT_EQ(Coded.SoapBody()->ChildCount(), 2); // fault, then the empty message element
+}
+
+TEST_F(WebMethods, SOAPOutputsAreTheTextOfTheirElementTree) {
+    auto f = Serve("cls=soap", cEnvelopeStart + "<WriteRows />" + cEnvelopeEnd);
+    EXPECT_EQ(f.Output, WriteRowsTree() + "\r");
+    f = Serve("cls=soap", cEnvelopeStart + "<WriteNothing />" + cEnvelopeEnd);
+    TSoapDocument Empty("WriteNothingResponse");
+    Empty.SoapMessage();
+    EXPECT_EQ(f.Output, Empty.Value() + "\r");
+    // A failure after the outputs: the fault, and the outputs written, as the tree gives them.
+    f = Serve("cls=soap", cEnvelopeStart + "<WriteRows><Fail /></WriteRows>" + cEnvelopeEnd);
+    TSoapDocument Failed("WriteRowsResponse");
+    Failed.SetValue(f.Output);
+    EXPECT_EQ(Failed.FaultString()->ElementData(), "after the outputs");
+    EXPECT_EQ(Failed.SoapMessage()->Children("Records")->ChildCount(), 3);
+    TXMLDocument Tree;
+    Tree.Clear();
+    Tree.SetValue(f.Output);
+    EXPECT_EQ(Tree.Value() + "\r", f.Output);
 }
 
 TEST_F(WebMethods, SOAPFaults) {

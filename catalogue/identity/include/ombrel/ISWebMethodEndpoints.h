@@ -112,8 +112,8 @@ void SoapOperation(TUnitStub&, TCustomObjectServer& Server) {
     TSoapWebMethodInputs Inputs(Server);
     TCall<TMethod> Call(Server, Inputs);
     ReadAndRun(Call, Table);
-    TSerializer& Out = *Server.GetResponseSerializer();
-    ForEachOutput(Call, Table, [&](std::string_view Name, TSerializable* Record) { Out.WriteObject(Name, Record); });
+    TSoapWebMethodOutputs Out(Server);
+    ForEachOutput(Call, Table, [&](std::string_view Name, TSerializable* Record) { Out.Object(Name, Record); });
 }
 
 // The JSON function of TMethod over its parameter table.

@@ -30,6 +30,11 @@ class TStringList;
 class TXMLElement;
 class TXmlNodeArena;
 
+// The name under which a list item writes its own value as the text of its element.
+inline constexpr std::string_view cXMLListItem{"_listitem_"};
+// The list holds strings: each is written as the text of an element of the list's name.
+bool IsXMLStringList(const TAbstractList& List);
+
 struct TXMLAttribute {
     std::string AttributeName;
     std::string AttributeData;
@@ -114,6 +119,8 @@ public:
     void SetProperty_ChildData(std::string_view Name, std::string_view Data);
     TXMLElement* AddCDataSection(std::string_view Data);
     TXMLElement* AddCommentSection(std::string_view Data);
+    // Appends an owned child (a node of a class of its own).
+    TXMLElement* AppendChild(TOwned<TXMLElement> Child);
     void SetProperty_Attribute(std::string_view Name, std::string_view Data);
     // When Data is not empty, the attributes are replaced by those of Data.
     void SetProperty_Attributes(std::string_view Data);
@@ -162,8 +169,6 @@ public:
     TClass GetChildObjectClass(std::string_view Name, TClass BaseClass) const;
 
 protected:
-    // Appends an owned child.
-    TXMLElement* AppendChild(TOwned<TXMLElement> Child);
     void SerializeElement(TSerializer& S);
 
     TOwned<TXMLAttributes> fAttributes;

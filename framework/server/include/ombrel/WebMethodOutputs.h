@@ -1,7 +1,8 @@
 #pragma once
-// Where a web method's entry writes a call's outputs, in the order of the calls:
-// TSoapWebMethodOutputs into the SOAP response, TJSONWebMethodOutputs into the text of a JSON reply
-// object, written straight from the objects' field tables.
+// Where a web method's entry writes a call's outputs, in the order of the calls, straight from the
+// objects' field tables: TSoapWebMethodOutputs as XML text into the message element of the SOAP
+// response (the text the element tree would give), TJSONWebMethodOutputs into the text of a JSON
+// reply object.
 // Booleans are "true"/"false" over SOAP and the numbers 1/0 over JSON. An error beside the
 // outputs goes into a JSON reply as the members of the JSON error object; a SOAP response element
 // has no place for it.
@@ -14,6 +15,7 @@
 
 #include <ombrel/HttpServer.h>
 #include <ombrel/JSONWriter.h>
+#include <ombrel/XMLWriter.h>
 
 namespace ombrel {
 
@@ -29,9 +31,11 @@ public:
     virtual void Error(std::string_view Message) = 0;
 };
 
+// Each name is written once per call.
 class TSoapWebMethodOutputs : public TWebMethodOutputs {
 public:
-    explicit TSoapWebMethodOutputs(TCustomObjectServer& Server) : FOut(*Server.GetResponseSerializer()) {}
+    // Raises when the server's response serializer is not an XML element.
+    explicit TSoapWebMethodOutputs(TCustomObjectServer& Server);
     void String(std::string_view Name, std::string_view Value) override { FOut.WriteString(Name, Value); }
     void Integer(std::string_view Name, std::int32_t Value) override { FOut.WriteInteger(Name, Value); }
     void Boolean(std::string_view Name, bool Value) override { FOut.WriteBoolean(Name, Value ? 1 : 0); }
@@ -40,7 +44,7 @@ public:
     void Error(std::string_view) override {}
 
 private:
-    TSerializer& FOut;
+    TXMLWriter FOut;
 };
 
 // Each name is written once per call.

@@ -81,7 +81,9 @@ void TAbstractSoapServer::ReadXMLFromHTTPRequest() {
 
 void TAbstractSoapServer::WriteXMLToHTTPResponse(const std::string& ReplyXML) {
     try {
-        Response.Content += ReplyXML + "\r";
+        // Appended in two steps: a long reply is not copied once more into a joined text.
+        Response.Content += ReplyXML;
+        Response.Content += '\r';
         bool IsXML = ReplyXML.rfind("<?xml", 0) == 0;
         Response.ContentType = IsXML ? "text/xml" : "text/plain";
         if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().SOAPMonitorEnabled) {
