@@ -22,7 +22,8 @@ public:
 
 private:
     struct TCaseLess {
-        bool operator()(const std::string& a, const std::string& b) const;
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
     };
     std::map<std::string, int32_t, TCaseLess> FLimits;
 };

@@ -1,11 +1,14 @@
 #include <ombrel/PostSubmitLimits.h>
 
-#include <ombrel/Facade.h>
+#include <algorithm>
 
 namespace ombrel {
 
-bool TPostSubmitLimits::TCaseLess::operator()(const std::string& a, const std::string& b) const {
-    return LowerCase(a) < LowerCase(b);
+// Orders as std::string's < over the texts with A to Z lowered, without making the lowered copies.
+bool TPostSubmitLimits::TCaseLess::operator()(std::string_view a, std::string_view b) const {
+    auto Lower = [](char C) { return static_cast<unsigned char>(C >= 'A' && C <= 'Z' ? C + ('a' - 'A') : C); };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return Lower(x) < Lower(y); });
 }
 
 TPostSubmitLimits::TPostSubmitLimits() {
@@ -18,18 +21,18 @@ TPostSubmitLimits::TPostSubmitLimits() {
 void TPostSubmitLimits::AddLimit(std::string_view Kind, int32_t Limit) { FLimits[std::string(Kind)] = Limit; }
 
 int64_t TPostSubmitLimits::Limit(std::string_view Kind) const {
-    auto Found = FLimits.find(std::string(Kind));
+    auto Found = FLimits.find(Kind);
     if (Found == FLimits.end())
-        Found = FLimits.find("*");
+        Found = FLimits.find(std::string_view("*"));
     if (Found == FLimits.end())
         return -1;
     return Found->second < 0 ? 0 : Found->second;
 }
 
 bool TPostSubmitLimits::CanAccept(std::string_view Kind, int64_t Size) const {
-    auto Found = FLimits.find(std::string(Kind));
+    auto Found = FLimits.find(Kind);
     if (Found == FLimits.end())
-        Found = FLimits.find("*");
+        Found = FLimits.find(std::string_view("*"));
     if (Found == FLimits.end())
         return true;
     return Found->second >= 0 && Size < Found->second;
