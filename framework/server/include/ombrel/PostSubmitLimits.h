@@ -1,6 +1,8 @@
 // Largest POST bodies accepted per request kind (the URL parameter "cls"; "*" for all others).
 #pragma once
 
+#include <ombrel/CatalogTypes.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,9 +23,9 @@ public:
     int64_t Limit(std::string_view Kind) const;
 
 private:
-    struct TCaseLess {
+    // Looks kinds up as they come, without a copy.
+    struct TCaseLess : TCatalogCaseLess {
         using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
     };
     std::map<std::string, int32_t, TCaseLess> FLimits;
 };

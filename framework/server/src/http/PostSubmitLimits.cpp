@@ -1,15 +1,6 @@
 #include <ombrel/PostSubmitLimits.h>
 
-#include <algorithm>
-
 namespace ombrel {
-
-// Orders as std::string's < over the texts with A to Z lowered, without making the lowered copies.
-bool TPostSubmitLimits::TCaseLess::operator()(std::string_view a, std::string_view b) const {
-    auto Lower = [](char C) { return static_cast<unsigned char>(C >= 'A' && C <= 'Z' ? C + ('a' - 'A') : C); };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) { return Lower(x) < Lower(y); });
-}
 
 TPostSubmitLimits::TPostSubmitLimits() {
     AddLimit("soap", 1048576);
