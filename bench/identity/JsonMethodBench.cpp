@@ -26,10 +26,7 @@ const std::string cSession = "5f0e2b7a-session-json";
 void StartServer() {
     static testing::TTestRoot* Root = [] {
         auto* R = new testing::TTestRoot;
-        R->AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(testing::TTestRoot::PlugInGlobal()));
-        R->AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
-        R->WriteArchive();
-        XApp().Run();
+        R->StartApplication({});
         RegisterServerCore();
         InitializeIdentityModule();
         cMaxSessionTime = 3600000;

@@ -31,10 +31,7 @@ using testing::TTestRoot;
 struct ISGetSessionInfoJSON : ::testing::Test {
     TTestRoot Root;
     void SetUp() override {
-        Root.AddRecord(cGlobalCatalogName, WriteGlobalCatalogRecord(TTestRoot::PlugInGlobal()));
-        Root.AddRecord(cXAppGUIDName, WriteXAppGUIDRecord("G1"));
-        Root.WriteArchive();
-        XApp().Run();
+        Root.StartApplication({});
         RegisterServerCore();
         InitializeIdentityModule();
         cMaxSessionTime = 3600000;
