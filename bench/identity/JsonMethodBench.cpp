@@ -48,14 +48,8 @@ void CallJSON(benchmark::State& State, const char* Method, const std::string& Bo
     const std::string Query = std::string("cls=json&jsonmethod=") + Method;
     for (auto _ : State) {
         testing::TFakeEcb Ecb;
-        Ecb.Method = "POST";
-        Ecb.Path = "/";
-        Ecb.Query = Query;
-        Ecb.Body = Body;
-        Ecb.Preload = Body.size();
-        Ecb.Variables["CONTENT_LENGTH"] = std::to_string(Body.size());
         Ecb.Variables["CONTENT_TYPE"] = "application/json";
-        TISAPIServerImplementation Binding(Ecb.Refresh());
+        TISAPIServerImplementation Binding(Ecb.Post("/", Query, Body));
         XApp().ProcessHttpRequest(Binding);
         if (Ecb.Status != "200 OK")
             State.SkipWithError("the method failed");

@@ -40,13 +40,7 @@ struct ISGetSessionInfoJSON : ::testing::Test {
 
     static TFakeEcb Call(const std::string& Body) {
         TFakeEcb f;
-        f.Method = "POST";
-        f.Path = "/";
-        f.Query = "cls=json&jsonmethod=ISGetSessionInfo";
-        f.Body = Body;
-        f.Preload = Body.size();
-        f.Variables["CONTENT_LENGTH"] = std::to_string(Body.size());
-        TISAPIServerImplementation b(f.Refresh());
+        TISAPIServerImplementation b(f.Post("/", "cls=json&jsonmethod=ISGetSessionInfo", Body));
         XApp().ProcessHttpRequest(b);
         return f;
     }
