@@ -76,13 +76,7 @@ void BM_SoapMethod_Whole(benchmark::State& State) {
     const std::string Body = Envelope(static_cast<int>(State.range(0)));
     for (auto _ : State) {
         testing::TFakeEcb Ecb;
-        Ecb.Method = "POST";
-        Ecb.Path = "/svc";
-        Ecb.Query = "cls=SOAP";
-        Ecb.Body = Body;
-        Ecb.Preload = Body.size();
-        Ecb.Variables["CONTENT_LENGTH"] = std::to_string(Body.size());
-        TISAPIServerImplementation Binding(Ecb.Refresh());
+        TISAPIServerImplementation Binding(Ecb.Post("/svc", "cls=SOAP", Body));
         XApp().ProcessHttpRequest(Binding);
         if (Ecb.Status != "200 OK")
             State.SkipWithError("the method failed");

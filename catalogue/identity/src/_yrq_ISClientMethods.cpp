@@ -114,7 +114,15 @@ void ISGetSessionInfo::ValidateSession(std::string_view aSessionID) {
 
 void ISGetSessionInfo::Execute() {
     ContextScope Scope("ISGetSessionInfo.Execute()");
-    SessionInfo->CopyTo(*UserAccount);
+    // The shared account is written as it is; one of a derived class answers with its base
+    // fields only, as a copy into a TISUserAccount gives them.
+    if (SessionInfo->ClassType() == TISUserAccount::StaticClass()) {
+        UserAccount = SessionInfo.get();
+        return;
+    }
+    FCopy = New<TISUserAccount>();
+    SessionInfo->CopyTo(*FCopy);
+    UserAccount = FCopy.get();
 }
 
 void ISDeleteUserAccount::Execute() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <string>
 
 namespace ombrel::testing {
@@ -29,6 +30,17 @@ struct TFakeEcb {
     bool Flushed = false;
 
     TFakeEcb() { Refresh(); }
+
+    // A POST of Body to APath?AQuery, all of it given with the block, and the block refreshed.
+    EXTENSION_CONTROL_BLOCK* Post(std::string APath, std::string AQuery, std::string ABody) {
+        Method = "POST";
+        Path = std::move(APath);
+        Query = std::move(AQuery);
+        Body = std::move(ABody);
+        Preload = Body.size();
+        Variables["CONTENT_LENGTH"] = std::to_string(Body.size());
+        return Refresh();
+    }
 
     // Points the block at the current fields (call after changing them).
     EXTENSION_CONTROL_BLOCK* Refresh() {

@@ -37,6 +37,8 @@ TEST(ISAPIBinding, BlockFieldsAndVariables) {
     f.Query = "cls=soap&x=1";
     f.Variables["HTTP_HOST"] = "example.test";
     f.Variables["HTTP_LONG"] = std::string(9000, 'x');
+    f.Variables["HTTP_COOKIE"] = std::string(600, 'c');
+    f.Variables["HTTP_FULL"] = std::string(8191, 'f');
     TISAPIServerImplementation b(f.Refresh());
     EXPECT_EQ(b.GetProperty_RequestMethod(), "POST");
     EXPECT_STREQ(b.GetProperty_PathInfo(), "/a/b");
@@ -44,6 +46,8 @@ TEST(ISAPIBinding, BlockFieldsAndVariables) {
     EXPECT_EQ(b.GetFieldByName("HTTP_HOST"), "example.test");
     EXPECT_EQ(b.GetFieldByName("HTTP_MISSING"), "");
     EXPECT_EQ(b.GetFieldByName("HTTP_LONG"), ""); // longer than the 8192-byte buffer
+    EXPECT_EQ(b.GetFieldByName("HTTP_COOKIE"), std::string(600, 'c'));
+    EXPECT_EQ(b.GetFieldByName("HTTP_FULL"), std::string(8191, 'f'));
     b.SetProperty_LogData(std::string(200, 'l'));
     EXPECT_EQ(b.GetProperty_LogData().size(), HSE_LOG_BUFFER_LEN - 1);
 }

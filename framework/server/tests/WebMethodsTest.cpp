@@ -272,8 +272,10 @@ TEST_F(WebMethods, HeaderLines) {
     R.AddHeader("ETag", "1");
     R.AddHeader("etag", "2");
     R.AddHeader("X-Split", "a\r\nInjected: yes");
-    EXPECT_EQ(R.HeaderLines,
-              (std::vector<std::string>{"Set-Cookie: a=1", "set-cookie: b=2", "etag: 2", "X-Split: aInjected: yes"}));
+    R.AddHeader("X-\rName\n", "\r\nb\rc\n");
+    R.AddHeader("X-Ends", "\n\r");
+    EXPECT_EQ(R.HeaderLines, (std::vector<std::string>{"Set-Cookie: a=1", "set-cookie: b=2", "etag: 2",
+                                                       "X-Split: aInjected: yes", "X-Name: bc", "X-Ends: "}));
     EXPECT_EQ(R.GetHeader("ETAG"), " 2");
     EXPECT_EQ(R.GetHeader("Missing"), "");
 }

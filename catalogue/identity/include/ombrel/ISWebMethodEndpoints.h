@@ -2,8 +2,9 @@
 // The SOAP operation and the JSON function of an identity web method, both made from one table
 // of the method's parameters: Header (SOAP header element; a JSON key), In (SOAP body element;
 // a JSON key) and Out (SOAP response element; a JSON reply key), each naming a field of the
-// method class. A field's type gives its kind: a string, a Boolean (std::uint8_t) or a pointer
-// to a serialisable record.
+// method class. A field's type gives its kind: a string, a Boolean (std::uint8_t), a pointer
+// to a serialisable record, or (outputs only) a pointer to a const record: the method points it
+// at a record it does not own, which the writers only read.
 //
 // An entry makes the method object over the server, makes every record parameter (an input
 // record read only when its element or key is present), reads the strings and Booleans, runs
@@ -68,7 +69,9 @@ public:
     template <class TValue>
     void Read(const TParam<TMethod, TValue>& P) {
         TValue& Field = Method.*P.Member;
-        if constexpr (std::is_pointer_v<TValue>) {
+        if constexpr (std::is_pointer_v<TValue> && std::is_const_v<std::remove_pointer_t<TValue>>) {
+            Field = nullptr; // set by the method's run
+        } else if constexpr (std::is_pointer_v<TValue>) {
             using TRecord = std::remove_pointer_t<TValue>;
             TOwned<TRecord> Record = New<TRecord>();
             if (P.Place == TPlace::In)
@@ -101,7 +104,7 @@ void ForEachOutput(TCall<TMethod>& Call, const std::tuple<TParams...>& Table, TW
     auto One = [&](const auto& P) {
         if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(Call.Method.*P.Member)>>)
             if (P.Place == TPlace::Out)
-                Write(P.Name, Call.Method.*P.Member);
+                Write(P.Name, const_cast<TSerializable*>(static_cast<const TSerializable*>(Call.Method.*P.Member)));
     };
     std::apply([&](const auto&... P) { (One(P), ...); }, Table);
 }

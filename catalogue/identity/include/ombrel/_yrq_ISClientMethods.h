@@ -132,7 +132,12 @@ public:
     void Execute() override;
 
     std::uint8_t DontUseCache = 0;
-    TISUserAccount* UserAccount = nullptr;
+    // The reply: the validated account itself, or a copy of its TISUserAccount fields when it is
+    // of a derived class.
+    const TISUserAccount* UserAccount = nullptr;
+
+private:
+    TOwned<TISUserAccount> FCopy;
 };
 
 class ISDeleteUserAccount : public TSecureWebMethod {

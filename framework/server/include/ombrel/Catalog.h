@@ -29,10 +29,6 @@
 
 namespace ombrel {
 
-struct TCatalogCaseLess {
-    bool operator()(std::string_view a, std::string_view b) const;
-};
-
 // A name index compared without regard to case.
 template <class T>
 using TCatalogIndex = std::map<std::string, T*, TCatalogCaseLess>;

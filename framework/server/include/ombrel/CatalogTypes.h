@@ -1,5 +1,6 @@
 // Enumerations of the application catalogue: how the application is hosted, how its items may
-// be cached, the generic column types of its tables and the page layout choices.
+// be cached, the generic column types of its tables and the page layout choices; the order of
+// its names.
 #pragma once
 
 #include <array>
@@ -7,6 +8,11 @@
 #include <string_view>
 
 namespace ombrel {
+
+// Names ordered without regard to the case of A to Z.
+struct TCatalogCaseLess {
+    bool operator()(std::string_view a, std::string_view b) const;
+};
 
 enum TXAppType : uint8_t { xtStandAlone = 0, xtYarquenPlugin = 1, xtIISPlugin = 2, xtApachePlugin = 3 };
 

@@ -1,6 +1,8 @@
 // Largest POST bodies accepted per request kind (the URL parameter "cls"; "*" for all others).
 #pragma once
 
+#include <ombrel/CatalogTypes.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,8 +23,9 @@ public:
     int64_t Limit(std::string_view Kind) const;
 
 private:
-    struct TCaseLess {
-        bool operator()(const std::string& a, const std::string& b) const;
+    // Looks kinds up as they come, without a copy.
+    struct TCaseLess : TCatalogCaseLess {
+        using is_transparent = void;
     };
     std::map<std::string, int32_t, TCaseLess> FLimits;
 };

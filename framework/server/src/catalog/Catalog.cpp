@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 namespace ombrel {
@@ -24,6 +25,7 @@ namespace {
 
 std::mutex gvCatalogLock;
 std::unique_ptr<TCatalog> gvCatalog;
+std::atomic<TCatalog*> gvCatalogMade{nullptr}; // gvCatalog once made, for the unlocked read
 
 // The base URL chosen for the request this thread serves, when there is one.
 thread_local std::string tvRequestBaseURL;
@@ -100,10 +102,14 @@ bool TCatalogCaseLess::operator()(std::string_view a, std::string_view b) const 
     return a.size() < b.size();
 }
 
+// Read many times per request: once made, the catalogue is found without the lock.
 TCatalog& Catalog() {
+    if (TCatalog* Made = gvCatalogMade.load(std::memory_order_acquire))
+        return *Made;
     std::lock_guard Lock(gvCatalogLock);
     if (!gvCatalog)
         gvCatalog = std::make_unique<TCatalog>();
+    gvCatalogMade.store(gvCatalog.get(), std::memory_order_release);
     return *gvCatalog;
 }
 
@@ -111,6 +117,7 @@ void FreeCatalog() {
     std::unique_ptr<TCatalog> Old;
     {
         std::lock_guard Lock(gvCatalogLock);
+        gvCatalogMade.store(nullptr, std::memory_order_release);
         Old.swap(gvCatalog);
     }
 }

@@ -85,10 +85,17 @@ void TISAPIServerImplementation::SetProperty_LogData(std::string_view Value) {
     FECB->lpszLogData[n] = '\0';
 }
 
+// Asks with a buffer on the stack first (nearly every variable fits); a longer value, up to
+// cServerVariableRoom, is asked again with the room the host says it needs.
 std::string TISAPIServerImplementation::GetFieldByName(std::string_view Name) {
-    std::string Buffer(cServerVariableRoom, '\0');
-    uint32_t Size = cServerVariableRoom;
     std::string CName(Name);
+    char Small[512];
+    uint32_t Size = sizeof Small;
+    if (FECB->GetServerVariable(FECB->ConnID, CName.c_str(), Small, &Size))
+        return std::string(Small);
+    if (Size <= sizeof Small || Size > cServerVariableRoom)
+        return {};
+    std::string Buffer(Size, '\0');
     if (!FECB->GetServerVariable(FECB->ConnID, CName.c_str(), Buffer.data(), &Size))
         return {};
     return std::string(Buffer.c_str());

@@ -14,14 +14,25 @@ namespace ombrel {
 
 namespace {
 
-// A header text without CR and LF, so a value cannot start a header of its own.
-std::string HeaderText(std::string_view S) {
-    std::string Out;
-    Out.reserve(S.size());
-    for (char c : S)
-        if (c != '\r' && c != '\n')
-            Out += c;
-    return Out;
+// Appends a header text without CR and LF, so a value cannot start a header of its own.
+void AppendHeaderText(std::string& Out, std::string_view S) {
+    while (!S.empty()) {
+        const std::size_t Break = S.find_first_of("\r\n");
+        Out.append(S.substr(0, Break));
+        if (Break == std::string_view::npos)
+            return;
+        S.remove_prefix(Break + 1);
+    }
+}
+
+// The header line "Name: Value", both without CR and LF.
+std::string HeaderLine(std::string_view Name, std::string_view Value) {
+    std::string Line;
+    Line.reserve(Name.size() + 2 + Value.size());
+    AppendHeaderText(Line, Name);
+    Line += ": ";
+    AppendHeaderText(Line, Value);
+    return Line;
 }
 
 bool IsHeaderOf(const std::string& Line, std::string_view Name) {
@@ -37,8 +48,9 @@ THttpResponse::THttpResponse(THttpServerImplementation& Binding)
     : ContentType("text/html; charset=" + Catalog().XAppBrowserCharSet), ServerImplementation(Binding) {}
 
 void THttpResponse::AddHeader(std::string_view Name, std::string_view Value) {
-    std::string N = HeaderText(Name);
-    std::string Line = N + ": " + HeaderText(Value);
+    std::string N;
+    AppendHeaderText(N, Name);
+    std::string Line = HeaderLine(N, Value);
     if (!StringsEqual(N, "Set-Cookie"))
         for (auto& Existing : HeaderLines)
             if (IsHeaderOf(Existing, N)) {
@@ -147,9 +159,10 @@ void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
         }
     }
     std::vector<std::string> Lines;
+    Lines.reserve(HeaderLines.size() + 8);
     auto Entity = [&](const char* Name, const std::string& Value) {
         if (!Value.empty())
-            Lines.push_back(std::string(Name) + ": " + HeaderText(Value));
+            Lines.push_back(HeaderLine(Name, Value));
     };
     Entity("Allow", Allow);
     Entity("Derived-From", DerivedFrom);

@@ -1,0 +1,68 @@
+// The JSON web-method road in process through the ISAPI binding, as bench/identity/webmethods-wrk.sh
+// drives it through ombrel-host: DummyWebMethod (binding, body read, dispatch, reply written)
+// against ISGetSessionInfo with the session cached (the same road plus the cached validation and
+// the account's JSON). Goal: ISGetSessionInfo at least 0.8 of DummyWebMethod's calls per second.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <ombrel/HttpServer.h>
+#include <ombrel/IdentityModule.h>
+#include <ombrel/ServerCore.h>
+#include <ombrel/ServerImplementation.h>
+#include <ombrel/_yrq_ISCache.h>
+#include <ombrel/_yrq_ISClient.h>
+
+#include "FakeEcb.h"
+#include "ServerTestSupport.h"
+
+namespace {
+
+using namespace ombrel;
+
+const std::string cSession = "5f0e2b7a-session-json";
+
+// The application root, the identity module and one cached session, made once.
+void StartServer() {
+    static testing::TTestRoot* Root = [] {
+        auto* R = new testing::TTestRoot;
+        R->StartApplication({});
+        RegisterServerCore();
+        InitializeIdentityModule();
+        cMaxSessionTime = 3600000;
+        TOwned<TISUserAccount> U = New<TISUserAccount>();
+        U->SessionID = cSession;
+        U->UserID = "7d1c4a52-93f0-4c1e-b0a5-1f6a0f1d2e3c";
+        U->Username = "ann.lee";
+        U->FullName = "Ann Lee";
+        U->Email = "ann.lee@demo.example";
+        const std::string Key = U->SessionID, UserID = U->UserID;
+        SessionsCache().AddObject(Key, UserID, std::move(U));
+        return R;
+    }();
+    benchmark::DoNotOptimize(Root);
+}
+
+void CallJSON(benchmark::State& State, const char* Method, const std::string& Body) {
+    StartServer();
+    const std::string Query = std::string("cls=json&jsonmethod=") + Method;
+    for (auto _ : State) {
+        testing::TFakeEcb Ecb;
+        Ecb.Variables["CONTENT_TYPE"] = "application/json";
+        TISAPIServerImplementation Binding(Ecb.Post("/", Query, Body));
+        XApp().ProcessHttpRequest(Binding);
+        if (Ecb.Status != "200 OK")
+            State.SkipWithError("the method failed");
+        benchmark::DoNotOptimize(Ecb.Output);
+    }
+}
+
+void BM_JsonDummyWebMethod(benchmark::State& State) { CallJSON(State, "DummyWebMethod", "{}"); }
+BENCHMARK(BM_JsonDummyWebMethod)->Unit(benchmark::kMicrosecond);
+
+void BM_JsonISGetSessionInfo(benchmark::State& State) {
+    CallJSON(State, "ISGetSessionInfo", "{\"SessionID\":\"" + cSession + "\",\"DontUseCache\":0}");
+}
+BENCHMARK(BM_JsonISGetSessionInfo)->Unit(benchmark::kMicrosecond);
+
+} // namespace

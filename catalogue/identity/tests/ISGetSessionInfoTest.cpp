@@ -1,0 +1,80 @@
+// ISGetSessionInfo over JSON in process, with the session in the cache: the reply is the
+// account's TISUserAccount fields, whatever the class of the cached account (a derived class's
+// own fields are left out).
+#include <gtest/gtest.h>
+
+#include <ombrel/HttpServer.h>
+#include <ombrel/IdentityModule.h>
+#include <ombrel/ServerCore.h>
+#include <ombrel/ServerImplementation.h>
+#include <ombrel/WebMethodOutputs.h>
+#include <ombrel/_yrq_ISCache.h>
+#include <ombrel/_yrq_ISClient.h>
+
+#include "FakeEcb.h"
+#include "ServerTestSupport.h"
+
+namespace ombrel {
+
+class TBadgedUserAccount : public TISUserAccount {
+    OMBREL_DECLARE_CLASS(TBadgedUserAccount, TISUserAccount)
+public:
+    std::string Badge = "B-7";
+};
+OMBREL_DEFINE_CLASS(TBadgedUserAccount, Field<&TBadgedUserAccount::Badge>("Badge"))
+
+namespace {
+
+using testing::TFakeEcb;
+using testing::TTestRoot;
+
+struct ISGetSessionInfoJSON : ::testing::Test {
+    TTestRoot Root;
+    void SetUp() override {
+        Root.StartApplication({});
+        RegisterServerCore();
+        InitializeIdentityModule();
+        cMaxSessionTime = 3600000;
+    }
+    void TearDown() override { FinalizeIdentityModule(); }
+
+    static TFakeEcb Call(const std::string& Body) {
+        TFakeEcb f;
+        TISAPIServerImplementation b(f.Post("/", "cls=json&jsonmethod=ISGetSessionInfo", Body));
+        XApp().ProcessHttpRequest(b);
+        return f;
+    }
+};
+
+TEST_F(ISGetSessionInfoJSON, AnswersTheCachedAccountsBaseFields) {
+    struct TCase {
+        const char* Session;
+        TOwned<TISUserAccount> Account;
+    };
+    TCase Cases[] = {{"s-plain-account", New<TISUserAccount>()}, {"s-badged-account", New<TBadgedUserAccount>()}};
+    for (TCase& C : Cases) {
+        C.Account->SessionID = C.Session;
+        C.Account->UserID = std::string("u-") + C.Session;
+        C.Account->Username = "ann.lee";
+        C.Account->FullName = "Ann \"Lee\" <x>";
+        C.Account->Email = "ann.lee@demo.example";
+        TOwned<TISParameter> Theme = New<TISParameter>();
+        Theme->Name = "Theme";
+        Theme->Value = "dark";
+        C.Account->Parameters->Add(std::move(Theme));
+        TOwned<TISUserAccount> Base = New<TISUserAccount>();
+        C.Account->CopyTo(*Base);
+        TJSONWebMethodOutputs Expected;
+        Expected.Object("UserAccount", Base.get());
+        const std::string UserID = C.Account->UserID;
+        SessionsCache().AddObject(C.Session, UserID, std::move(C.Account));
+
+        TFakeEcb f = Call(std::string("{\"SessionID\":\"") + C.Session + "\",\"DontUseCache\":0}");
+        EXPECT_EQ(f.Status, "200 OK") << C.Session;
+        EXPECT_EQ(f.Output, Expected.TakeReply()) << C.Session;
+        EXPECT_EQ(f.Output.find("Badge"), std::string::npos) << C.Session;
+    }
+}
+
+} // namespace
+} // namespace ombrel
