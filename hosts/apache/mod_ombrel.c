@@ -41,47 +41,43 @@ typedef struct {
     char description[256];
 } ombrel_version_info;
 
-typedef int32_t (*ombrel_entry_proc)(void *request);
-typedef int (*ombrel_version_proc)(ombrel_version_info *version);
+typedef int32_t (*ombrel_entry_proc)(void* request);
+typedef int (*ombrel_version_proc)(ombrel_version_info* version);
 typedef int (*ombrel_terminate_proc)(uint32_t flags);
 
 typedef struct {
-    const char *root;
-    const char *library;
-    const char *server_mode;
+    const char* root;
+    const char* library;
+    const char* server_mode;
 } ombrel_config;
 
 /* One application per child process: its library and whether it started. */
-static void *library_handle;
+static void* library_handle;
 static ombrel_entry_proc entry_proc;
 static ombrel_terminate_proc terminate_proc;
 static int started;
 
-static void *create_server_config(apr_pool_t *pool, server_rec *s)
-{
+static void* create_server_config(apr_pool_t* pool, server_rec* s) {
     (void)s;
     return apr_pcalloc(pool, sizeof(ombrel_config));
 }
 
-static const char *set_root(cmd_parms *cmd, void *dir, const char *arg)
-{
-    ombrel_config *config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
+static const char* set_root(cmd_parms* cmd, void* dir, const char* arg) {
+    ombrel_config* config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
     (void)dir;
     config->root = ap_server_root_relative(cmd->pool, arg);
     return config->root ? NULL : "OmbrelRoot: invalid path";
 }
 
-static const char *set_library(cmd_parms *cmd, void *dir, const char *arg)
-{
-    ombrel_config *config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
+static const char* set_library(cmd_parms* cmd, void* dir, const char* arg) {
+    ombrel_config* config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
     (void)dir;
     config->library = ap_server_root_relative(cmd->pool, arg);
     return config->library ? NULL : "OmbrelLibrary: invalid path";
 }
 
-static const char *set_server_mode(cmd_parms *cmd, void *dir, const char *arg)
-{
-    ombrel_config *config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
+static const char* set_server_mode(cmd_parms* cmd, void* dir, const char* arg) {
+    ombrel_config* config = ap_get_module_config(cmd->server->module_config, &ombrel_module);
     (void)dir;
     if (strcasecmp(arg, "Worker") != 0 && strcasecmp(arg, "Debug") != 0)
         return "OmbrelServerMode: Worker or Debug";
@@ -89,8 +85,7 @@ static const char *set_server_mode(cmd_parms *cmd, void *dir, const char *arg)
     return NULL;
 }
 
-static apr_status_t shut_down(void *data)
-{
+static apr_status_t shut_down(void* data) {
     (void)data;
     if (terminate_proc)
         terminate_proc(0);
@@ -102,8 +97,7 @@ static apr_status_t shut_down(void *data)
 
 /* The arenas keep what a burst of requests freed (glibc returns only their free tops): a
  * thread of the child hands it back to the system now and then, until the child ends. */
-static void *trim_memory(void *unused)
-{
+static void* trim_memory(void* unused) {
     (void)unused;
     for (;;) {
         sleep(OMBREL_TRIM_SECONDS);
@@ -112,9 +106,8 @@ static void *trim_memory(void *unused)
     return NULL;
 }
 
-static void child_init(apr_pool_t *pool, server_rec *s)
-{
-    ombrel_config *config = ap_get_module_config(s->module_config, &ombrel_module);
+static void child_init(apr_pool_t* pool, server_rec* s) {
+    ombrel_config* config = ap_get_module_config(s->module_config, &ombrel_module);
     ombrel_version_proc version_proc;
     ombrel_version_info version = {0, ""};
     pthread_t trimmer;
@@ -158,12 +151,10 @@ static void child_init(apr_pool_t *pool, server_rec *s)
     apr_pool_cleanup_register(pool, NULL, shut_down, apr_pool_cleanup_null);
     started = version_proc(&version) != 0;
     if (!started)
-        ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: the application did not start: %s",
-                     version.description);
+        ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: the application did not start: %s", version.description);
 }
 
-static int handler(request_rec *r)
-{
+static int handler(request_rec* r) {
     if (!r->handler || strcmp(r->handler, "ombrel") != 0)
         return DECLINED;
     if (!started)
@@ -180,12 +171,11 @@ static const command_rec commands[] = {
     AP_INIT_TAKE1("OmbrelServerMode", set_server_mode, NULL, RSRC_CONF, "Worker or Debug"),
     {NULL}};
 
-static void register_hooks(apr_pool_t *pool)
-{
+static void register_hooks(apr_pool_t* pool) {
     (void)pool;
     ap_hook_child_init(child_init, NULL, NULL, APR_HOOK_MIDDLE);
     ap_hook_handler(handler, NULL, NULL, APR_HOOK_MIDDLE);
 }
 
-AP_DECLARE_MODULE(ombrel) = {
-    STANDARD20_MODULE_STUFF, NULL, NULL, create_server_config, NULL, commands, register_hooks, AP_MODULE_FLAG_NONE};
+AP_DECLARE_MODULE(ombrel) = {STANDARD20_MODULE_STUFF, NULL, NULL, create_server_config, NULL, commands, register_hooks,
+                             AP_MODULE_FLAG_NONE};

@@ -75,7 +75,8 @@ void Calendar::RenderControlHTML(TWebCanvas& Canvas) {
     Parts.HeaderHeight = PartHeight(*this, CalendarHeader::StaticClass());
     Parts.TodayHeight = PartHeight(*this, CalendarDayToday::StaticClass());
     if (const TWebControl* Day = GetPart(CalendarDayThisMonth::StaticClass()))
-        Parts.DayBorder = TCalendarDayBorder{Day->fBorderStyle, static_cast<THTMLBorderSides>(Day->fBorderSides & AllBorderSides), Day->fBorderWidth};
+        Parts.DayBorder = TCalendarDayBorder{
+            Day->fBorderStyle, static_cast<THTMLBorderSides>(Day->fBorderSides & AllBorderSides), Day->fBorderWidth};
     const TCalendarGrid G = CalendarGrid(GetProperty_htmlWidth(), GetProperty_htmlHeight(), Parts);
     const std::int32_t CellHeight = std::max(GetCoordIntInPixel(G.DayHeight) - 4, 0);
     Canvas.WritelnString("<div " + GetCtrlIDExt("Days") + Attribute("style", "text-align:center;cursor:pointer") + ">");

@@ -28,8 +28,8 @@ void LogSearch(std::u16string_view brand, const char* search, std::u16string_vie
     static const char* const path = std::getenv("OMBREL_STUB_SEARCH_LOG");
     if (path == nullptr || *path == '\0')
         return;
-    const std::string line = std::to_string(::getpid()) + " " + ole::Utf16ToUtf8(brand) + " " + search + " " +
-                             ole::Utf16ToUtf8(text) + "\n";
+    const std::string line =
+        std::to_string(::getpid()) + " " + ole::Utf16ToUtf8(brand) + " " + search + " " + ole::Utf16ToUtf8(text) + "\n";
     const int file = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (file < 0)
         return;

@@ -235,7 +235,7 @@ isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
             if (auto It = FKept.find(Key); It != FKept.end())
                 Kept = It->second;
         }
-        const TAttachedFile File = Kept == 0       ? TAttachedFile::Current
+        const TAttachedFile File = Kept == 0        ? TAttachedFile::Current
                                    : !Current(Kept) ? TAttachedFile::Gone
                                                     : AttachedFile(Kept, Key.DatabaseName);
         Moved = File == TAttachedFile::Moved;
