@@ -845,6 +845,8 @@ void TheLeaseMovesWhenReleasedOrLapsed(const TDataSource_AbstractDB& Source) {
 void TwoManagersRefreshOnceAndHandOver(const TDataSource_AbstractDB& Source) {
     TCatalogue Catalogue(Source);
     Catalogue.Organization("Acme Org");
+    // With its options stored, a pass dates what it searched: each item is searched once.
+    Catalogue.Supplier("Acme");
     Catalogue.Item("LM358", {});
     TAcmeSuppliers Suppliers;
     const TFakeSupplierSystem& Fake = Suppliers.Fake;
