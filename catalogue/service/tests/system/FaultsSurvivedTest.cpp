@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -594,13 +595,19 @@ std::string Damage(const std::string& Found) {
     return Damaged;
 }
 
-// Waits until the process has ended (gone, or a zombie whose files are closed).
+// Waits until the process has ended: gone, or a zombie whose threads have all ended (the first
+// thread turns zombie while others may still be ending and holding the process's files).
 bool Ended(const std::string& Pid, std::chrono::seconds Limit) {
     const auto Start = Clock::now();
     while (Clock::now() - Start < Limit) {
         std::ifstream Stat("/proc/" + Pid + "/stat");
         std::string Line;
-        if (!Stat || !std::getline(Stat, Line) || Line.find(") Z ") != std::string::npos)
+        if (!Stat || !std::getline(Stat, Line))
+            return true;
+        std::error_code Error;
+        const auto Threads =
+            std::distance(fs::directory_iterator("/proc/" + Pid + "/task", Error), fs::directory_iterator());
+        if (Line.find(") Z ") != std::string::npos && (Error || Threads <= 1))
             return true;
         std::this_thread::sleep_for(100ms);
     }
