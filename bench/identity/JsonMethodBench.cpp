@@ -13,6 +13,7 @@
 #include <ombrel/_yrq_ISCache.h>
 #include <ombrel/_yrq_ISClient.h>
 
+#include "BenchSession.h"
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
@@ -28,16 +29,7 @@ void StartServer() {
         auto* R = new testing::TTestRoot;
         R->StartApplication({});
         RegisterServerCore();
-        InitializeIdentityModule();
-        cMaxSessionTime = 3600000;
-        TOwned<TISUserAccount> U = New<TISUserAccount>();
-        U->SessionID = cSession;
-        U->UserID = "7d1c4a52-93f0-4c1e-b0a5-1f6a0f1d2e3c";
-        U->Username = "ann.lee";
-        U->FullName = "Ann Lee";
-        U->Email = "ann.lee@demo.example";
-        const std::string Key = U->SessionID, UserID = U->UserID;
-        SessionsCache().AddObject(Key, UserID, std::move(U));
+        bench::StartIdentityWithSession(cSession);
         return R;
     }();
     benchmark::DoNotOptimize(Root);
