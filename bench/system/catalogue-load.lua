@@ -43,8 +43,8 @@ function done(summary, latency, requests)
     failed = failed + thread:get("failures")
   end
   local e = summary.errors
-  io.write(string.format("MIX requests=%d seconds=%.3f p99ms=%.3f non2xx=%d socket=%d success0=%d" ..
+  io.write(string.format("MIX requests=%d seconds=%.3f p50ms=%.3f p99ms=%.3f non2xx=%d socket=%d success0=%d" ..
     " connect=%d read=%d write=%d timeout=%d\n", summary.requests, summary.duration / 1e6,
-    latency:percentile(99) / 1000, e.status, e.connect + e.read + e.write + e.timeout, failed, e.connect, e.read,
+    latency:percentile(50) / 1000, latency:percentile(99) / 1000, e.status, e.connect + e.read + e.write + e.timeout, failed, e.connect, e.read,
     e.write, e.timeout))
 end

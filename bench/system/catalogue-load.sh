@@ -8,7 +8,7 @@
 # 40 parts made through the API and a signed-in demo user; wrk then sends N requests (default
 # 1,000,000) over 64 kept connections, a mix of JSON and SOAP GetCAT_MItems, GETCAT_PricingDetails
 # for 20 parts and GetItemsForSync, after a warm-up whose rate sets the run's duration (wrk runs
-# for a time; each of its threads stops after its share of N), at most S seconds when given. Printed per road: requests, requests/s, p99,
+# for a time; each of its threads stops after its share of N), at most S seconds when given. Printed per road: requests, requests/s, p50, p99,
 # non-2xx replies, socket errors, replies with Success 0, and the resident memory of the serving
 # processes after the warm-up and at the end (sampled every 5 s); then Apache's requests/s over
 # ombrel-host's on MariaDB (goal >= 0.8). wrk waits up to 30 s for a reply, so slow replies show in
@@ -47,7 +47,7 @@ rss_of() { # pid
 
 declare -A rps_of
 failed=0 ran=0
-printf '%-15s %10s %10s %9s %8s %8s %9s %10s %10s %8s\n' road requests "req/s" "p99 ms" non-2xx socket \
+printf '%-15s %10s %10s %9s %9s %8s %8s %9s %10s %10s %8s\n' road requests "req/s" "p50 ms" "p99 ms" non-2xx socket \
   success0 "RSS warm" "RSS end" growth
 for road in $roads; do
   if [[ $road != host-firebird && ! -f $top/build/services/mariadb.env ]]; then
@@ -80,7 +80,7 @@ for road in $roads; do
   ((measured)) || { failed=1; continue; }
   rps_of[$road]=$rps
   growth=$(awk -v w="$rss_warm" -v e="$rss_end" 'BEGIN {printf "%.1f%%", w ? (e - w) * 100 / w : 0}')
-  printf '%-15s %10d %10d %9.2f %8d %8d %9d %9dM %9dM %8s\n' "$road" "$m_requests" "$rps" "$m_p99ms" "$m_non2xx" \
+  printf '%-15s %10d %10d %9.2f %9.2f %8d %8d %9d %9dM %9dM %8s\n' "$road" "$m_requests" "$rps" "$m_p50ms" "$m_p99ms" "$m_non2xx" \
     "$m_socket" "$m_success0" $((rss_warm / 1024)) $((rss_end / 1024)) "$growth"
   echo "  socket errors: connect $m_connect, read $m_read, write $m_write, timeout $m_timeout"
   echo "  RSS samples (MiB, every 5 s): $(awk '{printf "%d ", $1 / 1024}' "$work/$road.rss")"

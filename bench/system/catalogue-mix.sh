@@ -75,7 +75,7 @@ warm_up_mix() { # name url
   [[ -n $duration ]] || { echo "$1: the warm-up failed: $(cat "$work/$1.warm")" >&2; return 1; }
 }
 
-# The measured run (warm_up_mix first): sets m_requests, m_seconds, m_p99ms, m_non2xx, m_socket,
+# The measured run (warm_up_mix first): sets m_requests, m_seconds, m_p50ms, m_p99ms, m_non2xx, m_socket,
 # m_success0, m_connect, m_read, m_write, m_timeout and rps. False when wrk failed.
 measure_mix() { # name url
   wrk -t"$threads" -c"$connections" -d"${duration}s" --timeout 30s --latency -s "$here/catalogue-load.lua" "$2/" \
