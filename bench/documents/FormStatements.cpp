@@ -1,7 +1,8 @@
 // The database work of one request for a form, captured in process: the documents' test library
 // is linked into this program and serves the request as ombrel-host has it served (a request
-// block on an in-memory connection), with the client layer's SQL monitor installed. The first
-// request warms up; the second one's connections, transactions, prepares and executes are printed
+// block on an in-memory connection), with the client layer's SQL monitor installed. A few requests
+// warm up (the first ones attach and prepare what later ones take from the attachment pool and the
+// statement cache); the next one's connections, transactions, prepares and executes are printed
 // with the fetch calls of each statement, and the texts of the statements it executed go, one a
 // line in order, to the statements file (form-engine-load runs them). The library starts as the
 // program loads, as it does when a host loads it, so its root comes from the environment:
@@ -73,6 +74,8 @@ struct TCapture {
     ~TCapture() { SetIBMonitor(nullptr); }
 };
 
+constexpr int cWarmUps = 3;
+
 bool Starts(const std::string& Text, std::string_view Prefix) { return Text.compare(0, Prefix.size(), Prefix) == 0; }
 
 } // namespace
@@ -88,7 +91,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     TCapture Capture;
-    std::string Status = Serve(argv[1]);
+    std::string Status = "HTTP/1.1 200 OK";
+    for (int I = 0; I < cWarmUps && Status == "HTTP/1.1 200 OK"; ++I)
+        Status = Serve(argv[1]);
     Capture.Monitor.SetEnabled(true);
     if (Status == "HTTP/1.1 200 OK")
         Status = Serve(argv[1]);
