@@ -14,8 +14,8 @@
 namespace ombrel::bench {
 
 // The parameters of a read transaction.
-inline constexpr char cFirebirdReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                            isc_tpb_rec_version, isc_tpb_wait};
+inline constexpr char cFirebirdReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                            isc_tpb_wait};
 
 // Raises std::runtime_error with the client's message when Status holds an error.
 inline void CheckFirebird(const ISC_STATUS* Status, const char* What) {
@@ -31,7 +31,8 @@ inline void CheckFirebird(const ISC_STATUS* Status, const char* What) {
 // The database at Path attached as User; raises std::runtime_error when it cannot be.
 inline isc_db_handle AttachFirebird(const std::string& Path, const std::string& User = "SYSDBA") {
     std::string Dpb(1, static_cast<char>(isc_dpb_version1));
-    for (const auto& [Item, Value] : {std::pair<char, std::string>{isc_dpb_user_name, User}, {isc_dpb_lc_ctype, "UTF8"}}) {
+    for (const auto& [Item, Value] :
+         {std::pair<char, std::string>{isc_dpb_user_name, User}, {isc_dpb_lc_ctype, "UTF8"}}) {
         Dpb += Item;
         Dpb += static_cast<char>(Value.size());
         Dpb += Value;
