@@ -3,8 +3,9 @@
 // served form's concurrency. Each of THREADS threads attaches on its own as USER and prepares each
 // statement once; then, for SECONDS, each repeats a request: one read-only read-committed
 // transaction in which each statement is executed, every column of every row fetched and its
-// cursor closed. Prints "REQUESTS-PER-SECOND P99-MS" (every thread's requests together), as the
-// wrk runs of bench/server/wrk-common.sh do; exit status 1 when a statement fails.
+// cursor closed. Prints "REQUESTS-PER-SECOND P99-MS" as the wrk runs of bench/server/wrk-common.sh
+// do (every thread's requests over the time from the start to the end of the last one, the
+// detaches left out); exit status 1 when a statement fails.
 //   FIREBIRD_LOCK=<folder> form-engine-load DATABASE USER STATEMENTS-FILE THREADS SECONDS
 
 #include "FirebirdClient.h"
@@ -87,6 +88,7 @@ struct TLoad {
     std::atomic<bool> Started{false};
     std::mutex Lock; // guards what the threads hand back
     std::vector<std::uint32_t> Micros;
+    Clock::time_point LastDone; // the end of the last request of any thread
     std::string Error;
 
     explicit TLoad(std::ptrdiff_t Threads) : Ready(Threads + 1) {}
@@ -113,6 +115,7 @@ void RunThread(TLoad& Load) {
     Load.Ready.arrive_and_wait();
     Load.Started.wait(false);
     std::vector<std::uint32_t> Micros;
+    Clock::time_point LastDone;
     try {
         std::size_t Sum = 0;
         ISC_STATUS_ARRAY Status{};
@@ -127,7 +130,7 @@ void RunThread(TLoad& Load) {
             const Clock::time_point Done = Clock::now();
             Micros.push_back(
                 static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(Done - Now).count()));
-            Now = Done;
+            Now = LastDone = Done;
         }
         if (Prepared && Sum == 0)
             throw std::runtime_error("the statements gave no rows");
@@ -141,6 +144,7 @@ void RunThread(TLoad& Load) {
     }
     const std::lock_guard Guard(Load.Lock);
     Load.Micros.insert(Load.Micros.end(), Micros.begin(), Micros.end());
+    Load.LastDone = std::max(Load.LastDone, LastDone);
 }
 
 } // namespace
@@ -175,7 +179,7 @@ int main(int argc, char** argv) {
     Load.Started.notify_all();
     for (auto& T : Running)
         T.join();
-    const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+    const double Seconds = std::chrono::duration<double>(Load.LastDone - Start).count();
 
     if (!Load.Error.empty() || Load.Micros.empty()) {
         std::cerr << "form-engine-load: " << (Load.Error.empty() ? "no request ran" : Load.Error) << "\n";
