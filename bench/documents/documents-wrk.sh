@@ -4,11 +4,17 @@
 #   bench/documents/documents-wrk.sh [BUILD_DIR] [SECONDS]
 # The form "Parts" with 50 rows from embedded Firebird ("form") and the bootstrap page, on two
 # roads: the sample root (<build>/share/documents-root) as the plug-in application it is, served
-# by ombrel-host with the documents' test library, where every request attaches and detaches its
-# connections; and the same root packed as a stand-alone application (type 0) served by
-# ombrel-xapp, whose Apache serving process pools the attachments. civetweb serves the same bytes
-# as static files. Prints requests per second and p99 latency of each, the ratio of the road to
-# civetweb and its goal (form 0.25, page 0.5).
+# by ombrel-host with the documents' test library, where every request takes its attachments from
+# the process's pool and gives them back; and the same root packed as a stand-alone application
+# (type 0) served by ombrel-xapp, whose Apache serving process pools the attachments. civetweb
+# serves the same bytes as static files. Prints requests per second and p99 latency of each, the
+# ratio of the road to civetweb and its goal (form 0.25, page 0.5).
+# Then, with the hosts stopped, the engine's side of the plug-in's form: form-statements serves the
+# form in process on a copy of the root with the SQL monitor installed and prints the statements a
+# request runs (band record sets: the rows, the group counts); form-engine-load runs them on that
+# copy through the bare client library, one attachment per thread and each statement prepared once,
+# with as many threads as wrk has connections. Prints the form on ombrel-host against the engine,
+# the ratio and its goal (0.5).
 set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 
@@ -39,10 +45,12 @@ chown "$user:$group" "$work/xapp-lock"
 
 FIREBIRD_LOCK="$work/firebird-lock" "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" \
   --library "$build/tests/libOmbrelDocuments.so" >"$work/host.log" 2>&1 &
-pids+=($!)
+host_pid=$!
+pids+=($host_pid)
 FIREBIRD_LOCK="$work/xapp-lock" "${as_user[@]}" "$work/bin/ombrel-xapp" --root "$work/xapp" \
   --library "$work/lib/libOmbrelDocuments.so" -nb >"$work/xapp.log" 2>&1 &
-pids+=($!)
+xapp_pid=$!
+pids+=($xapp_pid)
 start_static_server
 wait_serving "$host_port" "$static_port" "$xapp_port"
 
@@ -83,7 +91,23 @@ row() { # name host-line static-line goal
   read -r s sp <<<"$3"
   printf '%-32s %12.0f %8.1f %12.0f %8.1f %7.3f %5s\n' "$1" "$h" "$hp" "$s" "$sp" "$(bc -l <<<"$h/$s")" "$4"
 }
-row "form, plug-in (ombrel-host)" "$(measure "$host$form_target")" "$(measure "$static/form.html")" 0.25
+host_form=$(measure "$host$form_target")
+row "form, plug-in (ombrel-host)" "$host_form" "$(measure "$static/form.html")" 0.25
 row "form, stand-alone (ombrel-xapp)" "$(measure "$xapp$form_target")" "$(measure "$static/xapp-form.html")" 0.25
 row "page, plug-in (ombrel-host)" "$(measure "$host$page_target")" "$(measure "$static/page.html")" 0.5
 row "page, stand-alone (ombrel-xapp)" "$(measure "$xapp$page_target")" "$(measure "$static/xapp-page.html")" 0.5
+
+# The engine's side, on a copy of the root of its own once the hosts have ended (the embedded
+# engine opens a file from one process at a time; the copy keeps the served files out of it).
+kill "$host_pid" "$xapp_pid"
+wait "$host_pid" "$xapp_pid" || true
+cp -r "$build/share/documents-root" "$work/engine-root"
+echo
+OMBREL_ROOT_DIRECTORY="$work/engine-root" FIREBIRD_LOCK="$work/firebird-lock" \
+  "$build/bench/form-statements" "$form_target" "$work/statements.sql"
+# The sample attaches as its own user (DBUserID in description.txt).
+engine=$(FIREBIRD_LOCK="$work/firebird-lock" "$build/bench/form-engine-load" "$work/engine-root/documents.fdb" \
+  OMBREL_DOCUMENTS "$work/statements.sql" "${connections:-64}" "$seconds")
+echo
+printf '%-32s %12s %8s %12s %8s %7s %5s\n' "road" "requests/s" "p99 ms" "engine" "p99 ms" "ratio" "goal"
+row "form, plug-in (ombrel-host)" "$host_form" "$engine" 0.5

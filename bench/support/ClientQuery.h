@@ -13,45 +13,26 @@
 #include <ibase.h>
 #include <mysql.h>
 
+#include "FirebirdClient.h"
 #include "MariaDbServer.h"
 
 namespace ombrel::bench {
 
 class TFirebirdClientQuery {
 public:
-    explicit TFirebirdClientQuery(const std::string& DatabasePath) {
-        static const char Dpb[] = {isc_dpb_version1,
-                                   isc_dpb_user_name,
-                                   6,
-                                   'S',
-                                   'Y',
-                                   'S',
-                                   'D',
-                                   'B',
-                                   'A',
-                                   isc_dpb_lc_ctype,
-                                   4,
-                                   'U',
-                                   'T',
-                                   'F',
-                                   '8'};
-        if (isc_attach_database(FStatus, 0, DatabasePath.c_str(), &FDb, sizeof Dpb, Dpb))
-            throw std::runtime_error("attach failed");
-    }
+    explicit TFirebirdClientQuery(const std::string& DatabasePath) : FDb(AttachFirebird(DatabasePath)) {}
     ~TFirebirdClientQuery() { isc_detach_database(FStatus, &FDb); }
     TFirebirdClientQuery(const TFirebirdClientQuery&) = delete;
     TFirebirdClientQuery& operator=(const TFirebirdClientQuery&) = delete;
 
     // The number of rows; Sum takes a value of each non-null column.
     std::int64_t Run(const std::string& SQL, std::size_t& Sum) {
-        static const char Tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                                   isc_tpb_wait};
         constexpr short cMaxColumns = 64;
         std::vector<char> DaBuf(XSQLDA_LENGTH(cMaxColumns));
         auto* Da = reinterpret_cast<XSQLDA*>(DaBuf.data());
         isc_tr_handle Tr = 0;
         isc_stmt_handle Stmt = 0;
-        isc_start_transaction(FStatus, &Tr, 1, &FDb, sizeof Tpb, Tpb);
+        isc_start_transaction(FStatus, &Tr, 1, &FDb, sizeof cFirebirdReadTpb, cFirebirdReadTpb);
         isc_dsql_allocate_statement(FStatus, &FDb, &Stmt);
         Da->version = SQLDA_VERSION1;
         Da->sqln = cMaxColumns;
@@ -60,31 +41,12 @@ public:
             isc_rollback_transaction(FStatus, &Tr);
             throw std::runtime_error("prepare failed");
         }
-        FBuffers.resize(static_cast<std::size_t>(Da->sqld));
-        FNulls.resize(static_cast<std::size_t>(Da->sqld));
-        for (int I = 0; I < Da->sqld; ++I) {
-            XSQLVAR& V = Da->sqlvar[I];
-            FBuffers[I].resize(static_cast<std::size_t>(V.sqllen) + 2);
-            V.sqldata = FBuffers[I].data();
-            V.sqlind = &FNulls[I];
-        }
+        FRow.Bind(*Da);
         isc_dsql_execute(FStatus, &Tr, &Stmt, SQLDA_VERSION1, nullptr);
         std::int64_t Count = 0;
         while (isc_dsql_fetch(FStatus, &Stmt, SQLDA_VERSION1, Da) == 0) {
             ++Count;
-            for (int I = 0; I < Da->sqld; ++I) {
-                const XSQLVAR& V = Da->sqlvar[I];
-                if (FNulls[I] < 0)
-                    continue;
-                if ((V.sqltype & ~1) == SQL_VARYING)
-                    Sum +=
-                        std::string(V.sqldata + 2, static_cast<std::size_t>(*reinterpret_cast<const short*>(V.sqldata)))
-                            .size();
-                else if ((V.sqltype & ~1) == SQL_TIMESTAMP)
-                    Sum += static_cast<std::size_t>(reinterpret_cast<const ISC_TIMESTAMP*>(V.sqldata)->timestamp_date);
-                else
-                    Sum += static_cast<std::size_t>(*reinterpret_cast<const ISC_LONG*>(V.sqldata));
-            }
+            Sum += FRow.Sum(*Da);
         }
         isc_dsql_free_statement(FStatus, &Stmt, DSQL_drop);
         isc_commit_transaction(FStatus, &Tr);
@@ -94,8 +56,7 @@ public:
 private:
     ISC_STATUS_ARRAY FStatus{};
     isc_db_handle FDb = 0;
-    std::vector<std::vector<char>> FBuffers;
-    std::vector<short> FNulls;
+    TFirebirdRow FRow;
 };
 
 class TMariaDbClientQuery {
