@@ -7,27 +7,17 @@
 # and the ratios the goals name:
 #   ISLogin over JSON (by digest, no session tried first), against the stand-in's Login posted
 #     directly in the same run (before and after, averaged): at most 1.3 times its mean latency;
+#     the same Login posted through the site's relay page is the floor: the extra hop alone;
 #   the stand-in at 100,000 live sessions against the same stand-in fresh, for Login and for
 #     GetSessionInfo: at least 0.9 of its requests per second.
 set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 connections=${3:-64}
 
-start_identity_standin
-start_identity_site
+start_identity_peers
 standin="http://127.0.0.1:$id_port/?cls=soap"
-digest=$(printf demo | md5sum | cut -d' ' -f1)
-
-envelope() { # operation header-extra body
-  printf '<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><SOAP-ENV:Header><APIVersion xsi:type="xsd:string" xmlns="urn:ombrel:identity">3.0</APIVersion>%s</SOAP-ENV:Header><SOAP-ENV:Body><%s xmlns="urn:ombrel:identity">%s</%s></SOAP-ENV:Body></SOAP-ENV:Envelope>' \
-    "$2" "$1" "$3" "$1"
-}
-login=$(envelope Login '' "<Username xsi:type=\"xsd:string\">demo</Username><Password xsi:type=\"xsd:string\">$digest</Password><SecureLogin xsi:type=\"xsd:boolean\">true</SecureLogin>")
-info=$(envelope GetSessionInfo "<SessionID xsi:type=\"xsd:string\" xmlns=\"urn:ombrel:identity\">$session</SessionID>" '')
-post_script "$work/standin-login.lua" "$login" 'text/xml' 'wrk.headers["SOAPAction"] = "\"Login\""'
+info=$(identity_envelope GetSessionInfo "<SessionID xsi:type=\"xsd:string\" xmlns=\"urn:ombrel:identity\">$session</SessionID>" '')
 post_script "$work/standin-info.lua" "$info" 'text/xml' 'wrk.headers["SOAPAction"] = "\"GetSessionInfo\""'
-post_script "$work/islogin.lua" "{\"Username\":\"demo\",\"Password\":\"$digest\",\"PasswordEncoded\":1,\"SessionID\":\"\"}" \
-  'application/json'
 
 # Signs in, 2 seconds at a time, until $1 more sessions are held (none goes idle within the run).
 fill_sessions() {
@@ -39,7 +29,7 @@ fill_sessions() {
 }
 
 read -r f_rps f_p99 < <(measure "$standin" "$work/standin-info.lua")
-measure_login_against_standin "$work/standin-login.lua" "$work/islogin.lua"
+measure_login_against_standin
 # CPU seconds (user and system, in clock ticks) a process has used.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # The CPU each ISLogin costs the site and the stand-in, one connection: the floor of the ratio
@@ -59,6 +49,7 @@ printf '%-52s %12s %10s\n' "road ($connections kept connections)" "requests/s" "
 row() { printf '%-52s %12.0f %10.2f\n' "$1" "$2" "$3"; }
 row "stand-in GetSessionInfo, fresh" "$f_rps" "$f_p99"
 row "stand-in Login posted directly, before" "$s1_rps" "$s1_p99"
+row "stand-in Login through the site's relay (floor)" "$r_rps" "$r_p99"
 row "JSON ISLogin by digest" "$l_rps" "$l_p99"
 row "stand-in Login posted directly, after" "$s2_rps" "$s2_p99"
 row "stand-in GetSessionInfo, 100,000 more sessions" "$hf_rps" "$hf_p99"
@@ -66,6 +57,8 @@ row "stand-in Login, 100,000 more sessions" "$hl_rps" "$hl_p99"
 # Mean latency over kept connections is connections / requests per second.
 printf '\nISLogin / stand-in Login mean latency:             %.2f (goal <= 1.3), p99 %.2f\n' \
   "$(bc -l <<<"$s_rps/$l_rps")" "$(bc -l <<<"$l_p99/$s_p99")"
+printf 'relay (floor) / stand-in Login mean latency:        %.2f; ISLogin / relay %.2f\n' \
+  "$(bc -l <<<"$s_rps/$r_rps")" "$(bc -l <<<"$r_rps/$l_rps")"
 printf 'CPU per ISLogin, one connection: site %.3f ms, stand-in %.3f ms (floor of the ratio %.2f)\n' \
   "$site_ms" "$standin_ms" "$(bc -l <<<"($site_ms+$standin_ms)/$standin_ms")"
 printf 'stand-in at 100,000 sessions / fresh, GetSessionInfo: %.2f (goal >= 0.9)\n' "$(bc -l <<<"$hf_rps/$f_rps")"

@@ -13,9 +13,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 
-start_identity_standin
-start_identity_site
-digest=$(printf demo | md5sum | cut -d' ' -f1)
+start_identity_peers
 
 # Warm the sessions cache with the stand-in's session.
 curl -s -o /dev/null -H 'Content-Type: application/json' \
@@ -23,17 +21,13 @@ curl -s -o /dev/null -H 'Content-Type: application/json' \
 
 post_script "$work/dummy.lua" '{}' 'application/json'
 post_script "$work/info.lua" "{\"SessionID\":\"$session\",\"DontUseCache\":0}" 'application/json'
-post_script "$work/login.lua" "{\"Username\":\"demo\",\"Password\":\"$digest\",\"PasswordEncoded\":1,\"SessionID\":\"\"}" \
-  'application/json'
-standin_login='<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><SOAP-ENV:Header><APIVersion xsi:type="xsd:string" xmlns="urn:ombrel:identity">3.0</APIVersion></SOAP-ENV:Header><SOAP-ENV:Body><Login xmlns="urn:ombrel:identity"><Username xsi:type="xsd:string">demo</Username><Password xsi:type="xsd:string">'$digest'</Password><SecureLogin xsi:type="xsd:boolean">true</SecureLogin></Login></SOAP-ENV:Body></SOAP-ENV:Envelope>'
-post_script "$work/standin.lua" "$standin_login" 'text/xml' 'wrk.headers["SOAPAction"] = "\"Login\""'
 printf 'wrk.headers["Cookie"] = "JRV_SID_2=%s; JRV_LLR_2=true"\n' "$session" > "$work/cookie.lua"
 
 read -r d_rps d_p99 < <(measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/dummy.lua")
 read -r g_rps g_p99 < <(measure "$host/?cls=json&jsonmethod=ISGetSessionInfo" "$work/info.lua")
 # The stand-in slows as its sessions pile up: its direct Login is measured before and after
 # ISLogin and the two averaged.
-measure_login_against_standin "$work/standin.lua" "$work/login.lua"
+measure_login_against_standin
 read -r p_rps p_p99 < <(measure "$host/page")
 read -r c_rps c_p99 < <(measure "$host/page" "$work/cookie.lua")
 
@@ -43,6 +37,7 @@ row "JSON DummyWebMethod" "$d_rps" "$d_p99"
 row "JSON ISGetSessionInfo, session cached" "$g_rps" "$g_p99"
 row "stand-in Login posted directly, before" "$s1_rps" "$s1_p99"
 row "stand-in Login posted directly, after" "$s2_rps" "$s2_p99"
+row "stand-in Login through the site's relay" "$r_rps" "$r_p99"
 row "JSON ISLogin by digest" "$l_rps" "$l_p99"
 row "page head, no cookies" "$p_rps" "$p_p99"
 row "page head, valid session cookie" "$c_rps" "$c_p99"

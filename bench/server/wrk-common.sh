@@ -54,8 +54,18 @@ measure() { # url [script]
   echo "$rps $p99"
 }
 
-# Starts an identity stand-in with its shipped seed and signs in its demo user (password "demo",
-# sent as its MD5 digest); sets id_port and session.
+# The SOAP envelope of an identity operation.
+identity_envelope() { # operation header-extra body
+  printf '<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><SOAP-ENV:Header><APIVersion xsi:type="xsd:string" xmlns="urn:ombrel:identity">3.0</APIVersion>%s</SOAP-ENV:Header><SOAP-ENV:Body><%s xmlns="urn:ombrel:identity">%s</%s></SOAP-ENV:Body></SOAP-ENV:Envelope>' \
+    "$2" "$1" "$3" "$1"
+}
+
+# The demo user's password "demo" as its MD5 digest, and the stand-in's Login envelope with it.
+digest=$(printf demo | md5sum | cut -d' ' -f1)
+login_envelope=$(identity_envelope Login '' "<Username xsi:type=\"xsd:string\">demo</Username><Password xsi:type=\"xsd:string\">$digest</Password><SecureLogin xsi:type=\"xsd:boolean\">true</SecureLogin>")
+
+# Starts an identity stand-in with its shipped seed and signs in its demo user; sets id_port and
+# session.
 start_identity_standin() {
   cp -r "$build/share/identity-standin" "$work/identity"
   id_port=$(free_port)
@@ -63,10 +73,7 @@ start_identity_standin() {
     >"$work/identity.log" 2>&1 &
   pids+=($!)
   wait_serving "$id_port"
-  local digest login
-  digest=$(printf demo | md5sum | cut -d' ' -f1)
-  login='<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><SOAP-ENV:Header><APIVersion xsi:type="xsd:string" xmlns="urn:ombrel:identity">3.0</APIVersion></SOAP-ENV:Header><SOAP-ENV:Body><Login xmlns="urn:ombrel:identity"><Username xsi:type="xsd:string">demo</Username><Password xsi:type="xsd:string">'$digest'</Password><SecureLogin xsi:type="xsd:boolean">true</SecureLogin></Login></SOAP-ENV:Body></SOAP-ENV:Envelope>'
-  session=$(curl -s -H 'Content-Type: text/xml' -H 'SOAPAction: "Login"' --data-binary "$login" \
+  session=$(curl -s -H 'Content-Type: text/xml' -H 'SOAPAction: "Login"' --data-binary "$login_envelope" \
     "http://127.0.0.1:$id_port/?cls=soap" | sed -n 's/.*<SessionId[^>]*>\([^<]*\)<.*/\1/p')
   if [[ -z "$session" ]]; then echo "signing in at the identity stand-in failed" >&2; exit 1; fi
 }
@@ -86,13 +93,28 @@ start_identity_site() {
   host="http://127.0.0.1:$host_port"
 }
 
-# ISLogin over JSON against the stand-in's Login posted directly, in the same run: the stand-in
-# before and after ISLogin, averaged. Sets s1_rps s1_p99 (before), l_rps l_p99 (ISLogin), s2_rps
-# s2_p99 (after) and s_rps s_p99 (the average).
-measure_login_against_standin() { # standin-login-script islogin-script
-  read -r s1_rps s1_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$1")
-  read -r l_rps l_p99 < <(measure "$host/?cls=json&jsonmethod=ISLogin" "$2")
-  read -r s2_rps s2_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$1")
+# Starts the stand-in and the site and writes the wrk scripts of the sign-in comparison:
+# $work/standin-login.lua (the stand-in's Login, posted directly or through the site's relay page)
+# and $work/islogin.lua (ISLogin over JSON by the digest, with an empty SessionID so that no
+# session is tried first).
+start_identity_peers() {
+  start_identity_standin
+  start_identity_site
+  post_script "$work/standin-login.lua" "$login_envelope" 'text/xml' 'wrk.headers["SOAPAction"] = "\"Login\""'
+  post_script "$work/islogin.lua" "{\"Username\":\"demo\",\"Password\":\"$digest\",\"PasswordEncoded\":1,\"SessionID\":\"\"}" \
+    'application/json'
+}
+
+# ISLogin over JSON against the stand-in's Login posted directly, in the same run, with the floor
+# between them: the same Login posted to the site's relay page, which sends it on through the HTTP
+# client as it is (the extra hop alone, without the identity client's work). The stand-in is
+# measured before and after and the two averaged. Sets s1_rps s1_p99 (before), r_rps r_p99
+# (relay), l_rps l_p99 (ISLogin), s2_rps s2_p99 (after) and s_rps s_p99 (the average).
+measure_login_against_standin() {
+  read -r s1_rps s1_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$work/standin-login.lua")
+  read -r r_rps r_p99 < <(measure "$host/relay" "$work/standin-login.lua")
+  read -r l_rps l_p99 < <(measure "$host/?cls=json&jsonmethod=ISLogin" "$work/islogin.lua")
+  read -r s2_rps s2_p99 < <(measure "http://127.0.0.1:$id_port/?cls=soap" "$work/standin-login.lua")
   s_rps=$(bc -l <<<"($s1_rps+$s2_rps)/2")
   s_p99=$(bc -l <<<"($s1_p99+$s2_p99)/2")
 }

@@ -1,11 +1,13 @@
 // A library for the end-to-end tests of the identity web methods and the page header: the
 // server core with the identity module, its service address from the LocalOrrin.ini beside the
 // test root, and a page handler that writes a page head through the registered header
-// procedures. The environment variables OMBREL_TEST_SUBDOMAIN_NAME and
+// procedures. The page "relay" is the load scripts' floor of the identity client's calls: the bare
+// hop, its posted body sent to the identity service as it is and the reply answered as it is. The environment variables OMBREL_TEST_SUBDOMAIN_NAME and
 // OMBREL_TEST_COOKIE_SUBDOMAIN set the two domain settings, OMBREL_TEST_ADMINISTRATOR_ACCOUNT the
 // administrators' organisation and OMBREL_TEST_SELF_REGISTRATION ("true") self-registration.
 #include "LibraryModules.h"
 
+#include <ombrel/HttpClient.h>
 #include <ombrel/HttpResponse.h>
 #include <ombrel/HttpServer.h>
 #include <ombrel/ISAccessRules.h>
@@ -33,8 +35,31 @@ public:
     }
 };
 
+// The identity service's address, read once at start.
+std::string& RelayURL() {
+    static std::string URL;
+    return URL;
+}
+
+class TRelayPageServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    const char* ClassName() const override { return "TRelayPageServer"; }
+    void Execute() override {
+        const THttpReply Reply = HttpSendRequest(
+            "POST", RelayURL(),
+            {"Content-Type: text/xml; charset=utf-8", "SOAPAction: " + Request.GetFieldByName("HTTP_SOAPACTION")},
+            Request.GetBody());
+        Response.StatusCode = Reply.Code;
+        Response.ContentType = "text/xml";
+        Response.Content = Reply.Body;
+    }
+};
+
 void StartTestPage() {
     RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
+        if (q.UrlFileName() == "relay")
+            return std::make_unique<TRelayPageServer>(q, r);
         return std::make_unique<THeadPageServer>(q, r);
     });
     if (const char* Name = std::getenv("OMBREL_TEST_SUBDOMAIN_NAME"))
@@ -45,7 +70,10 @@ void StartTestPage() {
         cAdministratorAccountID = Account;
     if (const char* Open = std::getenv("OMBREL_TEST_SELF_REGISTRATION"))
         cSelfRegistration = std::string_view(Open) == "true";
-    XApp().OnStart = [](TXApp&) { SetIdentityServiceURL(IdentityServiceURL()); };
+    XApp().OnStart = [](TXApp&) {
+        RelayURL() = IdentityServiceURL();
+        SetIdentityServiceURL(RelayURL());
+    };
 }
 
 constexpr TLibraryModule cModules[] = {{"identity", InitializeIdentityModule, FinalizeIdentityModule},

@@ -92,6 +92,15 @@ TSqlFilterRules FilterRules(const TDatabaseServiceConnector& Connector, TClass E
     return Rules;
 }
 
+// Where the ORDER BY of the bound filter begins (npos: none). An ORDER BY names columns only, so
+// every literal lies before it, and the text after the last literal is bound as it is: the
+// ORDER BY keeps its distance from the end.
+std::size_t BoundOrderByStart(std::string_view Filter, const TSqlFilterCheck& Check, const TBoundSqlFilter& Bound) {
+    if (Check.OrderByStart == std::string_view::npos)
+        return std::string_view::npos;
+    return Bound.Text.size() - (Filter.size() - Check.OrderByStart);
+}
+
 } // namespace
 
 TDataConnection_AbstractDB::TDataConnection_AbstractDB(std::unique_ptr<TDatabaseServiceConnection> Connection)
@@ -169,7 +178,8 @@ void TDataConnection_AbstractDB::RollbackTransaction() {
 }
 
 std::string TDataConnection_AbstractDB::ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
-                                                                 std::int32_t Limit, std::int32_t Offset) const {
+                                                                 std::size_t, std::int32_t Limit,
+                                                                 std::int32_t Offset) const {
     std::string SQL = "select * from " + std::string(TableName);
     if (!Condition.empty()) {
         if (FilterContainsCondition(Condition))
@@ -262,7 +272,9 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
             Limit = PageSize > 0 ? std::min(PageSize, Rest) : Rest;
         }
         std::unique_ptr<TAnyDBRecordset> RecordSet =
-            CreateRecordSet(ConstructSelectStatement(Adapter.GetTableName(), Bound.Text, Limit, Offset), false);
+            CreateRecordSet(ConstructSelectStatement(Adapter.GetTableName(), Bound.Text,
+                                                     BoundOrderByStart(Condition, Check, Bound), Limit, Offset),
+                            false);
         RecordSet->Prepare();
         for (std::size_t I = 0; I < ParamValues.size() && I < ParamNames.size(); ++I)
             BindVariant(RecordSet->ParamByName(ParamNames[I]), ParamValues[I]);

@@ -72,18 +72,6 @@ void ParseFilter(std::string& Filter, std::int32_t& Limit) {
     }
 }
 
-std::size_t FindOrderBy(std::string_view Filter) {
-    const std::vector<TWord> Words = TopLevelWords(Filter);
-    for (std::size_t I = 0; I + 1 < Words.size(); ++I) {
-        const TWord& A = Words[I];
-        const TWord& B = Words[I + 1];
-        if (StringsEqual(Filter.substr(A.Start, A.End - A.Start), "order") &&
-            StringsEqual(Filter.substr(B.Start, B.End - B.Start), "by"))
-            return A.Start;
-    }
-    return std::string_view::npos;
-}
-
 bool FilterStartsWith(std::string_view Filter, std::string_view Keyword) {
     const std::string F = Trim(Filter);
     const std::string K = Trim(Keyword);

@@ -55,7 +55,8 @@ bool CopyToNewFile(const std::string& Source, const std::string& Target) {
 } // namespace
 
 std::string TDataConnection_Firebird::ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
-                                                               std::int32_t Limit, std::int32_t Offset) const {
+                                                               std::size_t, std::int32_t Limit,
+                                                               std::int32_t Offset) const {
     std::string SQL = "select";
     if (Limit > 0) {
         SQL += " first " + std::to_string(Limit);

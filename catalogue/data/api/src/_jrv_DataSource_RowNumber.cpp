@@ -15,21 +15,20 @@ struct TSplitCondition {
     std::string Where, OrderBy;
 };
 
-TSplitCondition SplitCondition(std::string_view Condition) {
+TSplitCondition SplitCondition(std::string_view Condition, std::size_t OrderByStart) {
     TSplitCondition Result;
-    const std::size_t Order = FindOrderBy(Condition);
-    const std::string Filter = Trim(Condition.substr(0, Order));
-    if (Order != std::string_view::npos)
-        Result.OrderBy = Trim(Condition.substr(Order));
+    const std::string Filter = Trim(Condition.substr(0, OrderByStart));
+    if (OrderByStart != std::string_view::npos)
+        Result.OrderBy = Trim(Condition.substr(OrderByStart));
     if (!Filter.empty())
         Result.Where = "WHERE " + Filter;
     return Result;
 }
 
 // The numbered select; OuterAlias names the outer select's source (SQL Server needs one).
-std::string RowNumberSelect(std::string_view TableName, std::string_view Condition, std::int32_t Limit,
-                            std::int32_t Offset, std::string_view OuterAlias) {
-    const TSplitCondition Parts = SplitCondition(Condition);
+std::string RowNumberSelect(std::string_view TableName, std::string_view Condition, std::size_t OrderByStart,
+                            std::int32_t Limit, std::int32_t Offset, std::string_view OuterAlias) {
+    const TSplitCondition Parts = SplitCondition(Condition, OrderByStart);
     const std::string Table(TableName);
     if (Limit <= 0) {
         std::string SQL = "SELECT * FROM " + Table + " " + Parts.Where;
@@ -52,13 +51,15 @@ std::string RowNumberSelect(std::string_view TableName, std::string_view Conditi
 } // namespace
 
 std::string TDataConnection_Oracle::ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
-                                                             std::int32_t Limit, std::int32_t Offset) const {
-    return RowNumberSelect(TableName, Condition, Limit, Offset, "");
+                                                             std::size_t OrderByStart, std::int32_t Limit,
+                                                             std::int32_t Offset) const {
+    return RowNumberSelect(TableName, Condition, OrderByStart, Limit, Offset, "");
 }
 
 std::string TDataConnection_MSSQL::ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
-                                                            std::int32_t Limit, std::int32_t Offset) const {
-    return RowNumberSelect(TableName, Condition, Limit, Offset, "t2");
+                                                            std::size_t OrderByStart, std::int32_t Limit,
+                                                            std::int32_t Offset) const {
+    return RowNumberSelect(TableName, Condition, OrderByStart, Limit, Offset, "t2");
 }
 
 } // namespace ombrel

@@ -9,6 +9,7 @@
 
 #include <ombrel/IniText.h>
 #include <ombrel/NilValues.h>
+#include <ombrel/SqlFilter.h>
 #include <ombrel/_jrv_DataSource_Firebird.h>
 #include <ombrel/_jrv_DataSource_MSSQL.h>
 #include <ombrel/_jrv_DataSource_MySql.h>
@@ -31,11 +32,16 @@ using test::TSqlTestPartAdapter;
 // ---------------------------------------------------------------------------------------------
 // Filter helpers
 
+// The select of a filter over the columns A, B, Name, GUID and limited, with the ORDER BY the
+// checker finds in it (none when it refuses the text).
 template <class C>
 std::string Select(std::string_view Table, std::string_view Condition, std::int32_t Limit, std::int32_t Offset) {
     TDatabaseServiceConnector Connector;
     C Connection(std::make_unique<TDatabaseServiceConnection>(Connector));
-    return Connection.ConstructSelectStatement(Table, Condition, Limit, Offset);
+    TSqlFilterRules Rules;
+    Rules.Columns = {"A", "B", "Name", "GUID", "limited"};
+    const std::size_t OrderByStart = CheckSqlFilter(Condition, Rules).OrderByStart;
+    return Connection.ConstructSelectStatement(Table, Condition, OrderByStart, Limit, Offset);
 }
 
 TEST(FilterHelpers, ParseFilterTakesOutOnlyTheLastLimitPairOutsideQuotesAndParentheses) {
@@ -71,7 +77,7 @@ TEST(FilterHelpers, ParseFilterTakesOutOnlyTheLastLimitPairOutsideQuotesAndParen
 }
 
 // Random texts of quotes, parentheses, blanks and keywords: the helpers never read outside the
-// text, keep every byte but the pair they take out, and find ORDER BY inside the text.
+// text and keep every byte but the pair they take out; the row-number select takes any of them.
 TEST(FilterHelpers, RandomTextsAreHandledSafely) {
     const std::string_view Pieces[] = {"limit", "LIMIT", "order", "by", " ", "  ", "\t", "\n", "'",  "''",  "\"",
                                        "`",     "[",     "]",     "(",  ")", "12", "-3", "x",  "\0", "\xFF"};
@@ -86,13 +92,11 @@ TEST(FilterHelpers, RandomTextsAreHandledSafely) {
         std::int32_t Limit = 0;
         ParseFilter(Filter, Limit);
         EXPECT_LE(Filter.size(), Text.size());
-        const std::size_t Order = FindOrderBy(Text);
-        EXPECT_TRUE(Order == std::string_view::npos || Order < Text.size());
         (void)Select<TDataConnection_MSSQL>("T", Text, 10, 5);
     }
 }
 
-TEST(FilterHelpers, PrefixTestsAndTheOrderByPosition) {
+TEST(FilterHelpers, PrefixTests) {
     EXPECT_TRUE(FilterStartsWith("  ORDER BY x", "order by "));
     EXPECT_FALSE(FilterStartsWith("ord", "order by"));
     EXPECT_TRUE(FilterContainsCondition("Name = 'a'"));
@@ -100,9 +104,6 @@ TEST(FilterHelpers, PrefixTestsAndTheOrderByPosition) {
     EXPECT_FALSE(FilterContainsCondition("limit 3"));
     // A plain prefix test: a column whose name begins with "limit" counts too.
     EXPECT_FALSE(FilterContainsCondition("limited = 1"));
-    EXPECT_EQ(FindOrderBy("A = 'order by' ORDER  BY B"), 15u);
-    EXPECT_EQ(FindOrderBy("(x order by y)"), std::string_view::npos);
-    EXPECT_EQ(FindOrderBy("ORDER BY GUID"), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,6 +334,57 @@ TEST_F(SqlServerConnection, FiltersAreCheckedBeforeAnySql) {
         EXPECT_GT(Result.Message.size(), 16u);
     }
     EXPECT_EQ(Statements().size(), Before);
+}
+
+// The row-number selects split a filter where the checker found its ORDER BY, in the text with
+// its literals bound: "order by" in a literal, a quoted name or parentheses is no ORDER BY, one
+// touching a literal or a parenthesis is, and a comment is refused before any SQL.
+TEST_F(SqlServerConnection, TheOrderByTheCheckerFoundOrdersTheNumbering) {
+    struct Case {
+        const char* Filter;
+        const char* Statement; // null: refused
+    };
+    const Case Cases[] = {
+        {"Name = 'order by' ORDER  BY HRID",
+         "OVER (ORDER  BY HRID) AS RowNumber FROM TEST_PART t WHERE Name = @FilterLiteral__1) t2"},
+        {"Name = 'a ORDER BY b' AND HRID = 'x'",
+         "OVER (ORDER BY t.GUID) AS RowNumber FROM TEST_PART t WHERE Name = @FilterLiteral__1 AND HRID = "
+         "@FilterLiteral__2) t2"},
+        {"(Name = 'x' OR HRID IN ('order', 'by')) ORDER BY Name DESC, HRID",
+         "OVER (ORDER BY Name DESC, HRID) AS RowNumber FROM TEST_PART t WHERE (Name = @FilterLiteral__1 OR HRID IN "
+         "(@FilterLiteral__2, @FilterLiteral__3))) t2"},
+        {"\"Name\" = 'order by' order by \"HRID\"",
+         "OVER (order by \"HRID\") AS RowNumber FROM TEST_PART t WHERE \"Name\" = @FilterLiteral__1) t2"},
+        {"Name='x'ORDER BY HRID",
+         "OVER (ORDER BY HRID) AS RowNumber FROM TEST_PART t WHERE Name=@FilterLiteral__1) t2"},
+        {"(Interval > 5)ORDER BY HRID", "OVER (ORDER BY HRID) AS RowNumber FROM TEST_PART t WHERE (Interval > "
+                                        "@FilterLiteral__1)) t2"},
+        {"ORDER BY HRID", "OVER (ORDER BY HRID) AS RowNumber FROM TEST_PART t ) t2"},
+        {"Name = 'x' ORDER BY HRID   ", "OVER (ORDER BY HRID) AS RowNumber FROM TEST_PART t WHERE Name = "
+                                        "@FilterLiteral__1) t2"},
+        {"Name = 'x' -- ORDER BY HRID", nullptr},
+        {"Name = 'x' /* ORDER BY HRID */", nullptr},
+        {"Name = 'x' ORDER BY HRID ORDER BY Name", nullptr},
+        {"(Name = 'x' ORDER BY HRID)", nullptr},
+    };
+    for (const Case& C : Cases) {
+        const std::size_t Before = Statements().size();
+        JRV_GetResult Result;
+        Connection->GetObjects(C.Filter, TSqlTestPart::StaticClass(), 10, 0, Result, List);
+        if (!C.Statement) {
+            EXPECT_FALSE(Result.Success) << C.Filter;
+            EXPECT_EQ(Statements().size(), Before) << C.Filter;
+            continue;
+        }
+        ASSERT_TRUE(Result.Success) << C.Filter << ": " << Result.Message;
+        const std::string SQL = Statements().back().SQL;
+        EXPECT_EQ(SQL,
+                  "SELECT * FROM (SELECT t.*, ROW_NUMBER() " + std::string(C.Statement) +
+                      " WHERE t2.RowNumber BETWEEN 1 AND 10" +
+                      (std::string_view(C.Statement).find("t.GUID") == std::string_view::npos ? " ORDER BY t2.RowNumber"
+                                                                                              : ""))
+            << C.Filter;
+    }
 }
 
 TEST_F(SqlServerConnection, ServerErrorsBecomeReferencesAndDeadlocksTheFixedText) {

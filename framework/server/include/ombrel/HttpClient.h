@@ -8,8 +8,8 @@
 // found before the request goes and replaced by a new one. When a kept connection breaks while
 // the request is on its way and no answer came, the request is sent once more on a new
 // connection only when it may be: GET, HEAD, PUT, DELETE and requests marked Repeatable. Other
-// requests (a POST such as a sign-in) are never sent twice: once any byte of the body may have
-// reached the peer, the failure is raised instead.
+// requests (a POST such as a sign-in) are never sent twice: once the request has gone, the
+// failure is raised instead. A text body leaves with the request's head, in one write.
 #pragma once
 
 #include <ombrel/Exception.h>

@@ -205,10 +205,11 @@ std::string THttpReply::Header(std::string_view Name) const {
 
 namespace {
 
-// A request body, from a text or from a stream's position to its end, handed to libcurl piece by
-// piece. libcurl asks to rewind it only to send the request again on a new connection, after
-// a kept one broke with part of the body sent: that is refused unless the request may be
-// repeated, so that the peer never gets it twice.
+// A request body, from a text or from a stream's position to its end. A text goes to libcurl
+// whole, so that a short request leaves in one packet with its head; a stream goes piece by
+// piece. libcurl starts a request again only on a new connection, after a kept one broke before
+// any answer: that is refused unless the request may be repeated, so that the peer never gets
+// it twice.
 struct TBody {
     std::string_view Text;
     std::istream* Stream = nullptr;
@@ -217,6 +218,8 @@ struct TBody {
     curl_off_t Sent = 0;
     bool Repeatable = false;
     bool Failed = false;
+    int Starts = 0;
+    bool StartedAgain = false;
 };
 
 size_t OnReadBody(char* Buffer, size_t Size, size_t Count, void* User) {
@@ -224,16 +227,11 @@ size_t OnReadBody(char* Buffer, size_t Size, size_t Count, void* User) {
     const curl_off_t Wanted = std::min(static_cast<curl_off_t>(Size * Count), b->Size - b->Sent);
     if (Wanted == 0)
         return 0;
-    std::streamsize Got = Wanted;
-    if (b->Stream) {
-        b->Stream->read(Buffer, static_cast<std::streamsize>(Wanted));
-        Got = b->Stream->gcount();
-        if (Got <= 0) {
-            b->Failed = true;
-            return CURL_READFUNC_ABORT;
-        }
-    } else {
-        std::memcpy(Buffer, b->Text.data() + b->Sent, static_cast<std::size_t>(Wanted));
+    b->Stream->read(Buffer, static_cast<std::streamsize>(Wanted));
+    const std::streamsize Got = b->Stream->gcount();
+    if (Got <= 0) {
+        b->Failed = true;
+        return CURL_READFUNC_ABORT;
     }
     b->Sent += Got;
     return static_cast<size_t>(Got);
@@ -241,16 +239,24 @@ size_t OnReadBody(char* Buffer, size_t Size, size_t Count, void* User) {
 
 int OnSeekBody(void* User, curl_off_t Offset, int Origin) {
     auto* b = static_cast<TBody*>(User);
-    if (!b->Repeatable || Offset != 0 || Origin != SEEK_SET)
+    if (Offset != 0 || Origin != SEEK_SET)
         return CURL_SEEKFUNC_FAIL;
-    if (b->Stream) {
-        b->Stream->clear();
-        b->Stream->seekg(b->Start);
-        if (!*b->Stream)
-            return CURL_SEEKFUNC_FAIL;
-    }
+    b->Stream->clear();
+    b->Stream->seekg(b->Start);
+    if (!*b->Stream)
+        return CURL_SEEKFUNC_FAIL;
     b->Sent = 0;
     return CURL_SEEKFUNC_OK;
+}
+
+// Called before the request goes on a connection: once, and again for each new start.
+int OnRequestStart(void* User, char*, char*, int, int) {
+    auto* b = static_cast<TBody*>(User);
+    if (++b->Starts > 1 && !b->Repeatable) {
+        b->StartedAgain = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 bool IsRepeatableMethod(std::string_view Method) {
@@ -302,17 +308,19 @@ THttpReply Perform(std::string_view Method, const std::string& Url, const std::v
         if (Body.Stream) {
             SetOption(h, CURLOPT_UPLOAD, 1L);
             SetOption(h, CURLOPT_INFILESIZE_LARGE, Body.Size);
+            SetOption(h, CURLOPT_READFUNCTION, &OnReadBody);
+            SetOption(h, CURLOPT_READDATA, &Body);
+            SetOption(h, CURLOPT_SEEKFUNCTION, &OnSeekBody);
+            SetOption(h, CURLOPT_SEEKDATA, &Body);
         } else {
-            SetOption(h, CURLOPT_POST, 1L);
             SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, Body.Size);
+            SetOption(h, CURLOPT_POSTFIELDS, Body.Text.empty() ? "" : Body.Text.data());
         }
         if (Method != (Body.Stream ? "PUT" : "POST"))
             SetOption(h, CURLOPT_CUSTOMREQUEST, CustomMethod.c_str());
-        SetOption(h, CURLOPT_READFUNCTION, &OnReadBody);
-        SetOption(h, CURLOPT_READDATA, &Body);
-        SetOption(h, CURLOPT_SEEKFUNCTION, &OnSeekBody);
-        SetOption(h, CURLOPT_SEEKDATA, &Body);
     }
+    SetOption(h, CURLOPT_PREREQFUNCTION, &OnRequestStart);
+    SetOption(h, CURLOPT_PREREQDATA, &Body);
     SetOption(h, CURLOPT_HTTPHEADER, Headers.List);
     SetOption(h, CURLOPT_WRITEFUNCTION, &OnBody);
     SetOption(h, CURLOPT_WRITEDATA, &Transfer);
@@ -330,6 +338,8 @@ THttpReply Perform(std::string_view Method, const std::string& Url, const std::v
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
     curl_easy_setopt(h, CURLOPT_SEEKDATA, nullptr);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, nullptr);
     if (rc != CURLE_OK) {
         if (Transfer.TimedOut)
             throw EHttpClientError("Read timed out");
@@ -337,6 +347,8 @@ THttpReply Perform(std::string_view Method, const std::string& Url, const std::v
             throw EHttpClientError("The reply is larger than " + std::to_string(Config.MaxReplySize) + " bytes");
         if (Body.Failed)
             throw EHttpClientError("The request body cannot be read");
+        if (Body.StartedAgain)
+            throw EHttpClientError("The connection broke before an answer came; the request is not sent again");
         throw EHttpClientError(ErrorText[0] ? std::string(ErrorText) : std::string(curl_easy_strerror(rc)));
     }
     long Code = 0;

@@ -86,8 +86,6 @@ public:
 void ParseFilter(std::string& Filter, std::int32_t& Limit);
 // True when the trimmed Filter begins with the trimmed Keyword, ignoring ASCII case.
 bool FilterStartsWith(std::string_view Filter, std::string_view Keyword);
-// Where the ORDER BY of Filter begins (outside literals, quoted names and parentheses), or npos.
-std::size_t FindOrderBy(std::string_view Filter);
 // True unless Filter begins with "limit" or "order by" (ignoring case).
 bool FilterContainsCondition(std::string_view Filter);
 

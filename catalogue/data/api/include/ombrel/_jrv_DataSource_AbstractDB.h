@@ -54,9 +54,11 @@ public:
     void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
                        bool StopOnError) override;
 
-    // The paged select of Table (MySQL's form in the base).
+    // The paged select of Table (MySQL's form in the base). Condition is a checked filter and
+    // OrderByStart where its ORDER BY begins (npos: none), as the filter checker found it.
     virtual std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
-                                                 std::int32_t Limit, std::int32_t Offset) const;
+                                                 std::size_t OrderByStart, std::int32_t Limit,
+                                                 std::int32_t Offset) const;
     // A new record set on the connection, not yet prepared or opened; the caller owns it and
     // frees it before this data connection.
     virtual std::unique_ptr<TAnyDBRecordset> CreateRecordSet(std::string_view SQL, bool ForUpdate);

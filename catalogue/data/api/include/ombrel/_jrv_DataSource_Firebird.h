@@ -13,7 +13,8 @@ public:
     TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkFirebird; }
 
     // "select first L skip O * from T where C;".
-    std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition, std::int32_t Limit,
+    std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
+                                         std::size_t OrderByStart, std::int32_t Limit,
                                          std::int32_t Offset) const override;
     std::unique_ptr<TAnyDBRecordset> CreateRecordSet(std::string_view SQL, bool ForUpdate) override;
     std::unique_ptr<TAnyDBTransaction> DoCreateTransaction() override;

@@ -11,7 +11,8 @@ public:
     using TServerDataConnection::TServerDataConnection;
 
     // Row-number form with an outer alias; a filter's ORDER BY orders the numbering.
-    std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition, std::int32_t Limit,
+    std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
+                                         std::size_t OrderByStart, std::int32_t Limit,
                                          std::int32_t Offset) const override;
 
 protected:
