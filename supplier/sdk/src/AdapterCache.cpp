@@ -30,13 +30,14 @@ struct Factory {
     supplier::TAdapterNameCallback name;
 };
 
-// The proxies in shards by dispatch object, so searches on many threads rarely meet on a lock.
-struct Shard {
+// The proxies in shards by dispatch object, so searches on many threads rarely meet on a lock;
+// each shard on cache lines of its own, so threads on neighbouring shards do not slow each other.
+struct alignas(64) Shard {
     std::mutex lock;
     std::map<PairKey, ole::ComPtr<IUnknown>> proxies;
 };
 
-constexpr size_t ShardCount = 64;
+constexpr size_t ShardCount = 256;
 constexpr size_t MaxFactories = 16;
 
 // Factories are only ever added: a reader takes the published count and reads that many entries
