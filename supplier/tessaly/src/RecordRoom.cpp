@@ -7,7 +7,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr size_t MaxStoredBlocks = (size_t{64} << 20) / TRecordRoom::BlockSize;
+constexpr size_t MaxStoredBlocks = (size_t{256} << 20) / TRecordRoom::BlockSize;
 
 // The free blocks of every room; never freed, as rooms may outlive other process-wide objects.
 struct TBlockStore {

@@ -1,7 +1,7 @@
 // The memory a result list keeps its records in: room is handed out one after another from 64 KiB
 // blocks (a piece larger than a quarter of a block gets a block of its own), and everything is
 // released at once with the room. Blocks come from, and go back to, a process-wide store of free
-// blocks that keeps up to 64 MiB, so one search after another reuses memory already in use
+// blocks that keeps up to 256 MiB, so one search after another reuses memory already in use
 // instead of growing the heap, and having it trimmed, each time.
 // Threads: one thread at a time uses a room; the store is shared by every room under a lock.
 #pragma once
