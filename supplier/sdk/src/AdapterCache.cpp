@@ -30,13 +30,14 @@ struct Factory {
     supplier::TAdapterNameCallback name;
 };
 
-// The proxies in shards by dispatch object, so searches on many threads rarely meet on a lock.
-struct Shard {
+// The proxies in shards by dispatch object, so searches on many threads rarely meet on a lock;
+// each shard on cache lines of its own, so threads on neighbouring shards do not slow each other.
+struct alignas(64) Shard {
     std::mutex lock;
     std::map<PairKey, ole::ComPtr<IUnknown>> proxies;
 };
 
-constexpr size_t ShardCount = 64;
+constexpr size_t ShardCount = 256; // the top 8 bits of the mixed address pick one
 constexpr size_t MaxFactories = 16;
 
 // Factories are only ever added: a reader takes the published count and reads that many entries
@@ -54,8 +55,11 @@ Cache& TheCache() {
     return *cache;
 }
 
+// Every bit of the address counts: the heaps of different threads lie at aligned addresses, so
+// objects that threads make in the same order share their low bits.
 Shard& ShardOf(IDispatch* dispatch) {
-    return TheCache().shards[(reinterpret_cast<uintptr_t>(dispatch) >> 4) % ShardCount];
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(dispatch)) * 0x9E3779B97F4A7C15u;
+    return TheCache().shards[mixed >> 56];
 }
 
 std::span<const Factory> Factories() {

@@ -1,6 +1,5 @@
 #include "ResultList.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,20 +9,18 @@ namespace tessaly {
 
 namespace {
 constexpr size_t PrefixSize = 8; // reference count, then element count
+constexpr size_t StringPrefixSize = sizeof(uint32_t);
+
+constexpr size_t Align8(size_t size) { return (size + 7) / 8 * 8; }
 
 int32_t* Prefix(const void* first) {
     return reinterpret_cast<int32_t*>(static_cast<char*>(const_cast<void*>(first)) - PrefixSize);
 }
 
-void FreeStrings(BSTR* strings) {
-    for (int32_t i = 0, n = CountedArrayLength(strings); i < n; ++i)
-        SysFreeString(strings[i]);
-}
-
 // The room a counted array of the elements takes inside a record's block, kept 8-byte aligned.
 template <class T>
 size_t ArrayRoom(std::span<const T> elements) {
-    return elements.empty() ? 0 : PrefixSize + (elements.size() * sizeof(T) + 7) / 8 * 8;
+    return elements.empty() ? 0 : PrefixSize + Align8(elements.size() * sizeof(T));
 }
 
 // Writes a counted array of the elements at `at` and moves `at` past it; nil when empty.
@@ -38,52 +35,75 @@ T* PlaceArray(char*& at, std::span<const T> elements) {
     at += ArrayRoom(elements);
     return first;
 }
+
+// The room a copy of a string of that many bytes takes: its length, its characters and a NUL,
+// kept 8-byte aligned.
+size_t StringRoom(uint32_t bytes) { return Align8(StringPrefixSize + bytes + sizeof(char16_t)); }
+
+// Every string slot of a record, its arrays' included.
+template <class F>
+void ForEachString(TSupplierSourceRecord& r, F&& visit) {
+    for (BSTR* text :
+         {&r.SupplierName, &r.SupplierSource, &r.SupplierPartNumber, &r.ManufacturerName, &r.ManufacturerPartNumber,
+          &r.RoHS, &r.Description, &r.Category, &r.ProductPhotoURL, &r.Currency})
+        visit(*text);
+    for (BSTR* texts : {r.Pricing, r.SupportingDocuments, r.Availability})
+        for (int32_t i = 0, n = CountedArrayLength(texts); i < n; ++i)
+            visit(texts[i]);
+    for (int32_t i = 0, n = CountedArrayLength(r.Parameters); i < n; ++i) {
+        visit(r.Parameters[i].Name);
+        visit(r.Parameters[i].Value);
+        visit(r.Parameters[i].ParamUnit);
+    }
+}
 } // namespace
 
 int32_t CountedArrayLength(const void* first) { return first != nullptr ? Prefix(first)[1] : 0; }
 
 BSTR RecordString(std::u16string_view text) { return text.empty() ? nullptr : ole::AllocBstr(text); }
 
-TSupplierSourceRecord* NewSourceRecord(const TSupplierSourceRecord& fields, const TSourceRecordArrays& arrays) {
-    const size_t size = sizeof(TSupplierSourceRecord) + ArrayRoom(arrays.Pricing) + ArrayRoom(arrays.BreakQuantity) +
-                        ArrayRoom(arrays.Parameters) + ArrayRoom(arrays.SupportingDocuments) +
-                        ArrayRoom(arrays.Availability) + ArrayRoom(arrays.AvailabilityQuantity);
-    char* block = static_cast<char*>(std::malloc(size));
-    if (block == nullptr)
-        throw std::bad_alloc();
+TInfoList::~TInfoList() {
+    for (TSupplierInfo* record : FItems) {
+        SysFreeString(record->Name);
+        delete record;
+    }
+}
+
+BSTR TSearchResultList::CopyString(BSTR text) {
+    const uint32_t bytes = SysStringByteLen(text);
+    if (bytes == 0)
+        return nullptr;
+    char* room = FRoom.Allocate(StringRoom(bytes));
+    std::memcpy(room, &bytes, StringPrefixSize);
+    char* characters = room + StringPrefixSize;
+    std::memcpy(characters, text, bytes);
+    std::memset(characters + bytes, 0, sizeof(char16_t));
+    return reinterpret_cast<BSTR>(characters);
+}
+
+TSupplierSourceRecord* TSearchResultList::Add(const TSupplierSourceRecord& fields, const TSourceRecordArrays& arrays) {
+    const size_t size = Align8(sizeof(TSupplierSourceRecord)) + ArrayRoom(arrays.Pricing) +
+                        ArrayRoom(arrays.BreakQuantity) + ArrayRoom(arrays.Parameters) +
+                        ArrayRoom(arrays.SupportingDocuments) + ArrayRoom(arrays.Availability) +
+                        ArrayRoom(arrays.AvailabilityQuantity);
+    char* block = FRoom.Allocate(size);
     auto* r = new (block) TSupplierSourceRecord(fields);
-    char* at = block + sizeof(TSupplierSourceRecord);
+    char* at = block + Align8(sizeof(TSupplierSourceRecord));
     r->Pricing = PlaceArray(at, arrays.Pricing);
     r->BreakQuantity = PlaceArray(at, arrays.BreakQuantity);
     r->Parameters = PlaceArray(at, arrays.Parameters);
     r->SupportingDocuments = PlaceArray(at, arrays.SupportingDocuments);
     r->Availability = PlaceArray(at, arrays.Availability);
     r->AvailabilityQuantity = PlaceArray(at, arrays.AvailabilityQuantity);
+    ForEachString(*r, [&](BSTR& text) { text = CopyString(text); }); // the caller's strings, copied
+    FItems.push_back(r);
     return r;
 }
 
-void FreeRecord(TSupplierSourceRecord* r) {
-    if (r == nullptr)
-        return;
-    for (BSTR text : {r->SupplierName, r->SupplierSource, r->SupplierPartNumber, r->ManufacturerName,
-                      r->ManufacturerPartNumber, r->RoHS, r->Description, r->Category, r->ProductPhotoURL, r->Currency})
-        SysFreeString(text);
-    FreeStrings(r->SupportingDocuments);
-    FreeStrings(r->Pricing);
-    for (int32_t i = 0, n = CountedArrayLength(r->Parameters); i < n; ++i) {
-        SysFreeString(r->Parameters[i].Name);
-        SysFreeString(r->Parameters[i].Value);
-        SysFreeString(r->Parameters[i].ParamUnit);
-    }
-    FreeStrings(r->Availability);
-    std::free(r); // the arrays live in the record's block
-}
-
-void FreeRecord(TSupplierInfo* r) {
-    if (r == nullptr)
-        return;
-    SysFreeString(r->Name);
-    delete r;
+void TSearchResultList::Append(TSearchResultList&& other) {
+    FItems.insert(FItems.end(), other.FItems.begin(), other.FItems.end());
+    other.FItems.clear();
+    FRoom.TakeOver(std::move(other.FRoom));
 }
 
 } // namespace tessaly

@@ -1,5 +1,8 @@
 // The lists behind information-list and result-list handles: record addresses walked once by
-// GetNext, every record released with the list.
+// GetNext, every record released with the list. A result list keeps its records, with their
+// arrays and strings, in room of its own (TRecordRoom), so making a record allocates nothing of its
+// own and releasing the list releases its room at once.
+// Threads: a list is filled by one thread, then handed over whole; one thread at a time uses it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "RecordRoom.h"
 #include "Tessaly.h"
 
 namespace tessaly {
@@ -28,31 +32,14 @@ struct TSourceRecordArrays {
     std::span<const int32_t> AvailabilityQuantity;
 };
 
-// A source record in one allocation: a copy of `fields` followed by its arrays as counted arrays
-// (nil for an empty one). The strings are taken over, not copied; FreeRecord frees it all.
-TSupplierSourceRecord* NewSourceRecord(const TSupplierSourceRecord& fields, const TSourceRecordArrays& arrays);
-void FreeRecord(TSupplierSourceRecord* record);
-void FreeRecord(TSupplierInfo* record);
-
+// Record addresses with the cursor GetNext moves.
 template <class Record>
-class TResultList {
+class TRecordList {
 public:
-    TResultList() = default;
-    TResultList(const TResultList&) = delete;
-    TResultList& operator=(const TResultList&) = delete;
-    ~TResultList() {
-        for (Record* record : FItems)
-            FreeRecord(record);
-    }
+    TRecordList() = default;
+    TRecordList(const TRecordList&) = delete;
+    TRecordList& operator=(const TRecordList&) = delete;
 
-    // Takes over a record allocated with new.
-    void Add(Record* record) { FItems.push_back(record); }
-    void Reserve(size_t count) { FItems.reserve(count); }
-    // Takes over every record of another list, after its own.
-    void Append(TResultList&& other) {
-        FItems.insert(FItems.end(), other.FItems.begin(), other.FItems.end());
-        other.FItems.clear();
-    }
     size_t Count() const { return FItems.size(); }
     Record* operator[](size_t index) const { return FItems[index]; }
 
@@ -69,12 +56,37 @@ public:
         }
     }
 
-private:
+protected:
+    ~TRecordList() = default;
+
     std::vector<Record*> FItems;
     int32_t FCurrentIndex = -1;
 };
 
-using TInfoList = TResultList<TSupplierInfo>;
-using TSearchResultList = TResultList<TSupplierSourceRecord>;
+// The suppliers of a manager: each record made with new, its name a record string.
+class TInfoList : public TRecordList<TSupplierInfo> {
+public:
+    TInfoList() = default;
+    ~TInfoList();
+    // Takes over a record allocated with new.
+    void Add(TSupplierInfo* record) { FItems.push_back(record); }
+};
+
+// The records of a search, in the list's own room.
+class TSearchResultList : public TRecordList<TSupplierSourceRecord> {
+public:
+    // Appends a copy of `fields` followed by its arrays as counted arrays (nil for an empty one)
+    // and copies of every string they name; the caller keeps its own strings.
+    TSupplierSourceRecord* Add(const TSupplierSourceRecord& fields, const TSourceRecordArrays& arrays);
+    void Reserve(size_t count) { FItems.reserve(count); }
+    // Takes over every record of another list, after its own.
+    void Append(TSearchResultList&& other);
+
+private:
+    // A copy of the string in the list's room, laid out as a BSTR; nil for an empty one.
+    BSTR CopyString(BSTR text);
+
+    TRecordRoom FRoom;
+};
 
 } // namespace tessaly

@@ -58,9 +58,10 @@ void ReleaseBridge(const IID& iid, IUnknown* typed) {
     SdkRemoveHardInterfaceAdapter(iid, dispatch.Get());
 }
 
-// What one record holds while it is read: its own texts and counts, and its arrays in room kept
-// from record to record, so reading a record takes no heap memory of its own; the record is then
-// made in one block (NewSourceRecord). Belongs to one worker.
+// What one record holds while it is read: the supplier's texts and the counts, and its arrays in
+// room kept from record to record, so reading a record takes no heap memory of its own beyond the
+// supplier's texts; the record is then copied into the target list (TSearchResultList::Add) and
+// the texts are freed. Belongs to one worker.
 class TRecordReader {
 public:
     TRecordReader() = default;
@@ -68,7 +69,8 @@ public:
     TRecordReader& operator=(const TRecordReader&) = delete;
     ~TRecordReader() { Discard(); }
 
-    TSupplierSourceRecord* Read(ISupplierSourceRelationship& item);
+    // Reads the item and appends its record to the target.
+    void Read(ISupplierSourceRelationship& item, TSearchResultList& target);
 
 private:
     // A counted array's texts, each read before the array is made, so a count the supplier cannot
@@ -86,8 +88,6 @@ private:
     void ReadParameters(ISupplierSourceRelationship& item, int32_t count);
     // Frees every text read so far and empties the room.
     void Discard();
-    // Empties the room without freeing the texts, once a record has taken them.
-    void Empty();
 
     TSupplierSourceRecord FFields{};
     std::vector<BSTR> FPricing, FSupportingDocuments, FAvailability;
@@ -114,28 +114,25 @@ void TRecordReader::Discard() {
                       FFields.ManufacturerName, FFields.ManufacturerPartNumber, FFields.RoHS, FFields.Description,
                       FFields.Category, FFields.ProductPhotoURL, FFields.Currency})
         SysFreeString(text);
-    for (auto* texts : {&FPricing, &FSupportingDocuments, &FAvailability})
+    for (auto* texts : {&FPricing, &FSupportingDocuments, &FAvailability}) {
         for (BSTR text : *texts)
             SysFreeString(text);
+        texts->clear();
+    }
     for (const TItemParameter& parameter : FParameters) {
         SysFreeString(parameter.Name);
         SysFreeString(parameter.Value);
         SysFreeString(parameter.ParamUnit);
     }
-    Empty();
-}
-
-void TRecordReader::Empty() {
     FFields = TSupplierSourceRecord{};
-    for (auto* texts : {&FPricing, &FSupportingDocuments, &FAvailability})
-        texts->clear();
     FParameters.clear();
     FBreakQuantity.clear();
     FAvailabilityQuantity.clear();
 }
 
-// Reads the item in the order FillSourceRecord always has; a failure frees what was read.
-TSupplierSourceRecord* TRecordReader::Read(ISupplierSourceRelationship& item) {
+// Reads the item in the order FillSourceRecord always has and appends its record to the target;
+// the texts read are freed either way.
+void TRecordReader::Read(ISupplierSourceRelationship& item, TSearchResultList& target) {
     using I = ISupplierSourceRelationship;
     auto text = [&](HRESULT (I::*get)(BSTR*)) { return ReadText([&](BSTR* t) { return (item.*get)(t); }); };
     auto integer = [&](HRESULT (I::*get)(int32_t*)) { return ReadInteger([&](int32_t* v) { return (item.*get)(v); }); };
@@ -173,15 +170,13 @@ TSupplierSourceRecord* TRecordReader::Read(ISupplierSourceRelationship& item) {
             ReadIntegers(FAvailabilityQuantity, r.AvailabilityCount,
                          [&](int32_t i, int32_t* v) { return item.GetAvailabilityQuantity(i, v); });
         }
-        TSupplierSourceRecord* record =
-            NewSourceRecord(r, TSourceRecordArrays{FPricing, FBreakQuantity, FParameters, FSupportingDocuments,
-                                                   FAvailability, FAvailabilityQuantity});
-        Empty(); // the record owns the strings now
-        return record;
+        target.Add(r, TSourceRecordArrays{FPricing, FBreakQuantity, FParameters, FSupportingDocuments, FAvailability,
+                                          FAvailabilityQuantity});
     } catch (...) {
         Discard();
         throw;
     }
+    Discard();
 }
 
 void AddSearchResults(TSearchResultList& target, ISupplierSearchResults* results, bool fromSupplier) {
@@ -195,10 +190,9 @@ void AddSearchResults(TSearchResultList& target, ISupplierSearchResults* results
         OleCheck(results->GetSourceRelationship(i, item.Put()));
         if (!item)
             continue; // an entry that is no result item contributes nothing
-        target.Add(reader.Read(*item.Get()));
-        ole::ComPtr<ISupplierSourceRelationship> again;
-        OleCheck(results->GetSourceRelationship(i, again.Put()));
-        ReleaseBridge(IID_ISupplierSourceRelationship, again.Get());
+        reader.Read(*item.Get(), target);
+        // The item's bridge goes with the dispatch object the item answers for.
+        ReleaseBridge(IID_ISupplierSourceRelationship, item.Get());
     }
     if (fromSupplier)
         ReleaseBridge(IID_ISupplierSearchResults, results);

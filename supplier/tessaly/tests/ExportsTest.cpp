@@ -587,6 +587,21 @@ TEST_F(RogueTest, TextsWithNulInsideAreKeptWhole) {
     EXPECT_EQ(rows[0].parameters[0].second, std::u16string(u"va\0lue", 6));
 }
 
+TEST_F(RogueTest, LongEmptyAndUnpairedTextsAreKeptWholeInItemOrder) {
+    int32_t manager = OpenRogue("long");
+    std::vector<Row> rows = ByMpn(manager, u"x");
+    ASSERT_EQ(rows.size(), 300u);
+    for (int32_t place = 0; place < 300; ++place) {
+        const Row& row = rows[static_cast<size_t>(place)];
+        ASSERT_EQ(row.stock, place);
+        EXPECT_EQ(row.description, place % 3 == 0 ? std::u16string(20000, u'x') : u"rogue item") << place;
+        EXPECT_EQ(row.mpn, u"ROGUE-\xD800") << place;
+        EXPECT_TRUE(row.maker.empty()) << place;
+        EXPECT_EQ(row.prices, (std::vector<std::pair<std::u16string, int32_t>>{{u"1.00", 1}, {u"0.50", 10}}));
+        EXPECT_EQ(row.parameters, (std::vector<std::pair<std::u16string, std::u16string>>{{u"Key", u"value"}}));
+    }
+}
+
 TEST_F(RogueTest, ItemsThatCannotBeReadFailTheSearch) {
     for (const char* mode : {"overcount", "badcount"}) {
         int32_t manager = OpenRogue(mode);

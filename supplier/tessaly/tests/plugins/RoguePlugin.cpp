@@ -2,7 +2,9 @@
 // raise (every search raises), nil (searches answer no result set), negative (an item reporting
 // negative counts), overcount (a result set reporting more items than it holds), nul (texts with
 // NUL characters inside), notitem (a result set holding a non-item entry), badtype (a member
-// answering another kind of value than it should), badcount (a count answered as text).
+// answering another kind of value than it should), badcount (a count answered as text), long
+// (300 items, every third with a description of 20,000 characters, each with a lone surrogate in
+// its part number and no manufacturer; the stock is the item's place).
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -18,13 +20,19 @@ using qzw::TDispatchRef;
 
 class TRogueItem final : public qzw::TSupplierSourceRelationship {
 public:
-    explicit TRogueItem(std::u16string mode) : FMode(std::move(mode)) {
+    explicit TRogueItem(std::u16string mode, int32_t place = 0) : FMode(std::move(mode)) {
         FManufacturerPartNumber = u"ROGUE-1";
         FSupplierPartNumber = u"R1";
         FDescription = FMode == u"nul" ? std::u16string(u"before\0after", 12) : u"rogue item";
         FPricing = {{u"1.00", 1}, {u"0.50", 10}};
         FParameters = {FMode == u"nul" ? std::u16string(u"Key=va\0lue", 10) : u"Key=value"};
         FQuantityOnHand = 7;
+        if (FMode == u"long") {
+            FManufacturerPartNumber = u"ROGUE-\xD800";
+            if (place % 3 == 0)
+                FDescription = std::u16string(20000, u'x');
+            FQuantityOnHand = place;
+        }
     }
     std::u16string GetState_SupplierName() override { return u"Rogue"; }
     int32_t GetState_UnitPriceCount() override {
@@ -90,7 +98,8 @@ private:
         if (FMode == u"notitem")
             list->Add(
                 ole::ComPtr<IUnknown>(qzw::MakeObject<qzw::TSupplierSearchStatistics>(u"Rogue")->AsDispatch().Get()));
-        list->Add(ole::ComPtr<IUnknown>(qzw::MakeObject<TRogueItem>(FMode)->AsDispatch().Get()));
+        for (int32_t place = 0, count = FMode == u"long" ? 300 : 1; place < count; ++place)
+            list->Add(ole::ComPtr<IUnknown>(qzw::MakeObject<TRogueItem>(FMode, place)->AsDispatch().Get()));
         return list->AsDispatch();
     }
 
