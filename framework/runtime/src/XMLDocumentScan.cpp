@@ -353,9 +353,11 @@ private:
         bool Empty = false;
         if (!ScanStartTag(Name, Attributes, Empty))
             return false;
-        TXMLElement& Child = *FPending.emplace_back(MakeOwnedIn<TXMLElement>(FArena));
+        // Named after construction, as a name holds no blank to cut it at; made by the constructor
+        // with arguments, which leaves out the zeroing of the default one.
+        TXMLElement& Child = *FPending.emplace_back(MakeOwnedIn<TXMLElement>(FArena, std::string_view{}, &Parent));
         Child.ElementName.assign(Name);
-        Child.Parent = &Parent;
+        Child.fChildren = TXMLElement::TChildList(TXmlChildAllocator<TOwned<TXMLElement>>(&FArena));
         Child.Encoded = Parent.Encoded;
         Child.fAttributes = std::move(Attributes);
         if (Empty)
