@@ -357,7 +357,6 @@ private:
         // with arguments, which leaves out the zeroing of the default one.
         TXMLElement& Child = *FPending.emplace_back(MakeOwnedIn<TXMLElement>(FArena, std::string_view{}, &Parent));
         Child.ElementName.assign(Name);
-        Child.fChildren = TXMLElement::TChildList(TXmlChildAllocator<TOwned<TXMLElement>>(&FArena));
         Child.Encoded = Parent.Encoded;
         Child.fAttributes = std::move(Attributes);
         if (Empty)
@@ -365,7 +364,11 @@ private:
         const std::size_t First = FPending.size();
         if (!ScanContent(Child, Name, Child.fElementData, Depth))
             return false;
-        Adopt(Child, First);
+        // The list of a leaf stays on the heap, for children added later.
+        if (FPending.size() > First) {
+            Child.fChildren = TXMLElement::TChildList(TXmlChildAllocator<TOwned<TXMLElement>>(&FArena));
+            Adopt(Child, First);
+        }
         return true;
     }
 
