@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <ombrel/XMLDocument.h>
 #include <ombrel/XmlParser.h>
 
@@ -30,26 +34,79 @@ bool IsLineBreak(char C) { return C == '\r' || C == '\n'; }
 // A control character the tokenizer does not pass through as it is.
 bool IsControl(char C) { return static_cast<unsigned char>(C) < 32 && C != '\t' && !IsLineBreak(C); }
 
-// Eight bytes at a time: the byte with value B in every place is cOnes * B.
-constexpr std::uint64_t cOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t cHigh = 0x8080808080808080ULL;
+// The scans below go sixteen bytes at a time where SSE2 is there. Each stop test gives, for one
+// byte, whether the scan stops at it and, for a block of sixteen, the mask of the bytes it stops
+// at (bit I for byte I); the two say the same.
+#if defined(__SSE2__)
+using TBlock = __m128i;
 
-// The place in memory order of the first non-zero byte of a non-zero W read from memory.
-std::size_t FirstByteSet(std::uint64_t W) {
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<std::size_t>(std::countr_zero(W)) / 8;
-    else
-        return static_cast<std::size_t>(std::countl_zero(W)) / 8;
+TBlock Load(const char* P) { return _mm_loadu_si128(reinterpret_cast<const TBlock*>(P)); }
+TBlock Splat(char C) { return _mm_set1_epi8(C); }
+unsigned MaskOf(TBlock B) { return static_cast<unsigned>(_mm_movemask_epi8(B)); }
+// The bytes up to Limit, unsigned.
+TBlock AtMost(TBlock B, char Limit) { return _mm_cmpeq_epi8(_mm_min_epu8(B, Splat(Limit)), B); }
+// The bytes from From to From + Count - 1, unsigned.
+TBlock InRange(TBlock B, char From, char Count) {
+    return AtMost(_mm_sub_epi8(B, Splat(From)), static_cast<char>(Count - 1));
 }
+constexpr unsigned cAllBytes = 0xFFFF;
+#endif
 
-// The high bit set in each byte of W that is zero, and maybe in bytes after one that is.
-std::uint64_t ZeroBytes(std::uint64_t W) { return (W - cOnes) & ~W & cHigh; }
+// The first byte above 32: the end of a run of blanks.
+struct TBlankEnd {
+    bool operator()(char C) const { return static_cast<unsigned char>(C) > 32; }
+#if defined(__SSE2__)
+    unsigned operator()(TBlock B) const { return ~MaskOf(AtMost(B, 32)) & cAllBytes; }
+#endif
+};
 
-// True when one of the eight bytes of W is below 32, "<" or "&": the bytes where a text run
-// may end or needs a closer look.
-bool HasTextStop(std::uint64_t W) {
-    const std::uint64_t Below32 = (W - cOnes * 32) & ~W & cHigh;
-    return (Below32 | ZeroBytes(W ^ (cOnes * '<')) | ZeroBytes(W ^ (cOnes * '&'))) != 0;
+// The first byte that is not a name character.
+struct TNameEnd {
+    bool operator()(char C) const { return !IsNameChar(C); }
+#if defined(__SSE2__)
+    unsigned operator()(TBlock B) const {
+        const TBlock Letter = InRange(_mm_or_si128(B, Splat(0x20)), 'a', 26);
+        // "-./0123456789:" without "/".
+        const TBlock Other = _mm_andnot_si128(_mm_cmpeq_epi8(B, Splat('/')), InRange(B, '-', 14));
+        return ~MaskOf(_mm_or_si128(_mm_or_si128(Letter, Other), _mm_cmpeq_epi8(B, Splat('_')))) & cAllBytes;
+    }
+#endif
+};
+
+// "<", "&" or a code below 32: where a text run may end or needs a closer look.
+struct TTextStop {
+    bool operator()(char C) const { return C == '<' || C == '&' || static_cast<unsigned char>(C) < 32; }
+#if defined(__SSE2__)
+    unsigned operator()(TBlock B) const {
+        return MaskOf(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(B, Splat('<')), _mm_cmpeq_epi8(B, Splat('&'))), AtMost(B, 31)));
+    }
+#endif
+};
+
+// The closing quote, or a code below 32 other than tab: where a quoted value ends or is refused.
+struct TQuoteStop {
+    char Quote;
+    bool operator()(char C) const { return C == Quote || (static_cast<unsigned char>(C) < 32 && C != '\t'); }
+#if defined(__SSE2__)
+    unsigned operator()(TBlock B) const {
+        const TBlock Control = _mm_andnot_si128(_mm_cmpeq_epi8(B, Splat('\t')), AtMost(B, 31));
+        return MaskOf(_mm_or_si128(_mm_cmpeq_epi8(B, Splat(Quote)), Control));
+    }
+#endif
+};
+
+// The first byte from P on where Stop stops, or End.
+template <class TStop>
+const char* Find(const char* P, const char* End, TStop Stop) {
+#if defined(__SSE2__)
+    for (; End - P >= 16; P += 16)
+        if (const unsigned Mask = Stop(Load(P)))
+            return P + std::countr_zero(Mask);
+#endif
+    while (P < End && !Stop(*P))
+        ++P;
+    return P;
 }
 
 bool HasControl(const char* From, const char* To) {
@@ -136,33 +193,19 @@ private:
         return static_cast<std::size_t>(FEnd - FP) >= S.size() && std::memcmp(FP, S.data(), S.size()) == 0;
     }
 
-    // Codes 0 to 32 between tokens, which every state of the tokenizer passes over, eight at
-    // a time.
+    // Codes 0 to 32 between tokens, which every state of the tokenizer passes over; most calls
+    // find none.
     void SkipBlanks() {
-        const char* Q = FP;
-        while (FEnd - Q >= 8) {
-            std::uint64_t W;
-            std::memcpy(&W, Q, 8);
-            // The high bit set in each byte above 32, without a carry between bytes.
-            const std::uint64_t Above32 = (((W & ~cHigh) + cOnes * (127 - 32)) | W) & cHigh;
-            if (Above32) {
-                FP = Q + FirstByteSet(Above32);
-                return;
-            }
-            Q += 8;
-        }
-        while (Q < FEnd && static_cast<unsigned char>(*Q) <= 32)
-            ++Q;
-        FP = Q;
+        if (FP < FEnd && TBlankEnd{}(*FP))
+            return;
+        FP = Find(FP, FEnd, TBlankEnd{});
     }
 
     std::string_view ScanName() {
         const char* Start = FP;
         if (FP >= FEnd || !IsNameStart(*FP))
             return {};
-        ++FP;
-        while (FP < FEnd && IsNameChar(*FP))
-            ++FP;
+        FP = Find(FP + 1, FEnd, TNameEnd{});
         return {Start, static_cast<std::size_t>(FP - Start)};
     }
 
@@ -171,13 +214,8 @@ private:
         if (FP >= FEnd || (*FP != '"' && *FP != '\''))
             return false;
         const char Quote = *FP;
-        const char* Q = FP + 1;
-        while (Q < FEnd && *Q != Quote) {
-            if (static_cast<unsigned char>(*Q) < 32 && *Q != '\t')
-                return false;
-            ++Q;
-        }
-        if (Q >= FEnd)
+        const char* Q = Find(FP + 1, FEnd, TQuoteStop{Quote});
+        if (Q >= FEnd || *Q != Quote)
             return false;
         Value = {FP + 1, static_cast<std::size_t>(Q - FP - 1)};
         FP = Q + 1;
@@ -283,9 +321,21 @@ private:
         }
     }
 
+    // Name at FP; a name of up to sixteen characters compared in one block. Name lies in the
+    // text before FP, so sixteen bytes from its start are there when they are from FP.
+    bool AtName(std::string_view Name) const {
+#if defined(__SSE2__)
+        if (Name.size() <= 16 && FEnd - FP >= 16) {
+            const unsigned Wanted = (1u << Name.size()) - 1;
+            return (MaskOf(_mm_cmpeq_epi8(Load(FP), Load(Name.data()))) & Wanted) == Wanted;
+        }
+#endif
+        return At(Name);
+    }
+
     bool ScanEndTag(std::string_view Name) {
         FP += 2;
-        if (!At(Name))
+        if (!AtName(Name))
             return false;
         FP += Name.size();
         if (FP < FEnd && IsNameChar(*FP))
@@ -303,8 +353,10 @@ private:
         bool Empty = false;
         if (!ScanStartTag(Name, Attributes, Empty))
             return false;
-        // A name holds no blank, so the constructor takes it whole.
-        TXMLElement& Child = *FPending.emplace_back(MakeOwnedIn<TXMLElement>(FArena, Name, &Parent));
+        // Named after construction, as a name holds no blank to cut it at; made by the constructor
+        // with arguments, which leaves out the zeroing of the default one.
+        TXMLElement& Child = *FPending.emplace_back(MakeOwnedIn<TXMLElement>(FArena, std::string_view{}, &Parent));
+        Child.ElementName.assign(Name);
         Child.Encoded = Parent.Encoded;
         Child.fAttributes = std::move(Attributes);
         if (Empty)
@@ -312,7 +364,11 @@ private:
         const std::size_t First = FPending.size();
         if (!ScanContent(Child, Name, Child.fElementData, Depth))
             return false;
-        Adopt(Child, First);
+        // The list of a leaf stays on the heap, for children added later.
+        if (FPending.size() > First) {
+            Child.fChildren = TXMLElement::TChildList(TXmlChildAllocator<TOwned<TXMLElement>>(&FArena));
+            Adopt(Child, First);
+        }
         return true;
     }
 
@@ -322,13 +378,7 @@ private:
         bool Lines = false;
         bool References = false;
         for (;;) {
-            while (FEnd - Q >= 8) {
-                std::uint64_t W;
-                std::memcpy(&W, Q, 8);
-                if (HasTextStop(W))
-                    break;
-                Q += 8;
-            }
+            Q = Find(Q, FEnd, TTextStop{});
             if (Q >= FEnd)
                 return false;
             if (*Q == '<')

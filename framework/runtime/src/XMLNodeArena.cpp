@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 
+#include <ombrel/XMLDocument.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define OMBREL_ARENA_POISON(P, Size) ASAN_POISON_MEMORY_REGION(P, Size)
@@ -82,6 +84,17 @@ void TXmlNodeArena::NextBlock(std::size_t Size) {
     FCurrent = FBlocks.size() - 1;
     FNext = Data;
     FLimit = Data + BlockSize;
+}
+
+void* AllocateXmlNodes(TXmlNodeArena* Arena, std::size_t Size) {
+    return Arena ? Arena->Allocate(Size) : ::operator new(Size);
+}
+
+void ReleaseXmlNodes(TXmlNodeArena* Arena, void* P, std::size_t Size) {
+    if (Arena)
+        Arena->Release(P, Size);
+    else
+        ::operator delete(P);
 }
 
 } // namespace ombrel

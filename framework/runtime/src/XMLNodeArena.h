@@ -1,7 +1,8 @@
 #pragma once
-// TXmlNodeArena: the memory of the elements read from one text, so that building and freeing
-// a large tree costs a few blocks instead of a heap call per element. The element the text was
-// read into owns the arena; every element made in it gives its place back when freed. Places
+// TXmlNodeArena: the memory of the elements read from one text and of their child lists, so
+// that building and freeing a large tree costs a few blocks instead of heap calls per element.
+// The element the text was read into owns the arena; every element and list made in it gives its
+// place back when freed. Places
 // are taken in turn from growing blocks and used again only once every element in the arena is
 // gone; the blocks go with the arena when its owner and its last element are gone. Used by one
 // thread at a time, as the tree itself.

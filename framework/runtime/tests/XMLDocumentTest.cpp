@@ -1,6 +1,7 @@
 #include <ombrel/XMLDocument.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,27 @@ public:
 // SetValue reads the same tree, or raises the same error, as reading the tokens of a string
 // serializer, for documents, documents of a class of their own and elements that already hold
 // a name, attributes and children.
+void ExpectReadsAlike(const std::string& Text) {
+    SCOPED_TRACE(Text);
+    auto Compare = [&Text](TXMLElement& Direct, TXMLElement& Tokens) {
+        for (TXMLElement* Root : {&Direct, &Tokens}) {
+            Root->Encoded = true;
+            Root->AddChild("Old", "kept");
+        }
+        EXPECT_EQ(ReadOutcome(Direct, [&] { Direct.SetValue(Text); }), ReadOutcome(Tokens, [&] {
+                      TXMLStringSerializer S;
+                      S.SetBuffer(Text.substr(GetUnicodeHeaderLength(Text) == 3 ? 3 : 0));
+                      Tokens.DeSerialize(S);
+                  }));
+    };
+    TXMLDocument DirectDocument, TokensDocument;
+    Compare(DirectDocument, TokensDocument);
+    TClearingDocument DirectOwn, TokensOwn;
+    Compare(DirectOwn, TokensOwn);
+    TXMLElement DirectElement("e a=\"1\""), TokensElement("e a=\"1\"");
+    Compare(DirectElement, TokensElement);
+}
+
 TEST(XMLReading, SetValueGivesTheTreeOfTheTokenReader) {
     const std::string Deep = [] {
         std::string T;
@@ -330,26 +352,42 @@ TEST(XMLReading, SetValueGivesTheTreeOfTheTokenReader) {
         "<a x=\"open\r\n\"/>",
         Deep,
     };
-    for (const std::string& Text : Texts) {
-        SCOPED_TRACE(Text);
-        auto Compare = [&Text](TXMLElement& Direct, TXMLElement& Tokens) {
-            for (TXMLElement* Root : {&Direct, &Tokens}) {
-                Root->Encoded = true;
-                Root->AddChild("Old", "kept");
-            }
-            EXPECT_EQ(ReadOutcome(Direct, [&] { Direct.SetValue(Text); }), ReadOutcome(Tokens, [&] {
-                          TXMLStringSerializer S;
-                          S.SetBuffer(Text.substr(GetUnicodeHeaderLength(Text) == 3 ? 3 : 0));
-                          Tokens.DeSerialize(S);
-                      }));
+    for (const std::string& Text : Texts)
+        ExpectReadsAlike(Text);
+}
+
+// The direct reader scans names, blanks, text and quoted values sixteen bytes at a time: runs
+// of every length up to 40 before the byte that ends them, and every byte value ending a run
+// of 15, read alike, at the end of the text and with more text after it.
+TEST(XMLReading, RunsOfEveryLengthAndEveryEndingByteReadAlike) {
+    const std::string NameChars = "ab.c-d_e:f9Z";
+    const std::string Tail(40, ' ');
+    auto Shapes = [](const std::string& Name, const std::string& Run, const std::string& End) {
+        return std::vector<std::string>{
+            "<" + Name + End + ">t</" + Name + ">",
+            "<a><" + Name + "/><b></" + Name + End + "></b></a>",
+            "<a " + Name + End + "=\"v\"/>",
+            "<a>" + Run + End + "y</a>",
+            "<a>" + Run + "<b/>" + Run + End + "</a>",
+            "<a v=\"" + Run + End + "\"/>",
+            "<a v='" + Run + End + "'/>",
         };
-        TXMLDocument DirectDocument, TokensDocument;
-        Compare(DirectDocument, TokensDocument);
-        TClearingDocument DirectOwn, TokensOwn;
-        Compare(DirectOwn, TokensOwn);
-        TXMLElement DirectElement("e a=\"1\""), TokensElement("e a=\"1\"");
-        Compare(DirectElement, TokensElement);
+    };
+    for (std::size_t Length = 0; Length <= 40; ++Length) {
+        std::string Name = "n";
+        for (std::size_t I = 0; I < Length; ++I)
+            Name += NameChars[I % NameChars.size()];
+        const std::string Runs[] = {std::string(Length, 'x'), std::string(Length, ' ')};
+        for (const std::string& Run : Runs)
+            for (const char* End : {"", "&amp;", "\r\n", "\x01", "\t", "\"", "'", "\xC3\xA9", "<"})
+                for (const std::string& Text : Shapes(Name, Run, End)) {
+                    ExpectReadsAlike(Text);
+                    ExpectReadsAlike(Text + Tail);
+                }
     }
+    for (int Byte = 1; Byte < 256; ++Byte)
+        for (const std::string& Text : Shapes("n" + NameChars + "xy", std::string(15, 'x'), {static_cast<char>(Byte)}))
+            ExpectReadsAlike(Text + Tail);
 }
 
 // A document read again after Clear, an element of a read tree read into, and elements added

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <ombrel/Serializer.h>
@@ -29,6 +30,33 @@ namespace ombrel {
 class TStringList;
 class TXMLElement;
 class TXmlNodeArena;
+
+// Places of Size bytes in Arena, or on the heap when Arena is null.
+void* AllocateXmlNodes(TXmlNodeArena* Arena, std::size_t Size);
+void ReleaseXmlNodes(TXmlNodeArena* Arena, void* P, std::size_t Size);
+
+// The allocator of an element's child list: the node arena of the text the element was read
+// from, or the heap. A list takes its allocator along when moved or swapped.
+template <class T>
+class TXmlChildAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    TXmlChildAllocator() = default;
+    explicit TXmlChildAllocator(TXmlNodeArena* Arena) : FArena(Arena) {}
+    template <class U>
+    TXmlChildAllocator(const TXmlChildAllocator<U>& Other) : FArena(Other.Arena()) {}
+
+    T* allocate(std::size_t N) { return static_cast<T*>(AllocateXmlNodes(FArena, N * sizeof(T))); }
+    void deallocate(T* P, std::size_t N) { ReleaseXmlNodes(FArena, P, N * sizeof(T)); }
+    TXmlNodeArena* Arena() const { return FArena; }
+    friend bool operator==(const TXmlChildAllocator& A, const TXmlChildAllocator& B) { return A.FArena == B.FArena; }
+
+private:
+    TXmlNodeArena* FArena = nullptr;
+};
 
 // The name under which a list item writes its own value as the text of its element.
 inline constexpr std::string_view cXMLListItem{"_listitem_"};
@@ -171,8 +199,10 @@ public:
 protected:
     void SerializeElement(TSerializer& S);
 
+    using TChildList = std::vector<TOwned<TXMLElement>, TXmlChildAllocator<TOwned<TXMLElement>>>;
+
     TOwned<TXMLAttributes> fAttributes;
-    std::vector<TOwned<TXMLElement>> fChildren;
+    TChildList fChildren;
     std::string fElementData;
 
 private:
