@@ -206,7 +206,8 @@ void BM_FindPricingDetails(benchmark::State& State) {
     }
 }
 
-// The stored part's statement with the item and supplier GUIDs written in.
+// The stored part's statement with the item and supplier GUIDs written in; MariaDB orders the
+// rows in the statement, Firebird's are ordered after reading.
 std::string LiteralStatement(benchmark::State& State) {
     std::string List;
     for (const std::string& G : Requested(State))
@@ -231,7 +232,8 @@ std::string LiteralStatement(benchmark::State& State) {
            "CAT_MItemCategory.GUID LEFT JOIN CAT_MOrganization ON CAT_MOrganization.GUID = "
            "CAT_MItemCategory.OrganizationGUID LEFT JOIN CAT_Supplier ON CAT_SOrganization.SupplierGUID = "
            "CAT_Supplier.GUID WHERE M.GUID IN (" +
-           List + ") AND CAT_SOrganization.SupplierGUID IN ('{SUPA}', '{SUPB}')";
+           List + ") AND CAT_SOrganization.SupplierGUID IN ('{SUPA}', '{SUPB}')" +
+           (State.range(1) == 1 ? " ORDER BY CAT_Supplier.Name, S.SKU, CAT_SItemPricing.BreakQuantity" : "");
 }
 
 // The supplier statements of the finder with the live-mode interval written in.

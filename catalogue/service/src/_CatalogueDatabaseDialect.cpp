@@ -31,6 +31,10 @@ public:
                             ":Currency)",
                             History);
     }
+    // Firebird 3 sorts every column of the joined rows at its declared width: with the
+    // catalogue's texts of up to 2,000 characters, an ORDER BY over a few dozen pricing rows
+    // costs more than the rest of the query.
+    bool OrdersPricingRowsAfterReading() const override { return true; }
 };
 
 class TMySQLDialect : public TCatalogueDialect {

@@ -1,8 +1,9 @@
 #pragma once
-// The price-history statements that differ between database kinds: one interface, a back end per
-// kind (Firebird, MySQL, Oracle, SQL Server), picked by the data connection's database kind. Every
-// value is bound as a ":name" parameter; only the row limit, our own integer, is written into the
-// text. The back ends are stateless singletons that any thread may use.
+// The price-history statements, and the stored pricing rows' ordering, that differ between
+// database kinds: one interface, a back end per kind (Firebird, MySQL, Oracle, SQL Server),
+// picked by the data connection's database kind. Every value is bound as a ":name" parameter;
+// only the row limit, our own integer, is written into the text. The back ends are stateless
+// singletons that any thread may use.
 
 #include <cstdint>
 #include <exception>
@@ -26,6 +27,9 @@ public:
     virtual void WriteLatestSnapshot(TDataConnection_AbstractDB& Connection, const CAT_SItemHistory& History) const = 0;
     // The clean-up's deletes, breaks before snapshots.
     virtual std::vector<std::string> CleanUpSQL() const;
+    // Whether the stored pricing rows are put in order after reading them rather than by the
+    // statement's ORDER BY.
+    virtual bool OrdersPricingRowsAfterReading() const { return false; }
 };
 
 // The back end of Kind.

@@ -1,6 +1,8 @@
 #include <ombrel/_CatalogueDatabasePricing.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include <ombrel/FacadeDates.h>
@@ -14,6 +16,8 @@
 #include <ombrel/Voziz.h>
 #include <ombrel/_RT_Supplier_Procs.h>
 #include <ombrel/_SupplierCache.h>
+
+#include "_CatalogueDatabaseDialect.h"
 
 namespace ombrel {
 
@@ -165,16 +169,61 @@ void FindDetails(TDataConnection_AbstractDB& Connection, std::string_view Select
         });
 }
 
+// A stored pricing row's place when the rows are ordered after reading: its supplier's name,
+// its supplier SKU and its break quantity, as the statement's ORDER BY orders them on Firebird.
+struct TPricingRowKey {
+    std::optional<std::string> SupplierName, SKU;
+    std::optional<std::int32_t> BreakQuantity;
+};
+
+std::optional<std::string> OptionalText(const TAnyDBRecordset& R, std::string_view Name) {
+    const TAnyDBField& Field = R.FieldByName(Name);
+    if (Field.GetProperty_IsNull())
+        return std::nullopt;
+    return Field.GetProperty_AsString();
+}
+
+// Firebird's default UTF8 collation: by the bytes, which is by code point, the shorter text
+// padded with blanks.
+int ComparePadded(std::string_view A, std::string_view B) {
+    for (std::size_t i = 0; i < std::max(A.size(), B.size()); ++i) {
+        const auto CA = static_cast<unsigned char>(i < A.size() ? A[i] : ' ');
+        const auto CB = static_cast<unsigned char>(i < B.size() ? B[i] : ' ');
+        if (CA != CB)
+            return CA < CB ? -1 : 1;
+    }
+    return 0;
+}
+
+// Null before any value.
+template <class T, class Compare>
+int CompareNullFirst(const std::optional<T>& A, const std::optional<T>& B, Compare&& CompareValues) {
+    if (!A || !B)
+        return (A ? 1 : 0) - (B ? 1 : 0);
+    return CompareValues(*A, *B);
+}
+
+bool Before(const TPricingRowKey& A, const TPricingRowKey& B) {
+    if (const int C = CompareNullFirst(A.SupplierName, B.SupplierName, ComparePadded))
+        return C < 0;
+    if (const int C = CompareNullFirst(A.SKU, B.SKU, ComparePadded))
+        return C < 0;
+    return CompareNullFirst(A.BreakQuantity, B.BreakQuantity,
+                            [](std::int32_t X, std::int32_t Y) { return (X > Y) - (X < Y); }) < 0;
+}
+
 void LoadFromDB(TDataConnection_AbstractDB& Connection, const TGUIDList& MItemGUIDs,
                 _CAT_PricingDetailList& PricingDetails) {
     std::vector<std::string> Suppliers;
     GetSuppliers(Connection, false, Suppliers);
     if (Suppliers.empty())
         return;
+    // A supplier's rows together, each supplier item's breaks by quantity.
+    const bool OrderHere = CatalogueDialect(Connection.DatabaseKind()).OrdersPricingRowsAfterReading();
     const std::string SQL = std::string(cStoredPricingSelect) + Placeholders("G", MItemGUIDs.Values.size()) +
-                            ") AND CAT_SOrganization.SupplierGUID IN (" + Placeholders("S", Suppliers.size()) +
-                            // A supplier's rows together, each supplier item's breaks by quantity.
-                            ") ORDER BY CAT_Supplier.Name, S.SKU, CAT_SItemPricing.BreakQuantity";
+                            ") AND CAT_SOrganization.SupplierGUID IN (" + Placeholders("S", Suppliers.size()) + ")" +
+                            (OrderHere ? "" : " ORDER BY CAT_Supplier.Name, S.SKU, CAT_SItemPricing.BreakQuantity");
+    std::vector<std::pair<TPricingRowKey, TOwned<CAT_PricingDetail>>> Rows;
     RunQuery(
         Connection, SQL,
         [&](TAnyDBRecordset& R) {
@@ -213,8 +262,20 @@ void LoadFromDB(TDataConnection_AbstractDB& Connection, const TGUIDList& MItemGU
             D->SItemPricing_Price = R.FieldByName("SItemPricing_Price").GetProperty_AsDouble();
             D->SItemSupplierGUID = Text(R, "SItemSupplierGUID");
             D->SItemSupplierName = Text(R, "SItemSupplierName");
-            PricingDetails.Add(D.release());
+            TPricingRowKey Key;
+            if (OrderHere) {
+                Key.SupplierName = OptionalText(R, "SItemSupplierName");
+                Key.SKU = OptionalText(R, "SItem_SKU");
+                if (!R.FieldByName("SItemPricing_BreakQuantity").GetProperty_IsNull())
+                    Key.BreakQuantity = D->SItemPricing_BreakQuantity;
+            }
+            Rows.emplace_back(std::move(Key), std::move(D));
         });
+    if (OrderHere)
+        std::stable_sort(Rows.begin(), Rows.end(),
+                         [](const auto& A, const auto& B) { return Before(A.first, B.first); });
+    for (auto& Row : Rows)
+        PricingDetails.Add(Row.second.release());
 }
 
 // One row per price break of a live result (breaks without a price or with price 0 left out).

@@ -49,6 +49,10 @@ TEST_F(CatalogueFirebirdTables, PricingDetailsJoinStoredAndLiveOffers) {
 
 TEST_F(CatalogueFirebirdTables, ItemDetailsAndSupplierLookUps) { test::ItemDetailsAndSupplierLookUps(DataSource); }
 
+TEST_F(CatalogueFirebirdTables, StoredRowsComeInTheDatabaseOrder) {
+    test::StoredRowsComeInTheDatabaseOrder(DataSource);
+}
+
 TEST_F(CatalogueFirebirdTables, GUIDListsAreBoundAndBounded) { test::GUIDListsAreBoundAndBounded(DataSource); }
 
 TEST_F(CatalogueFirebirdTables, LiveSupplierFailuresFreeEverything) {

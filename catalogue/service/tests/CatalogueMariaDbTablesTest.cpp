@@ -49,6 +49,8 @@ TEST_F(CatalogueMariaDbTables, PricingDetailsJoinStoredAndLiveOffers) {
 
 TEST_F(CatalogueMariaDbTables, ItemDetailsAndSupplierLookUps) { test::ItemDetailsAndSupplierLookUps(DataSource); }
 
+TEST_F(CatalogueMariaDbTables, StoredRowsComeInTheDatabaseOrder) { test::StoredRowsComeInTheDatabaseOrder(DataSource); }
+
 TEST_F(CatalogueMariaDbTables, GUIDListsAreBoundAndBounded) { test::GUIDListsAreBoundAndBounded(DataSource); }
 
 TEST_F(CatalogueMariaDbTables, LiveSupplierFailuresFreeEverything) {

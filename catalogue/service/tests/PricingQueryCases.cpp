@@ -269,6 +269,69 @@ void ItemDetailsAndSupplierLookUps(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(FindSupplierNameByGuid(*Connection, ""), "");
 }
 
+void StoredRowsComeInTheDatabaseOrder(const TDataSource_AbstractDB& Source) {
+    Run(Source, "insert into CAT_MOrganization (GUID, Name) values ('{MO1}', 'Maker Corp')");
+    Run(Source, "insert into CAT_MItemCategory (GUID, Name, OrganizationGUID) values ('{MC1}', 'Parts', '{MO1}')");
+    Run(Source, "insert into CAT_MItem (GUID, Name, SKU, MItemCategoryGUID) values ('{M1}', 'Item', 'PN', '{MC1}')");
+    // Supplier names and SKUs that letter case, trailing blanks, punctuation, characters beyond
+    // ASCII, empty texts and nulls put in order; the breaks of one snapshot added out of order.
+    // Every row's (name, SKU, break) differs under both databases' collations, so the order is
+    // one.
+    struct TOffer {
+        const char *Supplier, *Name, *SItem, *SKU;
+        std::vector<std::pair<int, std::string>> Breaks;
+    };
+    const TOffer Offers[] = {
+        {"{O1}", "b", "{S1a}", nullptr, {}},
+        {"{O1}", "b", "{S1b}", "", {{5, "1"}}},
+        {"{O1}", "b", "{S1c}", "q", {{10, "1"}, {2, "2"}, {1, "3"}}},
+        {"{O2}", "B", "{S2}", "m", {{1, "1"}}},
+        {"{O3}", "a", "{S3}", "y", {}},
+        {"{O4}", "a ", "{S4}", "x", {}},
+        {"{O5}", "a!", "{S5}", "k", {}},
+        {"{O6}", "\xC3\xA9", "{S6}", "k", {}},
+        {"{O7}", "\xE2\x82\xAC", "{S7}", "k", {}},
+        {"{O8}", "", "{S8}", "k", {}},
+        {"{O9}", nullptr, "{S9}", "k", {}},
+    };
+    for (const TOffer& O : Offers) {
+        if (CountOf(Source, std::string("select count(*) from CAT_Supplier where GUID = '") + O.Supplier + "'") == 0)
+            AddSupplier(Source, O.Supplier, O.Name == nullptr ? "" : O.Name, 1, "86400");
+        AddSupplierItem(Source, O.Supplier, O.SItem, "{M1}");
+        Run(Source, std::string("update CAT_SItem set SKU = ") +
+                        (O.SKU == nullptr ? "NULL" : "'" + std::string(O.SKU) + "'") + " where GUID = '" + O.SItem +
+                        "'");
+        if (!O.Breaks.empty())
+            AddSnapshot(Source, O.SItem, std::string("H") + O.SItem, 1, O.Breaks);
+    }
+    Run(Source, "update CAT_Supplier set Name = NULL where GUID = '{O9}'");
+
+    // The database's own order of the same rows.
+    auto Connection = Source.CreateDBConnection();
+    std::vector<std::string> Expected;
+    {
+        std::unique_ptr<TAnyDBRecordset> R = Connection->GetRecordSet(
+            "SELECT S.GUID AS SItemGUID, P.GUID AS PricingGUID FROM CAT_SItem S "
+            "JOIN CAT_SItemCategory C ON C.GUID = S.SItemCategoryGUID "
+            "JOIN CAT_SOrganization O ON O.GUID = C.SOrganizationGUID JOIN CAT_Supplier U ON U.GUID = O.SupplierGUID "
+            "LEFT JOIN CAT_SItemHistoryOptimization H ON H.SItemGUID = S.GUID "
+            "LEFT JOIN CAT_SItemPricing P ON P.SItemHistoryGUID = H.HistoryGUID "
+            "ORDER BY U.Name, S.SKU, P.BreakQuantity");
+        R->Open();
+        for (; !R->EOF_(); R->Next())
+            Expected.push_back(R->FieldByName("SItemGUID").GetProperty_AsString() + " " +
+                               R->FieldByName("PricingGUID").GetProperty_AsString());
+    }
+    ASSERT_EQ(Expected.size(), 13u);
+
+    _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass(), true);
+    FindPricingDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M1}"}), Details);
+    std::vector<std::string> Found;
+    for (std::int32_t i = 0; i < Details.Count(); ++i)
+        Found.push_back(Details.GetItems(i)->SItem_GUID + " " + Details.GetItems(i)->SItemPricing_GUID);
+    EXPECT_EQ(Found, Expected);
+}
+
 void GUIDListsAreBoundAndBounded(const TDataSource_AbstractDB& Source) {
     Seed(Source);
     TFakeSupplierSystem Fake;

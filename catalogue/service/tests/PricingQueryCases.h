@@ -12,6 +12,8 @@ namespace ombrel::test {
 
 void PricingDetailsJoinStoredAndLiveOffers(const TDataSource_AbstractDB& Source);
 void ItemDetailsAndSupplierLookUps(const TDataSource_AbstractDB& Source);
+// The stored rows come in the order the database itself gives the statement's ORDER BY.
+void StoredRowsComeInTheDatabaseOrder(const TDataSource_AbstractDB& Source);
 void GUIDListsAreBoundAndBounded(const TDataSource_AbstractDB& Source);
 void LiveSupplierFailuresFreeEverything(const TDataSource_AbstractDB& Source);
 void SupplierCacheLoadsActiveSuppliersOptions(const TDataSource_AbstractDB& Source);
