@@ -37,6 +37,7 @@ class THTMLHeaderLink;
 class THttpRequest;
 class TImageBundle;
 class TJScriptManager;
+class TDataCatalog;
 class TXAppPlugIn;
 class TXAppPlugins;
 class TYarquenLanguages;
@@ -237,6 +238,8 @@ private:
 
 // The one catalogue, created on first use.
 TCatalog& Catalog();
+// The catalogue as the data layer asks it (DataCatalog.h); installed when the catalogue is loaded.
+const TDataCatalog& CatalogForData();
 // Frees the catalogue (library shut-down and tests); the next Catalog() makes a new one.
 void FreeCatalog();
 

@@ -1,5 +1,6 @@
 #include <ombrel/Catalog.h>
 
+#include <ombrel/DataCatalog.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Facade.h>
 #include <ombrel/FrameworkUtils.h>
@@ -22,6 +23,9 @@
 namespace ombrel {
 
 namespace {
+
+// The data layer asks this catalogue from the moment it is loaded.
+[[maybe_unused]] const bool gvServesDataLayer = (SetDataCatalog(&CatalogForData()), true);
 
 std::mutex gvCatalogLock;
 std::unique_ptr<TCatalog> gvCatalog;
