@@ -238,7 +238,7 @@ private:
 
 // The one catalogue, created on first use.
 TCatalog& Catalog();
-// The catalogue as the data layer asks it (DataCatalog.h); installed when the catalogue is loaded.
+// The catalogue as the data layer asks it (DataCatalog.h); installed when the catalogue is made.
 const TDataCatalog& CatalogForData();
 // Frees the catalogue (library shut-down and tests); the next Catalog() makes a new one.
 void FreeCatalog();

@@ -1,9 +1,9 @@
 // What the data layer asks of the application catalogue: the system SQL of a catalogued query,
 // the key column of a catalogued table, the MIME type of an extension, the root of the blob
-// folders and the browser character set. The catalogue installs its answers when it is loaded;
-// without a catalogue nothing is catalogued and the character set is "utf-8".
+// folders and the browser character set. The catalogue installs its answers when it is made;
+// before, nothing is catalogued and the character set is "utf-8", as in a new catalogue.
 // Threads: DataCatalog() and the lookups may be called from any thread; SetDataCatalog is called
-// once, before requests run.
+// when the catalogue is made.
 #pragma once
 
 #include <optional>

@@ -1,9 +1,9 @@
 // What the floors below hosting read of the application: its run mode, its folders, the debug
 // monitor switches, the start-up failure and the upload event. They read it through
 // ServerSettings() and never reach the application object itself.
-// The application object (TXApp, hosting) is the process's settings: the hosting part installs
-// the source at load, and a project's application object hands them over to the one that
-// replaces it. Without hosting a process-wide plain object answers.
+// The application object (TXApp, hosting) is the process's settings: hosting installs it as the
+// source at the library's start (ServeLowerFloors), and a project's application object hands them
+// over to the one that replaces it. Without hosting a process-wide plain object answers.
 // Threads: ServerSettings() may be called from any thread; the run mode is decided once, the
 // monitor switches and the failure flag are atomic and the failure text is under its own lock;
 // the cache folder and the upload event are set on the loading thread at start-up and only read
@@ -77,7 +77,7 @@ private:
 
 // The process's settings: those of the installed source, else a plain process-wide object.
 TServerSettings& ServerSettings();
-// Installed once by hosting when it is loaded: the application object, made on first use.
+// Installed by hosting at start: the application object, made on first use.
 using TServerSettingsSource = TServerSettings& (*)();
 void SetServerSettingsSource(TServerSettingsSource Source);
 

@@ -163,6 +163,11 @@ private:
 
 // The application object, creating a plain TXApp when there is none.
 TXApp& XApp();
+// Makes the application object the settings the lower floors read (ServerSettings()) and the
+// answer to their handlers' exceptions (SetRequestExceptionHandler). The library's start, every
+// application object and the loading of this part call it, as a library's start may run before
+// the part is initialised.
+void ServeLowerFloors();
 // Frees the application object (library shut-down and tests).
 void FreeXApp();
 // Keeps App, a project's application object (the process's since its construction), with the

@@ -24,9 +24,6 @@ namespace ombrel {
 
 namespace {
 
-// The data layer asks this catalogue from the moment it is loaded.
-[[maybe_unused]] const bool gvServesDataLayer = (SetDataCatalog(&CatalogForData()), true);
-
 std::mutex gvCatalogLock;
 std::unique_ptr<TCatalog> gvCatalog;
 std::atomic<TCatalog*> gvCatalogMade{nullptr}; // gvCatalog once made, for the unlocked read
@@ -111,8 +108,10 @@ TCatalog& Catalog() {
     if (TCatalog* Made = gvCatalogMade.load(std::memory_order_acquire))
         return *Made;
     std::lock_guard Lock(gvCatalogLock);
-    if (!gvCatalog)
+    if (!gvCatalog) {
         gvCatalog = std::make_unique<TCatalog>();
+        SetDataCatalog(&CatalogForData()); // the data layer asks the catalogue from now on
+    }
     gvCatalogMade.store(gvCatalog.get(), std::memory_order_release);
     return *gvCatalog;
 }

@@ -33,14 +33,8 @@ std::vector<std::unique_ptr<TXApp>>& XAppObjects() {
     return Objects;
 }
 
-// From the moment this part is loaded the application object, made on first use, is the
-// settings the lower floors read, and answers their requests' exceptions.
-[[maybe_unused]] const bool gvServesSettings = [] {
-    SetServerSettingsSource([]() -> TServerSettings& { return XApp(); });
-    SetRequestExceptionHandler([](const std::exception& E, THttpRequest& Request, THttpResponse& Response,
-                                  THttpServer* Handler) { XApp().HandleException(E, Request, Response, Handler); });
-    return true;
-}();
+// Also when this part is loaded, for the floors read before any start.
+[[maybe_unused]] const bool gvServesLowerFloors = (ServeLowerFloors(), true);
 
 std::string EligibleApacheUser() {
     const passwd* pw = getpwuid(geteuid());
@@ -64,7 +58,14 @@ std::string EligibleApacheGroup() {
 
 } // namespace
 
+void ServeLowerFloors() {
+    SetServerSettingsSource([]() -> TServerSettings& { return XApp(); });
+    SetRequestExceptionHandler([](const std::exception& E, THttpRequest& Request, THttpResponse& Response,
+                                  THttpServer* Handler) { XApp().HandleException(E, Request, Response, Handler); });
+}
+
 TXApp::TXApp() {
+    ServeLowerFloors();
     std::lock_guard Lock(gvXAppLock);
     if (TXApp* Old = gvXApp) {
         ServerName = Old->ServerName;
