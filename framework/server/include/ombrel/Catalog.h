@@ -37,6 +37,7 @@ class THTMLHeaderLink;
 class THttpRequest;
 class TImageBundle;
 class TJScriptManager;
+class TDataCatalog;
 class TXAppPlugIn;
 class TXAppPlugins;
 class TYarquenLanguages;
@@ -72,6 +73,9 @@ public:
     void DetectCurrentBaseURL(std::string_view Url);
     static void EndRequestBaseURL();
     std::string ResourceArchiveFileName();
+    // Url with "$domain" and "$servicedomain" replaced by the website's and the web service's
+    // domain names.
+    std::string ResolveURL(std::string_view Url) const;
 
     // --- lookups (names compared without regard to case; never raise)
     TResourceData* GetProperty_ResourceData(std::string_view Name) const;
@@ -123,7 +127,9 @@ public:
 
     // --- hosted applications (from the INI file)
     // The hosted application of the request's host (port removed) or URL folder, or null.
-    TXAppPlugIn* GetPluginXApp(THttpRequest& Request) const;
+    TXAppPlugIn* GetPluginXApp(THttpRequest& Request) const; // defined with the request (http)
+    // The hosted application of a Host header value (its port removed) or URL folder, or null.
+    TXAppPlugIn* GetPluginXApp(std::string_view HostHeader, std::string_view Url) const;
     void LoadPlugInXApps();
     void UnloadPlugInXApps();
     std::unique_ptr<TXAppPlugins> XAppPlugIns;
@@ -232,6 +238,8 @@ private:
 
 // The one catalogue, created on first use.
 TCatalog& Catalog();
+// The catalogue as the data layer asks it (DataCatalog.h); installed when the catalogue is made.
+const TDataCatalog& CatalogForData();
 // Frees the catalogue (library shut-down and tests); the next Catalog() makes a new one.
 void FreeCatalog();
 

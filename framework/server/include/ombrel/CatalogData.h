@@ -5,6 +5,7 @@
 
 #include <ombrel/CatalogRecords.h>
 #include <ombrel/CatalogTypes.h>
+#include <ombrel/DBFieldInfo.h>
 #include <ombrel/FacadeTypes.h>
 #include <ombrel/PageSubforms.h>
 #include <ombrel/ServiceConnector.h>
@@ -35,22 +36,6 @@ public:
 
 protected:
     std::atomic<TServiceConnector*> FServiceConnector{nullptr};
-};
-
-class TDBFieldInfo {
-public:
-    std::string Name, SysName, OriginalName, TableName, TableSysName, DefaultValue;
-    bool IsKeyField = false;
-    TGenericDBDataType DataType = gdtYesNo;
-    std::string BlobPath;
-    bool BlobIsEmbedded = true;
-    bool SystemField = false; // the name begins with "YRQ$"
-    std::string Format;
-    TBrowserCachingStyle BrowserCachingStyle = bcsForbidden;
-    bool AllowProxyCaching = false;
-    int32_t LifeTimeInServerCache = 0;
-    TFieldRelationshipKind FieldRelationshipKind = frkNone;
-    std::string RelatedTable, RelatedKeyField, RelatedLabelField;
 };
 
 class TTableData : public TItemData {

@@ -3,7 +3,7 @@
 // blob folder below the application root. The byte format is the stored data's, so it is fixed.
 #pragma once
 
-#include <ombrel/CatalogData.h>
+#include <ombrel/DBFieldInfo.h>
 #include <ombrel/FacadeTypes.h>
 
 #include <array>

@@ -5,7 +5,7 @@
 
 #include <ombrel/Browser.h>
 #include <ombrel/CatalogData.h>
-#include <ombrel/ServerImplementation.h>
+#include <ombrel/HttpBinding.h>
 
 #include <memory>
 #include <string>

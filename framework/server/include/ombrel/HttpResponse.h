@@ -3,7 +3,7 @@
 // unless a handler fixed its length. Also the framework's HTML error page.
 #pragma once
 
-#include <ombrel/ServerImplementation.h>
+#include <ombrel/HttpBinding.h>
 
 #include <cstdint>
 #include <fstream>

@@ -114,6 +114,16 @@ bool CheckAllowPost(THttpServer& Server, void* UserData);
 // exception (with message and context in the debug run mode).
 std::string BaseErrorTextForClient(const std::exception& E);
 
+// How a handler's exception is answered. The application object installs its own when hosting is
+// loaded (once, before requests run); without one AnswerRequestException answers.
+using TRequestExceptionHandler = void (*)(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
+                                          THttpServer* Handler);
+void SetRequestExceptionHandler(TRequestExceptionHandler Handler);
+// The error page: the handler's client text (else the base text) with status 413 for a refused
+// body and 404 for anything else.
+void AnswerRequestException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
+                            THttpServer* Handler);
+
 // The message of a request no handler serves.
 std::string UnknownRequestMessage(std::string_view Url);
 

@@ -1,5 +1,6 @@
 #include <ombrel/Catalog.h>
 
+#include <ombrel/DataCatalog.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Facade.h>
 #include <ombrel/FrameworkUtils.h>
@@ -11,7 +12,7 @@
 #include <ombrel/ScriptManager.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 #include <ombrel/XAppPlugins.h>
 
 #include <dlfcn.h>
@@ -107,8 +108,10 @@ TCatalog& Catalog() {
     if (TCatalog* Made = gvCatalogMade.load(std::memory_order_acquire))
         return *Made;
     std::lock_guard Lock(gvCatalogLock);
-    if (!gvCatalog)
+    if (!gvCatalog) {
         gvCatalog = std::make_unique<TCatalog>();
+        SetDataCatalog(&CatalogForData()); // the data layer asks the catalogue from now on
+    }
     gvCatalogMade.store(gvCatalog.get(), std::memory_order_release);
     return *gvCatalog;
 }
@@ -255,6 +258,11 @@ std::string TCatalog::ResourceArchiveFileName() {
     return GetProperty_RootDirectory() + PathDelim + GetProperty_ApplicationName() + ".Ypk";
 }
 
+std::string TCatalog::ResolveURL(std::string_view Url) const {
+    std::string Result = ReplaceString(Url, "$domain", WebsiteDomainName);
+    return ReplaceString(Result, "$servicedomain", WebServiceDomainName);
+}
+
 std::string SystemNodeFileName(std::string_view Path) {
     return ExtractFileDir(ExcludeTrailingPathDelimiter(Path)) + PathDelim + "system.node";
 }
@@ -287,7 +295,7 @@ void TCatalog::Initialize() {
     LoadResourceFiles();
     Log.Info("Loading document templates...");
     LoadDocumentTemplates();
-    TRunMode Mode = XApp().GetProperty_ServerMode();
+    TRunMode Mode = ServerSettings().GetProperty_ServerMode();
     if (Mode == TRunMode::rmMaster || Mode == TRunMode::rmWorker || Mode == TRunMode::rmDebug ||
         Mode == TRunMode::rmPlugIn) {
         Log.Info("Loading configuration from ini file...");
@@ -299,15 +307,15 @@ void TCatalog::Initialize() {
 void TCatalog::LoadResourcesFromYPKFile() {
     std::string FileName = ResourceArchiveFileName();
     if (!FileExists(FileName))
-        XApp().FailStartup(Format("YPK file \"%s\" not found! The XApp will now terminate", {FileName}));
+        ServerSettings().FailStartup(Format("YPK file \"%s\" not found! The XApp will now terminate", {FileName}));
     UnmapArchive();
     MapFileIntoMemory(FileName, FYPKFileHandle, FYPKMappedSize, FYPKFileBuf);
     if (!FYPKFileBuf && FYPKMappedSize != 0)
-        XApp().FailStartup(Format("YPK file \"%s\" cannot be read! The XApp will now terminate", {FileName}));
+        ServerSettings().FailStartup(Format("YPK file \"%s\" cannot be read! The XApp will now terminate", {FileName}));
     try {
         LoadArchiveEntries(FYPKFileBuf, FYPKFileBuf ? FYPKMappedSize : 0, FileName);
     } catch (const EArchiveFormatError& E) {
-        XApp().FailStartup(
+        ServerSettings().FailStartup(
             Format("YPK file \"%s\" is corrupt (%s)! The XApp will now terminate", {FileName, E.Message()}));
     }
 }
@@ -586,12 +594,13 @@ void TCatalog::CheckConnectionToDatabase() {
         auto Connection = DefaultDBConnector->CreateConnection();
         Connection->SetProperty_Connected(true);
         if (!Connection->GetProperty_Connected())
-            XApp().FailStartup("Unable to connect to the Firebird database server; the XApp will now terminate");
+            ServerSettings().FailStartup(
+                "Unable to connect to the Firebird database server; the XApp will now terminate");
         Connection->SetProperty_Connected(false);
     } catch (const EXAppStartupFailure&) {
         throw;
     } catch (const std::exception& E) {
-        XApp().FailStartup(
+        ServerSettings().FailStartup(
             Format("Unable to connect to the Firebird database server; the XApp will now terminate. %s - %s",
                    {ExceptionClassName(E), ExceptionMessage(E)}));
     }
@@ -599,7 +608,7 @@ void TCatalog::CheckConnectionToDatabase() {
 
 void TCatalog::LoadResourceFiles() {
     namespace fs = std::filesystem;
-    fs::path Folder = XApp().GetYarquenResourceFolder();
+    fs::path Folder = ServerSettings().GetYarquenResourceFolder();
     std::error_code Error;
     if (!fs::is_directory(Folder, Error))
         return;

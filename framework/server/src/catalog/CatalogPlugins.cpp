@@ -1,6 +1,5 @@
 #include <ombrel/Catalog.h>
 
-#include <ombrel/HttpRequest.h>
 #include <ombrel/XAppPlugins.h>
 
 namespace ombrel {
@@ -19,13 +18,10 @@ void ForEachPlugIn(const std::unique_ptr<TXAppPlugins>& Table, void (TXAppPlugIn
 
 } // namespace
 
-TXAppPlugIn* TCatalog::GetPluginXApp(THttpRequest& Request) const {
+TXAppPlugIn* TCatalog::GetPluginXApp(std::string_view HostHeader, std::string_view Url) const {
     if (!HasPlugins || !XAppPlugIns)
         return nullptr;
-    std::string Host = Request.GetFieldByName("HTTP_HOST");
-    if (auto Colon = Host.find(':'); Colon != std::string::npos)
-        Host.erase(Colon);
-    return XAppPlugIns->GetPluginByHost(Host, Request.GetProperty_Url());
+    return XAppPlugIns->GetPluginByHost(HostHeader.substr(0, HostHeader.find(':')), Url);
 }
 
 void TCatalog::LoadPlugInXApps() { ForEachPlugIn(XAppPlugIns, &TXAppPlugIn::StartUp); }

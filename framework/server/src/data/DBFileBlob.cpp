@@ -1,6 +1,6 @@
 #include <ombrel/DBFileBlob.h>
 
-#include <ombrel/Catalog.h>
+#include <ombrel/DataCatalog.h>
 #include <ombrel/Facade.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/_SystemDatabase.h>
@@ -73,7 +73,7 @@ std::filesystem::path ColumnBlobFolder(const TDBFieldInfo& Column) {
         return Resolved.has_filename() ? Resolved : Resolved.parent_path();
     };
     // Joined as the linked files' paths are, so an absolute-looking path stays below the root.
-    std::string Root = IncludeTrailingPathDelimiter(Catalog().URLRoot);
+    std::string Root = IncludeTrailingPathDelimiter(DataCatalog().URLRoot());
     fs::path RootFolder = Resolve(Root);
     fs::path Folder = Error ? fs::path() : Resolve(Root + Column.BlobPath);
     if (Error || Folder == RootFolder)
@@ -92,14 +92,14 @@ TDBFileBlob::TDBFileBlob(std::string& ABlobStream, const TDBFieldInfo& FieldInfo
         LoadFromDBField(LoadHeaderOnly);
 }
 
-std::string TDBFileBlob::GetMimeContentType() const { return Catalog().GetMIMEType(Extension); }
+std::string TDBFileBlob::GetMimeContentType() const { return DataCatalog().MIMEType(Extension); }
 
 bool TDBFileBlob::IsEmpty() const { return Embedded() ? Data.empty() : LinkedFileName.empty(); }
 
 std::string TDBFileBlob::LinkedFileNamePath() const {
     if (Embedded())
         return {};
-    return CorrectFileSeparator(IncludeTrailingPathDelimiter(Catalog().URLRoot) +
+    return CorrectFileSeparator(IncludeTrailingPathDelimiter(DataCatalog().URLRoot()) +
                                 IncludeTrailingPathDelimiter(DBFieldInfo.BlobPath));
 }
 

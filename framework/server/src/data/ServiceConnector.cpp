@@ -1,6 +1,6 @@
 #include <ombrel/ServiceConnector.h>
 
-#include <ombrel/Catalog.h>
+#include <ombrel/DataCatalog.h>
 #include <ombrel/Serializable.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/TextHelpers.h>
@@ -162,8 +162,8 @@ std::unique_ptr<TAnyDBRecordset> TDatabaseServiceConnection::CreateDBRecordset(s
 
 std::string TDatabaseServiceConnection::ValidateSQL(std::string_view SQL) const {
     std::string Name = RemoveQuoteMark(SQL);
-    if (const TQueryData* Query = Catalog().GetProperty_QueryData(Name))
-        return Query->SystemSQL;
+    if (std::optional<std::string> SystemSQL = DataCatalog().QuerySystemSQL(Name))
+        return *SystemSQL;
     return std::string(SQL);
 }
 

@@ -1,7 +1,8 @@
 #include <ombrel/_SystemDatabase.h>
 #include <ombrel/WebControlsQuote.h>
 
-#include <ombrel/Catalog.h>
+#include <ombrel/DataCatalog.h>
+#include <ombrel/DBFieldInfo.h>
 #include <ombrel/FacadeDates.h>
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/FrameworkUtils.h>
@@ -45,11 +46,7 @@ TNativeDBField::TNativeDBField(std::string_view AName, TDBColumnHandle AHandle, 
 std::string TNativeDBField::DisplayName() const { return Name; }
 
 std::string TNativeDBField::AsURL(const TDBFieldInfo& Description, bool, bool XHTMLCompatible) const {
-    std::string KeyName;
-    if (const TTableData* Table = Catalog().GetProperty_TableData(Description.TableName))
-        for (const auto& Field : Table->Fields)
-            if (Field->IsKeyField)
-                KeyName = Field->SysName;
+    std::string KeyName = DataCatalog().TableKeyField(Description.TableName);
     std::string KeyValue;
     if (const TAnyDBField* Key = Recordset && !KeyName.empty() ? Recordset->FindField(KeyName) : nullptr)
         KeyValue = Key->GetProperty_AsString();
@@ -149,7 +146,7 @@ std::string FormatDBField(const TAnyDBField& Field, const TRichTextDefaultAttrs*
         Text = WideStringToUtf8(MakeRichText(Utf8ToWideString(Text), DisplayFormat, *DefaultAttrs, FormatType, Html));
     else if (Html)
         Text = webcontrols::EnQuote(Text);
-    return ChangeEncoding(Text, DBCharSet, BrowserCharSetToDatabaseCharSet(Catalog().XAppBrowserCharSet));
+    return ChangeEncoding(Text, DBCharSet, BrowserCharSetToDatabaseCharSet(DataCatalog().BrowserCharSet()));
 }
 
 std::string FormatDBField(const TAnyDBField& Field, const TRichTextDefaultAttrs* DefaultAttrs,

@@ -6,7 +6,7 @@
 #include <ombrel/Log.h>
 #include <ombrel/ProxyTargets.h>
 #include <ombrel/URLEncoding.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 
 #include <algorithm>
 #include <vector>
@@ -76,8 +76,8 @@ std::string TProxyHttpRequest::ForwardedQuery(std::string_view DecodedQuery, std
 void TProxyHttpRequest::Run(THttpServer& Handler, std::string_view Cls, std::string_view Method, std::string_view Body,
                             std::string_view ContentType) {
     THttpRequest& Request = Handler.Request;
-    std::string Query =
-        ForwardedQuery(Request.GetProperty_Query(), Cls, XApp().GetProperty_ServerMode() == TRunMode::rmDebug);
+    std::string Query = ForwardedQuery(Request.GetProperty_Query(), Cls,
+                                       ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug);
     std::string Scheme = "http://";
     if (Request.GetProperty_Https() || LowerCase(Request.GetProperty_XForwardedProto()).rfind("https", 0) == 0)
         Scheme = "https://";

@@ -7,7 +7,7 @@
 #include <ombrel/ScriptCallback.h>
 #include <ombrel/ScriptManager.h>
 #include <ombrel/SystemExt.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 
 #include <fstream>
 #include <iterator>
@@ -61,7 +61,7 @@ TAbstractResourceServer::~TAbstractResourceServer() = default;
 void TAbstractResourceServer::LoadResourceFile(std::string_view Name) {
     if (Name.empty() || !Catalog().ResourceFileExists(Name))
         return;
-    std::string Path = XApp().GetYarquenResourceFolder() + PathDelim + ReplaceString(Name, "\\", "/");
+    std::string Path = ServerSettings().GetYarquenResourceFolder() + PathDelim + ReplaceString(Name, "\\", "/");
     std::string Bytes;
     TDateTime Modified = 0;
     if (!ReadWholeFile(Path, Bytes, Modified))
@@ -120,7 +120,7 @@ TScriptServer::TScriptServer(THttpRequest& ARequest, THttpResponse& AResponse)
     : TAbstractResourceServer(ARequest, AResponse) {
     auto& Cat = Catalog();
     ResourceData = nullptr;
-    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug ||
+    if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug ||
         StringsEqual(Request.GetURLParameterValue("dbg"), "true"))
         ResourceData = Cat.GetProperty_BrowserDebugModule(LookupName());
     if (!ResourceData)

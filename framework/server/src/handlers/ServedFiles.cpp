@@ -2,7 +2,7 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/FacadeText.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 
 #include <filesystem>
 #include <system_error>
@@ -80,9 +80,9 @@ std::string ResolveServedFileName(std::string_view Root, std::string_view Reques
 
 std::string ResolveServedFileName(std::string_view RequestFileName) {
     auto& Cat = Catalog();
-    const std::string Resources = XApp().GetYarquenResourceFolder();
+    const std::string Resources = ServerSettings().GetYarquenResourceFolder();
     return ResolveServedFileName(Cat.GetProperty_RootDirectory(), RequestFileName,
-                                 {Cat.GetProperty_LogDirectory(), XApp().GetYarquenCacheFolder(),
+                                 {Cat.GetProperty_LogDirectory(), ServerSettings().GetYarquenCacheFolder(),
                                   Resources + "/Private", Resources + "/Suppliers"});
 }
 

@@ -11,7 +11,7 @@
 #include <ombrel/TextHelpers.h>
 #include <ombrel/UploadFiles.h>
 #include <ombrel/UploadReply.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 
 #include <limits>
 
@@ -76,7 +76,7 @@ void TAbstractUploadServer::Execute() {
 void TAbstractUploadServer::HandleException(const std::exception&) { Response.StatusCode = 500; }
 
 bool TAbstractUploadServer::CallBeforeUploadFinalize(bool& Proceed) {
-    auto& Event = XApp().OnBeforeUploadFinalize;
+    auto& Event = ServerSettings().OnBeforeUploadFinalize;
     if (!Event)
         return false;
     std::lock_guard Lock(CriticalSection);

@@ -21,6 +21,7 @@ std::size_t gvStartedModules = 0;
 } // namespace
 
 void StartLibrary(std::span<const TLibraryModule> Modules, void (*MainBlock)()) {
+    ServeLowerFloors();
     InitializeContextStack();
     SetLogApplication({[] { return TXApp::GetProperty_ApplicationName(); }, [] { return XApp().IsRunning.load(); },
                        [] { return Catalog().GetProperty_LogDirectory(); }});

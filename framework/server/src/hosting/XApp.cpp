@@ -33,6 +33,9 @@ std::vector<std::unique_ptr<TXApp>>& XAppObjects() {
     return Objects;
 }
 
+// Also when this part is loaded, for the floors read before any start.
+[[maybe_unused]] const bool gvServesLowerFloors = (ServeLowerFloors(), true);
+
 std::string EligibleApacheUser() {
     const passwd* pw = getpwuid(geteuid());
     std::string Name = pw ? pw->pw_name : "";
@@ -55,36 +58,14 @@ std::string EligibleApacheGroup() {
 
 } // namespace
 
-std::string BaseErrorTextForClient(const std::exception& E) {
-    if (auto* y = dynamic_cast<const EYRQException*>(&E)) {
-        if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug)
-            return y->UserMessage() + y->Message() + "\r\n" + y->Context();
-        if (!y->UserMessage().empty())
-            return y->UserMessage();
-    }
-    return E.what();
-}
-
-std::string_view RunModeName(TRunMode Mode) {
-    switch (Mode) {
-    case TRunMode::rmMaster:
-        return "Master";
-    case TRunMode::rmWorker:
-        return "Worker";
-    case TRunMode::rmService:
-        return "Service";
-    case TRunMode::rmApacheCmd:
-        return "ApacheCmd";
-    case TRunMode::rmDebug:
-        return "Debug";
-    case TRunMode::rmPlugIn:
-        return "Plugin";
-    default:
-        return "Unknown";
-    }
+void ServeLowerFloors() {
+    SetServerSettingsSource([]() -> TServerSettings& { return XApp(); });
+    SetRequestExceptionHandler([](const std::exception& E, THttpRequest& Request, THttpResponse& Response,
+                                  THttpServer* Handler) { XApp().HandleException(E, Request, Response, Handler); });
 }
 
 TXApp::TXApp() {
+    ServeLowerFloors();
     std::lock_guard Lock(gvXAppLock);
     if (TXApp* Old = gvXApp) {
         ServerName = Old->ServerName;
@@ -144,21 +125,9 @@ std::string TXApp::GetProperty_ServerName() const {
     return ServerName.empty() ? GetProperty_ApplicationName() : ServerName;
 }
 
-TRunMode TXApp::GetProperty_ServerMode() {
-    std::call_once(FServerModeOnce, [this] {
-        if (fServerMode != TRunMode::rmUnknown)
-            return;
-        fServerMode = Catalog().XAppType != xtStandAlone ? TRunMode::rmPlugIn : RunModeFromEnvironment();
-    });
-    return fServerMode;
-}
-
 std::string TXApp::GetProperty_ApplicationName() { return TCatalog::GetProperty_ApplicationName(); }
 
-std::string TXApp::ResolveURL(std::string_view Url) const {
-    std::string Result = ReplaceString(Url, "$domain", Catalog().WebsiteDomainName);
-    return ReplaceString(Result, "$servicedomain", Catalog().WebServiceDomainName);
-}
+std::string TXApp::ResolveURL(std::string_view Url) const { return Catalog().ResolveURL(Url); }
 
 TYarquenLanguages* TXApp::GetLanguages() { return Catalog().Languages.get(); }
 
@@ -170,24 +139,9 @@ TDesktopInterface& TXApp::DesktopInterface() {
 
 void TXApp::LaunchBrowser() { DesktopInterface().LaunchBrowser(); }
 
-std::string TXApp::GetYarquenCacheFolder() {
-    if (CacheFolder.empty())
-        CacheFolder = IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory());
-    return CacheFolder + "_" + GetProperty_ApplicationName() + "Cache";
-}
-
-std::string TXApp::GetYarquenResourceFolder() const {
-    return IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory()) + "_" + GetProperty_ApplicationName() +
-           "Resources";
-}
-
 std::string TXApp::GetYarquenBuildFolder() const {
     return IncludeTrailingPathDelimiter(Catalog().GetProperty_RootDirectory()) + "_" + GetProperty_ApplicationName() +
            "Build";
-}
-
-std::string TXApp::YarquenServerCacheFolder() {
-    return GetYarquenCacheFolder() + PathDelim + Catalog().XAppGUID + PathDelim;
 }
 
 std::string TXApp::GetDirectoryIndex() { return "_" + GetProperty_ApplicationName() + "Cache" + PathDelim + "Index"; }
@@ -199,26 +153,6 @@ void TXApp::ValidateYarquenServerCache() {
     std::string ServerFolder = YarquenServerCacheFolder();
     if (!FolderExists(ServerFolder) && !ForceDirectories(ServerFolder))
         FailStartup(Format("Cannot create the server cache folder (%s)!", {ServerFolder}));
-}
-
-std::string TXApp::StartupFailure() const {
-    std::lock_guard Lock(FFailureLock);
-    return FStartupFailure;
-}
-
-void TXApp::RecordStartupFailure(std::string_view Message) {
-    Logger().Fatal(Message);
-    {
-        std::lock_guard Lock(FFailureLock);
-        if (FStartupFailure.empty())
-            FStartupFailure = std::string(Message);
-    }
-    FStartupFailed = true;
-}
-
-void TXApp::FailStartup(std::string_view Message) {
-    RecordStartupFailure(Message);
-    throw EXAppStartupFailure(std::string(Message));
 }
 
 void TXApp::OnTerminate() {
@@ -288,10 +222,7 @@ bool TXApp::PerformWebForwarding(THttpRequest& Request, THttpResponse& Response,
 
 void TXApp::HandleException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
                             THttpServer* Handler) {
-    std::string Description = Handler ? Handler->FormatErrorTextForClient(E) : BaseErrorTextForClient(E);
-    // A refused body gets 413, anything else the page's 404.
-    int32_t Status = dynamic_cast<const ERequestTooLarge*>(&E) ? 413 : 404;
-    Response.ComposeErrorPage("The resource cannot be found", Description, Request.GetProperty_Url(), Status);
+    AnswerRequestException(E, Request, Response, Handler);
 }
 
 TRequestResult TXApp::ProcessHttpRequest(THttpServerImplementation& Binding) {

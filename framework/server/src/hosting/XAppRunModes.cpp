@@ -30,17 +30,6 @@ bool StartsWithLower(const std::string& Arg, std::string_view Prefix) {
 
 } // namespace
 
-TRunMode RunModeFromEnvironment() {
-    std::string Name = GetEnvironmentVariable("OMBREL_SERVER_MODE");
-    if (Name.empty())
-        return TRunMode::rmMaster;
-    for (TRunMode Mode :
-         {TRunMode::rmMaster, TRunMode::rmWorker, TRunMode::rmService, TRunMode::rmApacheCmd, TRunMode::rmDebug})
-        if (AnsiCompareText(Name, RunModeName(Mode)) == 0)
-            return Mode;
-    return TRunMode::rmUnknown;
-}
-
 bool TXApp::ServedByApache() { return GetEnvironmentVariable("OMBREL_SERVING_HOST") == "apache"; }
 
 void TXApp::Run() {

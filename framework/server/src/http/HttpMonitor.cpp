@@ -3,7 +3,7 @@
 #include <ombrel/Facade.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpResponse.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 #include <ombrel/XMLTextSerializer.h>
 
 #include <cmath>
@@ -108,7 +108,7 @@ std::string HttpMonitorRecord(THttpRequest& Request, THttpResponse& Response, bo
 }
 
 void AddToDebug_HTTP(THttpRequest& Request, THttpResponse& Response) {
-    DebugOutExt(HttpMonitorRecord(Request, Response, XApp().MonitorHTTPHeadersOnly));
+    DebugOutExt(HttpMonitorRecord(Request, Response, ServerSettings().MonitorHTTPHeadersOnly));
 }
 
 } // namespace ombrel

@@ -4,7 +4,6 @@
 #include <ombrel/Facade.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/URLEncoding.h>
-#include <ombrel/XApp.h>
 #include <ombrel/XAppPlugins.h>
 
 namespace ombrel {
@@ -134,7 +133,11 @@ bool THttpRequest::IsLocalHost() {
 
 std::string THttpRequest::GetProperty_WebsiteDomainName() const { return Catalog().WebsiteDomainName; }
 
-std::string THttpRequest::ResolveURL(std::string_view Url) const { return XApp().ResolveURL(Url); }
+TXAppPlugIn* TCatalog::GetPluginXApp(THttpRequest& Request) const {
+    return GetPluginXApp(Request.GetFieldByName("HTTP_HOST"), Request.GetProperty_Url());
+}
+
+std::string THttpRequest::ResolveURL(std::string_view Url) const { return Catalog().ResolveURL(Url); }
 
 std::string THttpRequest::GetProperty_BoundaryString() {
     std::string Type = GetFieldByName("CONTENT_TYPE");

@@ -5,7 +5,7 @@
 #include <ombrel/HttpMonitor.h>
 #include <ombrel/HttpRequest.h>
 #include <ombrel/HttpStream.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 #include <ombrel/XmlText.h>
 
 #include <algorithm>
@@ -186,7 +186,7 @@ void THttpResponse::ComposeResponse(THttpRequest& Request) {
     SendHeaders(&Request, true);
     if (HeadersOnly)
         return;
-    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().HTTPMonitorEnabled)
+    if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug && ServerSettings().HTTPMonitorEnabled)
         AddToDebug_HTTP(Request, *this);
     SendContent();
     SendFileData();
@@ -201,7 +201,7 @@ void THttpResponse::Flush(THttpRequest& Request) {
     }
     if (HeadersOnly)
         return;
-    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().HTTPMonitorEnabled)
+    if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug && ServerSettings().HTTPMonitorEnabled)
         AddToDebug_HTTP(Request, *this);
     ServerImplementation.DisableBuffering();
     SendContent();

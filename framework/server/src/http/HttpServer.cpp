@@ -5,10 +5,11 @@
 #include <ombrel/Facade.h>
 #include <ombrel/Log.h>
 #include <ombrel/ResponseCache.h>
+#include <ombrel/ServerSettings.h>
 #include <ombrel/URLEncoding.h>
-#include <ombrel/XApp.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -43,6 +44,8 @@ int64_t DeclaredLength(const std::string& Text) {
 
 std::string HttpDate(TDateTime Value) { return FormatDateTime("ddd, dd mmm yyyy hh:nn:ss \"GMT\"", Value); }
 
+std::atomic<TRequestExceptionHandler> gvExceptionHandler{nullptr};
+
 } // namespace
 
 TUnknownRequestException::TUnknownRequestException(std::string_view Url) : Exception(UnknownRequestMessage(Url)) {}
@@ -57,7 +60,32 @@ std::string THttpServer::GetContextDescription() const { return "HttpServer " + 
 
 std::string THttpServer::FormatErrorTextForClient(const std::exception& E) const { return BaseErrorTextForClient(E); }
 
-void THttpServer::HandleException(const std::exception& E) { XApp().HandleException(E, Request, Response, this); }
+void THttpServer::HandleException(const std::exception& E) {
+    if (TRequestExceptionHandler Handler = gvExceptionHandler.load())
+        Handler(E, Request, Response, this);
+    else
+        AnswerRequestException(E, Request, Response, this);
+}
+
+void SetRequestExceptionHandler(TRequestExceptionHandler Handler) { gvExceptionHandler = Handler; }
+
+void AnswerRequestException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
+                            THttpServer* Handler) {
+    std::string Description = Handler ? Handler->FormatErrorTextForClient(E) : BaseErrorTextForClient(E);
+    // A refused body gets 413, anything else the page's 404.
+    int32_t Status = dynamic_cast<const ERequestTooLarge*>(&E) ? 413 : 404;
+    Response.ComposeErrorPage("The resource cannot be found", Description, Request.GetProperty_Url(), Status);
+}
+
+std::string BaseErrorTextForClient(const std::exception& E) {
+    if (auto* y = dynamic_cast<const EYRQException*>(&E)) {
+        if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug)
+            return y->UserMessage() + y->Message() + "\r\n" + y->Context();
+        if (!y->UserMessage().empty())
+            return y->UserMessage();
+    }
+    return E.what();
+}
 
 std::string THttpServer::FormatErrorText(const std::exception& E) {
     return std::string(ClassName()) + " exception details:\r\n" + "  |_CLASS: " + ExceptionClassName(E) + "\r\n" +
@@ -88,7 +116,7 @@ TBrowserCacheStyle THttpServer::GetProperty_BrowserCacheStyle() {
 
 TDateTime THttpServer::GetProperty_LastModifiedDate() {
     if (ServerCachingIsAllowed() && ServerCache().FreshCopyExistsInCache(*this))
-        return ServerCache().GetFileTimeStamp(XApp().YarquenServerCacheFolder() + FileNameInCache());
+        return ServerCache().GetFileTimeStamp(ServerSettings().YarquenServerCacheFolder() + FileNameInCache());
     return UTCNow();
 }
 
@@ -101,7 +129,7 @@ void THttpServer::UseCacheFile(const std::function<void(const std::string& FileN
 TDateTime THttpServer::CacheFileExpiration() {
     if (!ServerCachingIsAllowed())
         return UTCNow();
-    return CacheFileExpirationOf(XApp().YarquenServerCacheFolder() + FileNameInCache());
+    return CacheFileExpirationOf(ServerSettings().YarquenServerCacheFolder() + FileNameInCache());
 }
 
 TDateTime THttpServer::CacheFileExpirationOf(const std::string& Path) {

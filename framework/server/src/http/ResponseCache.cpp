@@ -4,7 +4,7 @@
 #include <ombrel/HttpServer.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 
 #include <sys/stat.h>
 #include <fstream>
@@ -23,7 +23,7 @@ bool AffectsContent(std::string_view Name) {
     return true;
 }
 
-std::string CachePath(const std::string& FileName) { return XApp().YarquenServerCacheFolder() + FileName; }
+std::string CachePath(const std::string& FileName) { return ServerSettings().YarquenServerCacheFolder() + FileName; }
 
 } // namespace
 
@@ -75,13 +75,13 @@ const std::string& TResponseCache::FileNameOfKey(const std::string& Key) {
         // The least recently used entry gives its file name to the new key; its file holds the
         // old key's document and goes, so that it is never taken for the new key's copy.
         auto Oldest = std::prev(FItems.end());
-        DeleteFile(XApp().YarquenServerCacheFolder() + Oldest->FileName);
+        DeleteFile(ServerSettings().YarquenServerCacheFolder() + Oldest->FileName);
         FCache.erase(Oldest->Key);
         Oldest->Key = Key;
         FItems.splice(FItems.begin(), FItems, Oldest);
         FCache[Key] = FItems.begin();
     } else {
-        std::string Folder = XApp().YarquenServerCacheFolder();
+        std::string Folder = ServerSettings().YarquenServerCacheFolder();
         std::string Name;
         do {
             Name = InstanceGUID() + "_" + std::to_string(++FCacheIndex) + ".cache";

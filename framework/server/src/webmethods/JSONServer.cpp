@@ -5,7 +5,7 @@
 #include <ombrel/Format.h>
 #include <ombrel/HttpMonitor.h>
 #include <ombrel/Log.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 #include <ombrel/XMLTextSerializer.h>
 
 #include <algorithm>
@@ -85,7 +85,7 @@ void TJSONServer::Execute() {
     }
     FSerializers.clear();
     JSONRequest.reset();
-    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().JSONMonitorEnabled)
+    if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug && ServerSettings().JSONMonitorEnabled)
         AddToDebugJSON(JSONMethodName, RequestText, ReplyText);
     // A large reply is moved, not copied, into a body that holds nothing yet.
     if (Response.Content.empty())

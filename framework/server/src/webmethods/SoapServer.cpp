@@ -3,7 +3,7 @@
 #include <ombrel/Facade.h>
 #include <ombrel/HttpMonitor.h>
 #include <ombrel/Log.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 #include <ombrel/XMLTextSerializer.h>
 #include <ombrel/XmlParser.h>
 
@@ -86,7 +86,7 @@ void TAbstractSoapServer::WriteXMLToHTTPResponse(const std::string& ReplyXML) {
         Response.Content += '\r';
         bool IsXML = ReplyXML.rfind("<?xml", 0) == 0;
         Response.ContentType = IsXML ? "text/xml" : "text/plain";
-        if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().SOAPMonitorEnabled) {
+        if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug && ServerSettings().SOAPMonitorEnabled) {
             std::string RequestText = IsSignInMethod(Request.GetFieldByName("HTTP_SOAPACTION")) ||
                                               IsSignInMethod(XMLSoapRequest.GetProperty_SoapBodyName())
                                           ? std::string(cMaskedText)

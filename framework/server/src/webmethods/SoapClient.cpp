@@ -6,7 +6,7 @@
 #include <ombrel/Format.h>
 #include <ombrel/Log.h>
 #include <ombrel/SystemExceptions.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 #include <ombrel/XMLTextSerializer.h>
 
 #include <algorithm>
@@ -129,7 +129,7 @@ bool TSoapClient::Execute(const std::string& ServiceURL, const std::string& Soap
         return Success;
     if ((!Success && soap_debug) || soap_debug_xml)
         DumpWithoutSecrets(Reply, SecretElements);
-    if (XApp().GetProperty_ServerMode() == TRunMode::rmDebug && XApp().SOAPMonitorEnabled)
+    if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug && ServerSettings().SOAPMonitorEnabled)
         RecordWithoutSecrets(*Request, *Reply, SecretElements);
     return Success;
 }

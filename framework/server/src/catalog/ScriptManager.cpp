@@ -4,7 +4,7 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/URLEncoding.h>
-#include <ombrel/XApp.h>
+#include <ombrel/ServerSettings.h>
 
 namespace ombrel {
 
@@ -23,7 +23,8 @@ std::string TJavaScriptFile::GetHTML(std::string_view Language) const {
     else
         Source = Cat.GetProperty_BaseURL() + Name + ".js?cls=code" +
                  (Language.empty() ? "" : "&lng=" + encodeURIComponent(Language)) + "&xid=" + Cat.XAppGUID;
-    if (IsFrameworkScript() && !Cat.SharedFrameworkURL.empty() && XApp().GetProperty_ServerMode() != TRunMode::rmDebug)
+    if (IsFrameworkScript() && !Cat.SharedFrameworkURL.empty() &&
+        ServerSettings().GetProperty_ServerMode() != TRunMode::rmDebug)
         Source = Cat.SharedFrameworkURL;
     return "<script src=\"" + Source + "\" id=\"" + ScriptID() +
            "\" type=\"text/javascript\" defer=\"defer\"></script>";
