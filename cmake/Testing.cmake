@@ -20,11 +20,17 @@ function(ombrel_add_test name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300)
   # Labels are set after discovery: the discovery script splits a list such as
-  # "unit;threads" into separate properties and keeps only the first label.
+  # "unit;threads" into separate properties and keeps only the first label. Integration tests
+  # wait on servers and programs for seconds to minutes: a cost starts them before the unit tests
+  # also in a build's first run, which has no recorded times to order its tests by.
+  set(cost "")
+  if("integration" IN_LIST T_LABELS)
+    set(cost " COST 100")
+  endif()
   set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
   file(WRITE "${labels_script}"
     "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\"${cost})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
   foreach(label IN LISTS T_LABELS)
