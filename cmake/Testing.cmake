@@ -20,11 +20,17 @@ function(ombrel_add_test name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300)
   # Labels are set after discovery: the discovery script splits a list such as
-  # "unit;threads" into separate properties and keeps only the first label.
+  # "unit;threads" into separate properties and keeps only the first label. Integration tests
+  # wait on servers and programs for seconds to minutes: a cost starts them before the unit tests
+  # also in a build's first run, which has no recorded times to order its tests by.
+  set(cost "")
+  if("integration" IN_LIST T_LABELS)
+    set(cost " COST 100")
+  endif()
   set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
   file(WRITE "${labels_script}"
     "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\"${cost})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
   foreach(label IN LISTS T_LABELS)
@@ -32,27 +38,130 @@ function(ombrel_add_test name)
   endforeach()
 endfunction()
 
+# The targets of every folder named tests (and below), visited from DIR down, into OUT.
+function(ombrel_test_folder_targets dir out)
+  set(found)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    ombrel_test_folder_targets("${subdir}" below)
+    list(APPEND found ${below})
+  endforeach()
+  file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${dir}")
+  if(relative MATCHES "(^|/)tests(/|$)")
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND found ${targets})
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Test code in the optimised build (RelWithDebInfo) compiles with -O1 and line tables only (-g1): the test programs
 # spend their time in the product code they call, which keeps the build type's flags, and test
 # sources, the larger half of the build, compile about a third faster. Applies to the programs and
-# static test libraries of every folder named tests (and below), visited from DIR down; shared
-# libraries and plug-ins made there for the tests are built from product sources and keep theirs.
-function(ombrel_lighten_test_targets dir)
-  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    ombrel_lighten_test_targets("${subdir}")
-  endforeach()
-  file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${dir}")
-  if(NOT relative MATCHES "(^|/)tests(/|$)")
-    return()
-  endif()
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
+# static test libraries of the TARGETS (those of the tests folders); shared libraries and plug-ins
+# made there for the tests are built from product sources and keep theirs.
+function(ombrel_lighten_test_targets)
+  foreach(target IN LISTS ARGN)
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
       target_compile_options(${target} PRIVATE -O1 -g1)
     endif()
   endforeach()
+endfunction()
+
+# Test code compiles in unity units: each unit includes up to OMBREL_TEST_UNITY_BATCH source files
+# of one target, one after the other, so the test framework's and the project's headers are read
+# once per unit instead of once per file (about two fifths of a test file's compile time with -O1,
+# more without optimisation). The units include their files by paths relative to themselves, so
+# the compiler cache serves a unit to every checkout with its build folder at the same depth, and
+# are rewritten only when their lists change. Files of one unit share its scope: what a file
+# declares at namespace scope (also in an anonymous namespace), its macros and using directives
+# are seen by the files after it. A clash that does not compile is marked on the later file with
+# the source property SKIP_UNITY_BUILD_INCLUSION, which compiles it on its own; one that compiles
+# but binds a call elsewhere is found by scripts/check-unity.
+set(OMBREL_TEST_UNITY_BATCH 8 CACHE STRING "Test source files per unity unit (1: each file on its own)")
+
+function(ombrel_unite_test_targets)
+  foreach(target IN LISTS ARGN)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      ombrel_unite_sources(${target})
+    endif()
+  endforeach()
+endfunction()
+
+# Makes units of the files in RUN (consecutive test files of a target), appends them to OUT and
+# empties RUN; a file alone stays as it is. NEXT numbers the target's units.
+macro(ombrel_unite_run)
+  list(LENGTH run count)
+  if(count LESS 2 OR OMBREL_TEST_UNITY_BATCH LESS 2)
+    list(APPEND out ${run})
+  else()
+    # Units of even size, the files in the order of the target's list.
+    math(EXPR units "(${count} + ${OMBREL_TEST_UNITY_BATCH} - 1) / ${OMBREL_TEST_UNITY_BATCH}")
+    math(EXPR size "(${count} + ${units} - 1) / ${units}")
+    set(index 0)
+    while(index LESS count)
+      set(file "${binary_dir}/${target}_unity_${next}.cpp")
+      set(text "// Generated by CMake: files of target ${target} compiled as one unit.\n")
+      math(EXPR end "${index} + ${size}")
+      while(index LESS end AND index LESS count)
+        list(GET run ${index} path)
+        file(RELATIVE_PATH relative "${binary_dir}" "${path}")
+        string(APPEND text "#include \"${relative}\"\n")
+        math(EXPR index "${index} + 1")
+      endwhile()
+      set(old "")
+      if(EXISTS "${file}")
+        file(READ "${file}" old)
+      endif()
+      if(NOT old STREQUAL text)
+        file(WRITE "${file}" "${text}")
+      endif()
+      list(APPEND out "${file}")
+      list(APPEND unit_files "${file}")
+      math(EXPR next "${next} + 1")
+    endwhile()
+  endif()
+  set(run)
+endmacro()
+
+# Only runs of consecutive files join a unit: the files keep the order of the target's list, the
+# order in which their tests register and run in one process.
+function(ombrel_unite_sources target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(out)
+  set(run)
+  set(unit_files)
+  set(next 0)
+  # Source files below a tests folder of the project; generated ones and product files stay apart.
+  foreach(source IN LISTS sources)
+    set(test_file OFF)
+    if(source MATCHES "\\.cpp$" AND NOT source MATCHES "^\\$<")
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+      file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${path}" generated)
+      get_source_file_property(skip "${path}" DIRECTORY "${source_dir}" SKIP_UNITY_BUILD_INCLUSION)
+      if(relative MATCHES "^([^.][^/]*/)*tests/" AND NOT generated AND NOT skip)
+        set(test_file ON)
+      endif()
+    endif()
+    if(test_file)
+      list(APPEND run "${path}")
+    else()
+      ombrel_unite_run()
+      list(APPEND out "${source}")
+    endif()
+  endforeach()
+  ombrel_unite_run()
+  if(NOT unit_files)
+    return()
+  endif()
+  # A class deriving from one of an anonymous namespace (a test fixture) is reported in an
+  # included file, though, as in the file compiled alone, no other unit sees it.
+  set_source_files_properties(${unit_files} DIRECTORY "${source_dir}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  set_property(TARGET ${target} PROPERTY SOURCES ${out})
 endfunction()
 
 # One target per label, tests_<label>, that builds the test programs of that label and what they

@@ -181,6 +181,7 @@ TXAppProcess::TXAppProcess(const TStagedRoot& Root, const std::vector<std::strin
     if (Out < 0 || pipe(Go) != 0)
         throw std::runtime_error("cannot prepare ombrel-xapp's start");
     bool Switch = geteuid() == 0;
+    const pid_t Parent = getpid();
     FPid = fork();
     if (FPid == 0) {
         setpgid(0, 0);
@@ -190,6 +191,9 @@ TXAppProcess::TXAppProcess(const TStagedRoot& Root, const std::vector<std::strin
             _exit(126);
         if (Switch && (setgroups(0, nullptr) != 0 || setgid(User.Gid) != 0 || setuid(User.Uid) != 0))
             _exit(126);
+        // After the switch, which clears it: ombrel-xapp, and so its Apache, stop when the test
+        // program ends, also killed at a time-out.
+        host::testing::EndWithParent(SIGTERM, Parent);
         dup2(Out, 1);
         dup2(Out, 2);
         execve(ArgvPtr[0], ArgvPtr.data(), EnvPtr.data());
