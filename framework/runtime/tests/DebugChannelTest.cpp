@@ -5,7 +5,7 @@
 #include <ombrel/ContextStack.h>
 #include <ombrel/LogAppenders.h>
 #include <ombrel/LogApplication.h>
-#include <ombrel/RuntimeStartup.h>
+#include "system/RuntimeStartup.h"
 #include <ombrel/SystemExt.h>
 
 #include "TempFolder.h"

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include <ombrel/_IntegerListUnit.h>
-#include <ombrel/_PointerListUnit.h>
+#include "lists/_PointerListUnit.h"
 
 #include "FilledFields.h"
 #include "SerialTestClasses.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ombrel/SerializableRegistry.h>
-#include <ombrel/SystemSerialiser.h>
+#include "serialisation/SystemSerialiser.h"
 
 #include "SerialTestClasses.h"
 

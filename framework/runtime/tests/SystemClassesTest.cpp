@@ -1,11 +1,11 @@
-#include <ombrel/SystemClasses.h>
+#include "styles/SystemClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include <ombrel/FacadeEncoding.h>
-#include <ombrel/IntegerConsts.h>
+#include "serialisation/IntegerConsts.h"
 #include <ombrel/WebControlsQuote.h>
 
 namespace ombrel {

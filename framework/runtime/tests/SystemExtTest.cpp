@@ -4,7 +4,7 @@
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/Voziz.h>
-#include <ombrel/WideFile.h>
+#include "system/WideFile.h"
 
 #include "TempFolder.h"
 

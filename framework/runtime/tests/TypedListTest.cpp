@@ -5,7 +5,7 @@
 
 #include <ombrel/JSON.h>
 #include <ombrel/_IntegerListUnit.h>
-#include <ombrel/_PointerListUnit.h>
+#include "lists/_PointerListUnit.h"
 #include <ombrel/_TRectListUnit.h>
 #include <ombrel/_TSerializableListUnit.h>
 

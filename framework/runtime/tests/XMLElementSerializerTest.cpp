@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ombrel/XMLTextSerializer.h>
-#include <ombrel/XMLVariantSchema.h>
+#include "xml/XMLVariantSchema.h"
 
 #include "XMLMappingTestClasses.h"
 

@@ -5,7 +5,7 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/FieldTable.h>
 #include <ombrel/FrameworkUtils.h>
-#include <ombrel/IntegerConsts.h>
+#include "IntegerConsts.h"
 #include <ombrel/Serializable.h>
 #include <ombrel/Variant.h>
 

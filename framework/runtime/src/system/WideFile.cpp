@@ -2,7 +2,7 @@
 
 #include <ombrel/Format.h>
 #include <ombrel/SystemExceptions.h>
-#include <ombrel/WideFile.h>
+#include "WideFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

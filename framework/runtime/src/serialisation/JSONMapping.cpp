@@ -12,7 +12,7 @@
 #include <ombrel/PublishedProperties.h>
 #include <ombrel/SerializableRegistry.h>
 #include <ombrel/StringList.h>
-#include <ombrel/TypeMethods.h>
+#include "text/TypeMethods.h"
 #include <ombrel/_StringListUnit.h>
 
 namespace ombrel {

@@ -1,4 +1,4 @@
-#include <ombrel/HashStringList.h>
+#include "HashStringList.h"
 
 #include <ombrel/FacadeNumbers.h>
 

@@ -3,7 +3,7 @@
 #include <ombrel/LocaleTypeMethods.h>
 
 #include <ombrel/FrameworkUtils.h>
-#include <ombrel/TypeMethods.h>
+#include "text/TypeMethods.h"
 
 namespace ombrel {
 namespace {

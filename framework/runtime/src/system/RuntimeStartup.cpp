@@ -3,7 +3,7 @@
 #include <ombrel/ContextStack.h>
 #include <ombrel/DebugChannel.h>
 #include <ombrel/Log.h>
-#include <ombrel/RuntimeStartup.h>
+#include "RuntimeStartup.h"
 
 namespace ombrel {
 

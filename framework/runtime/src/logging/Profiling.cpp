@@ -1,6 +1,6 @@
 // The request stopwatch over the monotonic clock.
 
-#include <ombrel/Profiling.h>
+#include "Profiling.h"
 
 #include <chrono>
 

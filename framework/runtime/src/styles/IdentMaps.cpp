@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include <ombrel/FacadeText.h>
-#include <ombrel/IntegerConsts.h>
+#include "serialisation/IntegerConsts.h"
 
 #include <canvas/SystemColorTable.h>
 

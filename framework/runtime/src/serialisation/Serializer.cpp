@@ -4,7 +4,7 @@
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/NilValues.h>
-#include <ombrel/SystemSerialiser.h>
+#include "SystemSerialiser.h"
 
 namespace ombrel {
 

@@ -1,6 +1,6 @@
 // The integer-constant registry: a locked list created on the first registration.
 
-#include <ombrel/IntegerConsts.h>
+#include "IntegerConsts.h"
 
 #include <mutex>
 #include <string>

@@ -8,7 +8,7 @@
 
 #include <ombrel/FacadeNumbers.h>
 
-#include "Utf8.h"
+#include "text/Utf8.h"
 
 namespace ombrel {
 

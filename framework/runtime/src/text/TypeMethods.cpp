@@ -1,6 +1,6 @@
 // Methods on built-in types: strings, integers, numbers, dates and exceptions.
 
-#include <ombrel/TypeMethods.h>
+#include "TypeMethods.h"
 
 #include <ombrel/FacadeDates.h>
 #include <ombrel/FacadeNumbers.h>

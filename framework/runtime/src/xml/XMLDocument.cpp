@@ -6,7 +6,7 @@
 
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/Format.h>
-#include <ombrel/SystemSerialiser.h>
+#include "serialisation/SystemSerialiser.h"
 #include <ombrel/XMLTextSerializer.h>
 
 #include "XMLDocumentScan.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Utf8.h"
+#include "text/Utf8.h"
 
 namespace ombrel {
 namespace {

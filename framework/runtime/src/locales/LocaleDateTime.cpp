@@ -6,8 +6,8 @@
 
 #include <ombrel/FacadeText.h>
 
-#include "DateParts.h"
-#include "Digits.h"
+#include "text/DateParts.h"
+#include "text/Digits.h"
 
 namespace ombrel {
 

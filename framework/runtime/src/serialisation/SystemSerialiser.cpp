@@ -1,4 +1,4 @@
-#include <ombrel/SystemSerialiser.h>
+#include "SystemSerialiser.h"
 
 #include <ombrel/FrameworkUtils.h>
 

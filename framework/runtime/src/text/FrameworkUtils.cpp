@@ -7,7 +7,7 @@
 #include <ombrel/FacadeDates.h>
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FacadeText.h>
-#include <ombrel/TypeMethods.h>
+#include "TypeMethods.h"
 
 #include "DateParts.h"
 #include "Digits.h"

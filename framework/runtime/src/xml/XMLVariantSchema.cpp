@@ -1,6 +1,6 @@
 // The XML fragment carried as a serialisable object.
 
-#include <ombrel/XMLVariantSchema.h>
+#include "XMLVariantSchema.h"
 
 #include <ombrel/SerializableRegistry.h>
 #include <ombrel/XMLTextSerializer.h>

@@ -7,8 +7,8 @@
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/SerializableRegistry.h>
 #include <ombrel/StringList.h>
-#include <ombrel/SystemSerialiser.h>
-#include <ombrel/TypeMethods.h>
+#include "serialisation/SystemSerialiser.h"
+#include "text/TypeMethods.h"
 
 namespace ombrel {
 namespace {

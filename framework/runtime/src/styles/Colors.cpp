@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Digits.h"
+#include "text/Digits.h"
 
 namespace ombrel {
 namespace {
