@@ -4,7 +4,7 @@
 // connector's concatenation.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/AbstractWebBand.h>
+#include "documents/AbstractWebBand.h"
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/WebDocument.h>

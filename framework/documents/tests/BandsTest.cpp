@@ -9,7 +9,7 @@
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/PDFCanvas.h>
-#include <ombrel/WebBands.h>
+#include "documents/WebBands.h"
 
 #include <gtest/gtest.h>
 

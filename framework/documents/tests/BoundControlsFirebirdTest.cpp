@@ -12,10 +12,10 @@
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/PDFCanvas.h>
-#include <ombrel/WebButtons.h>
+#include "controls/WebButtons.h"
 #include <ombrel/WebControlsQuote.h>
 #include <ombrel/WebDocument.h>
-#include <ombrel/WebImages.h>
+#include "controls/WebImages.h"
 #include <ombrel/WebLabels.h>
 
 #include <gtest/gtest.h>

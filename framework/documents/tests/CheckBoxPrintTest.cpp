@@ -7,7 +7,7 @@
 #include <ombrel/CatalogRecords.h>
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/PDFCanvas.h>
-#include <ombrel/WebButtons.h>
+#include "controls/WebButtons.h"
 #include <ombrel/WebDocument.h>
 
 #include <gtest/gtest.h>

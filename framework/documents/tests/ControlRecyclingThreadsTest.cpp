@@ -4,7 +4,7 @@
 // made on many threads at once share the template's texts and change only their own. Run under
 // AddressSanitizer, a block handed out twice or too small is reported; under ThreadSanitizer, a
 // write into a shared template.
-#include <ombrel/WebButtons.h>
+#include "controls/WebButtons.h"
 #include <ombrel/WebControl.h>
 
 #include <gtest/gtest.h>

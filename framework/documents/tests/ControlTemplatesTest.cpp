@@ -5,15 +5,15 @@
 #include "PackedRoot.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/AbstractWebBand.h>
+#include "documents/AbstractWebBand.h"
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
-#include <ombrel/ControlReader.h>
+#include "controls/ControlReader.h"
 #include <ombrel/DocumentServices.h>
 #include <ombrel/Documents.h>
 #include <ombrel/IdentMaps.h>
 #include <ombrel/StringList.h>
-#include <ombrel/SubReport.h>
+#include "documents/SubReport.h"
 #include <ombrel/TypedList.h>
 #include <ombrel/WebControl.h>
 #include <ombrel/WebControlFactory.h>

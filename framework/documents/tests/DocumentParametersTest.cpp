@@ -5,7 +5,7 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
-#include <ombrel/DocumentParameters.h>
+#include "documents/DocumentParameters.h"
 #include <ombrel/ServiceConnector.h>
 
 #include <gtest/gtest.h>

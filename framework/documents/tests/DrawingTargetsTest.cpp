@@ -5,7 +5,7 @@
 
 #include <ombrel/HttpResponse.h>
 #include <ombrel/ServerImplementation.h>
-#include <ombrel/LinkCheck.h>
+#include "controls/LinkCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include <ombrel/RecordBuffer.h>
 #include <ombrel/ServerImplementation.h>
 #include <ombrel/WebControlsQuote.h>
-#include <ombrel/WebImages.h>
+#include "controls/WebImages.h"
 
 #include <gtest/gtest.h>
 

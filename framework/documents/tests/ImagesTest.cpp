@@ -12,10 +12,10 @@
 #include <ombrel/DocumentServices.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ImageBundle.h>
-#include <ombrel/ImageSource.h>
+#include "controls/ImageSource.h"
 #include <ombrel/PDFCanvas.h>
 #include <ombrel/WebControlsQuote.h>
-#include <ombrel/WebImages.h>
+#include "controls/WebImages.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <ombrel/ComboLookup.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/WebDocument.h>
-#include <ombrel/WebEdits.h>
-#include <ombrel/WebLists.h>
+#include "controls/WebEdits.h"
+#include "controls/WebLists.h"
 
 #include <gtest/gtest.h>
 

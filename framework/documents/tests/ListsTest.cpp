@@ -6,8 +6,8 @@
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebEdits.h>
-#include <ombrel/WebLists.h>
+#include "controls/WebEdits.h"
+#include "controls/WebLists.h"
 
 #include <gtest/gtest.h>
 

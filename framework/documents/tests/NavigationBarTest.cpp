@@ -3,10 +3,10 @@
 #include "DataHandlersFixture.h"
 
 #include <ombrel/ControlHelpers.h>
-#include <ombrel/NavigationBarStyle.h>
-#include <ombrel/WebBands.h>
-#include <ombrel/WebEdits.h>
-#include <ombrel/WebImages.h>
+#include "controls/NavigationBarStyle.h"
+#include "documents/WebBands.h"
+#include "controls/WebEdits.h"
+#include "controls/WebImages.h"
 #include <ombrel/WebLabels.h>
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <ombrel/PDFCanvas.h>
 #include <ombrel/PdfDoc.h>
 #include <ombrel/PdfPage.h>
-#include <ombrel/ReportManager.h>
+#include "documents/ReportManager.h"
 #include <ombrel/WebControl.h>
 
 #include <gtest/gtest.h>

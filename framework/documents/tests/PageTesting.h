@@ -12,7 +12,7 @@
 #include <ombrel/Documents.h>
 #include <ombrel/DocumentServices.h>
 #include <ombrel/FacadeText.h>
-#include <ombrel/PageServer.h>
+#include "handlers/PageServer.h"
 #include <ombrel/WebCanvas.h>
 #include <ombrel/WebDocument.h>
 

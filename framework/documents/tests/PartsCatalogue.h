@@ -8,7 +8,7 @@
 #include "FirebirdTestSupport.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/AbstractWebBand.h>
+#include "documents/AbstractWebBand.h"
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/SystemConnectorsIBO.h>

@@ -1,6 +1,6 @@
 #include <ombrel/Catalog.h>
 #include <ombrel/PdfDoc.h>
-#include <ombrel/PdfFont.h>
+#include "pdf/PdfFont.h"
 #include <ombrel/SystemGraphics.h>
 
 #include <canvas/ImageCodecs.h>

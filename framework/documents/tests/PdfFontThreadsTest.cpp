@@ -2,7 +2,7 @@
 // cache loads each font once, under its lock, and every document comes out whole.
 
 #include <ombrel/PdfDoc.h>
-#include <ombrel/PdfFont.h>
+#include "pdf/PdfFont.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // set) and its background (with a button's offsets). Templates set them by path in attributes
 // and elements, every serialiser carries them, and bad values are refused with their error while
 // the part keeps its values.
-#include <ombrel/ControlReader.h>
+#include "controls/ControlReader.h"
 #include <ombrel/IdentMaps.h>
 #include <ombrel/JSON.h>
 #include <ombrel/PublishedProperties.h>
-#include <ombrel/WebButtons.h>
+#include "controls/WebButtons.h"
 #include <ombrel/WebControl.h>
 #include <ombrel/WebControlFactory.h>
 #include <ombrel/WebDocument.h>

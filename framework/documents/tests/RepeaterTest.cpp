@@ -10,7 +10,7 @@
 #include <ombrel/XApp.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/WebLabels.h>
-#include <ombrel/WebSubDocuments.h>
+#include "documents/WebSubDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -7,15 +7,15 @@
 #include "FakeEcb.h"
 #include "PartsCatalogue.h"
 
-#include <ombrel/AbstractWebBand.h>
+#include "documents/AbstractWebBand.h"
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
 #include <ombrel/DocumentClasses.h>
 #include <ombrel/Documents.h>
 #include <ombrel/DocumentServices.h>
-#include <ombrel/Report.h>
+#include "documents/Report.h"
 #include <ombrel/ServerImplementation.h>
-#include <ombrel/WebSubDocuments.h>
+#include "documents/WebSubDocuments.h"
 #include <ombrel/XApp.h>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include <ombrel/PngImage.h>
+#include "graphics/PngImage.h"
 #include <ombrel/SystemGraphics.h>
 
 #include <canvas/ImageCodecs.h>

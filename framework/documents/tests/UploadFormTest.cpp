@@ -5,7 +5,7 @@
 
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/WebDocument.h>
-#include <ombrel/WebUploader.h>
+#include "controls/WebUploader.h"
 
 #include <gtest/gtest.h>
 

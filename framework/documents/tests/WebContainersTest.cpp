@@ -2,7 +2,7 @@
 // table of slice sets, rectangles writing their slices directly, and containers printed.
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ImageBundle.h>
-#include <ombrel/WebContainers.h>
+#include "controls/WebContainers.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <ombrel/ServiceConnector.h>
 #include <ombrel/WebControl.h>
 #include <ombrel/WebDocument.h>
-#include <ombrel/WebContainers.h>
+#include "controls/WebContainers.h"
 #include <ombrel/WebLabels.h>
-#include <ombrel/WebSubDocuments.h>
+#include "documents/WebSubDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <ombrel/Catalog.h>
 #include <ombrel/CatalogData.h>
-#include <ombrel/WebDocumentServer.h>
+#include "handlers/WebDocumentServer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/ImageBundle.h>
 #include <ombrel/PDFCanvas.h>
-#include <ombrel/WebBands.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebContainers.h>
+#include "documents/WebBands.h"
+#include "controls/WebButtons.h"
+#include "controls/WebContainers.h"
 #include <ombrel/WebDocument.h>
-#include <ombrel/WebEdits.h>
+#include "controls/WebEdits.h"
 #include <ombrel/WebLabels.h>
 
 #include <gtest/gtest.h>

@@ -7,11 +7,11 @@
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
 #include <ombrel/PDFCanvas.h>
-#include <ombrel/PageServer.h>
+#include "handlers/PageServer.h"
 #include <ombrel/CatalogData.h>
 #include <ombrel/WebLabels.h>
-#include <ombrel/WebSubDocuments.h>
-#include <ombrel/WebWidgets.h>
+#include "documents/WebSubDocuments.h"
+#include "controls/WebWidgets.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // laid over the "FileSelect" part, and a disabled uploader.
 #include <ombrel/ControlHelpers.h>
 #include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebContainers.h>
+#include "controls/WebButtons.h"
+#include "controls/WebContainers.h"
 #include <ombrel/WebDocument.h>
-#include <ombrel/WebUploader.h>
+#include "controls/WebUploader.h"
 
 #include <gtest/gtest.h>
 
