@@ -1,4 +1,4 @@
-#include <ombrel/HealthCheck.h>
+#include "HealthCheck.h"
 
 #include <ombrel/Log.h>
 #include <ombrel/_CatalogueDatabase.h>

@@ -1,4 +1,4 @@
-#include <ombrel/PriceRefreshLease.h>
+#include "PriceRefreshLease.h"
 
 #include <ombrel/Clock.h>
 #include <ombrel/Log.h>

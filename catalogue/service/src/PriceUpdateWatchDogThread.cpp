@@ -1,8 +1,8 @@
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 
 #include <ombrel/ContextStack.h>
 #include <ombrel/Log.h>
-#include <ombrel/SupplierCallMarkers.h>
+#include "SupplierCallMarkers.h"
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/XApp.h>
 #include <ombrel/_Config.h>

@@ -1,4 +1,4 @@
-#include <ombrel/SupplierCallMarkers.h>
+#include "SupplierCallMarkers.h"
 
 #include <ombrel/Log.h>
 

@@ -1,4 +1,4 @@
-#include <ombrel/SupplierPartNumberMatch.h>
+#include "SupplierPartNumberMatch.h"
 
 #include <ombrel/FacadeText.h>
 

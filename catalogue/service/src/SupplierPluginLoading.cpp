@@ -2,13 +2,13 @@
 // with its path in the supplier cache and its refresh threads; before it, the suppliers whose
 // search ended the last process are disabled.
 
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 
 #include <ombrel/ContextStack.h>
 #include <ombrel/Format.h>
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/Log.h>
-#include <ombrel/SupplierCallMarkers.h>
+#include "SupplierCallMarkers.h"
 #include <ombrel/SupplierPriceUpdateThread.h>
 #include <ombrel/SupplierSystemOwners.h>
 #include <ombrel/_CatalogueDatabase.h>

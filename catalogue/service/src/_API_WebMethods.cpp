@@ -1,4 +1,4 @@
-#include <ombrel/_API_WebMethods.h>
+#include "_API_WebMethods.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <ombrel/CAT_Records.h>
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include "_API_WebMethodEndpoints.h"
 #include <ombrel/_CAT_MItemCategoryListUnit.h>
 #include <ombrel/_CAT_MItemListUnit.h>
 #include <ombrel/_CAT_MOrganizationListUnit.h>
@@ -21,7 +21,7 @@
 #include <ombrel/_CAT_SupplierListUnit.h>
 #include <ombrel/_CAT_SupplierOptionsListUnit.h>
 #include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 #include <ombrel/_jrv_CRUDImplementations.h>
 #include <odbcsupplier/OdbcQuery.h>
 

@@ -7,8 +7,8 @@
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/FormatSettings.h>
 #include <ombrel/Log.h>
-#include <ombrel/SupplierLiveCalls.h>
-#include <ombrel/SupplierPartNumberMatch.h>
+#include "SupplierLiveCalls.h"
+#include "SupplierPartNumberMatch.h"
 #include <ombrel/SupplierSourceClass.h>
 #include <ombrel/SupplierSystemOwners.h>
 #include <ombrel/Voziz.h>

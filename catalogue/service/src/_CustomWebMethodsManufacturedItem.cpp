@@ -1,4 +1,4 @@
-#include <ombrel/_CustomWebMethodsManufacturedItem.h>
+#include "_CustomWebMethodsManufacturedItem.h"
 
 #include <memory>
 #include <optional>
@@ -10,7 +10,7 @@
 #include <ombrel/_CAT_MItemListUnit.h>
 #include <ombrel/_CAT_MOrganizationListUnit.h>
 #include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_CustomWebMethodsRecordAccess.h>
+#include "_CustomWebMethodsRecordAccess.h"
 #include <ombrel/_jrv_ConnectionManager.h>
 #include <ombrel/_jrv_DataSource_AbstractDB.h>
 

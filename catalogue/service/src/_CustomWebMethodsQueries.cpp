@@ -1,4 +1,4 @@
-#include <ombrel/_CustomWebMethodsQueries.h>
+#include "_CustomWebMethodsQueries.h"
 
 #include <ombrel/CAT_Records.h>
 #include <ombrel/FrameworkUtils.h>
@@ -9,7 +9,7 @@
 #include <ombrel/_CAT_SItemListUnit.h>
 #include <ombrel/_CAT_SItemPricingListUnit.h>
 #include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_CustomWebMethodsRecordAccess.h>
+#include "_CustomWebMethodsRecordAccess.h"
 #include <ombrel/_jrv_CRUDImplementations.h>
 
 namespace ombrel {

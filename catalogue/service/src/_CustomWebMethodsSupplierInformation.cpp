@@ -1,11 +1,11 @@
-#include <ombrel/_CustomWebMethodsSupplierInformation.h>
+#include "_CustomWebMethodsSupplierInformation.h"
 
-#include <ombrel/CAT_BatchedRecords.h>
+#include "CAT_BatchedRecords.h"
 #include <ombrel/FacadeDates.h>
 #include <ombrel/FrameworkUtils.h>
 #include <ombrel/SupplierPriceUpdateThread.h>
 #include <ombrel/SystemExceptions.h>
-#include <ombrel/_CAT_BatchedSItemListUnit.h>
+#include "_CAT_BatchedSItemListUnit.h"
 #include <ombrel/_CAT_MOrganizationSynonymListUnit.h>
 #include <ombrel/_CatalogueDatabase.h>
 #include <ombrel/_JRV_EditResultListListUnit.h>

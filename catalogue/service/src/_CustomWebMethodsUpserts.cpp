@@ -1,10 +1,10 @@
-#include <ombrel/_CustomWebMethodsUpserts.h>
+#include "_CustomWebMethodsUpserts.h"
 
 #include <ombrel/NilValues.h>
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/_CatalogueDatabase.h>
 #include <ombrel/_SupplierCache.h>
-#include <ombrel/_UtilsCore.h>
+#include "_UtilsCore.h"
 
 namespace ombrel {
 

@@ -10,7 +10,7 @@
 #include <ombrel/FacadeEncoding.h>
 #include <ombrel/Log.h>
 #include <ombrel/XApp.h>
-#include <ombrel/_UtilsCore.h>
+#include "_UtilsCore.h"
 
 namespace ombrel {
 

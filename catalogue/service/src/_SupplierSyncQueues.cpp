@@ -1,6 +1,6 @@
-#include <ombrel/_SupplierSyncQueues.h>
+#include "_SupplierSyncQueues.h"
 
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include "_API_WebMethodEndpoints.h"
 #include <ombrel/FacadeNumbers.h>
 #include <ombrel/_jrv_CRUDImplementations.h>
 

@@ -1,4 +1,4 @@
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 
 #include <ombrel/Clock.h>
 #include <ombrel/FacadeText.h>

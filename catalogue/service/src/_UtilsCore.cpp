@@ -1,4 +1,4 @@
-#include <ombrel/_UtilsCore.h>
+#include "_UtilsCore.h"
 
 #include <cerrno>
 #include <algorithm>

@@ -6,12 +6,12 @@
 #include <ombrel/FacadeText.h>
 #include <ombrel/Log.h>
 #include <ombrel/LogAppenders.h>
-#include <ombrel/SupplierCallMarkers.h>
+#include "SupplierCallMarkers.h"
 #include <ombrel/SystemExceptions.h>
 #include <ombrel/SystemExt.h>
 #include <ombrel/ZSqlLog.h>
 #include <ombrel/_Config.h>
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 #include <ombrel/_Utils.h>
 #include <ombrel/_yrq_ISCache.h>
 #include <ombrel/_yrq_ISRemoteClient.h>

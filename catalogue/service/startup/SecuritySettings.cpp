@@ -7,7 +7,7 @@
 #include <ombrel/Log.h>
 #include <ombrel/TextHelpers.h>
 #include <ombrel/_Config.h>
-#include <ombrel/_UtilsCore.h>
+#include "_UtilsCore.h"
 
 #include <charconv>
 #include <cstdint>

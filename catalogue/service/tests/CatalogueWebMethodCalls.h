@@ -20,8 +20,8 @@
 #include <ombrel/JSONServer.h>
 #include <ombrel/ServerImplementation.h>
 #include <ombrel/SoapServer.h>
-#include <ombrel/_UpdateThread.h>
-#include <ombrel/_UtilsCore.h>
+#include "_UpdateThread.h"
+#include "_UtilsCore.h"
 #include <ombrel/_jrv_ConnectionManager.h>
 #include <ombrel/_jrv_GlobalConfig.h>
 #include <ombrel/_yrq_ISCache.h>

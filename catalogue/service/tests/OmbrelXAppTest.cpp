@@ -4,7 +4,7 @@
 #include <ombrel/Log.h>
 #include <ombrel/ZSqlLog.h>
 #include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 #include <ombrel/_yrq_ISCache.h>
 
 #include <chrono>

@@ -10,12 +10,12 @@
 #include <ombrel/Clock.h>
 #include <ombrel/FacadeDates.h>
 #include <ombrel/NilValues.h>
-#include <ombrel/PriceRefreshLease.h>
+#include "PriceRefreshLease.h"
 #include <ombrel/SupplierPriceUpdateThread.h>
 #include <ombrel/_CAT_MItemUpdateHistoryListUnit.h>
 #include <ombrel/_JRV_ObjectListUnit.h>
 #include <ombrel/_SupplierCache.h>
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 #include <ombrel/_jrv_AccessControl_None.h>
 #include <ombrel/_jrv_ActionRequests.h>
 #include <ombrel/_jrv_CRUDImplementations.h>

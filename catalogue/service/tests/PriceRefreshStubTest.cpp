@@ -8,7 +8,7 @@
 #include <ombrel/CAT_RequestHandlers.h>
 #include <ombrel/XApp.h>
 #include <ombrel/_RT_Supplier_Procs.h>
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 #include <ombrel/_jrv_AccessControl_None.h>
 #include <ombrel/_jrv_ActionRequests.h>
 #include <ombrel/_jrv_CRUDImplementations.h>

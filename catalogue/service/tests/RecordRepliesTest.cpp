@@ -5,7 +5,7 @@
 // objects, absent objects).
 #include <gtest/gtest.h>
 
-#include <ombrel/CAT_BatchedRecords.h>
+#include "CAT_BatchedRecords.h"
 #include <ombrel/CAT_DetailRecords.h>
 #include <ombrel/CAT_Records.h>
 #include <ombrel/SupplierSourceClass.h>

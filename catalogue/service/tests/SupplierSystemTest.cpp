@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ombrel/JSON.h>
-#include <ombrel/SupplierPartNumberMatch.h>
+#include "SupplierPartNumberMatch.h"
 #include <ombrel/SupplierSourceClass.h>
 #include <ombrel/SupplierSystemOwners.h>
 #include <ombrel/XMLDocument.h>

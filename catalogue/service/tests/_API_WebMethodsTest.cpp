@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <ombrel/ContextStack.h>
-#include <ombrel/_API_WebMethods.h>
+#include "_API_WebMethods.h"
 
 #include "CatalogueWebMethodCalls.h"
 #include "LogCapture.h"

@@ -14,7 +14,7 @@
 
 #include <ombrel/CAT_Adapters.h>
 #include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/_SupplierSyncQueues.h>
+#include "_SupplierSyncQueues.h"
 #include <ombrel/_jrv_AccessControl_None.h>
 #include <ombrel/_jrv_ActionRequests.h>
 #include <ombrel/_jrv_ConnectionManager.h>

@@ -17,7 +17,7 @@
 
 #include <ombrel/FacadeText.h>
 #include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/_UtilsCore.h>
+#include "_UtilsCore.h"
 
 #include "FakeSupplierSystem.h"
 #include "LogCapture.h"

@@ -3,7 +3,7 @@
 // (the records that own nested lists set it); one thread uses a list at a time.
 
 #include <ombrel/TypedList.h>
-#include <ombrel/CAT_BatchedRecords.h>
+#include "CAT_BatchedRecords.h"
 
 namespace ombrel {
 

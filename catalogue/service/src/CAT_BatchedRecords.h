@@ -52,5 +52,5 @@ public:
 
 } // namespace ombrel
 
-#include <ombrel/_CAT_BatchedItemListUnit.h>
-#include <ombrel/_CAT_BatchedSItemListUnit.h>
+#include "_CAT_BatchedItemListUnit.h"
+#include "_CAT_BatchedSItemListUnit.h"

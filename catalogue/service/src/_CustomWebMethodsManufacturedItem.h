@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include "_API_WebMethodEndpoints.h"
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {

@@ -9,7 +9,7 @@
 
 #include <span>
 
-#include <ombrel/_API_WebMethods.h>
+#include "_API_WebMethods.h"
 
 namespace ombrel {
 

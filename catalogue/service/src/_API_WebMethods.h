@@ -13,7 +13,7 @@
 
 #include <ombrel/JSONServer.h>
 #include <ombrel/SoapServer.h>
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include "_API_WebMethodEndpoints.h"
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {

@@ -19,7 +19,7 @@
 
 #include <ombrel/SupplierSourceClass.h>
 #include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include "_API_WebMethodEndpoints.h"
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {

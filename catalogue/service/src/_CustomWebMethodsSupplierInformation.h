@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include <ombrel/_API_WebMethodEndpoints.h>
-#include <ombrel/_CAT_BatchedItemListUnit.h>
+#include "_API_WebMethodEndpoints.h"
+#include "_CAT_BatchedItemListUnit.h"
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include <ombrel/Exception.h>
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include "_API_WebMethodEndpoints.h"
 #include <ombrel/_CAT_MItemDetailListUnit.h>
 #include <ombrel/_CAT_MItemListUnit.h>
 #include <ombrel/_CAT_PricingDetailListUnit.h>

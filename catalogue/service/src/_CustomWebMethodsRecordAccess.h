@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include "_API_WebMethodEndpoints.h"
 #include <ombrel/_jrv_CRUDImplementations.h>
 
 namespace ombrel {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include <ombrel/CAT_Records.h>
-#include <ombrel/_API_WebMethodEndpoints.h>
+#include "_API_WebMethodEndpoints.h"
 #include <ombrel/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include <ombrel/PriceRefreshLease.h>
+#include "PriceRefreshLease.h"
 #include <ombrel/PriceRefreshSettings.h>
 #include <ombrel/_BackgroundThread.h>
 #include <ombrel/_SupplierList.h>
