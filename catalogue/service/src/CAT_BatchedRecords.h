@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include <ombrel/CAT_Records.h>
+#include <ombrel/catalogue/CAT_Records.h>
 
 namespace ombrel {
 

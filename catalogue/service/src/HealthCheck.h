@@ -7,7 +7,7 @@
 // Threads: one handler per request, on its request thread; the last outcome, for the log, is one
 // process-wide atomic.
 
-#include <ombrel/HttpServer.h>
+#include <ombrel/server/HttpServer.h>
 
 namespace ombrel {
 

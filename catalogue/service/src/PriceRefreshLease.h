@@ -25,7 +25,7 @@
 #include <mutex>
 #include <string>
 
-#include <ombrel/_BackgroundThread.h>
+#include <ombrel/catalogue/_BackgroundThread.h>
 
 namespace ombrel {
 

@@ -1,7 +1,7 @@
 #include "SupplierLiveCalls.h"
 
-#include <ombrel/Log.h>
-#include <ombrel/PriceRefreshSettings.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/catalogue/PriceRefreshSettings.h>
 #include "SupplierCallMarkers.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "SupplierPartNumberMatch.h"
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

@@ -1,27 +1,27 @@
-#include <ombrel/SupplierPriceUpdateThread.h>
+#include <ombrel/catalogue/SupplierPriceUpdateThread.h>
 
-#include <ombrel/Clock.h>
-#include <ombrel/ContextStack.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/Format.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/Log.h>
-#include <ombrel/NilValues.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/NilValues.h>
 #include "PriceRefreshLease.h"
 #include "SupplierPartNumberMatch.h"
-#include <ombrel/SupplierSourceClass.h>
+#include <ombrel/catalogue/SupplierSourceClass.h>
 #include "SupplierCallMarkers.h"
-#include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_CatalogueDatabasePricing.h>
-#include <ombrel/_RT_Supplier_Procs.h>
-#include <ombrel/_SupplierCache.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/catalogue/_CatalogueDatabasePricing.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
+#include <ombrel/catalogue/_SupplierCache.h>
 #include "_UpdateThread.h"
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 #include "_CatalogueDatabaseDialect.h"
 

@@ -20,13 +20,13 @@
 #include <string_view>
 #include <type_traits>
 
-#include <ombrel/JSON.h>
-#include <ombrel/JSONServer.h>
-#include <ombrel/SoapServer.h>
-#include <ombrel/WebMethodInputs.h>
-#include <ombrel/WebMethodOutputs.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/SoapServer.h>
+#include <ombrel/server/WebMethodInputs.h>
+#include <ombrel/server/WebMethodOutputs.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
 

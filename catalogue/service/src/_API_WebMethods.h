@@ -11,10 +11,10 @@
 #include <span>
 #include <string_view>
 
-#include <ombrel/JSONServer.h>
-#include <ombrel/SoapServer.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/SoapServer.h>
 #include "_API_WebMethodEndpoints.h"
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
 

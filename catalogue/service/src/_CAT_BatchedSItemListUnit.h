@@ -2,7 +2,7 @@
 // The typed list of CAT_BatchedSItem items. It frees its items on Clear only with FreeOnClear
 // (the records that own nested lists set it); one thread uses a list at a time.
 
-#include <ombrel/TypedList.h>
+#include <ombrel/runtime/TypedList.h>
 #include "CAT_BatchedRecords.h"
 
 namespace ombrel {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "_API_WebMethodEndpoints.h"
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
 

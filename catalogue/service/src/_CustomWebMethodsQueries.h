@@ -11,16 +11,16 @@
 #include <cstdint>
 #include <string>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 #include "_API_WebMethodEndpoints.h"
-#include <ombrel/_CAT_MItemDetailListUnit.h>
-#include <ombrel/_CAT_MItemListUnit.h>
-#include <ombrel/_CAT_PricingDetailListUnit.h>
-#include <ombrel/_CAT_SItemDetailListUnit.h>
-#include <ombrel/_CatalogueDatabasePricing.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
-#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/catalogue/_CAT_MItemDetailListUnit.h>
+#include <ombrel/catalogue/_CAT_MItemListUnit.h>
+#include <ombrel/catalogue/_CAT_PricingDetailListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemDetailListUnit.h>
+#include <ombrel/catalogue/_CatalogueDatabasePricing.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
 
 namespace ombrel {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "_API_WebMethodEndpoints.h"
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 namespace ombrel {
 

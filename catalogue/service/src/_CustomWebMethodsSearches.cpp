@@ -1,11 +1,11 @@
 #include "_CustomWebMethodsSearches.h"
 
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 #include "SupplierLiveCalls.h"
-#include <ombrel/_CAT_SupplierListUnit.h>
-#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/catalogue/_CAT_SupplierListUnit.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
 #include "_CustomWebMethodsRecordAccess.h"
-#include <ombrel/_RT_Supplier_Procs.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
 #include "_UpdateThread.h"
 
 #include <exception>

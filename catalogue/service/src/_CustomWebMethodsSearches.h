@@ -17,10 +17,10 @@
 #include <functional>
 #include <string>
 
-#include <ombrel/SupplierSourceClass.h>
-#include <ombrel/SupplierSystemOwners.h>
+#include <ombrel/catalogue/SupplierSourceClass.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
 #include "_API_WebMethodEndpoints.h"
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
 

@@ -14,7 +14,7 @@
 
 #include "_API_WebMethodEndpoints.h"
 #include "_CAT_BatchedItemListUnit.h"
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
 

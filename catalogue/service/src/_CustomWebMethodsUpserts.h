@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include <ombrel/CAT_Records.h>
+#include <ombrel/catalogue/CAT_Records.h>
 #include "_API_WebMethodEndpoints.h"
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/_CAT_MItemListUnit.h>
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/catalogue/_CAT_MItemListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
 namespace ombrel {
 

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "PriceRefreshLease.h"
-#include <ombrel/PriceRefreshSettings.h>
-#include <ombrel/_BackgroundThread.h>
-#include <ombrel/_SupplierList.h>
+#include <ombrel/catalogue/PriceRefreshSettings.h>
+#include <ombrel/catalogue/_BackgroundThread.h>
+#include <ombrel/catalogue/_SupplierList.h>
 
 namespace ombrel {
 

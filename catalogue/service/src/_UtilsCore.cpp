@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/TextHelpers.h>
 #include <odbcsupplier/OptionItems.h>
 #include <odbcsupplier/QuoteTexts.h>
 

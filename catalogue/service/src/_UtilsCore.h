@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <ombrel/IniText.h>
+#include <ombrel/ini/IniText.h>
 #include <odbcsupplier/OdbcQuery.h>
 
 namespace ombrel {

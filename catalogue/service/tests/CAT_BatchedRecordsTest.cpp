@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "CAT_BatchedRecords.h"
-#include <ombrel/CAT_DetailRecords.h>
-#include <ombrel/JSON.h>
-#include <ombrel/XMLDocument.h>
+#include <ombrel/catalogue/CAT_DetailRecords.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel {
 namespace {

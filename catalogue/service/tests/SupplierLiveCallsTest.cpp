@@ -4,7 +4,7 @@
 
 #include "SupplierLiveCalls.h"
 
-#include <ombrel/PriceRefreshSettings.h>
+#include <ombrel/catalogue/PriceRefreshSettings.h>
 
 #include <gtest/gtest.h>
 

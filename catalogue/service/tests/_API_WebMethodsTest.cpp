@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include <ombrel/ContextStack.h>
+#include <ombrel/runtime/ContextStack.h>
 #include "_API_WebMethods.h"
 
 #include "CatalogueWebMethodCalls.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/XApp.h>
+#include <ombrel/server/XApp.h>
 #include "_API_WebMethods.h"
 #include "_CustomWebMethods.h"
-#include <ombrel/_SupplierCache.h>
+#include <ombrel/catalogue/_SupplierCache.h>
 #include "_UpdateThread.h"
 
 #include "CatalogueWebMethodCalls.h"

@@ -3,7 +3,7 @@
 
 #include "_UpdateThread.h"
 
-#include <ombrel/Clock.h>
+#include <ombrel/runtime/Clock.h>
 
 #include <gtest/gtest.h>
 

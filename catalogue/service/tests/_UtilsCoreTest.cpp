@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/SupplierSystemOwners.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
 #include "_UtilsCore.h"
 
 #include "FakeSupplierSystem.h"

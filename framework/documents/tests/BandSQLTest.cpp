@@ -5,9 +5,9 @@
 #include "DataHandlersFixture.h"
 
 #include "documents/AbstractWebBand.h"
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "DataHandlersFixture.h"
 
 #include "controls/CalendarGrid.h"
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/Locales.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/runtime/Locales.h>
 #include "controls/WebButtons.h"
 #include "controls/WebCalendars.h"
 

@@ -3,11 +3,11 @@
 // bookkeeping, geometry from the document's layout cursor, and embedded documents measured and
 // drawn inside their frame.
 #include "documents/AbstractWebBand.h"
-#include <ombrel/ContentGenerator.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/documents/ContentGenerator.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/ServiceConnector.h>
 #include "controls/WebControlContainer.h"
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 #include "documents/WebSubDocument.h"
 
 #include <gtest/gtest.h>

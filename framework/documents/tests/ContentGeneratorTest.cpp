@@ -6,7 +6,7 @@
 #include "PartsCatalogue.h"
 
 #include "documents/AbstractWebBand.h"
-#include <ombrel/ContentGenerator.h>
+#include <ombrel/documents/ContentGenerator.h>
 #include "documents/WebSubDocument.h"
 
 #include <gtest/gtest.h>

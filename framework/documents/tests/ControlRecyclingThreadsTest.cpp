@@ -5,7 +5,7 @@
 // AddressSanitizer, a block handed out twice or too small is reported; under ThreadSanitizer, a
 // write into a shared template.
 #include "controls/WebButtons.h"
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <gtest/gtest.h>
 

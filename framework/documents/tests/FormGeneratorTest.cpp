@@ -4,7 +4,7 @@
 #include "PartsCatalogue.h"
 
 #include "documents/Form.h"
-#include <ombrel/HTMLCanvas.h>
+#include <ombrel/documents/HTMLCanvas.h>
 #include "documents/WebBands.h"
 
 #include <gtest/gtest.h>

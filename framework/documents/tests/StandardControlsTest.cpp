@@ -6,11 +6,11 @@
 #include "controls/WebButtons.h"
 #include "controls/WebCalendars.h"
 #include "controls/WebContainers.h"
-#include <ombrel/WebControlFactory.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebControlFactory.h>
+#include <ombrel/documents/WebDocument.h>
 #include "controls/WebEdits.h"
 #include "controls/WebImages.h"
-#include <ombrel/WebLabels.h>
+#include <ombrel/documents/WebLabels.h>
 #include "controls/WebLists.h"
 #include "controls/WebMenus.h"
 #include "documents/WebSubDocuments.h"

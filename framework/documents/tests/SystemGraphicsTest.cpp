@@ -1,5 +1,5 @@
 #include "graphics/PngImage.h"
-#include <ombrel/SystemGraphics.h>
+#include <ombrel/documents/SystemGraphics.h>
 
 #include <canvas/ImageCodecs.h>
 

@@ -4,12 +4,12 @@
 #include "DocumentsTesting.h"
 #include "TestRequest.h"
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/PDFCanvas.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/PDFCanvas.h>
 #include "handlers/PageServer.h"
-#include <ombrel/CatalogData.h>
-#include <ombrel/WebLabels.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/WebLabels.h>
 #include "documents/WebSubDocuments.h"
 #include "controls/WebWidgets.h"
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include <ombrel/_IntegerListUnit.h>
+#include <ombrel/runtime/_IntegerListUnit.h>
 #include "lists/_PointerListUnit.h"
 
 #include "FilledFields.h"

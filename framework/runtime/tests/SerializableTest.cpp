@@ -6,7 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include <ombrel/SerializableRegistry.h>
+#include <ombrel/runtime/SerializableRegistry.h>
 #include "serialisation/SystemSerialiser.h"
 
 #include "SerialTestClasses.h"

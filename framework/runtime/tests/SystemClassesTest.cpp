@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 #include "serialisation/IntegerConsts.h"
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 
 namespace ombrel {
 namespace {

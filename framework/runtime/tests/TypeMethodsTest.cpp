@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 #include "logging/Profiling.h"
 
 namespace ombrel {

@@ -2,7 +2,7 @@
 
 #include "CalendarGrid.h"
 
-#include <ombrel/Locales.h>
+#include <ombrel/runtime/Locales.h>
 
 namespace ombrel {
 

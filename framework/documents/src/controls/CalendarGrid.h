@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include <ombrel/StyleTypes.h>
+#include <ombrel/runtime/StyleTypes.h>
 
 namespace ombrel {
 

@@ -1,12 +1,12 @@
 // The lookup of a combo box through the connector model.
 
-#include <ombrel/ComboLookup.h>
+#include <ombrel/documents/ComboLookup.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/server/ServiceConnector.h>
 
 #include <algorithm>
 #include <numeric>

@@ -1,8 +1,8 @@
 // A control's shared design block: defaults, copying, and where published values are written.
 
-#include <ombrel/ControlDesign.h>
+#include <ombrel/documents/ControlDesign.h>
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
 namespace ombrel {
 

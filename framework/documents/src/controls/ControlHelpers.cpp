@@ -1,13 +1,13 @@
 // The web controls' free helpers.
 
-#include <ombrel/ControlHelpers.h>
+#include <ombrel/documents/ControlHelpers.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Facade.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
 // Printing helpers of the standard controls.
 #include "ControlPrinting.h"
 
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // the inner HTML elements they write. Called on the request thread that renders.
 #pragma once
 
-#include <ombrel/WebCanvas.h>
+#include <ombrel/documents/WebCanvas.h>
 
 #include <string_view>
 

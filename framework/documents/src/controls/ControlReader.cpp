@@ -1,10 +1,10 @@
 // Child controls of templates, made through the control factory.
 #include "ControlReader.h"
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/WebControl.h>
-#include <ombrel/WebControlFactory.h>
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/documents/WebControl.h>
+#include <ombrel/documents/WebControlFactory.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel {
 

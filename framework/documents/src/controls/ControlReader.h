@@ -7,7 +7,7 @@
 // Used while the catalogue starts, by one thread per document read.
 #pragma once
 
-#include <ombrel/TemplateReader.h>
+#include <ombrel/server/TemplateReader.h>
 
 namespace ombrel {
 

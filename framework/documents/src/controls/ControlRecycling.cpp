@@ -6,7 +6,7 @@
 // go back to the heap when it ends. Under AddressSanitizer kept blocks are poisoned, so a use
 // after free is still reported.
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <sanitizer/asan_interface.h>
 

@@ -1,10 +1,10 @@
 // Margins, distance vectors and control styles.
 
-#include <ombrel/ControlStyles.h>
+#include <ombrel/documents/ControlStyles.h>
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/Facade.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 namespace ombrel {
 

@@ -2,8 +2,8 @@
 
 #include "ImageSource.h"
 
-#include <ombrel/DocumentServices.h>
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 #include "LinkCheck.h"
 
 namespace ombrel {

@@ -2,7 +2,7 @@
 
 #include "LinkCheck.h"
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

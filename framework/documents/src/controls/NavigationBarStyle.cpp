@@ -2,10 +2,10 @@
 
 #include "NavigationBarStyle.h"
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/Colors.h>
-#include <ombrel/FacadeTypes.h>
-#include <ombrel/StyleTypes.h>
+#include <ombrel/runtime/Colors.h>
+#include <ombrel/runtime/FacadeTypes.h>
+#include <ombrel/runtime/StyleTypes.h>
 
 namespace ombrel {
 

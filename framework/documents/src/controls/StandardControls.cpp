@@ -6,10 +6,10 @@
 #include "WebButtons.h"
 #include "WebCalendars.h"
 #include "WebContainers.h"
-#include <ombrel/WebControlFactory.h>
+#include <ombrel/documents/WebControlFactory.h>
 #include "WebEdits.h"
 #include "WebImages.h"
-#include <ombrel/WebLabels.h>
+#include <ombrel/documents/WebLabels.h>
 #include "WebLists.h"
 #include "WebMenus.h"
 #include "documents/WebSubDocuments.h"

@@ -1,16 +1,16 @@
 // Buttons, button parts, check boxes and option buttons.
 #include "WebButtons.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/ControlHelpers.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ControlHelpers.h>
 #include "ControlPrinting.h"
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/HtmlStyler.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/SystemGraphics.h>
-#include <ombrel/WebCanvas.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/HtmlStyler.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/documents/SystemGraphics.h>
+#include <ombrel/documents/WebCanvas.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // thread.
 #pragma once
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <cstdint>
 #include <memory>

@@ -2,13 +2,13 @@
 #include "WebCalendars.h"
 
 #include "CalendarGrid.h"
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
 #include "WebButtons.h"
-#include <ombrel/WebCanvas.h>
-#include <ombrel/WebControlsQuote.h>
-#include <ombrel/_SystemDatabase.h>
+#include <ombrel/documents/WebCanvas.h>
+#include <ombrel/runtime/WebControlsQuote.h>
+#include <ombrel/server/_SystemDatabase.h>
 
 #include <algorithm>
 #include <optional>

@@ -1,12 +1,12 @@
 // Plain containers, rectangles and their sliced backgrounds.
 #include "WebContainers.h"
 
-#include <ombrel/ControlHelpers.h>
+#include <ombrel/documents/ControlHelpers.h>
 #include "ControlPrinting.h"
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/WebCanvas.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/documents/WebCanvas.h>
 
 namespace ombrel {
 

@@ -5,7 +5,7 @@
 // the document's image bundle. One request thread.
 #pragma once
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 #include "WebControlContainer.h"
 
 #include <memory>

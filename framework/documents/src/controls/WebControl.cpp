@@ -1,27 +1,27 @@
 // The web control base: geometry, CSS groups, identifiers, binding, themes, languages, cloning
 // and output.
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Facade.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/HtmlStyler.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/IdentMaps.h>
-#include <ombrel/Languages.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/runtime/HtmlStyler.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/runtime/IdentMaps.h>
+#include <ombrel/server/Languages.h>
 #include "LinkCheck.h"
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/WebCanvas.h>
-#include <ombrel/WebControlsQuote.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/documents/WebCanvas.h>
+#include <ombrel/runtime/WebControlsQuote.h>
+#include <ombrel/documents/WebDocument.h>
 #include "documents/WebSubDocuments.h"
-#include <ombrel/XApp.h>
-#include <ombrel/_SystemDatabase.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/server/_SystemDatabase.h>
 
 namespace ombrel {
 

@@ -1,15 +1,15 @@
 // Control backgrounds from theme image bundles.
 
-#include <ombrel/WebControlBackground.h>
+#include <ombrel/documents/WebControlBackground.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Facade.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HtmlStyler.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/WebControl.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/HtmlStyler.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/documents/WebControl.h>
 
 namespace ombrel {
 

@@ -1,9 +1,9 @@
 // Containers: height from the children, the inner flow of horizontal flows.
 #include "WebControlContainer.h"
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/WebCanvas.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/documents/WebCanvas.h>
 
 #include <algorithm>
 #include <limits>

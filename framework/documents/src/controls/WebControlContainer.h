@@ -3,7 +3,7 @@
 // owned through the control base; one request thread, as every control.
 #pragma once
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
 namespace ombrel {
 

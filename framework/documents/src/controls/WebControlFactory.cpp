@@ -1,8 +1,8 @@
 // Control classes by the names templates give them.
-#include <ombrel/WebControlFactory.h>
+#include <ombrel/documents/WebControlFactory.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/WebControl.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <string>
 

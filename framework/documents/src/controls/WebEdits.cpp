@@ -1,11 +1,11 @@
 // Text edits and the edit parts of composite controls.
 #include "WebEdits.h"
 
-#include <ombrel/ControlHelpers.h>
+#include <ombrel/documents/ControlHelpers.h>
 #include "ControlPrinting.h"
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/WebCanvas.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/documents/WebCanvas.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 
 namespace ombrel {
 

@@ -4,7 +4,7 @@
 // request thread.
 #pragma once
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <cstdint>
 #include <string>

@@ -1,21 +1,21 @@
 // Images, navigation images, Flash movies and paint boxes.
 #include "WebImages.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/DBFileBlob.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/HttpServer.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/server/DBFileBlob.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/HttpServer.h>
 #include "ImageSource.h"
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/SystemGraphics.h>
-#include <ombrel/WebCanvas.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/documents/SystemGraphics.h>
+#include <ombrel/documents/WebCanvas.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 
 namespace ombrel {
 

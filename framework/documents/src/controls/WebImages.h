@@ -3,7 +3,7 @@
 // canvas). One request thread.
 #pragma once
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <cstdint>
 #include <memory>

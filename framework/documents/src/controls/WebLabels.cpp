@@ -1,18 +1,18 @@
 // Text labels.
-#include <ombrel/WebLabels.h>
+#include <ombrel/documents/WebLabels.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/ControlHelpers.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ControlHelpers.h>
 #include "ControlPrinting.h"
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HTMLCanvas.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/documents/HTMLCanvas.h>
 #include "LinkCheck.h"
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebControlsQuote.h>
-#include <ombrel/_SystemDatabase.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/documents/WebDocument.h>
+#include <ombrel/runtime/WebControlsQuote.h>
+#include <ombrel/server/_SystemDatabase.h>
 
 namespace ombrel {
 

@@ -1,13 +1,13 @@
 // List boxes and combo boxes.
 #include "WebLists.h"
 
-#include <ombrel/CatalogData.h>
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/HttpServer.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/server/HttpServer.h>
 #include "WebButtons.h"
-#include <ombrel/WebCanvas.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/documents/WebCanvas.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 #include "WebEdits.h"
 
 namespace ombrel {

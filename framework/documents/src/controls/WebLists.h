@@ -4,9 +4,9 @@
 // control. One request thread.
 #pragma once
 
-#include <ombrel/ComboLookup.h>
-#include <ombrel/StringList.h>
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/ComboLookup.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/documents/WebControl.h>
 #include "WebControlContainer.h"
 
 #include <cstdint>

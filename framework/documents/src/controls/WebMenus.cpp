@@ -1,8 +1,8 @@
 // Drop-downs, menus and their buttons.
 #include "WebMenus.h"
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/WebCanvas.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/WebCanvas.h>
 
 namespace ombrel {
 

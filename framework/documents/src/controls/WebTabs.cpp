@@ -1,7 +1,7 @@
 // Tab controls, tab sheets and tab buttons.
 #include "WebTabs.h"
 
-#include <ombrel/ControlHelpers.h>
+#include <ombrel/documents/ControlHelpers.h>
 
 namespace ombrel {
 

@@ -1,11 +1,11 @@
 // The file uploader and its edit.
 #include "WebUploader.h"
 
-#include <ombrel/ControlHelpers.h>
+#include <ombrel/documents/ControlHelpers.h>
 #include "ControlPrinting.h"
-#include <ombrel/HtmlStyler.h>
-#include <ombrel/WebCanvas.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/runtime/HtmlStyler.h>
+#include <ombrel/documents/WebCanvas.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // layout cursor.
 #include "AbstractWebBand.h"
 
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/documents/WebDocument.h>
 
 namespace ombrel {
 

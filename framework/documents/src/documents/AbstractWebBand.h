@@ -6,7 +6,7 @@
 #pragma once
 
 #include "controls/WebControlContainer.h"
-#include <ombrel/_IntegerListUnit.h>
+#include <ombrel/runtime/_IntegerListUnit.h>
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // The generator base: the band record sets of a document, binding and record stepping.
-#include <ombrel/ContentGenerator.h>
+#include <ombrel/documents/ContentGenerator.h>
 
 #include "AbstractWebBand.h"
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/documents/WebDocument.h>
 #include "WebSubDocument.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Band types by band name, and the distance vectors of the controls in a band.
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 
-#include <ombrel/ControlStyles.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/documents/ControlStyles.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include <cstdint>
 

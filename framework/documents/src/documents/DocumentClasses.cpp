@@ -1,10 +1,10 @@
 // Document classes by name and the catalogue's template loader.
-#include <ombrel/DocumentClasses.h>
+#include <ombrel/documents/DocumentClasses.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <string>
 #include <utility>

@@ -1,10 +1,10 @@
 // Checks of the URL parameters a document takes.
 #include "DocumentParameters.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/server/ServiceConnector.h>
 
 #include <algorithm>
 #include <limits>

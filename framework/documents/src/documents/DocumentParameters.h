@@ -7,7 +7,7 @@
 // so any request thread may call them.
 #pragma once
 
-#include <ombrel/SqlFilter.h>
+#include <ombrel/server/SqlFilter.h>
 
 #include <cstdint>
 #include <string>

@@ -1,14 +1,14 @@
-#include <ombrel/Documents.h>
+#include <ombrel/documents/Documents.h>
 
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/DocumentServices.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/server/DocumentServices.h>
 #include "Form.h"
-#include <ombrel/HttpServer.h>
-#include <ombrel/ImageBundle.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/documents/ImageBundle.h>
 #include "handlers/PageServer.h"
 #include "Report.h"
 #include "SubReport.h"
-#include <ombrel/WebControlFactory.h>
+#include <ombrel/documents/WebControlFactory.h>
 #include "controls/StandardControls.h"
 
 namespace ombrel {

@@ -1,11 +1,11 @@
 // The form document: its view mode, tab order, generator and paging inputs.
 #include "Form.h"
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/Serializable.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/runtime/Serializable.h>
 
 #include <string>
 

@@ -6,10 +6,10 @@
 // own form, generator and canvas, used by the request's thread alone.
 #pragma once
 
-#include <ombrel/ContentGenerator.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/ContentGenerator.h>
+#include <ombrel/documents/WebDocument.h>
 #include "handlers/WebDocumentServer.h"
-#include <ombrel/_IntegerListUnit.h>
+#include <ombrel/runtime/_IntegerListUnit.h>
 
 #include <cstdint>
 #include <memory>

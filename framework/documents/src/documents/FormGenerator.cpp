@@ -3,8 +3,8 @@
 #include "Form.h"
 
 #include "AbstractWebBand.h"
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
 #include "WebBands.h"
 #include "WebSubDocument.h"
 #include "WebSubDocuments.h"

@@ -2,8 +2,8 @@
 // rectangle.
 #include "Report.h"
 
-#include <ombrel/HttpServer.h>
-#include <ombrel/PDFCanvas.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/documents/PDFCanvas.h>
 #include "ReportManager.h"
 
 namespace ombrel {

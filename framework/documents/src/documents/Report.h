@@ -6,8 +6,8 @@
 // request's thread alone.
 #pragma once
 
-#include <ombrel/ContentGenerator.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/ContentGenerator.h>
+#include <ombrel/documents/WebDocument.h>
 #include "handlers/WebDocumentServer.h"
 
 #include <cstdint>

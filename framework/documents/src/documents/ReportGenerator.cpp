@@ -3,8 +3,8 @@
 #include "Report.h"
 
 #include "AbstractWebBand.h"
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include <ombrel/server/ServiceConnector.h>
 #include "WebSubDocument.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The PDF canvas reports draw on.
 #include "ReportManager.h"
 
-#include <ombrel/PDFCanvas.h>
+#include <ombrel/documents/PDFCanvas.h>
 
 namespace ombrel {
 

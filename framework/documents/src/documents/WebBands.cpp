@@ -2,21 +2,21 @@
 // navigation bars.
 #include "WebBands.h"
 
-#include <ombrel/CatalogData.h>
-#include <ombrel/ControlHelpers.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ControlHelpers.h>
 #include "controls/ControlPrinting.h"
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/StringList.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 #include "controls/WebEdits.h"
 #include "controls/WebImages.h"
-#include <ombrel/WebLabels.h>
+#include <ombrel/documents/WebLabels.h>
 
 #include <algorithm>
 #include <limits>

@@ -7,7 +7,7 @@
 #include "AbstractWebBand.h"
 #include "controls/NavigationBarStyle.h"
 #include "controls/WebContainers.h"
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <memory>
 #include <string_view>

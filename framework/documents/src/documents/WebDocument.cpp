@@ -1,19 +1,19 @@
 // The web document: its published values, its creation for a request, cloning from the
 // catalogued template and the checked paging parameters of the request.
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include "AbstractWebBand.h"
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
 #include "DocumentParameters.h"
-#include <ombrel/FacadeText.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/Languages.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/TextHelpers.h>
-#include <ombrel/XApp.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/Languages.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/TextHelpers.h>
+#include <ombrel/server/XApp.h>
 
 #include <algorithm>
 

@@ -1,15 +1,15 @@
 // Building documents: the template at catalogue start (bands by name, the flags of the controls
 // they own) and, after each clone, the bands' controls and the embedded sub-documents.
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include "AbstractWebBand.h"
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
 #include "controls/ControlReader.h"
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
 #include "WebSubDocument.h"
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel {
 

@@ -1,10 +1,10 @@
 // The record counts a document's paging needs.
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include "AbstractWebBand.h"
-#include <ombrel/FacadeText.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 #include <algorithm>
 #include <limits>

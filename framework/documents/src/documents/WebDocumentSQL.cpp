@@ -1,10 +1,10 @@
 // The SQL texts of a document's band record sets.
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/server/ServiceConnector.h>
 
 namespace ombrel {
 

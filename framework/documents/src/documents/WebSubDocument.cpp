@@ -1,11 +1,11 @@
 // Sub-document controls: the embedded document's height and output.
 #include "WebSubDocument.h"
 
-#include <ombrel/ContentGenerator.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebCanvas.h>
+#include <ombrel/documents/ContentGenerator.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/WebCanvas.h>
 #include "controls/WebControlContainer.h"
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <algorithm>
 #include <limits>

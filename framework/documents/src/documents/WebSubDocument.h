@@ -4,7 +4,7 @@
 // without one the control draws only its frame. One request thread.
 #pragma once
 
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <string>
 

@@ -1,13 +1,13 @@
 // Sub-documents, page breaks and repeaters.
 #include "WebSubDocuments.h"
 
-#include <ombrel/CatalogData.h>
-#include <ombrel/ContentGenerator.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ContentGenerator.h>
 #include "controls/ControlPrinting.h"
-#include <ombrel/HTMLCanvas.h>
+#include <ombrel/documents/HTMLCanvas.h>
 #include "handlers/PageServer.h"
-#include <ombrel/PageSubforms.h>
-#include <ombrel/WebCanvas.h>
+#include <ombrel/server/PageSubforms.h>
+#include <ombrel/documents/WebCanvas.h>
 
 namespace ombrel {
 

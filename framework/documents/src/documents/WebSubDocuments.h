@@ -10,7 +10,7 @@
 #include "SubReport.h"
 #include "WebBands.h"
 #include "controls/WebContainers.h"
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebDocument.h>
 #include "WebSubDocument.h"
 
 #include <cstdint>

@@ -1,17 +1,17 @@
 // The HTML drawing target: absolutely placed divs, one per line.
 
-#include <ombrel/HTMLCanvas.h>
+#include <ombrel/documents/HTMLCanvas.h>
 
 #include <cmath>
 #include <cstdlib>
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/Facade.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/TextMetrics.h>
-#include <ombrel/WebControl.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/runtime/TextMetrics.h>
+#include <ombrel/documents/WebControl.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 
 namespace ombrel {
 

@@ -1,16 +1,16 @@
 // Image bundles: the bundle file's records, the pictures' CSS texts and the catalogue's factory.
 
-#include <ombrel/ImageBundle.h>
+#include <ombrel/documents/ImageBundle.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Facade.h>
-#include <ombrel/HostName.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/Log.h>
-#include <ombrel/RecordBuffer.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/HostName.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/RecordBuffer.h>
+#include <ombrel/runtime/SystemExt.h>
 
 namespace ombrel {
 

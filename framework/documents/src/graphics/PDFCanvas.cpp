@@ -1,14 +1,14 @@
 // The PDF drawing targets and the text-box painter.
 
-#include <ombrel/PDFCanvas.h>
+#include <ombrel/documents/PDFCanvas.h>
 
 #include <algorithm>
 
-#include <ombrel/HttpResponse.h>
-#include <ombrel/PdfDoc.h>
-#include <ombrel/PdfPage.h>
-#include <ombrel/SystemGraphics.h>
-#include <ombrel/WebControl.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/documents/PdfDoc.h>
+#include <ombrel/documents/PdfPage.h>
+#include <ombrel/documents/SystemGraphics.h>
+#include <ombrel/documents/WebControl.h>
 
 namespace ombrel {
 

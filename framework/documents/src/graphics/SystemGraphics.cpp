@@ -1,6 +1,6 @@
-#include <ombrel/SystemGraphics.h>
+#include <ombrel/documents/SystemGraphics.h>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include <canvas/ImageCodecs.h>
 

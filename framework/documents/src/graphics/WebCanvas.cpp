@@ -1,6 +1,6 @@
 // The drawing target's base: a clip stack and operations that draw nothing.
 
-#include <ombrel/WebCanvas.h>
+#include <ombrel/documents/WebCanvas.h>
 
 namespace ombrel {
 

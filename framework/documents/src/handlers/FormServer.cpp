@@ -1,14 +1,14 @@
 // The form handlers: a catalogued form written as HTML, or one fetched from another service.
 #include "documents/Form.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/ProxyHttpRequest.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/ProxyHttpRequest.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "PageServer.h"
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 namespace ombrel {
 

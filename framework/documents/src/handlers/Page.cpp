@@ -3,20 +3,20 @@
 
 #include "PageServer.h"
 
-#include <ombrel/Background.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/Colors.h>
-#include <ombrel/DocumentClasses.h>
+#include <ombrel/server/Background.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/Colors.h>
+#include <ombrel/documents/DocumentClasses.h>
 #include "documents/DocumentParameters.h"
-#include <ombrel/FacadeText.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/ScriptCallback.h>
-#include <ombrel/ScriptManager.h>
-#include <ombrel/URLEncoding.h>
-#include <ombrel/WebControlsQuote.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/XApp.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/ScriptCallback.h>
+#include <ombrel/server/ScriptManager.h>
+#include <ombrel/server/URLEncoding.h>
+#include <ombrel/runtime/WebControlsQuote.h>
+#include <ombrel/documents/WebDocument.h>
+#include <ombrel/server/XApp.h>
 
 #include <array>
 

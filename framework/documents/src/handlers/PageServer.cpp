@@ -3,9 +3,9 @@
 
 #include "PageServer.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/XApp.h>
 
 namespace ombrel {
 

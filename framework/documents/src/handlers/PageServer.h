@@ -6,8 +6,8 @@
 // (not owned). The no-script cache of the default page is shared by all request threads.
 #pragma once
 
-#include <ombrel/FacadeTypes.h>
-#include <ombrel/HttpServer.h>
+#include <ombrel/runtime/FacadeTypes.h>
+#include <ombrel/server/HttpServer.h>
 
 #include <functional>
 #include <memory>

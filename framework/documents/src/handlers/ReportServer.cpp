@@ -1,11 +1,11 @@
 // The handler of report requests.
 #include "documents/Report.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 

@@ -1,7 +1,7 @@
 // The server-cache lifetime of form and report responses.
 #include "WebDocumentServer.h"
 
-#include <ombrel/CatalogData.h>
+#include <ombrel/server/CatalogData.h>
 
 namespace ombrel {
 

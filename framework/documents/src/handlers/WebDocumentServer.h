@@ -3,7 +3,7 @@
 // catalogue data it reads is the catalogue's (not owned).
 #pragma once
 
-#include <ombrel/HttpServer.h>
+#include <ombrel/server/HttpServer.h>
 
 namespace ombrel {
 

@@ -1,10 +1,10 @@
-#include <ombrel/PdfDoc.h>
+#include <ombrel/documents/PdfDoc.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/Clock.h>
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeText.h>
 #include "PdfEncoding.h"
 #include "PdfFont.h"
 #include "PdfImage.h"

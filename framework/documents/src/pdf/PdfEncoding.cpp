@@ -1,6 +1,6 @@
 #include "PdfEncoding.h"
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "PdfFont.h"
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeText.h>
 #include "PdfEncoding.h"
 
 #include <canvas/FontService.h>

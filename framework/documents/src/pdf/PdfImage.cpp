@@ -1,7 +1,7 @@
 #include "PdfImage.h"
 
 #include "PdfEncoding.h"
-#include <ombrel/SystemGraphics.h>
+#include <ombrel/documents/SystemGraphics.h>
 
 namespace ombrel {
 

@@ -1,13 +1,13 @@
-#include <ombrel/PdfPage.h>
+#include <ombrel/documents/PdfPage.h>
 
-#include <ombrel/DocumentServices.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/PdfDoc.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/documents/PdfDoc.h>
 #include "PdfFont.h"
 #include "PdfImage.h"
-#include <ombrel/SystemGraphics.h>
+#include <ombrel/documents/SystemGraphics.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <ombrel/AbstractList.h>
+#include <ombrel/runtime/AbstractList.h>
 
 namespace ombrel {
 

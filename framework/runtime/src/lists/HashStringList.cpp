@@ -1,6 +1,6 @@
 #include "HashStringList.h"
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 namespace ombrel {
 

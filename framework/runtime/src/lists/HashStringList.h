@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include <ombrel/ClassDescriptor.h>
-#include <ombrel/StringList.h>
+#include <ombrel/runtime/ClassDescriptor.h>
+#include <ombrel/runtime/StringList.h>
 
 namespace ombrel {
 

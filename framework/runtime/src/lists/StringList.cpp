@@ -1,8 +1,8 @@
-#include <ombrel/StringList.h>
+#include <ombrel/runtime/StringList.h>
 
 #include <algorithm>
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 namespace ombrel {
 

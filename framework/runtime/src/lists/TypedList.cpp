@@ -1,6 +1,6 @@
-#include <ombrel/TypedList.h>
+#include <ombrel/runtime/TypedList.h>
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 namespace ombrel::TypedListSupport {
 

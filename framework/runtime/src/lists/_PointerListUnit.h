@@ -1,7 +1,7 @@
 #pragma once
 // _PointerList: the typed list of untyped pointers ("Pointer"); its items do not serialise.
 
-#include <ombrel/TypedList.h>
+#include <ombrel/runtime/TypedList.h>
 
 namespace ombrel {
 OMBREL_TYPED_LIST(_PointerList, void*, "Pointer");

@@ -1,10 +1,10 @@
 // The built-in currency table: ISO codes and their symbols (UTF-8).
 
-#include <ombrel/Locales.h>
+#include <ombrel/runtime/Locales.h>
 
 #include <algorithm>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 namespace {

@@ -1,10 +1,10 @@
 // The date-time part of a locale: list properties, pattern parsing and date-time texts.
 
-#include <ombrel/Locales.h>
+#include <ombrel/runtime/Locales.h>
 
 #include <cstdlib>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include "text/DateParts.h"
 #include "text/Digits.h"

@@ -1,5 +1,5 @@
 // The published fields of the locale classes, through which locale files are read.
-#include <ombrel/Locales.h>
+#include <ombrel/runtime/Locales.h>
 
 namespace ombrel {
 

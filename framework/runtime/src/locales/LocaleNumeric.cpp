@@ -1,12 +1,12 @@
 // The numeric part of a locale: symbols and digits, number patterns and number texts.
 
-#include <ombrel/Locales.h>
+#include <ombrel/runtime/Locales.h>
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 #include "text/Utf8.h"
 

@@ -1,8 +1,8 @@
 // ToLocaleString of numbers, currency values and dates through a locale.
 
-#include <ombrel/LocaleTypeMethods.h>
+#include <ombrel/runtime/LocaleTypeMethods.h>
 
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 #include "text/TypeMethods.h"
 
 namespace ombrel {

@@ -1,11 +1,11 @@
 // The debug channel: texts to the development host's socket and the host's named events.
 
-#include <ombrel/DebugChannel.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Format.h>
-#include <ombrel/Processes.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Voziz.h>
+#include <ombrel/runtime/DebugChannel.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/Processes.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Voziz.h>
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,12 +1,12 @@
 // Log events, pattern rendering, the appender manager and the root logger.
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/LogAppenders.h>
-#include <ombrel/LogApplication.h>
-#include <ombrel/Voziz.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/LogAppenders.h>
+#include <ombrel/runtime/LogApplication.h>
+#include <ombrel/runtime/Voziz.h>
 
 namespace ombrel {
 

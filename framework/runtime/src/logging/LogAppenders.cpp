@@ -1,11 +1,11 @@
 // The daily log file, the development host appender and the log folder's housekeeping.
 
-#include <ombrel/DebugChannel.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/LogAppenders.h>
-#include <ombrel/LogApplication.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/runtime/DebugChannel.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/LogAppenders.h>
+#include <ombrel/runtime/LogApplication.h>
+#include <ombrel/runtime/SystemExt.h>
 
 #include <dirent.h>
 #include <fcntl.h>

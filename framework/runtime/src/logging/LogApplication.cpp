@@ -1,6 +1,6 @@
 // The application hook of the logger.
 
-#include <ombrel/LogApplication.h>
+#include <ombrel/runtime/LogApplication.h>
 
 namespace ombrel {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 namespace ombrel {
 

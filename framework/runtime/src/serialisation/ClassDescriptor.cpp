@@ -1,4 +1,4 @@
-#include <ombrel/ClassDescriptor.h>
+#include <ombrel/runtime/ClassDescriptor.h>
 
 #include <string>
 

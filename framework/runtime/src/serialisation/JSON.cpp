@@ -1,8 +1,8 @@
-#include <ombrel/JSON.h>
+#include <ombrel/runtime/JSON.h>
 
 #include <boost/json/parse.hpp>
 
-#include <ombrel/JSONWriter.h>
+#include <ombrel/runtime/JSONWriter.h>
 
 namespace ombrel {
 

@@ -1,19 +1,19 @@
-#include <ombrel/JSON.h>
+#include <ombrel/runtime/JSON.h>
 
 #include <cmath>
 #include <limits>
 
-#include <ombrel/AbstractList.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/JSONWriter.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/PublishedProperties.h>
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/StringList.h>
+#include <ombrel/runtime/AbstractList.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/JSONWriter.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/PublishedProperties.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/StringList.h>
 #include "text/TypeMethods.h"
-#include <ombrel/_StringListUnit.h>
+#include <ombrel/runtime/_StringListUnit.h>
 
 namespace ombrel {
 

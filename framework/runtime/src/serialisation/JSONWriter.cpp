@@ -1,16 +1,16 @@
-#include <ombrel/JSONWriter.h>
+#include <ombrel/runtime/JSONWriter.h>
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <cmath>
 
-#include <ombrel/AbstractList.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/JSON.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/StringList.h>
+#include <ombrel/runtime/AbstractList.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/StringList.h>
 
 namespace ombrel {
 

@@ -1,13 +1,13 @@
-#include <ombrel/PublishedProperties.h>
+#include <ombrel/runtime/PublishedProperties.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/FieldTable.h>
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/FieldTable.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 #include "IntegerConsts.h"
-#include <ombrel/Serializable.h>
-#include <ombrel/Variant.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/Variant.h>
 
 #include <string>
 

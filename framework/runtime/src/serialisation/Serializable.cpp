@@ -1,8 +1,8 @@
-#include <ombrel/Serializable.h>
+#include <ombrel/runtime/Serializable.h>
 
-#include <ombrel/PublishedProperties.h>
-#include <ombrel/Serializer.h>
-#include <ombrel/StringList.h>
+#include <ombrel/runtime/PublishedProperties.h>
+#include <ombrel/runtime/Serializer.h>
+#include <ombrel/runtime/StringList.h>
 
 namespace ombrel {
 

@@ -1,6 +1,6 @@
-#include <ombrel/SerializableRegistry.h>
+#include <ombrel/runtime/SerializableRegistry.h>
 
-#include <ombrel/Serializable.h>
+#include <ombrel/runtime/Serializable.h>
 
 namespace ombrel {
 

@@ -1,9 +1,9 @@
-#include <ombrel/Serializer.h>
+#include <ombrel/runtime/Serializer.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/NilValues.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/NilValues.h>
 #include "SystemSerialiser.h"
 
 namespace ombrel {

@@ -1,6 +1,6 @@
 #include "SystemSerialiser.h"
 
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 namespace ombrel {
 

@@ -1,6 +1,6 @@
 // Colour conversions: HTML hexadecimal, HSL brightness.
 
-#include <ombrel/Colors.h>
+#include <ombrel/runtime/Colors.h>
 
 #include <algorithm>
 #include <cmath>

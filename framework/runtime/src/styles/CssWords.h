@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include <ombrel/StyleTypes.h>
+#include <ombrel/runtime/StyleTypes.h>
 
 namespace ombrel::detail {
 

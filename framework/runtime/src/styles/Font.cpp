@@ -1,6 +1,6 @@
 // Font sizes in points and pixels, and font styles from their letters.
 
-#include <ombrel/Font.h>
+#include <ombrel/runtime/Font.h>
 
 #include <cmath>
 

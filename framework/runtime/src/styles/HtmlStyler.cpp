@@ -1,8 +1,8 @@
 // CSS style attributes: declarations for colours, fonts, backgrounds and borders.
 
-#include <ombrel/HtmlStyler.h>
+#include <ombrel/runtime/HtmlStyler.h>
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 #include "CssWords.h"
 

@@ -1,10 +1,10 @@
 // Identifier maps of the document format and the conversions over them.
 
-#include <ombrel/IdentMaps.h>
+#include <ombrel/runtime/IdentMaps.h>
 
 #include <mutex>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 #include "serialisation/IntegerConsts.h"
 
 #include <canvas/SystemColorTable.h>

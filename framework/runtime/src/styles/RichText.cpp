@@ -1,17 +1,17 @@
 // Formatted text to HTML spans, divisions and anchors.
 
-#include <ombrel/RichText.h>
+#include <ombrel/runtime/RichText.h>
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Font.h>
-#include <ombrel/HtmlStyler.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Font.h>
+#include <ombrel/runtime/HtmlStyler.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 #include "CssWords.h"
 

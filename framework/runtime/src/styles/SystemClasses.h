@@ -4,10 +4,10 @@
 // RegisterIdentConverters so that properties can be set from colour, cursor, border-style and
 // Boolean names.
 
-#include <ombrel/Colors.h>
-#include <ombrel/Font.h>
-#include <ombrel/HtmlStyler.h>
-#include <ombrel/IdentMaps.h>
-#include <ombrel/RichText.h>
-#include <ombrel/StyleTypes.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/Colors.h>
+#include <ombrel/runtime/Font.h>
+#include <ombrel/runtime/HtmlStyler.h>
+#include <ombrel/runtime/IdentMaps.h>
+#include <ombrel/runtime/RichText.h>
+#include <ombrel/runtime/StyleTypes.h>
+#include <ombrel/runtime/TextHelpers.h>

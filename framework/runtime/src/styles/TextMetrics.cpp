@@ -1,6 +1,6 @@
 // Text heights: lines laid out with the font service's advance widths.
 
-#include <ombrel/TextMetrics.h>
+#include <ombrel/runtime/TextMetrics.h>
 
 #include <canvas/FontService.h>
 

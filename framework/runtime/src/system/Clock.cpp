@@ -1,9 +1,9 @@
-#include <ombrel/Clock.h>
+#include <ombrel/runtime/Clock.h>
 
 #include <atomic>
 #include <chrono>
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 namespace ombrel {
 

@@ -1,6 +1,6 @@
 // The per-thread context stack and its scope guard.
 
-#include <ombrel/ContextStack.h>
+#include <ombrel/runtime/ContextStack.h>
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The silent abort and the abstract-call error of the framework's exception root.
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 namespace ombrel {
 

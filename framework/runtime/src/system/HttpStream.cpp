@@ -1,4 +1,4 @@
-#include <ombrel/HttpStream.h>
+#include <ombrel/runtime/HttpStream.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,10 +6,10 @@
 #include <libdeflate.h>
 #include <memory>
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 

@@ -1,7 +1,7 @@
 // Child processes and the server role.
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/Processes.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Processes.h>
 
 #include <signal.h>
 #include <spawn.h>

@@ -1,8 +1,8 @@
 // Start-up and shut-down order of the runtime backbone.
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/DebugChannel.h>
-#include <ombrel/Log.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/DebugChannel.h>
+#include <ombrel/runtime/Log.h>
 #include "RuntimeStartup.h"
 
 namespace ombrel {

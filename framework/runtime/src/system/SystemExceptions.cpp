@@ -1,7 +1,7 @@
 // The coded exceptions, the RaiseError family and the wrapping of foreign exceptions.
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <cxxabi.h>
 

@@ -1,8 +1,8 @@
 // Paths, folders, file times and memory-mapped reading.
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/SystemExt.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,8 +1,8 @@
 // The operating-system layer.
 
-#include <ombrel/Voziz.h>
+#include <ombrel/runtime/Voziz.h>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 #include <dlfcn.h>
 #include <pthread.h>

@@ -1,7 +1,7 @@
 // Files by UTF-8 name and the file stream.
 
-#include <ombrel/Format.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/SystemExceptions.h>
 #include "WideFile.h"
 
 #include <fcntl.h>

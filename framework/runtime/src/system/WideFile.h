@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 namespace ombrel {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include <ombrel/FacadeTypes.h>
+#include <ombrel/runtime/FacadeTypes.h>
 
 namespace ombrel::detail {
 

@@ -1,14 +1,14 @@
 // Charset names, code pages and the code-page conversions (Windows-1252 by table, others
 // through iconv).
 
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 namespace {

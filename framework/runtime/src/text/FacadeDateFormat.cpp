@@ -1,10 +1,10 @@
 // FormatDateTime and the date and time texts built on it.
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 #include <optional>
 
-#include <ombrel/FormatSettings.h>
+#include <ombrel/runtime/FormatSettings.h>
 
 #include "DateParts.h"
 #include "Digits.h"

@@ -1,11 +1,11 @@
 // Reading date and time texts: day-first dates with the fixed settings, and RFC 822 dates.
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/FormatSettings.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/FormatSettings.h>
 
 #include "DateParts.h"
 

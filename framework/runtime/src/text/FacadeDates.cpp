@@ -1,13 +1,13 @@
 // Date-time values: encoding and decoding on the civil calendar, and the clock.
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
 
-#include <ombrel/Clock.h>
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/Exception.h>
 
 #include "DateParts.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <ombrel/FormatSettings.h>
+#include <ombrel/runtime/FormatSettings.h>
 
 namespace ombrel::detail {
 namespace {

@@ -1,10 +1,10 @@
 // FormatFloat and FormatCurr: numbers laid out by a mask of digit placeholders.
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 #include <array>
 
-#include <ombrel/FormatSettings.h>
+#include <ombrel/runtime/FormatSettings.h>
 
 #include "Digits.h"
 #include "FloatText.h"

@@ -1,12 +1,12 @@
 // Format: the format-text filler of the runtime facade.
 
-#include <ombrel/Format.h>
+#include <ombrel/runtime/Format.h>
 
 #include <cstdint>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FormatSettings.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FormatSettings.h>
 
 #include "Digits.h"
 #include "FloatText.h"

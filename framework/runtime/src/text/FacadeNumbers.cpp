@@ -1,14 +1,14 @@
 // Integer, float and currency conversions of the runtime facade, and its small maths.
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include "Digits.h"
 

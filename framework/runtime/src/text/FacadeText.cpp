@@ -1,6 +1,6 @@
 // Text functions of the runtime facade: case, comparison, trimming, replacing.
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include <locale.h>
 #include <wctype.h>

@@ -1,10 +1,10 @@
 // UTF-8 <-> UTF-16 conversions, the nil-string mapping and character-boundary cuts.
 
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 
 #include <cstring>
 
-#include <ombrel/NilValues.h>
+#include <ombrel/runtime/NilValues.h>
 
 #include "Utf8.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 namespace ombrel::detail {
 

@@ -1,12 +1,12 @@
 // Framework utilities: XML date-time texts, splitting, quoting, URLs and charset names.
 
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 #include <atomic>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
 #include "TypeMethods.h"
 
 #include "DateParts.h"

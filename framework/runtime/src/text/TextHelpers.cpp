@@ -1,11 +1,11 @@
 // Text helpers for attribute lists, name=value lines and delimited lists.
 
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 #include <algorithm>
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

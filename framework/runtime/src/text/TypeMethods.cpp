@@ -2,9 +2,9 @@
 
 #include "TypeMethods.h"
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeTypes.h>
-#include <ombrel/Format.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeTypes.h>
+#include <ombrel/runtime/Format.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
-#include <ombrel/Variant.h>
+#include <ombrel/runtime/Variant.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 #include <cmath>
 #include <limits>

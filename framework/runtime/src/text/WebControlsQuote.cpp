@@ -1,6 +1,6 @@
 // The web controls' HTML escape.
 
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 
 namespace ombrel::webcontrols {
 

@@ -1,8 +1,8 @@
 // XML messages on the debug channel to the development host.
 
-#include <ombrel/DebugChannel.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/DebugChannel.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 namespace ombrel {
 

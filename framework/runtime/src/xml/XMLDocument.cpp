@@ -1,13 +1,13 @@
 // The XML tree: construction, navigation, editing and the text form written.
 
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 #include <typeinfo>
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/Format.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/Format.h>
 #include "serialisation/SystemSerialiser.h"
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include "XMLDocumentScan.h"
 #include "XMLNodeArena.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include "XMLDocumentScan.h"
 #include "XMLOwned.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XmlParser.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XmlParser.h>
 
 #include "XMLNodeArena.h"
 #include "XMLOwned.h"

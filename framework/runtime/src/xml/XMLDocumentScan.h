@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 namespace ombrel {
 

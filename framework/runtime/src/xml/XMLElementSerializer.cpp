@@ -2,11 +2,11 @@
 // Lists are matched against the element's children once, so reading or writing a list is
 // one pass over the children.
 
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/XMLDocument.h>
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/StringList.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/StringList.h>
 #include "serialisation/SystemSerialiser.h"
 #include "text/TypeMethods.h"
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include <ombrel/ClassDescriptor.h>
+#include <ombrel/runtime/ClassDescriptor.h>
 
 namespace ombrel {
 

@@ -1,16 +1,16 @@
 // The XML text serializer: indented output lines, tokens joined over lines, and the streaming
 // reader and writer of objects, strings and lists.
 
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include <algorithm>
 #include <iterator>
 
-#include <ombrel/DebugChannel.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/Format.h>
-#include <ombrel/StringList.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/DebugChannel.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 namespace {

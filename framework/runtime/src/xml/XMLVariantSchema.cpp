@@ -2,8 +2,8 @@
 
 #include "XMLVariantSchema.h"
 
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include "XMLOwned.h"
 

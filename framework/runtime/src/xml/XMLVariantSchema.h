@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/Serializable.h>
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel {
 

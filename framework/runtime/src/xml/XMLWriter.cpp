@@ -1,10 +1,10 @@
 // XML text written straight from the object mapping's writes, as the tree would write it.
 
-#include <ombrel/XMLWriter.h>
+#include <ombrel/runtime/XMLWriter.h>
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/StringList.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/StringList.h>
 
 namespace ombrel {
 namespace {

@@ -1,14 +1,14 @@
 // The XML tokenizer: one handler table per parser state, built once at compile time in the
 // order of the syntax registrations (a later registration replaces an earlier one).
 
-#include <ombrel/XmlParser.h>
+#include <ombrel/runtime/XmlParser.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
 
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 namespace {

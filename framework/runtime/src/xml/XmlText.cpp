@@ -1,11 +1,11 @@
 // Escapes, quotes, section tokens and encodings of the XML units.
 
-#include <ombrel/XmlText.h>
+#include <ombrel/runtime/XmlText.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 
 namespace ombrel {
 namespace {

@@ -1,7 +1,7 @@
-#include <ombrel/Catalog.h>
+#include <ombrel/server/Catalog.h>
 
-#include <ombrel/HttpRequest.h>
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/XAppPlugins.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
-#include <ombrel/Catalog.h>
+#include <ombrel/server/Catalog.h>
 
-#include <ombrel/Languages.h>
-#include <ombrel/ScriptManager.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/Languages.h>
+#include <ombrel/server/ScriptManager.h>
+#include <ombrel/server/XApp.h>
 
 namespace ombrel {
 
