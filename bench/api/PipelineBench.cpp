@@ -13,13 +13,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_DataSource_Firebird.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_DataSource_Firebird.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
 
 #include "ClientQuery.h"
 #include "FirebirdBenchDatabase.h"

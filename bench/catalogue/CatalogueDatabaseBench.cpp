@@ -23,15 +23,15 @@
 #include <ibase.h>
 #include <mysql.h>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/IniText.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
 
 #include "ClientQuery.h"
 #include "FirebirdCatalogue.h"

@@ -28,20 +28,20 @@
 
 #include <ole/guid.h>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/Clock.h>
-#include <ombrel/IniText.h>
-#include <ombrel/SupplierPriceUpdateThread.h>
-#include <ombrel/SupplierSourceClass.h>
-#include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/_RT_Supplier_Procs.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/catalogue/SupplierPriceUpdateThread.h>
+#include <ombrel/catalogue/SupplierSourceClass.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
 
 #include "CatalogueTableCases.h"
 #include "FirebirdCatalogue.h"

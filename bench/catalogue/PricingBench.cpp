@@ -16,14 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_CatalogueDatabasePricing.h>
-#include <ombrel/_SupplierCache.h>
-#include <ombrel/_jrv_DataSource_Firebird.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/catalogue/_CatalogueDatabasePricing.h>
+#include <ombrel/catalogue/_SupplierCache.h>
+#include <ombrel/api/_jrv_DataSource_Firebird.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 #include "ClientQuery.h"
 #include "FirebirdBenchDatabase.h"

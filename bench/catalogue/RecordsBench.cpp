@@ -7,19 +7,19 @@
 
 #include <boost/json.hpp>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_DetailRecords.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/IniText.h>
-#include <ombrel/JSON.h>
-#include <ombrel/JSONWriter.h>
-#include <ombrel/WebMethodOutputs.h>
-#include <ombrel/_CAT_MItemListUnit.h>
-#include <ombrel/_jrv_API_AbstractObjects.h>
-#include <ombrel/SoapDocument.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XMLWriter.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_DetailRecords.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/JSONWriter.h>
+#include <ombrel/server/WebMethodOutputs.h>
+#include <ombrel/catalogue/_CAT_MItemListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
+#include <ombrel/server/SoapDocument.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XMLWriter.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
 
 #include "FakeDriver.h"
 

@@ -15,8 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <ibase.h>
 
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/_SystemDatabase.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/server/_SystemDatabase.h>
 
 #include "FirebirdBenchDatabase.h"
 #include "IBOAttachmentPool.h"

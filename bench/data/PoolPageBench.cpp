@@ -10,8 +10,8 @@
 #include <fstream>
 #include <memory>
 
-#include <ombrel/ZDbcPooled.h>
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZDbcPooled.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 #include "MariaDbServer.h"
 

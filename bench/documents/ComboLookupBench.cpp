@@ -4,11 +4,11 @@
 // its database are made once in a temporary folder.
 #include "ServerTestSupport.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/ComboLookup.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ComboLookup.h>
+#include <ombrel/server/ServerCore.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // boxes and one picture per page written into memory (compare pages per second), and loading a
 // 2-megapixel PNG and JPEG into a TDeviceGraphic against the canvas decoder alone.
 
-#include <ombrel/PdfDoc.h>
-#include <ombrel/SystemGraphics.h>
+#include <ombrel/documents/PdfDoc.h>
+#include <ombrel/documents/SystemGraphics.h>
 
 #include <canvas/ImageCodecs.h>
 

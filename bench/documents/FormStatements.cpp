@@ -13,7 +13,7 @@
 #include "ExtensionRequest.h"
 #include "IBOMonitor.h"
 
-#include <ombrel/isapi.h>
+#include <ombrel/server/isapi.h>
 
 #include <fstream>
 #include <iostream>

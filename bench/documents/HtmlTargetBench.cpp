@@ -3,10 +3,10 @@
 // (htmlDocDumpMemory). The ratio libxml2 time / ours is the figure; the goal is at least 1.
 #include "FakeEcb.h"
 
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/documents/WebControl.h>
 
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLtree.h>

@@ -2,11 +2,11 @@
 // height (its cached width tables), against FreeType measuring the same texts and widths glyph by
 // glyph (GetMultLineTextHeight). Compare the items per second of the two.
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/TextMetrics.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebLabels.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include <ombrel/runtime/TextMetrics.h>
+#include <ombrel/documents/WebDocument.h>
+#include <ombrel/documents/WebLabels.h>
 
 #include <benchmark/benchmark.h>
 

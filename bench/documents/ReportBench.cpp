@@ -6,13 +6,13 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/Documents.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/documents/Documents.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/server/XApp.h>
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>

@@ -2,9 +2,9 @@
 // caption, hint, data field and tag) cloned for a request from its template (InitFromTemplate),
 // against pugixml merely parsing the template's XML text. The ratio pugixml time / clone time is
 // the figure; the goal is at least 2 (cloning must beat re-reading the template by far).
-#include <ombrel/WebControl.h>
-#include <ombrel/WebControlFactory.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/WebControl.h>
+#include <ombrel/documents/WebControlFactory.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <benchmark/benchmark.h>
 #include <chrono>

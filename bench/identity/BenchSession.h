@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include <ombrel/IdentityModule.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 namespace ombrel::bench {
 

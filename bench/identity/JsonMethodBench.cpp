@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include <ombrel/HttpServer.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/server/ServerCore.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 #include "BenchSession.h"
 #include "FakeEcb.h"

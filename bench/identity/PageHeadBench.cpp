@@ -4,9 +4,9 @@
 // from the HTTP road.
 #include <benchmark/benchmark.h>
 
-#include <ombrel/IdentityModule.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 #include "BenchSession.h"
 #include "PageHead.h"

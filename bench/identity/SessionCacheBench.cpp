@@ -3,9 +3,9 @@
 // callers that change what they get), against copying the same account alone.
 #include <benchmark/benchmark.h>
 
-#include <ombrel/ISRecords.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/identity/ISRecords.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include <ombrel/HttpClient.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/_yrq_ISClient.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/identity/_yrq_ISClient.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
 
 namespace {
 

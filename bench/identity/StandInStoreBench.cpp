@@ -6,7 +6,7 @@
 #include "StandInSeed.h"
 #include "StandInStore.h"
 
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
 #include <memory>
 #include <string>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include <ombrel/Facade.h>
+#include <ombrel/runtime/Facade.h>
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 #include <canvas/FontService.h>
-#include <ombrel/Locales.h>
-#include <ombrel/RichText.h>
-#include <ombrel/TextMetrics.h>
+#include <ombrel/runtime/Locales.h>
+#include <ombrel/runtime/RichText.h>
+#include <ombrel/runtime/TextMetrics.h>
 
 namespace {
 

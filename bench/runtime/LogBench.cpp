@@ -2,10 +2,10 @@
 // debug appender of start-up) against spdlog's file sink writing the same lines, buffered
 // and flushed per line.
 
-#include <ombrel/Format.h>
-#include <ombrel/Log.h>
-#include <ombrel/LogAppenders.h>
-#include <ombrel/LogApplication.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/LogAppenders.h>
+#include <ombrel/runtime/LogApplication.h>
 
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>

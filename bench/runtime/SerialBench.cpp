@@ -8,11 +8,11 @@
 #include <string>
 #include <zlib.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HttpStream.h>
-#include <ombrel/JSON.h>
-#include <ombrel/TypedList.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/HttpStream.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/TypedList.h>
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <libxml/tree.h>
 #include <pugixml.hpp>
 
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Resource archive and catalogue: reading an archive of many resources into the catalogue (with
 // the ETag of each), and looking resources up by request path.
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogRecords.h>
-#include <ombrel/ResourceArchive.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogRecords.h>
+#include <ombrel/server/ResourceArchive.h>
 
 #include <benchmark/benchmark.h>
 

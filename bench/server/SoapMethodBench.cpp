@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include <ombrel/HttpServer.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/SoapDocument.h>
-#include <ombrel/SoapServer.h>
-#include <ombrel/WebMethod.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/server/ServerCore.h>
+#include <ombrel/server/SoapDocument.h>
+#include <ombrel/server/SoapServer.h>
+#include <ombrel/server/WebMethod.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"

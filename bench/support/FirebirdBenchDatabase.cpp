@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
 #include "IBOConnection.h"
 #include "IBOSession.h"

@@ -2,7 +2,7 @@
 // points looked up by name.
 #pragma once
 
-#include <ombrel/isapi.h>
+#include <ombrel/server/isapi.h>
 
 #include <filesystem>
 #include <stdexcept>

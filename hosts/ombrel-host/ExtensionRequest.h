@@ -5,7 +5,7 @@
 // the connection may serve another request afterwards is known once the request is finished.
 #pragma once
 
-#include <ombrel/isapi.h>
+#include <ombrel/server/isapi.h>
 
 #include <cstdint>
 #include <string>

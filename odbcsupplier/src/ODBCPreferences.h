@@ -3,7 +3,7 @@
 // Searches work on an immutable snapshot, swapped whole when the options change.
 #pragma once
 
-#include <ombrel/IniText.h>
+#include <ombrel/ini/IniText.h>
 
 #include <memory>
 #include <mutex>

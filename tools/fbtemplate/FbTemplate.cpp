@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
 namespace ombrel {
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <ostream>
 
-#include <ombrel/DataLayer.h>
-#include <ombrel/IniText.h>
-#include <ombrel/_Config.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/datastartup/DataLayer.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/data/_Config.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel::dbtool {
 

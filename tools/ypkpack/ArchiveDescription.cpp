@@ -1,8 +1,8 @@
 #include "ArchiveDescription.h"
 
-#include <ombrel/CatalogTypes.h>
-#include <ombrel/Facade.h>
-#include <ombrel/Format.h>
+#include <ombrel/server/CatalogTypes.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/Format.h>
 
 #include <functional>
 #include <map>

@@ -41,8 +41,8 @@
 // Flags read "true"/"false", "yes"/"no" or "1"/"0".
 #pragma once
 
-#include <ombrel/CatalogRecords.h>
-#include <ombrel/Exception.h>
+#include <ombrel/server/CatalogRecords.h>
+#include <ombrel/runtime/Exception.h>
 
 #include <optional>
 #include <string>

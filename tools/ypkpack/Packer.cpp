@@ -1,7 +1,7 @@
 #include "Packer.h"
 
-#include <ombrel/Format.h>
-#include <ombrel/ResourceArchive.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/server/ResourceArchive.h>
 
 #include <algorithm>
 #include <fstream>

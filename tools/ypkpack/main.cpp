@@ -2,7 +2,7 @@
 // catalogue records, or lists the entries of an archive.
 #include "Packer.h"
 
-#include <ombrel/RecordBuffer.h>
+#include <ombrel/server/RecordBuffer.h>
 
 #include <fstream>
 #include <iostream>

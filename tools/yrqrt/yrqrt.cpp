@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/Facade.h>
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 using namespace ombrel;
 

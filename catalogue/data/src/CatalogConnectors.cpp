@@ -1,9 +1,9 @@
-#include <ombrel/CatalogConnectors.h>
+#include <ombrel/data/CatalogConnectors.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/IniText.h>
-#include <ombrel/_Config.h>
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/data/_Config.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 namespace ombrel {
 

@@ -1,11 +1,11 @@
-#include <ombrel/_Config.h>
+#include <ombrel/data/_Config.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/IniText.h>
-#include <ombrel/Log.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExt.h>
 
 namespace ombrel {
 

@@ -1,7 +1,7 @@
-#include <ombrel/Dataset.h>
+#include <ombrel/data/Dataset.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/ServiceConnector.h>
 
 namespace ombrel {
 

@@ -1,7 +1,7 @@
-#include <ombrel/_SystemConnectorsDB.h>
+#include <ombrel/data/_SystemConnectorsDB.h>
 
-#include <ombrel/Serializable.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 namespace ombrel {
 

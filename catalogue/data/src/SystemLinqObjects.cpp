@@ -1,13 +1,13 @@
-#include <ombrel/_SystemLinqObjects.h>
+#include <ombrel/data/_SystemLinqObjects.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/Format.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/SoapServer.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/server/SoapServer.h>
 
 namespace ombrel {
 

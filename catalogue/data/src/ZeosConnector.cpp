@@ -1,11 +1,11 @@
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
-#include <ombrel/Clock.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/SQLParameters.h>
-#include <ombrel/TextHelpers.h>
-#include <ombrel/ZDbcPooled.h>
-#include <ombrel/ZSqlLog.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/data/SQLParameters.h>
+#include <ombrel/runtime/TextHelpers.h>
+#include <ombrel/data/ZDbcPooled.h>
+#include <ombrel/data/ZSqlLog.h>
 
 namespace ombrel {
 

@@ -1,12 +1,12 @@
-#include <ombrel/DataLayer.h>
+#include <ombrel/datastartup/DataLayer.h>
 
-#include <ombrel/CatalogConnectors.h>
-#include <ombrel/MSSQLDriver.h>
-#include <ombrel/MySQLDriver.h>
-#include <ombrel/OracleDriver.h>
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/ZDbcPooled.h>
-#include <ombrel/_SystemLinqObjects.h>
+#include <ombrel/data/CatalogConnectors.h>
+#include <ombrel/sqlserver/MSSQLDriver.h>
+#include <ombrel/mariadb/MySQLDriver.h>
+#include <ombrel/oracle/OracleDriver.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/data/ZDbcPooled.h>
+#include <ombrel/data/_SystemLinqObjects.h>
 
 namespace ombrel {
 

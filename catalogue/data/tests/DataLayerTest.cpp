@@ -2,9 +2,9 @@
 // come from LocalOrrin.ini beside the catalogue root, never from the code.
 #include "ServerTestSupport.h"
 
-#include <ombrel/DataLayer.h>
-#include <ombrel/_yrq_ZeosConnector.h>
-#include <ombrel/_Config.h>
+#include <ombrel/datastartup/DataLayer.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/_Config.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // counting rows, reading fields of every kind, parameters, bad reads and refused writes.
 #include "MemoryDataset.h"
 
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include <ombrel/DbcValueText.h>
+#include <ombrel/data/DbcValueText.h>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 namespace ombrel {
 namespace {

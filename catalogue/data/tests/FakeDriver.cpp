@@ -1,7 +1,7 @@
 #include "FakeDriver.h"
 
-#include <ombrel/DbcStoredResult.h>
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/data/DbcStoredResult.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 namespace ombrel::test {
 

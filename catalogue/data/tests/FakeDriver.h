@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/DbcDriver.h>
+#include <ombrel/data/DbcDriver.h>
 
 namespace ombrel::test {
 

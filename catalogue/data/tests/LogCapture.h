@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/Log.h>
+#include <ombrel/runtime/Log.h>
 
 namespace ombrel::test {
 

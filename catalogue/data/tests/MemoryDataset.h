@@ -3,8 +3,8 @@
 // Counts how often a cursor was opened. One thread at a time.
 #pragma once
 
-#include <ombrel/SQLParameters.h>
-#include <ombrel/_SystemConnectorsDB.h>
+#include <ombrel/data/SQLParameters.h>
+#include <ombrel/data/_SystemConnectorsDB.h>
 
 #include <memory>
 #include <string>

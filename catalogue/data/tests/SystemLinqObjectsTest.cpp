@@ -1,13 +1,13 @@
-#include <ombrel/_SystemLinqObjects.h>
+#include <ombrel/data/_SystemLinqObjects.h>
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/JSONWriter.h>
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/SoapServer.h>
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/JSONWriter.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/server/SoapServer.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel {
 namespace {

@@ -1,4 +1,4 @@
-#include <ombrel/ZDbcPooled.h>
+#include <ombrel/data/ZDbcPooled.h>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include <ombrel/Clock.h>
+#include <ombrel/runtime/Clock.h>
 
 #include "FakeDriver.h"
 

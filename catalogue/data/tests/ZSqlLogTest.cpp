@@ -1,4 +1,4 @@
-#include <ombrel/ZSqlLog.h>
+#include <ombrel/data/ZSqlLog.h>
 
 #include <gtest/gtest.h>
 

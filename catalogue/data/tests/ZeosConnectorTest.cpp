@@ -1,8 +1,8 @@
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/ZSqlLog.h>
+#include <ombrel/data/ZSqlLog.h>
 
 #include "FakeDriver.h"
 #include "LogCapture.h"

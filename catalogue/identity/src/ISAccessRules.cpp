@@ -1,7 +1,7 @@
-#include <ombrel/ISAccessRules.h>
+#include <ombrel/identity/ISAccessRules.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 

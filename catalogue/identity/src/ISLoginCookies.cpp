@@ -1,13 +1,13 @@
-#include <ombrel/ISLoginCookies.h>
+#include <ombrel/identity/ISLoginCookies.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/HostName.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/JSONWriter.h>
-#include <ombrel/TextHelpers.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/HostName.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/runtime/JSONWriter.h>
+#include <ombrel/runtime/TextHelpers.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 #include <memory>
 #include <optional>

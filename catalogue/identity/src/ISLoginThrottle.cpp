@@ -1,7 +1,7 @@
-#include <ombrel/ISLoginThrottle.h>
+#include <ombrel/identity/ISLoginThrottle.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
 
 namespace ombrel {
 

@@ -1,7 +1,7 @@
-#include <ombrel/ISRecords.h>
+#include <ombrel/identity/ISRecords.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/ISOwnedLists.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/identity/ISOwnedLists.h>
 
 namespace ombrel {
 

@@ -1,6 +1,6 @@
-#include <ombrel/ISUserQuery.h>
+#include <ombrel/identity/ISUserQuery.h>
 
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
 // The identity service's proxy: every operation is one exchange driven by the operation table.
 
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 namespace ombrel {
 

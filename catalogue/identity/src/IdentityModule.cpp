@@ -1,14 +1,14 @@
-#include <ombrel/IdentityModule.h>
+#include <ombrel/identity/IdentityModule.h>
 
-#include <ombrel/HttpResponse.h>
-#include <ombrel/ISLoginCookies.h>
-#include <ombrel/ISRecords.h>
-#include <ombrel/_jrv_ACL.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
-#include <ombrel/_yrq_ISClientMethods.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
-#include <ombrel/_yrq_IdentityManagerService.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/identity/ISLoginCookies.h>
+#include <ombrel/identity/ISRecords.h>
+#include <ombrel/identity/_jrv_ACL.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
+#include <ombrel/identity/_yrq_ISClientMethods.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
+#include <ombrel/identity/_yrq_IdentityManagerService.h>
 
 namespace ombrel {
 

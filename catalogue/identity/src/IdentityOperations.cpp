@@ -1,9 +1,9 @@
 // The identity service's operation table and the XML form of its elements.
 
-#include <ombrel/IdentityOperations.h>
+#include <ombrel/identity/IdentityOperations.h>
 
-#include <ombrel/XMLDocument.h>
-#include <ombrel/_yrq_IdentityManagerService.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/identity/_yrq_IdentityManagerService.h>
 
 #include <algorithm>
 

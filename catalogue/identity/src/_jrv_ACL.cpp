@@ -1,7 +1,7 @@
-#include <ombrel/_jrv_ACL.h>
+#include <ombrel/identity/_jrv_ACL.h>
 
-#include <ombrel/ISOwnedLists.h>
-#include <ombrel/ISWebMethodEndpoints.h>
+#include <ombrel/identity/ISOwnedLists.h>
+#include <ombrel/identity/ISWebMethodEndpoints.h>
 
 namespace ombrel {
 

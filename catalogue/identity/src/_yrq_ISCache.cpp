@@ -1,4 +1,4 @@
-#include <ombrel/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISCache.h>
 
 #include <chrono>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/ISRecords.h>
-#include <ombrel/Log.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/identity/ISRecords.h>
+#include <ombrel/runtime/Log.h>
 
 namespace ombrel {
 

@@ -1,10 +1,10 @@
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/ContextStack.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/StringList.h>
-#include <ombrel/_yrq_ISCache.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/identity/_yrq_ISCache.h>
 
 namespace ombrel {
 

@@ -1,13 +1,13 @@
-#include <ombrel/_yrq_ISClientMethods.h>
+#include <ombrel/identity/_yrq_ISClientMethods.h>
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/ISAccessRules.h>
-#include <ombrel/ISLoginCookies.h>
-#include <ombrel/ISLoginThrottle.h>
-#include <ombrel/ISWebMethodEndpoints.h>
-#include <ombrel/Log.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/identity/ISLoginCookies.h>
+#include <ombrel/identity/ISLoginThrottle.h>
+#include <ombrel/identity/ISWebMethodEndpoints.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
 namespace ombrel {
 

@@ -1,6 +1,6 @@
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 #include <openssl/evp.h>
 

@@ -1,27 +1,27 @@
-#include <ombrel/_yrq_ISRemoteClient.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
 
 #include <charconv>
 #include <chrono>
 #include <mutex>
 #include <set>
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/ISUserQuery.h>
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
-#include <ombrel/Log.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/StringList.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_TIDS_AccountListUnit.h>
-#include <ombrel/_TIDS_ParameterListUnit.h>
-#include <ombrel/_TIDS_ParametersListUnit.h>
-#include <ombrel/_TIDS_SpaceListUnit.h>
-#include <ombrel/_TIDS_ToolListUnit.h>
-#include <ombrel/_TIDS_UserListUnit.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/identity/ISUserQuery.h>
+#include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/identity/_TIDS_AccountListUnit.h>
+#include <ombrel/identity/_TIDS_ParameterListUnit.h>
+#include <ombrel/identity/_TIDS_ParametersListUnit.h>
+#include <ombrel/identity/_TIDS_SpaceListUnit.h>
+#include <ombrel/identity/_TIDS_ToolListUnit.h>
+#include <ombrel/identity/_TIDS_UserListUnit.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
 namespace ombrel {
 

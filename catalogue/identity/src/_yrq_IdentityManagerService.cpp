@@ -1,16 +1,16 @@
 // Field tables of the identity service's wire types: each element name carries its xsi:type.
 
-#include <ombrel/_yrq_IdentityManagerService.h>
+#include <ombrel/identity/_yrq_IdentityManagerService.h>
 
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/_TIDS_AccountListUnit.h>
-#include <ombrel/_TIDS_AppInstanceListUnit.h>
-#include <ombrel/_TIDS_ParameterListUnit.h>
-#include <ombrel/_TIDS_ParametersListUnit.h>
-#include <ombrel/_TIDS_SpaceListUnit.h>
-#include <ombrel/_TIDS_ToolListUnit.h>
-#include <ombrel/_TIDS_UserListUnit.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/identity/_TIDS_AccountListUnit.h>
+#include <ombrel/identity/_TIDS_AppInstanceListUnit.h>
+#include <ombrel/identity/_TIDS_ParameterListUnit.h>
+#include <ombrel/identity/_TIDS_ParametersListUnit.h>
+#include <ombrel/identity/_TIDS_SpaceListUnit.h>
+#include <ombrel/identity/_TIDS_ToolListUnit.h>
+#include <ombrel/identity/_TIDS_UserListUnit.h>
 
 // An element of a simple XML schema type, and one of a wire type.
 #define OMBREL_XSD(Name, Type) Name " xsi:type=\"xsd:" Type "\""

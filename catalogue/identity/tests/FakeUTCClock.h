@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include <ombrel/Clock.h>
+#include <ombrel/runtime/Clock.h>
 
 namespace ombrel::idtest {
 

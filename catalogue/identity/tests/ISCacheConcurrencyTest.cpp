@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/ISRecords.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/identity/ISRecords.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 #include "FakeUTCClock.h"
 #include "PageHead.h"

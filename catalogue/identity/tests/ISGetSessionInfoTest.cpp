@@ -3,13 +3,13 @@
 // own fields are left out).
 #include <gtest/gtest.h>
 
-#include <ombrel/HttpServer.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/WebMethodOutputs.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/server/ServerCore.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/server/WebMethodOutputs.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"

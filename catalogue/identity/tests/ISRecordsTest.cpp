@@ -2,8 +2,8 @@
 // JSON forms (round trips with markup and UTF-8, absent keys, the empty organisation list).
 #include <gtest/gtest.h>
 
-#include <ombrel/ISRecords.h>
-#include <ombrel/JSON.h>
+#include <ombrel/identity/ISRecords.h>
+#include <ombrel/runtime/JSON.h>
 #include "FakeUTCClock.h"
 #include "RecordXML.h"
 

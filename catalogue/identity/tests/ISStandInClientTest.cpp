@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include <ombrel/HttpClient.h>
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
 
 #include "FakeUTCClock.h"
 #include "StandInSuite.h"

@@ -2,8 +2,8 @@
 // digest sent at sign-in.
 #include <gtest/gtest.h>
 
-#include <ombrel/ISUserQuery.h>
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/ISUserQuery.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
 namespace ombrel {
 namespace {

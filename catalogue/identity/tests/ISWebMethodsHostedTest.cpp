@@ -21,9 +21,9 @@
 #include <sstream>
 #include <vector>
 
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
 namespace ombrel {
 namespace {

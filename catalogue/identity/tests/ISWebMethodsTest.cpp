@@ -3,15 +3,15 @@
 // ordinary Host headers, and the masking of account writes in the monitors.
 #include <gtest/gtest.h>
 
-#include <ombrel/HttpMonitor.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/ISLoginCookies.h>
-#include <ombrel/ISLoginThrottle.h>
-#include <ombrel/JSON.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/StringList.h>
-#include <ombrel/_jrv_ACL.h>
+#include <ombrel/server/HttpMonitor.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/identity/ISLoginCookies.h>
+#include <ombrel/identity/ISLoginThrottle.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/identity/_jrv_ACL.h>
 #include "FakeEcb.h"
 #include "LogCapture.h"
 #include "RecordXML.h"

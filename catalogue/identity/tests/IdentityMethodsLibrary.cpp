@@ -7,15 +7,15 @@
 // administrators' organisation and OMBREL_TEST_SELF_REGISTRATION ("true") self-registration.
 #include "LibraryModules.h"
 
-#include <ombrel/HttpClient.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/ISAccessRules.h>
-#include <ombrel/ISLoginCookies.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_Config.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/identity/ISLoginCookies.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/data/_Config.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
 
 #include <cstdlib>
 

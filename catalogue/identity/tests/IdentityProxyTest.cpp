@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/HttpClient.h>
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_TIDS_ParameterListUnit.h>
-#include <ombrel/_TIDS_ParametersListUnit.h>
-#include <ombrel/_TIDS_UserListUnit.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/identity/_TIDS_ParameterListUnit.h>
+#include <ombrel/identity/_TIDS_ParametersListUnit.h>
+#include <ombrel/identity/_TIDS_UserListUnit.h>
 
 #include <string>
 #include <vector>

@@ -8,11 +8,11 @@
 
 #include <boost/json.hpp>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/_TIDS_ParameterListUnit.h>
-#include <ombrel/_yrq_IdentityManagerService.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/identity/_TIDS_ParameterListUnit.h>
+#include <ombrel/identity/_yrq_IdentityManagerService.h>
 
 namespace ombrel {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/ISLoginCookies.h>
-#include <ombrel/ServerImplementation.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/identity/ISLoginCookies.h>
+#include <ombrel/server/ServerImplementation.h>
 
 #include "FakeEcb.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include <ombrel/Serializable.h>
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel::idtest {
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/ISRecords.h>
-#include <ombrel/_yrq_ISCache.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/identity/ISRecords.h>
+#include <ombrel/identity/_yrq_ISCache.h>
 
 #include "FakeUTCClock.h"
 

@@ -7,11 +7,11 @@
 #include <functional>
 #include <map>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/StringList.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 #include "FakeUTCClock.h"
 

@@ -12,16 +12,16 @@
 #include <map>
 #include <functional>
 
-#include <ombrel/HttpClient.h>
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/Log.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/StringList.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISMD5.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
 
 #include "FakeUTCClock.h"
 #include "LoopbackHttpServer.h"

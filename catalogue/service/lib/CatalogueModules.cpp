@@ -4,17 +4,17 @@
 #include "LibraryModules.h"
 #include "OmbrelXApp.h"
 
-#include <ombrel/APILayerStartup.h>
-#include <ombrel/DataLayer.h>
-#include <ombrel/Documents.h>
-#include <ombrel/HealthCheck.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/_API_WebMethods.h>
-#include <ombrel/_CustomWebMethods.h>
-#include <ombrel/_RT_Supplier_Procs.h>
-#include <ombrel/_SupplierCache.h>
-#include <ombrel/_SupplierSyncQueues.h>
-#include <ombrel/_UpdateThread.h>
+#include <ombrel/api/APILayerStartup.h>
+#include <ombrel/datastartup/DataLayer.h>
+#include <ombrel/documents/Documents.h>
+#include "HealthCheck.h"
+#include <ombrel/identity/IdentityModule.h>
+#include "_API_WebMethods.h"
+#include "_CustomWebMethods.h"
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
+#include <ombrel/catalogue/_SupplierCache.h>
+#include "_SupplierSyncQueues.h"
+#include "_UpdateThread.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include <ombrel/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
 
-#include <ombrel/Dataset.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/_SystemConnectorsDB.h>
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/data/Dataset.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/data/_SystemConnectorsDB.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 namespace ombrel {
 

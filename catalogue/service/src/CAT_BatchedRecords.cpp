@@ -1,4 +1,4 @@
-#include <ombrel/CAT_BatchedRecords.h>
+#include "CAT_BatchedRecords.h"
 
 namespace ombrel {
 

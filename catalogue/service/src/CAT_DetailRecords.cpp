@@ -1,4 +1,4 @@
-#include <ombrel/CAT_DetailRecords.h>
+#include <ombrel/catalogue/CAT_DetailRecords.h>
 
 namespace ombrel {
 

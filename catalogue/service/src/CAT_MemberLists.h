@@ -3,7 +3,7 @@
 // assigns the listed members onto a record of the same class (or a subclass) after the base
 // fields, EqualTo compares them after the base comparison and the class check.
 
-#include <ombrel/_jrv_API_AbstractObjects.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel::CatalogueMembers {
 

@@ -1,4 +1,4 @@
-#include <ombrel/CAT_Records.h>
+#include <ombrel/catalogue/CAT_Records.h>
 
 #include "CAT_MemberLists.h"
 

@@ -1,13 +1,13 @@
-#include <ombrel/CAT_RequestHandlers.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
 
 #include <cmath>
 
-#include <ombrel/Clock.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_RequestCommon.h>
-#include <ombrel/_jrv_RequestHandlerManager.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
+#include <ombrel/api/_jrv_RequestHandlerManager.h>
 
 namespace ombrel {
 

@@ -1,9 +1,9 @@
-#include <ombrel/HealthCheck.h>
+#include "HealthCheck.h"
 
-#include <ombrel/Log.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
 
 #include <atomic>
 

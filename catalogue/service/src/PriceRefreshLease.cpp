@@ -1,10 +1,10 @@
-#include <ombrel/PriceRefreshLease.h>
+#include "PriceRefreshLease.h"
 
-#include <ombrel/Clock.h>
-#include <ombrel/Log.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 #include "_CatalogueDatabaseDialect.h"
 

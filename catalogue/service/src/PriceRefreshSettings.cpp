@@ -1,4 +1,4 @@
-#include <ombrel/PriceRefreshSettings.h>
+#include <ombrel/catalogue/PriceRefreshSettings.h>
 
 namespace ombrel {
 

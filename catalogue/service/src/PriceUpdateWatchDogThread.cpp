@@ -1,11 +1,11 @@
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/Log.h>
-#include <ombrel/SupplierCallMarkers.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_Config.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/Log.h>
+#include "SupplierCallMarkers.h"
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/data/_Config.h>
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
-#include <ombrel/SupplierCallMarkers.h>
+#include "SupplierCallMarkers.h"
 
-#include <ombrel/Log.h>
+#include <ombrel/runtime/Log.h>
 
 #include <algorithm>
 #include <atomic>

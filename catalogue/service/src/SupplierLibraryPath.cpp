@@ -1,9 +1,9 @@
-#include <ombrel/_RT_Supplier_Procs.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
 
 #include <filesystem>
 
-#include <ombrel/Log.h>
-#include <ombrel/XApp.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/XApp.h>
 
 namespace ombrel {
 

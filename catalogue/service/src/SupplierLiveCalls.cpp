@@ -1,8 +1,8 @@
-#include <ombrel/SupplierLiveCalls.h>
+#include "SupplierLiveCalls.h"
 
-#include <ombrel/Log.h>
-#include <ombrel/PriceRefreshSettings.h>
-#include <ombrel/SupplierCallMarkers.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/catalogue/PriceRefreshSettings.h>
+#include "SupplierCallMarkers.h"
 
 #include <chrono>
 #include <condition_variable>

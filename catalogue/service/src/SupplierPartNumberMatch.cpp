@@ -1,6 +1,6 @@
-#include <ombrel/SupplierPartNumberMatch.h>
+#include "SupplierPartNumberMatch.h"
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

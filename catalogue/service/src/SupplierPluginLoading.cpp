@@ -2,19 +2,19 @@
 // with its path in the supplier cache and its refresh threads; before it, the suppliers whose
 // search ended the last process are disabled.
 
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/Format.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/Log.h>
-#include <ombrel/SupplierCallMarkers.h>
-#include <ombrel/SupplierPriceUpdateThread.h>
-#include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_SupplierCache.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/Log.h>
+#include "SupplierCallMarkers.h"
+#include <ombrel/catalogue/SupplierPriceUpdateThread.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/catalogue/_SupplierCache.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
 
 #include <ole/bstr.h>
 

@@ -1,8 +1,8 @@
-#include <ombrel/SupplierSourceClass.h>
+#include <ombrel/catalogue/SupplierSourceClass.h>
 
 #include <cstring>
 
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 
 namespace ombrel {
 

@@ -1,9 +1,9 @@
-#include <ombrel/SupplierSystemOwners.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
 
 #include <utility>
 
-#include <ombrel/Log.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/_API_WebMethods.h>
+#include "_API_WebMethods.h"
 
 #include <algorithm>
 #include <array>
@@ -7,22 +7,22 @@
 #include <type_traits>
 #include <vector>
 
-#include <ombrel/CAT_Records.h>
-#include <ombrel/_API_WebMethodEndpoints.h>
-#include <ombrel/_CAT_MItemCategoryListUnit.h>
-#include <ombrel/_CAT_MItemListUnit.h>
-#include <ombrel/_CAT_MOrganizationListUnit.h>
-#include <ombrel/_CAT_MOrganizationSynonymListUnit.h>
-#include <ombrel/_CAT_SItemCategoryListUnit.h>
-#include <ombrel/_CAT_SItemHistoryListUnit.h>
-#include <ombrel/_CAT_SItemListUnit.h>
-#include <ombrel/_CAT_SItemPricingListUnit.h>
-#include <ombrel/_CAT_SOrganizationListUnit.h>
-#include <ombrel/_CAT_SupplierListUnit.h>
-#include <ombrel/_CAT_SupplierOptionsListUnit.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_UpdateThread.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/catalogue/CAT_Records.h>
+#include "_API_WebMethodEndpoints.h"
+#include <ombrel/catalogue/_CAT_MItemCategoryListUnit.h>
+#include <ombrel/catalogue/_CAT_MItemListUnit.h>
+#include <ombrel/catalogue/_CAT_MOrganizationListUnit.h>
+#include <ombrel/catalogue/_CAT_MOrganizationSynonymListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemCategoryListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemHistoryListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemPricingListUnit.h>
+#include <ombrel/catalogue/_CAT_SOrganizationListUnit.h>
+#include <ombrel/catalogue/_CAT_SupplierListUnit.h>
+#include <ombrel/catalogue/_CAT_SupplierOptionsListUnit.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include "_UpdateThread.h"
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 #include <odbcsupplier/OdbcQuery.h>
 
 namespace ombrel {

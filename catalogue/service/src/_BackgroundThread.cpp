@@ -1,7 +1,7 @@
-#include <ombrel/_BackgroundThread.h>
+#include <ombrel/catalogue/_BackgroundThread.h>
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/Log.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/Log.h>
 
 #include <chrono>
 

@@ -1,19 +1,19 @@
 // The catalogue's merges by natural key, its finders and their helpers.
 
-#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/Log.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/_CAT_RecordListUnit.h>
-#include <ombrel/_JRV_EditResultListUnit.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_SupplierCache.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/catalogue/_CAT_RecordListUnit.h>
+#include <ombrel/api/_JRV_EditResultListUnit.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/catalogue/_SupplierCache.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_Utilities.h>
 #include <odbcsupplier/OdbcQuery.h>
 
 #include "_CatalogueDatabaseDialect.h"

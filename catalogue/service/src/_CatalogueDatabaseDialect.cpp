@@ -2,10 +2,10 @@
 
 #include "_CatalogueDatabaseDialect.h"
 
-#include <ombrel/CAT_Records.h>
-#include <ombrel/Exception.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/catalogue/CAT_Records.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 namespace ombrel {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel {
 

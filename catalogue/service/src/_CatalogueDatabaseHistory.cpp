@@ -1,9 +1,9 @@
 // The price-history statements of the price refresh, in the form of the connection's database kind.
 
-#include <ombrel/_CatalogueDatabase.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 #include "_CatalogueDatabaseDialect.h"
 

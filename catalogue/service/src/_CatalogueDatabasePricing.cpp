@@ -1,21 +1,21 @@
-#include <ombrel/_CatalogueDatabasePricing.h>
+#include <ombrel/catalogue/_CatalogueDatabasePricing.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FormatSettings.h>
-#include <ombrel/Log.h>
-#include <ombrel/SupplierLiveCalls.h>
-#include <ombrel/SupplierPartNumberMatch.h>
-#include <ombrel/SupplierSourceClass.h>
-#include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/_RT_Supplier_Procs.h>
-#include <ombrel/_SupplierCache.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FormatSettings.h>
+#include <ombrel/runtime/Log.h>
+#include "SupplierLiveCalls.h"
+#include "SupplierPartNumberMatch.h"
+#include <ombrel/catalogue/SupplierSourceClass.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
+#include <ombrel/runtime/Voziz.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
+#include <ombrel/catalogue/_SupplierCache.h>
 
 #include "_CatalogueDatabaseDialect.h"
 

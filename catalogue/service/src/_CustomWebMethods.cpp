@@ -1,10 +1,10 @@
-#include <ombrel/_CustomWebMethods.h>
+#include "_CustomWebMethods.h"
 
-#include <ombrel/_CustomWebMethodsManufacturedItem.h>
-#include <ombrel/_CustomWebMethodsQueries.h>
-#include <ombrel/_CustomWebMethodsSearches.h>
-#include <ombrel/_CustomWebMethodsSupplierInformation.h>
-#include <ombrel/_CustomWebMethodsUpserts.h>
+#include "_CustomWebMethodsManufacturedItem.h"
+#include "_CustomWebMethodsQueries.h"
+#include "_CustomWebMethodsSearches.h"
+#include "_CustomWebMethodsSupplierInformation.h"
+#include "_CustomWebMethodsUpserts.h"
 
 namespace ombrel {
 

@@ -1,18 +1,18 @@
-#include <ombrel/_CustomWebMethodsManufacturedItem.h>
+#include "_CustomWebMethodsManufacturedItem.h"
 
 #include <memory>
 #include <optional>
 
-#include <ombrel/CAT_Records.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/_CAT_MItemCategoryListUnit.h>
-#include <ombrel/_CAT_MItemListUnit.h>
-#include <ombrel/_CAT_MOrganizationListUnit.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_CustomWebMethodsRecordAccess.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/catalogue/CAT_Records.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/catalogue/_CAT_MItemCategoryListUnit.h>
+#include <ombrel/catalogue/_CAT_MItemListUnit.h>
+#include <ombrel/catalogue/_CAT_MOrganizationListUnit.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include "_CustomWebMethodsRecordAccess.h"
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel {
 

@@ -1,16 +1,16 @@
-#include <ombrel/_CustomWebMethodsQueries.h>
+#include "_CustomWebMethodsQueries.h"
 
-#include <ombrel/CAT_Records.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/_CAT_MItemCategoryListUnit.h>
-#include <ombrel/_CAT_MOrganizationListUnit.h>
-#include <ombrel/_CAT_SItemCategoryListUnit.h>
-#include <ombrel/_CAT_SItemHistoryListUnit.h>
-#include <ombrel/_CAT_SItemListUnit.h>
-#include <ombrel/_CAT_SItemPricingListUnit.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_CustomWebMethodsRecordAccess.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/catalogue/CAT_Records.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/catalogue/_CAT_MItemCategoryListUnit.h>
+#include <ombrel/catalogue/_CAT_MOrganizationListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemCategoryListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemHistoryListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemListUnit.h>
+#include <ombrel/catalogue/_CAT_SItemPricingListUnit.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include "_CustomWebMethodsRecordAccess.h"
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 namespace ombrel {
 

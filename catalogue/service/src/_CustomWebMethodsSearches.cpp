@@ -1,12 +1,12 @@
-#include <ombrel/_CustomWebMethodsSearches.h>
+#include "_CustomWebMethodsSearches.h"
 
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/SupplierLiveCalls.h>
-#include <ombrel/_CAT_SupplierListUnit.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_CustomWebMethodsRecordAccess.h>
-#include <ombrel/_RT_Supplier_Procs.h>
-#include <ombrel/_UpdateThread.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include "SupplierLiveCalls.h"
+#include <ombrel/catalogue/_CAT_SupplierListUnit.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include "_CustomWebMethodsRecordAccess.h"
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
+#include "_UpdateThread.h"
 
 #include <exception>
 #include <memory>

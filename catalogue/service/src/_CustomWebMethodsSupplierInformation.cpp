@@ -1,17 +1,17 @@
-#include <ombrel/_CustomWebMethodsSupplierInformation.h>
+#include "_CustomWebMethodsSupplierInformation.h"
 
-#include <ombrel/CAT_BatchedRecords.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/SupplierPriceUpdateThread.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_CAT_BatchedSItemListUnit.h>
-#include <ombrel/_CAT_MOrganizationSynonymListUnit.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_JRV_EditResultListListUnit.h>
-#include <ombrel/_JRV_NestedResultListUnit.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_Utilities.h>
+#include "CAT_BatchedRecords.h"
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/catalogue/SupplierPriceUpdateThread.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include "_CAT_BatchedSItemListUnit.h"
+#include <ombrel/catalogue/_CAT_MOrganizationSynonymListUnit.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/api/_JRV_EditResultListListUnit.h>
+#include <ombrel/api/_JRV_NestedResultListUnit.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

@@ -1,10 +1,10 @@
-#include <ombrel/_CustomWebMethodsUpserts.h>
+#include "_CustomWebMethodsUpserts.h"
 
-#include <ombrel/NilValues.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_SupplierCache.h>
-#include <ombrel/_UtilsCore.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/catalogue/_SupplierCache.h>
+#include "_UtilsCore.h"
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/_RT_Supplier_Procs.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
 
 #include <dlfcn.h>
 
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/Log.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_UtilsCore.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/XApp.h>
+#include "_UtilsCore.h"
 
 namespace ombrel {
 

@@ -1,11 +1,11 @@
-#include <ombrel/_SupplierCache.h>
+#include <ombrel/catalogue/_SupplierCache.h>
 
 #include <atomic>
 #include <mutex>
 
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
 
 namespace ombrel {
 

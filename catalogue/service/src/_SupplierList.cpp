@@ -1,4 +1,4 @@
-#include <ombrel/_SupplierList.h>
+#include <ombrel/catalogue/_SupplierList.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
-#include <ombrel/_SupplierSyncQueues.h>
+#include "_SupplierSyncQueues.h"
 
-#include <ombrel/_API_WebMethodEndpoints.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include "_API_WebMethodEndpoints.h"
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 #include <algorithm>
 #include <exception>

@@ -1,9 +1,9 @@
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/SupplierPriceUpdateThread.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/catalogue/SupplierPriceUpdateThread.h>
 
 #include <algorithm>
 #include <atomic>

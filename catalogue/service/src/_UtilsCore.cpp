@@ -1,4 +1,4 @@
-#include <ombrel/_UtilsCore.h>
+#include "_UtilsCore.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/TextHelpers.h>
 #include <odbcsupplier/OptionItems.h>
 #include <odbcsupplier/QuoteTexts.h>
 

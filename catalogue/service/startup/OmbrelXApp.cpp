@@ -3,18 +3,18 @@
 #include "SecuritySettings.h"
 #include "SoapServerMain.h"
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/LogAppenders.h>
-#include <ombrel/SupplierCallMarkers.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/ZSqlLog.h>
-#include <ombrel/_Config.h>
-#include <ombrel/_UpdateThread.h>
-#include <ombrel/_Utils.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/LogAppenders.h>
+#include "SupplierCallMarkers.h"
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/data/_Config.h>
+#include "_UpdateThread.h"
+#include <ombrel/api/_Utils.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 // application objects (KeepXApp); start-up and shut-down run on the host's loading thread.
 #pragma once
 
-#include <ombrel/XApp.h>
+#include <ombrel/server/XApp.h>
 
 namespace ombrel {
 

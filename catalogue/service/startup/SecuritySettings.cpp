@@ -1,13 +1,13 @@
 #include "SecuritySettings.h"
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/ISAccessRules.h>
-#include <ombrel/ISLoginThrottle.h>
-#include <ombrel/IniText.h>
-#include <ombrel/Log.h>
-#include <ombrel/TextHelpers.h>
-#include <ombrel/_Config.h>
-#include <ombrel/_UtilsCore.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/identity/ISLoginThrottle.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/TextHelpers.h>
+#include <ombrel/data/_Config.h>
+#include "_UtilsCore.h"
 
 #include <charconv>
 #include <cstdint>

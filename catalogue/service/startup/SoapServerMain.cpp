@@ -1,8 +1,8 @@
 #include "SoapServerMain.h"
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
 
 namespace ombrel {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/_API_WebMethods.h>
-#include <ombrel/_CustomWebMethods.h>
+#include "_API_WebMethods.h"
+#include "_CustomWebMethods.h"
 
 #include "CatalogueWebMethodCalls.h"
 

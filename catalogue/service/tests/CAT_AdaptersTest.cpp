@@ -3,11 +3,11 @@
 // values), SetFields' own forms, the flag read back, and the registry.
 #include <gtest/gtest.h>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/IniText.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
-#include <ombrel/_jrv_DataSource_Oracle.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
+#include <ombrel/api/_jrv_DataSource_Oracle.h>
 
 #include "FakeDriver.h"
 

@@ -1,10 +1,10 @@
 // Batched and detail records: owned objects and lists, their XML and JSON forms and bad input.
 #include <gtest/gtest.h>
 
-#include <ombrel/CAT_BatchedRecords.h>
-#include <ombrel/CAT_DetailRecords.h>
-#include <ombrel/JSON.h>
-#include <ombrel/XMLDocument.h>
+#include "CAT_BatchedRecords.h"
+#include <ombrel/catalogue/CAT_DetailRecords.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel {
 namespace {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include <ombrel/CAT_Records.h>
-#include <ombrel/Exception.h>
-#include <ombrel/JSON.h>
-#include <ombrel/XMLDocument.h>
+#include <ombrel/catalogue/CAT_Records.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel {
 namespace {

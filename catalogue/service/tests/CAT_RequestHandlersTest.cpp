@@ -4,18 +4,18 @@
 
 #include <filesystem>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/Clock.h>
-#include <ombrel/IniText.h>
-#include <ombrel/JSON.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_DataSource_Firebird.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_DataSource_Firebird.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include "CatalogueTableCases.h"
 #include "DataConnectionCases.h"

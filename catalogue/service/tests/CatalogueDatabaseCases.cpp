@@ -9,16 +9,16 @@
 #include <thread>
 #include <utility>
 
-#include <ombrel/Clock.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/_CAT_RecordListUnit.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_RequestCommon.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/catalogue/_CAT_RecordListUnit.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 #include "DataConnectionCases.h"
 #include "SqlTestEntity.h"

@@ -2,10 +2,10 @@
 // made from the schema scripts.
 #include <gtest/gtest.h>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include "CatalogueDatabaseCases.h"
 #include "PricingQueryCases.h"

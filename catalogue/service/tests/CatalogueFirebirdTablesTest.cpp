@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include <ombrel/IniText.h>
-#include <ombrel/_jrv_DataSource_Firebird.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/api/_jrv_DataSource_Firebird.h>
 
 #include "CatalogueTableCases.h"
 #include "PricingQueryCases.h"

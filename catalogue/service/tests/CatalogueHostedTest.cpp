@@ -4,7 +4,7 @@
 #include "HostedSuite.h"
 #include "MariaDbServer.h"
 
-#include <ombrel/isapi.h>
+#include <ombrel/server/isapi.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Skipped with the reason without the server.
 #include <gtest/gtest.h>
 
-#include <ombrel/IniText.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
 
 #include "CatalogueTableCases.h"
 #include "PricingQueryCases.h"

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/JSON.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 #include "DataConnectionCases.h"
 #include "SqlTestEntity.h"

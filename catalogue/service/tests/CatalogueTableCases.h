@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include <ombrel/CAT_Records.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/catalogue/CAT_Records.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel::test {
 

@@ -11,21 +11,21 @@
 #include <memory>
 #include <string>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/ISAccessRules.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/JSON.h>
-#include <ombrel/JSONServer.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/SoapServer.h>
-#include <ombrel/_UpdateThread.h>
-#include <ombrel/_UtilsCore.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/server/SoapServer.h>
+#include "_UpdateThread.h"
+#include "_UtilsCore.h"
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 #include "FakeEcb.h"
 #include "FirebirdCatalogue.h"

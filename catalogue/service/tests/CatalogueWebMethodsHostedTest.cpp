@@ -9,7 +9,7 @@
 
 #include <boost/json.hpp>
 
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 #include <chrono>
 #include <cstdio>

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/IniText.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include "CatalogueTableCases.h"
 #include "DataConnectionCases.h"

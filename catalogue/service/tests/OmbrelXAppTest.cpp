@@ -1,11 +1,11 @@
 #include "OmbrelXApp.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Log.h>
-#include <ombrel/ZSqlLog.h>
-#include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_UpdateThread.h>
-#include <ombrel/_yrq_ISCache.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
+#include "_UpdateThread.h"
+#include <ombrel/identity/_yrq_ISCache.h>
 
 #include <chrono>
 

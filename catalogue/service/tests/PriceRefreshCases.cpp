@@ -7,18 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/PriceRefreshLease.h>
-#include <ombrel/SupplierPriceUpdateThread.h>
-#include <ombrel/_CAT_MItemUpdateHistoryListUnit.h>
-#include <ombrel/_JRV_ObjectListUnit.h>
-#include <ombrel/_SupplierCache.h>
-#include <ombrel/_UpdateThread.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/NilValues.h>
+#include "PriceRefreshLease.h"
+#include <ombrel/catalogue/SupplierPriceUpdateThread.h>
+#include <ombrel/catalogue/_CAT_MItemUpdateHistoryListUnit.h>
+#include <ombrel/api/_JRV_ObjectListUnit.h>
+#include <ombrel/catalogue/_SupplierCache.h>
+#include "_UpdateThread.h"
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 #include <chrono>
 #include <filesystem>

@@ -4,7 +4,7 @@
 // process's one, and refresh threads whose DoWork runs on the test's thread. A back end's
 // fixture makes and installs the data source, then calls these.
 
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel::test {
 

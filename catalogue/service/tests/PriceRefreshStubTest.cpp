@@ -4,16 +4,16 @@
 // options, and the shut-down ends every thread.
 #include <gtest/gtest.h>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_RT_Supplier_Procs.h>
-#include <ombrel/_UpdateThread.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
+#include "_UpdateThread.h"
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include <chrono>
 #include <filesystem>

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <map>
 
-#include <ombrel/_CatalogueDatabasePricing.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_SupplierCache.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/catalogue/_CatalogueDatabasePricing.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/catalogue/_SupplierCache.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
 
 #include "DataConnectionCases.h"
 #include "FakeSupplierSystem.h"

@@ -6,7 +6,7 @@
 // (for the cache, installed in the connection manager), then calls these; each case seeds its
 // own rows.
 
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel::test {
 

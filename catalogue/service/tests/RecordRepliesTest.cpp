@@ -5,14 +5,14 @@
 // objects, absent objects).
 #include <gtest/gtest.h>
 
-#include <ombrel/CAT_BatchedRecords.h>
-#include <ombrel/CAT_DetailRecords.h>
-#include <ombrel/CAT_Records.h>
-#include <ombrel/SupplierSourceClass.h>
-#include <ombrel/WebMethodOutputs.h>
-#include <ombrel/_SettingsService.h>
-#include <ombrel/_TSerializableListUnit.h>
-#include <ombrel/_jrv_API_AbstractObjects.h>
+#include "CAT_BatchedRecords.h"
+#include <ombrel/catalogue/CAT_DetailRecords.h>
+#include <ombrel/catalogue/CAT_Records.h>
+#include <ombrel/catalogue/SupplierSourceClass.h>
+#include <ombrel/server/WebMethodOutputs.h>
+#include <ombrel/api/_SettingsService.h>
+#include <ombrel/runtime/_TSerializableListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 #include "FilledFields.h"
 

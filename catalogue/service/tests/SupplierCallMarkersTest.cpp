@@ -1,7 +1,7 @@
 // The markers of calls into supplier plug-ins: present while a call is in, gone after it, left
 // behind by a process that ended inside a call, and unreadable ones removed.
 
-#include <ombrel/SupplierCallMarkers.h>
+#include "SupplierCallMarkers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // answered without, a supplier with a stuck search skipped until it returns, and the bound on
 // searches inside one supplier.
 
-#include <ombrel/SupplierLiveCalls.h>
+#include "SupplierLiveCalls.h"
 
-#include <ombrel/PriceRefreshSettings.h>
+#include <ombrel/catalogue/PriceRefreshSettings.h>
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/JSON.h>
-#include <ombrel/SupplierPartNumberMatch.h>
-#include <ombrel/SupplierSourceClass.h>
-#include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/JSON.h>
+#include "SupplierPartNumberMatch.h"
+#include <ombrel/catalogue/SupplierSourceClass.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 #include "FakeSupplierSystem.h"
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/_API_WebMethods.h>
+#include <ombrel/runtime/ContextStack.h>
+#include "_API_WebMethods.h"
 
 #include "CatalogueWebMethodCalls.h"
 #include "LogCapture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/_CatalogueDatabasePricing.h>
+#include <ombrel/catalogue/_CatalogueDatabasePricing.h>
 
 namespace ombrel {
 namespace {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/IniText.h>
-#include <ombrel/_CatalogueDatabase.h>
-#include <ombrel/_jrv_DataSource_MSSQL.h>
-#include <ombrel/_jrv_DataSource_Oracle.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/catalogue/_CatalogueDatabase.h>
+#include <ombrel/api/_jrv_DataSource_MSSQL.h>
+#include <ombrel/api/_jrv_DataSource_Oracle.h>
 
 #include "FakeDriver.h"
 

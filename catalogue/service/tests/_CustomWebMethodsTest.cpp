@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/XApp.h>
-#include <ombrel/_API_WebMethods.h>
-#include <ombrel/_CustomWebMethods.h>
-#include <ombrel/_SupplierCache.h>
-#include <ombrel/_UpdateThread.h>
+#include <ombrel/server/XApp.h>
+#include "_API_WebMethods.h"
+#include "_CustomWebMethods.h"
+#include <ombrel/catalogue/_SupplierCache.h>
+#include "_UpdateThread.h"
 
 #include "CatalogueWebMethodCalls.h"
 #include "FakeSupplierSystem.h"

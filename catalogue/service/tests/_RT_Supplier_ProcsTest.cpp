@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <ombrel/SupplierSourceClass.h>
-#include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/_RT_Supplier_Procs.h>
+#include <ombrel/catalogue/SupplierSourceClass.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
 
 namespace ombrel {
 namespace {

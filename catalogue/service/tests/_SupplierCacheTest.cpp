@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include <ombrel/_SupplierCache.h>
+#include <ombrel/catalogue/_SupplierCache.h>
 
 namespace ombrel {
 namespace {

@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include <ombrel/CAT_Adapters.h>
-#include <ombrel/CAT_RequestHandlers.h>
-#include <ombrel/_SupplierSyncQueues.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/catalogue/CAT_Adapters.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
+#include "_SupplierSyncQueues.h"
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include "FirebirdCatalogue.h"
 

@@ -1,9 +1,9 @@
 // The thread base's loop and stop, the update manager's stop of its threads, the refresh threads'
 // shared clean-up check, and the walk that finds the supplier plug-in files.
 
-#include <ombrel/_UpdateThread.h>
+#include "_UpdateThread.h"
 
-#include <ombrel/Clock.h>
+#include <ombrel/runtime/Clock.h>
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/SupplierSystemOwners.h>
-#include <ombrel/_UtilsCore.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/catalogue/SupplierSystemOwners.h>
+#include "_UtilsCore.h"
 
 #include "FakeSupplierSystem.h"
 #include "LogCapture.h"

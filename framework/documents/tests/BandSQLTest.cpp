@@ -4,10 +4,10 @@
 // connector's concatenation.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/AbstractWebBand.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/WebDocument.h>
+#include "documents/AbstractWebBand.h"
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <gtest/gtest.h>
 

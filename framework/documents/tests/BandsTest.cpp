@@ -6,10 +6,10 @@
 #include "DocumentsTesting.h"
 #include "TestRequest.h"
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/WebBands.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include "documents/WebBands.h"
 
 #include <gtest/gtest.h>
 

@@ -8,15 +8,15 @@
 
 #include <canvas/ImageCodecs.h>
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebControlsQuote.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebImages.h>
-#include <ombrel/WebLabels.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include "controls/WebButtons.h"
+#include <ombrel/runtime/WebControlsQuote.h>
+#include <ombrel/documents/WebDocument.h>
+#include "controls/WebImages.h"
+#include <ombrel/documents/WebLabels.h>
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // caption for locales starting on every weekday.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/CalendarGrid.h>
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/Locales.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebCalendars.h>
+#include "controls/CalendarGrid.h"
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/runtime/Locales.h>
+#include "controls/WebButtons.h"
+#include "controls/WebCalendars.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "DocumentsTesting.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogRecords.h>
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogRecords.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include "controls/WebButtons.h"
+#include <ombrel/documents/WebDocument.h>
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // record sets and unknown data sets give empty lists, and the table form quotes its names.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/ComboLookup.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/ComboLookup.h>
 
 #include <gtest/gtest.h>
 

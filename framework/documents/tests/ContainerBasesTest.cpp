@@ -2,13 +2,13 @@
 // children, the inner flow of horizontal flows, band print extents at page breaks, group-count
 // bookkeeping, geometry from the document's layout cursor, and embedded documents measured and
 // drawn inside their frame.
-#include <ombrel/AbstractWebBand.h>
-#include <ombrel/ContentGenerator.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/WebControlContainer.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebSubDocument.h>
+#include "documents/AbstractWebBand.h"
+#include <ombrel/documents/ContentGenerator.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/ServiceConnector.h>
+#include "controls/WebControlContainer.h"
+#include <ombrel/documents/WebDocument.h>
+#include "documents/WebSubDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // following its master's current record.
 #include "PartsCatalogue.h"
 
-#include <ombrel/AbstractWebBand.h>
-#include <ombrel/ContentGenerator.h>
-#include <ombrel/WebSubDocument.h>
+#include "documents/AbstractWebBand.h"
+#include <ombrel/documents/ContentGenerator.h>
+#include "documents/WebSubDocument.h"
 
 #include <gtest/gtest.h>
 

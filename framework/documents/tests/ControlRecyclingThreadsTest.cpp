@@ -4,8 +4,8 @@
 // made on many threads at once share the template's texts and change only their own. Run under
 // AddressSanitizer, a block handed out twice or too small is reported; under ThreadSanitizer, a
 // write into a shared template.
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebControl.h>
+#include "controls/WebButtons.h"
+#include <ombrel/documents/WebControl.h>
 
 #include <gtest/gtest.h>
 

@@ -5,19 +5,19 @@
 #include "PackedRoot.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/AbstractWebBand.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/ControlReader.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Documents.h>
-#include <ombrel/IdentMaps.h>
-#include <ombrel/StringList.h>
-#include <ombrel/SubReport.h>
-#include <ombrel/TypedList.h>
-#include <ombrel/WebControl.h>
-#include <ombrel/WebControlFactory.h>
-#include <ombrel/WebDocument.h>
+#include "documents/AbstractWebBand.h"
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include "controls/ControlReader.h"
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/documents/Documents.h>
+#include <ombrel/runtime/IdentMaps.h>
+#include <ombrel/runtime/StringList.h>
+#include "documents/SubReport.h"
+#include <ombrel/runtime/TypedList.h>
+#include <ombrel/documents/WebControl.h>
+#include <ombrel/documents/WebControlFactory.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <gtest/gtest.h>
 

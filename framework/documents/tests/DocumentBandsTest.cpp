@@ -1,7 +1,7 @@
 // Band types from band names, and the distance vectors that tie a control to the siblings
 // designed above it.
-#include <ombrel/ControlStyles.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/documents/ControlStyles.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <gtest/gtest.h>
 

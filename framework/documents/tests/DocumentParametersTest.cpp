@@ -3,10 +3,10 @@
 // edge, instance names and themes.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentParameters.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include "documents/DocumentParameters.h"
+#include <ombrel/server/ServiceConnector.h>
 
 #include <gtest/gtest.h>
 

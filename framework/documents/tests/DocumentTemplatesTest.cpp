@@ -3,12 +3,12 @@
 #include "SampleRecords.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/Documents.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/documents/Documents.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // beside the served root. Page, form and report requests reach the documents' own handlers.
 #include "LibraryModules.h"
 
-#include <ombrel/APILayerStartup.h>
-#include <ombrel/DataLayer.h>
-#include <ombrel/Documents.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_Config.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
+#include <ombrel/api/APILayerStartup.h>
+#include <ombrel/datastartup/DataLayer.h>
+#include <ombrel/documents/Documents.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/data/_Config.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The HTML drawing target's lines byte for byte, the link check, and the helpers' conversions.
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
 #include "FakeEcb.h"
 
-#include <ombrel/HttpResponse.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/LinkCheck.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/ServerImplementation.h>
+#include "controls/LinkCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "FirebirdTestSupport.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/server/ServerCore.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
 #include <string>
 

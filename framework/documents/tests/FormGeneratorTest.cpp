@@ -3,9 +3,9 @@
 // editable view's empty row, and columns filled across or down with their row events.
 #include "PartsCatalogue.h"
 
-#include <ombrel/Form.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebBands.h>
+#include "documents/Form.h"
+#include <ombrel/documents/HTMLCanvas.h>
+#include "documents/WebBands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,22 +3,22 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogRecords.h>
-#include <ombrel/Documents.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogRecords.h>
+#include <ombrel/documents/Documents.h>
 
-#include <ombrel/HttpRequest.h>
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/HtmlStyler.h>
-#include <ombrel/ImageBundle.h>
-#include <ombrel/WebControl.h>
-#include <ombrel/RecordBuffer.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/WebControlsQuote.h>
-#include <ombrel/WebImages.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/runtime/HtmlStyler.h>
+#include <ombrel/documents/ImageBundle.h>
+#include <ombrel/documents/WebControl.h>
+#include <ombrel/server/RecordBuffer.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/runtime/WebControlsQuote.h>
+#include "controls/WebImages.h"
 
 #include <gtest/gtest.h>
 

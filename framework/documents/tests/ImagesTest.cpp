@@ -6,16 +6,16 @@
 
 #include <canvas/ImageCodecs.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/ImageBundle.h>
-#include <ombrel/ImageSource.h>
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/WebControlsQuote.h>
-#include <ombrel/WebImages.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/ImageBundle.h>
+#include "controls/ImageSource.h"
+#include <ombrel/documents/PDFCanvas.h>
+#include <ombrel/runtime/WebControlsQuote.h>
+#include "controls/WebImages.h"
 
 #include <gtest/gtest.h>
 

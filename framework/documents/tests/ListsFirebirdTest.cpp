@@ -4,11 +4,11 @@
 // writing their looked-up lists.
 #include "FirebirdControlsFixture.h"
 
-#include <ombrel/ComboLookup.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebEdits.h>
-#include <ombrel/WebLists.h>
+#include <ombrel/documents/ComboLookup.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/WebDocument.h>
+#include "controls/WebEdits.h"
+#include "controls/WebLists.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // a sorted pop-up list keeping each text's key, and lookup names from a field's relation.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebEdits.h>
-#include <ombrel/WebLists.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include "controls/WebEdits.h"
+#include "controls/WebLists.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // its button table and its colour texts.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/NavigationBarStyle.h>
-#include <ombrel/WebBands.h>
-#include <ombrel/WebEdits.h>
-#include <ombrel/WebImages.h>
-#include <ombrel/WebLabels.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include "controls/NavigationBarStyle.h"
+#include "documents/WebBands.h"
+#include "controls/WebEdits.h"
+#include "controls/WebImages.h"
+#include <ombrel/documents/WebLabels.h>
 
 #include <gtest/gtest.h>
 

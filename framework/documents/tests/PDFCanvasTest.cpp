@@ -4,11 +4,11 @@
 // target.
 #include "DocumentsTesting.h"
 
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/PdfDoc.h>
-#include <ombrel/PdfPage.h>
-#include <ombrel/ReportManager.h>
-#include <ombrel/WebControl.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include <ombrel/documents/PdfDoc.h>
+#include <ombrel/documents/PdfPage.h>
+#include "documents/ReportManager.h"
+#include <ombrel/documents/WebControl.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // and the default page's script-less form made once per 30 minutes.
 #include "PageTesting.h"
 
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/ScriptManager.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/ScriptManager.h>
 
 #include <gtest/gtest.h>
 

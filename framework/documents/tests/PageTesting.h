@@ -6,15 +6,15 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Background.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/Documents.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/PageServer.h>
-#include <ombrel/WebCanvas.h>
-#include <ombrel/WebDocument.h>
+#include <ombrel/server/Background.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/documents/Documents.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/FacadeText.h>
+#include "handlers/PageServer.h"
+#include <ombrel/documents/WebCanvas.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <algorithm>
 #include <atomic>

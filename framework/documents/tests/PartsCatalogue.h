@@ -8,11 +8,11 @@
 #include "FirebirdTestSupport.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/AbstractWebBand.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/WebDocument.h>
+#include "documents/AbstractWebBand.h"
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/documents/WebDocument.h>
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
-#include <ombrel/Catalog.h>
-#include <ombrel/PdfDoc.h>
-#include <ombrel/PdfFont.h>
-#include <ombrel/SystemGraphics.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/documents/PdfDoc.h>
+#include "pdf/PdfFont.h"
+#include <ombrel/documents/SystemGraphics.h>
 
 #include <canvas/ImageCodecs.h>
 

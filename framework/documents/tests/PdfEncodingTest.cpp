@@ -1,4 +1,4 @@
-#include <ombrel/PdfEncoding.h>
+#include "pdf/PdfEncoding.h"
 
 #include <gtest/gtest.h>
 

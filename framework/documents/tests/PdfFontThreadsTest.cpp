@@ -1,8 +1,8 @@
 // Several threads write PDFs at once with fonts nobody has loaded yet: the process-wide font
 // cache loads each font once, under its lock, and every document comes out whole.
 
-#include <ombrel/PdfDoc.h>
-#include <ombrel/PdfFont.h>
+#include <ombrel/documents/PdfDoc.h>
+#include "pdf/PdfFont.h"
 
 #include <gtest/gtest.h>
 

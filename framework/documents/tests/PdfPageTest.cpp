@@ -1,7 +1,7 @@
-#include <ombrel/DocumentServices.h>
-#include <ombrel/PdfDoc.h>
-#include <ombrel/PdfPage.h>
-#include <ombrel/SystemGraphics.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/documents/PdfDoc.h>
+#include <ombrel/documents/PdfPage.h>
+#include <ombrel/documents/SystemGraphics.h>
 
 #include <canvas/ImageCodecs.h>
 

@@ -3,16 +3,16 @@
 // set) and its background (with a button's offsets). Templates set them by path in attributes
 // and elements, every serialiser carries them, and bad values are refused with their error while
 // the part keeps its values.
-#include <ombrel/ControlReader.h>
-#include <ombrel/IdentMaps.h>
-#include <ombrel/JSON.h>
-#include <ombrel/PublishedProperties.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebControl.h>
-#include <ombrel/WebControlFactory.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XMLTextSerializer.h>
+#include "controls/ControlReader.h"
+#include <ombrel/runtime/IdentMaps.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/PublishedProperties.h>
+#include "controls/WebButtons.h"
+#include <ombrel/documents/WebControl.h>
+#include <ombrel/documents/WebControlFactory.h>
+#include <ombrel/documents/WebDocument.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "FakeEcb.h"
 #include "PartsCatalogue.h"
 
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/Documents.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/XApp.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebLabels.h>
-#include <ombrel/WebSubDocuments.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/documents/Documents.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/WebLabels.h>
+#include "documents/WebSubDocuments.h"
 
 #include <gtest/gtest.h>
 

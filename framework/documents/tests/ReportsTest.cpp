@@ -7,16 +7,16 @@
 #include "FakeEcb.h"
 #include "PartsCatalogue.h"
 
-#include <ombrel/AbstractWebBand.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/Documents.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Report.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/WebSubDocuments.h>
-#include <ombrel/XApp.h>
+#include "documents/AbstractWebBand.h"
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/documents/Documents.h>
+#include <ombrel/server/DocumentServices.h>
+#include "documents/Report.h"
+#include <ombrel/server/ServerImplementation.h>
+#include "documents/WebSubDocuments.h"
+#include <ombrel/server/XApp.h>
 
 #include <gtest/gtest.h>
 

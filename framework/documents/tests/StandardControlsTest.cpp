@@ -1,22 +1,22 @@
 // The standard control set: each class with its base, the registration order and categories, the
 // names templates use for it (its own, with "TWeb" in front, the older ones), its construction
 // defaults and CSS groups, and its published fields read from a template.
-#include <ombrel/StandardControls.h>
-#include <ombrel/WebBands.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebCalendars.h>
-#include <ombrel/WebContainers.h>
-#include <ombrel/WebControlFactory.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebEdits.h>
-#include <ombrel/WebImages.h>
-#include <ombrel/WebLabels.h>
-#include <ombrel/WebLists.h>
-#include <ombrel/WebMenus.h>
-#include <ombrel/WebSubDocuments.h>
-#include <ombrel/WebTabs.h>
-#include <ombrel/WebUploader.h>
-#include <ombrel/WebWidgets.h>
+#include "controls/StandardControls.h"
+#include "documents/WebBands.h"
+#include "controls/WebButtons.h"
+#include "controls/WebCalendars.h"
+#include "controls/WebContainers.h"
+#include <ombrel/documents/WebControlFactory.h>
+#include <ombrel/documents/WebDocument.h>
+#include "controls/WebEdits.h"
+#include "controls/WebImages.h"
+#include <ombrel/documents/WebLabels.h>
+#include "controls/WebLists.h"
+#include "controls/WebMenus.h"
+#include "documents/WebSubDocuments.h"
+#include "controls/WebTabs.h"
+#include "controls/WebUploader.h"
+#include "controls/WebWidgets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <ombrel/PngImage.h>
-#include <ombrel/SystemGraphics.h>
+#include "graphics/PngImage.h"
+#include <ombrel/documents/SystemGraphics.h>
 
 #include <canvas/ImageCodecs.h>
 

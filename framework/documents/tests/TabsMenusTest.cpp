@@ -1,9 +1,9 @@
 // Tabs, drop-downs and menus: tab control sizes per browser engine, tab buttons moving to the
 // tab control with the sheet's colour, captions through the drop button, drop-background image
 // names and submenu buttons with and without a parent.
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/WebMenus.h>
-#include <ombrel/WebTabs.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include "controls/WebMenus.h"
+#include "controls/WebTabs.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "FakeEcb.h"
 
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/ServerImplementation.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/ServerImplementation.h>
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // Fonts cut down to the glyphs drawn, read back by FreeType: the glyphs drawn and the parts of
 // composite ones keep their outlines, the others are empty, glyph numbers and character maps stay;
 // damaged faces come back unchanged.
-#include "TrueTypeSubset.h"
+#include "pdf/TrueTypeSubset.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the catalogued column; names the catalogue lacks, however hostile, run no statement.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebUploader.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/WebDocument.h>
+#include "controls/WebUploader.h"
 
 #include <gtest/gtest.h>
 

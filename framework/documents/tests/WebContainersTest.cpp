@@ -1,8 +1,8 @@
 // Sliced backgrounds laid out as divs (frame widths, strips, anchors, old-browser sizes) for a
 // table of slice sets, rectangles writing their slices directly, and containers printed.
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/ImageBundle.h>
-#include <ombrel/WebContainers.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/ImageBundle.h>
+#include "controls/WebContainers.h"
 
 #include <gtest/gtest.h>
 

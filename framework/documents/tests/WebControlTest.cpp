@@ -2,18 +2,18 @@
 // rebinding and distance vectors.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/CatalogRecords.h>
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/WebControl.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebContainers.h>
-#include <ombrel/WebLabels.h>
-#include <ombrel/WebSubDocuments.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/server/CatalogRecords.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/documents/WebControl.h>
+#include <ombrel/documents/WebDocument.h>
+#include "controls/WebContainers.h"
+#include <ombrel/documents/WebLabels.h>
+#include "documents/WebSubDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/WebDocumentServer.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include "handlers/WebDocumentServer.h"
 
 #include <gtest/gtest.h>
 

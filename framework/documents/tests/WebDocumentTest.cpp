@@ -6,21 +6,21 @@
 #include "LoopbackHttpServer.h"
 #include "TestRequest.h"
 
-#include <ombrel/AbstractWebBand.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/DocumentClasses.h>
-#include <ombrel/Documents.h>
-#include <ombrel/Form.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/WebControlContainer.h>
-#include <ombrel/WebControlFactory.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebSubDocument.h>
+#include "documents/AbstractWebBand.h"
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/DocumentClasses.h>
+#include <ombrel/documents/Documents.h>
+#include "documents/Form.h"
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include "controls/WebControlContainer.h"
+#include <ombrel/documents/WebControlFactory.h>
+#include <ombrel/documents/WebDocument.h>
+#include "documents/WebSubDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // places read back with pdftotext).
 #include "DocumentsTesting.h"
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/ImageBundle.h>
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/WebBands.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebContainers.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebEdits.h>
-#include <ombrel/WebLabels.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/ImageBundle.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include "documents/WebBands.h"
+#include "controls/WebButtons.h"
+#include "controls/WebContainers.h"
+#include <ombrel/documents/WebDocument.h>
+#include "controls/WebEdits.h"
+#include <ombrel/documents/WebLabels.h>
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 #include "DocumentsTesting.h"
 #include "TestRequest.h"
 
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/PDFCanvas.h>
-#include <ombrel/PageServer.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/WebLabels.h>
-#include <ombrel/WebSubDocuments.h>
-#include <ombrel/WebWidgets.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include <ombrel/documents/PDFCanvas.h>
+#include "handlers/PageServer.h"
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/documents/WebLabels.h>
+#include "documents/WebSubDocuments.h"
+#include "controls/WebWidgets.h"
 
 #include <gtest/gtest.h>
 

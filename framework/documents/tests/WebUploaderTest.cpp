@@ -1,11 +1,11 @@
 // The file uploader's form: its hidden fields (escaped), the frame it posts into, the file input
 // laid over the "FileSelect" part, and a disabled uploader.
-#include <ombrel/ControlHelpers.h>
-#include <ombrel/HTMLCanvas.h>
-#include <ombrel/WebButtons.h>
-#include <ombrel/WebContainers.h>
-#include <ombrel/WebDocument.h>
-#include <ombrel/WebUploader.h>
+#include <ombrel/documents/ControlHelpers.h>
+#include <ombrel/documents/HTMLCanvas.h>
+#include "controls/WebButtons.h"
+#include "controls/WebContainers.h"
+#include <ombrel/documents/WebDocument.h>
+#include "controls/WebUploader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 #include <gtest/gtest.h>
 

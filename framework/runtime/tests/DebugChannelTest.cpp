@@ -1,12 +1,12 @@
 // The debug channel against a fake development host: text records, the private folder, the
 // peer check, the send time-out, and the named events with their receiver thread.
 
-#include <ombrel/DebugChannel.h>
-#include <ombrel/ContextStack.h>
-#include <ombrel/LogAppenders.h>
-#include <ombrel/LogApplication.h>
-#include <ombrel/RuntimeStartup.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/runtime/DebugChannel.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/LogAppenders.h>
+#include <ombrel/runtime/LogApplication.h>
+#include "system/RuntimeStartup.h"
+#include <ombrel/runtime/SystemExt.h>
 
 #include "TempFolder.h"
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/JSON.h>
-#include <ombrel/PublishedProperties.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/PublishedProperties.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 namespace ombrel::testing {
 namespace {

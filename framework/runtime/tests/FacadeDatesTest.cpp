@@ -1,4 +1,4 @@
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 namespace ombrel {
 namespace {

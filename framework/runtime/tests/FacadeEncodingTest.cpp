@@ -1,10 +1,10 @@
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/NilValues.h>
+#include <ombrel/runtime/NilValues.h>
 
 namespace ombrel {
 namespace {

@@ -1,4 +1,4 @@
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 #include <limits>
 

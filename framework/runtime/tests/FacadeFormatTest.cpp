@@ -1,9 +1,9 @@
-#include <ombrel/Format.h>
+#include <ombrel/runtime/Format.h>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/NilValues.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/NilValues.h>
 
 namespace ombrel {
 namespace {

@@ -1,4 +1,4 @@
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 #include <bit>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/NilValues.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/NilValues.h>
 
 namespace ombrel {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Facade.h>
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 namespace ombrel {
 namespace {

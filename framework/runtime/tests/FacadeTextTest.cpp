@@ -1,4 +1,4 @@
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include <gtest/gtest.h>
 

@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/AbstractList.h>
-#include <ombrel/JSON.h>
-#include <ombrel/JSONWriter.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/StringList.h>
-#include <ombrel/XMLWriter.h>
+#include <ombrel/runtime/AbstractList.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/JSONWriter.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/XMLWriter.h>
 
 namespace ombrel::testing {
 

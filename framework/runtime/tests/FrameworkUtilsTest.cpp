@@ -1,11 +1,11 @@
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 namespace ombrel {
 namespace {

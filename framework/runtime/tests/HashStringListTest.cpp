@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/HashStringList.h>
+#include "lists/HashStringList.h"
 
 namespace ombrel {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include <ombrel/HttpStream.h>
+#include <ombrel/runtime/HttpStream.h>
 
 #include "TempFolder.h"
 

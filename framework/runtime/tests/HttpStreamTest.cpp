@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <ombrel/HttpStream.h>
+#include <ombrel/runtime/HttpStream.h>
 
 namespace ombrel {
 namespace {

@@ -1,4 +1,4 @@
-#include <ombrel/IntegerConsts.h>
+#include "serialisation/IntegerConsts.h"
 
 #include <atomic>
 #include <thread>

@@ -4,8 +4,8 @@
 #include <bit>
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/JSON.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/JSON.h>
 
 #include "SerialTestClasses.h"
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include <ombrel/_IntegerListUnit.h>
-#include <ombrel/_PointerListUnit.h>
+#include <ombrel/runtime/_IntegerListUnit.h>
+#include "lists/_PointerListUnit.h"
 
 #include "FilledFields.h"
 #include "SerialTestClasses.h"

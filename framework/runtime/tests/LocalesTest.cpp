@@ -1,14 +1,14 @@
-#include <ombrel/Locales.h>
+#include <ombrel/runtime/Locales.h>
 
 #include <algorithm>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/LocaleTypeMethods.h>
-#include <ombrel/Serializable.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/LocaleTypeMethods.h>
+#include <ombrel/runtime/Serializable.h>
 
 #include <boost/json.hpp>
 

@@ -1,13 +1,13 @@
 // The logger: thresholds, pattern rendering, the daily log file byte for byte, the 30-day
 // clean-up, failing appenders and several threads and processes logging at once.
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/Log.h>
-#include <ombrel/LogAppenders.h>
-#include <ombrel/LogApplication.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Voziz.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/LogAppenders.h>
+#include <ombrel/runtime/LogApplication.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Voziz.h>
 
 #include "TempFolder.h"
 

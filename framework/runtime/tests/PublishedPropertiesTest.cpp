@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/IdentMaps.h>
-#include <ombrel/PublishedProperties.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/IdentMaps.h>
+#include <ombrel/runtime/PublishedProperties.h>
 
 #include "SerialTestClasses.h"
 

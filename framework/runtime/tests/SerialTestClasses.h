@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/NilValues.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/Serializer.h>
-#include <ombrel/StringList.h>
-#include <ombrel/TypedList.h>
-#include <ombrel/_StringListUnit.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/Serializer.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/TypedList.h>
+#include <ombrel/runtime/_StringListUnit.h>
 
 namespace ombrel::testing {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/SystemSerialiser.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include "serialisation/SystemSerialiser.h"
 
 #include "SerialTestClasses.h"
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 #include "SerialTestClasses.h"
 

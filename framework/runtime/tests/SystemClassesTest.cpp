@@ -1,12 +1,12 @@
-#include <ombrel/SystemClasses.h>
+#include "styles/SystemClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/IntegerConsts.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include "serialisation/IntegerConsts.h"
+#include <ombrel/runtime/WebControlsQuote.h>
 
 namespace ombrel {
 namespace {

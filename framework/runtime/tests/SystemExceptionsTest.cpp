@@ -1,7 +1,7 @@
 // Coded exceptions, raising, wrapping of foreign exceptions and the context stack.
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Paths, folders, files by name, memory-mapped reading, processes and the system layer.
 
-#include <ombrel/Processes.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/WideFile.h>
+#include <ombrel/runtime/Processes.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Voziz.h>
+#include "system/WideFile.h"
 
 #include "TempFolder.h"
 

@@ -1,7 +1,7 @@
 // Text heights over the canvas's font service, measured with the metric-compatible Liberation
 // faces (fonts-liberation2) that fontconfig substitutes for Arial.
 
-#include <ombrel/TextMetrics.h>
+#include <ombrel/runtime/TextMetrics.h>
 
 #include <climits>
 

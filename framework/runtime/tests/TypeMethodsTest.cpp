@@ -1,11 +1,11 @@
-#include <ombrel/TypeMethods.h>
+#include "text/TypeMethods.h"
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/Profiling.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include "logging/Profiling.h"
 
 namespace ombrel {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/JSON.h>
-#include <ombrel/_IntegerListUnit.h>
-#include <ombrel/_PointerListUnit.h>
-#include <ombrel/_TRectListUnit.h>
-#include <ombrel/_TSerializableListUnit.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/_IntegerListUnit.h>
+#include "lists/_PointerListUnit.h"
+#include <ombrel/runtime/_TRectListUnit.h>
+#include <ombrel/runtime/_TSerializableListUnit.h>
 
 #include "SerialTestClasses.h"
 

@@ -1,7 +1,7 @@
 // The tagged value of database columns and parameters: its kinds and the conversions the
 // getters need, with the errors of nulls, bad texts and values that do not fit.
-#include <ombrel/Exception.h>
-#include <ombrel/Variant.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/Variant.h>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 namespace ombrel {
 namespace {

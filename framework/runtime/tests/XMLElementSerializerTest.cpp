@@ -1,11 +1,11 @@
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/XMLTextSerializer.h>
-#include <ombrel/XMLVariantSchema.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
+#include "xml/XMLVariantSchema.h"
 
 #include "XMLMappingTestClasses.h"
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include <ombrel/NilValues.h>
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/StringList.h>
-#include <ombrel/TypedList.h>
-#include <ombrel/_IntegerListUnit.h>
-#include <ombrel/_StringListUnit.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/TypedList.h>
+#include <ombrel/runtime/_IntegerListUnit.h>
+#include <ombrel/runtime/_StringListUnit.h>
 
 namespace ombrel::testing {
 

@@ -1,13 +1,13 @@
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/NilValues.h>
-#include <ombrel/StringList.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include "XMLMappingTestClasses.h"
 

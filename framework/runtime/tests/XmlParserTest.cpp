@@ -1,4 +1,4 @@
-#include <ombrel/XmlParser.h>
+#include <ombrel/runtime/XmlParser.h>
 
 #include <string>
 #include <utility>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 namespace ombrel {
 namespace {

@@ -1,4 +1,4 @@
-#include <ombrel/XmlText.h>
+#include <ombrel/runtime/XmlText.h>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The entry points for a web host of libOmbrel.so (and of the test libraries built like it), and
 // the library's start-up when it is loaded.
-#include <ombrel/Catalog.h>
-#include <ombrel/ContextStack.h>
-#include <ombrel/DesktopInterface.h>
-#include <ombrel/LibraryStartup.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/ServerImplementationClass.h>
-#include <ombrel/XApp.h>
-#include <ombrel/isapi.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/server/DesktopInterface.h>
+#include <ombrel/server/LibraryStartup.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/server/ServerImplementationClass.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/server/isapi.h>
 
 #include "LibraryModules.h"
 

@@ -3,7 +3,7 @@
 // test libraries the framework's).
 #pragma once
 
-#include <ombrel/LibraryStartup.h>
+#include <ombrel/server/LibraryStartup.h>
 
 #include <span>
 

@@ -1,8 +1,8 @@
 #include "FakeApache.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Apache2ServerImplementation.h>
-#include <ombrel/ServerImplementationClass.h>
+#include <ombrel/server/Apache2ServerImplementation.h>
+#include <ombrel/server/ServerImplementationClass.h>
 
 #include <gtest/gtest.h>
 

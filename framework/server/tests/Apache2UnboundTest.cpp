@@ -1,5 +1,5 @@
-#include <ombrel/Apache2ServerImplementation.h>
-#include <ombrel/Exception.h>
+#include <ombrel/server/Apache2ServerImplementation.h>
+#include <ombrel/runtime/Exception.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ServerTestSupport.h"
 
-#include <ombrel/Background.h>
+#include <ombrel/server/Background.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // statement it runs, the bytes and content type it answers, and the requests it refuses.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/BlobQuery.h>
-#include <ombrel/URLEncoding.h>
+#include <ombrel/server/BlobQuery.h>
+#include <ombrel/server/URLEncoding.h>
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 // A JSON method for the end-to-end tests and the benchmark: replies with a text of the size
 // asked for ({"Text":"aaa..."}), to try compression. Registered before the library starts.
-#include <ombrel/JSONServer.h>
+#include <ombrel/server/JSONServer.h>
 
 namespace {
 

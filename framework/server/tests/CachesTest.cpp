@@ -3,10 +3,10 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/HttpMonitor.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/ResponseCache.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/server/HttpMonitor.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/ResponseCache.h>
 
 #include <gtest/gtest.h>
 

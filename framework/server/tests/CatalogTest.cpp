@@ -2,7 +2,7 @@
 #include "SampleRecords.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/DocumentServices.h>
+#include <ombrel/server/DocumentServices.h>
 
 #include <gtest/gtest.h>
 

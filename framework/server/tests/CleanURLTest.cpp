@@ -3,7 +3,7 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/HttpRequest.h>
+#include <ombrel/server/HttpRequest.h>
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // field's display text.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/LocaleTypeMethods.h>
-#include <ombrel/URLEncoding.h>
-#include <ombrel/_SystemDatabase.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/LocaleTypeMethods.h>
+#include <ombrel/server/URLEncoding.h>
+#include <ombrel/server/_SystemDatabase.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and files kept in the column's blob folder.
 #include "ServerTestSupport.h"
 
-#include <ombrel/DBFileBlob.h>
+#include <ombrel/server/DBFileBlob.h>
 
 #include <gtest/gtest.h>
 

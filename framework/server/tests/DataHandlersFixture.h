@@ -8,8 +8,8 @@
 #include "RecordingConnector.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/DBFileBlob.h>
-#include <ombrel/ServerCore.h>
+#include <ombrel/server/DBFileBlob.h>
+#include <ombrel/server/ServerCore.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A page handler for the end-to-end tests: answers with what it saw of the request. Registered
 // before the library starts.
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpServer.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpServer.h>
 
 namespace {
 

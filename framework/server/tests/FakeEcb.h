@@ -2,7 +2,7 @@
 // what the extension sends back.
 #pragma once
 
-#include <ombrel/isapi.h>
+#include <ombrel/server/isapi.h>
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 // main block runs the plain application.
 #include "LibraryModules.h"
 
-#include <ombrel/APILayerStartup.h>
-#include <ombrel/DataLayer.h>
+#include <ombrel/api/APILayerStartup.h>
+#include <ombrel/datastartup/DataLayer.h>
 
 namespace {
 

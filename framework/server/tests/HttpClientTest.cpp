@@ -2,10 +2,10 @@
 // followed, refused connections, silent peers, connection reuse and the port test.
 #include "LoopbackHttpServer.h"
 
-#include <ombrel/HttpClient.h>
-#include <ombrel/HttpDecompression.h>
-#include <ombrel/HttpStream.h>
-#include <ombrel/PortTest.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/server/HttpDecompression.h>
+#include <ombrel/runtime/HttpStream.h>
+#include <ombrel/server/PortTest.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // thread's.
 #include "LoopbackHttpServer.h"
 
-#include <ombrel/HttpClient.h>
+#include <ombrel/server/HttpClient.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The outgoing client over TLS, against a local "openssl s_server" with a certificate of a test
 // authority made here: verified with that authority, refused without it or for another name.
-#include <ombrel/HttpClient.h>
+#include <ombrel/server/HttpClient.h>
 #include <TestPorts.h>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/ServerImplementation.h>
+#include <ombrel/server/ServerImplementation.h>
 
 #include <gtest/gtest.h>
 

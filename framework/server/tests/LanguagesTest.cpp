@@ -1,9 +1,9 @@
 #include "SampleRecords.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Languages.h>
-#include <ombrel/ScriptManager.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/server/Languages.h>
+#include <ombrel/server/ScriptManager.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <gtest/gtest.h>
 

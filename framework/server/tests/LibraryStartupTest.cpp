@@ -1,7 +1,7 @@
 #include "ServerTestSupport.h"
 
-#include <ombrel/LibraryStartup.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/LibraryStartup.h>
+#include <ombrel/server/XApp.h>
 
 #include <gtest/gtest.h>
 

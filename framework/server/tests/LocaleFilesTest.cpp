@@ -2,10 +2,10 @@
 // among the resources, and lookups of names the application does not have.
 #include "ServerTestSupport.h"
 
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Languages.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/server/Languages.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/XApp.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MemoryConnector.h"
 
-#include <ombrel/Serializable.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 

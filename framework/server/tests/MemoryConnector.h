@@ -3,7 +3,7 @@
 // connections; the counters may be read from any thread.
 #pragma once
 
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/ServiceConnector.h>
 
 #include <atomic>
 

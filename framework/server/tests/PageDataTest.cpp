@@ -1,4 +1,4 @@
-#include <ombrel/CatalogData.h>
+#include <ombrel/server/CatalogData.h>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "LoopbackHttpServer.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/ServerCore.h>
+#include <ombrel/server/ServerCore.h>
 
 #include <gtest/gtest.h>
 

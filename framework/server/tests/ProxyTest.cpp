@@ -4,16 +4,16 @@
 #include "LoopbackHttpServer.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/HttpClient.h>
-#include <ombrel/HttpDecompression.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/HttpStream.h>
-#include <ombrel/ProxyHttpRequest.h>
-#include <ombrel/ProxyServers.h>
-#include <ombrel/ProxyTargets.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/SoapDocument.h>
-#include <ombrel/URLEncoding.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/server/HttpDecompression.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/runtime/HttpStream.h>
+#include <ombrel/server/ProxyHttpRequest.h>
+#include <ombrel/server/ProxyServers.h>
+#include <ombrel/server/ProxyTargets.h>
+#include <ombrel/server/ServerCore.h>
+#include <ombrel/server/SoapDocument.h>
+#include <ombrel/server/URLEncoding.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "RecordingConnector.h"
 
-#include <ombrel/Facade.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <cctype>
 #include <fstream>

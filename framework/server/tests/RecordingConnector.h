@@ -7,7 +7,7 @@
 // several threads may use it at once.
 #pragma once
 
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/ServiceConnector.h>
 
 #include <mutex>
 #include <string>

@@ -1,4 +1,4 @@
-#include <ombrel/ResourceArchive.h>
+#include <ombrel/server/ResourceArchive.h>
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/HostName.h>
-#include <ombrel/HttpDecompression.h>
-#include <ombrel/ServerCore.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/HostName.h>
+#include <ombrel/server/HttpDecompression.h>
+#include <ombrel/server/ServerCore.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/HttpServer.h>
-#include <ombrel/ResponseCache.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/ResponseCache.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // trip through the archive shows each field kept in its place.
 #pragma once
 
-#include <ombrel/CatalogRecords.h>
+#include <ombrel/server/CatalogRecords.h>
 
 namespace ombrel::testing {
 

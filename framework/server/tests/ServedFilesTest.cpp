@@ -1,7 +1,7 @@
 #include "ServerTestSupport.h"
 
-#include <ombrel/ScriptCallback.h>
-#include <ombrel/ServedFiles.h>
+#include <ombrel/server/ScriptCallback.h>
+#include <ombrel/server/ServedFiles.h>
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // records, a log capture, and a clean application object and catalogue per test.
 #pragma once
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogRecords.h>
-#include <ombrel/Log.h>
-#include <ombrel/ResourceArchive.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogRecords.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/ResourceArchive.h>
+#include <ombrel/server/XApp.h>
 
 #include <cstdlib>
 #include <filesystem>

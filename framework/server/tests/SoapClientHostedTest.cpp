@@ -7,10 +7,10 @@
 #include "LoopbackHttpServer.h"
 #include "PackedRoot.h"
 
-#include <ombrel/HttpStream.h>
-#include <ombrel/Format.h>
-#include <ombrel/SoapClient.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/HttpStream.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/server/SoapClient.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <gtest/gtest.h>
 

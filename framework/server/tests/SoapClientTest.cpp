@@ -2,8 +2,8 @@
 // replies, faults read without an exception, and every kind of unusable reply raising.
 #include "LoopbackHttpServer.h"
 
-#include <ombrel/SoapClient.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/server/SoapClient.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <gtest/gtest.h>
 

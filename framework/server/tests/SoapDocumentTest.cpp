@@ -1,4 +1,4 @@
-#include <ombrel/SoapDocument.h>
+#include <ombrel/server/SoapDocument.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The filter checker: texts it accepts (with where their ORDER BY begins), texts it refuses with
 // the reason, the nesting limit, the reasons' excerpts, and a mutation run over the accepted texts.
-#include <ombrel/SqlFilter.h>
+#include <ombrel/server/SqlFilter.h>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include <gtest/gtest.h>
 

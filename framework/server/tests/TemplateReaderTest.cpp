@@ -1,11 +1,11 @@
 // The template reader over objects with every kind of property a template sets: values with
 // their quotes and type suffixes, paths through object properties, collections, string lists,
 // sets and string lists written as objects, and templates that are cut or name what is not there.
-#include <ombrel/Serializable.h>
-#include <ombrel/StringList.h>
-#include <ombrel/TemplateReader.h>
-#include <ombrel/TypedList.h>
-#include <ombrel/XMLDocument.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/server/TemplateReader.h>
+#include <ombrel/runtime/TypedList.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Upload data collected from a form's parts.
-#include <ombrel/UploadData.h>
+#include <ombrel/server/UploadData.h>
 
 #include <gtest/gtest.h>
 

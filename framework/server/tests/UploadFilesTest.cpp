@@ -1,6 +1,6 @@
 // Multipart form splitting and the storing of uploaded files.
-#include <ombrel/MultipartForm.h>
-#include <ombrel/UploadFiles.h>
+#include <ombrel/server/MultipartForm.h>
+#include <ombrel/server/UploadFiles.h>
 
 #include <gtest/gtest.h>
 

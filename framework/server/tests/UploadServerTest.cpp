@@ -4,9 +4,9 @@
 #include "DataHandlersFixture.h"
 #include "LoopbackHttpServer.h"
 
-#include <ombrel/HttpResponse.h>
-#include <ombrel/UploadData.h>
-#include <ombrel/URLEncoding.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/UploadData.h>
+#include <ombrel/server/URLEncoding.h>
 
 #include <filesystem>
 #include <fstream>

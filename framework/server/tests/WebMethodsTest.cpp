@@ -3,17 +3,17 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/Browser.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/JSONServer.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/SoapServer.h>
-#include <ombrel/URLEncoding.h>
-#include <ombrel/TypedList.h>
-#include <ombrel/WebMethod.h>
-#include <ombrel/WebMethodOutputs.h>
+#include <ombrel/server/Browser.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/server/ServerCore.h>
+#include <ombrel/server/SoapServer.h>
+#include <ombrel/server/URLEncoding.h>
+#include <ombrel/runtime/TypedList.h>
+#include <ombrel/server/WebMethod.h>
+#include <ombrel/server/WebMethodOutputs.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -5,9 +5,9 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/HttpRequest.h>
-#include <ombrel/Processes.h>
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/runtime/Processes.h>
+#include <ombrel/server/XAppPlugins.h>
 
 #include <gtest/gtest.h>
 

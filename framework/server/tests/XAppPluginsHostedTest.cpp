@@ -3,10 +3,10 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/XApp.h>
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/server/XAppPlugins.h>
 
 #include <gtest/gtest.h>
 

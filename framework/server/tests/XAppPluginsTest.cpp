@@ -1,7 +1,7 @@
 #include "ServerTestSupport.h"
 
-#include <ombrel/IniText.h>
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/server/XAppPlugins.h>
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // interface's answers and shut-down.
 #include "ServerTestSupport.h"
 
-#include <ombrel/ApacheServer.h>
-#include <ombrel/ErrorLogEcho.h>
-#include <ombrel/DesktopInterface.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/Voziz.h>
+#include <ombrel/server/ApacheServer.h>
+#include <ombrel/server/ErrorLogEcho.h>
+#include <ombrel/server/DesktopInterface.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/runtime/Voziz.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FakeEcb.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/HttpServer.h>
+#include <ombrel/server/HttpServer.h>
 
 #include <gtest/gtest.h>
 

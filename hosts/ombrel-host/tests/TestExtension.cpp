@@ -1,6 +1,6 @@
 // A stand-in extension library for the host's tests: answers by path with what it saw of the
 // request, and records its shut-down in the file named by OMBREL_TEST_MARKER.
-#include <ombrel/isapi.h>
+#include <ombrel/server/isapi.h>
 
 #include <chrono>
 #include <cstdio>

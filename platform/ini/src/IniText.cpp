@@ -1,4 +1,4 @@
-#include <ombrel/IniText.h>
+#include <ombrel/ini/IniText.h>
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <ombrel/IniText.h>
+#include <ombrel/ini/IniText.h>
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "Packer.h"
 #include "SampleRecords.h"
 
-#include <ombrel/ResourceArchive.h>
+#include <ombrel/server/ResourceArchive.h>
 
 #include <gtest/gtest.h>
 

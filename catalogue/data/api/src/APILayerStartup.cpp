@@ -1,8 +1,8 @@
-#include <ombrel/APILayerStartup.h>
+#include <ombrel/api/APILayerStartup.h>
 
-#include <ombrel/_SettingsService.h>
-#include <ombrel/_jrv_AccessControlClasses.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/api/_SettingsService.h>
+#include <ombrel/api/_jrv_AccessControlClasses.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 namespace ombrel {
 

@@ -1,13 +1,13 @@
 // Binding a published field to a statement parameter or record-set field by its kind, and
 // reading it back: the one place where the field table meets the database columns.
-#include <ombrel/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/PublishedProperties.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/PublishedProperties.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/server/ServiceConnector.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/WinUtils.h>
+#include <ombrel/api/WinUtils.h>
 
 #include <cstdlib>
 

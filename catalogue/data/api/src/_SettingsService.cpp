@@ -1,7 +1,7 @@
-#include <ombrel/_SettingsService.h>
+#include <ombrel/api/_SettingsService.h>
 
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/Serializer.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/Serializer.h>
 
 namespace ombrel {
 

@@ -1,9 +1,9 @@
-#include <ombrel/_Utils.h>
+#include <ombrel/api/_Utils.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

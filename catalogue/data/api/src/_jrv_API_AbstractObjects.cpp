@@ -1,4 +1,4 @@
-#include <ombrel/_jrv_API_AbstractObjects.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel {
 

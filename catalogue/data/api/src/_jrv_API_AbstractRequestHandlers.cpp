@@ -1,14 +1,14 @@
-#include <ombrel/_jrv_API_AbstractRequestHandlers.h>
+#include <ombrel/api/_jrv_API_AbstractRequestHandlers.h>
 
 #include <unordered_map>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/StringList.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_jrv_RequestCommon.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

@@ -1,10 +1,10 @@
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/_Config.h>
-#include <ombrel/ISAccessRules.h>
-#include <ombrel/_jrv_Utilities.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/data/_Config.h>
+#include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/api/_jrv_Utilities.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 namespace ombrel {
 

@@ -1,13 +1,13 @@
-#include <ombrel/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
 
 #include <algorithm>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/_jrv_API_AbstractObjects.h>
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 namespace ombrel {
 

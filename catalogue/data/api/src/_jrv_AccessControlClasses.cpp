@@ -1,4 +1,4 @@
-#include <ombrel/_jrv_AccessControlClasses.h>
+#include <ombrel/api/_jrv_AccessControlClasses.h>
 
 namespace ombrel {
 

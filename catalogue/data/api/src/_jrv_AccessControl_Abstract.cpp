@@ -1,6 +1,6 @@
-#include <ombrel/_jrv_AccessControl_Abstract.h>
+#include <ombrel/api/_jrv_AccessControl_Abstract.h>
 
-#include <ombrel/Serializable.h>
+#include <ombrel/runtime/Serializable.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
-#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
 
-#include <ombrel/IniText.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/_jrv_API_AbstractObjects.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel {
 

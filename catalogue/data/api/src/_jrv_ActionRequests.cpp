@@ -1,6 +1,6 @@
-#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
 
-#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
 
 namespace ombrel {
 

@@ -1,19 +1,19 @@
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
 
-#include <ombrel/AbstractList.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_API_AbstractRequestHandlers.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
-#include <ombrel/_jrv_RequestCommon.h>
-#include <ombrel/_jrv_RequestHandlerManager.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/AbstractList.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractRequestHandlers.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
+#include <ombrel/api/_jrv_RequestHandlerManager.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

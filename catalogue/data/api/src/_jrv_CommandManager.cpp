@@ -1,4 +1,4 @@
-#include <ombrel/_jrv_CommandManager.h>
+#include <ombrel/api/_jrv_CommandManager.h>
 
 namespace ombrel {
 

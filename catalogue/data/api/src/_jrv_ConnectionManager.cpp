@@ -1,14 +1,14 @@
-#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
 
 #include <filesystem>
 #include <fstream>
 #include <utility>
 
-#include <ombrel/Exception.h>
-#include <ombrel/IniText.h>
-#include <ombrel/_Config.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/data/_Config.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

@@ -1,13 +1,13 @@
 // The SQL data connection: paged selects, inserts, updates and deletes by GUID through the
 // registered adapters, nested transactions over one real transaction, errors as messages.
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 #include <algorithm>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/SqlFilter.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/server/SqlFilter.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

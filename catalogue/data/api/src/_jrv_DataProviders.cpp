@@ -1,12 +1,12 @@
 // The kinds of data source and file storage the process's connection manager makes.
-#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
 
-#include <ombrel/_jrv_DataSource_Firebird.h>
-#include <ombrel/_jrv_DataSource_MSSQL.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
-#include <ombrel/_jrv_DataSource_Oracle.h>
-#include <ombrel/_jrv_FileStorage_FileSystem.h>
-#include <ombrel/_jrv_FileStorage_S3.h>
+#include <ombrel/api/_jrv_DataSource_Firebird.h>
+#include <ombrel/api/_jrv_DataSource_MSSQL.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
+#include <ombrel/api/_jrv_DataSource_Oracle.h>
+#include <ombrel/api/_jrv_FileStorage_FileSystem.h>
+#include <ombrel/api/_jrv_FileStorage_S3.h>
 
 namespace ombrel {
 

@@ -1,10 +1,10 @@
 // The filter helpers of the data connections.
-#include <ombrel/_jrv_DataSource_Abstract.h>
+#include <ombrel/api/_jrv_DataSource_Abstract.h>
 
 #include <charconv>
 #include <vector>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

@@ -1,16 +1,16 @@
 // The data-source base: connections of the kind, the connection test and the script runner.
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/IniText.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

@@ -1,5 +1,5 @@
 // The Firebird data source: an embedded database file under the catalogue root, or a server.
-#include <ombrel/_jrv_DataSource_Firebird.h>
+#include <ombrel/api/_jrv_DataSource_Firebird.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/IniText.h>
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
 // The MySQL (MariaDB) data source.
-#include <ombrel/_jrv_DataSource_MySql.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
 
-#include <ombrel/IniText.h>
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
 // The Oracle data source: its connector and settings.
-#include <ombrel/_jrv_DataSource_Oracle.h>
+#include <ombrel/api/_jrv_DataSource_Oracle.h>
 
-#include <ombrel/IniText.h>
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 namespace ombrel {
 

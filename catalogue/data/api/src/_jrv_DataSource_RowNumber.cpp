@@ -1,10 +1,10 @@
 // The Oracle and SQL Server data connections: paged selects by row number. A filter's ORDER BY
 // orders the numbering (it cannot follow WHERE inside the numbered select) and the outer select
 // keeps that order.
-#include <ombrel/_jrv_DataSource_MSSQL.h>
-#include <ombrel/_jrv_DataSource_Oracle.h>
+#include <ombrel/api/_jrv_DataSource_MSSQL.h>
+#include <ombrel/api/_jrv_DataSource_Oracle.h>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

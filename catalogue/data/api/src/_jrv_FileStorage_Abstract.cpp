@@ -1,7 +1,7 @@
-#include <ombrel/_jrv_FileStorage_Abstract.h>
+#include <ombrel/api/_jrv_FileStorage_Abstract.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

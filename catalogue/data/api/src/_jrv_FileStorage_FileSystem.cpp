@@ -1,13 +1,13 @@
-#include <ombrel/_jrv_FileStorage_FileSystem.h>
+#include <ombrel/api/_jrv_FileStorage_FileSystem.h>
 
 #include <filesystem>
 #include <system_error>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/_jrv_Signature.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/Voziz.h>
+#include <ombrel/api/_jrv_Signature.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

@@ -1,12 +1,12 @@
-#include <ombrel/_jrv_FileStorage_S3.h>
+#include <ombrel/api/_jrv_FileStorage_S3.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include <ombrel/_jrv_Signature.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/api/_jrv_Signature.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include <atomic>
 #include <mutex>

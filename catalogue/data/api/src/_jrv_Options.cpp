@@ -1,7 +1,7 @@
-#include <ombrel/_jrv_Options.h>
+#include <ombrel/api/_jrv_Options.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/_StringListUnit.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/_StringListUnit.h>
 
 namespace ombrel {
 

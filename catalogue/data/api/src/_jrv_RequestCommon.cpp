@@ -1,14 +1,14 @@
-#include <ombrel/_jrv_RequestCommon.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
 
 #include <vector>
 
-#include <ombrel/AbstractList.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/AbstractList.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/Voziz.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

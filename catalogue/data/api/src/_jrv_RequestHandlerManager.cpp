@@ -1,8 +1,8 @@
-#include <ombrel/_jrv_RequestHandlerManager.h>
+#include <ombrel/api/_jrv_RequestHandlerManager.h>
 
 #include <string>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 namespace ombrel {
 

@@ -1,20 +1,20 @@
-#include <ombrel/_jrv_S3.h>
+#include <ombrel/api/_jrv_S3.h>
 
 #include <charconv>
 #include <fstream>
 #include <istream>
 #include <utility>
 
-#include <ombrel/Clock.h>
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HttpClient.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/_jrv_Signature.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/api/_jrv_Signature.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 

@@ -1,9 +1,9 @@
-#include <ombrel/_jrv_Signature.h>
+#include <ombrel/api/_jrv_Signature.h>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 #include <unistd.h>
 
@@ -7,11 +7,11 @@
 #include <system_error>
 #include <vector>
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/Log.h>
-#include <ombrel/StringList.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/XApp.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/Voziz.h>
+#include <ombrel/server/XApp.h>
 
 namespace ombrel {
 

@@ -2,9 +2,9 @@
 // registers.
 #include <gtest/gtest.h>
 
-#include <ombrel/APILayerStartup.h>
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/_SettingsService.h>
+#include <ombrel/api/APILayerStartup.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/api/_SettingsService.h>
 
 namespace ombrel {
 namespace {

@@ -2,11 +2,11 @@
 // changed on the caller's side.
 #include <gtest/gtest.h>
 
-#include <ombrel/IniText.h>
-#include <ombrel/StringList.h>
-#include <ombrel/_JRV_ObjectListUnit.h>
-#include <ombrel/_JRV_ResultListUnit.h>
-#include <ombrel/_jrv_AccessControl_None.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/api/_JRV_ObjectListUnit.h>
+#include <ombrel/api/_JRV_ResultListUnit.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
 
 namespace ombrel {
 namespace {

@@ -14,19 +14,19 @@
 #include <string>
 #include <type_traits>
 
-#include <ombrel/DataLayer.h>
-#include <ombrel/IdentityModule.h>
-#include <ombrel/JSON.h>
-#include <ombrel/JSONServer.h>
-#include <ombrel/SoapServer.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/XApp.h>
-#include <ombrel/APILayerStartup.h>
-#include <ombrel/_Config.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISRemoteClient.h>
+#include <ombrel/datastartup/DataLayer.h>
+#include <ombrel/identity/IdentityModule.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/SoapServer.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/api/APILayerStartup.h>
+#include <ombrel/data/_Config.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISRemoteClient.h>
 
 #include "LibraryModules.h"
 

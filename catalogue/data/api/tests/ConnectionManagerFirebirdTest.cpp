@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/DataLayer.h>
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/datastartup/DataLayer.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
 
 namespace ombrel {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/DataLayer.h>
-#include <ombrel/_jrv_ConnectionManager.h>
+#include <ombrel/datastartup/DataLayer.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
 
 namespace ombrel {
 namespace {

@@ -12,10 +12,10 @@
 
 #include <sys/stat.h>
 
-#include <ombrel/APILayerStartup.h>
-#include <ombrel/IniText.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/api/APILayerStartup.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 namespace ombrel {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 #include "LogCapture.h"
 #include "SqlTestEntity.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel::test {
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 #include "TestEntities.h"
 

@@ -7,14 +7,14 @@
 #include <set>
 #include <thread>
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_jrv_RequestCommon.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
 
 #include "DatabasePipeline.h"
 #include "PipelineChecks.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_FileStorage_FileSystem.h>
-#include <ombrel/_jrv_FileStorage_S3.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_FileStorage_FileSystem.h>
+#include <ombrel/api/_jrv_FileStorage_S3.h>
 
 namespace ombrel {
 namespace {

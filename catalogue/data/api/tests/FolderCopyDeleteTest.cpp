@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
 #include "HostedSuite.h"
 

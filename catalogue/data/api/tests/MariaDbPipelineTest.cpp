@@ -7,12 +7,12 @@
 
 #include <thread>
 
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ActionRequests.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include "DatabasePipeline.h"
 #include "PipelineChecks.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 namespace ombrel::test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/_jrv_DataSource_Abstract.h>
+#include <ombrel/api/_jrv_DataSource_Abstract.h>
 
 namespace ombrel::test {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
 
 #include "LogCapture.h"
 #include "TestEntities.h"

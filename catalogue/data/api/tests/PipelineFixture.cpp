@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include "TestHandlers.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/_jrv_ActionRequests.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
 
 #include "MemoryDataSource.h"
 #include "TestAccessControl.h"

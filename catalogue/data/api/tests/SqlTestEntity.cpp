@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include <ombrel/Serializable.h>
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/server/ServiceConnector.h>
 
 namespace ombrel::test {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include <ombrel/_jrv_AbstractObjectAdapters.h>
-#include <ombrel/_jrv_API_AbstractObjects.h>
+#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel::test {
 

@@ -1,7 +1,7 @@
 #include "TestAccessControl.h"
 
-#include <ombrel/StringList.h>
-#include <ombrel/_jrv_API_AbstractObjects.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel::test {
 

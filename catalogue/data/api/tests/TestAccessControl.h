@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/_jrv_AccessControl_Abstract.h>
+#include <ombrel/api/_jrv_AccessControl_Abstract.h>
 
 namespace ombrel::test {
 

@@ -1,6 +1,6 @@
 #include "TestAdapters.h"
 
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/ServiceConnector.h>
 
 #include "TestEntities.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include <ombrel/_jrv_API_AbstractObjects.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel::test {
 

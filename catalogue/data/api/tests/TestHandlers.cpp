@@ -1,6 +1,6 @@
 #include "TestHandlers.h"
 
-#include <ombrel/_jrv_RequestHandlerManager.h>
+#include <ombrel/api/_jrv_RequestHandlerManager.h>
 
 #include "TestEntities.h"
 

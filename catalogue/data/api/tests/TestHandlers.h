@@ -6,7 +6,7 @@
 #include <atomic>
 #include <functional>
 
-#include <ombrel/_jrv_API_AbstractRequestHandlers.h>
+#include <ombrel/api/_jrv_API_AbstractRequestHandlers.h>
 
 namespace ombrel::test {
 

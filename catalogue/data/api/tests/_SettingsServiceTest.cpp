@@ -2,9 +2,9 @@
 // back through its registered name.
 #include <gtest/gtest.h>
 
-#include <ombrel/SerializableRegistry.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/_SettingsService.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/api/_SettingsService.h>
 
 namespace ombrel {
 namespace {

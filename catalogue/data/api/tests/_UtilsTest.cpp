@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_Utils.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/api/_Utils.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 namespace {

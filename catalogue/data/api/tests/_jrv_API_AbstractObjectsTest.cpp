@@ -2,9 +2,9 @@
 // forms in member order.
 #include <gtest/gtest.h>
 
-#include <ombrel/JSON.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/_jrv_API_AbstractObjects.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel {
 namespace {

@@ -9,21 +9,21 @@
 #include <mutex>
 #include <stdexcept>
 
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/JSONServer.h>
-#include <ombrel/Log.h>
-#include <ombrel/ServerImplementation.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/XApp.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_API_AbstractWebMethods.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_yrq_ISCache.h>
-#include <ombrel/_yrq_ISClient.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/ServerImplementation.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/identity/_yrq_ISCache.h>
+#include <ombrel/identity/_yrq_ISClient.h>
 
 #include "FakeEcb.h"
 #include "MemoryDataSource.h"

@@ -2,10 +2,10 @@
 // the current user as the routines see it; and the request-handler registry.
 #include <gtest/gtest.h>
 
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_ConnectionManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_jrv_RequestCommon.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
 
 #include "PipelineFixture.h"
 #include "TestHandlers.h"

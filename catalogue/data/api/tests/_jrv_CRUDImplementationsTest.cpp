@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <set>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_AccessControl_None.h>
-#include <ombrel/_jrv_CRUDImplementations.h>
-#include <ombrel/_jrv_DataSource_AbstractDB.h>
-#include <ombrel/_jrv_RequestCommon.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_AccessControl_None.h>
+#include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
 
 #include "PipelineChecks.h"
 #include "PipelineFixture.h"

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include <ombrel/_jrv_CommandManager.h>
-#include <ombrel/_jrv_GlobalConfig.h>
+#include <ombrel/api/_jrv_CommandManager.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
 
 namespace ombrel {
 namespace {

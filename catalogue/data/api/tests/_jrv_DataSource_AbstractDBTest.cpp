@@ -5,17 +5,17 @@
 
 #include <thread>
 
-#include <ombrel/APILayerStartup.h>
+#include <ombrel/api/APILayerStartup.h>
 
-#include <ombrel/IniText.h>
-#include <ombrel/NilValues.h>
-#include <ombrel/SqlFilter.h>
-#include <ombrel/_jrv_DataSource_Firebird.h>
-#include <ombrel/_jrv_DataSource_MSSQL.h>
-#include <ombrel/_jrv_DataSource_MySql.h>
-#include <ombrel/_jrv_DataSource_Oracle.h>
-#include <ombrel/_jrv_GlobalConfig.h>
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/server/SqlFilter.h>
+#include <ombrel/api/_jrv_DataSource_Firebird.h>
+#include <ombrel/api/_jrv_DataSource_MSSQL.h>
+#include <ombrel/api/_jrv_DataSource_MySql.h>
+#include <ombrel/api/_jrv_DataSource_Oracle.h>
+#include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 #include "FakeDriver.h"
 #include "LogCapture.h"

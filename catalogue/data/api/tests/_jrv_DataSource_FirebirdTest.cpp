@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include <ombrel/IniText.h>
-#include <ombrel/_jrv_DataSource_Firebird.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/api/_jrv_DataSource_Firebird.h>
 
 #include "DataConnectionCases.h"
 #include "FirebirdTestSupport.h"

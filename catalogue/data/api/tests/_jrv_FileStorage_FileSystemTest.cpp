@@ -2,7 +2,7 @@
 // clearing, download addresses, and repository paths that would leave the root.
 #include "ServerTestSupport.h"
 
-#include <ombrel/_jrv_FileStorage_FileSystem.h>
+#include <ombrel/api/_jrv_FileStorage_FileSystem.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 namespace {

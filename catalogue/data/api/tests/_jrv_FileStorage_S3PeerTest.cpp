@@ -3,7 +3,7 @@
 // and cleared. s3rver leaves the date out of the text it checks header signatures against, so
 // those requests go to its lax server, which still refuses an unknown access key; the
 // pre-signed addresses go to the strict one. Skipped, with the reason, without s3rver.
-#include <ombrel/_jrv_FileStorage_S3.h>
+#include <ombrel/api/_jrv_FileStorage_S3.h>
 
 #include <unistd.h>
 
@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/HttpClient.h>
-#include <ombrel/IniText.h>
-#include <ombrel/_jrv_S3.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/api/_jrv_S3.h>
 
 namespace ombrel {
 namespace {

@@ -3,7 +3,7 @@
 // which objects a clear deletes in which order.
 #include "LoopbackHttpServer.h"
 
-#include <ombrel/_jrv_FileStorage_S3.h>
+#include <ombrel/api/_jrv_FileStorage_S3.h>
 
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/HttpClient.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/server/HttpClient.h>
 
 namespace ombrel {
 namespace {

@@ -2,8 +2,8 @@
 // switch, and lines that are not options.
 #include <gtest/gtest.h>
 
-#include <ombrel/_StringListUnit.h>
-#include <ombrel/_jrv_Options.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_Options.h>
 
 namespace ombrel {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include <ombrel/_jrv_RequestCommon.h>
+#include <ombrel/api/_jrv_RequestCommon.h>
 
 namespace ombrel {
 namespace {

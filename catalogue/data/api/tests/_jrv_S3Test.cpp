@@ -4,7 +4,7 @@
 // continued pages, replies that are no listing, ETags, status lines and failures without answer.
 #include "LoopbackHttpServer.h"
 
-#include <ombrel/_jrv_S3.h>
+#include <ombrel/api/_jrv_S3.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/HttpClient.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/server/HttpClient.h>
 
 namespace ombrel {
 namespace {

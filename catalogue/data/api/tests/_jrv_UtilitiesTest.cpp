@@ -6,11 +6,11 @@
 #include <memory>
 #include <thread>
 
-#include <ombrel/Log.h>
-#include <ombrel/StringList.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/WinUtils.h>
-#include <ombrel/_jrv_Utilities.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/Voziz.h>
+#include <ombrel/api/WinUtils.h>
+#include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include <ombrel/DebugChannel.h>
+#include <ombrel/runtime/DebugChannel.h>
 
 namespace ombrel {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include <ombrel/Log.h>
+#include <ombrel/runtime/Log.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
 #include "IBOBlobAddress.h"
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/DBFileBlob.h>
-#include <ombrel/URLEncoding.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/DBFileBlob.h>
+#include <ombrel/server/URLEncoding.h>
 
 #include "IBOStatement.h"
 

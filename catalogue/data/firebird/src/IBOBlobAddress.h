@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/CatalogData.h>
+#include <ombrel/server/CatalogData.h>
 
 namespace ombrel {
 

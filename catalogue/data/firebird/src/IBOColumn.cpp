@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeNumbers.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeNumbers.h>
 
 #include "IBOError.h"
 #include "IBOMonitor.h"

@@ -13,7 +13,7 @@
 
 #include <ibase.h>
 
-#include <ombrel/FacadeTypes.h>
+#include <ombrel/runtime/FacadeTypes.h>
 
 namespace ombrel {
 

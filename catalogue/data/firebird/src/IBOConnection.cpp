@@ -1,6 +1,6 @@
 #include "IBOConnection.h"
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include "IBOAttachmentPool.h"
 #include "IBOError.h"

@@ -9,7 +9,7 @@
 
 #include <ibase.h>
 
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 

@@ -1,10 +1,10 @@
 #include "IBORecordSet.h"
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/SQLParameters.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/data/SQLParameters.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 #include "IBOBlobAddress.h"
 #include "IBOError.h"

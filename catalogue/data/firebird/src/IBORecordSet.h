@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include <ombrel/SystemConnectorsIBO.h>
-#include <ombrel/_SystemDatabase.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/server/_SystemDatabase.h>
 
 #include "IBOConnection.h"
 #include "IBOStatement.h"

@@ -1,7 +1,7 @@
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
-#include <ombrel/Serializable.h>
-#include <ombrel/SqlFilter.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/server/SqlFilter.h>
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
 namespace ombrel::test {
 

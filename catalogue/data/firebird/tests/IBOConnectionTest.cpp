@@ -9,7 +9,7 @@
 #include <fstream>
 #include <mutex>
 
-#include <ombrel/Log.h>
+#include <ombrel/runtime/Log.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
 #include "FirebirdTestSupport.h"
 #include "IBOAttachmentPool.h"

@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ombrel/CatalogData.h>
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
 #include "DBMonitor.h"
 #include "FirebirdTestSupport.h"

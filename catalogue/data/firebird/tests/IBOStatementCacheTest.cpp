@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ombrel/SystemConnectorsIBO.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 
 #include "AttachedDatabaseTest.h"
 #include "IBOAttachmentPool.h"

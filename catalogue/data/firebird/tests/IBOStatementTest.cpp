@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 #include "AttachedDatabaseTest.h"
 #include "IBOConnection.h"

@@ -1,4 +1,4 @@
-#include <ombrel/MySQLDriver.h>
+#include <ombrel/mariadb/MySQLDriver.h>
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include <ombrel/DbcValueText.h>
+#include <ombrel/data/DbcValueText.h>
 
 #include "MySQLStatementCache.h"
 #include "MySQLValues.h"

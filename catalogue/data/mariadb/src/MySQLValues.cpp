@@ -1,7 +1,7 @@
 #include "MySQLValues.h"
 
-#include <ombrel/DbcValueText.h>
-#include <ombrel/FacadeDates.h>
+#include <ombrel/data/DbcValueText.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 namespace ombrel::mysqldriver {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include <ombrel/DbcDriver.h>
+#include <ombrel/data/DbcDriver.h>
 
 namespace ombrel::mysqldriver {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include <ombrel/MySQLDriver.h>
+#include <ombrel/mariadb/MySQLDriver.h>
 
 namespace ombrel::test {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include <ombrel/DbcDriver.h>
+#include <ombrel/data/DbcDriver.h>
 
 namespace ombrel::test {
 

@@ -1,4 +1,4 @@
-#include <ombrel/MySQLDriver.h>
+#include <ombrel/mariadb/MySQLDriver.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,8 +11,8 @@
 #include <functional>
 #include <future>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/ZConnection.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/data/ZConnection.h>
 
 #include "MariaDbServer.h"
 

@@ -1,4 +1,4 @@
-#include <ombrel/ZDbcPooled.h>
+#include <ombrel/data/ZDbcPooled.h>
 
 #include <gtest/gtest.h>
 

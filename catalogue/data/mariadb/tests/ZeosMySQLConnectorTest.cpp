@@ -1,9 +1,9 @@
-#include <ombrel/_yrq_ZeosConnector.h>
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/ZSqlLog.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/data/ZSqlLog.h>
 
 #include "LogCapture.h"
 #include "MariaDbServer.h"

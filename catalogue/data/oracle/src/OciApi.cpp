@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include <ombrel/DbcDriver.h>
+#include <ombrel/data/DbcDriver.h>
 
 namespace ombrel::oci {
 

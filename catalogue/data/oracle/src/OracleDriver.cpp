@@ -1,11 +1,11 @@
-#include <ombrel/OracleDriver.h>
+#include <ombrel/oracle/OracleDriver.h>
 
 #include <cstdio>
 #include <mutex>
 
-#include <ombrel/DbcStoredResult.h>
-#include <ombrel/DbcValueText.h>
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/data/DbcStoredResult.h>
+#include <ombrel/data/DbcValueText.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 #include "OciApi.h"
 

@@ -1,8 +1,8 @@
-#include <ombrel/OracleDriver.h>
+#include <ombrel/oracle/OracleDriver.h>
 
 #include <gtest/gtest.h>
 
-#include <ombrel/ZConnection.h>
+#include <ombrel/data/ZConnection.h>
 
 namespace ombrel {
 namespace {

@@ -1,4 +1,4 @@
-#include <ombrel/MSSQLDriver.h>
+#include <ombrel/sqlserver/MSSQLDriver.h>
 
 #define MSDBLIB 1
 #include <sybdb.h>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include <ombrel/DbcStoredResult.h>
-#include <ombrel/DbcValueText.h>
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/data/DbcStoredResult.h>
+#include <ombrel/data/DbcValueText.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 #include "MSSQLParams.h"
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include <ombrel/DbcDriver.h>
+#include <ombrel/data/DbcDriver.h>
 
 namespace ombrel::mssqldriver {
 

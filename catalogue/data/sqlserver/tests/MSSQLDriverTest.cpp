@@ -1,4 +1,4 @@
-#include <ombrel/MSSQLDriver.h>
+#include <ombrel/sqlserver/MSSQLDriver.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <ombrel/DbcDriver.h>
+#include <ombrel/data/DbcDriver.h>
 
 #include <charconv>
 #include <map>

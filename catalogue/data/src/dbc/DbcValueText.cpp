@@ -1,11 +1,11 @@
-#include <ombrel/DbcValueText.h>
+#include <ombrel/data/DbcValueText.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 namespace ombrel {
 

@@ -1,7 +1,7 @@
-#include <ombrel/SQLParameters.h>
+#include <ombrel/data/SQLParameters.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/ZConnection.h>
+#include <ombrel/data/ZConnection.h>
 
 namespace ombrel {
 

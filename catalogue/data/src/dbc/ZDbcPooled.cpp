@@ -1,11 +1,11 @@
-#include <ombrel/ZDbcPooled.h>
+#include <ombrel/data/ZDbcPooled.h>
 
 #include <chrono>
 #include <memory>
 #include <utility>
 
-#include <ombrel/Clock.h>
-#include <ombrel/Format.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/Format.h>
 
 namespace ombrel {
 

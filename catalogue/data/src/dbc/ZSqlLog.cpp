@@ -1,9 +1,9 @@
-#include <ombrel/ZSqlLog.h>
+#include <ombrel/data/ZSqlLog.h>
 
 #include <cctype>
 
-#include <ombrel/HttpMonitor.h>
-#include <ombrel/Log.h>
+#include <ombrel/server/HttpMonitor.h>
+#include <ombrel/runtime/Log.h>
 
 namespace ombrel {
 

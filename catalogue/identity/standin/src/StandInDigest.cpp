@@ -1,6 +1,6 @@
 #include "StandInDigest.h"
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 #include <openssl/rand.h>
 

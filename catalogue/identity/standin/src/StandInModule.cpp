@@ -9,12 +9,12 @@
 #include "StandInService.h"
 #include "StandInStore.h"
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/IniText.h>
-#include <ombrel/Log.h>
-#include <ombrel/XApp.h>
-#include <ombrel/_yrq_IdentityManagerService.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/identity/_yrq_IdentityManagerService.h>
 
 #include <filesystem>
 

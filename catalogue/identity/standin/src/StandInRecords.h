@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <ombrel/ISToolFields.h>
+#include <ombrel/identity/ISToolFields.h>
 
 namespace ombrel::standin {
 

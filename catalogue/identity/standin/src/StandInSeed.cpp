@@ -3,9 +3,9 @@
 
 #include "StandInSeed.h"
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/IniText.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/ini/IniText.h>
 
 #include <fstream>
 #include <functional>

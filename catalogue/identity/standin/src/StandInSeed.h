@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/Exception.h>
+#include <ombrel/runtime/Exception.h>
 
 #include "StandInRecords.h"
 

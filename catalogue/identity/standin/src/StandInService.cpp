@@ -3,10 +3,10 @@
 
 #include "StandInService.h"
 
-#include <ombrel/FacadeDates.h>
-#include <ombrel/IdentityOperations.h>
-#include <ombrel/SoapServer.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/identity/IdentityOperations.h>
+#include <ombrel/server/SoapServer.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <atomic>
 

@@ -3,18 +3,18 @@
 #include "StandInStore.h"
 
 #include "StandInDigest.h"
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_TIDS_ParameterListUnit.h>
-#include <ombrel/_TIDS_ParametersListUnit.h>
-#include <ombrel/_TIDS_SpaceListUnit.h>
-#include <ombrel/_TIDS_ToolListUnit.h>
-#include <ombrel/_TIDS_UserListUnit.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/identity/_TIDS_ParameterListUnit.h>
+#include <ombrel/identity/_TIDS_ParametersListUnit.h>
+#include <ombrel/identity/_TIDS_SpaceListUnit.h>
+#include <ombrel/identity/_TIDS_ToolListUnit.h>
+#include <ombrel/identity/_TIDS_UserListUnit.h>
 
 #include <algorithm>
 #include <mutex>

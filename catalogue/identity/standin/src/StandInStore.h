@@ -19,7 +19,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <ombrel/_yrq_IdentityManagerService.h>
+#include <ombrel/identity/_yrq_IdentityManagerService.h>
 
 #include "StandInRecords.h"
 

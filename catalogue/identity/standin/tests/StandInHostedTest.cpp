@@ -5,13 +5,13 @@
 
 #include "StandInSuite.h"
 
-#include <ombrel/HttpClient.h>
-#include <ombrel/IdentityManagerServiceSoapIntf.h>
-#include <ombrel/_TIDS_ParameterListUnit.h>
-#include <ombrel/_TIDS_ParametersListUnit.h>
-#include <ombrel/_TIDS_SpaceListUnit.h>
-#include <ombrel/_TIDS_ToolListUnit.h>
-#include <ombrel/_TIDS_UserListUnit.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
+#include <ombrel/identity/_TIDS_ParameterListUnit.h>
+#include <ombrel/identity/_TIDS_ParametersListUnit.h>
+#include <ombrel/identity/_TIDS_SpaceListUnit.h>
+#include <ombrel/identity/_TIDS_ToolListUnit.h>
+#include <ombrel/identity/_TIDS_UserListUnit.h>
 
 #include <gtest/gtest.h>
 

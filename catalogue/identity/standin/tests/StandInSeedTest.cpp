@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StandInDigest.h"
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 #include "StandInSeed.h"
 
 #include <string>

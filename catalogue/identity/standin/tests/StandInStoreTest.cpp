@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "StandInDigest.h"
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 #include "StandInSeed.h"
 #include "StandInStore.h"
 
-#include <ombrel/Clock.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/_TIDS_ParameterListUnit.h>
-#include <ombrel/_TIDS_ParametersListUnit.h>
-#include <ombrel/_TIDS_SpaceListUnit.h>
-#include <ombrel/_TIDS_ToolListUnit.h>
-#include <ombrel/_TIDS_UserListUnit.h>
+#include <ombrel/runtime/Clock.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/identity/_TIDS_ParameterListUnit.h>
+#include <ombrel/identity/_TIDS_ParametersListUnit.h>
+#include <ombrel/identity/_TIDS_SpaceListUnit.h>
+#include <ombrel/identity/_TIDS_ToolListUnit.h>
+#include <ombrel/identity/_TIDS_UserListUnit.h>
 
 #include <atomic>
 #include <functional>

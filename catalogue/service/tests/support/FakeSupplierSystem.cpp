@@ -3,8 +3,8 @@
 #include <cstring>
 #include <deque>
 
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel::test {
 

@@ -42,7 +42,7 @@
 #include <string_view>
 #include <vector>
 
-#include <ombrel/_RT_Supplier_Procs.h>
+#include <ombrel/catalogue/_RT_Supplier_Procs.h>
 
 namespace ombrel::test {
 

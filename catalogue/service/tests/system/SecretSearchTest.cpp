@@ -4,7 +4,7 @@
 #include "CatalogueRoad.h"
 #include "SystemSecrets.h"
 
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "CatalogueRoad.h"
 
-#include <ombrel/_yrq_ISMD5.h>
+#include <ombrel/identity/_yrq_ISMD5.h>
 
 #include <fstream>
 

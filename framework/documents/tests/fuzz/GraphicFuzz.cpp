@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to TDeviceGraphic under each extension it knows (and a few it does not):
 // each load gives a picture whose size matches its bitmap, or an empty graphic.
 
-#include <ombrel/SystemGraphics.h>
+#include <ombrel/documents/SystemGraphics.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to GetImageType: the answer is one of the four kinds or empty, and a
 // kind it names is one whose signature the bytes begin with.
 
-#include <ombrel/DocumentServices.h>
+#include <ombrel/server/DocumentServices.h>
 
 #include <cstddef>
 #include <cstdint>

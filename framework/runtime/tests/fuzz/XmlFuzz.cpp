@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XMLTextSerializer.h>
-#include <ombrel/XmlParser.h>
-#include <ombrel/XmlText.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
+#include <ombrel/runtime/XmlParser.h>
+#include <ombrel/runtime/XmlText.h>
 
 using namespace ombrel;
 

@@ -1,19 +1,19 @@
-#include <ombrel/Catalog.h>
+#include <ombrel/server/Catalog.h>
 
-#include <ombrel/DataCatalog.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Facade.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/HttpClient.h>
-#include <ombrel/Languages.h>
-#include <ombrel/Log.h>
-#include <ombrel/Processes.h>
-#include <ombrel/ResourceArchive.h>
-#include <ombrel/ScriptManager.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/ServerSettings.h>
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/DataCatalog.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/server/Languages.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/Processes.h>
+#include <ombrel/server/ResourceArchive.h>
+#include <ombrel/server/ScriptManager.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Voziz.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/server/XAppPlugins.h>
 
 #include <dlfcn.h>
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include <ombrel/CatalogData.h>
+#include <ombrel/server/CatalogData.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Facade.h>
-#include <ombrel/IniText.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/ini/IniText.h>
 
 #include <openssl/evp.h>
 

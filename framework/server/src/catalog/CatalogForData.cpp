@@ -1,6 +1,6 @@
-#include <ombrel/Catalog.h>
+#include <ombrel/server/Catalog.h>
 
-#include <ombrel/DataCatalog.h>
+#include <ombrel/server/DataCatalog.h>
 
 namespace ombrel {
 

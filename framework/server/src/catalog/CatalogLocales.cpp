@@ -1,11 +1,11 @@
 // The catalogue's locales (read from the archive's locale files) and image bundles.
-#include <ombrel/Catalog.h>
+#include <ombrel/server/Catalog.h>
 
-#include <ombrel/DocumentServices.h>
-#include <ombrel/TemplateReader.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/server/TemplateReader.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExt.h>
 
 namespace ombrel {
 

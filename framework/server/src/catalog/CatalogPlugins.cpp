@@ -1,6 +1,6 @@
-#include <ombrel/Catalog.h>
+#include <ombrel/server/Catalog.h>
 
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/XAppPlugins.h>
 
 namespace ombrel {
 

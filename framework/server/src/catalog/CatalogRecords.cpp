@@ -1,4 +1,4 @@
-#include <ombrel/CatalogRecords.h>
+#include <ombrel/server/CatalogRecords.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
-#include <ombrel/Catalog.h>
+#include <ombrel/server/Catalog.h>
 
-#include <ombrel/Languages.h>
-#include <ombrel/ScriptManager.h>
-#include <ombrel/ServerSettings.h>
+#include <ombrel/server/Languages.h>
+#include <ombrel/server/ScriptManager.h>
+#include <ombrel/server/ServerSettings.h>
 
 namespace ombrel {
 

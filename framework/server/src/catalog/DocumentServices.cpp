@@ -1,9 +1,9 @@
-#include <ombrel/DocumentServices.h>
+#include <ombrel/server/DocumentServices.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Facade.h>
-#include <ombrel/FrameworkUtils.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/FrameworkUtils.h>
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include <ombrel/Languages.h>
+#include <ombrel/server/Languages.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/ScriptManager.h>
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/ScriptManager.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include <ombrel/PageSubforms.h>
+#include <ombrel/server/PageSubforms.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/URLEncoding.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/URLEncoding.h>
 
 namespace ombrel {
 

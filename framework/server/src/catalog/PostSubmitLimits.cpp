@@ -1,4 +1,4 @@
-#include <ombrel/PostSubmitLimits.h>
+#include <ombrel/server/PostSubmitLimits.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/RecordBuffer.h>
+#include <ombrel/server/RecordBuffer.h>
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include <ombrel/ResourceArchive.h>
+#include <ombrel/server/ResourceArchive.h>
 
-#include <ombrel/Format.h>
+#include <ombrel/runtime/Format.h>
 
 namespace ombrel {
 

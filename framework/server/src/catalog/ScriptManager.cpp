@@ -1,10 +1,10 @@
-#include <ombrel/ScriptManager.h>
+#include <ombrel/server/ScriptManager.h>
 
-#include <ombrel/DocumentServices.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/URLEncoding.h>
-#include <ombrel/ServerSettings.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/URLEncoding.h>
+#include <ombrel/server/ServerSettings.h>
 
 namespace ombrel {
 

@@ -1,10 +1,10 @@
-#include <ombrel/ServerSettings.h>
+#include <ombrel/server/ServerSettings.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Voziz.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Voziz.h>
 
 #include <atomic>
 

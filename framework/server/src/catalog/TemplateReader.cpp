@@ -1,14 +1,14 @@
 // The template reader: published properties, collections, string lists and sets of an object
 // set from the elements of its XML template.
-#include <ombrel/TemplateReader.h>
+#include <ombrel/server/TemplateReader.h>
 
-#include <ombrel/AbstractList.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/PublishedProperties.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/StringList.h>
-#include <ombrel/XMLDocument.h>
-#include <ombrel/XmlText.h>
+#include <ombrel/runtime/AbstractList.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/PublishedProperties.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/StringList.h>
+#include <ombrel/runtime/XMLDocument.h>
+#include <ombrel/runtime/XmlText.h>
 
 namespace ombrel {
 

@@ -1,8 +1,8 @@
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/XAppPlugins.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/IniText.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/SystemExt.h>
 
 #include <dlfcn.h>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include <ombrel/HttpClient.h>
+#include <ombrel/server/HttpClient.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/HttpDecompression.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/HttpDecompression.h>
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include <ombrel/HttpDecompression.h>
+#include <ombrel/server/HttpDecompression.h>
 
 #include <zlib.h>
 

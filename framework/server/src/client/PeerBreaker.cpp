@@ -1,6 +1,6 @@
-#include <ombrel/PeerBreaker.h>
+#include <ombrel/server/PeerBreaker.h>
 
-#include <ombrel/Log.h>
+#include <ombrel/runtime/Log.h>
 
 namespace ombrel {
 

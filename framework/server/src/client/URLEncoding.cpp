@@ -1,6 +1,6 @@
-#include <ombrel/URLEncoding.h>
+#include <ombrel/server/URLEncoding.h>
 
-#include <ombrel/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeEncoding.h>
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include <ombrel/DBFileBlob.h>
+#include <ombrel/server/DBFileBlob.h>
 
-#include <ombrel/DataCatalog.h>
-#include <ombrel/Facade.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/_SystemDatabase.h>
+#include <ombrel/server/DataCatalog.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/_SystemDatabase.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include <ombrel/DBObject.h>
+#include <ombrel/server/DBObject.h>
 
-#include <ombrel/FacadeDates.h>
+#include <ombrel/runtime/FacadeDates.h>
 
 namespace ombrel {
 

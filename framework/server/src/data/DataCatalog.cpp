@@ -1,4 +1,4 @@
-#include <ombrel/DataCatalog.h>
+#include <ombrel/server/DataCatalog.h>
 
 #include <atomic>
 

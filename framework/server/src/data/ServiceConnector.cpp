@@ -1,9 +1,9 @@
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/ServiceConnector.h>
 
-#include <ombrel/DataCatalog.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/TextHelpers.h>
+#include <ombrel/server/DataCatalog.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/TextHelpers.h>
 
 namespace ombrel {
 

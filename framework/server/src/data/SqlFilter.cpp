@@ -1,6 +1,6 @@
-#include <ombrel/SqlFilter.h>
+#include <ombrel/server/SqlFilter.h>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include <algorithm>
 #include <charconv>

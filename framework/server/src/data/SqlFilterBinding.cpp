@@ -1,8 +1,8 @@
 // Binding a filter's literals to the parameters of a record set (apart from the checker, which
 // uses no connector).
-#include <ombrel/SqlFilter.h>
+#include <ombrel/server/SqlFilter.h>
 
-#include <ombrel/ServiceConnector.h>
+#include <ombrel/server/ServiceConnector.h>
 
 namespace ombrel {
 

@@ -1,14 +1,14 @@
-#include <ombrel/_SystemDatabase.h>
-#include <ombrel/WebControlsQuote.h>
+#include <ombrel/server/_SystemDatabase.h>
+#include <ombrel/runtime/WebControlsQuote.h>
 
-#include <ombrel/DataCatalog.h>
-#include <ombrel/DBFieldInfo.h>
-#include <ombrel/FacadeDates.h>
-#include <ombrel/FacadeEncoding.h>
-#include <ombrel/FrameworkUtils.h>
-#include <ombrel/LocaleTypeMethods.h>
-#include <ombrel/Serializable.h>
-#include <ombrel/URLEncoding.h>
+#include <ombrel/server/DataCatalog.h>
+#include <ombrel/server/DBFieldInfo.h>
+#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/LocaleTypeMethods.h>
+#include <ombrel/runtime/Serializable.h>
+#include <ombrel/server/URLEncoding.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include <ombrel/BlobQuery.h>
+#include <ombrel/server/BlobQuery.h>
 
-#include <ombrel/Facade.h>
+#include <ombrel/runtime/Facade.h>
 
 #include <openssl/evp.h>
 

@@ -1,10 +1,10 @@
-#include <ombrel/BlobServer.h>
+#include <ombrel/server/BlobServer.h>
 
-#include <ombrel/BlobQuery.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/DBFileBlob.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Facade.h>
+#include <ombrel/server/BlobQuery.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/DBFileBlob.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/Facade.h>
 
 namespace ombrel {
 

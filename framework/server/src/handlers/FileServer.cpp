@@ -1,12 +1,12 @@
-#include <ombrel/FileServer.h>
+#include <ombrel/server/FileServer.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/DBFileBlob.h>
-#include <ombrel/Facade.h>
-#include <ombrel/ServedFiles.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/UploadFiles.h>
-#include <ombrel/UploadServers.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/DBFileBlob.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/ServedFiles.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/UploadFiles.h>
+#include <ombrel/server/UploadServers.h>
 
 #include <filesystem>
 

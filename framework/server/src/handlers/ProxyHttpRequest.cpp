@@ -1,12 +1,12 @@
-#include <ombrel/ProxyHttpRequest.h>
+#include <ombrel/server/ProxyHttpRequest.h>
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/HttpClient.h>
-#include <ombrel/Log.h>
-#include <ombrel/ProxyTargets.h>
-#include <ombrel/URLEncoding.h>
-#include <ombrel/ServerSettings.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/HttpClient.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/ProxyTargets.h>
+#include <ombrel/server/URLEncoding.h>
+#include <ombrel/server/ServerSettings.h>
 
 #include <algorithm>
 #include <vector>

@@ -1,10 +1,10 @@
-#include <ombrel/ProxyScriptServer.h>
+#include <ombrel/server/ProxyScriptServer.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/ProxyHttpRequest.h>
-#include <ombrel/ScriptCallback.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/ProxyHttpRequest.h>
+#include <ombrel/server/ScriptCallback.h>
 
 namespace ombrel {
 

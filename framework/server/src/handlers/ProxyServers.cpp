@@ -1,9 +1,9 @@
-#include <ombrel/ProxyServers.h>
+#include <ombrel/server/ProxyServers.h>
 
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/ProxyTargets.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/ProxyTargets.h>
 
 namespace ombrel {
 namespace {

@@ -1,9 +1,9 @@
-#include <ombrel/ProxyTargets.h>
+#include <ombrel/server/ProxyTargets.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/HostName.h>
-#include <ombrel/URLEncoding.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/HostName.h>
+#include <ombrel/server/URLEncoding.h>
 
 namespace ombrel {
 namespace {

@@ -1,13 +1,13 @@
-#include <ombrel/ResourceServer.h>
+#include <ombrel/server/ResourceServer.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/Facade.h>
-#include <ombrel/HostName.h>
-#include <ombrel/Languages.h>
-#include <ombrel/ScriptCallback.h>
-#include <ombrel/ScriptManager.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/ServerSettings.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/HostName.h>
+#include <ombrel/server/Languages.h>
+#include <ombrel/server/ScriptCallback.h>
+#include <ombrel/server/ScriptManager.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/ServerSettings.h>
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include <ombrel/ScriptCallback.h>
+#include <ombrel/server/ScriptCallback.h>
 
 #include <cstdio>
 

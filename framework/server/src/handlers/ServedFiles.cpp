@@ -1,8 +1,8 @@
-#include <ombrel/ServedFiles.h>
+#include <ombrel/server/ServedFiles.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/ServerSettings.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/ServerSettings.h>
 
 #include <filesystem>
 #include <system_error>

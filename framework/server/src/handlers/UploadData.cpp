@@ -1,7 +1,7 @@
-#include <ombrel/UploadData.h>
+#include <ombrel/server/UploadData.h>
 
-#include <ombrel/FacadeText.h>
-#include <ombrel/UploadFiles.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/UploadFiles.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/UploadFiles.h>
+#include <ombrel/server/UploadFiles.h>
 
 #include <cerrno>
 #include <cstring>

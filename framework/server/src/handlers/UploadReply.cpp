@@ -1,6 +1,6 @@
-#include <ombrel/UploadReply.h>
+#include <ombrel/server/UploadReply.h>
 
-#include <ombrel/ScriptCallback.h>
+#include <ombrel/server/ScriptCallback.h>
 
 namespace ombrel {
 

@@ -1,17 +1,17 @@
-#include <ombrel/UploadServers.h>
+#include <ombrel/server/UploadServers.h>
 
-#include <ombrel/BlobQuery.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/DBFileBlob.h>
-#include <ombrel/Facade.h>
-#include <ombrel/Log.h>
-#include <ombrel/MultipartForm.h>
-#include <ombrel/ProxyHttpRequest.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/TextHelpers.h>
-#include <ombrel/UploadFiles.h>
-#include <ombrel/UploadReply.h>
-#include <ombrel/ServerSettings.h>
+#include <ombrel/server/BlobQuery.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/DBFileBlob.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/MultipartForm.h>
+#include <ombrel/server/ProxyHttpRequest.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/TextHelpers.h>
+#include <ombrel/server/UploadFiles.h>
+#include <ombrel/server/UploadReply.h>
+#include <ombrel/server/ServerSettings.h>
 
 #include <limits>
 

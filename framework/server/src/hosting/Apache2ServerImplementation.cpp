@@ -1,7 +1,7 @@
-#include <ombrel/Apache2ServerImplementation.h>
+#include <ombrel/server/Apache2ServerImplementation.h>
 
-#include <ombrel/Exception.h>
-#include <ombrel/Facade.h>
+#include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/Facade.h>
 
 #include <httpd.h>
 

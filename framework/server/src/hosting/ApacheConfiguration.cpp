@@ -1,12 +1,12 @@
-#include <ombrel/ApacheConfiguration.h>
+#include <ombrel/server/ApacheConfiguration.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/CatalogData.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/IniText.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/CatalogData.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/ini/IniText.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/XApp.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>

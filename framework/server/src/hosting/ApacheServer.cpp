@@ -1,4 +1,4 @@
-#include <ombrel/ApacheServer.h>
+#include <ombrel/server/ApacheServer.h>
 
 #include <cerrno>
 #include <chrono>

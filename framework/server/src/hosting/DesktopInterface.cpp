@@ -1,10 +1,10 @@
-#include <ombrel/DesktopInterface.h>
+#include <ombrel/server/DesktopInterface.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/DebugChannel.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/DebugChannel.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Voziz.h>
+#include <ombrel/server/XApp.h>
 
 #include <atomic>
 #include <fstream>

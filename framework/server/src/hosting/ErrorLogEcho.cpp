@@ -1,4 +1,4 @@
-#include <ombrel/ErrorLogEcho.h>
+#include <ombrel/server/ErrorLogEcho.h>
 
 #include <array>
 #include <filesystem>

@@ -1,12 +1,12 @@
-#include <ombrel/LibraryStartup.h>
+#include <ombrel/server/LibraryStartup.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/ContextStack.h>
-#include <ombrel/Log.h>
-#include <ombrel/LogApplication.h>
-#include <ombrel/ServerCore.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/XApp.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/LogApplication.h>
+#include <ombrel/server/ServerCore.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/server/XApp.h>
 
 #include <cstddef>
 #include <string>

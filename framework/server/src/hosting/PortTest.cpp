@@ -1,4 +1,4 @@
-#include <ombrel/PortTest.h>
+#include <ombrel/server/PortTest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,15 +1,15 @@
-#include <ombrel/ServerCore.h>
+#include <ombrel/server/ServerCore.h>
 
-#include <ombrel/DebugConsoleServer.h>
-#include <ombrel/FileServer.h>
-#include <ombrel/JSONServer.h>
-#include <ombrel/ProxyScriptServer.h>
-#include <ombrel/ProxyServers.h>
-#include <ombrel/ResourceServer.h>
-#include <ombrel/SoapServer.h>
-#include <ombrel/WebMethod.h>
-#include <ombrel/BlobServer.h>
-#include <ombrel/UploadServers.h>
+#include <ombrel/server/DebugConsoleServer.h>
+#include <ombrel/server/FileServer.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/ProxyScriptServer.h>
+#include <ombrel/server/ProxyServers.h>
+#include <ombrel/server/ResourceServer.h>
+#include <ombrel/server/SoapServer.h>
+#include <ombrel/server/WebMethod.h>
+#include <ombrel/server/BlobServer.h>
+#include <ombrel/server/UploadServers.h>
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
-#include <ombrel/ServerImplementation.h>
+#include <ombrel/server/ServerImplementation.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/XAppPlugins.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include <ombrel/ServerImplementationClass.h>
+#include <ombrel/server/ServerImplementationClass.h>
 
-#include <ombrel/Apache2ServerImplementation.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/XApp.h>
-#include <ombrel/isapi.h>
+#include <ombrel/server/Apache2ServerImplementation.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/XApp.h>
+#include <ombrel/server/isapi.h>
 
 #include <httpd.h>
 

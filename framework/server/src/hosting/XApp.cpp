@@ -1,19 +1,19 @@
-#include <ombrel/XApp.h>
+#include <ombrel/server/XApp.h>
 
-#include <ombrel/ApacheServer.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/DesktopInterface.h>
-#include <ombrel/PortTest.h>
-#include <ombrel/Facade.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/Log.h>
-#include <ombrel/LogAppenders.h>
-#include <ombrel/Processes.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/ApacheServer.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/DesktopInterface.h>
+#include <ombrel/server/PortTest.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/LogAppenders.h>
+#include <ombrel/runtime/Processes.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/XAppPlugins.h>
 
 #include <grp.h>
 #include <memory>

@@ -1,13 +1,13 @@
 // The debug mode's side of the debug channel: the receiver of the development host's events and
 // its two handlers.
-#include <ombrel/XApp.h>
+#include <ombrel/server/XApp.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Log.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/runtime/SystemExt.h>
 
 #include <filesystem>
 #include <fstream>

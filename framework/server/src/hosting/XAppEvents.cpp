@@ -1,6 +1,6 @@
-#include <ombrel/XApp.h>
+#include <ombrel/server/XApp.h>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

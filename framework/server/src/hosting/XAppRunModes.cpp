@@ -1,20 +1,20 @@
 // The run modes of the application object: where each starts, what it does once its server has
 // ended, the port selection and the Apache it starts.
-#include <ombrel/XApp.h>
+#include <ombrel/server/XApp.h>
 
-#include <ombrel/ApacheConfiguration.h>
-#include <ombrel/ApacheServer.h>
-#include <ombrel/Catalog.h>
-#include <ombrel/ErrorLogEcho.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Format.h>
-#include <ombrel/Log.h>
-#include <ombrel/LogAppenders.h>
-#include <ombrel/Processes.h>
-#include <ombrel/ServiceConnector.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Voziz.h>
+#include <ombrel/server/ApacheConfiguration.h>
+#include <ombrel/server/ApacheServer.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/ErrorLogEcho.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/LogAppenders.h>
+#include <ombrel/runtime/Processes.h>
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Voziz.h>
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
-#include <ombrel/Browser.h>
+#include <ombrel/server/Browser.h>
 
-#include <ombrel/Facade.h>
+#include <ombrel/runtime/Facade.h>
 
 namespace ombrel {
 

@@ -1,6 +1,6 @@
-#include <ombrel/DebugConsoleServer.h>
+#include <ombrel/server/DebugConsoleServer.h>
 
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 namespace ombrel {
 

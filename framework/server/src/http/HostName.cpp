@@ -1,4 +1,4 @@
-#include <ombrel/HostName.h>
+#include <ombrel/server/HostName.h>
 
 namespace ombrel {
 

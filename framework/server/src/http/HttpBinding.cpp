@@ -1,4 +1,4 @@
-#include <ombrel/HttpBinding.h>
+#include <ombrel/server/HttpBinding.h>
 
 #include <algorithm>
 #include <cstdint>

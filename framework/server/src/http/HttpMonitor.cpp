@@ -1,10 +1,10 @@
-#include <ombrel/HttpMonitor.h>
+#include <ombrel/server/HttpMonitor.h>
 
-#include <ombrel/Facade.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpResponse.h>
-#include <ombrel/ServerSettings.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include <cmath>
 

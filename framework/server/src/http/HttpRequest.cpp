@@ -1,10 +1,10 @@
-#include <ombrel/HttpRequest.h>
+#include <ombrel/server/HttpRequest.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/Facade.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/URLEncoding.h>
-#include <ombrel/XAppPlugins.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/URLEncoding.h>
+#include <ombrel/server/XAppPlugins.h>
 
 namespace ombrel {
 

@@ -1,12 +1,12 @@
-#include <ombrel/HttpResponse.h>
+#include <ombrel/server/HttpResponse.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/Facade.h>
-#include <ombrel/HttpMonitor.h>
-#include <ombrel/HttpRequest.h>
-#include <ombrel/HttpStream.h>
-#include <ombrel/ServerSettings.h>
-#include <ombrel/XmlText.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/HttpMonitor.h>
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/runtime/HttpStream.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/runtime/XmlText.h>
 
 #include <algorithm>
 

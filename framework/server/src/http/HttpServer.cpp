@@ -1,12 +1,12 @@
-#include <ombrel/HttpServer.h>
+#include <ombrel/server/HttpServer.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/ContextStack.h>
-#include <ombrel/Facade.h>
-#include <ombrel/Log.h>
-#include <ombrel/ResponseCache.h>
-#include <ombrel/ServerSettings.h>
-#include <ombrel/URLEncoding.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/ResponseCache.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/server/URLEncoding.h>
 
 #include <array>
 #include <atomic>

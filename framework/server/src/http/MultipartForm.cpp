@@ -1,6 +1,6 @@
-#include <ombrel/MultipartForm.h>
+#include <ombrel/server/MultipartForm.h>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 #include <cctype>
 #include <cstring>

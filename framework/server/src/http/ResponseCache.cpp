@@ -1,10 +1,10 @@
-#include <ombrel/ResponseCache.h>
+#include <ombrel/server/ResponseCache.h>
 
-#include <ombrel/Facade.h>
-#include <ombrel/HttpServer.h>
-#include <ombrel/SystemExt.h>
-#include <ombrel/Voziz.h>
-#include <ombrel/ServerSettings.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/HttpServer.h>
+#include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/Voziz.h>
+#include <ombrel/server/ServerSettings.h>
 
 #include <sys/stat.h>
 #include <fstream>

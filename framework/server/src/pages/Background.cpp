@@ -1,9 +1,9 @@
-#include <ombrel/Background.h>
+#include <ombrel/server/Background.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/DocumentServices.h>
-#include <ombrel/Facade.h>
-#include <ombrel/SystemExt.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/DocumentServices.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/SystemExt.h>
 
 namespace ombrel {
 

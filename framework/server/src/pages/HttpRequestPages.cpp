@@ -1,10 +1,10 @@
 // The page a page request names: the default page for the site's root, else the catalogued
 // page whose clean-URL masks match the URL's path terms.
-#include <ombrel/HttpRequest.h>
+#include <ombrel/server/HttpRequest.h>
 
-#include <ombrel/Catalog.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/PageSubforms.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/server/PageSubforms.h>
 
 #include <algorithm>
 

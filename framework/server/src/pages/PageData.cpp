@@ -1,6 +1,6 @@
-#include <ombrel/CatalogData.h>
+#include <ombrel/server/CatalogData.h>
 
-#include <ombrel/FacadeText.h>
+#include <ombrel/runtime/FacadeText.h>
 
 namespace ombrel {
 

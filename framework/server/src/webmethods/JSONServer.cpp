@@ -1,12 +1,12 @@
-#include <ombrel/JSONServer.h>
+#include <ombrel/server/JSONServer.h>
 
-#include <ombrel/ClassDescriptor.h>
-#include <ombrel/Facade.h>
-#include <ombrel/Format.h>
-#include <ombrel/HttpMonitor.h>
-#include <ombrel/Log.h>
-#include <ombrel/ServerSettings.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/ClassDescriptor.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/server/HttpMonitor.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include <algorithm>
 

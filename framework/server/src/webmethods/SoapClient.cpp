@@ -1,13 +1,13 @@
-#include <ombrel/SoapClient.h>
+#include <ombrel/server/SoapClient.h>
 
-#include <ombrel/DebugChannel.h>
-#include <ombrel/FacadeNumbers.h>
-#include <ombrel/FacadeText.h>
-#include <ombrel/Format.h>
-#include <ombrel/Log.h>
-#include <ombrel/SystemExceptions.h>
-#include <ombrel/ServerSettings.h>
-#include <ombrel/XMLTextSerializer.h>
+#include <ombrel/runtime/DebugChannel.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include <algorithm>
 #include <chrono>

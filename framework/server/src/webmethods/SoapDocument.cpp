@@ -1,6 +1,6 @@
-#include <ombrel/SoapDocument.h>
+#include <ombrel/server/SoapDocument.h>
 
-#include <ombrel/Serializable.h>
+#include <ombrel/runtime/Serializable.h>
 
 namespace ombrel {
 

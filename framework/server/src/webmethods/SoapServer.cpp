@@ -1,11 +1,11 @@
-#include <ombrel/SoapServer.h>
+#include <ombrel/server/SoapServer.h>
 
-#include <ombrel/Facade.h>
-#include <ombrel/HttpMonitor.h>
-#include <ombrel/Log.h>
-#include <ombrel/ServerSettings.h>
-#include <ombrel/XMLTextSerializer.h>
-#include <ombrel/XmlParser.h>
+#include <ombrel/runtime/Facade.h>
+#include <ombrel/server/HttpMonitor.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
+#include <ombrel/runtime/XmlParser.h>
 
 namespace ombrel {
 

@@ -1,9 +1,9 @@
-#include <ombrel/WebMethod.h>
+#include <ombrel/server/WebMethod.h>
 
-#include <ombrel/ContextStack.h>
-#include <ombrel/DBObject.h>
-#include <ombrel/JSONServer.h>
-#include <ombrel/SoapServer.h>
+#include <ombrel/runtime/ContextStack.h>
+#include <ombrel/server/DBObject.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/SoapServer.h>
 
 namespace ombrel {
 

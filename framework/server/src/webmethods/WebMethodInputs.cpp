@@ -1,7 +1,7 @@
-#include <ombrel/WebMethodInputs.h>
+#include <ombrel/server/WebMethodInputs.h>
 
-#include <ombrel/ClassDescriptor.h>
-#include <ombrel/NilValues.h>
+#include <ombrel/runtime/ClassDescriptor.h>
+#include <ombrel/runtime/NilValues.h>
 
 namespace ombrel {
 

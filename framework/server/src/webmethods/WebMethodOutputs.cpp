@@ -1,6 +1,6 @@
-#include <ombrel/WebMethodOutputs.h>
+#include <ombrel/server/WebMethodOutputs.h>
 
-#include <ombrel/SystemExceptions.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 namespace {

@@ -4,7 +4,7 @@
 // no statement end, comment or control byte outside its literals, and bound it must hold no
 // literal and check again with only the new parameters added.
 
-#include <ombrel/SqlFilter.h>
+#include <ombrel/server/SqlFilter.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The supplier system's registry and preferences files: ombrel::TIniText read by
-// ombrel::IniPreferencesRules (see ombrel/IniText.h), with the runtime's file rules. Section and
+// ombrel::IniPreferencesRules (see ombrel/ini/IniText.h), with the runtime's file rules. Section and
 // value names are compared without regard to the case of ASCII letters, the first value of a
 // name counts, a repeated section adds to the first; writing a value changes only its own line
 // and keeps comments and lines it cannot read. One thread at a time may use an object.
 #pragma once
 
-#include <ombrel/IniText.h>
+#include <ombrel/ini/IniText.h>
 
 #include <filesystem>
 #include <optional>

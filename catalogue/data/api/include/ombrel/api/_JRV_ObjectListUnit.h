@@ -1,0 +1,12 @@
+#pragma once
+// The typed list of JRV_Object items. It frees its items on Clear only with
+// FreeOnClear (the owners in this layer create theirs so); one thread uses a list at a time.
+
+#include <ombrel/runtime/TypedList.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
+
+namespace ombrel {
+
+OMBREL_TYPED_LIST(_JRV_ObjectList, JRV_Object*, "JRV_Object");
+
+} // namespace ombrel

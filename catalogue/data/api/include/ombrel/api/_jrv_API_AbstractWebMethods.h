@@ -1,0 +1,149 @@
+#pragma once
+// The bases of every catalogue web method. JRV_Method fixes the run of one call: a fresh request
+// context whose database can be had, then PreProcess, the body (DoExecuteWebMethod) and
+// PostProcess. A std::exception raised on that road answers "Server error." in the method's
+// result, and its cause goes to the log under the method's class name. AuthenticatedMethod
+// validates the caller's session with the identity client before the body; MethodWithOptions
+// then hands the caller's options to the request context. The four CRUD bases carry their
+// fields and answer their result; the catalogue's methods add only their bodies.
+//
+// Ownership: a method object owns its request context (Request) and its identity client
+// (ISClient); it shares the signed-in account (Session) read-only with the sessions cache. Options, GUIDList and MethodResult belong to
+// the endpoint that builds the method for one call: it makes and fills them from the request,
+// attaches them here, and frees them after writing the reply.
+//
+// Threads: one method object per call, built, executed once and freed on the request thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <ombrel/identity/ISRecords.h>
+#include <ombrel/server/WebMethod.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
+#include <ombrel/api/_jrv_ActionRequests.h>
+
+namespace ombrel {
+
+class TISClient;
+class _StringList;
+
+// The message of a session check that has no identity client to ask (the identity module is
+// not part of the library).
+inline constexpr std::string_view cIdentityClientNotAvailable = "Identity client not available.";
+// What a caller sees of an unexpected failure.
+inline constexpr std::string_view cServerError = "Server error.";
+
+class JRV_Method : public WebMethod {
+public:
+    explicit JRV_Method(TCustomObjectServer& Server) : WebMethod(Server) {}
+    // Frees the request context with its data connection and access control.
+    ~JRV_Method() override;
+
+    const char* ClassName() const override { return "JRV_Method"; }
+    // ClearLog, PreProcess, then the body and PostProcess when it passed, under a context line
+    // naming the method and CallerName; a std::exception on the way becomes
+    // SetError(cServerError) and one log entry with the class name.
+    void Execute() override;
+    // The signed-in caller's user name for log entries; empty when unknown.
+    virtual std::string CallerName() const { return {}; }
+
+    // Replaces any earlier request context by a new one serving this method's web request and
+    // checks its connection; on failure SetError with the reason, and false.
+    virtual bool PreProcess();
+    virtual void PostProcess() {}
+    // The method's own work; nothing here.
+    virtual void DoExecuteWebMethod() {}
+    // The method's result, or null (then SetError reports nothing).
+    virtual JRV_Result* GetOutputResultField() { return nullptr; }
+
+    // Success false and Message the text on the method's result, when it has one.
+    void SetError(std::string_view Message);
+    // Whether a call may write Count records (MaxRecordsPerRequest); when it may not, SetError
+    // with "Too many records in one request: <Count> (at most <limit>)." and false, before
+    // anything is written.
+    bool AcceptsRecordCount(std::int64_t Count);
+
+    TOwned<TActionRequest> Request;
+    // The API version the client asks for.
+    std::string APIVersion;
+};
+
+class AuthenticatedMethod : public JRV_Method {
+public:
+    // Makes the identity client from ISClientClass (none when no class is registered) and an
+    // empty session account.
+    explicit AuthenticatedMethod(TCustomObjectServer& Server);
+    ~AuthenticatedMethod() override;
+
+    const char* ClassName() const override { return "AuthenticatedMethod"; }
+    // JRV_Method::PreProcess, then the session check of SessionID (the sessions cache allowed),
+    // which fills Session; a refusal becomes SetError with the client's message, and false.
+    // Without an identity client the check fails with cIdentityClientNotAvailable. A method for
+    // administrators then refuses any other caller with cAdministratorsOnly.
+    bool PreProcess() override;
+    // The user name of the validated session.
+    std::string CallerName() const override;
+    // Whether only the catalogue's administrators may call the method (ISAccessRules.h).
+    virtual bool AdministratorsOnly() const { return false; }
+
+    std::string SessionID;
+    // The validated session's account, shared read-only with the sessions cache; null before.
+    std::shared_ptr<const TISUserAccount> Session;
+    std::unique_ptr<TISClient> ISClient;
+};
+
+class MethodWithOptions : public AuthenticatedMethod {
+public:
+    using AuthenticatedMethod::AuthenticatedMethod;
+    const char* ClassName() const override { return "MethodWithOptions"; }
+    // AuthenticatedMethod::PreProcess; when it passed, the request context imports Options.
+    bool PreProcess() override;
+
+    // The caller's option lines ("name=value"); not owned, may be null.
+    const _StringList* Options = nullptr;
+};
+
+class AbstractGetMethod : public MethodWithOptions {
+public:
+    using MethodWithOptions::MethodWithOptions;
+    const char* ClassName() const override { return "AbstractGetMethod"; }
+    JRV_Result* GetOutputResultField() override { return MethodResult; }
+
+    // The caller's SQL condition and the offset of the page wanted.
+    std::string Filter;
+    std::string InputCursor;
+    JRV_GetResult* MethodResult = nullptr;
+};
+
+class AbstractAddMethod : public MethodWithOptions {
+public:
+    using MethodWithOptions::MethodWithOptions;
+    const char* ClassName() const override { return "AbstractAddMethod"; }
+    JRV_Result* GetOutputResultField() override { return MethodResult; }
+
+    JRV_EditResultList* MethodResult = nullptr;
+};
+
+class AbstractUpdateMethod : public MethodWithOptions {
+public:
+    using MethodWithOptions::MethodWithOptions;
+    const char* ClassName() const override { return "AbstractUpdateMethod"; }
+    JRV_Result* GetOutputResultField() override { return MethodResult; }
+
+    JRV_EditResultList* MethodResult = nullptr;
+};
+
+class AbstractDeleteMethod : public MethodWithOptions {
+public:
+    using MethodWithOptions::MethodWithOptions;
+    const char* ClassName() const override { return "AbstractDeleteMethod"; }
+    JRV_Result* GetOutputResultField() override { return MethodResult; }
+
+    // The GUIDs of the entities to delete; not owned.
+    const _StringList* GUIDList = nullptr;
+    JRV_EditResultList* MethodResult = nullptr;
+};
+
+} // namespace ombrel

@@ -1,0 +1,75 @@
+#pragma once
+// The access-control contract that request handlers ask for permissions and user names: one
+// access-control object per request context (made by the manager's CreateInstance, owned by the
+// context, used by the context's thread only), and the manager that makes them, held by the
+// connection manager for the life of the process (its operations may be called from any thread).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <ombrel/runtime/ClassDescriptor.h>
+
+namespace ombrel {
+
+class JRV_Object;
+class JRV_Result;
+class TActionRequest;
+class TIniText;
+class TStringList;
+class _JRV_ObjectList;
+class _JRV_ResultList;
+
+enum TAccessControl_Mode : std::uint8_t {
+    eAccessControlMode_Read = 0,
+    eAccessControlMode_Create = 1,
+    eAccessControlMode_Update = 2,
+    eAccessControlMode_Delete = 3,
+};
+
+// A set of modes: bit (1 << mode) for each mode in it.
+using TAccessControl_ModeSet = std::uint8_t;
+
+constexpr TAccessControl_ModeSet AccessControlModes(TAccessControl_Mode Mode) {
+    return static_cast<TAccessControl_ModeSet>(1u << Mode);
+}
+
+// What one request may do, for the session it validated.
+class TAccessControl_Abstract : public TObject {
+    OMBREL_DECLARE_CLASS(TAccessControl_Abstract, TObject)
+public:
+    // Empty at creation.
+    const std::string& SessionHandle() const { return FSessionHandle; }
+    void SetSessionHandle(std::string_view Handle) { FSessionHandle = Handle; }
+
+    virtual void ValidateSession(std::string_view SessionHandle, JRV_Result& Result) = 0;
+    virtual std::string GetCurrentUserGUID() = 0;
+    virtual std::string GetCurrentAccountGUID() = 0;
+    // Adds a GUID=name line to Names for each user of UserGUIDs it knows.
+    virtual void GetFullNamesForUsers(const TStringList& UserGUIDs, TStringList& Names, bool IncludeUserName) = 0;
+    // Parameters may be null.
+    virtual void ValidateOperation(std::string_view Operation, const TStringList* Parameters, JRV_Result& Result,
+                                   TAccessControl_ModeSet Modes) = 0;
+    // Adds to Results one result per entity of Entities, in list order; Results owns them.
+    virtual void ValidateAccessList(const _JRV_ObjectList& Entities, TAccessControl_ModeSet Modes,
+                                    _JRV_ResultList& Results) = 0;
+    virtual void UpdateAccessList(const JRV_Object& Entity, JRV_Result& Result, TAccessControl_Mode Mode) = 0;
+    virtual bool IsUserInRole(std::string_view Role) = 0;
+
+private:
+    std::string FSessionHandle;
+};
+
+// Makes the access-control objects of one kind and keeps that kind's settings.
+class TAccessControlManager_Abstract : public TObject {
+    OMBREL_DECLARE_CLASS(TAccessControlManager_Abstract, TObject)
+public:
+    virtual void ExportToIni(TIniText& Ini, std::string_view Section) const = 0;
+    virtual void ImportFromIni(const TIniText& Ini, std::string_view Section) = 0;
+    virtual void TestConnection(JRV_Result& Result) = 0;
+    // A new access-control object for the request (which may be null), owned by the caller.
+    virtual std::unique_ptr<TAccessControl_Abstract> CreateInstance(TActionRequest* Request) = 0;
+};
+
+} // namespace ombrel

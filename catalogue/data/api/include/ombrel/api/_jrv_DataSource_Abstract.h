@@ -1,0 +1,92 @@
+#pragma once
+// The two abstract bases of the API layer's database access and the filter helpers.
+//
+// A data connection (TDataConnection_Abstract) reads and writes entities for one request or
+// background job: it owns its database connection and is used by one thread at a time. A data
+// source (TDataSource_Abstract) is the configured database: it is shared by all request threads,
+// which may call its const operations (CreateConnection, TestConnection, ExportToIni) at any
+// time; ImportFromIni, Initialize and Upgrade run while no request uses it (configuration and
+// the database tool). CreateConnection hands the new, connected data connection to the caller.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <ombrel/runtime/ClassDescriptor.h>
+#include <ombrel/runtime/Variant.h>
+#include <ombrel/api/_jrv_API_AbstractObjects.h>
+
+namespace ombrel {
+
+class TIniText;
+
+// The database server behind a data connection; catalogue code picks its SQL dialect by it.
+enum class TDatabaseKind : std::uint8_t { dkMySQL, dkFirebird, dkOracle, dkMSSQL };
+
+class TDataConnection_Abstract {
+public:
+    TDataConnection_Abstract() = default;
+    TDataConnection_Abstract(const TDataConnection_Abstract&) = delete;
+    TDataConnection_Abstract& operator=(const TDataConnection_Abstract&) = delete;
+    virtual ~TDataConnection_Abstract() = default;
+
+    virtual TDatabaseKind DatabaseKind() const = 0;
+    // FieldName + " = " + the Boolean's text between single quotes.
+    virtual std::string GetBooleanFilter(std::string_view FieldName, bool Value) const = 0;
+    // Nested transactions counted over one real transaction. Misuse raises
+    // "Server transaction management error".
+    virtual void StartTransaction() = 0;
+    virtual void CommitTransaction() = 0;
+    virtual void RollbackTransaction() = 0;
+    virtual bool IsInTransaction() const = 0;
+    // Appends one page of entities of EntityClass matching Filter to List and fills Result.
+    // ParamValues and ParamNames (same length) are the filter's ":name" parameters. Database
+    // errors go to Result; a class without adapter raises.
+    virtual void GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
+                            std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
+                            JRV_GetResult& Result, _JRV_ObjectList& List) = 0;
+    virtual void GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
+                            JRV_GetResult& Result, _JRV_ObjectList& List) = 0;
+    // One insert or update per entity (all of one class), one edit result each in Result.
+    virtual void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) = 0;
+    virtual void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) = 0;
+    // One delete for all GUIDs.
+    virtual void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
+                               bool StopOnError) = 0;
+};
+
+class TDataSource_Abstract {
+public:
+    TDataSource_Abstract() = default;
+    TDataSource_Abstract(const TDataSource_Abstract&) = delete;
+    TDataSource_Abstract& operator=(const TDataSource_Abstract&) = delete;
+    virtual ~TDataSource_Abstract() = default;
+
+    virtual TDatabaseKind DatabaseKind() const = 0;
+    // Writes the settings into Section of Ini (in memory; the caller saves the file).
+    virtual void ExportToIni(TIniText& Ini, std::string_view Section) const = 0;
+    // Reads the settings of Section; a missing key reads as "".
+    virtual void ImportFromIni(const TIniText& Ini, std::string_view Section) = 0;
+    // A new data connection, connected; raises the kind's "Invalid connection to ..." text.
+    virtual std::unique_ptr<TDataConnection_Abstract> CreateConnection() const = 0;
+    // Checks the settings and connects once; a refusal reports the client's own message.
+    virtual void TestConnection(JRV_Result& Result) const = 0;
+    // Creates the database and its tables.
+    virtual void Initialize(JRV_Result& Result) = 0;
+    // Runs the part of the upgrade script newer than CurrentVersion.
+    virtual void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) = 0;
+};
+
+// Takes the last "limit <word>" pair (any case) outside literals, quoted names and parentheses
+// out of Filter; Limit is the word as an integer (0 when none or not a number). Every other byte
+// of Filter stays; the result is trimmed.
+void ParseFilter(std::string& Filter, std::int32_t& Limit);
+// True when the trimmed Filter begins with the trimmed Keyword, ignoring ASCII case.
+bool FilterStartsWith(std::string_view Filter, std::string_view Keyword);
+// True unless Filter begins with "limit" or "order by" (ignoring case).
+bool FilterContainsCondition(std::string_view Filter);
+
+} // namespace ombrel

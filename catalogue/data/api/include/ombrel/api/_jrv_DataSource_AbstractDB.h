@@ -1,0 +1,155 @@
+#pragma once
+// The SQL implementation of data connections and data sources over the connector model.
+//
+// TDataConnection_AbstractDB owns one database connection and the open transaction object
+// (freed before the connection). It builds paged selects, inserts, updates and deletes from the
+// registered adapters, binds parameters, keeps a nesting counter over one real transaction and
+// turns database errors into result messages. One thread uses it at a time.
+//
+// TDataSource_AbstractDB owns its connector. Its script runner reads set-up and upgrade scripts
+// from the private resource folder's "Init" folder. For script authors:
+//   - a statement ends with ";" at the end of a line (the end of the file also ends one);
+//   - lines beginning with "/*" are skipped, but only between statements;
+//   - no "--" comments: a statement's lines are joined with blanks, so one swallows the rest;
+//   - no procedure or trigger bodies (their inner ";" would end the statement);
+//   - "[Version x.y]" lines mark upgrade steps, in ascending order.
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <ombrel/server/ServiceConnector.h>
+#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_DataSource_Abstract.h>
+
+namespace ombrel {
+
+// The message a deadlock reaches results with (the request layer retries on it).
+inline constexpr std::string_view cDeadlockMessage = "A deadlock occurred in the database.";
+// The message transaction misuse raises.
+inline constexpr std::string_view cTransactionErrorMessage = "Server transaction management error";
+
+class TDataConnection_AbstractDB : public TDataConnection_Abstract {
+public:
+    // Takes the (connected) connection; no transaction, depth 0.
+    explicit TDataConnection_AbstractDB(std::unique_ptr<TDatabaseServiceConnection> Connection);
+    ~TDataConnection_AbstractDB() override;
+
+    std::string GetBooleanFilter(std::string_view FieldName, bool Value) const override;
+    void StartTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
+    bool IsInTransaction() const override { return FTransactionCount > 0; }
+    void GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
+                    std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
+                    JRV_GetResult& Result, _JRV_ObjectList& List) override;
+    void GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
+                    JRV_GetResult& Result, _JRV_ObjectList& List) override;
+    void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
+    void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
+    void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
+                       bool StopOnError) override;
+
+    // The paged select of Table (MySQL's form in the base). Condition is a checked filter and
+    // OrderByStart where its ORDER BY begins (npos: none), as the filter checker found it.
+    virtual std::string ConstructSelectStatement(std::string_view TableName, std::string_view Condition,
+                                                 std::size_t OrderByStart, std::int32_t Limit,
+                                                 std::int32_t Offset) const;
+    // A new record set on the connection, not yet prepared or opened; the caller owns it and
+    // frees it before this data connection.
+    virtual std::unique_ptr<TAnyDBRecordset> CreateRecordSet(std::string_view SQL, bool ForUpdate);
+    virtual std::unique_ptr<TAnyDBTransaction> DoCreateTransaction();
+    // A statement's failure into Result: a deadlock gives the deadlock message, any other
+    // failure the database-error reference of LogDatabaseError (the engine's text goes to the
+    // log only). Logged as "<connection class>.<Operation>".
+    virtual void HandleException(std::string_view Operation, const std::exception& E, JRV_Result& Result) const;
+    // Whether the exception means a deadlock: the server's own message, or the deadlock message
+    // a transaction call of this connection raised.
+    bool IsDeadlock(const std::exception& E) const;
+    // A read record set for hand-written SQL; the caller owns it.
+    virtual std::unique_ptr<TAnyDBRecordset> GetRecordSet(std::string_view SQL);
+    // Runs a statement that returns no rows: true, or false with the error text.
+    bool ExecuteStatement(std::string_view SQL, std::string& Error);
+
+    TDatabaseServiceConnection& Connection() const { return *FConnection; }
+
+protected:
+    // Fragments of the server's messages that mean a write lost to a concurrent one and may be
+    // tried again (a deadlock, a lock or update conflict); empty: none recognised.
+    virtual std::span<const std::string_view> DeadlockMarkers() const { return {}; }
+    // A column name as inserts and updates write it (bare in the base).
+    virtual std::string ColumnSQLName(std::string_view Column) const;
+
+    std::unique_ptr<TDatabaseServiceConnection> FConnection;
+    std::unique_ptr<TAnyDBTransaction> FTransaction;
+    std::int32_t FTransactionCount = 0;
+    bool FTransactionRolledback = false;
+
+private:
+    void AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
+    void UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
+    // One edit result per entity in Result, then one insert or update each.
+    void WriteObjects(const _JRV_ObjectList& List, bool StopOnError, bool IsInsert, JRV_EditResultList& Result);
+    [[noreturn]] void TransactionError(std::string_view LogText) const;
+    // Runs a call into the server's transaction; a failure leaves as an Exception whose text is
+    // what HandleException gives (the deadlock message or the database-error reference).
+    template <class TCall>
+    void TransactionCall(std::string_view Operation, TCall Call);
+};
+
+class TDataSource_AbstractDB : public TDataSource_Abstract {
+public:
+    explicit TDataSource_AbstractDB(TOwned<TDatabaseServiceConnector> Connector);
+
+    TDatabaseServiceConnector& Connector() const { return *FConnector; }
+
+    // A new connected data connection of the kind; a failure is logged and raises
+    // "Invalid connection to <server>.".
+    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
+    std::unique_ptr<TDataConnection_AbstractDB> CreateDBConnection() const;
+    // The kind's settings check, then one connection made and connected: a wrong setting reports
+    // "Invalid connection to <server>.", a refused connection the client's own message.
+    void TestConnection(JRV_Result& Result) const override;
+    // Whether the settings allow a connection attempt.
+    virtual bool CheckConnectionParameters() const = 0;
+
+    // The next command from the front of Lines (consumed), or "" at the end.
+    static std::string GetNextSQLCommand(std::deque<std::string>& Lines);
+    // Runs every command on one new data connection; Success only when all ran. A failing
+    // command stops the run and, with UseTransaction, rolls everything back.
+    void RunSQLScript(std::deque<std::string>& Lines, bool UseTransaction, JRV_Result& Result) const;
+    // Loads and runs a whole set-up script.
+    void InitializeTables(const std::string& ScriptPath, bool UseTransaction, JRV_Result& Result) const;
+    // Runs the part of an upgrade script after the first version marker newer than
+    // CurrentVersion.
+    void UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion, JRV_Result& Result,
+                       bool UseTransaction) const;
+    // The private resource folder + "/Init/" + FileName.
+    static std::string ScriptPath(std::string_view FileName);
+
+protected:
+    // "TDataSource_MySql" and so on (log lines).
+    virtual std::string_view ClassName() const = 0;
+    // "MySQL", "Firebird", "Oracle", "MSSQL" (error texts).
+    virtual std::string_view ServerName() const = 0;
+    // The kind's data connection over Connection.
+    virtual std::unique_ptr<TDataConnection_AbstractDB>
+    WrapConnection(std::unique_ptr<TDatabaseServiceConnection> Connection) const = 0;
+    // "Invalid connection to <server>.".
+    std::string InvalidConnectionText() const;
+    // Reads "DBLocation", "User", "Password" and "DatabaseName" into the connector.
+    void ImportServerSettings(const TIniText& Ini, std::string_view Section);
+
+    // Clears Result, tests the connection and runs the upgrade script when it exists (a missing
+    // one is logged and counts as success).
+    void RunUpgrade(std::string_view ScriptFileName, std::string_view CurrentVersion, bool UseTransaction,
+                    JRV_Result& Result);
+
+    TOwned<TDatabaseServiceConnector> FConnector;
+};
+
+} // namespace ombrel

@@ -1,0 +1,43 @@
+#pragma once
+// The MySQL (MariaDB) data source and its data connection. Threads and ownership as for
+// every data source (_jrv_DataSource_Abstract.h).
+
+#include <ombrel/api/_jrv_DataSource_Server.h>
+
+namespace ombrel {
+
+class TDataConnection_MySql : public TServerDataConnection<TDatabaseKind::dkMySQL> {
+public:
+    using TServerDataConnection::TServerDataConnection;
+
+protected:
+    std::span<const std::string_view> DeadlockMarkers() const override {
+        static constexpr std::string_view Markers[] = {"Deadlock found", "Lock wait timeout exceeded"};
+        return Markers;
+    }
+    // Back-quoted: some column names are reserved words on MySQL.
+    std::string ColumnSQLName(std::string_view Column) const override;
+};
+
+// Settings: server (DBLocation), user, password and database name, in section keys
+// "DBLocation", "User", "Password", "DatabaseName".
+class TDataSource_MySql : public TServerDataSource<TDatabaseKind::dkMySQL, TDataConnection_MySql> {
+public:
+    TDataSource_MySql();
+
+    void ExportToIni(TIniText& Ini, std::string_view Section) const override;
+    void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
+    // Creates the database when missing, then runs "MySQL_CreateTables.sql" in one transaction.
+    void Initialize(JRV_Result& Result) override;
+    // Runs "MySQL_UpgradeTables.sql" in one transaction.
+    void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
+
+    // Server, user, password and database name all set.
+    bool CheckConnectionParameters() const override;
+
+protected:
+    std::string_view ClassName() const override { return "TDataSource_MySql"; }
+    std::string_view ServerName() const override { return "MySQL"; }
+};
+
+} // namespace ombrel

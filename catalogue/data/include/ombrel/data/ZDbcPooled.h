@@ -1,0 +1,98 @@
+#pragma once
+// The process-wide pool of MySQL and Oracle connection components, shared by every request
+// and background thread (thread-safe).
+//
+// Acquire hands out an idle connection with exactly the same protocol, host, database,
+// password and user (the newest first), pinging it first when it has been idle longer than
+// PingInterval; one that fails the ping is closed and the search goes on. Without one it opens
+// a new connection while fewer than MaxConnections exist (a slot is reserved under the lock,
+// the connect runs outside it; a failed connect gives the slot back). Otherwise it waits: every
+// returned connection and every freed slot wakes the waiters, and a waiter takes what fits
+// it or waits on, up to WaitTimeout, then raises "Timeout expired waiting for pooled
+// connection. Total connections opened %d".
+//
+// ReturnToPool rolls back a transaction left open (and closes the connection when that
+// fails, or when a call on it found the server gone), marks it idle and wakes the waiters. Connections idle longer than IdleTimeout are
+// closed at the next Acquire or ReturnToPool. The pool owns every connection; a caller holds
+// one between Acquire and ReturnToPool and must not free it. Connecting, pinging and closing
+// never run under the pool's lock. Times come from the runtime's monotonic counter.
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include <ombrel/data/ZConnection.h>
+
+namespace ombrel {
+
+class TZConnectionPoolOptions {
+public:
+    std::int32_t IdleTimeout = 10;      // minutes
+    std::int32_t PingInterval = 1000;   // milliseconds; 0 pings at every hand-out
+    std::uint32_t WaitTimeout = 120000; // milliseconds
+    std::int32_t MaxConnections = 100;  // slots
+    std::int32_t ConnectTimeout = 10;   // seconds, per connect
+
+    // True when PingInterval is 0 or more than PingInterval milliseconds lie between
+    // LastUsed and Now (both on the monotonic counter).
+    bool IsPingIntervalElapsed(std::int64_t LastUsed, std::int64_t Now) const;
+};
+
+// The process's options. Start-up sets them before the first ConnectionPool(); the pool
+// takes a copy when it is made.
+TZConnectionPoolOptions& PoolOptions();
+
+class TZConnectionPool {
+public:
+    explicit TZConnectionPool(const TZConnectionPoolOptions& Options);
+    // Closes every pooled connection; none may be in use any more.
+    ~TZConnectionPool();
+    TZConnectionPool(const TZConnectionPool&) = delete;
+    TZConnectionPool& operator=(const TZConnectionPool&) = delete;
+
+    // Raises the driver's connect error (the slot stays free) or the time-out error.
+    TZConnection* Acquire(std::string_view Protocol, std::string_view HostName, std::string_view Database,
+                          std::string_view Password, std::string_view User);
+    // A connection this pool did not hand out is ignored.
+    void ReturnToPool(TZConnection* Connection);
+
+    std::int32_t ConnectionCount() const;
+    std::int32_t FreeSlots() const;
+
+private:
+    struct TElement {
+        std::unique_ptr<TZConnection> Connection;
+        bool InUse = true;
+        std::int64_t LastUsed = 0;
+    };
+    using TDropped = std::vector<std::unique_ptr<TZConnection>>;
+
+    // Under the lock: moves idle-expired elements' connections to Dropped.
+    void RemoveIdleConnections(std::int64_t Now, TDropped& Dropped);
+    // Under the lock: the newest idle element with these parameters, or null.
+    TElement* FindIdle(std::string_view Protocol, std::string_view HostName, std::string_view Database,
+                       std::string_view Password, std::string_view User);
+    // Under the lock: the element holding Connection, or end.
+    std::vector<TElement>::iterator Find(const TZConnection* Connection);
+
+    const TZConnectionPoolOptions FOptions;
+    mutable std::mutex FLock;
+    std::condition_variable FSlotOrConnection;
+    std::vector<TElement> FElements;
+    std::int32_t FReserved = 0; // slots taken by connects in progress
+};
+
+// The process pool, made on first use with PoolOptions().
+TZConnectionPool& ConnectionPool();
+// Acquire on the process pool.
+TZConnection* CreateZeosPooledConnection(std::string_view Protocol, std::string_view HostName, std::string_view User,
+                                         std::string_view Database, std::string_view Password);
+
+// Start-up makes the options; shut-down frees the process pool, closing its connections.
+void InitializeZDbcPooled();
+void FinalizeZDbcPooled();
+
+} // namespace ombrel

@@ -1,0 +1,12 @@
+#pragma once
+// The typed list of spaces. The identity records create theirs with FreeOnClear, so
+// clearing frees the items; one thread uses a list at a time.
+
+#include <ombrel/identity/ISRecords.h>
+#include <ombrel/runtime/TypedList.h>
+
+namespace ombrel {
+
+OMBREL_TYPED_LIST(_TISSpaceList, TISSpace*, "TISSpace");
+
+} // namespace ombrel

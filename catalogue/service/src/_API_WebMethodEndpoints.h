@@ -1,0 +1,197 @@
+#pragma once
+// The two entries of a catalogue web method around one method object: the SOAP operation (a
+// TStubMethod) and the JSON function (a TJSONMethod), each one instantiation of a template over
+// the method class. An entry reads the inputs the method's bases declare (SessionID,
+// APIVersion, Filter, InputCursor, Options, GUIDList, Records), makes and attaches the lists and
+// the result, runs the method and writes its outputs: "Records" for a get that has records, then
+// "MethodResult". A method with inputs or outputs of its own names a TOwnData type (see
+// TOwnSlot below) that the entry makes, reads, attaches, takes back and writes around those.
+//
+// Ownership: the entry owns the records (with their items), the result, the options and the GUID
+// list it creates and frees them on every exit, also when reading or the run raises; the method
+// object only points at them. Threads: each call runs on its request thread with its own objects.
+//
+// Inputs are read through WebMethodInputs.h (SessionID and APIVersion from the SOAP header) before
+// the method object exists; outputs are written through WebMethodOutputs.h.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/SoapServer.h>
+#include <ombrel/server/WebMethodInputs.h>
+#include <ombrel/server/WebMethodOutputs.h>
+#include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+
+namespace ombrel {
+
+namespace WebMethodEndpoint {
+
+// An object list that frees its items with itself.
+template <class List>
+TOwned<List> NewOwningList() {
+    TOwned<List> Result = New<List>();
+    Result->FreeOnClear = true;
+    return Result;
+}
+
+template <class TMethod>
+using TRecordListOf = std::remove_pointer_t<decltype(std::declval<TMethod&>().Records)>;
+template <class TMethod>
+using TResultOf = std::remove_pointer_t<decltype(std::declval<TMethod&>().MethodResult)>;
+
+template <class TMethod>
+inline constexpr bool cHasRecords = requires(TMethod& M) {
+    M.Records;
+};
+template <class TMethod>
+inline constexpr bool cHasResult = requires(TMethod& M) {
+    M.MethodResult;
+};
+// Only a get answers its records; an add or update answers its edit results alone.
+template <class TMethod>
+inline constexpr bool cRepliesRecords = cHasRecords<TMethod>&& std::is_base_of_v<AbstractGetMethod, TMethod>;
+
+template <class TMethod, bool = cHasRecords<TMethod>>
+struct TRecordsSlot {
+    void Read(TWebMethodInputs&) {}
+    void Attach(TMethod&) {}
+};
+template <class TMethod>
+struct TRecordsSlot<TMethod, true> {
+    TOwned<TRecordListOf<TMethod>> Records = NewOwningList<TRecordListOf<TMethod>>();
+    void Read(TWebMethodInputs& In) {
+        if constexpr (!std::is_base_of_v<AbstractGetMethod, TMethod>)
+            In.Objects("Records", *Records);
+    }
+    void Attach(TMethod& Method) { Method.Records = Records.get(); }
+};
+
+template <class TMethod, bool = cHasResult<TMethod>>
+struct TResultSlot {
+    void Attach(TMethod&) {}
+    TSerializable* ResultObject() { return nullptr; }
+};
+template <class TMethod>
+struct TResultSlot<TMethod, true> {
+    TOwned<TResultOf<TMethod>> Result = New<TResultOf<TMethod>>();
+    void Attach(TMethod& Method) { Method.MethodResult = Result.get(); }
+    TSerializable* ResultObject() { return Result.get(); }
+};
+
+// The inputs and outputs of a method's own, TMethod::TOwnData: Read(TWebMethodInputs&) after the
+// common inputs but before Options, Attach(TMethod&) before the run, Collect(TMethod&) after it,
+// Write(TWebMethodOutputs&) before "MethodResult" and, when it has one, WriteAfterResult after it.
+template <class TMethod>
+struct TOwnSlot {
+    struct TNone {
+        void Read(TWebMethodInputs&) {}
+        void Attach(TMethod&) {}
+        void Collect(TMethod&) {}
+        void Write(TWebMethodOutputs&) {}
+    };
+    static auto Pick() {
+        if constexpr (requires { typename TMethod::TOwnData; })
+            return typename TMethod::TOwnData();
+        else
+            return TNone();
+    }
+    using Type = decltype(Pick());
+};
+
+// The inputs and outputs of one call, made and read before the method object exists.
+template <class TMethod>
+struct TCallData : TRecordsSlot<TMethod>, TResultSlot<TMethod> {
+    explicit TCallData(TWebMethodInputs& In) {
+        if constexpr (std::is_base_of_v<AbstractGetMethod, TMethod>) {
+            Filter = In.String("Filter");
+            InputCursor = In.String("InputCursor");
+        }
+        TRecordsSlot<TMethod>::Read(In);
+        Own.Read(In);
+        if constexpr (std::is_base_of_v<AbstractDeleteMethod, TMethod>) {
+            GUIDList = New<_StringList>();
+            In.Strings("GUIDList", *GUIDList);
+        }
+        if constexpr (std::is_base_of_v<MethodWithOptions, TMethod>) {
+            Options = New<_StringList>();
+            In.Strings("Options", *Options);
+        }
+        if constexpr (std::is_base_of_v<AuthenticatedMethod, TMethod>)
+            SessionID = In.HeaderString("SessionID");
+        APIVersion = In.HeaderString("APIVersion");
+    }
+
+    void Attach(TMethod& Method) {
+        TRecordsSlot<TMethod>::Attach(Method);
+        TResultSlot<TMethod>::Attach(Method);
+        Own.Attach(Method);
+        Method.APIVersion = APIVersion;
+        if constexpr (std::is_base_of_v<AuthenticatedMethod, TMethod>)
+            Method.SessionID = SessionID;
+        if constexpr (std::is_base_of_v<MethodWithOptions, TMethod>)
+            Method.Options = Options.get();
+        if constexpr (std::is_base_of_v<AbstractGetMethod, TMethod>) {
+            Method.Filter = Filter;
+            Method.InputCursor = InputCursor;
+        }
+        if constexpr (std::is_base_of_v<AbstractDeleteMethod, TMethod>)
+            Method.GUIDList = GUIDList.get();
+    }
+
+    // The outputs in their order: "Records" of a get, the method's own, "MethodResult", the
+    // method's own that follow it.
+    void Write(TWebMethodOutputs& Out) {
+        if constexpr (cRepliesRecords<TMethod>)
+            Out.Objects("Records", this->Records.get());
+        Own.Write(Out);
+        if constexpr (cHasResult<TMethod>)
+            Out.Object("MethodResult", this->ResultObject());
+        if constexpr (requires { Own.WriteAfterResult(Out); })
+            Own.WriteAfterResult(Out);
+    }
+
+    std::string Filter, InputCursor, SessionID, APIVersion;
+    TOwned<_StringList> Options, GUIDList;
+    typename TOwnSlot<TMethod>::Type Own;
+};
+
+// Builds the method object over the call's inputs and outputs, runs it and takes its own outputs
+// back; the outputs stay the call's.
+template <class TMethod>
+void Run(TCustomObjectServer& Server, TCallData<TMethod>& Data) {
+    TMethod Method(Server);
+    Data.Attach(Method);
+    Method.DoExecute();
+    Data.Own.Collect(Method);
+}
+
+} // namespace WebMethodEndpoint
+
+// The SOAP operation of TMethod.
+template <class TMethod>
+void SoapWebMethod(TUnitStub&, TCustomObjectServer& Server) {
+    TSoapWebMethodInputs In(Server);
+    WebMethodEndpoint::TCallData<TMethod> Data(In);
+    WebMethodEndpoint::Run<TMethod>(Server, Data);
+    TSoapWebMethodOutputs Out(Server);
+    Data.Write(Out);
+}
+
+// The JSON function of TMethod.
+template <class TMethod>
+std::optional<std::string> JSONWebMethod(TJSONServer& Server) {
+    TJSONWebMethodInputs In(Server);
+    WebMethodEndpoint::TCallData<TMethod> Data(In);
+    WebMethodEndpoint::Run<TMethod>(Server, Data);
+    TJSONWebMethodOutputs Out;
+    Data.Write(Out);
+    return Out.TakeReply();
+}
+
+} // namespace ombrel

@@ -1,0 +1,55 @@
+#pragma once
+// The generic catalogue web methods: for each catalogue record class a get, an add, an update and
+// a delete (with the gaps of the table in _API_WebMethods.cpp), 42 methods, each served under its
+// name as an operation "<name>_" of the SOAP stub "_API_WebMethods" and as a JSON method "<name>".
+// Their bodies hand the record class and the inputs to the generic get, add, update and delete;
+// the entries around them are those of _API_WebMethodEndpoints.h.
+//
+// Threads: the registries are filled once at start-up and only read afterwards; each call runs on
+// its request thread with its own objects.
+
+#include <span>
+#include <string_view>
+
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/SoapServer.h>
+#include "_API_WebMethodEndpoints.h"
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+
+namespace ombrel {
+
+// A get whose run skips the session check and the option import: the request context and its
+// connection check only, whose failure is reported in MethodResult while the body runs all the
+// same. Published itself as a web method with the empty body: it answers MethodResult alone.
+class AbstractGetMethodWithoutAuth : public AbstractGetMethod {
+public:
+    using AbstractGetMethod::AbstractGetMethod;
+    const char* ClassName() const override { return "AbstractGetMethodWithoutAuth"; }
+    bool PreProcess() override;
+};
+
+// One published web method: its name and its two entries.
+struct TAPIWebMethod {
+    std::string_view Name;
+    TStubMethod Stub = nullptr;
+    TJSONMethod JSON = nullptr;
+};
+
+// The entries of the method class TMethod, published under Name.
+template <class TMethod>
+constexpr TAPIWebMethod WebMethodEntry(std::string_view Name) {
+    return {Name, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>};
+}
+
+// Registers the stub StubName publishing "<name>_" of each method and the JSON methods by name,
+// in the order of Methods; nothing when a stub of that name is registered already.
+void RegisterWebMethodStub(std::string_view StubName, std::span<const TAPIWebMethod> Methods);
+
+// The 42 methods in registration order.
+std::span<const TAPIWebMethod> APIWebMethods();
+
+// Registers the stub "_API_WebMethods" with its operations and the JSON methods, in the order of
+// APIWebMethods(); a second call changes nothing.
+void Initialize_API_WebMethods();
+
+} // namespace ombrel

@@ -1,0 +1,57 @@
+#pragma once
+// UpsertCAT_SupplierInformation: feeds the catalogue in batches. Each element names one
+// manufactured part (manufacturer, category, item) with any number of supplier offers; the
+// method resolves or stores the manufacturer side, stores every offer and then, unless the
+// option "SkipImmediatePriceUpdate" is sent, refreshes the part's prices at every active
+// supplier before it goes on to the next element. It answers one nested result per element and
+// echoes the elements with the GUIDs they were given.
+//
+// Ownership: the endpoint makes BatchItems (a list that owns its elements) and MethodResult and
+// frees them after the reply; the body changes the elements in place. Threads: the body runs on
+// the request thread and waits there for each element's price refresh thread.
+
+#include <string>
+
+#include "_API_WebMethodEndpoints.h"
+#include "_CAT_BatchedItemListUnit.h"
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+
+namespace ombrel {
+
+class CAT_BatchedMItem;
+class CAT_MItem;
+class CAT_BatchedSItem;
+
+// The option that leaves the price refresh to the background threads.
+inline constexpr std::string_view cSkipImmediatePriceUpdate = "SkipImmediatePriceUpdate";
+
+class UpsertCAT_SupplierInformation : public MethodWithOptions {
+public:
+    using MethodWithOptions::MethodWithOptions;
+    const char* ClassName() const override { return "UpsertCAT_SupplierInformation"; }
+    void DoExecuteWebMethod() override;
+    JRV_Result* GetOutputResultField() override { return MethodResult; }
+
+    struct TOwnData {
+        TOwned<_CAT_BatchedItemList> BatchItems = WebMethodEndpoint::NewOwningList<_CAT_BatchedItemList>();
+        void Read(TWebMethodInputs& In) { In.Objects("BatchItems", *BatchItems); }
+        void Attach(UpsertCAT_SupplierInformation& Method) { Method.BatchItems = BatchItems.get(); }
+        void Collect(UpsertCAT_SupplierInformation&) {}
+        void Write(TWebMethodOutputs& Out) { Out.Objects("BatchItems", BatchItems.get()); }
+        // Nothing writes the log: always the empty text.
+        void WriteAfterResult(TWebMethodOutputs& Out) { Out.String("DebugLog", ""); }
+    };
+
+    _CAT_BatchedItemList* BatchItems = nullptr;
+    JRV_NestedResult* MethodResult = nullptr;
+
+private:
+    void ManufacturerSide(CAT_BatchedMItem& Batched, JRV_EditResultList& Result);
+    void OfferSide(CAT_BatchedSItem& Offer, const std::string& MItemGUID, JRV_EditResultList& Result);
+    bool SkipsPriceUpdate() const;
+    // Searches the item at every active supplier and stores what they offer; returns when the
+    // refresh thread has ended.
+    void RefreshPrices(const CAT_MItem& Item);
+};
+
+} // namespace ombrel

@@ -1,0 +1,128 @@
+#pragma once
+// The single-record web methods of the catalogue: the upserts of supplier-side records by their
+// natural keys, setting and clearing a supplier's options, and the check of a database
+// connection text. Each method takes one record, Item, and answers its edit results; the
+// upserts also answer Item as stored (with its GUID).
+//
+// Ownership: the endpoint makes Item (an empty record of its class), reads it from the request,
+// attaches it here and frees it after writing the reply. Threads: one method object per call,
+// on the request thread; UpsertCAT_SupplierOption writes the shared supplier cache under the
+// cache's own lock.
+
+#include <string>
+
+#include <ombrel/catalogue/CAT_Records.h>
+#include "_API_WebMethodEndpoints.h"
+#include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+
+namespace ombrel {
+
+// An update method over one record Item of class Record; the reply carries Item before
+// MethodResult when EchoItem.
+template <class Record, bool EchoItem>
+class TItemMethod : public AbstractUpdateMethod {
+public:
+    using AbstractUpdateMethod::AbstractUpdateMethod;
+
+    struct TOwnData {
+        TOwned<Record> Item = New<Record>();
+        void Read(TWebMethodInputs& In) { In.Object("Item", *Item); }
+        void Attach(TItemMethod& Method) { Method.Item = Item.get(); }
+        void Collect(TItemMethod&) {}
+        void Write(TWebMethodOutputs& Out) {
+            if constexpr (EchoItem)
+                Out.Object("Item", Item.get());
+        }
+    };
+
+    Record* Item = nullptr;
+};
+
+class UpsertCAT_SItemCategory : public TItemMethod<CAT_SItemCategory, true> {
+public:
+    using TItemMethod::TItemMethod;
+    const char* ClassName() const override { return "UpsertCAT_SItemCategory"; }
+    void DoExecuteWebMethod() override;
+};
+
+class UpsertCAT_SItem : public TItemMethod<CAT_SItem, true> {
+public:
+    using TItemMethod::TItemMethod;
+    const char* ClassName() const override { return "UpsertCAT_SItem"; }
+    void DoExecuteWebMethod() override;
+};
+
+// Refuses every call: supplier snapshots are written by the price refresh only.
+class UpsertCAT_SItemHistory : public TItemMethod<CAT_SItemHistory, true> {
+public:
+    using TItemMethod::TItemMethod;
+    const char* ClassName() const override { return "UpsertCAT_SItemHistory"; }
+    void DoExecuteWebMethod() override;
+};
+
+class UpsertCAT_SItemPricing : public TItemMethod<CAT_SItemPricing, true> {
+public:
+    using TItemMethod::TItemMethod;
+    const char* ClassName() const override { return "UpsertCAT_SItemPricing"; }
+    void DoExecuteWebMethod() override;
+};
+
+// Updates an organisation of the same HRID to the sent values.
+class UpsertCAT_SOrganization : public TItemMethod<CAT_SOrganization, true> {
+public:
+    using TItemMethod::TItemMethod;
+    const char* ClassName() const override { return "UpsertCAT_SOrganization"; }
+    void DoExecuteWebMethod() override;
+};
+
+// Stores a supplier's options (checking the database link first when a file name is given) and,
+// once stored, hands the stored row to the supplier cache. Passwords left masked keep their
+// stored values. For administrators.
+class UpsertCAT_SupplierOption : public TItemMethod<CAT_SupplierOptions, false> {
+public:
+    using TItemMethod::TItemMethod;
+    const char* ClassName() const override { return "UpsertCAT_SupplierOption"; }
+    bool AdministratorsOnly() const override { return true; }
+    void DoExecuteWebMethod() override;
+};
+
+// Empties a supplier's stored file name and options text; the supplier cache is left alone. For
+// administrators.
+class ClearCAT_SupplierOptions : public TItemMethod<CAT_SupplierOptions, false> {
+public:
+    using TItemMethod::TItemMethod;
+    const char* ClassName() const override { return "ClearCAT_SupplierOptions"; }
+    bool AdministratorsOnly() const override { return true; }
+    void DoExecuteWebMethod() override;
+};
+
+// Whether ConnStr opens a database connection; Message holds the driver's text when not. For
+// administrators; a refused caller gets false and no message.
+class ValidateDBConnection : public AuthenticatedMethod {
+public:
+    using AuthenticatedMethod::AuthenticatedMethod;
+    const char* ClassName() const override { return "ValidateDBConnection"; }
+    bool AdministratorsOnly() const override { return true; }
+    void DoExecuteWebMethod() override;
+
+    struct TOwnData {
+        std::string ConnStr, Message;
+        bool Success = false;
+        void Read(TWebMethodInputs& In) { ConnStr = In.String("ConnStr"); }
+        void Attach(ValidateDBConnection& Method) { Method.ConnStr = ConnStr; }
+        void Collect(ValidateDBConnection& Method) {
+            Success = Method.Success;
+            Message = Method.Message;
+        }
+        void Write(TWebMethodOutputs& Out) {
+            Out.Boolean("Success", Success);
+            Out.String("Message", Message);
+        }
+    };
+
+    std::string ConnStr;
+    bool Success = false;
+    std::string Message;
+};
+
+} // namespace ombrel

@@ -1,0 +1,32 @@
+// The file uploader: a container with a read-only file edit and select and submit buttons (in
+// WebButtons.h) that writes a small multipart form posting the chosen file, with hidden fields
+// naming the control, document, table and field, into a hidden inline frame. Its parts are its
+// children (owned by the control base). One request thread.
+#pragma once
+
+#include "WebContainers.h"
+#include "WebEdits.h"
+
+#include <cstdint>
+
+namespace ombrel {
+
+class FileUploader : public Container {
+    OMBREL_DECLARE_CLASS(FileUploader, Container)
+public:
+    // Read from templates and kept; the served form does not use it.
+    std::uint8_t ShowSubmitButton = 0;
+
+    void InitFromTemplate(TWebControl& Template) override;
+    // The form with the hidden fields (values escaped), the file input laid over the part whose
+    // ControlID is "FileSelect" (unplaced without one) and the frame the form posts into.
+    void RenderControlHTML(TWebCanvas& Canvas) override;
+};
+
+class FileEdit : public TextEdit {
+    OMBREL_DECLARE_CLASS(FileEdit, TextEdit)
+public:
+    FileEdit();
+};
+
+} // namespace ombrel

@@ -1,8 +1,0 @@
-#pragma once
-// _PointerList: the typed list of untyped pointers ("Pointer"); its items do not serialise.
-
-#include <ombrel/TypedList.h>
-
-namespace ombrel {
-OMBREL_TYPED_LIST(_PointerList, void*, "Pointer");
-} // namespace ombrel

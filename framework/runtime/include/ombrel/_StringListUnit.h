@@ -1,8 +1,0 @@
-#pragma once
-// _StringList: the typed list of 8-bit strings ("String"); IndexOf counts case.
-
-#include <ombrel/TypedList.h>
-
-namespace ombrel {
-OMBREL_TYPED_LIST(_StringList, std::string, "String");
-} // namespace ombrel

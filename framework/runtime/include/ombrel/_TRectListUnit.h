@@ -1,9 +1,0 @@
-#pragma once
-// _TRectList: the typed list of rectangles ("TRect"); its items do not serialise.
-
-#include <ombrel/TypedList.h>
-#include <ombrel/Voziz.h>
-
-namespace ombrel {
-OMBREL_TYPED_LIST(_TRectList, TRect, "TRect");
-} // namespace ombrel

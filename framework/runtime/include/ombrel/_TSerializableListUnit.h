@@ -1,8 +1,0 @@
-#pragma once
-// _TSerializableList: the typed list of serialisable objects ("TSerializable").
-
-#include <ombrel/TypedList.h>
-
-namespace ombrel {
-OMBREL_TYPED_LIST(_TSerializableList, TSerializable*, "TSerializable");
-} // namespace ombrel

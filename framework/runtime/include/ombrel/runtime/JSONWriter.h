@@ -1,0 +1,69 @@
+#pragma once
+// TJSONWriter: the framework's one JSON text writer. It appends JSON text to a string as the
+// values come, putting the commas between them itself: JSON::Stringify writes Boost.JSON values
+// through it, and serialisable objects and typed lists write their fields straight through it
+// from their class's field table, with no value tree in between. Both give the same text.
+//
+// Text form: no blanks; strings escaped (control characters, quote, slash, backslash, and "<",
+// ">", "&" as \u escapes), the nil string as the characters U+00FF "NIL" U+00FF; numbers in the
+// facade's integer and float texts (a float that is not finite as null).
+//
+// Ownership: borrows the string it appends to. One thread at a time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <ombrel/runtime/Serializable.h>
+
+namespace ombrel {
+
+class TAbstractList;
+class TStringList;
+
+class TJSONWriter {
+public:
+    explicit TJSONWriter(std::string& Out) : FOut(Out) {}
+
+    void BeginObject();
+    void EndObject();
+    void BeginList();
+    void EndList();
+    // The name of the member whose value follows.
+    void Key(std::string_view Name);
+
+    void String(std::string_view S);
+    void Integer(std::int64_t I);
+    void Unsigned(std::uint64_t I);
+    void Double(double D);
+    void Boolean(bool B);
+    void Null();
+    // A Boost.JSON value, whole.
+    void Value(const TJSONValue& V);
+    void Value(const TJSONObject& O);
+
+    // The JSON object of Obj: its fields as TSerializable::WriteJSON gives them ("{}" for null
+    // or an object that is not serialisable).
+    void Object(TObject* Obj);
+    // The JSON list of Lst's items ("[]" for null).
+    void List(TAbstractList* Lst);
+    // The same for a list of objects of a registered class hierarchy, as CreateJSONPolyList.
+    void PolyList(TAbstractList* Lst);
+    // A JSON list of the lines of Strings ("[]" for null).
+    void Strings(const TStringList* Strings);
+
+private:
+    // The comma before a value or member that follows another.
+    void Separate() {
+        if (FFollows)
+            FOut += ',';
+        FFollows = false;
+    }
+    void Escaped(std::string_view S);
+
+    std::string& FOut;
+    // A value was written at the current level since its start.
+    bool FFollows = false;
+};
+
+} // namespace ombrel

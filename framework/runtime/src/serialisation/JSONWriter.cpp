@@ -1,0 +1,223 @@
+#include <ombrel/runtime/JSONWriter.h>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <cmath>
+
+#include <ombrel/runtime/AbstractList.h>
+#include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/JSON.h>
+#include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/SerializableRegistry.h>
+#include <ombrel/runtime/StringList.h>
+
+namespace ombrel {
+
+void TJSONWriter::BeginObject() {
+    Separate();
+    FOut += '{';
+}
+
+void TJSONWriter::EndObject() {
+    FOut += '}';
+    FFollows = true;
+}
+
+void TJSONWriter::BeginList() {
+    Separate();
+    FOut += '[';
+}
+
+void TJSONWriter::EndList() {
+    FOut += ']';
+    FFollows = true;
+}
+
+void TJSONWriter::Key(std::string_view Name) {
+    String(Name);
+    FOut += ':';
+    FFollows = false;
+}
+
+void TJSONWriter::String(std::string_view S) {
+    Separate();
+    if (S == NilString)
+        Escaped(NilStringToUtf8(std::string(S)));
+    else
+        Escaped(S);
+    FFollows = true;
+}
+
+void TJSONWriter::Integer(std::int64_t I) {
+    Separate();
+    FOut += IntToStr(I);
+    FFollows = true;
+}
+
+void TJSONWriter::Unsigned(std::uint64_t I) {
+    Separate();
+    FOut += std::to_string(I);
+    FFollows = true;
+}
+
+void TJSONWriter::Double(double D) {
+    Separate();
+    if (std::isfinite(D))
+        FOut += FloatToStr(D);
+    else
+        FOut += "null";
+    FFollows = true;
+}
+
+void TJSONWriter::Boolean(bool B) {
+    Separate();
+    FOut += B ? "true" : "false";
+    FFollows = true;
+}
+
+void TJSONWriter::Null() {
+    Separate();
+    FOut += "null";
+    FFollows = true;
+}
+
+void TJSONWriter::Value(const TJSONValue& V) {
+    switch (V.kind()) {
+    case boost::json::kind::null:
+        Null();
+        break;
+    case boost::json::kind::bool_:
+        Boolean(V.get_bool());
+        break;
+    case boost::json::kind::int64:
+        Integer(V.get_int64());
+        break;
+    case boost::json::kind::uint64:
+        Unsigned(V.get_uint64());
+        break;
+    case boost::json::kind::double_:
+        Double(V.get_double());
+        break;
+    case boost::json::kind::string: {
+        const auto& S = V.get_string();
+        String({S.data(), S.size()});
+        break;
+    }
+    case boost::json::kind::array:
+        BeginList();
+        for (const TJSONValue& Element : V.get_array())
+            Value(Element);
+        EndList();
+        break;
+    case boost::json::kind::object:
+        Value(V.get_object());
+        break;
+    }
+}
+
+void TJSONWriter::Value(const TJSONObject& O) {
+    BeginObject();
+    for (const auto& Member : O) {
+        Key({Member.key().data(), Member.key().size()});
+        Value(Member.value());
+    }
+    EndObject();
+}
+
+void TJSONWriter::Object(TObject* Obj) {
+    BeginObject();
+    if (auto* S = dynamic_cast<TSerializable*>(Obj))
+        S->WriteJSON(*this);
+    EndObject();
+}
+
+void TJSONWriter::List(TAbstractList* Lst) {
+    BeginList();
+    if (Lst) {
+        const std::int32_t N = Lst->Count();
+        const std::size_t Start = FOut.size();
+        for (std::int32_t i = 0; i < N; ++i) {
+            Lst->WriteItemJSON(i, *this);
+            // Room for the other items at the first one's size and an eighth more, so a long
+            // list grows its text once instead of doubling it again and again.
+            if (i == 0 && N > 1) {
+                const std::size_t Item = FOut.size() - Start;
+                FOut.reserve(FOut.size() + Item * static_cast<std::size_t>(N - 1) * 9 / 8);
+            }
+        }
+    }
+    EndList();
+}
+
+void TJSONWriter::PolyList(TAbstractList* Lst) {
+    BeginList();
+    for (std::int32_t i = 0; Lst && i < Lst->Count(); ++i) {
+        auto* Item = dynamic_cast<TSerializable*>(Lst->GetObjectItem(i));
+        BeginObject();
+        const std::string Type = FindRegisteredExternalName(Item);
+        if (!Type.empty()) {
+            Key(cJSONTypeKey);
+            String(Type);
+        }
+        if (Item)
+            Item->WriteJSON(*this);
+        EndObject();
+    }
+    EndList();
+}
+
+void TJSONWriter::Strings(const TStringList* Strings) {
+    BeginList();
+    if (Strings)
+        for (std::int32_t i = 0; i < Strings->Count(); ++i)
+            String(Strings->Strings(i));
+    EndList();
+}
+
+void TJSONWriter::Escaped(std::string_view S) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    FOut += '"';
+    std::size_t Run = 0; // start of the bytes not yet copied
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const unsigned char C = static_cast<unsigned char>(S[i]);
+        if (C >= 0x20 && C != '"' && C != '\\' && C != '/' && C != '<' && C != '>' && C != '&')
+            continue;
+        FOut.append(S.substr(Run, i - Run));
+        Run = i + 1;
+        switch (C) {
+        case '\b':
+            FOut += "\\b";
+            break;
+        case '\t':
+            FOut += "\\t";
+            break;
+        case '\n':
+            FOut += "\\n";
+            break;
+        case '\f':
+            FOut += "\\f";
+            break;
+        case '\r':
+            FOut += "\\r";
+            break;
+        case '"':
+            FOut += "\\\"";
+            break;
+        case '\\':
+            FOut += "\\\\";
+            break;
+        case '/':
+            FOut += "\\/";
+            break;
+        default:
+            FOut += "\\u00";
+            FOut += Hex[C >> 4];
+            FOut += Hex[C & 15];
+        }
+    }
+    FOut.append(S.substr(Run));
+    FOut += '"';
+}
+
+} // namespace ombrel

@@ -1,0 +1,133 @@
+// The per-thread context stack and its scope guard.
+
+#include <ombrel/runtime/ContextStack.h>
+
+#include <vector>
+
+namespace ombrel {
+
+std::atomic<bool> gvContextStackEnabled{false};
+
+namespace {
+
+constexpr std::size_t MaxContextArgLength = 256;
+
+// The calling thread's context: description, lines, initialisation count.
+struct ThreadContext {
+    std::string Description;
+    std::vector<std::string> Lines;
+    int Count = 0;
+};
+
+ThreadContext& Current() {
+    thread_local ThreadContext Context;
+    return Context;
+}
+
+// n groups of four blanks and "|____"; four more blanks for n = 0.
+void AppendIndent(std::string& Out, std::size_t N) {
+    if (N == 0) {
+        Out.append(8, ' ');
+        return;
+    }
+    Out.append(4 * N, ' ');
+    Out.append("|____");
+}
+
+} // namespace
+
+void TContextStack::Initialize(std::string_view ContextDescription) {
+    ThreadContext& C = Current();
+    ++C.Count;
+    C.Description = ContextDescription;
+}
+
+void TContextStack::Finalize() {
+    ThreadContext& C = Current();
+    if (C.Count == 0)
+        return;
+    if (--C.Count == 0) {
+        C.Description.clear();
+        C.Lines.clear();
+        C.Lines.shrink_to_fit();
+    }
+}
+
+bool TContextStack::IsInitialized() const { return Current().Count > 0; }
+
+void TContextStack::Push(std::string_view AText) {
+    ThreadContext& C = Current();
+    if (C.Count > 0)
+        C.Lines.emplace_back(AText);
+}
+
+void TContextStack::Push(std::string_view AText, std::initializer_list<FormatArg> Args) {
+    if (IsInitialized())
+        Push(Format(AText, Args));
+}
+
+void TContextStack::Pop() {
+    ThreadContext& C = Current();
+    if (C.Count > 0 && !C.Lines.empty())
+        C.Lines.pop_back();
+}
+
+std::string TContextStack::AsString(std::string_view AText) const {
+    const ThreadContext& C = Current();
+    std::string Out = C.Description;
+    Out.append("\r\n");
+    if (C.Count == 0)
+        return Out;
+    for (std::size_t I = 0; I < C.Lines.size(); ++I) {
+        AppendIndent(Out, I + 1);
+        Out.append(C.Lines[I]);
+        Out.append("\r\n");
+    }
+    if (!AText.empty()) {
+        AppendIndent(Out, C.Lines.size());
+        Out.append(AText);
+    }
+    return Out;
+}
+
+TContextStack& ContextStack() {
+    static TContextStack Instance;
+    return Instance;
+}
+
+void InitializeContextStack() { gvContextStackEnabled = true; }
+
+void FinalizeContextStack() { gvContextStackEnabled = false; }
+
+std::string_view ContextArg(std::string_view Value) {
+    if (Value.size() <= MaxContextArgLength)
+        return Value;
+    // Count characters, not bytes: never cut a UTF-8 sequence in two.
+    std::size_t Chars = 0;
+    for (std::size_t I = 0; I < Value.size(); ++I) {
+        if ((static_cast<unsigned char>(Value[I]) & 0xC0) != 0x80 && Chars++ == MaxContextArgLength)
+            return Value.substr(0, I);
+    }
+    return Value;
+}
+
+ContextScope::ContextScope(std::string_view Line) {
+    if (gvContextStackEnabled && ContextStack().IsInitialized()) {
+        ContextStack().Push(Line);
+        FPushed = true;
+    }
+}
+
+ContextScope::ContextScope(std::string_view Fmt, std::initializer_list<FormatArg> Args) {
+    if (gvContextStackEnabled && ContextStack().IsInitialized()) {
+        ContextStack().Push(Format(Fmt, Args));
+        FPushed = true;
+    }
+}
+
+ContextScope::~ContextScope() {
+    if (FPushed)
+        ContextStack().Pop();
+}
+
+} // namespace ombrel

@@ -1,0 +1,122 @@
+// The checker of filter texts that callers hand in and that are put into a select: the data
+// connection's GetObjects and the documents' "SQLFilter". A text is accepted only when it is a
+// plain condition over the allowed columns, literals, numbers and allowed ":name" parameters,
+// optionally followed by an ORDER BY; anything else (";", comments, other keywords and functions,
+// sub-selects, unbalanced quotes or parentheses, control bytes, more than SqlFilterMaxLength
+// bytes, nesting deeper than SqlFilterMaxDepth, more than SqlFilterMaxTerms terms) is refused
+// with a short reason. The check lists the accepted text's literals; BindSqlFilterLiterals puts a
+// parameter in place of each, so no literal's bytes reach the statement.
+//
+// Grammar (keywords, column and parameter names ignore ASCII case; blanks, tabs and line breaks separate
+// tokens, operators and parentheses need none):
+//   filter    := [condition] [ORDER BY column [ASC|DESC] {"," column [ASC|DESC]}]
+//   condition := term {OR term}          term := factor {AND factor}
+//   factor    := NOT factor | "(" condition ")" | predicate
+//   predicate := operand (= | <> | != | < | > | <= | >=) operand
+//              | operand [NOT] LIKE operand | operand [NOT] BETWEEN operand AND operand
+//              | operand [NOT] IN "(" value {"," value} ")" | operand IS [NOT] NULL
+//   operand   := column | value | UPPER "(" operand ")" | LOWER "(" operand ")"
+//   value     := '...' (with '' for a quote, no backslash escapes) | [-]digits[.digits] | ":" name
+//   column    := an allowed name, bare or between the connector's identifier quotes ('\0': none)
+//
+// Reasons name what was wrong and its byte offset ("unknown column \"x\" at 12"); they quote at
+// most 40 bytes of the text, with control and non-ASCII bytes shown as \xNN.
+//
+// Pure functions over their arguments: any thread may call them. Time is linear in the text's
+// length (times the number of allowed names); the recursion is bounded by the nesting limit.
+#pragma once
+
+#include <ombrel/runtime/ClassDescriptor.h>
+#include <ombrel/runtime/Variant.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrel {
+
+class TAnyDBRecordset;
+
+// What a filter may name: the columns and ":name" parameters it may use, the connector's identifier
+// quotes and whether an ORDER BY may follow the condition.
+struct TSqlFilterRules {
+    std::vector<std::string> Columns;    // allowed column names; ASCII case ignored
+    std::vector<std::string> Parameters; // allowed parameter names (without ':'); empty: none allowed
+    char IdentifierLeftQuote = '"';
+    char IdentifierRightQuote = '"';
+    bool AllowOrderBy = true;
+};
+
+// A literal of an accepted text: a quoted text or a number.
+struct TSqlFilterLiteral {
+    std::size_t Start = 0;  // byte offset of the token in the text
+    std::size_t Length = 0; // bytes of the token, quotes included
+    bool IsNumber = false;
+    std::string Value; // a quoted text's content with '' as one quote; a number as written
+};
+
+// The checker's answer: accepted (with where the ORDER BY begins and the literals) or the reason
+// it was refused.
+struct TSqlFilterCheck {
+    bool Accepted = false;
+    std::size_t OrderByStart = std::string_view::npos; // byte offset of ORDER BY in the text; npos: none
+    std::string Reason;                                // empty when accepted
+    std::vector<TSqlFilterLiteral> Literals;           // of an accepted text, in text order
+};
+
+// The longest filter text accepted, in bytes. The longest filter the catalogue sends itself is
+// an IN list of 500 GUIDs (about 20 KB); the engines' parsers recurse once per term and were
+// brought down by texts of some hundred kilobytes.
+constexpr std::size_t SqlFilterMaxLength = 65536;
+// The deepest nesting of parentheses, NOT and UPPER/LOWER a filter may have.
+constexpr int SqlFilterMaxDepth = 32;
+// The most terms a filter may have: each predicate counts one, each further value of an IN list
+// one more (engines turn an IN list into a chain of comparisons).
+constexpr int SqlFilterMaxTerms = 1024;
+
+// Checks a filter text; an empty or blank text is accepted as an empty condition.
+TSqlFilterCheck CheckSqlFilter(std::string_view Filter, const TSqlFilterRules& Rules);
+
+// A parameter that stands for a literal: its name and the literal's value (a text as a string, a
+// number of up to 18 digits without a fraction as a 64-bit integer, any other number as a double).
+struct TSqlFilterParameter {
+    std::string Name;
+    Variant Value;
+};
+
+// An accepted filter with its literals bound: the text with each literal replaced by its
+// parameter's placeholder, and the parameters in text order.
+struct TBoundSqlFilter {
+    std::string Text;
+    std::vector<TSqlFilterParameter> Parameters;
+};
+
+// The SQL that stands for the parameter Name in place of Literal (":" + Name, or a connector's
+// typed form of it).
+using TSqlLiteralPlaceholder = std::string (*)(std::string_view Name, const TSqlFilterLiteral& Literal);
+std::string PlainLiteralPlaceholder(std::string_view Name, const TSqlFilterLiteral& Literal);
+
+// Binds each parameter of Bound that Recordset's SQL holds (Recordset prepared): a text through
+// AsString, an integer through AsInteger (the generic value past 32 bits), a double through
+// AsDouble.
+void BindSqlFilterParameters(const TBoundSqlFilter& Bound, TAnyDBRecordset& Recordset);
+
+// The class data (OMBREL_DEFINE_CLASS_DATA) a connector class attaches when its database wants
+// a bound literal written in a form of its own.
+struct TFilterLiteralForm : TClassData {
+    TSqlLiteralPlaceholder Placeholder = PlainLiteralPlaceholder;
+};
+// The form the class of Connector, a database connector, or its nearest ancestor with class data
+// attaches; PlainLiteralPlaceholder when none does.
+TSqlLiteralPlaceholder FilterLiteralPlaceholder(const TObject& Connector);
+
+// Filter (accepted, with Check its answer) with each literal replaced by Placeholder of a new
+// parameter. The new names ("FilterLiteral", one "_" more than the longest run of "_" in Filter
+// and Statement, and a number from 1) occur nowhere in Filter or in Statement, the rest of the
+// statement the filter goes into, so they never meet a caller's or the statement's own parameter.
+TBoundSqlFilter BindSqlFilterLiterals(std::string_view Filter, const TSqlFilterCheck& Check,
+                                      std::string_view Statement = {},
+                                      TSqlLiteralPlaceholder Placeholder = PlainLiteralPlaceholder);
+
+} // namespace ombrel

@@ -1,0 +1,30 @@
+#pragma once
+// Uploaded files kept on disk: the client's file name reduced to a safe one, and the file
+// written into the upload folder without ever replacing a file already there.
+
+#include <ombrel/runtime/Exception.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ombrel {
+
+// An upload that cannot be stored: a refused file name or a failed write.
+class EUploadError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EUploadError"; }
+};
+
+// The last path component of the client's file name (split at "/" and "\"); empty when the
+// name is refused: empty, ".", "..", beginning with "." or holding a control character.
+std::string UploadFileName(std::string_view ClientFileName);
+
+// Writes Data into Folder (created when missing) under the safe form of ClientFileName. The
+// file is created exclusively; when the name is taken, " (1)", " (2)" ... is added before the
+// extension. Returns the path written. Throws EUploadError for a refused name or a failure.
+std::filesystem::path StoreUploadedFile(const std::filesystem::path& Folder, std::string_view ClientFileName,
+                                        std::string_view Data);
+
+} // namespace ombrel
