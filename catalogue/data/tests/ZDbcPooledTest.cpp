@@ -203,6 +203,26 @@ TEST_F(ZDbcPooledTest, WaiterTakesAFreedSlot) {
     EXPECT_TRUE(Registration.Driver().Connections()[0]->Closed);
 }
 
+// Idle connections of other parameters give their slots up at once: a process serving
+// several databases never waits for connections nobody asks for.
+TEST_F(ZDbcPooledTest, IdleConnectionsOfOtherParametersGiveUpTheirSlots) {
+    TZConnectionPoolOptions Options;
+    Options.MaxConnections = 2;
+    Options.WaitTimeout = 60000;
+    TZConnectionPool Pool{Options};
+    TZConnection* Older = Acquire(Pool, "a");
+    TZConnection* Newer = Acquire(Pool, "b");
+    Pool.ReturnToPool(Older);
+    Pool.ReturnToPool(Newer);
+    auto Got = std::async(std::launch::async, [&] { return Acquire(Pool, "c"); });
+    ASSERT_EQ(Got.wait_for(10s), std::future_status::ready) << "waited for a slot held by an idle connection";
+    EXPECT_EQ(Got.get()->Password(), "c");
+    EXPECT_EQ(Pool.ConnectionCount(), 2);
+    EXPECT_TRUE(Registration.Driver().Connections()[0]->Closed) << "the least recently used one is closed";
+    EXPECT_FALSE(Registration.Driver().Connections()[1]->Closed);
+    EXPECT_EQ(Acquire(Pool, "b"), Newer);
+}
+
 TEST_F(ZDbcPooledTest, ReturnRollsBackAnOpenTransaction) {
     TZConnectionPool Pool{TZConnectionPoolOptions{}};
     TZConnection* Connection = Acquire(Pool);

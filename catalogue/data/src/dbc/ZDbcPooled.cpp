@@ -61,6 +61,18 @@ TZConnectionPool::TElement* TZConnectionPool::FindIdle(std::string_view Protocol
     return nullptr;
 }
 
+bool TZConnectionPool::DropOldestIdle(TDropped& Dropped) {
+    auto Oldest = FElements.end();
+    for (auto It = FElements.begin(); It != FElements.end(); ++It)
+        if (!It->InUse && (Oldest == FElements.end() || It->LastUsed < Oldest->LastUsed))
+            Oldest = It;
+    if (Oldest == FElements.end())
+        return false;
+    Dropped.push_back(std::move(Oldest->Connection));
+    FElements.erase(Oldest);
+    return true;
+}
+
 std::vector<TZConnectionPool::TElement>::iterator TZConnectionPool::Find(const TZConnection* Connection) {
     for (auto It = FElements.begin(); It != FElements.end(); ++It)
         if (It->Connection.get() == Connection)
@@ -125,6 +137,8 @@ TZConnection* TZConnectionPool::Acquire(std::string_view Protocol, std::string_v
             FElements.push_back(TElement{std::move(Connection), true, MonotonicMilliseconds()});
             return Result;
         }
+        if (DropOldestIdle(Dropped))
+            continue; // its slot is taken once it is closed, outside the lock
         if (std::chrono::steady_clock::now() >= Deadline)
             throw EDbcError(Format("Timeout expired waiting for pooled connection. Total connections opened %d",
                                    {static_cast<std::int32_t>(FElements.size())}));

@@ -6,7 +6,10 @@
 // password and user (the newest first), pinging it first when it has been idle longer than
 // PingInterval; one that fails the ping is closed and the search goes on. Without one it opens
 // a new connection while fewer than MaxConnections exist (a slot is reserved under the lock,
-// the connect runs outside it; a failed connect gives the slot back). Otherwise it waits: every
+// the connect runs outside it; a failed connect gives the slot back). When every slot is taken
+// and some are held by idle connections of other parameters, the least recently used of them
+// is closed and its slot taken, so that connections nobody asks for never make a request
+// wait. Otherwise it waits: every
 // returned connection and every freed slot wakes the waiters, and a waiter takes what fits
 // it or waits on, up to WaitTimeout, then raises "Timeout expired waiting for pooled
 // connection. Total connections opened %d".
@@ -72,6 +75,9 @@ private:
 
     // Under the lock: moves idle-expired elements' connections to Dropped.
     void RemoveIdleConnections(std::int64_t Now, TDropped& Dropped);
+    // Under the lock: takes the least recently used idle connection out of the pool into
+    // Dropped; false when every connection is in use.
+    bool DropOldestIdle(TDropped& Dropped);
     // Under the lock: the newest idle element with these parameters, or null.
     TElement* FindIdle(std::string_view Protocol, std::string_view HostName, std::string_view Database,
                        std::string_view Password, std::string_view User);
