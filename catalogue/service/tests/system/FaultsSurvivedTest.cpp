@@ -464,7 +464,8 @@ TEST(FaultsSurvived, ACrashingSupplierEndsTheHostOnceAndIsThenDisabled) {
     const boost::json::object Disabled = LoadedSupplier(Road, "StubB");
     ASSERT_FALSE(Disabled.empty()) << "StubB is not listed after the restart";
     EXPECT_FALSE(IsActive(Disabled)) << boost::json::serialize(Disabled);
-    EXPECT_TRUE(IsActive(SupplierRecord(Road, "StubA")));
+    const boost::json::object StubA = LoadedSupplier(Road, "StubA");
+    EXPECT_TRUE(IsActive(StubA)) << boost::json::serialize(StubA) << "\n" << LoggedLines(Road, "Supplier StubA (");
     std::printf("[crashing-supplier] logged: %s", LoggedLines(Road, "Supplier StubB (").c_str());
     EXPECT_NE(LoggedLines(Road, "Supplier StubB (").find("is disabled"), std::string::npos);
     // The first refresh pass, which ended the host before, has run by now.
