@@ -71,6 +71,17 @@ function(ombrel_supplier_plugin target)
     LIBRARY_OUTPUT_DIRECTORY "${OMBREL_SUPPLIER_DIR}")
 endfunction()
 
+# Every target of DIR and the folders below it, into OUT.
+function(ombrel_folder_targets dir out)
+  get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    ombrel_folder_targets("${subdir}" below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Adds every subfolder of the calling folder that has a CMakeLists.txt, in name order, so a new
 # plug-in, host or tool needs no line anywhere else.
 function(ombrel_add_subfolders)

@@ -161,18 +161,20 @@ bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
 
 void TPriceRefreshLease::Release(TDataConnection_AbstractDB& Connection) {
     std::lock_guard Guard(FLock);
-    const bool WasHeld = Held();
     FHeldUntil = 0;
     // Never taken: nothing to let go of. Taken once: the update changes the row only while it
-    // still names this holder at its last beat.
+    // still names this holder at its last beat, also when this process's own lapse has passed
+    // (a slow last pass) and nobody took over; the row read back says whether it did.
     if (FBeat == 0)
         return;
     try {
-        InTransaction(Connection, [&] {
-            CompareAndSet(Connection, FHolder, FBeat, "", NextBeat(FBeat), FLapseMilliseconds);
-            return true;
+        const bool Released = InTransaction(Connection, [&] {
+            const std::int32_t Beat = NextBeat(FBeat);
+            CompareAndSet(Connection, FHolder, FBeat, "", Beat, FLapseMilliseconds);
+            const TLeaseRow After = ReadLease(Connection);
+            return After.Holder.empty() && After.Beat == Beat;
         });
-        if (WasHeld)
+        if (Released)
             Logger().Info("Price refresh lease released by " + FHolder);
     } catch (const std::exception& E) {
         Logger().Error(E, "Price refresh lease of " + FHolder + " not released; it lapses");

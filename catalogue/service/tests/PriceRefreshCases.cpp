@@ -796,8 +796,11 @@ void TheLeaseMovesWhenReleasedOrLapsed(const TDataSource_AbstractDB& Source) {
     struct Case {
         const char* Name;
         bool Released;
+        // A's own lapse passes before its clean stop (a slow last pass) while nobody takes over.
+        bool LapsedFirst;
     };
-    for (const Case& C : {Case{"released", true}, Case{"lapsed", false}}) {
+    for (const Case& C : {Case{"released", true, false}, Case{"released after its own lapse", true, true},
+                          Case{"lapsed", false, false}}) {
         SCOPED_TRACE(C.Name);
         TLogCapture Log;
         Run(Source, "UPDATE CAT_RefreshLease SET Holder = '', Beat = 0");
@@ -805,7 +808,11 @@ void TheLeaseMovesWhenReleasedOrLapsed(const TDataSource_AbstractDB& Source) {
         ASSERT_TRUE(RenewLease(A));
         EXPECT_FALSE(RenewLease(B));
         if (C.Released) {
-            // A clean stop: B takes it at its next look, before any lapse.
+            // A clean stop: B takes it at its next look, before any lapse of B's clock.
+            if (C.LapsedFirst) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                EXPECT_FALSE(A.Held());
+            }
             ReleaseLease(A);
             EXPECT_FALSE(A.Held());
             EXPECT_TRUE(Logged(Log, "Price refresh lease released by host-a:1:A"));
@@ -824,11 +831,12 @@ void TheLeaseMovesWhenReleasedOrLapsed(const TDataSource_AbstractDB& Source) {
         // A refresh thread of the holder that lost the lease asks no supplier and writes nothing.
         Catalogue.Dated(Acme, Item, LocalNow() - 400);
         Fake.ClearCalls();
+        const int Stored = Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem");
         TRefresh Stale(Acme, "Acme");
         Stale.Thread.SetLease(Unowned(A));
         Stale.Thread.DoWork();
         EXPECT_TRUE(Searches(Fake).empty());
-        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), C.Released ? 0 : 1);
+        EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), Stored);
         EXPECT_LT(Catalogue.RefreshDates(Acme, Item).at(0), LocalNow() - 399);
 
         // The new holder's thread refreshes the due item.

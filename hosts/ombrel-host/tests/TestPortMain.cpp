@@ -1,6 +1,6 @@
 // ombrel-test-port [--hold-while PID]: prints a loopback port claimed from the tests' allocator
 // (TestPorts.h), for the scripts that start servers. With --hold-while a child in the background
-// keeps the claim until something binds the port, process PID ends or five minutes pass; without
+// keeps the claim until something listens on the port, process PID ends or five minutes pass; without
 // it the claim ends with this program.
 #include "TestPorts.h"
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             dup2(Null, 1);
             dup2(Null, 2);
             const auto Until = std::chrono::steady_clock::now() + 300s;
-            while (!ombrel::host::testing::PortTaken(Port) && kill(Watched, 0) == 0 &&
+            while (!ombrel::host::testing::PortListening(Port) && kill(Watched, 0) == 0 &&
                    std::chrono::steady_clock::now() < Until)
                 std::this_thread::sleep_for(100ms);
             return 0;

@@ -6,10 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +58,27 @@ bool PortTaken(int Port) {
     const bool Taken = bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0;
     close(Socket);
     return Taken;
+}
+
+bool PortListening(int Port) {
+    // Lines of "sl local_address rem_address st ...": the local port in hex after the address, the
+    // state 0A for a listening socket.
+    for (const char* Table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream In(Table);
+        std::string Line;
+        std::getline(In, Line);
+        while (std::getline(In, Line)) {
+            std::istringstream Fields(Line);
+            std::string Slot, Local, Remote, State;
+            if (!(Fields >> Slot >> Local >> Remote >> State))
+                continue;
+            const std::size_t Colon = Local.rfind(':');
+            if (State == "0A" && Colon != std::string::npos &&
+                std::strtol(Local.c_str() + Colon + 1, nullptr, 16) == Port)
+                return true;
+        }
+    }
+    return false;
 }
 
 int ClaimPort(int& Claim) {

@@ -15,7 +15,12 @@ int FreePort();
 // (closing it gives the port back). Throws when every port of the range is taken.
 int ClaimPort(int& Claim);
 
-// Whether something is bound to Port on 127.0.0.1 (or on every address).
+// Whether something is bound to Port on 127.0.0.1 (or on every address). The test binds the port
+// for a moment, so a server binding it at that moment fails: only for a port not yet handed out.
 bool PortTaken(int Port);
+
+// Whether a TCP socket listens on Port, on any address, as the kernel lists them in /proc/net;
+// reads only, so a server starting on the port meanwhile is not disturbed.
+bool PortListening(int Port);
 
 } // namespace ombrel::host::testing
