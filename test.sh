@@ -4,10 +4,9 @@
 # build, the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests
 # under ThreadSanitizer. Exits non-zero on any failure.
 # The sanitizer builds run in the background (at a lower priority, one after the other) while the
-# tests of the builds before them run, and the optimised build's integration tests, which spend
-# most of their time waiting for servers, run in the background beside everything after the
-# optimised build: the builds and the other test runs take the idle cores. OMBREL_JOBS sets the
-# parallel jobs (default: the number of cores).
+# tests of the builds before them run: the optimised build's tests spend much of their time waiting
+# for servers, so the builds take the idle cores. OMBREL_JOBS sets the parallel jobs (default: the
+# number of cores).
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -27,24 +26,23 @@ passed=0; failed=0; status=0
 
 echo "== format check"
 scripts/check-format || status=1
-# Adds the results of a CTest run, from its output LOG, to the totals.
-count_results() {
-  local line f t
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
-  [[ -n $line ]] || return 0
-  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-  t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-  passed=$((passed + t - f)); failed=$((failed + f))
-}
-# Runs the tests of build DIR selected by the CTest ARGS, its output shown and counted.
-run_ctest() { # DIR ARGS...
-  local dir=$1 log
-  shift
+run_ctest() { # DIR LABEL-REGEX
+  local dir=$1 label=$2 log
   log=$(mktemp)
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log"
-  [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
-  count_results "$log"
+  local args=(--test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600)
+  [[ -n "$label" ]] && args+=(-L "$label")
+  ctest "${args[@]}" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [[ -n "$line" ]]; then
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + t - f)); failed=$((failed + f))
+  fi
   rm -f "$log"
+  [[ $rc -eq 0 ]] || status=1
 }
 
 # The sanitizer builds, one after the other, in the background; each one's output goes to
@@ -79,30 +77,14 @@ builds_pid=$!
 set +m
 trap 'kill -- "-$builds_pid" 2>/dev/null; scripts/services stop; rm -rf "$run_tmp"' EXIT
 
-# The integration tests spend most of their time waiting for servers and the supplier loading:
-# they run in the background from here on, beside the other tests and the sanitizer builds, their
-# output shown once they are done. The test list is read once first, so that the two runs in the
-# optimised build do not both write it.
-ctest --test-dir build -N >/dev/null
-integration_log="$run_tmp/integration.log"
-echo "== optimised build: integration tests, in the background (output once they are done)"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 -L integration >"$integration_log" 2>&1 &
-integration_pid=$!
-trap 'kill "$integration_pid" 2>/dev/null; kill -- "-$builds_pid" 2>/dev/null; scripts/services stop; rm -rf "$run_tmp"' EXIT
-
-echo "== optimised build: the other tests (the sanitizer builds run meanwhile)"
-run_ctest build -LE integration
+echo "== optimised build: every test (the sanitizer builds run meanwhile)"
+run_ctest build ""
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build: unit tests"
-if sanitizer_build_done asan; then run_ctest build-asan -L unit; else status=1; fi
+if sanitizer_build_done asan; then run_ctest build-asan unit; else status=1; fi
 
 echo "== ThreadSanitizer build: threaded tests"
-if sanitizer_build_done tsan; then run_ctest build-tsan -L threads; else status=1; fi
-
-echo "== optimised build: integration tests"
-wait "$integration_pid" || status=1
-cat "$integration_log"
-count_results "$integration_log"
+if sanitizer_build_done tsan; then run_ctest build-tsan threads; else status=1; fi
 
 echo "$passed passed, $failed failed"
 exit $status
