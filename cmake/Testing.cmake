@@ -38,11 +38,10 @@ function(ombrel_add_test name)
   endforeach()
 endfunction()
 
-# The targets of every folder named tests (and below), visited from DIR down, into OUT.
-function(ombrel_test_folder_targets dir out)
-  ombrel_folder_targets("${dir}" targets)
+# The TARGETS made in a folder named tests (or below one), into OUT.
+function(ombrel_test_folder_targets out)
   set(found)
-  foreach(target IN LISTS targets)
+  foreach(target IN LISTS ARGN)
     get_target_property(source_dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source_dir}")
     if(relative MATCHES "(^|/)tests(/|$)")

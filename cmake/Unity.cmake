@@ -1,13 +1,13 @@
-# Unity units: each unit includes up to OMBREL_UNITY_BATCH consecutive source files of one
-# target, one after the other, so the standard library's, the test framework's and the project's
-# headers are read, and their inline code compiled, once per unit instead of once per file (they
-# are most of a file's compile time). The units include their files by paths relative to
-# themselves, so the compiler cache serves a unit to every checkout with its build folder at the
-# same depth, and are rewritten only when their lists change. Files of one unit share its scope:
-# what a file declares at namespace scope (also in an anonymous namespace), its macros and using
-# directives are seen by the files after it. A clash that does not compile is marked on the later
-# file with the source property SKIP_UNITY_BUILD_INCLUSION, which compiles it on its own; one that
-# compiles but binds a call elsewhere is found by scripts/check-unity.
+# Unity units: each unit includes up to OMBREL_UNITY_BATCH consecutive source files of one folder of
+# a target, one after the other, so the standard library's, the test framework's and the project's
+# headers are read, and their inline code compiled, once per unit instead of once per file (they are
+# most of a file's compile time). The units include their files by paths relative to themselves, so
+# the compiler cache serves a unit to every checkout with its build folder at the same depth, and
+# are rewritten only when their lists change. Files of one unit share its scope: what a file
+# declares at namespace scope (also in an anonymous namespace), its macros and using directives are
+# seen by the files after it. A clash that does not compile is marked on the later file with the
+# source property SKIP_UNITY_BUILD_INCLUSION, which compiles it on its own; one that compiles but
+# binds a call elsewhere is found by scripts/check-unity.
 set(OMBREL_UNITY_BATCH 8 CACHE STRING "Source files per unity unit (1: each file on its own)")
 
 function(ombrel_unite_targets)

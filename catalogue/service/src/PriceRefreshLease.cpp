@@ -42,10 +42,16 @@ TLeaseRow ReadLease(TDataConnection_AbstractDB& Connection) {
     return Row;
 }
 
-// The update of the row from the holder and beat seen to the values given; it changes nothing
-// when another process changed the row meanwhile.
-void CompareAndSet(TDataConnection_AbstractDB& Connection, const std::string& SeenHolder, std::int32_t SeenBeat,
-                   const std::string& Holder, std::int32_t Beat, std::int32_t LapseMilliseconds) {
+// The beat after Beat, never 0; it wraps to 1 (a beat is only ever compared for equality).
+std::int32_t NextBeat(std::int32_t Beat) { return Beat < 0 || Beat == INT32_MAX ? 1 : Beat + 1; }
+
+// One compare-and-set of the row from the holder and beat seen to Holder at the next beat; it
+// changes nothing when another process changed the row meanwhile. Only a holder writes its own
+// name (and only a release the empty one from it), so the row read back names Holder at the new
+// beat exactly when the update took: that beat, else 0.
+std::int32_t MoveLease(TDataConnection_AbstractDB& Connection, const std::string& SeenHolder, std::int32_t SeenBeat,
+                       const std::string& Holder, std::int32_t LapseMilliseconds) {
+    const std::int32_t Beat = NextBeat(SeenBeat);
     std::unique_ptr<TAnyDBRecordset> Statement =
         Connection.CreateRecordSet("UPDATE CAT_RefreshLease SET Holder = :Holder, Beat = :Beat, LapseMilliseconds = "
                                    ":Lapse WHERE Name = :Name AND Holder = :SeenHolder AND Beat = :SeenBeat",
@@ -58,10 +64,9 @@ void CompareAndSet(TDataConnection_AbstractDB& Connection, const std::string& Se
     Statement->ParamByName("SeenHolder").SetProperty_AsString(SeenHolder);
     Statement->ParamByName("SeenBeat").SetProperty_AsInteger(SeenBeat);
     Statement->Execute();
+    const TLeaseRow After = ReadLease(Connection);
+    return After.Holder == Holder && After.Beat == Beat ? Beat : 0;
 }
-
-// The beat after Beat, never 0; it wraps to 1 (a beat is only ever compared for equality).
-std::int32_t NextBeat(std::int32_t Beat) { return Beat < 0 || Beat == INT32_MAX ? 1 : Beat + 1; }
 
 // Runs Body in a transaction of its own on Connection; a failure rolls it back and is raised again.
 template <class Body>
@@ -84,15 +89,6 @@ TPriceRefreshLease::TPriceRefreshLease(std::string Holder, std::int32_t PeriodMi
       FLapseMilliseconds(std::max(PeriodMilliseconds / 5 * 3, 1)) {}
 
 bool TPriceRefreshLease::Held() const { return MonotonicMilliseconds() < FHeldUntil.load(); }
-
-std::int32_t TPriceRefreshLease::TakeFrom(TDataConnection_AbstractDB& Connection, const std::string& SeenHolder,
-                                          std::int32_t SeenBeat) {
-    const std::int32_t Beat = NextBeat(SeenBeat);
-    CompareAndSet(Connection, SeenHolder, SeenBeat, FHolder, Beat, FLapseMilliseconds);
-    // Only this holder writes its own name: the row names it when the update took.
-    const TLeaseRow After = ReadLease(Connection);
-    return After.Holder == FHolder && After.Beat == Beat ? Beat : 0;
-}
 
 bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
     std::lock_guard Guard(FLock);
@@ -120,9 +116,9 @@ bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
                 return 1;
             }
             if (Row.Holder == FHolder)
-                return Row.Beat == FBeat ? TakeFrom(Connection, Row.Holder, Row.Beat) : 0;
+                return Row.Beat == FBeat ? MoveLease(Connection, Row.Holder, Row.Beat, FHolder, FLapseMilliseconds) : 0;
             if (Row.Holder.empty())
-                return TakeFrom(Connection, Row.Holder, Row.Beat);
+                return MoveLease(Connection, Row.Holder, Row.Beat, FHolder, FLapseMilliseconds);
             // Another holder: its lapse runs from the first time this beat of it was seen.
             if (Row.Holder != FSeenHolder || Row.Beat != FSeenBeat) {
                 FSeenHolder = Row.Holder;
@@ -130,7 +126,9 @@ bool TPriceRefreshLease::Renew(TDataConnection_AbstractDB& Connection) {
                 FSeenAt = SeenAt;
                 return 0;
             }
-            return Start - FSeenAt >= Row.LapseMilliseconds ? TakeFrom(Connection, Row.Holder, Row.Beat) : 0;
+            return Start - FSeenAt >= Row.LapseMilliseconds
+                       ? MoveLease(Connection, Row.Holder, Row.Beat, FHolder, FLapseMilliseconds)
+                       : 0;
         });
     } catch (const std::exception& E) {
         // Another process took or made the row at the same moment, or the database failed: held
@@ -168,12 +166,8 @@ void TPriceRefreshLease::Release(TDataConnection_AbstractDB& Connection) {
     if (FBeat == 0)
         return;
     try {
-        const bool Released = InTransaction(Connection, [&] {
-            const std::int32_t Beat = NextBeat(FBeat);
-            CompareAndSet(Connection, FHolder, FBeat, "", Beat, FLapseMilliseconds);
-            const TLeaseRow After = ReadLease(Connection);
-            return After.Holder.empty() && After.Beat == Beat;
-        });
+        const bool Released = InTransaction(
+            Connection, [&] { return MoveLease(Connection, FHolder, FBeat, "", FLapseMilliseconds) != 0; });
         if (Released)
             Logger().Info("Price refresh lease released by " + FHolder);
     } catch (const std::exception& E) {

@@ -51,10 +51,6 @@ public:
     std::int32_t BeatMilliseconds() const { return FBeatMilliseconds; }
 
 private:
-    // One compare-and-set of the row from the seen holder and beat to this holder; the beat it
-    // wrote when it took, else 0. Runs inside the transaction of Renew.
-    std::int32_t TakeFrom(TDataConnection_AbstractDB& Connection, const std::string& SeenHolder, std::int32_t SeenBeat);
-
     const std::string FHolder;
     const std::int32_t FBeatMilliseconds;
     const std::int32_t FLapseMilliseconds;

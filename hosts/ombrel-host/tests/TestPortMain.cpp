@@ -1,7 +1,7 @@
 // ombrel-test-port [--hold-while PID]: prints a loopback port claimed from the tests' allocator
 // (TestPorts.h), for the scripts that start servers. With --hold-while a child in the background
-// keeps the claim until something listens on the port, process PID ends or five minutes pass; without
-// it the claim ends with this program.
+// keeps the claim until something listens on the port, process PID ends or five minutes pass;
+// without it the claim ends with this program.
 #include "TestPorts.h"
 
 #include <fcntl.h>
