@@ -217,6 +217,12 @@ TEST(DebugChannel, AHostOfAnotherUserGetsNothing) {
     pid_t Child = fork();
     ASSERT_GE(Child, 0);
     if (Child == 0) {
+        // The child keeps none of the parent's descriptors: a socket that the parent's earlier
+        // texts left for the next one would otherwise stay open here once the parent closed it,
+        // and the connection below would never end.
+        for (int Inherited = 3; Inherited < 1024; ++Inherited)
+            if (Inherited != Ready[1])
+                close(Inherited);
         // Bind in our private folder, then listen as nobody: the peer credentials are nobody's.
         int Fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un A{};

@@ -147,6 +147,7 @@ TEST(MessageQueue, TimedWaitSeesOnlyMessagesNotYetLookedAt) {
     EXPECT_FALSE(WaitMessageTimeout(10)) << "a message already looked at does not wake the wait";
     ASSERT_TRUE(PostMessage(0, WM_APP, 0, 0));
     EXPECT_TRUE(WaitMessageTimeout(10000));
+    EXPECT_EQ(Drain().size(), 2u) << "waiting fetches nothing";
 }
 
 TEST(MessageQueue, UnknownWindowsFailWithInvalidWindowHandle) {
