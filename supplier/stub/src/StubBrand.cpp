@@ -109,13 +109,13 @@ public:
 
 private:
     // Every search is logged (LogSearch), waits the configured delay and fails when asked to; a
-    // brand told to crash ends the whole process, as a plug-in that faults would.
+    // brand told to crash ends the whole process after the delay, as a plug-in that faults would.
     void Begin(const char* search, std::u16string_view text) {
         LogSearch(FSupplierName, search, text);
-        if (FConfig->Crash)
-            std::abort();
         if (FConfig->DelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(FConfig->DelayMs));
+        if (FConfig->Crash)
+            std::abort();
         if (FConfig->Fail)
             throw std::runtime_error("The stub supplier was told to fail");
     }

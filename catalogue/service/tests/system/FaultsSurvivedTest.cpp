@@ -442,7 +442,9 @@ TEST(FaultsSurvived, ACrashingSupplierEndsTheHostOnceAndIsThenDisabled) {
     ASSERT_TRUE(Road.Start(Options));
     const std::string Items = "item=LM358DR|B-LM358DR|Texas Instruments|Dual op amp|70|0.99@1|\n";
     const fs::path StubB = State / "stubb.options";
-    WriteFile(StubB, Items + "crash=1\n");
+    // StubB ends the host 5 s into its search, once StubA's search of the same part has ended also
+    // on a loaded machine: a supplier whose search a crash interrupts is disabled too, by design.
+    WriteFile(StubB, Items + "delay=5000\ncrash=1\n");
     ASSERT_TRUE(
         Road.SetUpSuppliers({"--stub", "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string(),
                              "--stub", "StubB=" + StubB.string()}));
