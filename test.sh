@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the C and C++ files (scripts/check-format),
-# builds, starts the services the tests need and runs every test: all tests in the optimised
-# build, the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests
-# under ThreadSanitizer. Exits non-zero on any failure.
+# builds, starts the services the tests need and runs every test: the integration tests in the
+# optimised build, the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded
+# tests under ThreadSanitizer. Exits non-zero on any failure.
 # The sanitizer builds run in the background (at a lower priority, one after the other) while the
-# tests of the builds before them run: the optimised build's tests spend much of their time waiting
-# for servers, so the builds take the idle cores. OMBREL_JOBS sets the parallel jobs (default: the
-# number of cores).
+# integration tests run: these spend much of their time waiting for servers, so the builds take the
+# idle cores. OMBREL_JOBS sets the parallel jobs (default: the number of cores).
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -31,18 +30,42 @@ run_ctest() { # DIR LABEL-REGEX
   log=$(mktemp)
   local args=(--test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600)
   [[ -n "$label" ]] && args+=(-L "$label")
+  rm -rf "$dir/test-results"
   ctest "${args[@]}" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
-  local line
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  if [[ -n "$line" ]]; then
-    local f t
-    f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-    t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-    passed=$((passed + t - f)); failed=$((failed + f))
+  if [[ -d $dir/test-results ]]; then
+    count_shards "$dir/test-results" "$log"
+  else
+    local line
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [[ -n "$line" ]]; then
+      local f t
+      f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+      t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+      passed=$((passed + t - f)); failed=$((failed + f))
+    fi
   fi
   rm -f "$log"
   [[ $rc -eq 0 ]] || status=1
+}
+# Counts the cases of a sanitizer build's run, whose tests are mostly shards of cases (named
+# <program>:<k>/<n>), from the shards' result files (RESULTS/<program>.<k>.xml). A failed shard
+# whose file shows no failed case (a crash, or a sanitizer report at exit) counts as one failed
+# case more. Tests that are no shards count one each.
+count_shards() { # RESULTS CTEST-LOG
+  local results=$1 log=$2 file counts shard
+  passed=$((passed + $(grep -cE 'Test +#[0-9]+: [^ :]+ \.* +Passed' "$log")))
+  failed=$((failed + $(grep -cE '^[[:space:]]*[0-9]+ - [^ :]+ \(' "$log")))
+  for file in "$results"/*.xml; do
+    [[ -f $file ]] || continue
+    counts=$(sed -nE 's/.*<testsuites tests="([0-9]+)" failures="([0-9]+)".*/\1 \2/p' "$file")
+    [[ -n $counts ]] || continue
+    passed=$((passed + ${counts% *} - ${counts#* })); failed=$((failed + ${counts#* }))
+  done
+  while read -r shard; do
+    file="$results/${shard%%:*}.$(cut -d/ -f1 <<<"${shard#*:}").xml"
+    grep -qE '<testsuites tests="[0-9]+" failures="[1-9]' "$file" 2>/dev/null || failed=$((failed + 1))
+  done < <(sed -nE 's/^[[:space:]]*[0-9]+ - ([^ ]+:[0-9]+\/[0-9]+) \(.*/\1/p' "$log")
 }
 
 # The sanitizer builds, one after the other, in the background; each one's output goes to
@@ -66,7 +89,7 @@ sanitizer_build_done() {
   return 1
 }
 
-scripts/build release || exit 1
+scripts/build integration || exit 1
 trap 'scripts/services stop; rm -rf "$run_tmp"' EXIT
 scripts/services start || exit 1
 mkdir -p build-asan build-tsan
@@ -77,7 +100,7 @@ builds_pid=$!
 set +m
 trap 'kill -- "-$builds_pid" 2>/dev/null; scripts/services stop; rm -rf "$run_tmp"' EXIT
 
-echo "== optimised build: every test (the sanitizer builds run meanwhile)"
+echo "== optimised build: integration tests (the sanitizer builds run meanwhile)"
 run_ctest build ""
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build: unit tests"

@@ -1,11 +1,18 @@
-# Test registration: GoogleTest programs, each case a CTest test with labels.
+# Test registration: GoogleTest programs with labels.
 #   unit         fast, self-contained; also run in the AddressSanitizer build
 #   threads      exercises threads; also run in the ThreadSanitizer build
 #   integration  needs a service or an outside program started by ./test.sh
+# In the optimised build each case is a CTest test of its own. The sanitizer builds run each
+# program's cases in shards of a few cases per process: a sanitizer process's start and its leak
+# scan at exit cost up to a second each, which one process per case paid some two thousand times.
 
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
+
+set(OMBREL_TEST_PROGRAMS "all" CACHE STRING
+  "Test programs the build makes and registers: all, or integration (the others run in the sanitizer builds)")
+set(OMBREL_CASES_PER_SHARD 8 CACHE STRING "Test cases per process in the sanitizer builds")
 
 function(ombrel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -15,6 +22,19 @@ function(ombrel_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  foreach(label IN LISTS T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY OMBREL_TEST_PROGRAMS_${label} ${name})
+  endforeach()
+  # The folder's CMakeLists may still set the program's properties, so a program left out of
+  # this build is defined but neither built by default nor registered.
+  if(OMBREL_TEST_PROGRAMS STREQUAL "integration" AND NOT "integration" IN_LIST T_LABELS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
+  if(OMBREL_SANITIZE)
+    ombrel_add_test_shards(${name} "${T_LABELS}")
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
@@ -33,9 +53,18 @@ function(ombrel_add_test name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\"${cost})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
-  foreach(label IN LISTS T_LABELS)
-    set_property(GLOBAL APPEND PROPERTY OMBREL_TEST_PROGRAMS_${label} ${name})
-  endforeach()
+endfunction()
+
+# Registers the program NAME as CTest tests <name>:<k>/<n> with LABELS, each running one of n
+# GoogleTest shards of OMBREL_CASES_PER_SHARD cases (cmake/TestShards.cmake.in, read by CTest).
+function(ombrel_add_test_shards name labels)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake")
+  set(program "${CMAKE_BINARY_DIR}/tests/${name}")
+  set(listing "${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.txt")
+  set(results "${CMAKE_BINARY_DIR}/test-results")
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/TestShards.cmake.in" "${script}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # The TARGETS made in a folder named tests (or below one), into OUT.
