@@ -25,28 +25,30 @@ passed=0; failed=0; status=0
 
 echo "== format check"
 scripts/check-format || status=1
-run_ctest() { # DIR LABEL-REGEX
+# Runs the tests of build DIR with the label LABEL (every test when empty), shown and counted.
+run_ctest() { # DIR LABEL
   local dir=$1 label=$2 log
   log=$(mktemp)
   local args=(--test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600)
   [[ -n "$label" ]] && args+=(-L "$label")
   rm -rf "$dir/test-results"
   ctest "${args[@]}" 2>&1 | tee "$log"
-  local rc=${PIPESTATUS[0]}
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
   if [[ -d $dir/test-results ]]; then
     count_shards "$dir/test-results" "$log"
   else
-    local line
-    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-    if [[ -n "$line" ]]; then
-      local f t
-      f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-      t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-      passed=$((passed + t - f)); failed=$((failed + f))
-    fi
+    count_results "$log"
   fi
   rm -f "$log"
-  [[ $rc -eq 0 ]] || status=1
+}
+# Adds the results of a CTest run, from its output LOG, to the totals.
+count_results() {
+  local line f t
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  [[ -n $line ]] || return 0
+  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((passed + t - f)); failed=$((failed + f))
 }
 # Counts the cases of a sanitizer build's run, whose tests are mostly shards of cases (named
 # <program>:<k>/<n>), from the shards' result files (RESULTS/<program>.<k>.xml). A failed shard
