@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 using TClock = std::chrono::steady_clock;
 
 constexpr auto cRunLimit = std::chrono::seconds(60);
-constexpr const char* cChromium = "/usr/bin/chromium";
+// The headless shell: the browser without its windowed parts, a fraction of the full one's start.
+constexpr const char* cChromium = "/usr/bin/chromium-headless-shell";
 constexpr const char* cNode = "/usr/bin/node";
 
 std::string ReadFile(const fs::path& Path) {
@@ -94,7 +95,8 @@ private:
     int FExitCode = -1;
 };
 
-// A fresh profile folder below the build tree, removed with the object.
+// A fresh folder below the build tree (a browser's profile, or a page read's files), removed with
+// the object.
 class TProfile {
 public:
     TProfile() {
@@ -134,57 +136,95 @@ public:
     return ::testing::AssertionSuccess();
 }
 
-// Starts chromium listening for DevTools on 127.0.0.1 and runs the page reader against it with
-// Request; both within the run's limit.
-::testing::AssertionResult ReadPage(const TProfile& Profile, const boost::json::object& Request,
+} // namespace
+
+// A chromium listening for DevTools on 127.0.0.1, started by a browser object's first page read
+// and killed with the object: every read opens a fresh context in it (no cookie or storage
+// carries over), and a test reading many pages starts the browser once.
+class TDevToolsChromium {
+public:
+    // Starts chromium and waits until Deadline for the port it listens on.
+    ::testing::AssertionResult Start(TClock::time_point Deadline) {
+        std::vector<std::string> Args{cChromium};
+        for (auto& f : TBrowser::CommonFlags(FProfile.Path))
+            Args.push_back(f);
+        Args.push_back("--remote-debugging-address=127.0.0.1");
+        Args.push_back("--remote-debugging-port=0");
+        Args.push_back("about:blank");
+        FProcess = std::make_unique<TGroupProcess>(Args, FProfile.Path / "chromium.out", Log());
+        if (!FProcess->Started())
+            return ::testing::AssertionFailure() << "chromium did not start";
+        // Chromium writes the port it listens on as the first line of DevToolsActivePort.
+        std::string Port;
+        while (Port.empty()) {
+            std::ifstream In(FProfile.Path / "DevToolsActivePort");
+            std::getline(In, Port);
+            if (!Port.empty() && !In)
+                Port.clear(); // the line is not complete yet
+            if (Port.empty()) {
+                if (!Running())
+                    return Failed("chromium ended before listening", Log());
+                if (TClock::now() >= Deadline)
+                    return Failed("chromium did not listen within 60 s", Log());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        FEndpoint = "http://127.0.0.1:" + Port;
+        return ::testing::AssertionSuccess();
+    }
+    bool Running() { return FProcess && !FProcess->Wait(TClock::now()); }
+    const std::string& Endpoint() const { return FEndpoint; }
+    fs::path Log() const { return FProfile.Path / "chromium.log"; }
+
+private:
+    TProfile FProfile;
+    std::unique_ptr<TGroupProcess> FProcess;
+    std::string FEndpoint;
+};
+
+namespace {
+
+// Runs the page reader with Request against Chromium, started first when it is not running; both
+// within the run's limit. A failed read ends the browser, so the next read starts a fresh one.
+::testing::AssertionResult ReadPage(std::unique_ptr<TDevToolsChromium>& Chromium, const boost::json::object& Request,
                                     boost::json::array& Values) {
     const auto Deadline = TClock::now() + cRunLimit;
-    std::vector<std::string> Args{cChromium};
-    for (auto& f : TBrowser::CommonFlags(Profile.Path))
-        Args.push_back(f);
-    Args.push_back("--remote-debugging-address=127.0.0.1");
-    Args.push_back("--remote-debugging-port=0");
-    Args.push_back("about:blank");
-    const fs::path ChromiumLog = Profile.Path / "chromium.log";
-    TGroupProcess Chromium(Args, Profile.Path / "chromium.out", ChromiumLog);
-    if (!Chromium.Started())
-        return ::testing::AssertionFailure() << "chromium did not start";
-    // Chromium writes the port it listens on as the first line of DevToolsActivePort.
-    std::string Port;
-    while (Port.empty()) {
-        std::ifstream In(Profile.Path / "DevToolsActivePort");
-        std::getline(In, Port);
-        if (!Port.empty() && !In)
-            Port.clear(); // the line is not complete yet
-        if (Port.empty()) {
-            if (Chromium.Wait(TClock::now()))
-                return Failed("chromium ended before listening", ChromiumLog);
-            if (TClock::now() >= Deadline)
-                return Failed("chromium did not listen within 60 s", ChromiumLog);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    if (Chromium && !Chromium->Running())
+        Chromium.reset();
+    if (!Chromium) {
+        auto Started = std::make_unique<TDevToolsChromium>();
+        if (auto Result = Started->Start(Deadline); !Result)
+            return Result;
+        Chromium = std::move(Started);
     }
-    const fs::path NodeOutput = Profile.Path / "node.out";
-    const fs::path NodeLog = Profile.Path / "node.log";
-    TGroupProcess Node({cNode, OMBREL_PAGE_READER, "http://127.0.0.1:" + Port, boost::json::serialize(Request)},
-                       NodeOutput, NodeLog, {std::string("NODE_PATH=") + OMBREL_NODE_MODULES});
-    if (!Node.Started())
-        return ::testing::AssertionFailure() << "node did not start";
-    if (!Node.Wait(Deadline))
-        return Failed("the page reader ran past 60 s and was killed", NodeLog);
-    if (Node.ExitCode() != 0)
-        return Failed("the page reader ended with " + std::to_string(Node.ExitCode()), NodeLog);
-    boost::system::error_code Error;
-    boost::json::value Parsed = boost::json::parse(ReadFile(NodeOutput), Error);
-    if (Error || !Parsed.is_array())
-        return Failed("the page reader wrote no JSON array", NodeLog);
-    Values = std::move(Parsed.as_array());
-    return ::testing::AssertionSuccess();
+    TProfile Run;
+    const fs::path NodeOutput = Run.Path / "node.out";
+    const fs::path NodeLog = Run.Path / "node.log";
+    auto Result = [&]() -> ::testing::AssertionResult {
+        TGroupProcess Node({cNode, OMBREL_PAGE_READER, Chromium->Endpoint(), boost::json::serialize(Request)},
+                           NodeOutput, NodeLog, {std::string("NODE_PATH=") + OMBREL_NODE_MODULES});
+        if (!Node.Started())
+            return ::testing::AssertionFailure() << "node did not start";
+        if (!Node.Wait(Deadline))
+            return Failed("the page reader ran past 60 s and was killed", NodeLog);
+        if (Node.ExitCode() != 0)
+            return Failed("the page reader ended with " + std::to_string(Node.ExitCode()), NodeLog);
+        boost::system::error_code Error;
+        boost::json::value Parsed = boost::json::parse(ReadFile(NodeOutput), Error);
+        if (Error || !Parsed.is_array())
+            return Failed("the page reader wrote no JSON array", NodeLog);
+        Values = std::move(Parsed.as_array());
+        return ::testing::AssertionSuccess();
+    }();
+    if (!Result)
+        Chromium.reset();
+    return Result;
 }
 
 // Opens Url in a context with or without the page's scripts and evaluates the expressions; with
 // Problems the last value is the list of what went wrong while the page loaded.
-::testing::AssertionResult EvaluateIn(const std::string& Url, const std::vector<std::string>& Expressions,
+::testing::AssertionResult EvaluateIn(std::unique_ptr<TDevToolsChromium>& Chromium, const std::string& Url,
+                                      const std::vector<std::string>& Expressions,
                                       const std::vector<TBrowserCookie>& Cookies, bool Scripts,
                                       boost::json::array& Values, bool Problems = false) {
     boost::json::array CookieList, ExpressionList;
@@ -192,8 +232,7 @@ public:
         CookieList.push_back(boost::json::object{{"name", c.Name}, {"value", c.Value}, {"url", c.Url}});
     for (const auto& e : Expressions)
         ExpressionList.push_back(boost::json::string(e));
-    TProfile Profile;
-    return ReadPage(Profile,
+    return ReadPage(Chromium,
                     {{"url", Url},
                      {"scripts", Scripts},
                      {"width", 0},
@@ -208,18 +247,18 @@ public:
 } // namespace
 
 std::vector<std::string> TBrowser::CommonFlags(const fs::path& Profile) {
-    std::vector<std::string> Flags{"--headless",
-                                   "--user-data-dir=" + Profile.string(),
+    std::vector<std::string> Flags{"--user-data-dir=" + Profile.string(),
                                    std::string("--host-resolver-rules=MAP ") + HostName +
                                        " 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-                                   "--disable-background-networking",
-                                   "--disable-component-update",
-                                   "--no-first-run"};
+                                   "--disable-background-networking", "--disable-component-update", "--no-first-run"};
     // The sandbox refuses to start as root, which CI runs as.
     if (::geteuid() == 0)
         Flags.push_back("--no-sandbox");
     return Flags;
 }
+
+TBrowser::TBrowser() = default;
+TBrowser::~TBrowser() = default;
 
 std::string TBrowser::Missing() const {
     if (::access(cChromium, X_OK) != 0)
@@ -247,10 +286,10 @@ std::string TBrowser::Missing() const {
                                                 canvas::TBitmap32& Pixels) const {
     // Chromium's own --screenshot writes nothing while scripts are off, so the page reader
     // takes it, in a context of the same browser with scripts off.
-    TProfile Profile;
-    const fs::path Png = Profile.Path / "screenshot.png";
+    TProfile Shot;
+    const fs::path Png = Shot.Path / "screenshot.png";
     boost::json::array Values;
-    auto Result = ReadPage(Profile,
+    auto Result = ReadPage(FChromium,
                            {{"url", Url},
                             {"scripts", false},
                             {"width", Width},
@@ -271,13 +310,13 @@ std::string TBrowser::Missing() const {
 ::testing::AssertionResult TBrowser::Evaluate(const std::string& Url, const std::vector<std::string>& Expressions,
                                               boost::json::array& Values,
                                               const std::vector<TBrowserCookie>& Cookies) const {
-    return EvaluateIn(Url, Expressions, Cookies, true, Values);
+    return EvaluateIn(FChromium, Url, Expressions, Cookies, true, Values);
 }
 
 ::testing::AssertionResult TBrowser::OpenAsAUser(const std::string& Url, std::vector<std::string>& Problems,
                                                  std::string& Text) const {
     boost::json::array Values;
-    auto Result = EvaluateIn(Url, {"document.body ? document.body.innerText : ''"}, {}, true, Values, true);
+    auto Result = EvaluateIn(FChromium, Url, {"document.body ? document.body.innerText : ''"}, {}, true, Values, true);
     if (!Result)
         return Result;
     if (Values.size() != 2 || !Values[0].is_string() || !Values[1].is_array())
@@ -292,7 +331,7 @@ std::string TBrowser::Missing() const {
 ::testing::AssertionResult TBrowser::EvaluateWithoutScripts(const std::string& Url,
                                                             const std::vector<std::string>& Expressions,
                                                             boost::json::array& Values) const {
-    return EvaluateIn(Url, Expressions, {}, false, Values);
+    return EvaluateIn(FChromium, Url, Expressions, {}, false, Values);
 }
 
 } // namespace documents::testing

@@ -1,9 +1,11 @@
 // Test support: Debian's chromium, headless, loading pages of an ombrel-host on loopback. Every
-// run has a fresh profile below the build tree (removed afterwards), resolves only HostName (to
+// chromium has a fresh profile below the build tree (removed afterwards), resolves only HostName (to
 // 127.0.0.1) and reaches nothing beyond loopback, and runs in a process group of its own that is
 // killed when the run passes 60 seconds, which fails the run. Script variables and element
 // positions are read with playwright-core (node, installed by scripts/install-deps) attached to
-// the same chromium over its DevTools port on 127.0.0.1. One browser object per test thread.
+// a chromium the object starts with its first page read and keeps until it ends, over its
+// DevTools port on 127.0.0.1; each read has a fresh context in it. One browser object per test
+// thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <boost/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@
 namespace documents::testing {
 
 // A cookie set before a page opens: sent to every request of Url's host.
+class TDevToolsChromium;
+
 struct TBrowserCookie {
     std::string Name;
     std::string Value;
@@ -27,6 +32,9 @@ struct TBrowserCookie {
 
 class TBrowser {
 public:
+    TBrowser();
+    ~TBrowser();
+
     static constexpr const char* HostName = "ombrel.test";
 
     // Why the browser cannot run here (no chromium, no node or no playwright-core); empty when it can.
@@ -56,6 +64,10 @@ public:
 
     // The flags of every run, before those of the run's kind.
     static std::vector<std::string> CommonFlags(const std::filesystem::path& Profile);
+
+private:
+    // The chromium the page reader attaches to; none before the first read or after a failed one.
+    mutable std::unique_ptr<TDevToolsChromium> FChromium;
 };
 
 } // namespace documents::testing
