@@ -10,6 +10,7 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
 jobs=${OMBREL_JOBS:-$(nproc)}
+export OMBREL_JOBS=$jobs
 
 scripts/install-deps --tests || exit 1
 

@@ -12,7 +12,7 @@ include(GoogleTest)
 
 set(OMBREL_TEST_PROGRAMS "all" CACHE STRING
   "Test programs the build makes and registers: all, or integration (the others run in the sanitizer builds)")
-set(OMBREL_CASES_PER_SHARD 8 CACHE STRING "Test cases per process in the sanitizer builds")
+set(OMBREL_CASES_PER_SHARD 8 CACHE STRING "Test cases per process in the sanitizer builds, at least")
 
 function(ombrel_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -56,7 +56,8 @@ function(ombrel_add_test name)
 endfunction()
 
 # Registers the program NAME as CTest tests <name>:<k>/<n> with LABELS, each running one of n
-# GoogleTest shards of OMBREL_CASES_PER_SHARD cases (cmake/TestShards.cmake.in, read by CTest).
+# GoogleTest shards of at least OMBREL_CASES_PER_SHARD cases (cmake/TestShards.cmake.in, read by
+# CTest).
 function(ombrel_add_test_shards name labels)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake")
   set(program "${CMAKE_BINARY_DIR}/tests/${name}")
