@@ -869,6 +869,11 @@ void OnThreads(int Threads, const std::function<void(TActionRequest&, int)>& Bod
 
 std::string SKUNumber(int I) { return "SKU-" + std::to_string(I); }
 
+// Why a write failed: its first row's message, else the list's own.
+std::string Why(const JRV_EditResultList& Result) {
+    return Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
+}
+
 } // namespace
 
 void ConcurrentUpsertsOfANewMakerKeepOneRowPerKey(const TDataSource_AbstractDB& Source) {
@@ -876,7 +881,7 @@ void ConcurrentUpsertsOfANewMakerKeepOneRowPerKey(const TDataSource_AbstractDB& 
     std::atomic<int> Failures{0};
     auto Check = [&](const JRV_EditResultList& Result, const char* What) {
         if (!Result.Success && Failures++ < 5)
-            ADD_FAILURE() << What << ": " << Result.Message;
+            ADD_FAILURE() << What << ": " << Why(Result);
     };
     OnThreads(Threads, [&](TActionRequest& Request, int T) {
         for (int I = 0; I < SKUs; ++I) {
@@ -945,9 +950,6 @@ void MixedReadsAndWritesAllSucceed(const TDataSource_AbstractDB& Source) {
         ++Requests;
         if (!Success && Failures++ < 5)
             ADD_FAILURE() << Message;
-    };
-    auto Why = [](const JRV_EditResultList& Result) {
-        return Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
     };
     OnThreads(Threads, [&](TActionRequest& Request, int T) {
         for (int Round = 0; Round < Rounds; ++Round) {
