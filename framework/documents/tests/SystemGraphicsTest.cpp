@@ -84,6 +84,15 @@ std::string TrueColourBmpWithTable(std::uint32_t Count) {
     return S;
 }
 
+// A BMP of W x H whose pixels are the JPEG file Jpeg (compression 4).
+std::string JpegInBmp(std::int32_t W, std::int32_t H, const std::string& Jpeg) {
+    std::string S = "BM" + Le32(54 + static_cast<std::uint32_t>(Jpeg.size())) + Le32(0) + Le32(54) + Le32(40);
+    S += Le32(static_cast<std::uint32_t>(W)) + Le32(static_cast<std::uint32_t>(H));
+    S += std::string("\x01\x00\x00\x00", 4) + Le32(4) + Le32(static_cast<std::uint32_t>(Jpeg.size())) + Le32(3780) +
+         Le32(3780) + Le32(0) + Le32(0);
+    return S + Jpeg;
+}
+
 bool IsEmptyGraphic(const TDeviceGraphic& G) {
     return G.IsEmpty() && G.IsGraphicEmpty() && G.Width() == 0 && G.Height() == 0 && G.Bitmap().Empty();
 }
@@ -206,11 +215,19 @@ TEST(DeviceGraphic, DamagedBitmapsGiveAnEmptyGraphic) {
     const std::string Runs = RunLengthBmp();
     Cases.emplace_back("run lengths cut in a pair", Runs.substr(0, Runs.size() - 9));
     Cases.emplace_back("run lengths at 2 bits", Patched(30, 1).replace(28, 2, std::string("\x02\x00", 2)));
+    const std::string Jpeg = documents::testing::JpegOf(canvas::TBitmap32(3, 2));
+    Cases.emplace_back("a JPEG of 3 x 2 in a header of 5 x 2", JpegInBmp(5, 2, Jpeg));
+    Cases.emplace_back("a JPEG of 3 x 2 in a header of 3 x -256", JpegInBmp(3, -256, Jpeg));
     for (const auto& [Name, Bytes] : Cases) {
         TDeviceGraphic G;
         G.LoadFromStream(Bytes, "bmp");
         EXPECT_TRUE(IsEmptyGraphic(G)) << Name;
     }
+    TDeviceGraphic Embedded;
+    Embedded.LoadFromStream(JpegInBmp(3, 2, Jpeg), "bmp");
+    EXPECT_EQ(Embedded.Width(), 3);
+    EXPECT_EQ(Embedded.Height(), 2);
+    EXPECT_EQ(Embedded.Bitmap().Width(), 3);
     // A file-size field that differs from the stream does not matter: the stream is what is read.
     for (std::uint32_t Size : {0u, 10u, static_cast<std::uint32_t>(Good.size() + 1000)}) {
         TDeviceGraphic G;

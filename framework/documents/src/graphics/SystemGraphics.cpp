@@ -206,6 +206,10 @@ void TDeviceGraphic::LoadFromBitmapStream(std::string_view Bytes) {
     canvas::TDecodedImage Decoded;
     if (FullLoad && !canvas::DecodeImage(Bytes, "bmp", Decoded))
         return;
+    // Embedded JPEG or PNG pixels hold their own size, which must be the header's.
+    if (FullLoad && (static_cast<std::uint64_t>(Decoded.Bitmap.Width()) != static_cast<std::uint64_t>(Info.biWidth) ||
+                     static_cast<std::uint64_t>(Decoded.Bitmap.Height()) != Rows))
+        return;
 
     bmFileHeader = File;
     tempbmiHeader = Info;
