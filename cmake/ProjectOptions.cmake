@@ -36,9 +36,10 @@ if(NOT OMBREL_SANITIZE)
   add_compile_options(-gsplit-dwarf "-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.")
 endif()
 
-# The sanitizer builds keep line tables only (-g1): their reports still give file and line, and
-# they compile about a quarter faster than with full debug information.
-if(OMBREL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+# The optimised and the sanitizer builds keep line tables only (-g1): backtraces and sanitizer
+# reports still give function, file and line, and they compile about a quarter faster than with
+# full debug information. A plain Debug build keeps it all, for stepping through in a debugger.
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR (OMBREL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug"))
   add_compile_options(-g1)
 endif()
 if(OMBREL_SANITIZE STREQUAL "address")

@@ -14,8 +14,11 @@ set(OMBREL_TEST_PROGRAMS "all" CACHE STRING
   "Test programs the build makes and registers: all, or integration (the others run in the sanitizer builds)")
 set(OMBREL_CASES_PER_SHARD 8 CACHE STRING "Test cases per process in the sanitizer builds, at least")
 
+# SLOW names the program's cases (Suite.Case) that take tens of seconds under the sanitizers: the
+# shards that run them start first, then the program's other shards, so that a run with no recorded
+# times does not end waiting for one of them begun last.
 function(ombrel_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;SLOW" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -32,7 +35,7 @@ function(ombrel_add_test name)
     return()
   endif()
   if(OMBREL_SANITIZE)
-    ombrel_add_test_shards(${name} "${T_LABELS}")
+    ombrel_add_test_shards(${name} "${T_LABELS}" "${T_SLOW}")
     return()
   endif()
   gtest_discover_tests(${name}
@@ -57,11 +60,11 @@ endfunction()
 
 # Registers the program NAME as CTest tests <name>:<k>/<n> with LABELS, each running one of n
 # GoogleTest shards of at least OMBREL_CASES_PER_SHARD cases (cmake/TestShards.cmake.in, read by
-# CTest).
-function(ombrel_add_test_shards name labels)
+# CTest); those of the SLOW cases start first.
+function(ombrel_add_test_shards name labels slow)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake")
   set(program "${CMAKE_BINARY_DIR}/tests/${name}")
-  set(listing "${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.txt")
+  set(listing "${CMAKE_CURRENT_BINARY_DIR}/${name}_case_names.txt")
   set(results "${CMAKE_BINARY_DIR}/test-results")
   set(folder "${CMAKE_CURRENT_BINARY_DIR}")
   configure_file("${PROJECT_SOURCE_DIR}/cmake/TestShards.cmake.in" "${script}" @ONLY)
@@ -81,9 +84,9 @@ function(ombrel_test_folder_targets out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Test code in the optimised build (RelWithDebInfo) compiles without optimisation and with line
-# tables only (-O0 -g1): the test programs spend their time in the product code they call, which
-# keeps the build type's flags, and test sources compile about a quarter faster than with -O1.
+# Test code in the optimised build (RelWithDebInfo) compiles without optimisation (-O0): the test
+# programs spend their time in the product code they call, which keeps the build type's flags, and
+# test sources compile about a quarter faster than with -O1.
 # Applies to the programs and static test libraries of the TARGETS (those of the tests folders);
 # shared libraries and plug-ins made there for the tests are built from product sources and keep
 # theirs.
@@ -91,7 +94,7 @@ function(ombrel_lighten_test_targets)
   foreach(target IN LISTS ARGN)
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
-      target_compile_options(${target} PRIVATE -O0 -g1)
+      target_compile_options(${target} PRIVATE -O0)
     endif()
   endforeach()
 endfunction()
