@@ -60,7 +60,7 @@ endfunction()
 
 # Registers the program NAME as CTest tests <name>:<k>/<n> with LABELS, each running one of n
 # GoogleTest shards of at least OMBREL_CASES_PER_SHARD cases (cmake/TestShards.cmake.in, read by
-# CTest); those of the SLOW cases start first.
+# CTest); those of the SLOW cases start first. The build lists the program's cases once it is linked.
 function(ombrel_add_test_shards name labels slow)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake")
   set(program "${CMAKE_BINARY_DIR}/tests/${name}")
@@ -69,6 +69,11 @@ function(ombrel_add_test_shards name labels slow)
   set(folder "${CMAKE_CURRENT_BINARY_DIR}")
   configure_file("${PROJECT_SOURCE_DIR}/cmake/TestShards.cmake.in" "${script}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  # Listed by the build, beside its other steps, rather than by CTest one program after the other.
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=${program}" "-DLISTING=${listing}" "-DFOLDER=${folder}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/TestCaseListing.cmake"
+    VERBATIM)
 endfunction()
 
 # The TARGETS made in a folder named tests (or below one), into OUT.
