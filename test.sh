@@ -20,6 +20,9 @@ scripts/install-deps --tests || exit 1
 run_tmp=$(mktemp -d) || exit 1
 chmod 755 "$run_tmp"
 export TMPDIR="$run_tmp"
+# The debug channel's folder of the processes the tests start goes there too, not into /tmp or a
+# developer's own runtime folder, where a development host may listen.
+mkdir -m 700 "$run_tmp/runtime" && export XDG_RUNTIME_DIR="$run_tmp/runtime"
 trap 'rm -rf "$run_tmp"' EXIT
 
 passed=0; failed=0; status=0

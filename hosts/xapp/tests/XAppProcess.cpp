@@ -90,7 +90,11 @@ TServingUser TServingUser::Get() {
     return {pw->pw_uid, gr->gr_gid};
 }
 
-std::string TServingUser::ChannelFolder() const { return "/tmp/yarquen-debug-" + std::to_string(Uid); }
+fs::path TServingUser::RuntimeFolder() {
+    return fs::temp_directory_path() / ("ombrel-xapp-runtime-" + std::to_string(getpid()));
+}
+
+std::string TServingUser::ChannelFolder() const { return (RuntimeFolder() / "yarquen-debug").string(); }
 
 TStagedRoot::TStagedRoot(bool Tls, const std::string& ExtraIni, int HttpPort, const std::string& Database)
     : FState(MakeStateFolder()), FRoot(FState / "root"), FHttpPort(HttpPort ? HttpPort : host::testing::FreePort()),
@@ -168,7 +172,7 @@ TXAppProcess::TXAppProcess(const TStagedRoot& Root, const std::vector<std::strin
     for (auto& a : Argv)
         ArgvPtr.push_back(a.data());
     ArgvPtr.push_back(nullptr);
-    std::vector<std::string> Env;
+    std::vector<std::string> Env{"XDG_RUNTIME_DIR=" + TServingUser::RuntimeFolder().string()};
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "OMBREL_", 7) != 0)
             Env.emplace_back(*e);
@@ -259,9 +263,13 @@ int TXAppProcess::WaitExit() {
 std::string TXAppProcess::Output() const { return ReadAll(FOutput); }
 
 TDevelopmentHost::TDevelopmentHost(const TServingUser& User) : FUser(User), FFolder(User.ChannelFolder()) {
+    const fs::path Runtime = TServingUser::RuntimeFolder();
+    FMadeRuntime = fs::create_directory(Runtime);
+    fs::permissions(Runtime, fs::perms::owner_all);
     mkdir(FFolder.c_str(), 0700);
-    if (geteuid() == 0 && chown(FFolder.c_str(), FUser.Uid, FUser.Gid) != 0)
-        throw std::runtime_error("cannot hand " + FFolder + " to the serving user");
+    for (const std::string& Folder : {Runtime.string(), FFolder})
+        if (geteuid() == 0 && chown(Folder.c_str(), FUser.Uid, FUser.Gid) != 0)
+            throw std::runtime_error("cannot hand " + Folder + " to the serving user");
     chmod(FFolder.c_str(), 0700);
 }
 
@@ -275,6 +283,10 @@ TDevelopmentHost::~TDevelopmentHost() {
         close(Fd);
     for (const auto& Path : FPaths)
         unlink(Path.c_str());
+    if (FMadeRuntime) {
+        std::error_code Ignored;
+        fs::remove_all(TServingUser::RuntimeFolder(), Ignored);
+    }
 }
 
 void TDevelopmentHost::Listen(int Pid) {

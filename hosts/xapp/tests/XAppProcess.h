@@ -19,7 +19,9 @@ namespace ombrel::xapp::testing {
 struct TServingUser {
     unsigned Uid, Gid;
     static TServingUser Get();
-    // The debug channel's folder of that user (ombrel-xapp starts without XDG_RUNTIME_DIR).
+    // The runtime folder ombrel-xapp starts with (its XDG_RUNTIME_DIR), one per test process in
+    // the temporary folder, and the debug channel's folder in it.
+    static std::filesystem::path RuntimeFolder();
     std::string ChannelFolder() const;
 };
 
@@ -99,6 +101,8 @@ private:
     void Receive(int Socket);
     TServingUser FUser;
     std::string FFolder;
+    // Whether this host made the runtime folder, which it then removes.
+    bool FMadeRuntime = false;
     std::vector<std::pair<std::string, int>> FEvents;
     std::vector<int> FSockets;
     std::vector<std::string> FPaths;
