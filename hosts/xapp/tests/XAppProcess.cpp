@@ -2,6 +2,10 @@
 
 #include <HostProcess.h>
 
+#include <apr_general.h>
+#include <apr_pools.h>
+#include <apr_shm.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -140,6 +144,16 @@ TStagedRoot::TStagedRoot(bool Tls, const std::string& ExtraIni, int HttpPort, co
 }
 
 TStagedRoot::~TStagedRoot() {
+    // Apache removes its scoreboard's shared memory when it stops; one that was killed leaves it
+    // behind, named after the scoreboard file (apache_status, under the server root).
+    if (apr_initialize() == APR_SUCCESS) {
+        apr_pool_t* Pool = nullptr;
+        if (apr_pool_create(&Pool, nullptr) == APR_SUCCESS) {
+            apr_shm_remove((FRoot / "apache_status").c_str(), Pool);
+            apr_pool_destroy(Pool);
+        }
+        apr_terminate();
+    }
     std::error_code Ignored;
     fs::remove_all(FState, Ignored);
 }
