@@ -3,6 +3,7 @@
 // compared with the same glyphs drawn line by line at multiples of one advance, the glyph cache,
 // and odd texts and fonts. Every drawing is written as a PNG.
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -575,6 +576,7 @@ TEST(SmoothTextDeathTest, NoUsableFontDrawsNothing) {
             std::exit(Ok && Blank ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    std::remove(Config.c_str());
 }
 
 } // namespace

@@ -18,8 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folder of this program's cases, removed when it ends (a forked child leaves by _exit).
+struct TCaseFolders {
+    const fs::path Root = fs::temp_directory_path() / ("ombrel-markers-" + std::to_string(getpid()));
+    ~TCaseFolders() {
+        std::error_code Ignored;
+        fs::remove_all(Root, Ignored);
+    }
+};
+
 fs::path FreshFolder(const std::string& Name) {
-    const fs::path Folder = fs::temp_directory_path() / ("ombrel-markers-" + std::to_string(getpid())) / Name;
+    static const TCaseFolders Folders;
+    const fs::path Folder = Folders.Root / Name;
     fs::remove_all(Folder);
     return Folder;
 }

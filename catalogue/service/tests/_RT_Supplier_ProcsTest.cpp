@@ -215,12 +215,14 @@ TEST(SupplierSystemBinding, AFileThatIsNoLibraryOrIsAbsentIsNotLoaded) {
 }
 
 TEST(SupplierLibraryPath, NamesMapToPluginFilesOfTheFolderOnly) {
+    // The plug-in folder, and a folder beside it that a name must not reach.
     TempFolder Folder;
+    const fs::path Plugins = Folder.Path() / "suppliers";
+    fs::create_directories(Plugins / "Supplier_Folder.so");
     for (const char* File : {"Supplier_AcmeParts.so", "Supplier_Quillon.so", "Supplier_lower.so"})
-        std::ofstream(Folder.Path() / File) << "x";
-    fs::create_directories(Folder.Path() / "Supplier_Folder.so");
-    fs::create_directories(Folder.Path().parent_path() / "outside");
-    const std::string Dir = Folder.Path().string();
+        std::ofstream(Plugins / File) << "x";
+    fs::create_directories(Folder.Path() / "outside");
+    const std::string Dir = Plugins.string();
 
     EXPECT_EQ(GetSupplierLibraryPath("Acme-Parts", Dir), Dir + "/Supplier_AcmeParts.so");
     EXPECT_EQ(GetSupplierLibraryPath("A-cme-Pa-rts", Dir), Dir + "/Supplier_AcmeParts.so");
