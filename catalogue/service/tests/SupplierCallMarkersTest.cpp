@@ -3,6 +3,8 @@
 
 #include "SupplierCallMarkers.h"
 
+#include <TempFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,18 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder of this program's cases, removed when it ends (a forked child leaves by _exit).
-struct TCaseFolders {
-    const fs::path Root = fs::temp_directory_path() / ("ombrel-markers-" + std::to_string(getpid()));
-    ~TCaseFolders() {
-        std::error_code Ignored;
-        fs::remove_all(Root, Ignored);
-    }
-};
-
+// A folder of its own per case, in one folder of the program removed when it ends (a forked child
+// leaves by _exit).
 fs::path FreshFolder(const std::string& Name) {
-    static const TCaseFolders Folders;
-    const fs::path Folder = Folders.Root / Name;
+    static const ombrel::testing::TempFolder Folders;
+    const fs::path Folder = fs::path(Folders.Path()) / Name;
     fs::remove_all(Folder);
     return Folder;
 }
