@@ -151,15 +151,28 @@ std::string RecordXML(const boost::json::object& O) {
 // client's settings of its Ombrel.ini.
 class TMethodsSite {
 public:
+    // Services: more lines of LocalOrrin.ini's [Services] section.
     TMethodsSite(const std::string& IdentityURL, const std::vector<std::string>& Env = {},
-                 const std::string& ClientSettings = "[HttpClient]\nReadTimeout=2000\nConnectTimeout=2000\n")
+                 const std::string& ClientSettings = "[HttpClient]\nReadTimeout=2000\nConnectTimeout=2000\n",
+                 const std::string& Services = {})
         : Suite("identity-methods") {
-        fs::path Root = Suite.Dir / "root";
         fs::create_directories(Root);
         EXPECT_TRUE(testing::PackRoot(Root, "[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n"));
         std::ofstream(Root / "Ombrel.ini") << ClientSettings;
-        std::ofstream(Suite.Dir / "LocalOrrin.ini") << "[Services]\nIdentityServiceURL=" << IdentityURL << "\n";
+        std::ofstream(Suite.Dir / "LocalOrrin.ini") << "[Services]\nIdentityServiceURL=" << IdentityURL << "\n"
+                                                    << Services;
         Started = Suite.Start(Root, IDENTITY_METHODS_LIBRARY, Env);
+    }
+
+    // What the site has logged so far.
+    std::string Log() const {
+        std::string Text;
+        if (fs::is_directory(Root / "Log"))
+            for (const auto& File : fs::directory_iterator(Root / "Log")) {
+                std::ifstream In(File.path());
+                Text += std::string(std::istreambuf_iterator<char>(In), {});
+            }
+        return Text;
     }
 
     TAnswer Call(TTransport Transport, const std::string& Method, const TCallInputs& In) const {
@@ -237,6 +250,7 @@ public:
     }
 
     testing::THostedSuite Suite;
+    const fs::path Root = Suite.Dir / "root";
     ::testing::AssertionResult Started = ::testing::AssertionFailure();
 };
 
@@ -703,16 +717,19 @@ TEST_P(ISWebMethodsHosted, RepeatedWrongPasswordsLockTheNameThenTheAddressAtOnce
 INSTANTIATE_TEST_SUITE_P(Transports, ISWebMethodsHosted, ::testing::Values(TTransport::JSON, TTransport::SOAP),
                          [](const auto& Info) { return Info.param == TTransport::JSON ? "JSON" : "SOAP"; });
 
-// The page head: the fixed block, the cookie domain, and the automatic sign-in block.
 // The identity service frozen (SIGSTOP), then stopped, then started again, under a site with
-// the default identity limits (and the HTTP client's default read time-out of minutes). A call that needs the service fails with the SOAP client's
-// connection error once the read time-out passes, and the next ones at once; a page that does
-// not need it is served meanwhile; once the service answers a probe, calls succeed again
-// without a restart of the site.
+// the default identity time-outs (and the HTTP client's default read time-out of minutes). A call
+// that needs the service fails with the SOAP client's connection error once the read time-out
+// passes, and the next ones at once; a page that does not need it is served meanwhile; once the
+// service answers a probe, calls succeed again without a restart of the site. The probe interval
+// is longer than the default, so that "at once" still holds when a loaded machine stalls the
+// test for a few seconds between two calls.
 TEST(IdentityServiceOutageHosted, CallsFailWithinTheTimeOutAndRecoverWithoutARestart) {
     testing::THostedSuite StandIn("identity-outage-standin");
     ASSERT_TRUE(testing::StartIdentityStandIn(StandIn, ReadSeed()));
-    TMethodsSite Site(testing::IdentityStandInUrl(StandIn), SiteEnv(), "");
+    const auto ProbeInterval = std::chrono::seconds(8);
+    TMethodsSite Site(testing::IdentityStandInUrl(StandIn), SiteEnv(), "",
+                      "IdentityProbeInterval=" + std::to_string(ProbeInterval.count() * 1000) + "\n");
     ASSERT_TRUE(Site.Started);
     const std::string Unreachable =
         " : unable to connect to server " + testing::IdentityStandInUrl(StandIn) + " with code 0";
@@ -724,12 +741,12 @@ TEST(IdentityServiceOutageHosted, CallsFailWithinTheTimeOutAndRecoverWithoutARes
         return Site.Call(TTransport::JSON, "ISGetSessionInfo", {Session, {}, {{"DontUseCache", "true"}}});
     };
     auto Unanswered = [&](const TAnswer& A, const std::string& Operation) {
-        EXPECT_TRUE(A.Failed) << A.Body;
+        EXPECT_TRUE(A.Failed) << Operation << " was answered: " << A.Body;
         EXPECT_NE(A.Error.find("SOAP error in " + Operation + Unreachable), std::string::npos) << A.Error;
     };
-    // Whether Call succeeds within 20 seconds (a few probe intervals).
-    auto Eventually = [](const std::function<bool()>& Call) {
-        for (auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Whether Call succeeds within a few probe intervals.
+    auto Eventually = [&](const std::function<bool()>& Call) {
+        for (auto Until = std::chrono::steady_clock::now() + 3 * ProbeInterval;
              std::chrono::steady_clock::now() < Until; std::this_thread::sleep_for(std::chrono::milliseconds(200)))
             if (Call())
                 return true;
@@ -761,8 +778,11 @@ TEST(IdentityServiceOutageHosted, CallsFailWithinTheTimeOutAndRecoverWithoutARes
     Unanswered(SignIn(), "Login");
     ASSERT_TRUE(testing::StartIdentityStandIn(StandIn, ReadSeed()));
     EXPECT_TRUE(Eventually([&] { return !SignIn().Failed; }));
+    if (HasFailure())
+        ADD_FAILURE() << "The site's log:\n" << Site.Log();
 }
 
+// The page head: the fixed block, the cookie domain, and the automatic sign-in block.
 class PageHeadHosted : public ISWebMethodsHosted {
 protected:
     // The account of the automatic sign-in block, or null when the head has none.

@@ -1,8 +1,9 @@
 // A library for the end-to-end tests of the identity web methods and the page header: the
-// server core with the identity module, its service address from the LocalOrrin.ini beside the
-// test root, and a page handler that writes a page head through the registered header
-// procedures. The page "relay" is the load scripts' floor of the identity client's calls: the bare
-// hop, its posted body sent to the identity service as it is and the reply answered as it is. The environment variables OMBREL_TEST_SUBDOMAIN_NAME and
+// server core with the identity module, its service address and identity limits from the
+// LocalOrrin.ini beside the test root, and a page handler that writes a page head through the
+// registered header procedures. The page "relay" is the load scripts' floor of the identity
+// client's calls: the bare hop, its posted body sent to the identity service as it is and the
+// reply answered as it is. The environment variables OMBREL_TEST_SUBDOMAIN_NAME and
 // OMBREL_TEST_COOKIE_SUBDOMAIN set the two domain settings, OMBREL_TEST_ADMINISTRATOR_ACCOUNT the
 // administrators' organisation and OMBREL_TEST_SELF_REGISTRATION ("true") self-registration.
 #include "LibraryModules.h"
@@ -73,6 +74,12 @@ void StartTestPage() {
     XApp().OnStart = [](TXApp&) {
         RelayURL() = IdentityServiceURL();
         SetIdentityServiceURL(RelayURL());
+        // The identity limits of LocalOrrin.ini, as the service's start-up reads them.
+        TIdentityServiceLimits Limits;
+        Limits.ConnectTimeout = ServicesMilliseconds("IdentityConnectTimeout", Limits.ConnectTimeout);
+        Limits.ReadTimeout = ServicesMilliseconds("IdentityReadTimeout", Limits.ReadTimeout);
+        Limits.ProbeInterval = ServicesMilliseconds("IdentityProbeInterval", Limits.ProbeInterval);
+        SetIdentityServiceLimits(Limits);
     };
 }
 
