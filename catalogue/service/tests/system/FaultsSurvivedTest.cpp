@@ -24,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -598,6 +599,34 @@ std::string Damage(const std::string& Found) {
     return Damaged;
 }
 
+// What the database holds at each record that a validation found missing from an index ("missing
+// entries for record R} in table T (id)"): the row a reader sees there, if any, with the
+// transaction that wrote it, and how many rows its GUID finds through the primary key. A row that
+// is seen but not found is an index that lost an entry; no row is a version nobody reads.
+std::string MissingEntries(const TCatalogueRoad& Road, const std::string& Found) {
+    static const std::regex Missing(R"(missing entries for record (\d+)\} in table (\w+) \((\d+)\))");
+    std::string Report;
+    for (std::sregex_iterator Match(Found.begin(), Found.end(), Missing), End; Match != End; ++Match) {
+        const unsigned long long Record = std::stoull((*Match)[1]);
+        const unsigned long Table = std::stoul((*Match)[3]);
+        // A database key: the table's id, the record number's fifth byte, a zero, then its low
+        // four bytes, each little-endian.
+        char Key[17];
+        std::snprintf(Key, sizeof Key, "%02lX%02lX%02llX00%02llX%02llX%02llX%02llX", Table & 0xFF, (Table >> 8) & 0xFF,
+                      (Record >> 32) & 0xFF, Record & 0xFF, (Record >> 8) & 0xFF, (Record >> 16) & 0xFF,
+                      (Record >> 24) & 0xFF);
+        const std::string Name = (*Match)[2], At = Name + " where rdb$db_key = x'" + Key + "'";
+        std::string Output;
+        Isql(Road, Road.Env("CATALOGUE_DATABASE"),
+             "select rdb$record_version as WRITTEN_BY_TRANSACTION, " + Name + ".* from " + At +
+                 "; select count(*) as FOUND_BY_PRIMARY_KEY from " + Name + " where GUID = (select GUID from " + At +
+                 ");",
+             Output);
+        Report += "record " + (*Match)[1].str() + " of " + Name + ":" + Output + "\n";
+    }
+    return Report;
+}
+
 // Waits until the process has ended: gone, or a zombie whose threads have all ended (the first
 // thread turns zombie while others may still be ending and holding the process's files).
 bool Ended(const std::string& Pid, std::chrono::seconds Limit) {
@@ -667,7 +696,12 @@ TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
                     Acknowledged.size(), Found.empty() ? "nothing found" : Found.c_str());
         std::fflush(stdout);
         EXPECT_EQ(Code, 0) << "cycle " << Cycle << ": " << Found;
-        EXPECT_EQ(Damage(Found), "") << "cycle " << Cycle << ": " << Found;
+        const std::string Damaged = Damage(Found);
+        EXPECT_EQ(Damaged, "") << "cycle " << Cycle << ": " << Found << MissingEntries(Road, Damaged);
+        // The first damaged file stays beside the road's state for a closer look.
+        const fs::path Kept = Road.State() / "catalogue-damaged.fdb";
+        if (!Damaged.empty() && !fs::exists(Kept))
+            fs::copy_file(Road.Env("CATALOGUE_DATABASE"), Kept);
     }
     std::string Output;
     ASSERT_EQ(Isql(Road, Road.Env("CATALOGUE_DATABASE"),
