@@ -3,9 +3,10 @@
 # builds, starts the services the tests need and runs every test: the integration tests in the
 # optimised build, the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded
 # tests under ThreadSanitizer. Exits non-zero on any failure.
-# The sanitizer builds run in the background (at a lower priority, one after the other) while the
-# integration tests run: these spend much of their time waiting for servers, so the builds take the
-# idle cores. OMBREL_JOBS sets the parallel jobs (default: the number of cores).
+# The sanitizer builds run in the background from the start, at a lower priority and one after
+# the other: they take the cores that the optimised build leaves idle at its start and end, and
+# those of the integration tests, which spend much of their time waiting for servers. OMBREL_JOBS
+# sets the parallel jobs (default: the number of cores).
 set -uo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -26,6 +27,34 @@ mkdir -m 700 "$run_tmp/runtime" && export XDG_RUNTIME_DIR="$run_tmp/runtime"
 trap 'rm -rf "$run_tmp"' EXIT
 
 passed=0; failed=0; status=0
+
+# The sanitizer builds, one after the other, in the background; each one's output goes to
+# <build>/build.log and its exit code to <build>/build.rc once it is done.
+sanitizer_builds() {
+  local kind
+  for kind in asan tsan; do
+    nice -n 10 scripts/build "$kind" >"$top/build-$kind/build.log" 2>&1
+    echo $? >"$top/build-$kind/build.rc"
+  done
+}
+# Waits for the sanitizer build KIND; false, with the end of its output, when it failed.
+sanitizer_build_done() {
+  local dir="$top/build-$1"
+  while [[ ! -f $dir/build.rc ]] && kill -0 "$builds_pid" 2>/dev/null; do
+    sleep 2
+  done
+  [[ $(cat "$dir/build.rc" 2>/dev/null) == 0 ]] && return 0
+  echo "== the $1 build failed:"
+  tail -n 40 "$dir/build.log"
+  return 1
+}
+mkdir -p build-asan build-tsan
+rm -f build-asan/build.rc build-tsan/build.rc
+set -m # a process group of their own, so that an interrupted run ends them too
+sanitizer_builds &
+builds_pid=$!
+set +m
+trap 'kill -- "-$builds_pid" 2>/dev/null; rm -rf "$run_tmp"' EXIT
 
 echo "== format check"
 scripts/check-format || status=1
@@ -74,37 +103,9 @@ count_shards() { # RESULTS CTEST-LOG
   done < <(sed -nE 's/^[[:space:]]*[0-9]+ - ([^ ]+:[0-9]+\/[0-9]+) \(.*/\1/p' "$log")
 }
 
-# The sanitizer builds, one after the other, in the background; each one's output goes to
-# <build>/build.log and its exit code to <build>/build.rc once it is done.
-sanitizer_builds() {
-  local kind
-  for kind in asan tsan; do
-    nice -n 10 scripts/build "$kind" >"$top/build-$kind/build.log" 2>&1
-    echo $? >"$top/build-$kind/build.rc"
-  done
-}
-# Waits for the sanitizer build KIND; false, with the end of its output, when it failed.
-sanitizer_build_done() {
-  local dir="$top/build-$1"
-  while [[ ! -f $dir/build.rc ]] && kill -0 "$builds_pid" 2>/dev/null; do
-    sleep 2
-  done
-  [[ $(cat "$dir/build.rc" 2>/dev/null) == 0 ]] && return 0
-  echo "== the $1 build failed:"
-  tail -n 40 "$dir/build.log"
-  return 1
-}
-
 scripts/build integration || exit 1
-trap 'scripts/services stop; rm -rf "$run_tmp"' EXIT
-scripts/services start || exit 1
-mkdir -p build-asan build-tsan
-rm -f build-asan/build.rc build-tsan/build.rc
-set -m # a process group of their own, so that an interrupted run ends them too
-sanitizer_builds &
-builds_pid=$!
-set +m
 trap 'kill -- "-$builds_pid" 2>/dev/null; scripts/services stop; rm -rf "$run_tmp"' EXIT
+scripts/services start || exit 1
 
 echo "== optimised build: integration tests (the sanitizer builds run meanwhile)"
 run_ctest build ""
