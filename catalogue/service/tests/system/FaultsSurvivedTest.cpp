@@ -736,8 +736,10 @@ TEST(FaultsSurvived, EmbeddedFirebirdReplacedByTheDbToolWhileServed) {
     std::map<std::string, int> LastSuccess;
     auto Client = [&](const std::string& Name) {
         for (int N = 1; N <= 2000 && !Done; ++N) {
-            const int At = Phase;
             TAnswer Answer = Call(Road, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}});
+            // A call counts in the phase its answer came back in: one sent just before the move,
+            // on a loaded machine, can reach the host after it.
+            const int At = Phase;
             std::lock_guard Guard(Lock);
             LastSuccess[Name] = Answer.Success;
             Calls.emplace_back(PhaseNames[At], std::move(Answer));
