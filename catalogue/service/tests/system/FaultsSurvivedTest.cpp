@@ -575,13 +575,37 @@ std::vector<std::string> ListValues(const std::string& Output, const std::string
 }
 
 // The engine's own validation of a Firebird file no process holds (gfix -v -full with the road's
-// lock folder): its output, empty when it found nothing, and its exit code.
+// lock folder): its output, empty when it found nothing, and its exit code. gfix prints only the
+// summary; what it found at each record goes to the engine's log.
 std::pair<int, std::string> Validate(const TCatalogueRoad& Road) {
     std::string Output;
     const int Code = RunShell("FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) +
                                   " " GFIX_PROGRAM " -v -full -user SYSDBA " + Quoted(Road.Env("CATALOGUE_DATABASE")),
                               Output);
     return {Code, Output};
+}
+
+// The engine's validation of the same file through its service manager, which prints each table
+// and index it checks and each error at the index it was found in.
+std::string ValidationDetails(const TCatalogueRoad& Road) {
+    std::string Output;
+    RunShell("FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) +
+                 " " FBSVCMGR_PROGRAM " service_mgr -user SYSDBA action_validate dbname " +
+                 Quoted(Road.Env("CATALOGUE_DATABASE")),
+             Output);
+    return Output;
+}
+
+// The lines of the detailed validation that name an error or a warning, and the tables they are in.
+std::string Findings(const std::string& Details) {
+    static const std::regex Finding(R"(Error|Warning|ERRORS|WARNINGS)");
+    std::istringstream Lines(Details);
+    std::string Found;
+    for (std::string Line; std::getline(Lines, Line);) {
+        if (std::regex_search(Line, Finding))
+            Found += Line + "\n";
+    }
+    return Found;
 }
 
 // The lines of a validation's output that name damage. Its warnings (a pointer page's full or
@@ -599,30 +623,40 @@ std::string Damage(const std::string& Found) {
     return Damaged;
 }
 
-// What the database holds at each record that a validation found missing from an index ("missing
-// entries for record R} in table T (id)"): the row a reader sees there, if any, with the
-// transaction that wrote it, and how many rows its GUID finds through the primary key. A row that
-// is seen but not found is an index that lost an entry; no row is a version nobody reads.
-std::string MissingEntries(const TCatalogueRoad& Road, const std::string& Found) {
-    static const std::regex Missing(R"(missing entries for record (\d+)\} in table (\w+) \((\d+)\))");
-    std::string Report;
-    for (std::sregex_iterator Match(Found.begin(), Found.end(), Missing), End; Match != End; ++Match) {
-        const unsigned long long Record = std::stoull((*Match)[1]);
-        const unsigned long Table = std::stoul((*Match)[3]);
+// What the database holds at each record that the detailed validation found missing from an index
+// ("Relation T (name)", then "... {missing entries for record R}"): the row a reader sees there, if
+// any, with the transaction that wrote it, and how many rows its GUID finds through the primary
+// key. A row that is seen but not found is an index that lost an entry; no row is a version nobody
+// reads.
+std::string MissingEntries(const TCatalogueRoad& Road, const std::string& Details) {
+    static const std::regex Relation(R"(Relation (\d+) \((\w+)\))"), Missing(R"(missing entries for record (\d+)\})");
+    std::string Report, Name;
+    unsigned long Table = 0;
+    std::istringstream Lines(Details);
+    for (std::string Line; std::getline(Lines, Line);) {
+        std::smatch Match;
+        if (std::regex_search(Line, Match, Relation)) {
+            Table = std::stoul(Match[1]);
+            Name = Match[2];
+            continue;
+        }
+        if (Name.empty() || !std::regex_search(Line, Match, Missing))
+            continue;
+        const unsigned long long Record = std::stoull(Match[1]);
         // A database key: the table's id, the record number's fifth byte, a zero, then its low
         // four bytes, each little-endian.
         char Key[17];
         std::snprintf(Key, sizeof Key, "%02lX%02lX%02llX00%02llX%02llX%02llX%02llX", Table & 0xFF, (Table >> 8) & 0xFF,
                       (Record >> 32) & 0xFF, Record & 0xFF, (Record >> 8) & 0xFF, (Record >> 16) & 0xFF,
                       (Record >> 24) & 0xFF);
-        const std::string Name = (*Match)[2], At = Name + " where rdb$db_key = x'" + Key + "'";
+        const std::string At = Name + " where rdb$db_key = x'" + Key + "'";
         std::string Output;
         Isql(Road, Road.Env("CATALOGUE_DATABASE"),
              "select rdb$record_version as WRITTEN_BY_TRANSACTION, " + Name + ".* from " + At +
                  "; select count(*) as FOUND_BY_PRIMARY_KEY from " + Name + " where GUID = (select GUID from " + At +
                  ");",
              Output);
-        Report += "record " + (*Match)[1].str() + " of " + Name + ":" + Output + "\n";
+        Report += "record " + Match[1].str() + " of " + Name + ":" + Output + "\n";
     }
     return Report;
 }
@@ -697,7 +731,10 @@ TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
         std::fflush(stdout);
         EXPECT_EQ(Code, 0) << "cycle " << Cycle << ": " << Found;
         const std::string Damaged = Damage(Found);
-        EXPECT_EQ(Damaged, "") << "cycle " << Cycle << ": " << Found << MissingEntries(Road, Damaged);
+        if (!Damaged.empty()) {
+            const std::string Details = ValidationDetails(Road);
+            ADD_FAILURE() << "cycle " << Cycle << ": " << Found << Findings(Details) << MissingEntries(Road, Details);
+        }
         // The first damaged file stays beside the road's state for a closer look.
         const fs::path Kept = Road.State() / "catalogue-damaged.fdb";
         if (!Damaged.empty() && !fs::exists(Kept))
