@@ -130,10 +130,15 @@ background_pid=$!
 set +m
 trap 'kill -- "-$background_pid" 2>/dev/null; rm -rf "$run_tmp"' EXIT
 
-echo "== format check"
-scripts/check-format || status=1
+# The format check runs beside the optimised build's configuration; its output is shown after it.
+format_log="$run_tmp/check-format.log"
+scripts/check-format >"$format_log" 2>&1 &
+format_pid=$!
 
 scripts/build integration || exit 1
+echo "== format check"
+cat "$format_log"
+wait "$format_pid" || status=1
 trap 'kill -- "-$background_pid" 2>/dev/null; scripts/services stop; rm -rf "$run_tmp"' EXIT
 scripts/services start || exit 1
 touch "$run_tmp/services.up"
