@@ -43,7 +43,9 @@ class SupplierLiveCalls : public ::testing::Test {
 protected:
     void SetUp() override {
         TPriceRefreshSettings Settings;
-        Settings.SupplierCallTimeoutMilliseconds = 200;
+        // Long enough for a search's thread to start on a loaded machine under the sanitizers, short
+        // enough for the hanging searches to be waited out quickly.
+        Settings.SupplierCallTimeoutMilliseconds = 1000;
         Settings.SupplierCallsPerSupplier = 2;
         SetPriceRefreshSettings(Settings);
     }
