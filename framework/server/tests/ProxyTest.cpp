@@ -220,7 +220,7 @@ TEST(ProxyHttpRequest, UnreachableServiceRaisesAndLogs) {
     EXPECT_NE(Root.Capture->Text().find("Request Url is \"http://" + Host + "/x\""), std::string::npos);
 }
 
-TEST(HttpClient, HeaderLinesWithLineBreaksAreNeverSent) {
+TEST(HttpRequestLines, WithLineBreaksAreNeverSent) {
     TLoopbackHttpServer Service([](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(200, "ok"); });
     for (const std::string& Line :
          {std::string("X-Action: a\r\nX-Injected: 1"), std::string("X-Action: a\nX-Injected: 1"),

@@ -223,6 +223,9 @@ TEST(MessageQueue, FullQueueRefusesWithNotEnoughQuota) {
     EXPECT_EQ(msg.wParam, 0u);
     EXPECT_TRUE(PostMessage(hwnd, WM_APP, 0, 0)) << "one fetched, room for one";
     EXPECT_FALSE(PostMessage(hwnd, WM_APP, 0, 0));
+    // The thread messages outlive the window: the tests after this one get an empty queue.
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+    }
 }
 
 TEST(MessageQueue, WindowsOfOtherThreadsCannotBeDestroyedHere) {
