@@ -65,8 +65,6 @@ struct TBalancedNodes {
     fs::path Uploads;
 };
 
-bool Alive(const std::string& Pid) { return !Pid.empty() && kill(std::stoi(Pid), 0) == 0; }
-
 const TCatalogueRoad& Named(const TBalancedNodes& Nodes, char Name) {
     return Name == 'A' ? Nodes.A : Name == 'B' ? Nodes.B : Nodes.Balancer;
 }

@@ -77,6 +77,8 @@ bool Listening(int Port) {
     return Connected;
 }
 
+bool Alive(const std::string& Pid) { return !Pid.empty() && kill(std::stoi(Pid), 0) == 0; }
+
 TScriptProcess::TScriptProcess(const fs::path& Script, const std::vector<std::string>& Args) {
     int Pipe[2];
     if (pipe2(Pipe, O_CLOEXEC) != 0)

@@ -48,6 +48,9 @@ int RunShell(const std::string& Command, std::string& Output, int TimeoutSeconds
 // Whether anything listens on 127.0.0.1:Port.
 bool Listening(int Port);
 
+// Whether the process whose id is the text Pid (as a road's environment gives it) runs.
+bool Alive(const std::string& Pid);
+
 // A child process (bash running Script with Args) whose output is read as it comes.
 class TScriptProcess {
 public:

@@ -40,8 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
 
-bool Alive(const std::string& Pid) { return !Pid.empty() && kill(std::stoi(Pid), 0) == 0; }
-
 boost::json::object AddPart(const std::string& Session, const std::string& SKU) {
     return {{"SessionID", Session},
             {"ManufacturerHRID", "TI"},
