@@ -1,6 +1,5 @@
 #include <ombrel/identity/ISAccessRules.h>
 
-#include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
@@ -10,8 +9,9 @@ bool cSelfRegistration = false;
 constinit std::string cAdministratorAccountID;
 
 bool IsCatalogueAdministrator(const TISUserAccount& User) {
+    // Exactly as the identity service tells accounts apart: another letter case is another account.
     return User.PrimaryAdministrator == 1 && !cAdministratorAccountID.empty() &&
-           StringsEqual(User.AccountID, cAdministratorAccountID);
+           User.AccountID == cAdministratorAccountID;
 }
 
 void RequireCatalogueAdministrator(const TISUserAccount& User) {

@@ -7,6 +7,7 @@
 #include <ombrel/server/HttpServer.h>
 #include <ombrel/runtime/JSONWriter.h>
 #include <ombrel/runtime/TextHelpers.h>
+#include <ombrel/identity/ISLoginThrottle.h>
 #include <ombrel/identity/_yrq_ISClient.h>
 
 #include <memory>
@@ -204,7 +205,8 @@ void WriteAutoLogin(THttpResponse& Response, THttpRequest& Request) {
         Account = LoginBySession(*Client, SessionID);
         if (!Account && AutoLogin) {
             TOwned<TISUserAccount> SignedIn = TISUserAccount::NewUserAccount();
-            Client->UserSessions().Login(Cookies.Username(), Cookies.PasswordDigest(), *SignedIn, true);
+            ThrottledLogin(*Client, Cookies.Username(), Cookies.PasswordDigest(), true, *SignedIn,
+                           Request.GetFieldByName("REMOTE_ADDR"));
             Account = std::move(SignedIn);
         }
     } catch (const std::exception&) {

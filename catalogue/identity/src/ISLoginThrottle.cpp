@@ -1,7 +1,9 @@
 #include <ombrel/identity/ISLoginThrottle.h>
 
+#include <ombrel/identity/_yrq_ISClient.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 
@@ -40,7 +42,7 @@ bool TLoginThrottle::IsLocked(const TTable& Table, const std::string& Key) const
 
 bool TLoginThrottle::Locked(std::string_view UserName, std::string_view Address) {
     std::lock_guard Lock(FLock);
-    return IsLocked(FUsers, LowerCase(UserName)) || IsLocked(FAddresses, std::string(Address));
+    return IsLocked(FUsers, LoginThrottleKey(UserName)) || IsLocked(FAddresses, std::string(Address));
 }
 
 void TLoginThrottle::Count(TTable& Table, const std::string& Key, std::int32_t Limit, std::string_view What) {
@@ -72,7 +74,7 @@ void TLoginThrottle::Prune(TTable& Table) {
 
 void TLoginThrottle::Failed(std::string_view UserName, std::string_view Address) {
     std::lock_guard Lock(FLock);
-    Count(FUsers, LowerCase(UserName), FSettings.UserFailures, "user name");
+    Count(FUsers, LoginThrottleKey(UserName), FSettings.UserFailures, "user name");
     Count(FAddresses, std::string(Address), FSettings.AddressFailures, "client address");
     Prune(FUsers);
     Prune(FAddresses);
@@ -80,14 +82,30 @@ void TLoginThrottle::Failed(std::string_view UserName, std::string_view Address)
 
 void TLoginThrottle::Succeeded(std::string_view UserName) {
     std::lock_guard Lock(FLock);
-    auto Found = FUsers.find(LowerCase(UserName));
+    auto Found = FUsers.find(LoginThrottleKey(UserName));
     if (Found != FUsers.end() && FClock() >= Found->second.LockedUntil)
         FUsers.erase(Found);
 }
 
+std::string LoginThrottleKey(std::string_view UserName) { return LowerCase(Trim(UserName)); }
+
 TLoginThrottle& LoginThrottle() {
     static TLoginThrottle Throttle;
     return Throttle;
+}
+
+void ThrottledLogin(TISClient& Client, std::string_view UserName, std::string_view Password, bool PasswordEncoded,
+                    TISUserAccount& Account, std::string_view Address) {
+    // A locked name or address is answered like a wrong password, at once.
+    if (LoginThrottle().Locked(UserName, Address))
+        RaiseClientError(cSignInFailed, -1, llDebug);
+    try {
+        Client.UserSessions().Login(UserName, Password, Account, PasswordEncoded);
+    } catch (const EYRQClientException&) {
+        LoginThrottle().Failed(UserName, Address);
+        throw;
+    }
+    LoginThrottle().Succeeded(UserName);
 }
 
 } // namespace ombrel

@@ -3,6 +3,8 @@
 #include <ombrel/identity/IdentityManagerServiceSoapIntf.h>
 
 #include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/SystemExceptions.h>
 
 namespace ombrel {
 
@@ -73,7 +75,13 @@ TIdentityValue TIdentityManagerServiceSoapIntf::CallOperation(TIdentityOperation
     const TIdentityValue* Arg = Args.begin();
     for (const TIdentityElement& E : Operation.RequestElements())
         WriteIdentityElement(*Body, E, *Arg++);
-    Invoke();
+    try {
+        Invoke();
+    } catch (const std::exception& E) {
+        // The caller learns only that the service is away; the log keeps where it was sought and why.
+        Logger().Error(std::string(cIdentityServiceUnavailable) + " " + ExceptionMessage(E));
+        throw EYRQException(std::string(cIdentityServiceUnavailable), "", 0, llError);
+    }
     TIdentityValue Result;
     if (Operation.Reply.Kind == TIdentityValueKind::ivNone)
         return Result;

@@ -6,6 +6,7 @@
 #include <ombrel/identity/ISLoginThrottle.h>
 #include <ombrel/identity/ISWebMethodEndpoints.h>
 #include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/NilValues.h>
 #include <ombrel/runtime/SystemExceptions.h>
 #include <ombrel/identity/_yrq_ISMD5.h>
 
@@ -70,17 +71,8 @@ void ISLogin::Execute() {
             // an invalid session falls back to the password
         }
     }
-    const std::string Address = HTTPServer.Request.GetFieldByName("REMOTE_ADDR");
-    // A locked name or address is answered like a wrong password, at once.
-    if (LoginThrottle().Locked(Username, Address))
-        RaiseClientError(cSignInFailed, -1, llDebug);
-    try {
-        Client().UserSessions().Login(Username, Password, *UserAccount, PasswordEncoded != 0);
-    } catch (const EYRQClientException&) {
-        LoginThrottle().Failed(Username, Address);
-        throw;
-    }
-    LoginThrottle().Succeeded(Username);
+    ThrottledLogin(Client(), Username, Password, PasswordEncoded != 0, *UserAccount,
+                   HTTPServer.Request.GetFieldByName("REMOTE_ADDR"));
     const std::string Digest = PasswordEncoded != 0 ? Password : String_MD5Digest(Password);
     WritePasswordDigestCookie(HTTPServer.Request, HTTPServer.Response,
                               RememberMe == 1 && IsDigest(Digest) ? Digest : std::string());
@@ -185,10 +177,35 @@ void ISUpdateUserAccount::Execute() {
     });
 }
 
+namespace {
+
+// The users of Users whose organisation is AccountID, as copies.
+TOwned<TISUserAccounts> UsersOf(const TISUserAccounts& Users, const std::string& AccountID) {
+    TOwned<TISUserAccounts> Kept = Users.NewUserAccounts();
+    for (std::int32_t i = 0; i < Users.Count(); ++i)
+        if (Users.Items(i)->AccountID == AccountID) {
+            TOwned<TISUserAccount> User = TISUserAccount::NewUserAccount();
+            Users.Items(i)->CopyTo(*User);
+            Kept->Add(std::move(User));
+        }
+    return Kept;
+}
+
+} // namespace
+
 void ISQueryUserAccount::Execute() {
     ContextScope Scope("ISQueryUserAccount.Execute()");
     GuardResult(*QueryResult, [&] {
-        QueryResult->UserAccounts = Client().UserAccounts().QueryUsers(Query, AccountId, 0, Exact);
+        if (IsCatalogueAdministrator(*SessionInfo)) {
+            QueryResult->UserAccounts = Client().UserAccounts().QueryUsers(Query, AccountId, 0, Exact);
+            return true;
+        }
+        // Anyone else searches the users of the own organisation only, whatever the service answers.
+        const std::string& Own = SessionInfo->AccountID;
+        const bool OtherAsked = !AccountId.empty() && AccountId != NilString && AccountId != Own;
+        if (Own.empty() || OtherAsked)
+            RaiseClientError(cAdministratorsOnly, -1, llDebug);
+        QueryResult->UserAccounts = UsersOf(*Client().UserAccounts().QueryUsers(Query, Own, 0, Exact), Own);
         return true;
     });
 }

@@ -9,6 +9,8 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -639,6 +641,64 @@ TEST_P(ISWebMethodsHosted, SelfRegistrationOpensAccountCreationOnlyWhenTurnedOn)
     EXPECT_EQ(Added.Get("AddResult/Success"), "1") << Added.Body;
 }
 
+// A self-registered user who names the administrators' account id in another letter case gets an
+// account of its own (the service tells ids apart by case), which administers nothing here; a
+// user who does not administer the catalogue finds the users of its own organisation alone.
+TEST_P(ISWebMethodsHosted, ASelfRegisteredUserAdministersNothingAndSearchesItsOwnOrganisation) {
+    TMethodsSite Open(testing::IdentityStandInUrl(*StandIn), SiteEnv(true));
+    ASSERT_TRUE(Open.Started);
+    const std::string Name = GetParam() == TTransport::JSON ? "upper-json" : "upper-soap";
+    // Another form per transport: the first makes its account, which a second could not join.
+    std::string Upper = cDemoAccount;
+    const auto Letters = GetParam() == TTransport::JSON ? Upper.end() : Upper.begin() + 2;
+    std::transform(Upper.begin(), Letters, Upper.begin(), [](unsigned char C) { return std::toupper(C); });
+    TAnswer Created = Open.Call(
+        GetParam(), "ISCreateUserAccount",
+        {std::nullopt,
+         {},
+         {},
+         {{"UserAccount",
+           {{"Username", Name}, {"Password", "pw"}, {"AccountID", Upper}, {"Email", Name + "@example.test"}}}}});
+    ASSERT_EQ(Created.Get("CreateResult/Success"), "1") << Created.Body;
+    const std::string Self = SignIn(Name, "pw");
+    TAnswer Info = Call("ISGetSessionInfo", {Self, {}, {{"DontUseCache", "false"}}});
+    EXPECT_EQ(Info.Get("UserAccount/AccountID"), Upper) << Info.Body;
+    EXPECT_EQ(Info.Get("UserAccount/PrimaryAdministrator"), "1") << Info.Body;
+    TAnswer Added = Call("ISAddUserAccount",
+                         {Self, {}, {}, {{"UserAccount", {{"Username", Name + "-added"}, {"Password", "pw"}}}}});
+    EXPECT_EQ(Added.Error, cAdministratorsOnly) << Added.Body;
+
+    const std::string Admin = SignIn();
+    const std::string Bob = SignIn("bob", "bob");
+    struct TCase {
+        std::string Who, Session, Query, AccountId;
+        bool FindsDemo, FindsSelf, Refused;
+    };
+    const TCase Cases[] = {
+        {"self", Self, "*", "", false, true, false},
+        {"self", Self, "UserName=demo", "", false, false, false},
+        {"self", Self, "*", Upper, false, true, false},
+        {"self", Self, "*", cDemoAccount, false, false, true},
+        {"self", Self, "UserIds=0c9e2f4a6b8d4c1e8f3a5b7d9e1f2a3b", "", false, false, false},
+        {"plain user", Bob, "*", "", true, false, false},
+        {"plain user", Bob, "*", Upper, false, false, true},
+        {"administrator", Admin, "*", "", true, true, false},
+        {"administrator", Admin, "*", Upper, false, true, false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Who + " " + Case.Query + " in \"" + Case.AccountId + "\"");
+        TAnswer A = Call("ISQueryUserAccount",
+                         {Case.Session, {{"Query", Case.Query}, {"AccountId", Case.AccountId}}, {{"Exact", "false"}}});
+        ASSERT_FALSE(A.Failed) << A.Body.substr(0, 400);
+        EXPECT_EQ(A.Get("QueryResult/Success"), Case.Refused ? "0" : "1") << A.Body.substr(0, 400);
+        if (Case.Refused) {
+            EXPECT_EQ(A.Get("QueryResult/Message"), cAdministratorsOnly);
+        }
+        EXPECT_EQ(A.Body.find("demo@example.org") != std::string::npos, Case.FindsDemo) << A.Body.substr(0, 600);
+        EXPECT_EQ(A.Body.find(Name + "@example.test") != std::string::npos, Case.FindsSelf) << A.Body.substr(0, 600);
+    }
+}
+
 TEST_P(ISWebMethodsHosted, PasswordResetAnswersKnownAndUnknownNamesAlike) {
     TAnswer Known = Call("ISResetPassword", {std::nullopt, {{"UserName", "demo"}}});
     TAnswer Unknown = Call("ISResetPassword", {std::nullopt, {{"UserName", "nobody-at-all"}}});
@@ -731,6 +791,7 @@ TEST(IdentityServiceOutageHosted, CallsFailWithinTheTimeOutAndRecoverWithoutARes
     TMethodsSite Site(testing::IdentityStandInUrl(StandIn), SiteEnv(), "",
                       "IdentityProbeInterval=" + std::to_string(ProbeInterval.count() * 1000) + "\n");
     ASSERT_TRUE(Site.Started);
+    // The caller learns that the service is away; the log keeps the client's error and the address.
     const std::string Unreachable =
         " : unable to connect to server " + testing::IdentityStandInUrl(StandIn) + " with code 0";
     auto SignIn = [&] {
@@ -742,7 +803,10 @@ TEST(IdentityServiceOutageHosted, CallsFailWithinTheTimeOutAndRecoverWithoutARes
     };
     auto Unanswered = [&](const TAnswer& A, const std::string& Operation) {
         EXPECT_TRUE(A.Failed) << Operation << " was answered: " << A.Body;
-        EXPECT_NE(A.Error.find("SOAP error in " + Operation + Unreachable), std::string::npos) << A.Error;
+        EXPECT_EQ(A.Error, "The identity service is not available.") << A.Body;
+        EXPECT_EQ(A.Body.find(testing::IdentityStandInUrl(StandIn)), std::string::npos) << A.Body;
+        EXPECT_NE(Site.Log().find("SOAP error in " + Operation + Unreachable), std::string::npos)
+            << Operation << ": the log lacks the client's error";
     };
     // Whether Call succeeds within a few probe intervals.
     auto Eventually = [&](const std::function<bool()>& Call) {
@@ -880,6 +944,55 @@ TEST_P(PageHeadHosted, AutomaticSignInBySessionAndByRememberedDigest) {
         }
         EXPECT_EQ(Page.find(cDemoDigest), std::string::npos) << "the digest never reaches the page";
     }
+}
+
+// Wrong passwords in any form of a name, over either transport, and wrong remembered digests count
+// in one throttle; while a name is locked, no way of signing in by a secret gets through.
+TEST_P(PageHeadHosted, EveryWayOfSigningInByASecretSharesOneThrottle) {
+    // A site of its own, so the counts start at nothing.
+    TMethodsSite Guarded(testing::IdentityStandInUrl(*StandIn), SiteEnv());
+    ASSERT_TRUE(Guarded.Started);
+    const auto Login = [&](TTransport Transport, const std::string& User, const std::string& Password, bool Encoded) {
+        return Guarded.Call(Transport, "ISLogin",
+                            {std::nullopt,
+                             {{"Username", User}, {"Password", Password}, {"SessionID", ""}},
+                             {{"PasswordEncoded", Encoded ? "true" : "false"}}});
+    };
+    const auto PageSignsIn = [&](const std::string& User, const std::string& Digest) {
+        const std::string Page = Guarded.Page("Host: 127.0.0.1\r\nCookie: JRV_RID_2=true; JRV_UID_2=" + User +
+                                              "; JRV_PID_2=" + Digest + "\r\n");
+        return AutoLoginAccount(Page).has_value();
+    };
+    const std::string BobDigest = String_MD5Digest("bob");
+    int Form = 0;
+    for (const char* Name : {" bob", "BOB", "  Bob  ", "\tbob", "bob"}) {
+        TAnswer A = Login(Form++ % 2 ? TTransport::SOAP : TTransport::JSON, Name, "guess", false);
+        EXPECT_EQ(A.Error, cWrongPassword) << "\"" << Name << "\" " << A.Body;
+    }
+    struct TCase {
+        TTransport Transport;
+        std::string Name, Password;
+        bool Encoded;
+    };
+    for (const TCase& Case :
+         {TCase{TTransport::JSON, "bob", "bob", false}, TCase{TTransport::SOAP, "bob", "bob", false},
+          TCase{TTransport::JSON, " bob", "bob", false}, TCase{TTransport::SOAP, "BOB ", "bob", false},
+          TCase{TTransport::JSON, "bob", BobDigest, true}, TCase{TTransport::SOAP, "Bob", BobDigest, true}}) {
+        TAnswer A = Login(Case.Transport, Case.Name, Case.Password, Case.Encoded);
+        EXPECT_EQ(A.Error, "Sign in failed!") << "\"" << Case.Name << "\" " << A.Body;
+        EXPECT_FALSE(A.Has("UserAccount/SessionID") && !A.Get("UserAccount/SessionID").empty()) << A.Body;
+    }
+    EXPECT_FALSE(PageSignsIn("bob", BobDigest)) << "the remembered digest passed the lock";
+    EXPECT_FALSE(PageSignsIn("BOB", BobDigest)) << "the remembered digest passed the lock";
+    EXPECT_FALSE(Login(TTransport::JSON, "demo", "demo", false).Failed) << "another name is locked too";
+
+    // Wrong remembered digests lock the name as wrong passwords do.
+    const std::string EveDigest = String_MD5Digest("eve");
+    EXPECT_TRUE(PageSignsIn("eve", EveDigest));
+    for (int Guess = 1; Guess <= 5; ++Guess)
+        EXPECT_FALSE(PageSignsIn(Guess % 2 ? "eve" : "EVE", String_MD5Digest("guess-" + std::to_string(Guess))));
+    EXPECT_FALSE(PageSignsIn("eve", EveDigest));
+    EXPECT_EQ(Login(TTransport::JSON, "eve", "eve", false).Error, "Sign in failed!");
 }
 
 TEST_P(PageHeadHosted, AScriptEndInANameStaysInsideItsString) {

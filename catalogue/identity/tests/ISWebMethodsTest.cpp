@@ -353,6 +353,42 @@ TEST(LoginThrottle, LocksANameOrAnAddressForTheLockOutTimeAndLogsEachLockOnce) {
     EXPECT_NE(Lines[1].find("client address 10.9.9.9"), std::string::npos) << Lines[1];
 }
 
+TEST(LoginThrottle, EveryFormOfANameTheServiceMatchesSharesOneCount) {
+    struct TCase {
+        std::string Name, Key;
+    };
+    const TCase Cases[] = {
+        {"demo", "demo"},
+        {" demo", "demo"},
+        {"   demo", "demo"},
+        {"demo  ", "demo"},
+        {"\t DEMO\r\n", "demo"},
+        {std::string("\0demo", 5), "demo"},
+        {"\x01"
+         "Demo\x1f",
+         "demo"},
+        {"De Mo", "de mo"},
+        {"d\xC3\x89MO", "d\xC3\x89mo"}, // letters beyond A to Z as they are, as the service compares them
+        {"demo.", "demo."},
+        {"", ""},
+        {"  \t ", ""},
+    };
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(LoginThrottleKey(Case.Name), Case.Key) << "\"" << Case.Name << "\"";
+
+    std::chrono::steady_clock::time_point Now{};
+    TLoginThrottle Throttle([&] { return Now; });
+    Throttle.Configure({.UserFailures = 3, .AddressFailures = 100, .LockoutSeconds = 30});
+    Throttle.Failed(" demo", "10.0.0.1");
+    Throttle.Failed("DEMO\t", "10.0.0.2");
+    EXPECT_FALSE(Throttle.Locked("demo", ""));
+    Throttle.Failed("   Demo ", "10.0.0.3");
+    for (const char* Form : {"demo", " demo", "DEMO", "demo\n"})
+        EXPECT_TRUE(Throttle.Locked(Form, "")) << Form;
+    EXPECT_FALSE(Throttle.Locked("de mo", ""));
+    EXPECT_FALSE(Throttle.Locked("demo2", ""));
+}
+
 TEST(LoginThrottle, HostileNamesReachTheLogPrintableAndShort) {
     std::chrono::steady_clock::time_point Now{};
     TLoginThrottle Throttle([&] { return Now; });

@@ -5,6 +5,7 @@
 // warning for a plain-http address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -641,7 +642,8 @@ TEST_F(ISRemoteClientOverHttp, AServiceThatClosesKeptConnectionsIsReachedAgain) 
 
 // The service drops the kept connection of the second sign-in after receiving it, unanswered:
 // the sign-in is not sent again (the service may have signed the user in), it fails with the
-// SOAP client's connection error, and the breaker then fails the next call at once.
+// plain "not available" message while the log keeps the SOAP client's connection error and the
+// address, and the breaker then fails the next call at once, alike.
 TEST_F(ISRemoteClientOverHttp, ASignInIsNeverSentTwice) {
     std::atomic<int> Received{0};
     testing::TLoopbackHttpServer Peer([&](const testing::TReceivedRequest&) {
@@ -653,15 +655,23 @@ TEST_F(ISRemoteClientOverHttp, ASignInIsNeverSentTwice) {
     TOwned<TISUserAccount> User = New<TISUserAccount>();
     Client.UserSessions().Login("ann", "demo", *User, false);
     EXPECT_EQ(User->SessionID, "S-1");
+    auto Capture = std::make_shared<CaptureAppender>();
+    Logger().Appenders().RegisterAppender(Capture);
     for (int Call = 2; Call <= 3; ++Call) {
+        Capture->Lines.clear();
         try {
             Client.UserSessions().Login("ann", "demo", *User, false);
             ADD_FAILURE() << "signed in";
         } catch (const EYRQException& E) {
-            EXPECT_NE(std::string(E.what()).find(Unreachable), std::string::npos) << E.what();
+            EXPECT_STREQ(E.what(), "The identity service is not available.");
+            EXPECT_EQ(E.UserMessage(), "");
         }
         EXPECT_EQ(Peer.Requests().size(), 2u) << "call " << Call;
+        EXPECT_TRUE(std::any_of(Capture->Lines.begin(), Capture->Lines.end(),
+                                [&](const std::string& Line) { return Line.find(Unreachable) != std::string::npos; }))
+            << "call " << Call << ": the log lacks the connection error";
     }
+    Logger().Appenders().UnRegisterAppender("IdentityCapture");
     EXPECT_TRUE(IdentityServiceBreaker().IsOpen());
 }
 

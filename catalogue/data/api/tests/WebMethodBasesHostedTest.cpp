@@ -302,7 +302,7 @@ TEST(BasesHostedAlone, ACachedSessionPassesAfterTheStandInStopped) {
     auto Runs = Site.Stats().first;
     boost::json::object Refused = Result(Site.JSON("BasesSession", {{"SessionID", Later}}));
     EXPECT_EQ(Success(Refused), 0);
-    EXPECT_NE(Message(Refused).find("unable to connect to server"), std::string::npos) << Message(Refused);
+    EXPECT_EQ(Message(Refused), "The identity service is not available.");
     EXPECT_EQ(Site.Stats().first, Runs);
 }
 
@@ -335,7 +335,7 @@ TEST(BasesHostedAlone, AnIdentityServiceThatNeverAnswersTimesOut) {
     boost::json::object R = Result(Site.JSON("BasesSession", {{"SessionID", "S-SILENT"}}));
     EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(20));
     EXPECT_EQ(Success(R), 0);
-    EXPECT_NE(Message(R).find("unable to connect to server"), std::string::npos) << Message(R);
+    EXPECT_EQ(Message(R), "The identity service is not available.");
     EXPECT_EQ(Site.Stats().first, 0);
 }
 

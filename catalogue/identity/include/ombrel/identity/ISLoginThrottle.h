@@ -1,8 +1,10 @@
 #pragma once
-// TLoginThrottle: slows password guessing at ISLogin. Failed sign-ins are counted per user name
-// (ignoring case) and per client address within a window of LockoutSeconds; the attempt that
-// reaches the limit locks that name or address for LockoutSeconds, and a locked attempt is
-// refused at once, without asking the identity service. Each lock is logged once, when it starts.
+// TLoginThrottle: slows password guessing at every sign-in by a secret (ISLogin over JSON and
+// SOAP, plain or encoded, and the remembered-password cookie of a page). Failed sign-ins are
+// counted per user name, keyed as the identity service matches names (LoginThrottleKey), and per
+// client address within a window of LockoutSeconds; the attempt that reaches the limit locks that
+// name or address for LockoutSeconds, and a locked attempt is refused at once, without asking the
+// identity service. Each lock is logged once, when it starts.
 //
 // Threads: any request thread may call any operation; one lock guards the counts. The counts of
 // names and addresses whose window and lock are over are dropped when the table grows large.
@@ -16,6 +18,9 @@
 #include <unordered_map>
 
 namespace ombrel {
+
+class TISClient;
+class TISUserAccount;
 
 struct TLoginThrottleSettings {
     std::int32_t UserFailures = 5;
@@ -56,7 +61,19 @@ private:
     TTable FUsers, FAddresses;
 };
 
-// The throttle of the process's ISLogin.
+// The throttle of the process's sign-ins.
 TLoginThrottle& LoginThrottle();
+
+// The one count every form of a user name shares: blanks and control characters off both ends
+// (as the service's request reader drops them), letters A to Z in lower case (as the service
+// compares names).
+std::string LoginThrottleKey(std::string_view UserName);
+
+// Signs Client in by name and password (a digest when PasswordEncoded) through LoginThrottle(),
+// for a caller at Address: a locked name or address is refused with the client error
+// "Sign in failed!" (code -1) without asking the service; a refused password counts against
+// both; a success clears the name's count. Account receives the signed-in user.
+void ThrottledLogin(TISClient& Client, std::string_view UserName, std::string_view Password, bool PasswordEncoded,
+                    TISUserAccount& Account, std::string_view Address);
 
 } // namespace ombrel

@@ -3,7 +3,8 @@
 // on the thread that created it: the caller sets the address (FUrl), APIVersion and, for the
 // operations whose header carries it, SessionID, calls one operation and reads the fault
 // fields of the SOAP client. An operation that ends in a SOAP fault returns normally with an
-// empty result; a transport failure raises the SOAP client's connection error.
+// empty result; a failed exchange (no answer, or none that can be read) logs the SOAP client's
+// error, which names the address, and raises cIdentityServiceUnavailable, which does not.
 //
 // Arguments of wire types are the caller's; results of wire types belong to the proxy and are
 // freed with it (a caller may free one earlier). An argument holding its nil value is left
@@ -13,12 +14,16 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include <ombrel/identity/IdentityOperations.h>
 #include <ombrel/server/SoapClient.h>
 #include <ombrel/identity/_yrq_IdentityManagerService.h>
 
 namespace ombrel {
+
+// What a caller is told when the identity service cannot be reached.
+inline constexpr std::string_view cIdentityServiceUnavailable = "The identity service is not available.";
 
 class TIdentityManagerServiceSoapIntf : public TSoapHttpClient {
 public:

@@ -204,6 +204,8 @@ public:
     TISResult* UpdateResult = nullptr;
 };
 
+// The catalogue's administrators search every user; anyone else the users of the own
+// organisation only (another AccountId is refused with cAdministratorsOnly).
 class ISQueryUserAccount : public TSecureWebMethod {
 public:
     using TSecureWebMethod::TSecureWebMethod;
