@@ -48,6 +48,14 @@ void UpsertCAT_SupplierOption::DoExecuteWebMethod() {
         SupplierCache().UpSertOptions(Stored);
 }
 
+void ValidateDBConnection::Execute() {
+    AuthenticatedMethod::Execute();
+    if (!Refusal.Message.empty()) {
+        Success = false;
+        Message = Refusal.Message;
+    }
+}
+
 void ValidateDBConnection::DoExecuteWebMethod() { Success = ValidateODBCConnection(ConnStr, Message); }
 
 void ClearCAT_SupplierOptions::DoExecuteWebMethod() {

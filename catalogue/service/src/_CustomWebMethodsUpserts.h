@@ -97,13 +97,16 @@ public:
 };
 
 // Whether ConnStr opens a database connection; Message holds the driver's text when not. For
-// administrators; a refused caller gets false and no message.
+// administrators; a refused caller gets false and the refusal (as the other methods answer it).
 class ValidateDBConnection : public AuthenticatedMethod {
 public:
     using AuthenticatedMethod::AuthenticatedMethod;
     const char* ClassName() const override { return "ValidateDBConnection"; }
     bool AdministratorsOnly() const override { return true; }
+    // The run of JRV_Method; a refusal or failure it reported becomes Success false and Message.
+    void Execute() override;
     void DoExecuteWebMethod() override;
+    JRV_Result* GetOutputResultField() override { return &Refusal; }
 
     struct TOwnData {
         std::string ConnStr, Message;
@@ -123,6 +126,10 @@ public:
     std::string ConnStr;
     bool Success = false;
     std::string Message;
+
+private:
+    // What the session check or the method's run refused with; never written to the reply.
+    JRV_Result Refusal;
 };
 
 } // namespace ombrel

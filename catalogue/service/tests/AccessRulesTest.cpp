@@ -127,8 +127,10 @@ TEST_F(AccessRules, EachCallerReachesWhatTheRulesAllowAndARefusalChangesNothing)
             if (!Permitted) {
                 EXPECT_EQ(Snapshot(), Before);
                 EXPECT_FALSE(Reply.contains("Records") && !Reply.at("Records").as_array().empty());
-                if (Method.Name != "ValidateDBConnection" && !Caller.Session.empty()) {
-                    EXPECT_EQ(Message(Reply), cAdministratorsOnly);
+                if (!Caller.Session.empty()) {
+                    // The connection check answers its refusal beside Success, as its Message.
+                    const bool OwnFields = Method.Name == "ValidateDBConnection";
+                    EXPECT_EQ(OwnFields ? JSONValueToString(Reply.at("Message")) : Message(Reply), cAdministratorsOnly);
                 }
             }
         }

@@ -336,8 +336,9 @@ TEST_F(HandWrittenWebMethods, SupplierOptionsAreCheckedStoredAndCachedAsStored) 
     EXPECT_NE(CallSoap("ValidateDBConnection_", "<ConnStr>DRIVER=SQLite3;Database=" + Escape(Database) + "</ConnStr>")
                   .find("<Success>true</Success>"),
               std::string::npos);
-    // Without a session: false and no message.
-    EXPECT_EQ(JSON::Stringify(CallJSON("ValidateDBConnection", Check)), "{\"Success\":0,\"Message\":\"\"}");
+    // Without a session: false and the session check's refusal.
+    EXPECT_EQ(JSON::Stringify(CallJSON("ValidateDBConnection", Check)),
+              "{\"Success\":0,\"Message\":\"Access denied! Session ID cannot be blank.\"}");
 }
 
 TEST_F(HandWrittenWebMethods, ManufacturedItemPreconditionsAnswerInOrderAlsoForAbsentKeys) {
