@@ -70,12 +70,17 @@ void KeepRegisteredSuppliers(_CAT_SupplierList& Records) {
 // Who may call a method beyond a signed-in user.
 enum class TAccess { SignedIn, Administrators };
 
-// The stored passwords of the options rows an update names stay where the update keeps the mask.
+// The stored passwords of the options rows an update names stay where the update keeps the mask;
+// false, with the refusal in Result, when one would go to a connection that changed.
 template <class List>
-void RestoreMaskedOptionSecrets(TActionRequest& Request, List& Records) {
+bool RestoreMaskedOptionSecrets(TActionRequest& Request, List& Records, JRV_EditResultList& Result) {
     if constexpr (std::is_same_v<List, _CAT_SupplierOptionsList>)
         for (std::int32_t I = 0; I < Records.Count(); ++I)
-            RestoreMaskedSecrets(Request, *Records.GetItems(I));
+            if (!RestoreMaskedSecrets(Request, *Records.GetItems(I))) {
+                Result.SetError(cPasswordGivenAgain);
+                return false;
+            }
+    return true;
 }
 
 template <TName Name, class Record, class List, class Base, TGetBody Body, TAccess Access>
@@ -118,10 +123,8 @@ public:
     const char* ClassName() const override { return Name.Text; }
     bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
     void DoExecuteWebMethod() override {
-        if (AcceptsRecordCount(Records->Count())) {
-            RestoreMaskedOptionSecrets(*Request, *Records);
+        if (AcceptsRecordCount(Records->Count()) && RestoreMaskedOptionSecrets(*Request, *Records, *MethodResult))
             UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
-        }
     }
     List* Records = nullptr;
 };

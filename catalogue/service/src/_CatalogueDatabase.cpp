@@ -17,6 +17,7 @@
 #include <odbcsupplier/OdbcQuery.h>
 
 #include "_CatalogueDatabaseDialect.h"
+#include "_UtilsCore.h"
 
 namespace ombrel {
 
@@ -402,14 +403,22 @@ void UpsertSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, J
     });
 }
 
-void RestoreMaskedSecrets(TActionRequest& Request, CAT_SupplierOptions& Item) {
+bool RestoreMaskedSecrets(TActionRequest& Request, CAT_SupplierOptions& Item) {
     if (Item.Data.find(quillon::kSecretMask) == std::string::npos)
-        return;
+        return true;
     const std::string Filter =
         Item.GUID.empty() ? "SupplierGUID = " + QuotedStr(Item.SupplierGUID) : "GUID = " + QuotedStr(Item.GUID);
     CAT_SupplierOptions Stored;
-    if (FindImplementationByFilter(Request, Filter, Stored))
-        Item.Data = quillon::UnmaskSecrets(Item.Data, Stored.Data);
+    if (!FindImplementationByFilter(Request, Filter, Stored))
+        return true;
+    std::string Restored = quillon::UnmaskSecrets(Item.Data, Stored.Data);
+    if (Restored == Item.Data)
+        return true;
+    // A stored password goes only where it went before.
+    if (!SameConnectionButPasswords(Restored, Stored.Data))
+        return false;
+    Item.Data = std::move(Restored);
+    return true;
 }
 
 void ClearSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result) {

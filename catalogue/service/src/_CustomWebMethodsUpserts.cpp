@@ -29,7 +29,10 @@ void UpsertCAT_SItemPricing::DoExecuteWebMethod() { UpsertSItemPricing(*Request,
 void UpsertCAT_SOrganization::DoExecuteWebMethod() { UpsertSOrganization(*Request, *Item, *MethodResult, true); }
 
 void UpsertCAT_SupplierOption::DoExecuteWebMethod() {
-    RestoreMaskedSecrets(*Request, *Item);
+    if (!RestoreMaskedSecrets(*Request, *Item)) {
+        MethodResult->SetError(cPasswordGivenAgain);
+        return;
+    }
     if (!Item->FileName.empty()) {
         std::string Message;
         if (!ValidateDBLink(Request.get(), Item->Data, Message)) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -174,7 +175,42 @@ bool FilesAccepted(const std::vector<quillon::OdbcAttribute>& Segments,
     return Named;
 }
 
+// The ODBC form of an options text's connection string (the text as it is when it maps to none),
+// read both ways CheckODBCConnectionKeys reads it, its passwords left out and its keys in upper case.
+std::array<std::vector<quillon::OdbcAttribute>, 2> ConnectionPartsButPasswords(std::string_view Options) {
+    const TIniText Ini = TIniText::Parse(Options, IniOptionsTextRules);
+    const std::string ConnectionString = Ini.ReadString("DatabaseLinks", "ConnectionString", "");
+    std::string Odbc;
+    try {
+        Odbc = quillon::OdbcConnectionString(ConnectionString);
+    } catch (const std::exception&) {
+        Odbc = ConnectionString;
+    }
+    std::array<std::vector<quillon::OdbcAttribute>, 2> Readings = {quillon::OdbcSegments(Odbc),
+                                                                   quillon::OdbcAttributes(Odbc)};
+    for (std::vector<quillon::OdbcAttribute>& Reading : Readings) {
+        std::erase_if(Reading, [](const quillon::OdbcAttribute& A) {
+            return StringsEqual(A.key, "PWD") || StringsEqual(A.key, "PASSWORD");
+        });
+        for (quillon::OdbcAttribute& A : Reading)
+            A.key = UpperCase(A.key);
+    }
+    return Readings;
+}
+
 } // namespace
+
+bool SameConnectionButPasswords(std::string_view Options, std::string_view OtherOptions) {
+    const auto Same = [](const quillon::OdbcAttribute& A, const quillon::OdbcAttribute& B) {
+        return A.key == B.key && A.value == B.value;
+    };
+    const auto Readings = ConnectionPartsButPasswords(Options);
+    const auto OtherReadings = ConnectionPartsButPasswords(OtherOptions);
+    for (std::size_t I = 0; I < Readings.size(); ++I)
+        if (!std::equal(Readings[I].begin(), Readings[I].end(), OtherReadings[I].begin(), OtherReadings[I].end(), Same))
+            return false;
+    return true;
+}
 
 void SetODBCFileFolders(std::vector<std::string> Folders) { FileFolders() = std::move(Folders); }
 

@@ -54,6 +54,12 @@ void SetODBCFileFolders(std::vector<std::string> Folders);
 // CheckODBCConnectionKeys. Opens nothing.
 bool CheckSupplierOptionsConnection(std::string_view Options, std::string& Message);
 
+// Whether two options texts open the same connection, their passwords aside: the "ConnectionString"
+// of "DatabaseLinks", in ODBC form and read both ways CheckODBCConnectionKeys reads it, has the same
+// keys (letter case aside) with the same values in the same order once "PWD" and "Password" are
+// left out. So driver, server, port, database, user, data source and key files are all the same.
+bool SameConnectionButPasswords(std::string_view Options, std::string_view OtherOptions);
+
 // At least one section "TABLE..." with "Enabled" true and a "TableName", each of them passing
 // ValidateFieldMapping, checked in text order; the first failure is the answer.
 bool ValidateTableMapping(const TIniText& Ini, std::string& Message);

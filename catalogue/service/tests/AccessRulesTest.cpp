@@ -158,6 +158,29 @@ TEST_F(AccessRules, OptionsAnswerMaskedPasswordsAndAWriteKeepingTheMaskKeepsTheS
     EXPECT_EQ(One("select Data from CAT_SupplierOptions"), "ConnectionString=DSN=x;PWD=new");
 }
 
+TEST_F(AccessRules, AKeptMaskBesideAnotherConnectionIsRefusedAndNothingStored) {
+    const std::string Before = Snapshot();
+    const std::string Moved[] = {
+        "[DatabaseLinks]\nConnectionString=DSN=y;UID=u;PWD=***\n",
+        "[DatabaseLinks]\nConnectionString=DSN=x;UID=root;PWD=***\n",
+        "[DatabaseLinks]\nConnectionString=DSN=x;UID=u;PWD=***;SERVER=127.0.0.1;PORT=3307\n",
+    };
+    for (const std::string& Data : Moved) {
+        SCOPED_TRACE(Data);
+        for (const TJSONObject& Reply :
+             {CallJSON("UpdateCAT_SupplierOptions", As(test::cSession, Records(Options(Data)))),
+              CallJSON("UpsertCAT_SupplierOption", As(test::cSession, Item(Options(Data))))}) {
+            EXPECT_FALSE(Succeeded(Reply)) << JSON::Stringify(Reply);
+            EXPECT_EQ(Message(Reply), "The password must be given again when the connection changes.");
+        }
+        EXPECT_EQ(Snapshot(), Before);
+    }
+    // With the password given again the move is stored.
+    const std::string Given = "[DatabaseLinks]\nConnectionString=DSN=y;UID=u;PWD=other\n";
+    ASSERT_TRUE(Succeeded(CallJSON("UpdateCAT_SupplierOptions", As(test::cSession, Records(Options(Given))))));
+    EXPECT_EQ(One("select Data from CAT_SupplierOptions"), Given);
+}
+
 TEST_F(AccessRules, ValidateDBConnectionOpensOnlyExistingFilesInTheAllowedFolders) {
     const fs::path Missing = Root.PrivateFolder() / "missing.db";
     const fs::path Outside = Root.PrivateFolder().parent_path() / "outside.db";

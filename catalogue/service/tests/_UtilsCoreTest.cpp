@@ -382,6 +382,64 @@ TEST(OptionsTextValidation, TheSupplierSystemReceivesOnlyAcceptedOptions) {
     }
 }
 
+TEST(OptionsTextValidation, AKeptPasswordMaskGoesOnlyToTheSameConnection) {
+    const std::string Stored = "[DatabaseLinks]\nConnectionString=DRIVER={MariaDB};SERVER=db1;PORT=3306;DATABASE=parts;"
+                               "UID=reader;PWD=StoredSecret42;SSLKEY=/etc/keys/client.key\n[TABLE1]\nEnabled=True\n";
+    const std::string Kept = "DRIVER={MariaDB};SERVER=db1;PORT=3306;DATABASE=parts;UID=reader;PWD=***;"
+                             "SSLKEY=/etc/keys/client.key";
+    const struct {
+        const char* Name;
+        std::string Edited; // the connection string sent back, the mask kept
+        bool Same;
+    } Cases[] = {
+        {"unchanged", Kept, true},
+        {"keys in other letter case",
+         "driver={MariaDB};Server=db1;port=3306;Database=parts;uid=reader;pwd=***;"
+         "SslKey=/etc/keys/client.key",
+         true},
+        {"blanks around keys and values",
+         " DRIVER = {MariaDB} ; SERVER= db1;PORT =3306; DATABASE=parts ;UID=reader;"
+         "PWD = *** ;SSLKEY=/etc/keys/client.key ",
+         true},
+        {"the driver", Replaced(Kept, "{MariaDB}", "{MySQL}"), false},
+        {"the server", Replaced(Kept, "SERVER=db1", "SERVER=127.0.0.1"), false},
+        {"the server in other letter case", Replaced(Kept, "SERVER=db1", "SERVER=DB1"), false},
+        {"a host beside the server", Kept + ";HOST=127.0.0.1", false},
+        {"the port", Replaced(Kept, "PORT=3306", "PORT=3307"), false},
+        {"the database", Replaced(Kept, "DATABASE=parts", "DATABASE=mysql"), false},
+        {"the user", Replaced(Kept, "UID=reader", "UID=root"), false},
+        {"a data source", "DSN=Parts;" + Kept, false},
+        {"the key file", Replaced(Kept, "client.key", "other.key"), false},
+        {"a CA file added", Kept + ";SSLCA=/etc/keys/ca.pem", false},
+        {"a second server later", Kept + ";SERVER=127.0.0.1", false},
+        {"a server hidden in braces from one reading", Kept + ";DESCRIPTION={x;SERVER=127.0.0.1}", false},
+        {"a server hidden in a password value", Kept + ";PASSWORD={x;SERVER=127.0.0.1}", false},
+        {"keys reordered",
+         "SERVER=db1;DRIVER={MariaDB};PORT=3306;DATABASE=parts;UID=reader;PWD=***;"
+         "SSLKEY=/etc/keys/client.key",
+         false},
+        {"a time-out added", Kept + ";CONN_TIMEOUT=5", false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string Edited = "[DatabaseLinks]\nConnectionString=" + Case.Edited + "\n[TABLE1]\nEnabled=False\n";
+        const std::string Restored = quillon::UnmaskSecrets(Edited, Stored);
+        ASSERT_NE(Restored.find("StoredSecret42"), std::string::npos);
+        EXPECT_EQ(SameConnectionButPasswords(Restored, Stored), Case.Same);
+        EXPECT_EQ(SameConnectionButPasswords(Stored, Restored), Case.Same);
+    }
+    // A new password, or none, to the same place; the ADO form names the same keys.
+    EXPECT_TRUE(SameConnectionButPasswords(Replaced(Stored, "StoredSecret42", "new"), Stored));
+    EXPECT_TRUE(SameConnectionButPasswords(Replaced(Stored, ";PWD=StoredSecret42", ""), Stored));
+    EXPECT_TRUE(SameConnectionButPasswords(
+        "[DatabaseLinks]\nConnectionString=Provider=MSDASQL;Data Source=Parts;User ID=reader;Password=a\n",
+        "[DatabaseLinks]\nConnectionString=DSN=Parts;UID=reader;PWD=b\n"));
+    // Another section's connection string, or one the first section's shadows, is not the one used.
+    EXPECT_FALSE(SameConnectionButPasswords("[Other]\nConnectionString=" + Kept + "\n", Stored));
+    EXPECT_TRUE(SameConnectionButPasswords(Stored + "[DatabaseLinks]\nConnectionString=SERVER=127.0.0.1\n", Stored));
+    EXPECT_TRUE(SameConnectionButPasswords("", "[TABLE1]\nEnabled=True\n"));
+}
+
 TEST(OptionsTextValidation, FieldMapsAreCheckedPerTable) {
     const TIniText Ini = TIniText::Parse(cPartsTable + cPartsMap, IniOptionsTextRules);
     std::string Message = "stale";

@@ -4,7 +4,8 @@
 // administrator), "anon" or "both" (user and anon); the body may carry \r, \n, \0 and \\ escapes
 // and ${N*PIECE} (N copies of PIECE, which holds no "}"), and target and body ${SESSION} (empty
 // for anonymous callers), ${FOLDER} (the road's state folder), ${TRAP} (host:port of a listener
-// nothing may reach) and ${TRAP_PORT}. The expected answer is a "; " separated list of
+// nothing may reach), ${TRAP_PORT}, ${SUPPLIER} (a supplier's GUID), ${ODBC_SUPPLIER} and
+// ${ODBC_OPTIONS} (the database supplier's GUID and that of its options row). The expected answer is a "; " separated list of
 // "status 200", "status 4xx", "success 0|1", "has TEXT", "lacks TEXT", "json" (the body is a
 // JSON object) and "empty" (no body). Plain values, read by
 // one test thread.

@@ -225,6 +225,16 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
         if (Key.starts_with("CAT_Suppliers ") && Supplier.empty())
             Supplier = Key.substr(std::string_view("CAT_Suppliers ").size());
     ASSERT_FALSE(Supplier.empty());
+    // The database supplier and its options row, whose text holds a password.
+    std::string OdbcSupplier, OdbcOptions;
+    for (const auto& [Key, Record] : RecordsBefore)
+        if (Key.starts_with("CAT_Suppliers ") && Record.find("\"Name\":\"ODBC\"") != std::string::npos)
+            OdbcSupplier = Key.substr(std::string_view("CAT_Suppliers ").size());
+    for (const auto& [Key, Record] : RecordsBefore)
+        if (Key.starts_with("CAT_SupplierOptions ") && !OdbcSupplier.empty() &&
+            Record.find("\"SupplierGUID\":\"" + OdbcSupplier + "\"") != std::string::npos)
+            OdbcOptions = Key.substr(std::string_view("CAT_SupplierOptions ").size());
+    ASSERT_FALSE(OdbcOptions.empty());
     const std::map<std::string, std::string> FilesBefore = RootFiles(Root);
     const std::string PartsBefore = Parts.Dump();
     ASSERT_NE(PartsBefore.find("LM358DR"), std::string::npos);
@@ -238,7 +248,9 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
     const std::map<std::string, std::string> Trapped{{"TRAP", "127.0.0.1:" + std::to_string(Trap.Port())},
                                                      {"TRAP_PORT", std::to_string(Trap.Port())},
                                                      {"FOLDER", State.string()},
-                                                     {"SUPPLIER", Supplier}};
+                                                     {"SUPPLIER", Supplier},
+                                                     {"ODBC_SUPPLIER", OdbcSupplier},
+                                                     {"ODBC_OPTIONS", OdbcOptions}};
     for (const fs::path& File : Files) {
         const std::vector<THostileCase> Cases = ReadHostileCases(File);
         for (const THostileCase& Case : Cases)

@@ -76,10 +76,14 @@ std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierNam
 // Merges the options of one supplier source: empty texts and an Interval of 0 keep the stored
 // values.
 void UpsertSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result);
+// The refusal of a kept mask beside a connection that changed.
+inline constexpr std::string_view cPasswordGivenAgain = "The password must be given again when the connection changes.";
 // Puts back into Item.Data every password value the caller left masked (quillon::UnmaskSecrets),
 // from the stored options row of Item's GUID, else of its supplier source; unchanged when no
-// value is masked or no row is stored.
-void RestoreMaskedSecrets(TActionRequest& Request, CAT_SupplierOptions& Item);
+// value is masked or no row is stored. False, Item unchanged, when a value would be put back but
+// the connection differs from the stored one other than in its passwords
+// (SameConnectionButPasswords): the caller answers cPasswordGivenAgain and stores nothing.
+bool RestoreMaskedSecrets(TActionRequest& Request, CAT_SupplierOptions& Item);
 // Empties the stored options texts of the supplier source (Interval as in UpsertSupplierOptions).
 void ClearSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JRV_EditResultList& Result);
 
