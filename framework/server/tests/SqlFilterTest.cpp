@@ -29,6 +29,7 @@ TSqlFilterRules MakeRules(TDialect Dialect) {
                      "Interval",
                      "Price",
                      "Order"};
+    Rules.TextColumns = {"HRID", "SOrganizationGUID", "Name", "GUID"};
     Rules.Parameters = {"Name", "From_1"};
     if (Dialect == TDialect::MariaDB)
         Rules.IdentifierLeftQuote = Rules.IdentifierRightQuote = '`';
@@ -171,6 +172,11 @@ const TRefused RefusedTexts[] = {
     {"Name\x0B= 'x'", "control byte \\x0B at 4"},
     {"Name = 'x\x7F'", "control byte \\x7F at 9"},
     {"Name = 'x' \xC2\xA0OR Price = 1", "'\\xC2' is not allowed at 11"},
+    // A backslash in a LIKE pattern that escapes nothing.
+    {"Name LIKE 'a\\b'", "'\\' in a LIKE pattern stands only before %, _ or \\ at 10"},
+    {"Name LIKE 'a%\\'", "'\\' in a LIKE pattern stands only before %, _ or \\ at 10"},
+    {"Name NOT LIKE UPPER('\\\\\\')", "'\\' in a LIKE pattern stands only before %, _ or \\ at 20"},
+    {"Name = 'a' OR Name LIKE 'x' OR Name LIKE '\\a%'", "stands only before %, _ or \\ at 41"},
 };
 
 TEST(SqlFilterTest, RefusesAnythingElseWithTheReason) {
@@ -328,7 +334,55 @@ TEST(SqlFilterTest, BindingPutsAParameterInPlaceOfEachLiteral) {
                                                             return "CAST(:" + std::string(Name) + " AS VARCHAR(" +
                                                                    std::to_string(Literal.Value.size()) + "))";
                                                         });
-    EXPECT_EQ(Typed.Text, "Name LIKE CAST(:FilterLiteral_1 AS VARCHAR(2))");
+    EXPECT_EQ(Typed.Text, "Name LIKE CAST(:FilterLiteral_1 AS VARCHAR(2)) ESCAPE '\\'");
+}
+
+// A number meeting text in a predicate is bound as the text it is written as; every LIKE pattern
+// is followed by the escape clause, wherever the pattern ends.
+TEST(SqlFilterTest, NumbersMeetingTextAreTextAndEveryLikeHasTheEscape) {
+    const Variant Text0(std::string("0")), Zero(std::int64_t{0});
+    const struct {
+        std::string_view Filter, Bound;
+        std::vector<Variant> Values;
+    } Cases[] = {
+        {"Name = 0", "Name = :FilterLiteral_1", {Text0}},
+        {"0 <> Name", ":FilterLiteral_1 <> Name", {Text0}},
+        {"Price = 0", "Price = :FilterLiteral_1", {Zero}},
+        {"Price = 0 AND Name = 0", "Price = :FilterLiteral_1 AND Name = :FilterLiteral_2", {Zero, Text0}},
+        {"UPPER(Price) = 0", "UPPER(Price) = :FilterLiteral_1", {Text0}},
+        {"\"Name\" IN (0, -1.50, 'x')",
+         "\"Name\" IN (:FilterLiteral_1, :FilterLiteral_2, :FilterLiteral_3)",
+         {Text0, Variant(std::string("-1.50")), Variant(std::string("x"))}},
+        {"Price IN (0, 1)", "Price IN (:FilterLiteral_1, :FilterLiteral_2)", {Zero, Variant(std::int64_t{1})}},
+        {"HRID NOT BETWEEN 0 AND 9",
+         "HRID NOT BETWEEN :FilterLiteral_1 AND :FilterLiteral_2",
+         {Text0, Variant(std::string("9"))}},
+        {"Price BETWEEN 0 AND 9 OR GUID = 0",
+         "Price BETWEEN :FilterLiteral_1 AND :FilterLiteral_2 OR GUID = :FilterLiteral_3",
+         {Zero, Variant(std::int64_t{9}), Text0}},
+        {"Name LIKE '50\\%%'", "Name LIKE :FilterLiteral_1 ESCAPE '\\'", {Variant(std::string("50\\%%"))}},
+        {"Name LIKE 0", "Name LIKE :FilterLiteral_1 ESCAPE '\\'", {Text0}},
+        {"Name NOT LIKE'a\\_\\\\'AND Price = 1",
+         "Name NOT LIKE :FilterLiteral__1 ESCAPE '\\' AND Price = :FilterLiteral__2",
+         {Variant(std::string("a\\_\\\\")), Variant(std::int64_t{1})}},
+        {"UPPER(Name) LIKE UPPER(:name) OR Name LIKE Name ORDER BY Name",
+         "UPPER(Name) LIKE UPPER(:name) ESCAPE '\\' OR Name LIKE Name ESCAPE '\\' ORDER BY Name",
+         {}},
+        {"(Name LIKE 'a%')", "(Name LIKE :FilterLiteral_1 ESCAPE '\\')", {Variant(std::string("a%"))}},
+        {"Name = 'back\\slash'", "Name = :FilterLiteral_1", {Variant(std::string("back\\slash"))}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Filter);
+        const TSqlFilterCheck Check = CheckSqlFilter(Case.Filter, Rules(TDialect::Firebird));
+        ASSERT_TRUE(Check.Accepted) << Check.Reason;
+        const TBoundSqlFilter Bound = BindSqlFilterLiterals(Case.Filter, Check);
+        EXPECT_EQ(Bound.Text, Case.Bound);
+        ASSERT_EQ(Bound.Parameters.size(), Case.Values.size());
+        for (std::size_t i = 0; i < Case.Values.size(); ++i) {
+            EXPECT_EQ(Bound.Parameters[i].Value.Kind(), Case.Values[i].Kind()) << i;
+            EXPECT_EQ(Bound.Parameters[i].Value.AsString(), Case.Values[i].AsString()) << i;
+        }
+    }
 }
 
 // A reason quotes at most 40 bytes of the text, printable and escaped.
@@ -420,8 +474,14 @@ TEST(SqlFilterTest, MutatedTextsAreCheckedSafely) {
             ASSERT_TRUE(StringsEqual(Text.substr(Check.OrderByStart, 5), "ORDER")) << Text;
         }
         ExpectNothingOutsideLiterals(Text);
-        // Bound, the text holds no literal and checks again with only the new parameters added.
-        const TBoundSqlFilter Bound = BindSqlFilterLiterals(Text, Check);
+        // Bound, the text holds no literal but the escape clause of each LIKE, and without those it
+        // checks again with only the new parameters added.
+        TBoundSqlFilter Bound = BindSqlFilterLiterals(Text, Check);
+        std::size_t Escapes = 0;
+        for (std::size_t At = Bound.Text.find(SqlFilterLikeEscape); At != npos;
+             At = Bound.Text.find(SqlFilterLikeEscape, At), ++Escapes)
+            Bound.Text.erase(At, SqlFilterLikeEscape.size());
+        ASSERT_EQ(Escapes, Check.LikePatternEnds.size()) << Text;
         ASSERT_EQ(Bound.Text.find('\''), std::string::npos) << Text;
         TSqlFilterRules WithNames = Allowed;
         for (const TSqlFilterParameter& Parameter : Bound.Parameters)

@@ -81,7 +81,11 @@ void BindVariant(TAnyDBParameter& Param, const Variant& Value) {
 TSqlFilterRules FilterRules(const TDatabaseServiceConnector& Connector, TClass EntityClass,
                             const JRV_ObjectAdapter& Adapter, std::span<const std::string> ParamNames) {
     TSqlFilterRules Rules;
-    ForEachPublishedField(EntityClass, [&](const TFieldInfo& F) { Rules.Columns.emplace_back(F.Name); });
+    ForEachPublishedField(EntityClass, [&](const TFieldInfo& F) {
+        Rules.Columns.emplace_back(F.Name);
+        if (F.Kind == TFieldKind::fkString)
+            Rules.TextColumns.emplace_back(F.Name);
+    });
     // The adapter's columns of an entity of the class: also those stored but never published.
     std::vector<std::string> Parameters;
     TOwned<JRV_Object> Probe = CreateAs<JRV_Object>(EntityClass);

@@ -79,6 +79,18 @@ TOwned<TSqlTestPart> Part(int Number) {
     return P;
 }
 
+// The HRIDs of the parts found, sorted, separated by blanks.
+std::string FoundHRIDs(const _JRV_ObjectList& Found) {
+    std::vector<std::string> HRIDs;
+    for (std::int32_t I = 0; I < Found.Count(); ++I)
+        HRIDs.push_back(static_cast<TSqlTestPart*>(Found.GetItems(I))->HRID);
+    std::sort(HRIDs.begin(), HRIDs.end());
+    std::string Text;
+    for (const std::string& HRID : HRIDs)
+        Text += (Text.empty() ? "" : " ") + HRID;
+    return Text;
+}
+
 // Inserts parts First .. Last through AddObjects.
 void AddParts(TDataConnection_Abstract& Connection, int First, int Last, JRV_EditResultList& Result) {
     std::vector<TOwned<TSqlTestPart>> Parts;
@@ -353,14 +365,7 @@ void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source) {
         JRV_GetResult Get;
         Connection->GetObjects(Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Get, Found);
         EXPECT_TRUE(Get.Success) << Case.Filter << ": " << Get.Message;
-        std::vector<std::string> HRIDs;
-        for (std::int32_t I = 0; I < Found.Count(); ++I)
-            HRIDs.push_back(static_cast<TSqlTestPart*>(Found.GetItems(I))->HRID);
-        std::sort(HRIDs.begin(), HRIDs.end());
-        std::string Text;
-        for (const std::string& HRID : HRIDs)
-            Text += (Text.empty() ? "" : " ") + HRID;
-        EXPECT_EQ(Text, Case.HRIDs) << Case.Filter;
+        EXPECT_EQ(FoundHRIDs(Found), Case.HRIDs) << Case.Filter;
     }
     // The caller's own parameters stand beside the bound literals.
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
@@ -372,6 +377,60 @@ void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source) {
     EXPECT_TRUE(Get.Success) << Get.Message;
     EXPECT_EQ(Found.Count(), 2);
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 4);
+}
+
+void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source) {
+    auto Connection = Source.CreateConnection();
+    const char* Names[] = {"0", "abc", "007", "50%_off", "50x_off", "a\\b"};
+    std::vector<TOwned<TSqlTestPart>> Parts;
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    for (int I = 1; I <= 6; ++I) {
+        Parts.push_back(Part(I));
+        Parts.back()->Name = Names[I - 1];
+        Items.Add(Parts.back().get());
+    }
+    JRV_EditResultList Edit;
+    Connection->AddObjects(Items, true, Edit);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    const struct {
+        std::string Filter;
+        std::string HRIDs; // of the parts found, sorted; "refused": an invalid filter
+    } Cases[] = {
+        // A number meets text as the text it is written as.
+        {"Name = 0", "P1"},
+        {"0 = Name", "P1"},
+        {"Name = 7", ""},
+        {"Name = 007 OR Name = 'abc'", "P2 P3"},
+        {"Name IN (0, 7, -1)", "P1"},
+        {"Name <> 0", "P2 P3 P4 P5 P6"},
+        {"UPPER(Name) = 0", "P1"},
+        {"Name BETWEEN 0 AND 0", "P1"},
+        {"Name LIKE 0", "P1"},
+        {IntervalColumn(Source) + " = 20 OR Price = 3.25", "P2 P3"},
+        // "\" escapes "%", "_" and itself in a LIKE pattern, and nothing else.
+        {"Name LIKE '50\\%%'", "P4"},
+        {"Name LIKE '50%'", "P4 P5"},
+        {"Name LIKE '50_\\_off'", "P4 P5"},
+        {"Name LIKE '%\\%\\_%'", "P4"},
+        {"Name LIKE 'a\\\\b'", "P6"},
+        {"Name NOT LIKE '%\\%%' AND Name LIKE '50%'", "P5"},
+        {"UPPER(Name) LIKE UPPER('A\\\\%')", "P6"},
+        {"Name LIKE 'a\\b'", "refused"},
+        {"Name LIKE '50%\\'", "refused"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Filter);
+        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        JRV_GetResult Get;
+        Connection->GetObjects(Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Get, Found);
+        if (Case.HRIDs == "refused") {
+            EXPECT_FALSE(Get.Success);
+            EXPECT_EQ(Get.Message.rfind("Invalid filter. ", 0), 0u) << Get.Message;
+            continue;
+        }
+        ASSERT_TRUE(Get.Success) << Get.Message;
+        EXPECT_EQ(FoundHRIDs(Found), Case.HRIDs);
+    }
 }
 
 void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root) {

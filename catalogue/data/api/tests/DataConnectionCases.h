@@ -48,6 +48,9 @@ void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source);
 // Filters with their literals bound select what the literals name, in every place the filter
 // grammar allows one; a literal holding quotes and SQL is one value.
 void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source);
+// A filter selects the same rows on every database: a number compared with a text column as the
+// text it is written as, "\" in a LIKE pattern escaping "%", "_" and itself.
+void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source);
 // Scripts in the root's "Init" folder run or fail as a whole (with a transaction).
 void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root);
 void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& Root, const std::string& ScriptName);

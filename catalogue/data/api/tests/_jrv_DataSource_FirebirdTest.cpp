@@ -163,6 +163,11 @@ TEST_F(FirebirdDataSource, ServerErrorsReachTheLogUnderAReference) {
         DataSource, {"violation of PRIMARY or UNIQUE KEY constraint", "Column unknown", "conversion error"});
 }
 
+TEST_F(FirebirdDataSource, FiltersMeanTheSameOnEveryDatabase) {
+    Initialize();
+    test::FiltersMeanTheSameOnEveryDatabase(DataSource);
+}
+
 TEST_F(FirebirdDataSource, InjectionsLeaveTheTableIntact) {
     Initialize();
     test::InjectionsLeaveTheTableIntact(DataSource);

@@ -44,6 +44,8 @@ TEST_F(MySqlDataSource, ServerErrorsReachTheLogUnderAReference) {
     test::ServerErrorsReachTheLogUnderAReference(DataSource, {"Duplicate entry", "Unknown column", ""});
 }
 
+TEST_F(MySqlDataSource, FiltersMeanTheSameOnEveryDatabase) { test::FiltersMeanTheSameOnEveryDatabase(DataSource); }
+
 TEST_F(MySqlDataSource, InjectionsLeaveTheTableIntact) { test::InjectionsLeaveTheTableIntact(DataSource); }
 
 TEST_F(MySqlDataSource, BoundLiteralsSelectWhatTheyName) { test::BoundLiteralsSelectWhatTheyName(DataSource); }

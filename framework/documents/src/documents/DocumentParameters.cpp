@@ -17,23 +17,31 @@ constexpr std::int64_t cMaxInt32 = std::numeric_limits<std::int32_t>::max();
 
 char QuoteChar(const std::string& Quote) { return Quote.size() == 1 ? Quote[0] : '\0'; }
 
-} // namespace
-
-std::vector<std::string> DocumentFilterColumns(std::string_view DataSource) {
+// The names of the data source's fields, all or those holding text.
+std::vector<std::string> DocumentFields(std::string_view DataSource, bool TextOnly) {
     std::vector<std::string> Columns;
     const TTableData* Table = Catalog().GetProperty_QueryData(DataSource);
     if (!Table)
         Table = Catalog().GetProperty_TableData(DataSource);
     if (Table)
         for (const auto& Field : Table->Fields)
-            Columns.push_back(Field->SysName);
+            if (!TextOnly || Field->DataType == gdtText || Field->DataType == gdtMemo ||
+                Field->DataType == gdtHyperLink || Field->DataType == gdtAutoNumberGUIDString)
+                Columns.push_back(Field->SysName);
     return Columns;
+}
+
+} // namespace
+
+std::vector<std::string> DocumentFilterColumns(std::string_view DataSource) {
+    return DocumentFields(DataSource, false);
 }
 
 TSqlFilterCheck CheckDocumentFilter(std::string_view Filter, std::string_view DataSource,
                                     const TDatabaseServiceConnector* Connector) {
     TSqlFilterRules Rules;
     Rules.Columns = DocumentFilterColumns(DataSource);
+    Rules.TextColumns = DocumentFields(DataSource, true);
     Rules.AllowOrderBy = false;
     if (Connector) {
         Rules.IdentifierLeftQuote = QuoteChar(Connector->DBIdentifierLeftQuote);

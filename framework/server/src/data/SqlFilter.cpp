@@ -78,8 +78,9 @@ struct TRefusal {
 // The literals met go to Literals.
 class TFilterParser {
 public:
-    TFilterParser(std::string_view Text, const TSqlFilterRules& Rules, std::vector<TSqlFilterLiteral>& Literals)
-        : FText(Text), FRules(Rules), FLiterals(Literals) {}
+    TFilterParser(std::string_view Text, const TSqlFilterRules& Rules, std::vector<TSqlFilterLiteral>& Literals,
+                  std::vector<std::size_t>& LikePatternEnds)
+        : FText(Text), FRules(Rules), FLiterals(Literals), FLikePatternEnds(LikePatternEnds) {}
 
     // The ORDER BY offset of an accepted text; throws TRefusal otherwise.
     std::size_t Parse() {
@@ -100,8 +101,13 @@ private:
     std::string_view FText;
     const TSqlFilterRules& FRules;
     std::vector<TSqlFilterLiteral>& FLiterals;
+    std::vector<std::size_t>& FLikePatternEnds;
     std::size_t FPos = 0;
     TToken FToken;
+    // Where the token before FToken ended.
+    std::size_t FLastEnd = 0;
+    // Whether the literals met are part of a LIKE pattern.
+    bool FInPattern = false;
     int FDepth = 0;
     int FTerms = 0;
 
@@ -142,6 +148,7 @@ private:
 
     // Reads the next token into FToken; refuses bytes no token may hold.
     void Advance() {
+        FLastEnd = FToken.Start + FToken.Length;
         while (FPos < FText.size() && IsBlank(ByteAt(FPos)))
             ++FPos;
         const std::size_t Start = FPos;
@@ -303,23 +310,38 @@ private:
 
     void Predicate() {
         CountTerm();
-        Operand();
+        const std::size_t FirstLiteral = FLiterals.size();
+        bool Text = Operand();
         if (IsComparison()) {
             Advance();
-            Operand();
-            return;
-        }
+            Text = Operand() || Text;
+        } else
+            Text = Comparand() || Text;
+        // A number meeting text is compared as text: engines that convert the text to a number
+        // instead would find every text that is no number equal to 0, or fail.
+        if (Text)
+            for (std::size_t I = FirstLiteral; I < FLiterals.size(); ++I)
+                FLiterals[I].IsNumber = false;
+    }
+
+    // What follows the first operand of a predicate other than a comparison; whether an operand
+    // of it is text.
+    bool Comparand() {
+        bool Text = false;
         const bool Negated = IsKeyword("NOT");
         if (Negated)
             Advance();
         if (IsKeyword("LIKE")) {
             Advance();
-            Operand();
+            FInPattern = true;
+            Text = Operand();
+            FInPattern = false;
+            FLikePatternEnds.push_back(FLastEnd);
         } else if (IsKeyword("BETWEEN")) {
             Advance();
-            Operand();
+            Text = Operand();
             ExpectKeyword("AND");
-            Operand();
+            Text = Operand() || Text;
         } else if (IsKeyword("IN")) {
             Advance();
             if (!IsSymbol("("))
@@ -340,9 +362,11 @@ private:
             ExpectKeyword("NULL");
         } else
             Unexpected();
+        return Text;
     }
 
-    void Operand() {
+    // Whether the operand is text: a text column, or UPPER or LOWER of anything.
+    bool Operand() {
         switch (FToken.Kind) {
         case TTokenKind::Word:
             if (FollowedByParenthesis()) {
@@ -355,7 +379,7 @@ private:
                 Operand();
                 ExpectClose(Open);
                 Leave();
-                return;
+                return true;
             }
             return Column();
         case TTokenKind::QuotedName:
@@ -363,20 +387,24 @@ private:
         case TTokenKind::Literal:
         case TTokenKind::Number:
         case TTokenKind::Parameter:
-            return Value();
+            Value();
+            return false;
         default:
             Unexpected();
         }
     }
 
-    void Column() {
+    // Whether the column holds text.
+    bool Column() {
         std::string_view Name = TokenText();
         if (FToken.Kind == TTokenKind::QuotedName)
             Name = Name.substr(1, Name.size() - 2);
         else if (FToken.Kind != TTokenKind::Word)
             Unexpected();
-        if (Contains(FRules.Columns, Name))
-            return Advance();
+        if (Contains(FRules.Columns, Name)) {
+            Advance();
+            return Contains(FRules.TextColumns, Name);
+        }
         if (FToken.Kind == TTokenKind::Word && IsGrammarKeyword(Name))
             Unexpected();
         Refuse("unknown column \"" + Excerpt(Name) + "\"" + At(FToken.Start));
@@ -408,6 +436,20 @@ private:
             if (Content[i] == '\'')
                 ++i; // the second quote of ''
         }
+        if (FInPattern)
+            CheckEscapes(Literal.Value, FToken.Start);
+    }
+
+    // In a LIKE pattern "\" stands before "%", "_" or "\" only: engines read any other use each
+    // their own way or refuse it.
+    static void CheckEscapes(std::string_view Pattern, std::size_t Start) {
+        for (std::size_t i = 0; i < Pattern.size(); ++i) {
+            if (Pattern[i] != '\\')
+                continue;
+            if (i + 1 == Pattern.size() || (Pattern[i + 1] != '%' && Pattern[i + 1] != '_' && Pattern[i + 1] != '\\'))
+                Refuse("'\\' in a LIKE pattern stands only before %, _ or \\" + At(Start));
+            ++i;
+        }
     }
 
     // ORDER BY column [ASC|DESC] {"," column [ASC|DESC]}; answers where ORDER begins.
@@ -437,11 +479,12 @@ TSqlFilterCheck CheckSqlFilter(std::string_view Filter, const TSqlFilterRules& R
         return Check;
     }
     try {
-        Check.OrderByStart = TFilterParser(Filter, Rules, Check.Literals).Parse();
+        Check.OrderByStart = TFilterParser(Filter, Rules, Check.Literals, Check.LikePatternEnds).Parse();
         Check.Accepted = true;
     } catch (TRefusal& Refusal) {
         Check.Reason = std::move(Refusal.Reason);
         Check.Literals.clear();
+        Check.LikePatternEnds.clear();
     }
     return Check;
 }
@@ -489,20 +532,34 @@ TBoundSqlFilter BindSqlFilterLiterals(std::string_view Filter, const TSqlFilterC
     const std::string Prefix =
         "FilterLiteral" + std::string(std::max(LongestUnderscoreRun(Filter), LongestUnderscoreRun(Statement)) + 1, '_');
     std::size_t Copied = 0;
+    auto NextEscape = Check.LikePatternEnds.begin();
+    // Copies the filter up to End, the escape clause after each LIKE pattern on the way.
+    const auto CopyTo = [&](std::size_t End) {
+        for (; NextEscape != Check.LikePatternEnds.end() && *NextEscape <= End; ++NextEscape) {
+            Bound.Text.append(Filter.substr(Copied, *NextEscape - Copied));
+            Bound.Text += SqlFilterLikeEscape;
+            Copied = *NextEscape;
+            if (Copied < Filter.size() && IsNameChar(static_cast<unsigned char>(Filter[Copied])))
+                Bound.Text += ' ';
+        }
+        Bound.Text.append(Filter.substr(Copied, End - Copied));
+        Copied = End;
+    };
     for (const TSqlFilterLiteral& Literal : Check.Literals) {
         TSqlFilterParameter& Parameter = Bound.Parameters.emplace_back();
         Parameter.Name = Prefix + std::to_string(Bound.Parameters.size());
         Parameter.Value = Literal.IsNumber ? NumberValue(Literal.Value) : Variant(Literal.Value);
-        Bound.Text.append(Filter.substr(Copied, Literal.Start - Copied));
+        CopyTo(Literal.Start);
         // A blank keeps the placeholder apart from a word that touched the literal ("'a'AND").
         if (Literal.Start > 0 && IsNameChar(static_cast<unsigned char>(Filter[Literal.Start - 1])))
             Bound.Text += ' ';
         Bound.Text += Placeholder(Parameter.Name, Literal);
         Copied = Literal.Start + Literal.Length;
-        if (Copied < Filter.size() && IsNameChar(static_cast<unsigned char>(Filter[Copied])))
+        if (Copied < Filter.size() && IsNameChar(static_cast<unsigned char>(Filter[Copied])) &&
+            (NextEscape == Check.LikePatternEnds.end() || *NextEscape != Copied))
             Bound.Text += ' ';
     }
-    Bound.Text.append(Filter.substr(Copied));
+    CopyTo(Filter.size());
     return Bound;
 }
 

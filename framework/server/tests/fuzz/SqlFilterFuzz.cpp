@@ -63,8 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     if (!Check.Reason.empty() || Text.size() > SqlFilterMaxLength || !CleanOutsideLiterals(Text))
         __builtin_trap();
-    const TBoundSqlFilter Bound = BindSqlFilterLiterals(Text, Check);
-    if (Bound.Text.find('\'') != std::string::npos || Bound.Parameters.size() != Check.Literals.size())
+    TBoundSqlFilter Bound = BindSqlFilterLiterals(Text, Check);
+    // No literal stays but the escape clause after each LIKE pattern.
+    std::size_t Escapes = 0;
+    for (std::size_t At; (At = Bound.Text.find(SqlFilterLikeEscape)) != std::string::npos; ++Escapes)
+        Bound.Text.erase(At, SqlFilterLikeEscape.size());
+    if (Escapes != Check.LikePatternEnds.size() || Bound.Text.find('\'') != std::string::npos ||
+        Bound.Parameters.size() != Check.Literals.size())
         __builtin_trap();
     TSqlFilterRules WithNames = Rules;
     for (const TSqlFilterParameter& Parameter : Bound.Parameters)

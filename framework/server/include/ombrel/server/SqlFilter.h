@@ -19,6 +19,11 @@
 //   value     := '...' (with '' for a quote, no backslash escapes) | [-]digits[.digits] | ":" name
 //   column    := an allowed name, bare or between the connector's identifier quotes ('\0': none)
 //
+// One meaning on every database: a number compared with text (a text column, or UPPER or LOWER of
+// anything) in a predicate is compared as the text it is written as, and every LIKE gets the
+// escape character "\" (SqlFilterLikeEscape), so that "\%", "\_" and "\\" in a pattern stand for
+// "%", "_" and "\"; a literal in a pattern with any other "\" is refused.
+//
 // Reasons name what was wrong and its byte offset ("unknown column \"x\" at 12"); they quote at
 // most 40 bytes of the text, with control and non-ASCII bytes shown as \xNN.
 //
@@ -41,8 +46,9 @@ class TAnyDBRecordset;
 // What a filter may name: the columns and ":name" parameters it may use, the connector's identifier
 // quotes and whether an ORDER BY may follow the condition.
 struct TSqlFilterRules {
-    std::vector<std::string> Columns;    // allowed column names; ASCII case ignored
-    std::vector<std::string> Parameters; // allowed parameter names (without ':'); empty: none allowed
+    std::vector<std::string> Columns;     // allowed column names; ASCII case ignored
+    std::vector<std::string> TextColumns; // those of Columns that hold text
+    std::vector<std::string> Parameters;  // allowed parameter names (without ':'); empty: none allowed
     char IdentifierLeftQuote = '"';
     char IdentifierRightQuote = '"';
     bool AllowOrderBy = true;
@@ -63,7 +69,12 @@ struct TSqlFilterCheck {
     std::size_t OrderByStart = std::string_view::npos; // byte offset of ORDER BY in the text; npos: none
     std::string Reason;                                // empty when accepted
     std::vector<TSqlFilterLiteral> Literals;           // of an accepted text, in text order
+    std::vector<std::size_t> LikePatternEnds;          // byte offsets where each LIKE's pattern ends
 };
+
+// What follows every LIKE pattern of a bound filter: the escape character "\" (a statement with
+// it runs on MySQL and MariaDB only with NO_BACKSLASH_ESCAPES, as the connector's sessions run).
+constexpr std::string_view SqlFilterLikeEscape = " ESCAPE '\\'";
 
 // The longest filter text accepted, in bytes. The longest filter the catalogue sends itself is
 // an IN list of 500 GUIDs (about 20 KB); the engines' parsers recurse once per term and were
@@ -86,7 +97,8 @@ struct TSqlFilterParameter {
 };
 
 // An accepted filter with its literals bound: the text with each literal replaced by its
-// parameter's placeholder, and the parameters in text order.
+// parameter's placeholder and SqlFilterLikeEscape after each LIKE pattern, and the parameters in
+// text order.
 struct TBoundSqlFilter {
     std::string Text;
     std::vector<TSqlFilterParameter> Parameters;
