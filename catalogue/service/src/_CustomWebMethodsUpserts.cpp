@@ -36,7 +36,8 @@ void UpsertCAT_SupplierOption::DoExecuteWebMethod() {
     if (!Item->FileName.empty()) {
         std::string Message;
         if (!ValidateDBLink(Request.get(), Item->Data, Message)) {
-            MethodResult->SetError(Message);
+            // A table name may hold a password put back from the stored text.
+            MethodResult->SetError(quillon::MaskSecrets(Message));
             return;
         }
     }

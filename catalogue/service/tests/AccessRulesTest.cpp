@@ -179,6 +179,18 @@ TEST_F(AccessRules, AKeptMaskBesideAnotherConnectionIsRefusedAndNothingStored) {
     const std::string Given = "[DatabaseLinks]\nConnectionString=DSN=y;UID=u;PWD=other\n";
     ASSERT_TRUE(Succeeded(CallJSON("UpdateCAT_SupplierOptions", As(test::cSession, Records(Options(Given))))));
     EXPECT_EQ(One("select Data from CAT_SupplierOptions"), Given);
+
+    // A mask moved before the connection, which gives a password of its own, takes the stored
+    // password into a table name; the check's message about that table shows it masked.
+    const std::string Link = "[DatabaseLinks]\nConnectionString=DRIVER=SQLite3;Database=" + Allowed() + ";PWD=";
+    ASSERT_TRUE(Succeeded(
+        CallJSON("UpdateCAT_SupplierOptions", As(test::cSession, Records(Options(Link + "StoredSecret42\n"))))));
+    TJSONObject IntoTable = Options("[TABLE0]\nEnabled=True\nTableName=PWD=***\n" + Link + "x\n");
+    IntoTable["FileName"] = "Supplier_Quillon.so";
+    const TJSONObject Reply = CallJSON("UpsertCAT_SupplierOption", As(test::cSession, Item(IntoTable)));
+    EXPECT_EQ(Message(Reply), "Field Supplier Part Num is missing for table PWD=***");
+    EXPECT_EQ(JSON::Stringify(Reply).find("StoredSecret42"), std::string::npos);
+    EXPECT_EQ(One("select Data from CAT_SupplierOptions"), Link + "StoredSecret42\n");
 }
 
 TEST_F(AccessRules, ValidateDBConnectionOpensOnlyExistingFilesInTheAllowedFolders) {
