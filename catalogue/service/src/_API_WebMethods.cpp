@@ -55,10 +55,13 @@ enum class TGetBody {
     RegisteredSuppliers
 };
 
+// Waits for the supplier loading once for the whole page: a loading that hangs holds the call
+// for one wait, not for one per record.
 void KeepRegisteredSuppliers(_CAT_SupplierList& Records) {
-    for (std::int32_t I = Records.Count() - 1; I >= 0; --I) {
+    if (Records.Count() > 0)
         WaitingForSupplierLoad();
-        const TUpdateThreadManager* Manager = UpdateManager();
+    const TUpdateThreadManager* Manager = UpdateManager();
+    for (std::int32_t I = Records.Count() - 1; I >= 0; --I) {
         CAT_Supplier* Supplier = Records.GetItems(I);
         if (Manager && Manager->IsRegisteredSupplier(Supplier->Name))
             continue;

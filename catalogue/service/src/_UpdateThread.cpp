@@ -125,8 +125,11 @@ void WaitingForSupplierLoad() {
     const std::int64_t Start = MonotonicMilliseconds();
     while (NeedWaitLazyLoading()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(Settings.SupplierLoadPollMilliseconds));
-        if (MonotonicMilliseconds() - Start >= Settings.SupplierLoadWaitMilliseconds)
+        if (MonotonicMilliseconds() - Start >= Settings.SupplierLoadWaitMilliseconds) {
+            Logger().Warn("Supplier loading still in progress after %d ms; the call goes on without it",
+                          {Settings.SupplierLoadWaitMilliseconds});
             break;
+        }
     }
 }
 

@@ -143,7 +143,8 @@ void SetUpdateManager(std::unique_ptr<TUpdateThreadManager> Manager);
 bool NeedWaitLazyLoading();
 void SetSupplierLoadInProcess(bool InProcess);
 // Returns once the supplier loading is no longer in progress, checking every
-// SupplierLoadPollMilliseconds, after SupplierLoadWaitMilliseconds at most.
+// SupplierLoadPollMilliseconds, after SupplierLoadWaitMilliseconds at most (a wait that ends so
+// is logged at warning level).
 void WaitingForSupplierLoad();
 
 } // namespace ombrel

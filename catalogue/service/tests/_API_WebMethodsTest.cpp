@@ -230,6 +230,34 @@ TEST_F(CatalogueWebMethods, SuppliersAnswerAnyoneAndListOnlyRegisteredBrands) {
     EXPECT_EQ(Message(Reply), "");
 }
 
+TEST_F(CatalogueWebMethods, SuppliersWaitOnceForASupplierLoadingThatHangs) {
+    for (const char* Name : {"Alpha", "Beta", "Gamma"})
+        test::Run(*DataSource, std::string("insert into CAT_Supplier (GUID, HRID, Name) values ('{G-") + Name +
+                                   "}', '" + Name + "', '" + Name + "')");
+    struct TShortWaits {
+        TShortWaits() {
+            TPriceRefreshSettings Short;
+            Short.SupplierLoadWaitMilliseconds = 30;
+            Short.SupplierLoadPollMilliseconds = 10;
+            SetPriceRefreshSettings(Short);
+            // The loading hangs for the whole call.
+            SetSupplierLoadInProcess(true);
+        }
+        ~TShortWaits() {
+            SetSupplierLoadInProcess(false);
+            SetPriceRefreshSettings(TPriceRefreshSettings());
+        }
+    } Hanging;
+    test::TLogCapture Log;
+    TJSONObject Reply = CallJSON("GetCAT_Suppliers", {});
+    EXPECT_TRUE(Succeeded(Reply)) << JSON::Stringify(Reply);
+    EXPECT_EQ(Reply.at("Records").as_array().size(), 0u);
+    int Waits = 0;
+    for (const std::string& Message : Log.Messages())
+        Waits += Message.find("Supplier loading still in progress") != std::string::npos;
+    EXPECT_EQ(Waits, 1);
+}
+
 TEST_F(CatalogueWebMethods, HostileFiltersAreRefusedAndRunNothing) {
     TJSONObject Record = NewRecord("keep");
     Record["Name"] = "keep";
