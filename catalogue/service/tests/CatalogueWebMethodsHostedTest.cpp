@@ -276,8 +276,16 @@ void HandWrittenMethodsAnswer(const TCatalogueSite& Site, const std::string& Ses
     ASSERT_TRUE(Succeeded(Part)) << boost::json::serialize(Part);
     const std::string MItemGUID = Text(Part, "Guid");
     ASSERT_FALSE(MItemGUID.empty());
+    // The rows record the signed-in user who wrote them, and read back with the user's name.
+    boost::json::object Written = Call("GetCAT_MItems", {{"Filter", "GUID = '" + MItemGUID + "'"}});
+    ASSERT_EQ(Written["Records"].as_array().size(), 1u) << boost::json::serialize(Written);
+    for (const char* Key : {"CreatedByGUID", "LastModifiedByGUID"})
+        EXPECT_EQ(Text(Written["Records"].as_array()[0].as_object(), Key), "U-ANN") << Key;
+    for (const char* Key : {"CreatedByName", "LastModifiedByName"})
+        EXPECT_EQ(Text(Written["Records"].as_array()[0].as_object(), Key), "Ann Lee") << Key;
     boost::json::object Organization = Call("UpsertCAT_SOrganization", {{"Item", {{"GUID", ""}, {"HRID", "Dist"}}}});
     ASSERT_TRUE(Succeeded(Organization)) << boost::json::serialize(Organization);
+    EXPECT_EQ(Text(Organization["Item"].as_object(), "CreatedByGUID"), "U-ANN");
     const std::string OrganizationGUID = Text(Organization["Item"].as_object(), "GUID");
     boost::json::object Category =
         Call("UpsertCAT_SItemCategory",

@@ -230,6 +230,33 @@ TEST_F(CatalogueWebMethods, SuppliersAnswerAnyoneAndListOnlyRegisteredBrands) {
     EXPECT_EQ(Message(Reply), "");
 }
 
+TEST_F(CatalogueWebMethods, RowsRecordTheSignedInUserWhoWroteThem) {
+    TJSONObject Add;
+    Add["Records"] = TJSONList{NewRecord("W1")};
+    ASSERT_TRUE(Succeeded(CallJSON("AddCAT_MItems", Signed(Add))));
+    TJSONObject Get;
+    Get["Filter"] = "HRID = 'W1'";
+    TJSONObject Got = CallJSON("GetCAT_MItems", Signed(Get));
+    ASSERT_EQ(Got.at("Records").as_array().size(), 1u) << JSON::Stringify(Got);
+    TJSONObject Stored = Got.at("Records").as_array()[0].as_object();
+    EXPECT_EQ(JSONValueToString(Stored.at("CreatedByGUID")), "U-1");
+    EXPECT_EQ(JSONValueToString(Stored.at("LastModifiedByGUID")), "U-1");
+    EXPECT_EQ(JSONValueToString(Stored.at("CreatedByName")), "tester");
+
+    // Another user's update: the creator stays, the last writer changes; the reader knows only
+    // its own name.
+    TJSONObject Update;
+    Update["SessionID"] = test::cPlainSession;
+    Update["Records"] = TJSONList{Stored};
+    ASSERT_TRUE(Succeeded(CallJSON("UpdateCAT_MItems", Update)));
+    Get["SessionID"] = test::cPlainSession;
+    Stored = CallJSON("GetCAT_MItems", Get).at("Records").as_array()[0].as_object();
+    EXPECT_EQ(JSONValueToString(Stored.at("CreatedByGUID")), "U-1");
+    EXPECT_EQ(JSONValueToString(Stored.at("LastModifiedByGUID")), "U-2");
+    EXPECT_EQ(JSONValueToString(Stored.at("CreatedByName")), "");
+    EXPECT_EQ(JSONValueToString(Stored.at("LastModifiedByName")), "tester");
+}
+
 TEST_F(CatalogueWebMethods, SuppliersWaitOnceForASupplierLoadingThatHangs) {
     for (const char* Name : {"Alpha", "Beta", "Gamma"})
         test::Run(*DataSource, std::string("insert into CAT_Supplier (GUID, HRID, Name) values ('{G-") + Name +

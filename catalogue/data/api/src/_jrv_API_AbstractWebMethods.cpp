@@ -3,6 +3,7 @@
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/data/_Config.h>
 #include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/api/SessionAccessControl.h>
 #include <ombrel/api/_jrv_Utilities.h>
 #include <ombrel/identity/_yrq_ISClient.h>
 
@@ -77,6 +78,9 @@ bool AuthenticatedMethod::PreProcess() {
         SetError(cAdministratorsOnly);
         return false;
     }
+    // The rows this call writes record the signed-in user as their writer.
+    Request->SetAccessControl(std::make_unique<TAccessControl_SessionUser>(
+        Session->UserID, Session->AccountID, Session->FullName.empty() ? Session->Username : Session->FullName));
     return true;
 }
 
