@@ -2,6 +2,7 @@
 // the library's start-up when it is loaded.
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/Log.h>
 #include <ombrel/server/DesktopInterface.h>
 #include <ombrel/server/LibraryStartup.h>
 #include <ombrel/server/ServerImplementation.h>
@@ -13,13 +14,31 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <string>
 
 using namespace ombrel;
 
 namespace {
 
 constexpr std::size_t cPluginConfBufferSize = 8192;
+
+// Logs the failure an export is handling (called inside its catch), naming the export; never
+// raises, as nothing may leave an export.
+void LogExportFailure(const char* Export) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& E) {
+            Logger().Error(E, std::string(Export) + " failed");
+        } catch (...) {
+            Logger().Error(std::string(Export) + " failed: an exception of an unknown kind");
+        }
+    } catch (...) {
+        // A log that fails loses this line; the export still answers.
+    }
+}
 
 // The library's modules start when it is loaded and stop when it is unloaded; the process-wide
 // objects go with the process (their holders are static).
@@ -40,6 +59,7 @@ int32_t EntryProc(void* Context) {
         std::unique_ptr<THttpServerImplementation> Binding = Class.Create(Context);
         return Binding->NativeRequestResult(XApp().ProcessHttpRequest(*Binding));
     } catch (...) {
+        LogExportFailure("EntryProc");
         return Raised;
     }
 }
@@ -57,6 +77,7 @@ ISAPI_BOOL GetExtensionVersion(HSE_VERSION_INFO* Version) {
         Version->lpszExtensionDesc[n] = '\0';
         return !XApp().StartupFailed();
     } catch (...) {
+        LogExportFailure("GetExtensionVersion");
         return false;
     }
 }
@@ -66,6 +87,7 @@ ISAPI_BOOL TerminateExtension(uint32_t) {
     try {
         XApp().EndRun();
     } catch (...) {
+        LogExportFailure("TerminateExtension");
     }
     return true;
 }
@@ -81,6 +103,7 @@ void PluginConfProc(char* Buffer) {
         if (Block.size() < cPluginConfBufferSize)
             std::memcpy(Buffer, Block.c_str(), Block.size() + 1);
     } catch (...) {
+        LogExportFailure("PluginConfProc");
     }
 }
 
@@ -93,6 +116,7 @@ int32_t PluginConfProcEx(char* Buffer, uint32_t Size) {
             std::memcpy(Buffer, Block.c_str(), Block.size() + 1);
         return static_cast<int32_t>(Block.size());
     } catch (...) {
+        LogExportFailure("PluginConfProcEx");
         return -1;
     }
 }
@@ -107,6 +131,7 @@ void InitiateShutDown(int32_t Restart) {
         if (App.DesktopInterface().NeedShutDown())
             App.Terminated = true;
     } catch (...) {
+        LogExportFailure("InitiateShutDown");
     }
 }
 
@@ -124,6 +149,7 @@ int32_t WaitForServer(char* Message, uint32_t Size) {
         }
         return Result;
     } catch (...) {
+        LogExportFailure("WaitForServer");
         return 1;
     }
 }
@@ -133,6 +159,7 @@ void StopServer() {
     try {
         XApp().StopServer();
     } catch (...) {
+        LogExportFailure("StopServer");
     }
 }
 

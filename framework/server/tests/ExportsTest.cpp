@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +56,13 @@ fs::path NewRoot(const char* Name) {
     return Root;
 }
 
+// A fresh root holding the minimal application.
+fs::path MinimalRoot(const char* Name) {
+    fs::path Root = NewRoot(Name);
+    fs::copy(OMBREL_MINIMAL_ROOT, Root, fs::copy_options::recursive);
+    return Root;
+}
+
 std::string ReadLog(const fs::path& Root) {
     std::string Text;
     for (const auto& f : fs::directory_iterator(Root / "Log")) {
@@ -65,8 +73,7 @@ std::string ReadLog(const fs::path& Root) {
 }
 
 void ServeMinimalRoot() {
-    fs::path Root = NewRoot("good");
-    fs::copy(OMBREL_MINIMAL_ROOT, Root, fs::copy_options::recursive);
+    fs::path Root = MinimalRoot("good");
     TLibrary l = Load(Root);
     HSE_VERSION_INFO Version{};
     CHECK(l.GetExtensionVersion(&Version));
@@ -107,10 +114,34 @@ void RootWithoutArchive() {
     std::_Exit(0);
 }
 
+// A request whose host raises from its callbacks: the export answers the host's failure value and
+// logs what it caught, naming itself.
+void HostThatRaises() {
+    fs::path Root = MinimalRoot("raises");
+    TLibrary l = Load(Root);
+    HSE_VERSION_INFO Version{};
+    CHECK(l.GetExtensionVersion(&Version));
+    TFakeEcb Test;
+    Test.Query = "cls=test";
+    EXTENSION_CONTROL_BLOCK* Ecb = Test.Refresh();
+    Ecb->ServerSupportFunction = [](HCONN, uint32_t, void*, uint32_t*, void*) -> ISAPI_BOOL {
+        throw std::runtime_error("the host's callback raised");
+    };
+    Ecb->WriteClient = [](HCONN, const void*, uint32_t*, uint32_t) -> ISAPI_BOOL {
+        throw std::runtime_error("the host's callback raised");
+    };
+    CHECK(l.HttpExtensionProc(Ecb) == 0);
+    CHECK(l.TerminateExtension(0));
+    std::string Log = ReadLog(Root);
+    CHECK(Log.find("EntryProc failed") != std::string::npos);
+    CHECK(Log.find("the host's callback raised") != std::string::npos);
+    fs::remove_all(Root);
+    std::_Exit(0);
+}
+
 // The folder block for a hosting application: the sized form writes it only where it fits.
 void PluginConfiguration() {
-    fs::path Root = NewRoot("conf");
-    fs::copy(OMBREL_MINIMAL_ROOT, Root, fs::copy_options::recursive);
+    fs::path Root = MinimalRoot("conf");
     TLibrary l = Load(Root);
     using TPluginConfProc = void (*)(char*);
     using TPluginConfProcEx = int32_t (*)(char*, uint32_t);
@@ -146,6 +177,10 @@ TEST(Exports, PluginConfigurationFitsItsBuffer) {
 
 TEST(Exports, LoadedLibraryServesThroughItsEntryPoints) {
     EXPECT_EXIT(ServeMinimalRoot(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Exports, AnExceptionInsideARequestIsLoggedAndAnswered) {
+    EXPECT_EXIT(HostThatRaises(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Exports, FailedStartIsReportedToTheHost) { EXPECT_EXIT(RootWithoutArchive(), ::testing::ExitedWithCode(0), ""); }
