@@ -188,7 +188,7 @@ void SendRefusal(mg_connection* Conn, int Status) {
     EndConnection(Conn);
 }
 
-int BeginRequest(mg_connection* Conn) {
+int ServeRequest(mg_connection* Conn) {
     THostState* State = &StateOf(Conn);
     // Served, the connection waits for its next request: idle, it may be ended for a new client.
     struct TServing {
@@ -222,6 +222,25 @@ int BeginRequest(mg_connection* Conn) {
     if (Request.MustEndConnection())
         EndConnection(Conn);
     return Request.StatusCode() > 0 ? Request.StatusCode() : 200;
+}
+
+// civetweb's request callback: no exception goes back into civetweb's C code. A request that
+// raised is logged and answered 500, and its connection ends (a reply already streamed in part is
+// cut short).
+int BeginRequest(mg_connection* Conn) {
+    try {
+        return ServeRequest(Conn);
+    } catch (const std::exception& E) {
+        std::cerr << "ombrel-host: a request failed: " << E.what() << std::endl;
+    } catch (...) {
+        std::cerr << "ombrel-host: a request failed: an exception of an unknown kind" << std::endl;
+    }
+    try {
+        SendRefusal(Conn, 500);
+    } catch (...) {
+        EndConnection(Conn);
+    }
+    return 500;
 }
 
 // civetweb's own error replies (an unreadable request line, a bad version) would quote the

@@ -115,6 +115,25 @@ TEST_F(HostServe, AFatalSignalLeavesALastLineNamingIt) {
     }
 }
 
+// An exception out of the library ends neither the host nor its worker: the request is logged and
+// answered 500, and the next one is served.
+TEST_F(HostServe, ARequestThatRaisesIsLoggedAndAnswered500) {
+    THostProcess Host(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    for (int Round = 0; Round < 2; ++Round) {
+        auto Raised = HttpGet(Port, "/throw");
+        EXPECT_EQ(Raised.Status, 500);
+        EXPECT_EQ(Raised.Body, "Internal Server Error\n");
+        EXPECT_EQ(HttpGet(Port, "/?REQUEST_METHOD").Body, "REQUEST_METHOD=GET\n");
+    }
+    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
+    const std::string Logged = "ombrel-host: a request failed: the test extension threw\n";
+    std::size_t Lines = 0;
+    for (std::size_t At = Host.Output().find(Logged); At != std::string::npos; At = Host.Output().find(Logged, At + 1))
+        ++Lines;
+    EXPECT_EQ(Lines, 2u) << Host.Output();
+}
+
 TEST_F(HostServe, FailedStartEndsWithExitCode1) {
     THostProcess Host(Args(), {"OMBREL_TEST_FAIL_START=1"});
     EXPECT_FALSE(Host.WaitServing());

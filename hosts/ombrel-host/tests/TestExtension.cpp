@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,8 @@ __attribute__((visibility("default"))) uint32_t HttpExtensionProc(EXTENSION_CONT
     std::string Path = Ecb->lpszPathInfo;
     if (Path == "/fail")
         return HSE_STATUS_FAILURE;
+    if (Path == "/throw")
+        throw std::runtime_error("the test extension threw");
     if (Path == "/echo") {
         std::string Text = Body(Ecb);
         SendHeaders(Ecb, "200 OK",
