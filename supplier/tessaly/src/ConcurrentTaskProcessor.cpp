@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
+#include <tessaly/FailureLog.h>
 #include <tessaly/Process.h>
 #include <winmsg/winmsg.h>
 
@@ -61,7 +63,9 @@ void* TConcurrentTaskProcessor::NextQueuedObject() {
     return object;
 }
 
-void TConcurrentTaskProcessor::HandleException(const std::exception_ptr&, uint32_t, void* object) {
+void TConcurrentTaskProcessor::HandleException(const std::exception_ptr& error, uint32_t threadId, void* object) {
+    LogFailure("worker thread " + std::to_string(threadId) +
+               " failed and takes no further object: " + FailureText(error));
     {
         TSpinLockGuard guard(FReportLock);
         FFailedObjects.push_back(object);
@@ -128,6 +132,11 @@ bool TConcurrentTaskProcessor::Run(uint32_t timeoutMilliSec, bool processMessage
         worker->WaitFor();
 
     const bool result = inTime && !FFatalErrorOccured.load() && FailedObjects().empty();
+    if (!inTime)
+        LogFailure("the workers did not end within " + std::to_string(timeoutMilliSec) + " ms; " +
+                   std::to_string(FWorkerThreadCount) + " workers were told to stop");
+    else if (!result)
+        LogFailure(std::to_string(FailedObjects().size()) + " objects failed; the other workers were told to stop");
     if (!inTime && IsTestMode()) {
         std::fputs("Timeout occured in TConcurrentTaskProcessor.Run\n", stdout);
         TerminateWithExitCode(1);

@@ -1,10 +1,12 @@
 // The three searches of the supplier manager: one worker per supplier at lowest priority, a work
-// item per enabled supplier, and the conversion of every result item into a flat record.
+// item per enabled supplier, and the conversion of every result item into a flat record. A
+// supplier whose search fails is logged and left out.
 #include <algorithm>
 #include <exception>
 #include <utility>
 
 #include <supplier/OleErrors.h>
+#include <tessaly/FailureLog.h>
 
 #include "ConcurrentTaskProcessor.h"
 #include "DispatchDllSupport.h"
@@ -239,6 +241,15 @@ private:
     RSupplierManagerParams FParams;
 };
 
+// The supplier's name for a log line; the supplier that just failed may fail to give it too.
+std::string NameForLog(const TSupplierRef& supplier) noexcept {
+    try {
+        return ole::Utf16ToUtf8(SupplierSourceName(supplier));
+    } catch (...) {
+        return "(name unknown)";
+    }
+}
+
 // A worker of one search kind: asks the stub's supplier and keeps what it answers. A supplier
 // that fails contributes nothing.
 class TSearchWorker : public TWorkerThread {
@@ -255,6 +266,8 @@ protected:
             Search(*stub, params);
         } catch (...) {
             stub->FResult.Reset();
+            LogFailure("the search of supplier " + NameForLog(stub->Supplier) +
+                       " failed; the search answers without it: " + FailureText(std::current_exception()));
             return false;
         }
         // Each worker converts its own supplier's items, so the suppliers' results are read in parallel.

@@ -1,5 +1,7 @@
 #include "ConcurrentTaskProcessor.h"
 
+#include <tessaly/FailureLog.h>
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -44,6 +46,26 @@ private:
     Journal& FJournal;
 };
 
+// The failure log's lines while alive.
+class FailureLines {
+public:
+    FailureLines()
+        : previous_(SetFailureLogSink([this](const std::string& text) {
+              std::lock_guard guard(lock_);
+              lines_.push_back(text);
+          })) {}
+    ~FailureLines() { SetFailureLogSink(previous_); }
+    std::vector<std::string> Lines() {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+    TFailureLogSink previous_;
+};
+
 TWorkerThreadClass Recording(Journal& journal) {
     return [&journal](uint32_t idx, TConcurrentTaskProcessor& processor) -> std::unique_ptr<TWorkerThread> {
         return std::make_unique<TRecordingWorker>(idx, processor, journal);
@@ -85,9 +107,16 @@ TEST(ConcurrentTaskProcessorTest, AFailedObjectIsReportedAndRunAnswersFalse) {
     int a = 1, b = 2;
     journal.failOn = &b;
     TConcurrentTaskProcessor processor({&a, &b}, Recording(journal), 1);
+    FailureLines log;
     EXPECT_FALSE(processor.Run(300000, false));
     EXPECT_EQ(processor.FailedObjects(), (std::vector<void*>{&b}));
     EXPECT_TRUE(journal.handled.empty()); // the failing worker takes nothing more
+    // The failure and the run's end are logged.
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("failed and takes no further object: std::runtime_error: failed"), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[1], "1 objects failed; the other workers were told to stop");
 }
 
 // Each worker takes one object and waits for the others, so every object is handled on its own
@@ -191,9 +220,12 @@ bool RunSlowly(uint32_t timeout) {
     return processor.Run(timeout, false);
 }
 
-TEST(ConcurrentTaskProcessorTest, TimeOutAnswersFalseAfterTheWorkersStopped) {
+TEST(ConcurrentTaskProcessorTest, TimeOutAnswersFalseAfterTheWorkersStoppedAndIsLogged) {
     unsetenv("TESSALY_TESTMODE");
+    FailureLines log;
     EXPECT_FALSE(RunSlowly(10));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"the workers did not end within 10 ms; 1 workers were told to stop"}));
 }
 
 TEST(ConcurrentTaskProcessorDeathTest, TimeOutInTestModeEndsTheProcessWithExitCodeOne) {

@@ -565,6 +565,20 @@ TEST_F(RogueTest, RaisingOrNilSearchesGiveEmptyLists) {
     }
 }
 
+TEST_F(RogueTest, ASearchThatRaisesIsLoggedNamingItsSupplier) {
+    int32_t manager = OpenRogue("raise");
+    StderrCapture capture;
+    EXPECT_TRUE(ByMpn(manager, u"x").empty());
+    EXPECT_TRUE(BySpn(manager, u"x").empty());
+    EXPECT_TRUE(ByKeyword(manager, u"x").empty());
+    const std::string text = capture.Text();
+    const std::string line = "Tessaly.so: the search of supplier Rogue failed; the search answers without it: ";
+    size_t lines = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << text;
+}
+
 TEST_F(RogueTest, NegativeCountsAreKeptWithNilArrays) {
     int32_t manager = OpenRogue("negative");
     std::vector<Row> rows = ByMpn(manager, u"x");
