@@ -68,7 +68,7 @@ TSupplierCallMarkers* SupplierCallMarkers();
 void InstallSupplierCallMarkers(const std::filesystem::path& Folder);
 
 // Marks one call into a supplier for its scope, in the process's markers when there are any; a
-// call without a supplier GUID (the one-item refresh across every supplier) is not marked.
+// call without a supplier GUID is not marked.
 class TSupplierCallMark {
 public:
     TSupplierCallMark(std::string_view SupplierGUID, std::string_view SupplierName);

@@ -8,11 +8,11 @@
 #include <ombrel/runtime/Log.h>
 #include <ombrel/runtime/NilValues.h>
 #include "PriceRefreshLease.h"
+#include "SupplierItemSearch.h"
 #include "SupplierPartNumberMatch.h"
 #include <ombrel/catalogue/SupplierSourceClass.h>
 #include "SupplierCallMarkers.h"
 #include <ombrel/catalogue/SupplierSystemOwners.h>
-#include <ombrel/server/XApp.h>
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 #include <ombrel/catalogue/_CatalogueDatabasePricing.h>
 #include <ombrel/catalogue/_RT_Supplier_Procs.h>
@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
 #include <unordered_set>
 
@@ -64,6 +65,16 @@ double SecondsSince(std::int64_t Start) { return (MonotonicMilliseconds() - Star
 
 TDataConnection_AbstractDB& DatabaseConnection(TDataConnection_Abstract& Connection) {
     return dynamic_cast<TDataConnection_AbstractDB&>(Connection);
+}
+
+// The plug-in file a live search would use for the supplier before the loading stored one: the
+// file named after it in the suppliers folder; empty when there is none.
+std::string PluginFileOfSupplier(const std::string& Name) {
+    try {
+        return GetSupplierLibraryPath(Name);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 // One usable price break of a result: its quantity, its price and the price as received.
@@ -295,10 +306,6 @@ bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
         Logger().Error(E, FSupplierName + " -> Update history not seeded");
         return false;
     }
-}
-
-bool TSupplierPriceUpdateThread::ProcessManufacturerItem(const CAT_MItem& Item) {
-    return WriteItemResults(Item, SearchManufacturerItem(Item));
 }
 
 TSupplierPriceUpdateThread::TItemResults TSupplierPriceUpdateThread::SearchManufacturerItem(const CAT_MItem& Item) {
@@ -555,12 +562,9 @@ void TSupplierPriceUpdateThread::UpdateRefreshDate(const CAT_MItem& Item, TDateT
 }
 
 TSingleManufacturerItemProcessor::TSingleManufacturerItemProcessor(const CAT_MItem& Item,
-                                                                   const std::string& SuppliersFolder,
                                                                    const TPriceRefreshSettings& Settings)
     : TSupplierPriceUpdateThread(Settings) {
     Item.CopyTo(FMItem.get());
-    FSupplierManager = TSupplierManagerOwner::All(
-        SupplierSystem(), SuppliersFolder.empty() ? XApp().GetYarquenResourceFolder() + "/Suppliers" : SuppliersFolder);
 }
 
 TSingleManufacturerItemProcessor::~TSingleManufacturerItemProcessor() { StopAndWait(); }
@@ -579,19 +583,35 @@ void TSingleManufacturerItemProcessor::DoWork() {
     std::vector<std::string> SupplierGUIDs;
     GetSuppliers(Database, true, SupplierGUIDs);
     GetSuppliers(Database, false, SupplierGUIDs);
+    std::vector<TSupplierToSearch> Suppliers;
     for (const std::string& SupplierGUID : SupplierGUIDs) {
-        const std::string Name = FindSupplierNameByGuid(Database, SupplierGUID);
-        if (Name.empty())
+        TSupplierToSearch Supplier{SupplierGUID,
+                                   FindSupplierNameByGuid(Database, SupplierGUID),
+                                   SupplierCache().GetPathBySupplierGUID(SupplierGUID),
+                                   {}};
+        if (Supplier.Name.empty())
+            continue;
+        if (Supplier.Path.empty())
+            Supplier.Path = PluginFileOfSupplier(Supplier.Name);
+        // No plug-in file: the supplier's refresh thread prices the item once there is one.
+        if (Supplier.Path.empty())
             continue;
         TOwned<CAT_SupplierOptions> Options = SupplierCache().GetOptionsBySupplierGUID(SupplierGUID);
         if (!Options && SupplierCache().LoadSupplierInfo(SupplierGUID))
             Options = SupplierCache().GetOptionsBySupplierGUID(SupplierGUID);
-        if (!Options)
-            continue;
-        SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), Name, Options->Data);
+        if (Options)
+            Supplier.Options = Options->Data;
+        Suppliers.push_back(std::move(Supplier));
     }
-    if (ProcessManufacturerItem(*FMItem))
+    TItemResults Results;
+    Results.Start = MonotonicMilliseconds();
+    std::exception_ptr Failure;
+    Results.Records = SearchSuppliersAtOnce(Suppliers, FMItem->SKU, Failure);
+    if (WriteItemResults(*FMItem, Results))
         CheckHistoryCleanUp();
+    // The suppliers that answered are written; a failed search then ends the attempt.
+    if (Failure)
+        std::rethrow_exception(Failure);
 }
 
 } // namespace ombrel

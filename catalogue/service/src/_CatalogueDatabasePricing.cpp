@@ -9,10 +9,8 @@
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/FormatSettings.h>
 #include <ombrel/runtime/Log.h>
-#include "SupplierLiveCalls.h"
-#include "SupplierPartNumberMatch.h"
+#include "SupplierItemSearch.h"
 #include <ombrel/catalogue/SupplierSourceClass.h>
-#include <ombrel/catalogue/SupplierSystemOwners.h>
 #include <ombrel/runtime/Voziz.h>
 #include <ombrel/catalogue/_RT_Supplier_Procs.h>
 #include <ombrel/catalogue/_SupplierCache.h>
@@ -321,31 +319,6 @@ void AddLiveRows(const CAT_MItemDetail& Item, const TSupplierSourceClass& Result
     }
 }
 
-// What a live supplier found for the items: per item, the results whose part number is its SKU.
-using TLiveResults = std::vector<std::vector<TOwned<TSupplierSourceClass>>>;
-
-// Searches every SKU at the brand Name of the plug-in file Path with its options; runs on the
-// live search's own thread and uses nothing of the request.
-void SearchLiveSupplier(const std::string& Path, const std::string& Name, const std::string& Options,
-                        const std::vector<std::string>& SKUs, TLiveResults& Found) {
-    ISupplierSystem& System = SupplierSystem();
-    TSupplierManagerOwner Manager = TSupplierManagerOwner::Single(System, Path, Name);
-    System.Suppliers_Set_Info(Manager.Handle(), Name, Options);
-    for (const std::string& SKU : SKUs) {
-        Found.emplace_back();
-        TSupplierResultListOwner Results =
-            TSupplierResultListOwner::SearchByManufacturePartNumber(System, Manager.Handle(), SKU);
-        while (const TSupplierSourceRecord* Record = Results.Next()) {
-            TOwned<TSupplierSourceClass> Result = TSupplierSourceClass::CreateFromRecord(*Record);
-            // Suppliers answer with every part whose number begins with the SKU.
-            if (IsSamePartNumber(Result->ManufacturerPartNumber, SKU))
-                Found.back().push_back(std::move(Result));
-        }
-        Results.Finalize();
-    }
-    Manager.Finalize();
-}
-
 void LoadFromLiveModeSupplier(TDataConnection_AbstractDB& Connection, const _StringList& MItemGUIDs,
                               _CAT_PricingDetailList& PricingDetails) {
     std::vector<std::string> Suppliers;
@@ -371,13 +344,9 @@ void LoadFromLiveModeSupplier(TDataConnection_AbstractDB& Connection, const _Str
                 SKUs.push_back(Items.GetItems(i)->MItem_SKU);
             ItemsRead = true;
         }
-        // The search may outlive this request: it gets copies, and the results stay shared.
-        auto Found = std::make_shared<TLiveResults>();
-        const TLiveCallOutcome Outcome =
-            RunLiveSupplierCall(SupplierGUID, Name, [Path, Name, Data = Options->Data, SKUs, Found] {
-                SearchLiveSupplier(Path, Name, Data, SKUs, *Found);
-            });
-        if (Outcome != TLiveCallOutcome::lcAnswered)
+        const std::shared_ptr<TLiveResults> Found =
+            SearchSupplierItems({SupplierGUID, Name, Path, Options->Data}, SKUs);
+        if (!Found)
             continue;
         for (std::size_t i = 0; i < Found->size(); ++i)
             for (const TOwned<TSupplierSourceClass>& Result : (*Found)[i])

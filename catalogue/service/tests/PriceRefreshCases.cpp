@@ -11,6 +11,8 @@
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/NilValues.h>
 #include "PriceRefreshLease.h"
+#include "SupplierCallMarkers.h"
+#include "SupplierLiveCalls.h"
 #include <ombrel/catalogue/SupplierPriceUpdateThread.h>
 #include <ombrel/catalogue/_CAT_MItemUpdateHistoryListUnit.h>
 #include <ombrel/api/_JRV_ObjectListUnit.h>
@@ -21,11 +23,17 @@
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -538,13 +546,18 @@ void HistoryCleanUpRunsOnlyAtNight(const TDataSource_AbstractDB& Source) {
 void OneItemProcessorPricesFromEverySupplier(const TDataSource_AbstractDB& Source) {
     TCatalogue Catalogue(Source);
     Catalogue.Organization("Acme Org");
-    Catalogue.Supplier("Acme", 86400, "A=1");
-    Catalogue.Supplier("Live", 2147483647, "L=1");
-    Catalogue.Supplier("Off", 86400, "O=1", false);
-    Catalogue.Supplier("Bare", std::nullopt);
     TFakeSupplierSystem Fake;
-    for (const char* Brand : {"Acme", "Live", "Off", "Bare"})
-        Fake.AddBrand(std::string("/suppliers/Supplier_") + Brand + ".so", Brand);
+    for (const auto& [Brand, Interval, Options, Active] :
+         std::vector<std::tuple<std::string, std::optional<std::int32_t>, std::string, bool>>{
+             {"Acme", 86400, "A=1", true},
+             {"Live", 2147483647, "L=1", true},
+             {"Off", 86400, "O=1", false},
+             {"Bare", std::nullopt, "", true}}) {
+        const std::string Path = "/suppliers/Supplier_" + Brand + ".so";
+        Fake.AddBrand(Path, Brand);
+        // The supplier loading stores the plug-in file of every brand.
+        SupplierCache().UpSertPath(Catalogue.Supplier(Brand, Interval, Options, Active), Path);
+    }
     Fake.AddRow("Acme", Row("Acme Org", "LM358", "ACM-LM358"));
     Fake.AddRow("Live", Row("Acme Org", "LM358", "LIVE-LM358"));
     Fake.AddRow("Off", Row("Acme Org", "LM358", "OFF-LM358"));
@@ -557,21 +570,22 @@ void OneItemProcessorPricesFromEverySupplier(const TDataSource_AbstractDB& Sourc
     EXPECT_EQ(Catalogue.Count(Seeded), 4);
     TFakeSupplierSystemInstallation Installed(Fake);
     {
-        TSingleManufacturerItemProcessor Processor(*Item, "/suppliers");
+        TSingleManufacturerItemProcessor Processor(*Item);
         Item->SKU = "changed after the copy";
         Processor.DoWork();
         EXPECT_TRUE(Processor.IsTerminated());
     }
     EXPECT_EQ(Fake.OpenHandles(), 0u);
-    std::vector<std::string> Given;
+    // Every active supplier is asked on its own, with its options (none for the bare one); the
+    // inactive one is not asked.
+    std::multiset<std::string> Given;
     for (const TFakeCall& Call : Fake.CallsOf("Suppliers_Set_Info"))
-        Given.push_back(Call.Arguments.at(1));
-    EXPECT_EQ(Given, (std::vector<std::string>{"Live", "Acme"}));
+        Given.insert(Call.Arguments.at(1));
+    EXPECT_EQ(Given, (std::multiset<std::string>{"Acme", "Bare", "Live"}));
     EXPECT_EQ(Fake.OptionsOf("Acme"), "A=1");
-    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358"}));
-    // The inactive supplier's brand still answers (its plug-in is installed); its options are not handed over.
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358", "LM358", "LM358"}));
     EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU IN ('ACM-LM358', 'LIVE-LM358')"), 2);
-    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU = 'ACM-LM358A'"), 0);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU IN ('ACM-LM358A', 'OFF-LM358')"), 0);
     // Its refresh dates stay as they were.
     EXPECT_EQ(Catalogue.Count(Seeded + " AND RefreshDate > '" +
                               FormatDateTime("yyyy-mm-dd hh:nn:ss", LocalNow() - 300) + "'"),
@@ -581,16 +595,86 @@ void OneItemProcessorPricesFromEverySupplier(const TDataSource_AbstractDB& Sourc
     // A failing search: one attempt, the thread ends.
     Fake.Fail("Suppliers_Initialize_SearchByMyManufacturePartNumber");
     Item->SKU = "LM358";
-    TSingleManufacturerItemProcessor Failing(*Item, "/suppliers");
+    TSingleManufacturerItemProcessor Failing(*Item);
     EXPECT_ANY_THROW(Failing.DoWork());
     EXPECT_TRUE(Failing.IsTerminated());
     // Started and joined as the batched upsert does.
     Fake.Heal("Suppliers_Initialize_SearchByMyManufacturePartNumber");
     Fake.ClearCalls();
-    TSingleManufacturerItemProcessor Threaded(*Item, "/suppliers");
+    TSingleManufacturerItemProcessor Threaded(*Item);
     Threaded.Resume();
     Threaded.WaitFor();
-    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358"}));
+    EXPECT_EQ(Searches(Fake), (std::vector<std::string>{"LM358", "LM358", "LM358"}));
+}
+
+void OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    TFakeSupplierSystem Fake;
+    std::map<std::string, std::string> GUIDs;
+    for (const char* Brand : {"Acme", "Hang"}) {
+        const std::string Path = std::string("/suppliers/Supplier_") + Brand + ".so";
+        Fake.AddBrand(Path, Brand);
+        Fake.AddRow(Brand, Row("Acme Org", "LM358", std::string(Brand) + "-LM358"));
+        GUIDs[Brand] = Catalogue.Supplier(Brand, 86400, "X=1");
+        SupplierCache().UpSertPath(GUIDs[Brand], Path);
+    }
+    if (!SupplierCallMarkers())
+        InstallSupplierCallMarkers(std::filesystem::temp_directory_path() /
+                                   ("one-item-markers-" + std::to_string(::getpid())));
+    const std::filesystem::path Markers = SupplierCallMarkers()->Folder();
+    // The hanging plug-in notes the markers it finds while inside, then waits until released (a
+    // minute at most, so that no run hangs for good).
+    struct TInside {
+        std::mutex Lock;
+        std::condition_variable Released;
+        bool Open = false;
+        std::string MarkedGUIDs;
+    };
+    auto Inside = std::make_shared<TInside>();
+    Fake.OnSearch("Hang", [Inside, Markers] {
+        std::string Marked;
+        std::error_code Error;
+        for (std::filesystem::directory_iterator It(Markers, Error), End; !Error && It != End; It.increment(Error)) {
+            std::ifstream In(It->path());
+            Marked += std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+        }
+        std::unique_lock Guard(Inside->Lock);
+        Inside->MarkedGUIDs = Marked;
+        Inside->Released.wait_for(Guard, std::chrono::minutes(1), [&] { return Inside->Open; });
+    });
+    TPriceRefreshSettings Short = Settings();
+    Short.SupplierCallTimeoutMilliseconds = 1000;
+    const TPriceRefreshSettings Saved = PriceRefreshSettings();
+    SetPriceRefreshSettings(Short);
+    TOwned<CAT_MItem> Item = New<CAT_MItem>();
+    Item->HRID = Item->Name = Item->SKU = "LM358";
+    Add(*Item);
+    TFakeSupplierSystemInstallation Installed(Fake);
+    {
+        TSingleManufacturerItemProcessor Processor(*Item);
+        Processor.DoWork();
+        EXPECT_TRUE(Processor.IsTerminated());
+    }
+    // Answered without the hanging supplier, whose call was marked while it was inside.
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU = 'Acme-LM358'"), 1);
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem WHERE SKU = 'Hang-LM358'"), 0);
+    {
+        std::lock_guard Guard(Inside->Lock);
+        EXPECT_NE(Inside->MarkedGUIDs.find(GUIDs["Hang"]), std::string::npos) << Inside->MarkedGUIDs;
+        Inside->Open = true;
+    }
+    Inside->Released.notify_all();
+    // The stuck search returns, and its marker goes with it.
+    bool SearchedAgain = false;
+    for (int Attempt = 0; Attempt < 1000 && !SearchedAgain; ++Attempt) {
+        SearchedAgain = RunLiveSupplierCall(GUIDs["Hang"], "Hang", [] {}) == TLiveCallOutcome::lcAnswered;
+        if (!SearchedAgain)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(SearchedAgain);
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+    SetPriceRefreshSettings(Saved);
 }
 
 void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& Source) {

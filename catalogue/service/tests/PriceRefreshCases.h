@@ -33,6 +33,9 @@ void ItemsSearchedWithoutOptionsStayDue(const TDataSource_AbstractDB& Source);
 void HistoryCleanUpRunsOnlyAtNight(const TDataSource_AbstractDB& Source);
 // The one-item processor prices one item from every active supplier once and ends.
 void OneItemProcessorPricesFromEverySupplier(const TDataSource_AbstractDB& Source);
+// The one-item processor marks each supplier's call, and answers without a supplier that hangs
+// once its call's time-out has passed.
+void OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier(const TDataSource_AbstractDB& Source);
 // The update manager registers every brand, disabled ones too, each with its thread, path and
 // supplier row; refresh threads of several suppliers run at once and stop together.
 void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& Source);

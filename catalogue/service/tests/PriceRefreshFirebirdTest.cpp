@@ -51,6 +51,9 @@ TEST_F(PriceRefreshFirebird, HistoryCleanUpRunsOnlyAtNight) { test::HistoryClean
 TEST_F(PriceRefreshFirebird, OneItemProcessorPricesFromEverySupplier) {
     test::OneItemProcessorPricesFromEverySupplier(*DataSource);
 }
+TEST_F(PriceRefreshFirebird, OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier) {
+    test::OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier(*DataSource);
+}
 
 TEST_F(PriceRefreshFirebird, ManagerRegistersEveryBrandAndStopsItsThreads) {
     test::ManagerRegistersEveryBrandAndStopsItsThreads(*DataSource);

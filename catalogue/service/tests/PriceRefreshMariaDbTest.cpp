@@ -30,6 +30,9 @@ TEST_F(PriceRefreshMariaDb, HistoryCleanUpRunsOnlyAtNight) { test::HistoryCleanU
 TEST_F(PriceRefreshMariaDb, OneItemProcessorPricesFromEverySupplier) {
     test::OneItemProcessorPricesFromEverySupplier(*Source);
 }
+TEST_F(PriceRefreshMariaDb, OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier) {
+    test::OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier(*Source);
+}
 TEST_F(PriceRefreshMariaDb, OneLeaseHolderAtATime) { test::OneLeaseHolderAtATime(*Source); }
 TEST_F(PriceRefreshMariaDb, TheLeaseMovesWhenReleasedOrLapsed) { test::TheLeaseMovesWhenReleasedOrLapsed(*Source); }
 TEST_F(PriceRefreshMariaDb, TwoManagersRefreshOnceAndHandOver) { test::TwoManagersRefreshOnceAndHandOver(*Source); }

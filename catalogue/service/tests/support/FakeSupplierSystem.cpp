@@ -181,6 +181,25 @@ void TFakeSupplierSystem::Record(std::string_view Operation, std::vector<std::st
     FCalls.push_back({std::string(Operation), std::move(Arguments)});
 }
 
+void TFakeSupplierSystem::OnSearch(std::string_view BrandName, std::function<void()> Hook) {
+    std::lock_guard Guard(FLock);
+    FSearchHooks[std::string(BrandName)] = std::move(Hook);
+}
+
+void TFakeSupplierSystem::RunSearchHooks(TSupplierHandle Manager) {
+    std::vector<std::function<void()>> Hooks;
+    {
+        std::lock_guard Guard(FLock);
+        const auto It = FManagers.find(Manager);
+        if (It != FManagers.end())
+            for (const TBrand* Brand : It->second)
+                if (const auto Hook = FSearchHooks.find(Brand->Name); Hook != FSearchHooks.end())
+                    Hooks.push_back(Hook->second);
+    }
+    for (const std::function<void()>& Hook : Hooks)
+        Hook();
+}
+
 void TFakeSupplierSystem::CheckFailure(std::string_view Operation) const {
     if (FFailing.find(Operation) != FFailing.end())
         throw ESupplierSystemError(Operation, cFailure);
@@ -280,6 +299,7 @@ bool TFakeSupplierSystem::DoSuppliers_Set_Info(TSupplierHandle Manager, std::str
 
 TSupplierHandle TFakeSupplierSystem::Search(std::string_view Operation, TSupplierHandle Manager, std::string_view Text,
                                             TMatch Match, std::vector<std::string> Arguments) {
+    RunSearchHooks(Manager);
     std::lock_guard Guard(FLock);
     Record(Operation, std::move(Arguments));
     CheckFailure(Operation);

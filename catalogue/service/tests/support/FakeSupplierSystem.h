@@ -29,10 +29,14 @@
 // needed raises the same, as Tessaly does. Zero managers answer as Tessaly does (no list, no
 // supplier found).
 //
+// Hooks: OnSearch(Brand, Hook) runs Hook, outside the fake's lock, at the start of every search
+// of a manager that holds the brand: a plug-in that hangs, or one that looks around while inside.
+//
 // Threads: every operation locks one mutex, so threads may share a fake. Tables are set up before
 // the code under test runs.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +98,7 @@ public:
     void AddRow(std::string_view BrandName, const TFakeRow& Row);
     void Fail(std::string_view Operation);
     void Heal(std::string_view Operation);
+    void OnSearch(std::string_view BrandName, std::function<void()> Hook);
 
     // What happened.
     std::vector<TFakeCall> Calls() const;
@@ -139,6 +144,7 @@ private:
 
     void Record(std::string_view Operation, std::vector<std::string> Arguments);
     void CheckFailure(std::string_view Operation) const;
+    void RunSearchHooks(TSupplierHandle Manager);
     TSupplierHandle NewManager(std::vector<const TBrand*> Brands);
     TSupplierHandle Search(std::string_view Operation, TSupplierHandle Manager, std::string_view Text, TMatch Match,
                            std::vector<std::string> Arguments);
@@ -151,6 +157,7 @@ private:
     std::map<TSupplierHandle, std::unique_ptr<TList>> FLists;
     std::map<std::string, std::string> FOptions;
     std::set<std::string, std::less<>> FFailing;
+    std::map<std::string, std::function<void()>, std::less<>> FSearchHooks;
     std::vector<TFakeCall> FCalls;
     TSupplierHandle FNextHandle = 1;
 };

@@ -4,7 +4,8 @@
 // update history of items the supplier has never priced, then searches every due item by its
 // SKU through the supplier system and writes supplier categories, supplier items, snapshots and
 // price breaks. A TSingleManufacturerItemProcessor runs the same per-item work once, for one new
-// item across every installed supplier.
+// item across every active supplier, each asked in a live supplier call (marked, under its
+// time-out).
 //
 // Ownership: the update manager owns the refresh threads; whoever creates a one-item processor
 // owns it. Each object owns its supplier-system manager, its request context and its cache of
@@ -52,10 +53,6 @@ public:
     // only while this process holds it; without one (the default) they always do.
     void SetLease(std::shared_ptr<const TPriceRefreshLease> Lease) { FLease = std::move(Lease); }
 
-    // Searches the item's SKU through the manager and writes what the matching results bring;
-    // whether a snapshot was written. Needs the request context of a pass (CreateInternalRequest).
-    bool ProcessManufacturerItem(const CAT_MItem& Item);
-
 protected:
     // The one-item processor's base: no manager yet, a wake-up interval of 1 ms.
     explicit TSupplierPriceUpdateThread(const TPriceRefreshSettings& Settings);
@@ -68,6 +65,16 @@ protected:
     // Cleans old snapshots up when this thread wins the check and the hour is in the window.
     void CheckHistoryCleanUp();
 
+    // The results of one item's search that match its SKU, kept so that they are written
+    // after the search has ended, and the time the search started.
+    struct TItemResults {
+        std::vector<TOwned<TSupplierSourceClass>> Records;
+        std::int64_t Start = 0;
+    };
+    // Writes the results (needs the request context of a pass, CreateInternalRequest); whether a
+    // snapshot was written.
+    bool WriteItemResults(const CAT_MItem& Item, const TItemResults& Results);
+
     TSupplierManagerOwner FSupplierManager;
     std::unique_ptr<TActionRequest> FRequest;
     TPriceRefreshSettings FSettings;
@@ -78,19 +85,10 @@ private:
     // Refreshes every due item; without an options row (HasOptions
     // false) the items searched stay due.
     void ProcessOutDatedManufactureItems(std::int32_t IntervalSeconds, bool HasOptions);
-    // The results of one item's search that match its SKU, kept so that they are written
-    // after the search has ended, and the time the search started.
-    struct TItemResults {
-        std::vector<TOwned<TSupplierSourceClass>> Records;
-        std::int64_t Start = 0;
-    };
-
     // Searches the item, then moves its refresh date to now less DueAgainDays and writes its
     // results in one transaction; a deadlock runs the writes again. Whether a snapshot was written.
     bool RefreshDueItem(const CAT_MItem& Item, double DueAgainDays);
     TItemResults SearchManufacturerItem(const CAT_MItem& Item);
-    // Whether a snapshot was written.
-    bool WriteItemResults(const CAT_MItem& Item, const TItemResults& Results);
     // Adds the update-history rows this supplier lacks; false when that failed.
     bool SeedMissingUpdateHistory();
     bool ProcessRecord(const CAT_MItem& Item, const TSupplierSourceClass& Record);
@@ -130,17 +128,19 @@ private:
     std::int32_t FPerfSupplierInfoCount = 0;
 };
 
-// Refreshes one manufactured item once from every installed supplier (live-mode suppliers
-// first), without writing its refresh dates. A caller starts it and joins it:
+// Refreshes one manufactured item once from every active supplier whose plug-in file the
+// supplier loading stored (live-mode suppliers first), without writing its refresh dates. The
+// suppliers are asked at the same time, each in a live supplier call: a plug-in that ends the
+// process leaves its marker, one that hangs is answered without after its time-out. A caller
+// starts it and joins it:
 //     TSingleManufacturerItemProcessor Processor(Item);
 //     Processor.Resume();
 //     Processor.WaitFor();
 // DoWork terminates the thread on every path, so the thread makes this one attempt only.
 class TSingleManufacturerItemProcessor : public TSupplierPriceUpdateThread {
 public:
-    // Copies Item; opens a manager over every plug-in of SuppliersFolder (by default the resource
-    // folder's "Suppliers").
-    explicit TSingleManufacturerItemProcessor(const CAT_MItem& Item, const std::string& SuppliersFolder = {},
+    // Copies Item.
+    explicit TSingleManufacturerItemProcessor(const CAT_MItem& Item,
                                               const TPriceRefreshSettings& Settings = PriceRefreshSettings());
     ~TSingleManufacturerItemProcessor() override;
 
