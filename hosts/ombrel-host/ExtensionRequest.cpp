@@ -108,7 +108,9 @@ bool TExtensionRequest::PrepareBody() {
             return false;
         }
         Total = static_cast<uint64_t>(FInfo.ContentLength);
-        FBody.resize(std::min<uint64_t>(Total, cPreloadLimit));
+        // A longer body is left to the extension, which may refuse its length before any of it
+        // was read, and answer at once a client that declared more than it sends.
+        FBody.resize(Total <= cPreloadLimit ? Total : 0);
         std::size_t Available = 0;
         while (Available < FBody.size()) {
             long n = FConnection.ReadBody(FBody.data() + Available, FBody.size() - Available);

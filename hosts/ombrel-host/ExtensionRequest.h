@@ -40,7 +40,8 @@ struct TRequestInfo {
     std::vector<std::pair<std::string, std::string>> Headers;
 };
 
-// Bytes of the body given to the extension with the block; the rest it reads with ReadClient.
+// Bytes of the body given to the extension with the block: a body of known length up to this is
+// given whole, a longer one the extension reads with ReadClient; of a chunked body this much.
 inline constexpr std::size_t cPreloadLimit = 48 * 1024;
 
 class TExtensionRequest {

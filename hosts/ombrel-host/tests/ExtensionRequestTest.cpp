@@ -129,7 +129,9 @@ TEST(ExtensionRequest, VariableLargerThanTheBufferGivesTheSizeNeeded) {
     EXPECT_FALSE(e.GetServerVariable(e.ConnID, nullptr, Small, &Size));
 }
 
-TEST(ExtensionRequest, LargeBodyIsPreloadedInPartAndPulledByReadClient) {
+// A body longer than the block is left whole to the extension, so it can refuse a length it will
+// not take before any of it was read.
+TEST(ExtensionRequest, BodyThatFitsTheBlockIsPreloadedALongerOnePulledByReadClient) {
     for (std::size_t Length : {std::size_t(1), cPreloadLimit - 1, cPreloadLimit, cPreloadLimit + 1, 200000ul}) {
         TFakeConnection c;
         for (std::size_t i = 0; i < Length; ++i)
@@ -138,7 +140,8 @@ TEST(ExtensionRequest, LargeBodyIsPreloadedInPartAndPulledByReadClient) {
         TExtensionRequest r(Post(static_cast<long long>(Length)), c);
         ASSERT_TRUE(r.PrepareBody());
         EXPECT_EQ(r.Ecb().cbTotalBytes, Length);
-        EXPECT_EQ(r.Ecb().cbAvailable, std::min(Length, cPreloadLimit));
+        EXPECT_EQ(r.Ecb().cbAvailable, Length <= cPreloadLimit ? Length : 0);
+        EXPECT_EQ(c.Pos, Length <= cPreloadLimit ? Length : 0);
         EXPECT_EQ(ReadWholeBody(r, 1000), c.Body) << Length;
         EXPECT_EQ(Var(r, "CONTENT_LENGTH"), std::to_string(Length));
         EXPECT_EQ(Var(r, "CONTENT_TYPE"), "application/octet-stream");
@@ -207,9 +210,9 @@ TEST(ExtensionRequest, BodyThatEndsBeforeItsLengthIsRefusedOrFailsTheRead) {
     EXPECT_EQ(r.StatusCode(), 400);
     EXPECT_FALSE(r.KeepConnection());
 
-    // Past the block: the extension's read fails instead of ending early.
+    // Longer than the block, so left to the extension: its read fails instead of ending early.
     TFakeConnection Long;
-    Long.Body = std::string(cPreloadLimit + 10, 'l');
+    Long.Body = std::string(10, 'l');
     TExtensionRequest rl(Post(100000), Long);
     ASSERT_TRUE(rl.PrepareBody());
     char Block[100];

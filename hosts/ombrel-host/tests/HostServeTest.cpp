@@ -50,7 +50,8 @@ TEST_F(HostServe, ServesRequestsAndStopsCleanlyOnSigterm) {
                                       "\r\n\r\n" + Body);
     EXPECT_EQ(Echo.Status, 200);
     EXPECT_EQ(Echo.Header("X-Total"), "300000");
-    EXPECT_EQ(Echo.Header("X-Available"), "49152");
+    // Longer than the block: the extension reads it all itself.
+    EXPECT_EQ(Echo.Header("X-Available"), "0");
     EXPECT_EQ(Echo.Body, Body);
 
     auto Chunked = HttpRequest(Port, "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
