@@ -2,7 +2,11 @@
 
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/identity/ISLoginCookies.h>
 #include <ombrel/identity/ISLoginThrottle.h>
+#include <ombrel/identity/_yrq_ISClient.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/server/UploadData.h>
 #include <ombrel/ini/IniText.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/runtime/TextHelpers.h>
@@ -11,6 +15,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ombrel {
@@ -25,6 +30,31 @@ std::int32_t Positive(const TIniText& Ini, std::string_view Name, std::int32_t D
     std::int32_t Value = 0;
     const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
     return Error == std::errc() && End == Text.data() + Text.size() && Value > 0 ? Value : Default;
+}
+
+// Whether the caller of an upload holds a valid session: the sign-in cookie's, else the form's.
+bool HoldsSession(THttpRequest& Request, const TUploadData& Data) {
+    std::string SessionID = TLoginCookies(Request).SessionID();
+    if (SessionID.empty())
+        SessionID = Data.GetParam("SessionID");
+    if (SessionID.empty())
+        return false;
+    std::unique_ptr<TISClient> Client = CreateISClient(nullptr);
+    bool Valid = false;
+    try {
+        Valid = Client && Client->ValidateSession(SessionID, false) != nullptr;
+    } catch (const std::exception&) {
+        // an unknown or expired session, or no identity service: no upload
+    }
+    DestroyISClient(std::move(Client));
+    return Valid;
+}
+
+// Who may upload and how much the upload folder holds.
+void ApplyUploadSettings(const TIniText& Ini) {
+    const bool Anonymous = StringsEqual(Trim(Ini.ReadString(cSection, "AnonymousUploads", "false")), "true");
+    ServerSettings().MayUpload = Anonymous ? TMayUpload() : TMayUpload(HoldsSession);
+    ServerSettings().UploadFolderQuota = static_cast<std::uint64_t>(Positive(Ini, "UploadQuotaMB", 1024)) << 20;
 }
 
 } // namespace
@@ -48,6 +78,7 @@ void ApplySecuritySettings(const std::string& DataFolder) {
     Throttle.AddressFailures = Positive(Ini, "LoginAddressFailures", Throttle.AddressFailures);
     Throttle.LockoutSeconds = Positive(Ini, "LoginLockoutSeconds", Throttle.LockoutSeconds);
     LoginThrottle().Configure(Throttle);
+    ApplyUploadSettings(Ini);
 }
 
 } // namespace ombrel

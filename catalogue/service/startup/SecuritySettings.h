@@ -1,6 +1,6 @@
 #pragma once
-// The section "Security" of LocalOrrin.ini: who may register and administer, where database
-// files may lie and how sign-in failures are throttled. ApplySecuritySettings reads it once at
+// The section "Security" of LocalOrrin.ini: who may register, administer and upload, where
+// database files may lie, how sign-in failures are throttled and how much the upload folder holds. ApplySecuritySettings reads it once at
 // start-up, before requests are served, and installs it in the identity client and the catalogue.
 //
 //   SelfRegistration        "true" lets anyone create a user account (default: off)
@@ -12,6 +12,9 @@
 //   LoginUserFailures, LoginAddressFailures, LoginLockoutSeconds
 //                           failed sign-ins per user name and per client address within the
 //                           lock-out time that lock it for that time (defaults 5, 20, 30)
+//   AnonymousUploads        "true" lets callers without a session upload files (default: off;
+//                           a session is the sign-in cookie or the form field "SessionID")
+//   UploadQuotaMB           the megabytes the upload folder may hold in all (default 1024)
 
 #include <string>
 

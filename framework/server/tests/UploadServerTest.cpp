@@ -147,8 +147,9 @@ TEST_F(UploadHandler, BodiesThatAreNotWellFormed) {
         const char* Case;
         std::string Body, ContentType, Answer;
     } Cases[] = {
-        // The body's boundary is not the announced one: no parts, nothing stored.
-        {"other boundary", MultipartBody("other", {{"YRQ$UPLOADCONTENT", "x", "a.png"}}), cFormType, Reply(true, "")},
+        // The body's boundary is not the announced one: no parts, nothing stored, a failure.
+        {"other boundary", MultipartBody("other", {{"YRQ$UPLOADCONTENT", "x", "a.png"}}), cFormType,
+         Reply(false, "No file was uploaded")},
         // Bodies that cannot be split answer without a callback.
         {"no closing boundary", Good.substr(0, Good.rfind("--" + cBoundary)), cFormType,
          cScriptStart + "</script>\r\n"},
@@ -286,6 +287,88 @@ TEST_F(UploadHandler, TheS3KindStoresNothing) {
     EXPECT_EQ(r.Status, "200 OK");
     EXPECT_EQ(r.Body, "\r\n");
     EXPECT_TRUE(Connector().Statements().empty());
+}
+
+TEST_F(UploadHandler, AFormWithoutAFileFailsAndStoresNothing) {
+    auto Before = FilesBelow(Root.Dir);
+    auto Columns = ColumnForm("Parts", "PHOTO", "PART_ID", "P1");
+    Columns.pop_back();
+    struct {
+        const char* Case;
+        std::vector<TFormPart> Parts;
+    } Cases[] = {
+        {"fields only", {{"note", "x", ""}}},
+        {"a file under another name", {{"file", "<html>", "page.html"}}},
+        {"no file chosen", {{"YRQ$UPLOADCONTENT", "", ""}}},
+        {"a column without its file", Columns},
+    };
+    for (const auto& c : Cases)
+        EXPECT_EQ(Upload(c.Parts).Body, Reply(false, "No file was uploaded")) << c.Case;
+    EXPECT_TRUE(Added(Before).empty());
+    EXPECT_TRUE(Connector().Statements().empty());
+}
+
+// The application's rule of who may upload, here a form field: the callers it refuses are told
+// so in every upload kind, before the application's event, and nothing is stored.
+struct RuledUploads : UploadHandler {
+    RuledUploads() {
+        XApp().MayUpload = [](THttpRequest&, const TUploadData& Data) { return Data.GetParam("SessionID") == "s1"; };
+    }
+    ~RuledUploads() override { XApp().MayUpload = nullptr; }
+};
+
+TEST_F(RuledUploads, CallersTheRuleRefusesStoreNothing) {
+    bool EventCalled = false;
+    XApp().OnBeforeUploadFinalize = [&](TUploadData&, THttpResponse&, bool&) { EventCalled = true; };
+    auto Before = FilesBelow(Root.Dir);
+    auto Column = ColumnForm("Parts", "PHOTO", "PART_ID", "P1");
+    struct {
+        const char* Case;
+        std::vector<TFormPart> Parts;
+    } Cases[] = {
+        {"no session", {{"YRQ$UPLOADCONTENT", "<svg/>", "a.svg"}}},
+        {"another session", {{"SessionID", "s2", ""}, {"YRQ$UPLOADCONTENT", "<svg/>", "a.svg"}}},
+        {"a column", Column},
+    };
+    for (const auto& c : Cases) {
+        TServed r = Upload(c.Parts);
+        EXPECT_EQ(r.Status, "200 OK") << c.Case;
+        EXPECT_EQ(r.Body, Reply(false, "Access denied! Sign in to upload files.")) << c.Case;
+        TServed S3 = Upload(c.Parts, "cls=upls3");
+        EXPECT_EQ(S3.Status, "403 Forbidden") << c.Case;
+        EXPECT_EQ(S3.Body, "\r\nAccess denied! Sign in to upload files.\r\n") << c.Case;
+    }
+    EXPECT_FALSE(EventCalled);
+    XApp().OnBeforeUploadFinalize = nullptr;
+    EXPECT_TRUE(Added(Before).empty());
+    EXPECT_TRUE(Connector().Statements().empty());
+
+    EXPECT_EQ(Upload({{"SessionID", "s1", ""}, {"YRQ$UPLOADCONTENT", "kept", "a.txt"}}).Body, Reply(true, ""));
+    EXPECT_EQ(Read(Uploads() / "a.txt"), "kept");
+}
+
+// The upload folder's quota counts every file in it: an upload that would pass it is refused with
+// a message and written nowhere, one that fills it exactly is stored.
+struct UploadQuota : UploadHandler {
+    UploadQuota() { XApp().UploadFolderQuota = 10; }
+    ~UploadQuota() override { XApp().UploadFolderQuota = 0; }
+};
+
+TEST_F(UploadQuota, UploadsPastItAreRefusedWithAMessage) {
+    const std::string Full = Reply(false, "The upload folder is full: the file was not stored");
+    struct {
+        std::string Bytes, Name, Answer;
+    } Steps[] = {
+        {"12345", "a.txt", Reply(true, "")},   {"123456", "b.txt", Full},
+        {"12345", "c.txt", Reply(true, "")},   {"x", "d.txt", Full},
+        {std::string(11, 'x'), "e.txt", Full},
+    };
+    for (const auto& Step : Steps)
+        EXPECT_EQ(Upload({{"YRQ$UPLOADCONTENT", Step.Bytes, Step.Name}}).Body, Step.Answer) << Step.Name;
+    std::set<std::string> Stored;
+    for (const auto& Entry : fs::directory_iterator(Uploads()))
+        Stored.insert(Entry.path().filename().string());
+    EXPECT_EQ(Stored, (std::set<std::string>{"a.txt", "c.txt"}));
 }
 
 struct LimitedUploads : UploadHandler {

@@ -130,10 +130,13 @@ TEST(BalancedNodes, AFileUploadedThroughOneNodeIsDownloadedThroughTheOther) {
                      << Output;
     TBalancedNodes Nodes(FreshStateFolder("balanced-uploads"));
     ASSERT_TRUE(Nodes.Start(true));
+    // Uploads need a session; the nodes share the identity service that knows it.
+    const std::string Session = Nodes.A.SignIn();
     for (const auto& [Through, From] : {std::pair{'A', 'B'}, {'B', 'A'}, {'L', 'A'}}) {
         const std::string Name = std::string("note-") + Through + ".txt";
         const std::string Content = std::string("uploaded through ") + Through + "\n";
-        const std::string Body = "--XB\r\nContent-Disposition: form-data; name=\"YRQ$UPLOADCONTENT\"; filename=\"" +
+        const std::string Body = "--XB\r\nContent-Disposition: form-data; name=\"SessionID\"\r\n\r\n" + Session +
+                                 "\r\n--XB\r\nContent-Disposition: form-data; name=\"YRQ$UPLOADCONTENT\"; filename=\"" +
                                  Name + "\"\r\nContent-Type: text/plain\r\n\r\n" + Content + "\r\n--XB--\r\n";
         const auto Uploaded = host::testing::HttpRequest(
             Named(Nodes, Through).Port(),

@@ -42,6 +42,7 @@ void ReadUploadForm(const std::vector<TMultipartPart>& Parts, bool NameContains,
             continue;
         }
         Data.fData = Part.Body;
+        Data.fHasFile = !Part.Body.empty() || !Part.FileName.empty();
         if (NameContains) {
             std::string Name = UploadFileName(Part.FileName);
             Data.SetParam("filename", Name);

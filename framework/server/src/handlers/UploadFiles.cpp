@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace ombrel {
@@ -35,6 +36,20 @@ void WriteAll(int Fd, std::string_view Data, const std::filesystem::path& Path) 
     }
 }
 
+// The bytes of the regular files below Folder; what cannot be read counts as nothing.
+std::uint64_t FolderBytes(const std::filesystem::path& Folder) {
+    std::uint64_t Bytes = 0;
+    std::error_code Error;
+    for (std::filesystem::recursive_directory_iterator Entry(Folder, Error), End; !Error && Entry != End;
+         Entry.increment(Error)) {
+        std::error_code SizeError;
+        if (Entry->is_regular_file(SizeError))
+            if (std::uintmax_t Size = Entry->file_size(SizeError); !SizeError)
+                Bytes += Size;
+    }
+    return Bytes;
+}
+
 } // namespace
 
 std::string UploadFileName(std::string_view ClientFileName) {
@@ -49,7 +64,7 @@ std::string UploadFileName(std::string_view ClientFileName) {
 }
 
 std::filesystem::path StoreUploadedFile(const std::filesystem::path& Folder, std::string_view ClientFileName,
-                                        std::string_view Data) {
+                                        std::string_view Data, std::uint64_t Quota) {
     std::string Name = UploadFileName(ClientFileName);
     if (Name.empty())
         throw EUploadError("The file name \"" + std::string(ClientFileName) + "\" is not accepted");
@@ -57,6 +72,13 @@ std::filesystem::path StoreUploadedFile(const std::filesystem::path& Folder, std
     std::filesystem::create_directories(Folder, Error);
     if (Error)
         throw EUploadError("Cannot create the upload folder " + Folder.string() + ": " + Error.message());
+    static std::mutex Storing;
+    std::unique_lock<std::mutex> Turn(Storing, std::defer_lock);
+    if (Quota > 0) {
+        Turn.lock();
+        if (Data.size() > Quota || FolderBytes(Folder) > Quota - Data.size())
+            throw EUploadFolderFull();
+    }
     for (int Number = 0; Number < MaxNameTries; ++Number) {
         std::filesystem::path Path = Folder / NumberedName(Name, Number);
         int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);

@@ -21,6 +21,14 @@ namespace {
 
 constexpr std::string_view cScriptStart = "<script language=\"javascript\" type=\"text/javascript\">";
 constexpr std::string_view cNotStored = "The file could not be stored";
+constexpr std::string_view cNoFile = "No file was uploaded";
+
+// An upload whose caller may not upload.
+class EUploadRefused : public Exception {
+public:
+    EUploadRefused() : Exception(std::string(cUploadNeedsSession)) {}
+    const char* ClassName() const noexcept override { return "EUploadRefused"; }
+};
 
 // The connection's record set for SQL; raises when the connection makes none.
 std::unique_ptr<TAnyDBRecordset> NewRecordset(TDatabaseServiceConnection& Connection, std::string_view SQL,
@@ -67,13 +75,22 @@ TAbstractUploadServer::~TAbstractUploadServer() = default;
 
 void TAbstractUploadServer::Execute() {
     PrepareData();
+    if (!MayUpload())
+        throw EUploadRefused();
     bool Proceed = true;
     CallBeforeUploadFinalize(Proceed);
     if (Proceed)
         FinalizeData();
 }
 
-void TAbstractUploadServer::HandleException(const std::exception&) { Response.StatusCode = 500; }
+void TAbstractUploadServer::HandleException(const std::exception& E) {
+    Response.StatusCode = dynamic_cast<const EUploadRefused*>(&E) ? 403 : 500;
+}
+
+bool TAbstractUploadServer::MayUpload() {
+    const TMayUpload& Rule = ServerSettings().MayUpload;
+    return !Rule || Rule(Request, UploadData);
+}
 
 bool TAbstractUploadServer::CallBeforeUploadFinalize(bool& Proceed) {
     auto& Event = ServerSettings().OnBeforeUploadFinalize;
@@ -287,21 +304,17 @@ void TFileUploaderServer::Execute() {
     Response.Content += std::string(cScriptStart) + "\r\n";
     try {
         PrepareData();
-        bool Proceed = true;
-        if (!CallBeforeUploadFinalize(Proceed) && !UploadData.fData.empty() &&
-            UploadData.GetParam("YRQ$FIELD_NAME").empty()) {
-            std::string Name = UploadData.GetParam("YRQ$FILE_NAME");
-            if (UploadFileName(Name).empty()) {
-                UploadData.fSuccess = false;
-                UploadData.fMessage = "The file name is not accepted";
-            } else {
-                try {
-                    StoreUploadedFile(ApplicationUploadFolder(), Name, UploadData.fData);
-                } catch (const EUploadError& E) {
-                    Logger().Error(E.Message());
-                    UploadData.fSuccess = false;
-                    UploadData.fMessage = cNotStored;
-                }
+        bool Proceed = MayUpload();
+        if (!Proceed)
+            Refuse(std::string(cUploadNeedsSession));
+        else if (!CallBeforeUploadFinalize(Proceed)) {
+            // Without the application's event: a form without a file fails, and a file for no
+            // column goes into the upload folder.
+            if (!UploadData.fHasFile) {
+                Refuse(std::string(cNoFile));
+                Proceed = false;
+            } else if (!UploadData.fData.empty() && UploadData.GetParam("YRQ$FIELD_NAME").empty()) {
+                StoreInFolder();
             }
         }
         if (Proceed)
@@ -315,6 +328,23 @@ void TFileUploaderServer::Execute() {
         // The answer goes out without its callback line.
     }
     Response.Content += "</script>\r\n";
+}
+
+void TFileUploaderServer::StoreInFolder() {
+    std::string Name = UploadData.GetParam("YRQ$FILE_NAME");
+    if (UploadFileName(Name).empty()) {
+        Refuse("The file name is not accepted");
+        return;
+    }
+    try {
+        StoreUploadedFile(ApplicationUploadFolder(), Name, UploadData.fData, ServerSettings().UploadFolderQuota);
+    } catch (const EUploadFolderFull& E) {
+        Logger().Warn(E.Message());
+        Refuse(E.Message());
+    } catch (const EUploadError& E) {
+        Logger().Error(E.Message());
+        Refuse(std::string(cNotStored));
+    }
 }
 
 void TFileUploaderServer::HandleException(const std::exception& E) {

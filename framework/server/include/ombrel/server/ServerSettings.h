@@ -6,14 +6,15 @@
 // over to the one that replaces it. Without hosting a process-wide plain object answers.
 // Threads: ServerSettings() may be called from any thread; the run mode is decided once, the
 // monitor switches and the failure flag are atomic and the failure text is under its own lock;
-// the cache folder and the upload event are set on the loading thread at start-up and only read
-// after.
+// the cache folder, the upload event and the upload rules are set on the loading thread at
+// start-up and only read after.
 #pragma once
 
 #include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/FacadeTypes.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,11 +22,15 @@
 
 namespace ombrel {
 
+class THttpRequest;
 class THttpResponse;
 class TUploadData;
 
 // Called by the upload handlers before an upload is stored; clearing DoProceed stores nothing.
 using TOnBeforeUploadFinalize = std::function<void(TUploadData& Data, THttpResponse& Response, bool& DoProceed)>;
+// Whether the caller of an upload may store it (Data: the form as read); called on the request's
+// thread, before the upload event.
+using TMayUpload = std::function<bool(THttpRequest& Request, const TUploadData& Data)>;
 
 // Start-up cannot go on; the Fatal message has been logged.
 class EXAppStartupFailure : public Exception {
@@ -64,6 +69,10 @@ public:
         SOAPMonitorEnabled{false}, JSONMonitorEnabled{false};
     std::string CacheFolder; // parent of the cache folder; empty: the root directory
     TOnBeforeUploadFinalize OnBeforeUploadFinalize;
+    // Who may upload (empty: anyone), and the bytes the files in the upload folder may take
+    // together (0: no limit).
+    TMayUpload MayUpload;
+    std::uint64_t UploadFolderQuota = 0;
 
 protected:
     TRunMode fServerMode = TRunMode::rmUnknown;

@@ -4,6 +4,7 @@
 
 #include <ombrel/runtime/Exception.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,14 +18,24 @@ public:
     const char* ClassName() const noexcept override { return "EUploadError"; }
 };
 
+// An upload that would take the upload folder past its quota.
+class EUploadFolderFull : public EUploadError {
+public:
+    EUploadFolderFull() : EUploadError(std::string(cUploadFolderFull)) {}
+    const char* ClassName() const noexcept override { return "EUploadFolderFull"; }
+    static constexpr std::string_view cUploadFolderFull = "The upload folder is full: the file was not stored";
+};
+
 // The last path component of the client's file name (split at "/" and "\"); empty when the
 // name is refused: empty, ".", "..", beginning with "." or holding a control character.
 std::string UploadFileName(std::string_view ClientFileName);
 
 // Writes Data into Folder (created when missing) under the safe form of ClientFileName. The
 // file is created exclusively; when the name is taken, " (1)", " (2)" ... is added before the
-// extension. Returns the path written. Throws EUploadError for a refused name or a failure.
+// extension. With a Quota (bytes, 0: none) the files below Folder and Data together must not
+// take more, else EUploadFolderFull; the stores of the process take turns, so two at once do not
+// both pass it. Returns the path written. Throws EUploadError for a refused name or a failure.
 std::filesystem::path StoreUploadedFile(const std::filesystem::path& Folder, std::string_view ClientFileName,
-                                        std::string_view Data);
+                                        std::string_view Data, std::uint64_t Quota = 0);
 
 } // namespace ombrel

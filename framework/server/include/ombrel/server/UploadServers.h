@@ -22,6 +22,9 @@ namespace ombrel {
 class TDBFieldInfo;
 class TTableData;
 
+// What a caller who may not upload is told.
+inline constexpr std::string_view cUploadNeedsSession = "Access denied! Sign in to upload files.";
+
 class TAbstractUploadServer : public THttpServer {
 public:
     using THttpServer::THttpServer;
@@ -29,9 +32,9 @@ public:
 
     const char* ClassName() const override { return "TAbstractUploadServer"; }
     // PrepareData, the application's event (under the handler's lock), then FinalizeData unless
-    // the event cleared its proceed flag.
+    // the event cleared its proceed flag; a caller who may not upload is refused after PrepareData.
     void Execute() override;
-    // Status 500.
+    // Status 403 for a caller who may not upload, else 500.
     void HandleException(const std::exception& E) override;
 
     // The simple form (memo and blob columns whose row exists) or the file-container form.
@@ -59,6 +62,10 @@ protected:
     bool CallBeforeUploadFinalize(bool& Proceed);
     // The request body split into the form (the file part as ReadUploadForm takes it).
     void ReadForm(bool NameContains);
+    // Whether the application's rule lets the caller upload (no rule: anyone may).
+    bool MayUpload();
+    // Marks the upload failed with Message.
+    void Refuse(const std::string& Message);
 
 private:
     bool TargetExists();
@@ -66,7 +73,6 @@ private:
     bool SaveBlobStream(const std::string& Stream);
     // The target column of the key's row.
     std::string SelectSQL();
-    void Refuse(const std::string& Message);
 
     std::unique_ptr<TDatabaseServiceConnection> fDBServiceConnection;
     // The catalogued target: table, column and key column.
@@ -97,13 +103,18 @@ class TFileUploaderServer : public TFileUploadServerV2 {
 public:
     using TFileUploadServerV2::TFileUploadServerV2;
     const char* ClassName() const override { return "TFileUploaderServer"; }
-    // The script answer; exceptions inside leave it without the callback line.
+    // The script answer; exceptions inside leave it without the callback line. A caller who may
+    // not upload, or a form without a file, gets a failed callback and nothing is stored.
     void Execute() override;
     bool ValidateRequest() override { return true; }
     // The script answer with the callback reporting failure and the exception's message.
     void HandleException(const std::exception& E) override;
     void PrepareData() override;
     void FinalizeData() override { UploadFile(); }
+
+private:
+    // Writes the file into the upload folder within its quota.
+    void StoreInFolder();
 };
 
 class TFileUploaderProxyServer : public TFileUploaderServer {
