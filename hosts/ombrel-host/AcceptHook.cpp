@@ -13,11 +13,18 @@ namespace {
 using namespace ombrel::host;
 
 thread_local TClientConnections* ReportedTo = nullptr;
+thread_local THeadGate* GatedBy = nullptr;
 
 using TAccept = int (*)(int, sockaddr*, socklen_t*);
+using TPoll = int (*)(pollfd*, nfds_t, int);
 
 TAccept SystemAccept() {
     static const auto Next = reinterpret_cast<TAccept>(dlsym(RTLD_NEXT, "accept"));
+    return Next;
+}
+
+TPoll SystemPoll() {
+    static const auto Next = reinterpret_cast<TPoll>(dlsym(RTLD_NEXT, "poll"));
     return Next;
 }
 
@@ -43,7 +50,10 @@ void Report(int Socket, const sockaddr_storage& Peer) {
 
 namespace ombrel::host {
 
-void ReportAcceptsTo(TClientConnections* Connections) { ReportedTo = Connections; }
+void ReportAcceptsTo(TClientConnections* Connections, THeadGate* Gate) {
+    ReportedTo = Connections;
+    GatedBy = Gate;
+}
 
 } // namespace ombrel::host
 
@@ -52,7 +62,8 @@ extern "C" int accept(int Listener, sockaddr* Address, socklen_t* Length) {
         return SystemAccept()(Listener, Address, Length);
     sockaddr_storage Peer{};
     socklen_t PeerLength = sizeof Peer;
-    int Socket = SystemAccept()(Listener, reinterpret_cast<sockaddr*>(&Peer), &PeerLength);
+    int Socket = GatedBy ? GatedBy->Accept(Listener, reinterpret_cast<sockaddr*>(&Peer), &PeerLength)
+                         : SystemAccept()(Listener, reinterpret_cast<sockaddr*>(&Peer), &PeerLength);
     if (Socket < 0)
         return Socket;
     Report(Socket, Peer);
@@ -61,4 +72,10 @@ extern "C" int accept(int Listener, sockaddr* Address, socklen_t* Length) {
         *Length = PeerLength;
     }
     return Socket;
+}
+
+extern "C" int poll(pollfd* Fds, nfds_t Count, int TimeoutMs) {
+    if (GatedBy && GatedBy->Listens(Fds, Count))
+        return GatedBy->Poll(Fds, Count, TimeoutMs);
+    return SystemPoll()(Fds, Count, TimeoutMs);
 }

@@ -4,11 +4,12 @@
 // down and ends the program with exit code 0. A library whose start-up failed ends the program
 // with exit code 1. A fatal signal ends it with a last line on standard error naming the signal.
 //
-// Connections stay open between requests. Each connection holds one of a bounded number of
-// worker threads, so clients that send slowly or nothing are dropped after short times: the
-// headers within the request time-out, the next request within the keep-alive time-out, the body
-// at a minimum rate; and when clients wait for a worker while every worker holds a connection,
-// the connections idle longest are ended for them. Requests whose body framing is ambiguous are
+// Connections stay open between requests. A new connection reaches a worker only once its first
+// request head is in (the head gate closes it when that takes longer than the request time-out).
+// Each served connection holds one of a bounded number of worker threads, so clients that send
+// slowly or nothing are dropped after short times: the next request within the keep-alive
+// time-out, the body at a minimum rate; and when clients wait for a worker while every worker
+// holds a connection, the connections idle longest are ended for them. Requests whose body framing is ambiguous are
 // refused and their connection closed.
 #include "AcceptHook.h"
 #include "BodyWatch.h"
@@ -17,6 +18,7 @@
 #include "ExtensionLibrary.h"
 #include "ExtensionRequest.h"
 #include "FatalSignals.h"
+#include "HeadGate.h"
 #include "HostOptions.h"
 #include "RequestFraming.h"
 #include "RunningRequests.h"
@@ -110,6 +112,7 @@ struct THostState {
     TBodyWatch* Watch;
     TRunningRequests* Running;
     TClientConnections* Connections;
+    THeadGate* Gate;
 };
 
 THostState& StateOf(const mg_connection* Conn) {
@@ -140,16 +143,19 @@ TClientConnections::TConnection* ServingRecord(const mg_connection* Conn) {
     return Record;
 }
 
-// civetweb's listener thread reports what it accepts to the table of client connections.
+// civetweb's listener thread takes connections through the head gate and reports what it accepts
+// to the table of client connections.
 void* InitThread(const mg_context* Context, int ThreadType) {
-    if (ThreadType == 0)
-        ReportAcceptsTo(static_cast<THostState*>(mg_get_user_data(Context))->Connections);
+    if (ThreadType == 0) {
+        const auto* State = static_cast<THostState*>(mg_get_user_data(Context));
+        ReportAcceptsTo(State->Connections, State->Gate);
+    }
     return nullptr;
 }
 
 void ExitThread(const mg_context*, int ThreadType, void*) {
     if (ThreadType == 0)
-        ReportAcceptsTo(nullptr);
+        ReportAcceptsTo(nullptr, nullptr);
 }
 
 int InitConnection(const mg_connection* Conn, void** Data) {
@@ -288,7 +294,8 @@ int Run(const THostOptions& Options) {
     TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate));
     TRunningRequests Running;
     TClientConnections Connections(Options.Threads);
-    THostState State{&Library, Options.Address, &Watch, &Running, &Connections};
+    THeadGate Gate(std::chrono::seconds(Options.RequestTimeout), cHeadLimit, HeadsWaitingAtMost(Options.Threads));
+    THostState State{&Library, Options.Address, &Watch, &Running, &Connections, &Gate};
     std::string Ports = ListeningPort(Options.Address, Options.Port);
     std::string Threads = std::to_string(Options.Threads);
     std::string RequestTimeout = std::to_string(Options.RequestTimeout * 1000);

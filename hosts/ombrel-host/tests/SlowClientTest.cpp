@@ -101,13 +101,45 @@ TEST_F(SlowClients, ThreadCountBoundsTheConnectionsServedAtOnce) {
     THostProcess Host(Args("2"));
     ASSERT_TRUE(Host.WaitServing()) << Host.Output();
     TClientConnection First(Port), Second(Port);
+    for (TClientConnection* c : {&First, &Second})
+        ASSERT_TRUE(c->Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // Both workers wait for idle clients: a third is served once the request time-out frees one.
+    // Both workers wait for bodies that do not come: a third client is served once the body's
+    // pace drops one.
     auto Start = TClock::now();
     EXPECT_EQ(HttpGet(Port, "/?REQUEST_METHOD").Status, 200);
     long long Waited = MsSince(Start);
     EXPECT_GT(Waited, 1000);
     EXPECT_LT(Waited, 6000);
+}
+
+// Clients that send their request heads slowly, or nothing, hold no worker: with 300 of them and
+// two workers, other clients' calls are answered, and the slow ones are dropped once the request
+// time-out has passed.
+TEST_F(SlowClients, ThreeHundredSlowHeadsHoldNoWorker) {
+    THostProcess Host(Args("2"));
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    std::vector<std::unique_ptr<TClientConnection>> Slow;
+    for (int i = 0; i < 300; ++i) {
+        Slow.push_back(std::make_unique<TClientConnection>(Port));
+        if (i % 3 != 0) { // a third sends nothing at all
+            ASSERT_TRUE(Slow.back()->Send(i % 3 == 1 ? "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: a" : "G"));
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int Call = 0; Call < 20; ++Call) {
+        for (int i = 1; i < 300; i += 3)
+            Slow[static_cast<std::size_t>(i)]->Send("a");
+        TClientConnection Client(Port);
+        ASSERT_TRUE(Client.Send("GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\n\r\n")) << Call;
+        THttpReply Reply;
+        ASSERT_NO_THROW(Reply = Client.Read(false, 20000)) << "call " << Call << " waited for a worker";
+        EXPECT_EQ(Reply.Body, "REQUEST_METHOD=GET\n") << Call;
+    }
+    std::size_t Open = 0;
+    for (auto& c : Slow)
+        Open += !c->EndsWithin(10000);
+    EXPECT_EQ(Open, 0u) << "slow connections still open after the request time-out";
 }
 
 // A handler that works longer than the request time-out after it has read the whole body is no

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Normal calls while many clients send their request heads slowly, run by hand after a release
+# build:
+#   bench/server/slow-heads.sh [BUILD_DIR] [SECONDS] [SLOW] [HOST_PROGRAM]
+# ombrel-host (HOST_PROGRAM, else the build's, with its default 128 workers) serves JSON
+# DummyWebMethod. SLOW clients (300 unless given) each send one byte of a request head every
+# 0.5 s and connect again when the host drops them. Meanwhile a new client calls the method every
+# 100 ms for SECONDS (10 unless given), each call on a connection of its own with 20 s to answer.
+# Prints the calls' times (median_ms=, p90 and the longest), the calls that failed, and how often
+# the slow clients were dropped.
+set -euo pipefail
+source "$(dirname "$0")/wrk-common.sh"
+slow=${3:-300}
+host_program=${4:-$build/bin/ombrel-host}
+
+mkdir -p "$work/root"
+printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n' > "$work/desc.txt"
+"$build/bin/ypkpack" pack --description "$work/desc.txt" --output "$work/root/Ombrel.Ypk" >/dev/null
+host_port=$(free_port)
+taskset -c 0-3 "$host_program" --root "$work/root" --port "$host_port" --library "$build/tests/libOmbrelBulk.so" \
+  >"$work/host.log" 2>&1 &
+pids+=($!)
+wait_serving "$host_port"
+
+taskset -c 4-7 python3 - "$host_port" "$slow" "$seconds" <<'PY'
+import selectors, socket, statistics, sys, threading, time
+port, count, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+request = (b"POST /?cls=json&jsonmethod=DummyWebMethod HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+           b"Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}")
+head = b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"a" * 100000
+stop = threading.Event()
+dropped = 0
+
+def slow_clients():
+    # Each slow client sends the next byte of its head every 0.5 s; a dropped one starts again.
+    global dropped
+    clients = {}
+    def connect(i):
+        s = socket.socket()
+        s.setblocking(False)
+        try:
+            s.connect(("127.0.0.1", port))
+        except BlockingIOError:
+            pass
+        clients[i] = [s, 0]
+    for i in range(count):
+        connect(i)
+    while not stop.is_set():
+        tick = time.monotonic()
+        for i in range(count):
+            s, sent = clients[i]
+            try:
+                if s.send(head[sent:sent + 1]) != 1:
+                    raise ConnectionError
+                clients[i][1] += 1
+                try:
+                    if s.recv(4096) == b"":
+                        raise ConnectionError
+                except BlockingIOError:
+                    pass
+            except (ConnectionError, BlockingIOError, OSError):
+                s.close()
+                dropped += 1
+                connect(i)
+        stop.wait(max(0.0, 0.5 - (time.monotonic() - tick)))
+    for s, _ in clients.values():
+        s.close()
+
+thread = threading.Thread(target=slow_clients)
+thread.start()
+time.sleep(2.0)
+times, failed = [], 0
+end = time.monotonic() + seconds
+while time.monotonic() < end:
+    start = time.monotonic()
+    try:
+        c = socket.create_connection(("127.0.0.1", port), timeout=20)
+        c.sendall(request)
+        reply = b""
+        while True:
+            part = c.recv(65536)
+            if not part:
+                break
+            reply += part
+        c.close()
+        if not reply.startswith(b"HTTP/1.1 200"):
+            raise ConnectionError(reply[:40])
+        times.append((time.monotonic() - start) * 1000)
+    except OSError:
+        failed += 1
+    time.sleep(max(0.0, 0.1 - (time.monotonic() - start)))
+stop.set()
+thread.join()
+times.sort()
+if times:
+    p90 = times[min(len(times) - 1, int(len(times) * 0.9))]
+    print(f"slow clients {count}: calls {len(times) + failed}, failed {failed}, "
+          f"median_ms={statistics.median(times):.1f} p90_ms={p90:.1f} max_ms={times[-1]:.1f}, "
+          f"slow clients dropped {dropped} times")
+else:
+    print(f"slow clients {count}: calls {failed}, all failed, slow clients dropped {dropped} times")
+PY

@@ -1,0 +1,157 @@
+// The head gate on a real loopback listener: a connection is handed over only once its head is
+// in, untouched; one that ends, sends too much, or waits past its time is dealt with; the oldest
+// gives way when too many wait.
+#include "HeadGate.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace ombrel::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct HeadGate : ::testing::Test {
+    int Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in Address{};
+    std::vector<int> Clients;
+
+    void SetUp() override {
+        Address.sin_family = AF_INET;
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Length = sizeof Address;
+        ASSERT_EQ(bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+        ASSERT_EQ(getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length), 0);
+        ASSERT_EQ(listen(Listener, 64), 0);
+    }
+    void TearDown() override {
+        for (int c : Clients)
+            close(c);
+        close(Listener);
+    }
+    int Connect(const std::string& Sent = "") {
+        int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(connect(c, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+        if (!Sent.empty()) {
+            EXPECT_EQ(send(c, Sent.data(), Sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(Sent.size()));
+        }
+        Clients.push_back(c);
+        return c;
+    }
+    // The gate's poll of the listener until a connection is ready, at most Rounds times 100 ms.
+    bool Ready(THeadGate& Gate, int Rounds = 100) {
+        for (int i = 0; i < Rounds; ++i) {
+            pollfd Fd{Listener, POLLIN, 0};
+            EXPECT_TRUE(Gate.Listens(&Fd, 1));
+            if (Gate.Poll(&Fd, 1, 100) == 1) {
+                EXPECT_EQ(Fd.revents, POLLIN);
+                return true;
+            }
+            EXPECT_EQ(Fd.revents, 0);
+        }
+        return false;
+    }
+    // The bytes the server side of a connection reads until Count arrived (or the end).
+    static std::string ReadAll(int Socket, std::size_t Count) {
+        std::string Got;
+        char Buffer[256];
+        while (Got.size() < Count) {
+            pollfd Fd{Socket, POLLIN, 0};
+            if (poll(&Fd, 1, 5000) != 1)
+                break;
+            ssize_t n = recv(Socket, Buffer, sizeof Buffer, 0);
+            if (n <= 0)
+                break;
+            Got.append(Buffer, static_cast<std::size_t>(n));
+        }
+        return Got;
+    }
+    // Whether the client's connection was ended by the server within 10 s.
+    static bool Ended(int Client) {
+        pollfd Fd{Client, POLLIN, 0};
+        char Byte;
+        return poll(&Fd, 1, 10000) == 1 && recv(Client, &Byte, 1, MSG_DONTWAIT) <= 0;
+    }
+};
+
+TEST_F(HeadGate, HandsOverOnlyConnectionsWhoseHeadIsInAndLeavesItUnread) {
+    THeadGate Gate(10s, 64, 16);
+    struct {
+        const char* Case;
+        std::string First, Rest;
+    } Cases[] = {
+        {"a head in two pieces", "GET / HTTP/1.1\r\nHo", "st: x\r\n\r\n"},
+        {"lines ending in LF alone", "GET / HTTP/1.0\n", "\n"},
+        {"a head with a body", "POST / HTTP/1.1\r\nContent-Length: 4", "\r\n\r\nbody"},
+        {"more than a head may have, for the listener to refuse", std::string(60, 'a'), std::string(10, 'b')},
+    };
+    for (const auto& c : Cases) {
+        const int Client = Connect(c.First);
+        EXPECT_FALSE(Ready(Gate, 3)) << c.Case;
+        EXPECT_EQ(Gate.Waiting(), 1u) << c.Case;
+        ASSERT_EQ(send(Client, c.Rest.data(), c.Rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.Rest.size()));
+        ASSERT_TRUE(Ready(Gate)) << c.Case;
+        sockaddr_in Peer{};
+        socklen_t Length = sizeof Peer;
+        const int Served = Gate.Accept(Listener, reinterpret_cast<sockaddr*>(&Peer), &Length);
+        ASSERT_GE(Served, 0) << c.Case;
+        EXPECT_EQ(Length, sizeof Peer);
+        EXPECT_EQ(Peer.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+        EXPECT_EQ(ReadAll(Served, c.First.size() + c.Rest.size()), c.First + c.Rest) << c.Case;
+        close(Served);
+        EXPECT_EQ(Gate.Waiting(), 0u);
+    }
+    // Nothing ready: accept says so.
+    errno = 0;
+    EXPECT_EQ(Gate.Accept(Listener, nullptr, nullptr), -1);
+    EXPECT_EQ(errno, EAGAIN);
+}
+
+TEST_F(HeadGate, ClosesConnectionsThatEndOrWaitTooLongOrTooMany) {
+    THeadGate Gate(1s, 64, 3);
+    // Ends before its head is whole: dropped, never handed over.
+    const int Leaving = Connect("GET / HT");
+    EXPECT_FALSE(Ready(Gate, 2));
+    shutdown(Leaving, SHUT_WR);
+    EXPECT_FALSE(Ready(Gate, 3));
+    EXPECT_EQ(Gate.Waiting(), 0u);
+
+    // Four silent clients where three may wait: the oldest is closed at once, the others when
+    // their time is up.
+    std::vector<int> Silent;
+    for (int i = 0; i < 4; ++i)
+        Silent.push_back(Connect(i % 2 ? "G" : ""));
+    EXPECT_FALSE(Ready(Gate, 2));
+    EXPECT_EQ(Gate.Waiting(), 3u);
+    EXPECT_TRUE(Ended(Silent[0]));
+    for (int i = 0; i < 100 && Gate.Waiting() > 0; ++i)
+        Ready(Gate, 1);
+    EXPECT_EQ(Gate.Waiting(), 0u);
+    for (int c : Silent)
+        EXPECT_TRUE(Ended(c));
+}
+
+TEST_F(HeadGate, TakesOnlyPollsOfListeningSockets) {
+    THeadGate Gate(1s, 64, 4);
+    int Pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Pair), 0);
+    pollfd Mixed[2] = {{Listener, POLLIN, 0}, {Pair[0], POLLIN, 0}};
+    EXPECT_FALSE(Gate.Listens(Mixed, 2));
+    EXPECT_FALSE(Gate.Listens(&Mixed[1], 1));
+    EXPECT_TRUE(Gate.Listens(Mixed, 1));
+    EXPECT_FALSE(Gate.Listens(Mixed, 0));
+    close(Pair[0]);
+    close(Pair[1]);
+}
+
+} // namespace
+} // namespace ombrel::host
