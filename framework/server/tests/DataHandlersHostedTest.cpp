@@ -158,7 +158,8 @@ TEST_F(HostedDataHandlers, RefusalsWriteNothingOutsideTheUploadFolder) {
         THttpReply Reply;
         std::string Answer;
     } Cases[] = {
-        {"other boundary", Post(MultipartBody("other", {{"YRQ$UPLOADCONTENT", "x", "b.txt"}})), Callback(true, "")},
+        {"other boundary", Post(MultipartBody("other", {{"YRQ$UPLOADCONTENT", "x", "b.txt"}})),
+         Callback(false, "No file was uploaded")},
         {"invalid boundary", Post(Good, "multipart/form-data; boundary=\"q\""), NoScript},
         {"no closing boundary", Post(Good.substr(0, Good.rfind("--" + cBoundary))), NoScript},
         {"part over the limit", Upload({{"YRQ$UPLOADCONTENT", std::string(8000, 'x'), "big.txt"}}),
