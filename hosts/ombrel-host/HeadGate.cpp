@@ -82,6 +82,8 @@ bool THeadGate::Listens(pollfd* Fds, nfds_t Count) {
 }
 
 int THeadGate::Poll(pollfd* Fds, nfds_t Count, int TimeoutMs) {
+    // A negative time-out waits as long as it takes, as poll's does.
+    const bool Forever = TimeoutMs < 0;
     const auto End = TClock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
     epoll_event Events[64];
     for (;;) {
@@ -95,10 +97,12 @@ int THeadGate::Poll(pollfd* Fds, nfds_t Count, int TimeoutMs) {
                 epoll_ctl(FEpoll, EPOLL_CTL_ADD, Listener, &Event);
             }
         }
-        int Wait = std::min(CloseExpired(Now), MillisecondsUntil(End, Now));
+        int Wait = CloseExpired(Now);
+        if (!Forever)
+            Wait = std::min(Wait, MillisecondsUntil(End, Now));
         if (FPausedTill != TClock::time_point())
             Wait = std::min(Wait, MillisecondsUntil(FPausedTill, Now));
-        if (!FReady.empty() || (Wait == 0 && Now >= End))
+        if (!FReady.empty() || (!Forever && Wait == 0 && Now >= End))
             break;
         const int Got = epoll_wait(FEpoll, Events, 64, Wait);
         for (int i = 0; i < Got; ++i) {

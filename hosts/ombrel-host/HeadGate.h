@@ -44,7 +44,7 @@ public:
     bool Listens(pollfd* Fds, nfds_t Count);
     // poll for the listening sockets Fds: takes and watches new connections until one holds its
     // head, then marks the listening socket it came from readable and returns 1; 0 after
-    // TimeoutMs without one.
+    // TimeoutMs without one (negative: no time limit).
     int Poll(pollfd* Fds, nfds_t Count, int TimeoutMs);
     // accept for Listener: a connection of it whose head is in, with its peer's address; else -1
     // with errno EAGAIN.

@@ -110,6 +110,14 @@ TEST_F(HeadGate, HandsOverOnlyConnectionsWhoseHeadIsInAndLeavesItUnread) {
         close(Served);
         EXPECT_EQ(Gate.Waiting(), 0u);
     }
+    // A poll without a time limit returns once a head is in.
+    Connect("GET / HTTP/1.1\r\n\r\n");
+    pollfd Fd{Listener, POLLIN, 0};
+    ASSERT_TRUE(Gate.Listens(&Fd, 1));
+    EXPECT_EQ(Gate.Poll(&Fd, 1, -1), 1);
+    const int Served = Gate.Accept(Listener, nullptr, nullptr);
+    EXPECT_GE(Served, 0);
+    close(Served);
     // Nothing ready: accept says so.
     errno = 0;
     EXPECT_EQ(Gate.Accept(Listener, nullptr, nullptr), -1);
