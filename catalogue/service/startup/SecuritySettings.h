@@ -1,7 +1,8 @@
 #pragma once
 // The section "Security" of LocalOrrin.ini: who may register, administer and upload, where
-// database files may lie, how sign-in failures are throttled and how much the upload folder holds. ApplySecuritySettings reads it once at
-// start-up, before requests are served, and installs it in the identity client and the catalogue.
+// database files may lie, how sign-in failures are throttled and how much the upload folder
+// holds. ApplySecuritySettings reads it once at start-up, before requests are served, and
+// installs it in the identity client, the catalogue and the upload handlers.
 //
 //   SelfRegistration        "true" lets anyone create a user account (default: off)
 //   AdministratorAccountID  the organisation account whose primary administrators administer
