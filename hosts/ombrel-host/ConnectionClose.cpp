@@ -51,4 +51,10 @@ void LingeringClose(int Socket) {
     shutdown(Socket, SHUT_RD);
 }
 
+bool PeerClosed(int Socket) {
+    char Byte;
+    const ssize_t Got = recv(Socket, &Byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return Got == 0 || (Got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 } // namespace ombrel::host

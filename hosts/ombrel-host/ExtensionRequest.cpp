@@ -255,6 +255,11 @@ bool TExtensionRequest::ServerSupportFunction(uint32_t Request, void* Buffer, ui
         if (FFlush && !FStreaming && (FHeadersGiven || !FOutput.empty()))
             StartStreaming();
         return !FFailed;
+    case HSE_REQ_IS_CONNECTED:
+        if (!Buffer)
+            return false;
+        *static_cast<ISAPI_BOOL*>(Buffer) = FConnection.Connected();
+        return true;
     default:
         return false;
     }

@@ -23,6 +23,8 @@ public:
     virtual long ReadBody(void* Buffer, std::size_t Size) = 0;
     // False when the client is gone.
     virtual bool Send(const void* Data, std::size_t Size) = 0;
+    // False once the client closed or reset the connection; any thread may ask.
+    virtual bool Connected() { return true; }
 };
 
 struct TRequestInfo {

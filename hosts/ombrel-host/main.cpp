@@ -46,7 +46,7 @@ constexpr int cTrimSeconds = 30;
 class TCivetConnection : public IClientConnection {
 public:
     TCivetConnection(mg_connection* Conn, int Socket, TBodyWatch& Watch)
-        : FConn(Conn), FSocket(Socket), FWatch(Watch) {}
+        : FConn(Conn), FClient(Socket), FSocket(Socket), FWatch(Watch) {}
     ~TCivetConnection() override { EndWatch(); }
     long ReadBody(void* Buffer, std::size_t Size) override {
         if (!FWatched) {
@@ -65,6 +65,7 @@ public:
     bool Send(const void* Data, std::size_t Size) override {
         return mg_write(FConn, Data, Size) == static_cast<int>(Size);
     }
+    bool Connected() override { return FClient < 0 || !PeerClosed(FClient); }
 
 private:
     void EndWatch() {
@@ -73,7 +74,8 @@ private:
         FSocket = -1;
     }
     mg_connection* FConn;
-    int FSocket; // -1 once the body was read whole
+    const int FClient; // -1 when not known
+    int FSocket;       // -1 once the body was read whole
     TBodyWatch& FWatch;
     bool FWatched = false;
     uint64_t FRead = 0;

@@ -28,6 +28,12 @@ std::int32_t MaxRecordsPerRequest() {
     return Limit >= 1 ? Limit : cDefaultMaxRecordsPerRequest;
 }
 
+std::int32_t QueryTimeLimit() {
+    const std::int32_t Limit = StrToIntDef(TIniText::Load(ConfigFileName()).ReadString("Limits", "QueryTimeLimit", ""),
+                                           cDefaultQueryTimeLimit);
+    return Limit >= 0 ? Limit : cDefaultQueryTimeLimit;
+}
+
 std::string IdentityServiceURL() {
     std::string URL(
         TIniText::Load(ConfigFileName()).ReadString("Services", "IdentityServiceURL", cDefaultIdentityServiceURL));

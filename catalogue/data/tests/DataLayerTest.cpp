@@ -142,6 +142,30 @@ TEST_F(DataLayer, MillisecondsOfTheServicesSectionFallBackToTheDefault) {
     }
 }
 
+// The statement time limit of a web request: 0 turns it off; anything but a number from 0 up
+// gives the default.
+TEST_F(DataLayer, QueryTimeLimitFallsBackToTheDefault) {
+    XApp().Run();
+    const struct {
+        const char* Config;
+        std::int32_t Expected;
+    } Cases[] = {
+        {"[Limits]\nQueryTimeLimit=30\n", 30},
+        {"[limits]\nquerytimelimit=1\n", 1},
+        {"[Limits]\nQueryTimeLimit=0\n", 0},
+        {"[Limits]\nQueryTimeLimit=-1\n", 10},
+        {"[Limits]\nQueryTimeLimit=ten\n", 10},
+        {"[Limits]\nQueryTimeLimit=\n", 10},
+        {"[Limits]\nQueryTimeLimit=5s\n", 10},
+        {"[General]\nQueryTimeLimit=30\n", 10},
+        {"", 10},
+    };
+    for (const auto& C : Cases) {
+        WriteConfig(C.Config);
+        EXPECT_EQ(QueryTimeLimit(), C.Expected) << C.Config;
+    }
+}
+
 TEST_F(DataLayer, FinalizingRemovesTheRegistration) {
     InitializeDataLayer();
     FinalizeDataLayer();

@@ -67,6 +67,8 @@ private:
 std::unique_ptr<TDbcConnection> TFakeDriver::Connect(const TDbcConnectParams& Params) {
     ++FConnectAttempts;
     std::lock_guard Lock(FLock);
+    if (!FRefusal.empty() && FUnreachable)
+        throw EDbcUnreachable(FRefusal, 2003);
     if (!FRefusal.empty())
         throw EDbcError(FRefusal, 2003);
     auto State = std::make_shared<TFakeConnectionState>();
@@ -75,9 +77,10 @@ std::unique_ptr<TDbcConnection> TFakeDriver::Connect(const TDbcConnectParams& Pa
     return std::make_unique<TFakeConnection>(*this, std::move(State));
 }
 
-void TFakeDriver::RefuseConnections(std::string Message) {
+void TFakeDriver::RefuseConnections(std::string Message, bool Unreachable) {
     std::lock_guard Lock(FLock);
     FRefusal = std::move(Message);
+    FUnreachable = Unreachable;
 }
 
 void TFakeDriver::FailStatements(std::string Fragment, EDbcError Error) {

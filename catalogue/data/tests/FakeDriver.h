@@ -45,8 +45,8 @@ public:
     TDbcPlaceholderStyle PlaceholderStyle() const override { return FStyle; }
     std::unique_ptr<TDbcConnection> Connect(const TDbcConnectParams& Params) override;
 
-    // Connect raises this error when its message is not empty.
-    void RefuseConnections(std::string Message);
+    // Connect raises this error when its message is not empty: EDbcUnreachable when Unreachable.
+    void RefuseConnections(std::string Message, bool Unreachable = false);
     // A statement whose text contains Fragment raises Error.
     void FailStatements(std::string Fragment, EDbcError Error);
     void AnswerRows(std::string Fragment, TFakeRows Rows);
@@ -64,6 +64,7 @@ private:
     TDbcPlaceholderStyle FStyle;
     mutable std::mutex FLock;
     std::string FRefusal;
+    bool FUnreachable = false;
     std::vector<std::pair<std::string, EDbcError>> FErrors;
     std::vector<std::pair<std::string, TFakeRows>> FRows;
     std::vector<TFakeStatement> FStatements;

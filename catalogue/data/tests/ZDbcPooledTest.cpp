@@ -10,11 +10,13 @@
 #include <ombrel/runtime/Clock.h>
 
 #include "FakeDriver.h"
+#include "LogCapture.h"
 
 namespace ombrel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::TFakeDriver;
 using test::TFakeDriverRegistration;
 
 // The runtime's counter, moved by hand.
@@ -147,6 +149,66 @@ TEST_F(ZDbcPooledTest, RefusedConnectLeavesTheFreeSlotsUnchanged) {
         EXPECT_EQ(Pool.FreeSlots(), 99);
         EXPECT_EQ(Pool.ConnectionCount(), 1);
     }
+}
+
+// A server that cannot be reached is probed, one connect at a time, after waits that double up
+// to the bound; the callers meanwhile fail at once with the same clear text, the log has one line
+// when it goes and one when it is back, and a server that only refuses a login opens nothing.
+TEST_F(ZDbcPooledTest, AServerThatDoesNotAnswerIsProbedAfterGrowingWaits) {
+    TZConnectionPoolOptions Options;
+    Options.ProbeInterval = 500;
+    Options.MaxProbeInterval = 2000;
+    TZConnectionPool Pool{Options};
+    test::TLogCapture Log;
+    TFakeDriver& Driver = Registration.Driver();
+    Driver.RefuseConnections("Can't connect to server on 'db.local' (111)", true);
+    const struct {
+        std::int64_t AdvanceMs;
+        bool Back; // the server answers from this step on
+        bool Tried, Connected;
+    } Steps[] = {
+        {0, false, true, false},     {0, false, false, false}, {499, false, false, false},  {1, false, true, false},
+        {999, false, false, false},  {1, false, true, false},  {1999, false, false, false}, {1, false, true, false},
+        {1999, false, false, false}, {1, false, true, false},  {1999, true, false, false},  {1, true, true, true},
+        {0, true, true, true},
+    };
+    int Step = 0;
+    for (const auto& S : Steps) {
+        SCOPED_TRACE(Step++);
+        FakeNow += S.AdvanceMs;
+        if (S.Back)
+            Driver.RefuseConnections("");
+        const int Before = Driver.ConnectAttempts();
+        try {
+            Acquire(Pool, "new");
+            EXPECT_TRUE(S.Connected);
+        } catch (const EDbcUnreachable& E) {
+            EXPECT_FALSE(S.Connected);
+            EXPECT_EQ(E.what(), std::string(cDatabaseUnreachableMessage));
+        }
+        EXPECT_EQ(Driver.ConnectAttempts() - Before, S.Tried ? 1 : 0);
+        EXPECT_EQ(Pool.FreeSlots() + Pool.ConnectionCount(), 100);
+    }
+    const auto Messages = Log.Messages();
+    ASSERT_EQ(Messages.size(), 2u) << ::testing::PrintToString(Messages);
+    EXPECT_EQ(Messages[0], "The database server pooltest://db.local:3306 does not answer (Can't connect to server on "
+                           "'db.local' (111)): calls to it fail at once until a probe call gets an answer (the "
+                           "first after 500 ms, each next one after twice the wait, at most 2000 ms)");
+    EXPECT_EQ(Messages[1], "The database server pooltest://db.local:3306 answers again");
+
+    // Refused logins say the server is there: every call tries and gets the server's own text.
+    Driver.RefuseConnections("Access denied for user 'ombrel'");
+    for (int I = 0; I < 3; ++I) {
+        try {
+            Acquire(Pool, "refused");
+            ADD_FAILURE() << "connected";
+        } catch (const EDbcUnreachable&) {
+            ADD_FAILURE() << "backed off";
+        } catch (const EDbcError& E) {
+            EXPECT_STREQ(E.what(), "Access denied for user 'ombrel'");
+        }
+    }
+    EXPECT_EQ(Log.Messages().size(), 2u);
 }
 
 TEST_F(ZDbcPooledTest, PoolThatStaysBusyRaisesTheTimeOutWithTheCount) {

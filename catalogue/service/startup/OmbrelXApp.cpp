@@ -6,6 +6,7 @@
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/runtime/LogAppenders.h>
+#include <ombrel/runtime/StatementWatch.h>
 #include "SupplierCallMarkers.h"
 #include <ombrel/runtime/SystemExceptions.h>
 #include <ombrel/runtime/SystemExt.h>
@@ -47,6 +48,7 @@ void OmbrelXApp::Run() {
 void OmbrelXApp::XAppStart(TXApp&) {
     Logger().SetLogLevel(llInfo);
     gvSlowQueryDuration = cSlowQueryMilliseconds;
+    SetRequestStatementLimit(QueryTimeLimit());
     SetIdentityServiceURL(IdentityServiceURL());
     TIdentityServiceLimits Limits;
     Limits.ConnectTimeout = ServicesMilliseconds("IdentityConnectTimeout", Limits.ConnectTimeout);

@@ -3,6 +3,7 @@
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/StatementWatch.h>
 #include <ombrel/server/DesktopInterface.h>
 #include <ombrel/server/LibraryStartup.h>
 #include <ombrel/server/ServerImplementation.h>
@@ -57,6 +58,8 @@ int32_t EntryProc(void* Context) {
         const THttpServerImplementationClass& Class = XApp().ServerImplementationClass();
         Raised = Class.RaisedResult;
         std::unique_ptr<THttpServerImplementation> Binding = Class.Create(Context);
+        // The request's statements are cancelled once they pass their limit or the client goes.
+        TRequestStatementScope Statements([&Binding] { return Binding->ClientGone(); });
         return Binding->NativeRequestResult(XApp().ProcessHttpRequest(*Binding));
     } catch (...) {
         LogExportFailure("EntryProc");

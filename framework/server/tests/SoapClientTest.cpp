@@ -204,6 +204,36 @@ TEST_F(SoapClient, ABreakerFailsCallsAtOnceWhileThePeerDoesNotAnswer) {
     }
 }
 
+// One probe at a time: while a probe has not reported, no other call goes, however long it takes;
+// with growth, each failed probe doubles the wait up to the bound, and an answer starts again
+// from the first wait.
+TEST(PeerBreaker, OneProbeAtATimeAfterGrowingWaits) {
+    auto Now = std::chrono::steady_clock::time_point();
+    TPeerBreaker Breaker("The peer", std::chrono::milliseconds(100), [&] { return Now; });
+    Breaker.GrowProbeIntervalUpTo(std::chrono::milliseconds(350));
+    enum TReport { None, Fails, Answers };
+    const struct {
+        int AdvanceMs;
+        bool Allowed;
+        TReport Report;
+    } Steps[] = {
+        {0, true, Fails},   {99, false, None}, {1, true, None},    {5000, false, None}, {0, false, Fails},
+        {199, false, None}, {1, true, Fails},  {349, false, None}, {1, true, Fails},    {349, false, None},
+        {1, true, Answers}, {0, true, Fails},  {100, true, Fails}, {200, true, None},   {60000, true, Answers},
+    };
+    int Step = 0;
+    for (const auto& S : Steps) {
+        SCOPED_TRACE(Step++);
+        Now += std::chrono::milliseconds(S.AdvanceMs);
+        EXPECT_EQ(Breaker.Allow(), S.Allowed);
+        if (S.Report == Fails)
+            Breaker.NoAnswer("refused");
+        else if (S.Report == Answers)
+            Breaker.Answered();
+    }
+    EXPECT_FALSE(Breaker.IsOpen());
+}
+
 TEST_F(SoapClient, RegisteredObjectsDieWithTheClientUnlessFreedFirst) {
     struct TProbe : TSerializable {
         explicit TProbe(int* C) : Count(C) {}

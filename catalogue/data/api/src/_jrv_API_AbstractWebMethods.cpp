@@ -1,6 +1,8 @@
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
 #include <ombrel/runtime/ContextStack.h>
+#include <ombrel/runtime/StatementWatch.h>
+#include <ombrel/data/DbcDriver.h>
 #include <ombrel/data/_Config.h>
 #include <ombrel/identity/ISAccessRules.h>
 #include <ombrel/api/SessionAccessControl.h>
@@ -22,6 +24,10 @@ void JRV_Method::Execute() {
         ContextScope Call(std::string(ClassName()) + "(User=" + std::string(ContextArg(CallerName())) + ")");
         DoExecuteWebMethod();
         PostProcess();
+    } catch (const EStatementCancelled& E) {
+        SetError(E.Message());
+    } catch (const EDbcUnreachable& E) {
+        SetError(E.what());
     } catch (const std::exception& E) {
         SetError(cServerError);
         LogException(ClassName(), E);

@@ -9,6 +9,8 @@
 
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/StatementWatch.h>
+#include <ombrel/data/DbcDriver.h>
 #include <ombrel/runtime/StringList.h>
 #include <ombrel/runtime/Voziz.h>
 #include <ombrel/server/XApp.h>
@@ -26,6 +28,10 @@ void LogMessage(std::string_view Text) {
 void LogException(std::string_view Info, const std::exception& E) { Logger().Error(E, Info); }
 
 std::string LogDatabaseError(std::string_view Info, const std::exception& E) {
+    // A cancelled statement and a database that does not answer are answered as they are: the
+    // cancel, and the database's going and coming back, are logged where they happen.
+    if (dynamic_cast<const EStatementCancelled*>(&E) || dynamic_cast<const EDbcUnreachable*>(&E))
+        return E.what();
     // Eight hexadecimal digits of a new GUID (after its opening brace).
     const std::string Reference = "Database error (ref " + GUIDToString(GenerateGUID()).substr(1, 8) + ")";
     Logger().Error(E, Reference + " in " + std::string(Info));

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <ombrel/runtime/StatementWatch.h>
+
 #include "IBOBytes.h"
 #include "IBOConnection.h"
 #include "IBOError.h"
@@ -41,6 +43,21 @@ private:
     const std::string& FSQL;
     Clock::time_point FStart;
 };
+
+// Asks the engine to stop what runs on the attachment (from the statement watch's thread).
+void CancelOperation(isc_db_handle Attachment) {
+    ISC_STATUS_ARRAY Status;
+    fb_cancel_operation(Status, &Attachment, fb_cancel_raise);
+}
+
+// Takes a cancel that reached the attachment after its call had ended: the engine would fail the
+// attachment's next call with it.
+void ClearLateCancel(isc_db_handle Attachment) {
+    ISC_STATUS_ARRAY Status;
+    const char Items[] = {isc_info_end};
+    char Result[8];
+    isc_database_info(Status, &Attachment, sizeof Items, Items, sizeof Result, Result);
+}
 
 } // namespace
 
@@ -340,7 +357,22 @@ bool StaleStatementError(std::int32_t Code) {
 
 } // namespace
 
+template <class TCall>
+ISC_STATUS TIB_Statement::Watched(TCall Call) {
+    const isc_db_handle Attachment = *DBHandle();
+    TStatementWatch Watch([Attachment] { CancelOperation(Attachment); }, FStarted);
+    const ISC_STATUS Result = Call();
+    const TStatementCancel Cancelled = Watch.Finish();
+    if (Cancelled == TStatementCancel::scNone)
+        return Result;
+    ClearLateCancel(Attachment);
+    if (Result != 0 && Result != 100)
+        Watch.Raise(Cancelled);
+    return Result;
+}
+
 void TIB_Statement::ExecuteStatement() {
+    FStarted = std::chrono::steady_clock::now();
     Prepare();
     try {
         RunPrepared();
@@ -368,14 +400,18 @@ void TIB_Statement::RunPrepared() {
     ISC_STATUS_ARRAY Status;
     {
         TProfile P("Execute", FSQL);
-        if (FStmtType == isc_info_sql_stmt_exec_procedure && !FFields.empty()) {
-            isc_dsql_execute2(Status, Tr.Handle(), &FStmt, SQLDA_VERSION1, In, reinterpret_cast<XSQLDA*>(FOut.get()));
-        } else {
-            isc_dsql_execute(Status, Tr.Handle(), &FStmt, SQLDA_VERSION1, In);
-        }
+        // Described types come back for the next binding, also when the call raises.
+        struct TRestore {
+            TIB_Statement* Statement;
+            ~TRestore() { Statement->RestoreInputTypes(); }
+        } Restore{this};
+        Watched([&] {
+            if (FStmtType == isc_info_sql_stmt_exec_procedure && !FFields.empty())
+                return isc_dsql_execute2(Status, Tr.Handle(), &FStmt, SQLDA_VERSION1, In,
+                                         reinterpret_cast<XSQLDA*>(FOut.get()));
+            return isc_dsql_execute(Status, Tr.Handle(), &FStmt, SQLDA_VERSION1, In);
+        });
     }
-    // Described types come back for the next binding.
-    RestoreInputTypes();
     IBCheck(Status);
     CountRowsAffected();
 }
@@ -403,7 +439,8 @@ bool TIB_Statement::Fetch() {
     if (IBMonitoring(mgRow))
         IBMonitorOut("[Row] Fetch: " + FSQL);
     ISC_STATUS_ARRAY Status;
-    const ISC_STATUS Rc = isc_dsql_fetch(Status, &FStmt, SQLDA_VERSION1, reinterpret_cast<XSQLDA*>(FOut.get()));
+    const ISC_STATUS Rc =
+        Watched([&] { return isc_dsql_fetch(Status, &FStmt, SQLDA_VERSION1, reinterpret_cast<XSQLDA*>(FOut.get())); });
     if (Rc == 100)
         return false;
     IBCheck(Status);

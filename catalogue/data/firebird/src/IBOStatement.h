@@ -11,8 +11,11 @@
 // unpacked to the fetch layout for its columns.
 // Prepared server statements are kept per attachment and text (IBOStatementCache.h): Unprepare
 // hands one back, Prepare takes it again, so a text prepares once per attachment.
+// An execution or fetch of a web request is cancelled once it passes the request's time limit or
+// its client has gone (StatementWatch.h).
 // Registered with its session while it lives; one thread uses it at a time.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,8 +115,15 @@ protected:
     bool FReused = false;
     // The schema generation it was prepared under.
     std::uint64_t FGeneration = 0;
+    // When the last execution began: a web request's time limit counts from there, through its
+    // fetches.
+    std::chrono::steady_clock::time_point FStarted;
 
 private:
+    // Runs an engine call of the statement under the web request's statement watch; raises
+    // EStatementCancelled when the watch stopped it.
+    template <class TCall>
+    ISC_STATUS Watched(TCall Call);
     XSQLDA* NewSqlda(std::unique_ptr<char[]>& Buffer, int Count);
     // Again: the statement was prepared before and its columns may be in use.
     void PrepareOnServer(TIB_Transaction& Tr, bool Again);

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include <ombrel/data/DbcValueText.h>
+#include <ombrel/runtime/StatementWatch.h>
 
 #include "MySQLStatementCache.h"
 #include "MySQLValues.h"
@@ -20,6 +21,20 @@ using namespace mysqldriver;
 
 [[noreturn]] void RaiseConnectionError(MYSQL* Handle) {
     throw EDbcError(mysql_error(Handle), static_cast<std::int32_t>(mysql_errno(Handle)));
+}
+
+// The connect failures that mean the server is not there (down, refusing TCP, too slow to answer).
+[[noreturn]] void RaiseConnectError(MYSQL* Handle) {
+    switch (mysql_errno(Handle)) {
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+    case CR_UNKNOWN_HOST:
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+        throw EDbcUnreachable(mysql_error(Handle), static_cast<std::int32_t>(mysql_errno(Handle)));
+    }
+    RaiseConnectionError(Handle);
 }
 
 [[noreturn]] void RaiseStatementError(MYSQL_STMT* Statement) {
@@ -305,7 +320,7 @@ private:
 
 class TMySQLConnection : public TDbcConnection {
 public:
-    explicit TMySQLConnection(const TDbcConnectParams& Params) {
+    explicit TMySQLConnection(const TDbcConnectParams& Params) : FParams(Params) {
         FHandle = mysql_init(nullptr);
         if (!FHandle)
             throw EDbcError("MySQL client cannot allocate a connection");
@@ -355,11 +370,53 @@ public:
         return Result;
     }
 
+    // A web request's statement runs under its statement watch: KILL QUERY from a session of its
+    // own stops it, and the connection is closed afterwards, so that a kill arriving late
+    // reaches no later statement.
     std::unique_ptr<TDbcResult> Execute(std::string_view SQL, std::span<const TDbcParam> Params) override {
-        return Noted([&] { return DoExecute(SQL, Params); });
+        const unsigned long Session = FSession;
+        TStatementWatch Watch([this, Session] { KillQuery(FParams, Session); });
+        std::unique_ptr<TDbcResult> Result;
+        try {
+            Result = Noted([&] { return DoExecute(SQL, Params); });
+        } catch (const EDbcError&) {
+            if (const TStatementCancel Cancelled = Watch.Finish(); Cancelled != TStatementCancel::scNone) {
+                NoteCancelled();
+                Watch.Raise(Cancelled);
+            }
+            throw;
+        }
+        if (Watch.Finish() != TStatementCancel::scNone)
+            NoteCancelled();
+        return Result;
     }
 
 private:
+    // Stops the statement that session Session of the server runs, through a connection of its
+    // own; a kill that cannot be sent is left out (the statement then runs to its end).
+    static void KillQuery(const TDbcConnectParams& Params, unsigned long Session) noexcept {
+        MYSQL* Killer = mysql_init(nullptr);
+        if (!Killer)
+            return;
+        std::string Host;
+        std::uint16_t Port = 0;
+        try {
+            SplitDbcLocation(Params.Location, Host, Port);
+        } catch (const EDbcError&) {
+            mysql_close(Killer);
+            return;
+        }
+        const unsigned Timeout = 2;
+        mysql_optionsv(Killer, MYSQL_OPT_CONNECT_TIMEOUT, &Timeout);
+        mysql_optionsv(Killer, MYSQL_OPT_READ_TIMEOUT, &Timeout);
+        if (mysql_real_connect(Killer, Host.empty() ? nullptr : Host.c_str(), Params.User.c_str(),
+                               Params.Password.c_str(), nullptr, Port, nullptr, 0)) {
+            const std::string Kill = "KILL QUERY " + std::to_string(Session);
+            mysql_real_query(Killer, Kill.data(), Kill.size());
+        }
+        mysql_close(Killer);
+    }
+
     // Runs Call; an error it raises that means the server is gone marks the connection lost.
     template <class TCall>
     std::invoke_result_t<TCall> Noted(TCall&& Call) {
@@ -461,7 +518,8 @@ private:
         if (!mysql_real_connect(FHandle, Host.empty() ? nullptr : Host.c_str(), Params.User.c_str(),
                                 Params.Password.c_str(), Params.Database.empty() ? nullptr : Params.Database.c_str(),
                                 Port, nullptr, 0))
-            RaiseConnectionError(FHandle);
+            RaiseConnectError(FHandle);
+        FSession = mysql_thread_id(FHandle);
         Run("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_BACKSLASH_ESCAPES')");
     }
 
@@ -484,7 +542,9 @@ private:
         return std::make_unique<TMySQLTextResult>(Result);
     }
 
+    const TDbcConnectParams FParams; // for the session that kills a statement
     MYSQL* FHandle = nullptr;
+    unsigned long FSession = 0; // the server's id of this connection
     TStatementCache FStatements;
 };
 

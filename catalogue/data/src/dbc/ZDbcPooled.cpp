@@ -6,6 +6,7 @@
 
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/Format.h>
+#include <ombrel/server/PeerBreaker.h>
 
 namespace ombrel {
 
@@ -46,6 +47,38 @@ void TZConnectionPool::RemoveIdleConnections(std::int64_t Now, TDropped& Dropped
             FElements.erase(FElements.begin() + static_cast<std::ptrdiff_t>(I));
         }
     }
+}
+
+TPeerBreaker& TZConnectionPool::BreakerOf(std::string_view Protocol, std::string_view HostName) {
+    const std::string Key = std::string(Protocol) + "://" + std::string(HostName);
+    auto It = FBreakers.find(Key);
+    if (It == FBreakers.end()) {
+        auto Breaker = std::make_unique<TPeerBreaker>(
+            "The database server " + Key, std::chrono::milliseconds(FOptions.ProbeInterval),
+            [] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(MonotonicMilliseconds())); });
+        Breaker->GrowProbeIntervalUpTo(std::chrono::milliseconds(FOptions.MaxProbeInterval));
+        It = FBreakers.emplace(Key, std::move(Breaker)).first;
+    }
+    return *It->second;
+}
+
+std::unique_ptr<TZConnection> TZConnectionPool::Connect(TPeerBreaker& Breaker, std::string_view Protocol,
+                                                        std::string_view HostName, std::string_view Database,
+                                                        std::string_view Password, std::string_view User) {
+    if (!Breaker.Allow())
+        throw EDbcUnreachable(std::string(cDatabaseUnreachableMessage));
+    std::unique_ptr<TZConnection> Connection;
+    try {
+        Connection = CreateZeosConnection(Protocol, HostName, User, Database, Password, FOptions.ConnectTimeout);
+    } catch (const EDbcUnreachable& E) {
+        Breaker.NoAnswer(E.what());
+        throw EDbcUnreachable(std::string(cDatabaseUnreachableMessage), E.ErrorCode());
+    } catch (...) {
+        Breaker.Answered(); // the server answered, if only to refuse
+        throw;
+    }
+    Breaker.Answered();
+    return Connection;
 }
 
 TZConnectionPool::TElement* TZConnectionPool::FindIdle(std::string_view Protocol, std::string_view HostName,
@@ -120,11 +153,11 @@ TZConnection* TZConnectionPool::Acquire(std::string_view Protocol, std::string_v
         }
         if (static_cast<std::int32_t>(FElements.size()) + FReserved < FOptions.MaxConnections) {
             ++FReserved;
+            TPeerBreaker& Breaker = BreakerOf(Protocol, HostName);
             Lock.unlock();
             std::unique_ptr<TZConnection> Connection;
             try {
-                Connection =
-                    CreateZeosConnection(Protocol, HostName, User, Database, Password, FOptions.ConnectTimeout);
+                Connection = Connect(Breaker, Protocol, HostName, Database, Password, User);
             } catch (...) {
                 Lock.lock();
                 --FReserved;

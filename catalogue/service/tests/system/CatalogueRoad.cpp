@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -270,6 +271,16 @@ std::string TCatalogueRoad::Env(const std::string& Name) const {
 }
 
 int TCatalogueRoad::Port() const { return std::stoi(Env("CATALOGUE_PORT")); }
+
+int TCatalogueRoad::LogLines(const std::string& Text) const {
+    int Count = 0;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Env("CATALOGUE_DATA") + "/logs")) {
+        std::ifstream In(Entry.path());
+        for (std::string Line; Entry.is_regular_file() && std::getline(In, Line);)
+            Count += Line.find(Text) != std::string::npos;
+    }
+    return Count;
+}
 
 boost::json::value TCatalogueRoad::JSON(const std::string& Method, const boost::json::object& Body) const {
     const std::string Text = boost::json::serialize(Body);

@@ -124,6 +124,8 @@ public:
     std::string Env(const std::string& Name) const;
     int Port() const;
     const std::filesystem::path& State() const { return FState; }
+    // The lines of the catalogue's logs (below its data folder) that hold Text.
+    int LogLines(const std::string& Text) const;
 
     // A JSON web method call (keep-alive off); the reply's body, parsed (null when no JSON came).
     boost::json::value JSON(const std::string& Method, const boost::json::object& Body) const;

@@ -1,6 +1,6 @@
 // Faults the served catalogue lives through, each on a road with services of the test's own, each
 // printing what clients saw during and after it: its MariaDB server stopped with writes in flight
-// and started again; its identity stand-in gone and back; the stub brand StubB failing, then
+// and started again; that server stopped under eight reading clients, probed rather than hammered; its identity stand-in gone and back; the stub brand StubB failing, then
 // answering later than the test waits; StubB hanging in live searches; StubB ending ombrel-host,
 // which disables it at the next start; StubB ending Apache's child with a signal;
 // ombrel-host killed again and again while it writes its embedded Firebird database; and that
@@ -79,16 +79,11 @@ long AwaitSuccesses(std::mutex& Lock, const std::vector<std::pair<std::string, T
 }
 
 TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
-    const fs::path State = FreshStateFolder("fault-mariadb-stopped");
-    TOwnServices Db(State / "services");
-    ASSERT_TRUE(Db.Start());
-    TIdentityStandIn StandIn(State / "services");
-    ASSERT_TRUE(StandIn.Start());
-    TCatalogueRoad Road("host-mariadb", State / "road");
-    ASSERT_TRUE(Road.Start(
-        {"--identity", StandIn.Url(), "--mariadb-env", Db.EnvFile().string(), "--database", "fault_mariadb"}));
-    const std::string Session = Road.SignIn();
-    ASSERT_FALSE(Session.empty());
+    TMariaDbRoadOfItsOwn Served(FreshStateFolder("fault-mariadb-stopped"), "fault_mariadb");
+    ASSERT_TRUE(Served.Start());
+    TOwnServices& Db = Served.Db;
+    const TCatalogueRoad& Road = Served.Road;
+    const std::string& Session = Served.Session;
 
     std::atomic<int> Phase{0};
     std::atomic<bool> Done{false};
@@ -144,6 +139,65 @@ TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
     for (const auto& [Name, Outcome] : LastOutcome)
         EXPECT_EQ(Outcome, "Success 1") << "client " << Name << "'s last write";
     ExpectStored("mariadb-stopped", Acknowledged, Db.Column("fault_mariadb", "SELECT SKU FROM CAT_MItem"));
+}
+
+// Eight clients reading as fast as the answers come while the MariaDB server is stopped for 15 s:
+// they are answered at once with the same clear text, the catalogue probes the server one connect
+// at a time (its log has one line when the server goes, with the client library's reason, and one
+// when it is back, instead of a line per call), and the reads succeed again once it runs.
+TEST(FaultsSurvived, AStoppedMariaDbIsProbedNotHammered) {
+    TMariaDbRoadOfItsOwn Served(FreshStateFolder("fault-mariadb-backoff"), "fault_backoff");
+    ASSERT_TRUE(Served.Start());
+    const TCatalogueRoad& Road = Served.Road;
+
+    // The reads, each named by the phase it began in.
+    struct TReads {
+        const char* const Names[3] = {"1 before", "2 server stopped", "3 server started again"};
+        std::atomic<int> Phase{0};
+        std::atomic<bool> Done{false};
+        std::mutex Lock;
+        std::vector<std::pair<std::string, TAnswer>> Calls;
+    } Reads;
+    std::vector<std::thread> Clients;
+    for (int I = 0; I < 8; ++I)
+        Clients.emplace_back([&] {
+            while (!Reads.Done) {
+                const char* Name = Reads.Names[Reads.Phase];
+                TAnswer Answer = Call(Road, "GetCAT_MItems", {{"SessionID", Served.Session}, {"PageSize", 5}});
+                std::lock_guard Guard(Reads.Lock);
+                Reads.Calls.emplace_back(Name, std::move(Answer));
+            }
+        });
+    std::this_thread::sleep_for(2s);
+    const std::string Reason = "Can't connect";
+    const int ReasonLinesBefore = Road.LogLines(Reason);
+    Reads.Phase = 1;
+    Served.Db.Stop();
+    std::this_thread::sleep_for(15s);
+    const int ReasonLinesDown = Road.LogLines(Reason) - ReasonLinesBefore;
+    Reads.Phase = 2;
+    ASSERT_TRUE(Served.Db.Start());
+    const long SucceededSince = AwaitSuccesses(Reads.Lock, Reads.Calls, Reads.Names[2], 40);
+    Reads.Done = true;
+    for (std::thread& C : Clients)
+        C.join();
+
+    PrintSeen("mariadb-backoff", Reads.Calls);
+    std::printf("[mariadb-backoff] log lines naming the connect failure while stopped: %d\n", ReasonLinesDown);
+    long Down = 0, Clear = 0;
+    for (const auto& [Phase, Answer] : Reads.Calls) {
+        EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
+        if (Phase == Reads.Names[1]) {
+            ++Down;
+            Clear += Answer.Message == "The database does not answer at the moment; please try again later.";
+        }
+    }
+    EXPECT_GE(Down, 100) << "the clients were not answered at once while the server was stopped";
+    EXPECT_GE(Clear, Down - 16) << "besides the calls under way at the stop, the answer was another text";
+    EXPECT_LE(ReasonLinesDown, 1) << "the connect failure was logged per call";
+    EXPECT_EQ(Road.LogLines("The database server mysql://"), 2) << "the server's going and coming back, once each";
+    EXPECT_EQ(Road.LogLines("answers again"), 1);
+    EXPECT_GE(SucceededSince, 40) << "reads did not succeed again without a restart";
 }
 
 // The test's own identity stand-in (in State/services) and ombrel-host on embedded Firebird (in

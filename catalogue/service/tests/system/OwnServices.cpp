@@ -53,4 +53,23 @@ std::set<std::string> TOwnServices::Column(const std::string& Database, const st
     return Values;
 }
 
+TMariaDbRoadOfItsOwn::TMariaDbRoadOfItsOwn(const fs::path& State, std::string Database)
+    : Db(State / "services"), StandIn(State / "services"), Road("host-mariadb", State / "road"),
+      Database(std::move(Database)) {}
+
+std::vector<std::string> TMariaDbRoadOfItsOwn::RoadOptions() const {
+    return {"--identity", StandIn.Url(), "--mariadb-env", Db.EnvFile().string(), "--database", Database};
+}
+
+::testing::AssertionResult TMariaDbRoadOfItsOwn::Start() {
+    if (auto Started = Db.Start(); !Started)
+        return Started;
+    if (auto Started = StandIn.Start(); !Started)
+        return Started;
+    if (auto Started = Road.Start(RoadOptions()); !Started)
+        return Started;
+    Session = Road.SignIn();
+    return Session.empty() ? ::testing::AssertionFailure() << "demo could not sign in" : ::testing::AssertionSuccess();
+}
+
 } // namespace ombrel::system::testing

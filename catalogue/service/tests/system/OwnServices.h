@@ -3,6 +3,8 @@
 // there. The object owns what it started and stops it when it goes. One thread uses an object.
 #pragma once
 
+#include "CatalogueRoad.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +34,21 @@ private:
     std::filesystem::path FFolder;
     std::string FServices;
     bool FStarted = false;
+};
+
+// A MariaDB server and an identity stand-in of the test's own (in State/services) and ombrel-host
+// on that server's database Database (in State/road); Start starts them all and signs demo in.
+struct TMariaDbRoadOfItsOwn {
+    TMariaDbRoadOfItsOwn(const std::filesystem::path& State, std::string Database);
+    ::testing::AssertionResult Start();
+    // The road script's start options for this road.
+    std::vector<std::string> RoadOptions() const;
+
+    TOwnServices Db;
+    TIdentityStandIn StandIn;
+    TCatalogueRoad Road;
+    std::string Database;
+    std::string Session;
 };
 
 } // namespace ombrel::system::testing

@@ -95,6 +95,11 @@ void TISAPIServerImplementation::DisableBuffering() {
     FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SET_FLUSH_FLAG, reinterpret_cast<void*>(1), nullptr, nullptr);
 }
 
+bool TISAPIServerImplementation::ClientGone() {
+    ISAPI_BOOL Connected = 1;
+    return FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_IS_CONNECTED, &Connected, nullptr, nullptr) && !Connected;
+}
+
 std::string TISAPIServerImplementation::GetAsText() {
     if (FBufRead)
         return FBuf;

@@ -33,6 +33,18 @@ private:
     std::int32_t FErrorCode;
 };
 
+// A connect that did not reach the server (refused, no route, a time-out): the server is down or
+// cut off, not merely refusing this client. The pool answers its callers with
+// cDatabaseUnreachableMessage while it backs off (ZDbcPooled.h).
+class EDbcUnreachable : public EDbcError {
+public:
+    using EDbcError::EDbcError;
+    const char* ClassName() const noexcept override { return "EDbcUnreachable"; }
+};
+
+inline constexpr std::string_view cDatabaseUnreachableMessage =
+    "The database does not answer at the moment; please try again later.";
+
 // The type of a column or of a bound value. Dates and times are day-count date-times;
 // currency is scaled by 10 000; strings and memos are UTF-8 text, blobs raw bytes.
 enum class TDbcType : std::uint8_t { Boolean, Integer, Float, Currency, Date, Time, DateTime, String, Memo, Blob };
@@ -113,6 +125,8 @@ protected:
         for (std::int32_t Code : ConnectionLost)
             FLost = FLost || Error.ErrorCode() == Code;
     }
+    // A call was cancelled from another session: the connection is closed rather than reused.
+    void NoteCancelled() noexcept { FLost = true; }
 
 private:
     bool FLost = false;
@@ -133,7 +147,7 @@ class TDbcDriver {
 public:
     virtual ~TDbcDriver() = default;
     virtual TDbcPlaceholderStyle PlaceholderStyle() const = 0;
-    // Raises EDbcError when the server refuses or cannot be reached.
+    // Raises EDbcUnreachable when the server cannot be reached, EDbcError when it refuses.
     virtual std::unique_ptr<TDbcConnection> Connect(const TDbcConnectParams& Params) = 0;
 };
 

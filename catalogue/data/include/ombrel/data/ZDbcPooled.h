@@ -14,6 +14,13 @@
 // it or waits on, up to WaitTimeout, then raises "Timeout expired waiting for pooled
 // connection. Total connections opened %d".
 //
+// While a server cannot be reached (its driver raised EDbcUnreachable), new connects to it back
+// off: callers get EDbcUnreachable with cDatabaseUnreachableMessage at once, one connect at a time
+// goes as a probe, first ProbeInterval after the failure, then after twice the previous wait up to
+// MaxProbeInterval (on the runtime's monotonic counter); the first connect that reaches the
+// server ends it. The log has one line when a
+// server stops answering (with the driver's reason) and one when it answers again.
+//
 // ReturnToPool rolls back a transaction left open (and closes the connection when that
 // fails, or when a call on it found the server gone), marks it idle and wakes the waiters. Connections idle longer than IdleTimeout are
 // closed at the next Acquire or ReturnToPool. The pool owns every connection; a caller holds
@@ -22,8 +29,10 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,13 +40,17 @@
 
 namespace ombrel {
 
+class TPeerBreaker;
+
 class TZConnectionPoolOptions {
 public:
-    std::int32_t IdleTimeout = 10;      // minutes
-    std::int32_t PingInterval = 1000;   // milliseconds; 0 pings at every hand-out
-    std::uint32_t WaitTimeout = 120000; // milliseconds
-    std::int32_t MaxConnections = 100;  // slots
-    std::int32_t ConnectTimeout = 10;   // seconds, per connect
+    std::int32_t IdleTimeout = 10;        // minutes
+    std::int32_t PingInterval = 1000;     // milliseconds; 0 pings at every hand-out
+    std::uint32_t WaitTimeout = 120000;   // milliseconds
+    std::int32_t MaxConnections = 100;    // slots
+    std::int32_t ConnectTimeout = 10;     // seconds, per connect
+    std::int32_t ProbeInterval = 500;     // milliseconds: the first wait after a server did not answer
+    std::int32_t MaxProbeInterval = 8000; // milliseconds: the longest wait between probes
 
     // True when PingInterval is 0 or more than PingInterval milliseconds lie between
     // LastUsed and Now (both on the monotonic counter).
@@ -83,12 +96,18 @@ private:
                        std::string_view Password, std::string_view User);
     // Under the lock: the element holding Connection, or end.
     std::vector<TElement>::iterator Find(const TZConnection* Connection);
+    // Under the lock: the back-off of a protocol's server.
+    TPeerBreaker& BreakerOf(std::string_view Protocol, std::string_view HostName);
+    // A new connection, when the server's back-off lets it try; EDbcUnreachable while it does not.
+    std::unique_ptr<TZConnection> Connect(TPeerBreaker& Breaker, std::string_view Protocol, std::string_view HostName,
+                                          std::string_view Database, std::string_view Password, std::string_view User);
 
     const TZConnectionPoolOptions FOptions;
     mutable std::mutex FLock;
     std::condition_variable FSlotOrConnection;
     std::vector<TElement> FElements;
-    std::int32_t FReserved = 0; // slots taken by connects in progress
+    std::int32_t FReserved = 0;                                                  // slots taken by connects in progress
+    std::map<std::string, std::unique_ptr<TPeerBreaker>, std::less<>> FBreakers; // by protocol and host
 };
 
 // The process pool, made on first use with PoolOptions().

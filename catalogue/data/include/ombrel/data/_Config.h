@@ -27,6 +27,13 @@ inline constexpr std::int32_t cDefaultMaxRecordsPerRequest = 1000;
 // cDefaultMaxRecordsPerRequest.
 std::int32_t MaxRecordsPerRequest();
 
+// The seconds a statement of a web request may run when the configuration names no other limit.
+inline constexpr std::int32_t cDefaultQueryTimeLimit = 10;
+
+// "QueryTimeLimit" of "Limits" in seconds; 0 sets no limit; absent, not a number or below 0 gives
+// cDefaultQueryTimeLimit.
+std::int32_t QueryTimeLimit();
+
 // "IdentityServiceURL" of "Services"; absent gives cDefaultIdentityServiceURL. A value present
 // but empty logs "Failed to obtain identity service URL" at error level and gives "".
 std::string IdentityServiceURL();

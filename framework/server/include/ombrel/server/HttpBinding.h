@@ -47,6 +47,9 @@ public:
     virtual void SendHeaders(const std::vector<std::string>& HeaderLines) = 0;
     virtual bool WantRedirects() const = 0;
     virtual void DisableBuffering() {}
+    // Whether the client closed its connection while the request runs; asked from another thread
+    // (the statement watch) while the request's thread waits for the database.
+    virtual bool ClientGone() { return false; }
     // Hands the whole request to a hosted framework application; false when this binding
     // cannot (or the application has no entry point). Outcome and NativeResult are set there.
     virtual bool HandlePlugin(TXAppPlugIn&, TRequestResult&) { return false; }

@@ -33,6 +33,8 @@ public:
     bool HandlePlugin(TXAppPlugIn& PlugIn, TRequestResult& Outcome) override;
     bool WantRedirects() const override;
     void DisableBuffering() override;
+    // HSE_REQ_IS_CONNECTED; a host that does not know says connected.
+    bool ClientGone() override;
     std::string GetAsText() override;
     // What the host handed over and what is read from the client after it, as GetAsText.
     std::string GetBody() override { return GetAsText(); }

@@ -19,6 +19,9 @@ constexpr uint32_t HSE_STATUS_ERROR = 4;
 // Requests of ServerSupportFunction.
 constexpr uint32_t HSE_REQ_SEND_RESPONSE_HEADER = 3; // Buffer: status text; Extra: header lines
 constexpr uint32_t HSE_REQ_SET_FLUSH_FLAG = 1043;    // Buffer: the flag value (nonzero = send at once)
+// Buffer: an ISAPI_BOOL the host sets to whether the client is still connected. Unlike the other
+// call-backs, any thread may ask it while the request runs.
+constexpr uint32_t HSE_REQ_IS_CONNECTED = 1018;
 
 // cbTotalBytes of a body whose length is not known before it ends (sent in chunks): the extension
 // reads it with ReadClient until a read gives 0 bytes.

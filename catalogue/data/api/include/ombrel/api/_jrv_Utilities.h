@@ -25,7 +25,9 @@ void LogException(std::string_view Info, const std::exception& E);
 // A failure of the database, reported to the caller without the engine's text: logs an error
 // entry "Database error (ref XXXXXXXX) in <Info>" carrying the exception (the thread's context
 // adds the web method and its user) and returns "Database error (ref XXXXXXXX).", the same new
-// reference of eight hexadecimal digits.
+// reference of eight hexadecimal digits. A statement cancelled by its web request's watch
+// (EStatementCancelled) and a database the pool backs off from (EDbcUnreachable) log nothing more
+// and return their own message.
 std::string LogDatabaseError(std::string_view Info, const std::exception& E);
 // Statement timings are handed here; nothing keeps them.
 void TemparoryLog(std::string_view Text);
