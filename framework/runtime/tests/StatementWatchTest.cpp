@@ -24,10 +24,10 @@ public:
             FWake.notify_all();
         };
     }
-    // Whether the cancel came.
-    bool AwaitCancel() {
+    // Whether Count cancels came.
+    bool AwaitCancel(int Count = 1) {
         std::unique_lock Guard(FLock);
-        return FWake.wait_for(Guard, 60s, [this] { return FCancels > 0; });
+        return FWake.wait_for(Guard, 60s, [&] { return FCancels >= Count; });
     }
     int Cancels() {
         std::lock_guard Guard(FLock);
@@ -46,8 +46,9 @@ struct TLimitSetting {
     std::int32_t FOld;
 };
 
-// The watch cancels a request's statement once: when it started longer ago than the limit, or when
-// its client has gone; the reason comes back from Finish, and Raise answers with its message.
+// The watch cancels a request's statement when it started longer ago than the limit, or when its
+// client has gone, and again while it goes on; the reason comes back from Finish, and Raise
+// answers with its message.
 TEST(StatementWatch, CancelsOnceAtTheLimitOrWhenTheClientGoes) {
     const struct {
         const char* Name;
@@ -70,10 +71,12 @@ TEST(StatementWatch, CancelsOnceAtTheLimitOrWhenTheClientGoes) {
         TRequestStatementScope Scope([&Gone] { return Gone.load(); });
         TBlockedStatement Statement;
         TStatementWatch Watch(Statement.Cancel(), TClock::now() - C.StartedAgo);
-        ASSERT_TRUE(Statement.AwaitCancel());
+        ASSERT_TRUE(Statement.AwaitCancel(2));
         EXPECT_EQ(Watch.Finish(), C.Expected);
         EXPECT_EQ(Watch.Finish(), C.Expected);
-        EXPECT_EQ(Statement.Cancels(), 1);
+        const int Cancels = Statement.Cancels();
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(Statement.Cancels(), Cancels) << "cancelled after Finish";
         try {
             Watch.Raise(C.Expected);
             ADD_FAILURE() << "no exception";
@@ -115,7 +118,7 @@ TEST(StatementWatch, LeavesOtherStatementsAlone) {
         EXPECT_EQ(Other.Finish(), TStatementCancel::scTimeLimit);
         EXPECT_EQ(Asked, AskedWhenFinished) << "a finished watch's client was asked about";
     }
-    EXPECT_EQ(Statement.Cancels(), 1);
+    EXPECT_GE(Statement.Cancels(), 1);
 }
 
 // A negative setting means no limit.

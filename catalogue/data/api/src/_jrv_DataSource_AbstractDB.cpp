@@ -1,6 +1,8 @@
 // The data-source base: connections of the kind, the connection test and the script runner.
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
+#include <ombrel/data/DbcDriver.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -115,6 +117,8 @@ std::unique_ptr<TDataConnection_AbstractDB> TDataSource_AbstractDB::CreateDBConn
         std::unique_ptr<TDatabaseServiceConnection> Connection = FConnector->CreateConnection();
         Connection->SetProperty_Connected(true);
         return WrapConnection(std::move(Connection));
+    } catch (const EDbcUnreachable&) {
+        throw; // answered as it is: the pool logs the server's going and coming back, not each call
     } catch (const std::exception& E) {
         LogException(std::string(ClassName()) + ".CreateConnection", E);
         throw Exception(InvalidConnectionText());

@@ -171,10 +171,12 @@ TEST(FaultsSurvived, AStoppedMariaDbIsProbedNotHammered) {
     std::this_thread::sleep_for(2s);
     const std::string Reason = "Can't connect";
     const int ReasonLinesBefore = Road.LogLines(Reason);
+    const int LinesBefore = Road.LogLines("");
     Reads.Phase = 1;
     Served.Db.Stop();
     std::this_thread::sleep_for(15s);
     const int ReasonLinesDown = Road.LogLines(Reason) - ReasonLinesBefore;
+    const int LinesDown = Road.LogLines("") - LinesBefore;
     Reads.Phase = 2;
     ASSERT_TRUE(Served.Db.Start());
     const long SucceededSince = AwaitSuccesses(Reads.Lock, Reads.Calls, Reads.Names[2], 40);
@@ -183,7 +185,8 @@ TEST(FaultsSurvived, AStoppedMariaDbIsProbedNotHammered) {
         C.join();
 
     PrintSeen("mariadb-backoff", Reads.Calls);
-    std::printf("[mariadb-backoff] log lines naming the connect failure while stopped: %d\n", ReasonLinesDown);
+    std::printf("[mariadb-backoff] log lines while stopped: %d, %d of them naming the connect failure\n", LinesDown,
+                ReasonLinesDown);
     long Down = 0, Clear = 0;
     for (const auto& [Phase, Answer] : Reads.Calls) {
         EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
@@ -195,6 +198,7 @@ TEST(FaultsSurvived, AStoppedMariaDbIsProbedNotHammered) {
     EXPECT_GE(Down, 100) << "the clients were not answered at once while the server was stopped";
     EXPECT_GE(Clear, Down - 16) << "besides the calls under way at the stop, the answer was another text";
     EXPECT_LE(ReasonLinesDown, 1) << "the connect failure was logged per call";
+    EXPECT_LE(LinesDown, 60) << "the log grew with the calls";
     EXPECT_EQ(Road.LogLines("The database server mysql://"), 2) << "the server's going and coming back, once each";
     EXPECT_EQ(Road.LogLines("answers again"), 1);
     EXPECT_GE(SucceededSince, 40) << "reads did not succeed again without a restart";

@@ -18,6 +18,9 @@ thread_local const TRequestStatementScope* tvRequestScope = nullptr;
 
 // How often the watch thread asks whether a watched statement's client is still there.
 constexpr auto cClientProbeInterval = std::chrono::milliseconds(250);
+// How long a cancelled statement may go on before it is cancelled again: a cancel that reached
+// the engine before the statement began there is lost.
+constexpr auto cCancelAgain = std::chrono::seconds(1);
 
 std::string CancelMessage(TStatementCancel Reason, std::int32_t LimitSeconds) {
     if (Reason == TStatementCancel::scClientGone)
@@ -67,8 +70,14 @@ private:
             const auto Now = TStatementWatch::TClock::now();
             auto Next = Now + cClientProbeInterval;
             for (TStatementWatch* Watch : FWatches) {
-                if (Watch->FReason != TStatementCancel::scNone)
+                if (Watch->FReason != TStatementCancel::scNone) {
+                    if (Now >= Watch->FCancelAgain) {
+                        Watch->FCancel();
+                        Watch->FCancelAgain = Now + cCancelAgain;
+                    }
+                    Next = std::min(Next, Watch->FCancelAgain);
                     continue;
+                }
                 TStatementCancel Reason = TStatementCancel::scNone;
                 if (Now >= Watch->FDeadline)
                     Reason = TStatementCancel::scTimeLimit;
@@ -80,6 +89,8 @@ private:
                 }
                 Watch->FReason = Reason;
                 Watch->FCancel();
+                Watch->FCancelAgain = Now + cCancelAgain;
+                Next = std::min(Next, Watch->FCancelAgain);
             }
             FWake.wait_until(Guard, Next);
         }

@@ -6,8 +6,9 @@
 // length; a connector puts a TStatementWatch around each engine call of a statement on that
 // thread. One process-wide watch thread looks at the running watches: once a statement has run
 // longer than RequestStatementLimit() seconds since it started, or the request's ClientGone
-// answers true (asked four times a second), it calls the watch's Cancel once, which asks the
-// engine to stop the statement (from that thread, while the statement's own thread waits in the
+// answers true (asked four times a second), it calls the watch's Cancel (again each second while
+// the call goes on: a cancel that came before the engine began the statement is lost), which asks
+// the engine to stop the statement (from that thread, while the statement's own thread waits in the
 // engine call). The connector then raises EStatementCancelled, which the callers answer with its
 // message. Threads outside a scope (the refresh threads, start-up) are never watched.
 //
@@ -78,6 +79,7 @@ private:
     std::function<void()> FCancel;
     const std::function<bool()>* FClientGone = nullptr;
     TClock::time_point FDeadline;
+    TClock::time_point FCancelAgain; // once cancelled
     std::int32_t FLimitSeconds = 0;
     bool FWatched = false;
     std::atomic<TStatementCancel> FReason{TStatementCancel::scNone};
