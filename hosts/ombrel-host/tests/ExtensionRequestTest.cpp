@@ -1,8 +1,12 @@
+#include "ConnectionClose.h"
 #include "ExtensionRequest.h"
+#include "SocketPair.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <poll.h>
 
 namespace ombrel::host {
 namespace {
@@ -27,6 +31,8 @@ public:
         Sent.append(static_cast<const char*>(Data), Size);
         return true;
     }
+    bool Connected() override { return !Gone; }
+    bool Gone = false;
 };
 
 TRequestInfo Get(std::string Path = "/a b", std::string Query = "x=%20") {
@@ -388,6 +394,60 @@ TEST(ExtensionRequest, BadCallsAreRefused) {
     uint32_t n = 3;
     EXPECT_FALSE(e.WriteClient(e.ConnID, nullptr, &n, 0));
     EXPECT_FALSE(e.ReadClient(e.ConnID, nullptr, &n));
+}
+
+// The extension asks, from any thread, whether the client is still there: the connection answers.
+TEST(ExtensionRequest, IsConnectedAnswersWhatTheConnectionSays) {
+    TFakeConnection c;
+    TExtensionRequest r(Get(), c);
+    ASSERT_TRUE(r.PrepareBody());
+    auto& e = r.Ecb();
+    for (bool Gone : {false, true}) {
+        c.Gone = Gone;
+        ISAPI_BOOL Connected = 7;
+        EXPECT_TRUE(e.ServerSupportFunction(e.ConnID, HSE_REQ_IS_CONNECTED, &Connected, nullptr, nullptr));
+        EXPECT_EQ(Connected, Gone ? 0 : 1);
+    }
+    EXPECT_FALSE(e.ServerSupportFunction(e.ConnID, HSE_REQ_IS_CONNECTED, nullptr, nullptr, nullptr));
+}
+
+// A client is gone once it closed or reset its end; bytes it sent (a next request) or nothing at
+// all mean it is there, and the look takes none of its bytes.
+TEST(ExtensionRequest, PeerClosedSeesTheClientsEnd) {
+    const struct {
+        const char* What;
+        bool Sends, Closes, Resets, Closed;
+    } Cases[] = {
+        {"quiet", false, false, false, false}, {"sent a byte", true, false, false, false},
+        {"closed", false, true, false, true},  {"sent, then closed", true, true, false, false},
+        {"reset", false, false, true, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TSocketPair Pair;
+        if (C.Sends) {
+            ASSERT_EQ(send(Pair.Client, "x", 1, 0), 1);
+        }
+        if (C.Resets) {
+            const linger Abort{1, 0};
+            setsockopt(Pair.Client, SOL_SOCKET, SO_LINGER, &Abort, sizeof Abort);
+        }
+        if (C.Closes || C.Resets) {
+            close(Pair.Client);
+            Pair.Client = -1;
+        }
+        // What the client did has reached the server's end once it polls readable.
+        pollfd Wait{Pair.Server, POLLIN, 0};
+        if (C.Sends || C.Closes || C.Resets) {
+            ASSERT_EQ(poll(&Wait, 1, 10000), 1);
+        }
+        EXPECT_EQ(PeerClosed(Pair.Server), C.Closed);
+        EXPECT_EQ(PeerClosed(Pair.Server), C.Closed);
+        if (C.Sends) {
+            char Byte = 0;
+            EXPECT_EQ(recv(Pair.Server, &Byte, 1, MSG_DONTWAIT), 1);
+        }
+    }
 }
 
 } // namespace

@@ -25,12 +25,23 @@ void LogMessage(std::string_view Text) {
     Logger().Info("[TID=" + IntToStr(GetCurrentThreadId()) + "] " + std::string(Text));
 }
 
-void LogException(std::string_view Info, const std::exception& E) { Logger().Error(E, Info); }
+namespace {
+
+// A cancelled statement and a database that does not answer are answered as they are: the
+// cancel, and the database's going and coming back, are logged where they happen, not per call.
+bool LoggedWhereItHappened(const std::exception& E) {
+    return dynamic_cast<const EStatementCancelled*>(&E) || dynamic_cast<const EDbcUnreachable*>(&E);
+}
+
+} // namespace
+
+void LogException(std::string_view Info, const std::exception& E) {
+    if (!LoggedWhereItHappened(E))
+        Logger().Error(E, Info);
+}
 
 std::string LogDatabaseError(std::string_view Info, const std::exception& E) {
-    // A cancelled statement and a database that does not answer are answered as they are: the
-    // cancel, and the database's going and coming back, are logged where they happen.
-    if (dynamic_cast<const EStatementCancelled*>(&E) || dynamic_cast<const EDbcUnreachable*>(&E))
+    if (LoggedWhereItHappened(E))
         return E.what();
     // Eight hexadecimal digits of a new GUID (after its opening brace).
     const std::string Reference = "Database error (ref " + GUIDToString(GenerateGUID()).substr(1, 8) + ")";

@@ -4,6 +4,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <map>
 #include <mutex>
 #include <type_traits>
 
@@ -318,6 +319,59 @@ private:
     std::vector<TSlot> FSlots;
 };
 
+// The sessions that send KILL QUERY, one per server and account, opened at the first kill and
+// kept, so that many statements cancelled at once are each stopped within a round trip. A kill
+// that cannot be sent is left out (the statement then runs to its end). Any thread; one lock.
+class TKillerSessions {
+public:
+    void Kill(const TDbcConnectParams& Params, unsigned long Session) noexcept {
+        std::lock_guard Guard(FLock);
+        MYSQL*& Killer = FSessions[Params.Location + '\n' + Params.User + '\n' + Params.Password];
+        const std::string Kill = "KILL QUERY " + std::to_string(Session);
+        for (int Attempt = 0; Attempt < 2; ++Attempt) {
+            if (!Killer)
+                Killer = Open(Params);
+            if (!Killer || mysql_real_query(Killer, Kill.data(), Kill.size()) == 0)
+                return;
+            const unsigned Error = mysql_errno(Killer);
+            if (Error != CR_SERVER_GONE_ERROR && Error != CR_SERVER_LOST)
+                return;          // the session had ended: nothing to stop
+            mysql_close(Killer); // the kept session was lost: a new one sends it
+            Killer = nullptr;
+        }
+    }
+
+private:
+    static MYSQL* Open(const TDbcConnectParams& Params) {
+        MYSQL* Killer = mysql_init(nullptr);
+        std::string Host;
+        std::uint16_t Port = 0;
+        try {
+            SplitDbcLocation(Params.Location, Host, Port);
+        } catch (const EDbcError&) {
+            mysql_close(Killer);
+            return nullptr;
+        }
+        const unsigned Timeout = 2;
+        mysql_optionsv(Killer, MYSQL_OPT_CONNECT_TIMEOUT, &Timeout);
+        mysql_optionsv(Killer, MYSQL_OPT_READ_TIMEOUT, &Timeout);
+        if (Killer && mysql_real_connect(Killer, Host.empty() ? nullptr : Host.c_str(), Params.User.c_str(),
+                                         Params.Password.c_str(), nullptr, Port, nullptr, 0))
+            return Killer;
+        mysql_close(Killer);
+        return nullptr;
+    }
+
+    std::mutex FLock;
+    std::map<std::string, MYSQL*> FSessions;
+};
+
+// Never freed: kept sessions are closed by the process's end.
+TKillerSessions& KillerSessions() {
+    static auto* Sessions = new TKillerSessions;
+    return *Sessions;
+}
+
 class TMySQLConnection : public TDbcConnection {
 public:
     explicit TMySQLConnection(const TDbcConnectParams& Params) : FParams(Params) {
@@ -392,29 +446,9 @@ public:
     }
 
 private:
-    // Stops the statement that session Session of the server runs, through a connection of its
-    // own; a kill that cannot be sent is left out (the statement then runs to its end).
+    // Stops the statement that session Session of the server runs (KillerSessions below).
     static void KillQuery(const TDbcConnectParams& Params, unsigned long Session) noexcept {
-        MYSQL* Killer = mysql_init(nullptr);
-        if (!Killer)
-            return;
-        std::string Host;
-        std::uint16_t Port = 0;
-        try {
-            SplitDbcLocation(Params.Location, Host, Port);
-        } catch (const EDbcError&) {
-            mysql_close(Killer);
-            return;
-        }
-        const unsigned Timeout = 2;
-        mysql_optionsv(Killer, MYSQL_OPT_CONNECT_TIMEOUT, &Timeout);
-        mysql_optionsv(Killer, MYSQL_OPT_READ_TIMEOUT, &Timeout);
-        if (mysql_real_connect(Killer, Host.empty() ? nullptr : Host.c_str(), Params.User.c_str(),
-                               Params.Password.c_str(), nullptr, Port, nullptr, 0)) {
-            const std::string Kill = "KILL QUERY " + std::to_string(Session);
-            mysql_real_query(Killer, Kill.data(), Kill.size());
-        }
-        mysql_close(Killer);
+        KillerSessions().Kill(Params, Session);
     }
 
     // Runs Call; an error it raises that means the server is gone marks the connection lost.

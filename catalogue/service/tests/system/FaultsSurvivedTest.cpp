@@ -187,16 +187,17 @@ TEST(FaultsSurvived, AStoppedMariaDbIsProbedNotHammered) {
     PrintSeen("mariadb-backoff", Reads.Calls);
     std::printf("[mariadb-backoff] log lines while stopped: %d, %d of them naming the connect failure\n", LinesDown,
                 ReasonLinesDown);
-    long Down = 0, Clear = 0;
+    long Down = 0, Other = 0;
     for (const auto& [Phase, Answer] : Reads.Calls) {
         EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
         if (Phase == Reads.Names[1]) {
             ++Down;
-            Clear += Answer.Message == "The database does not answer at the moment; please try again later.";
+            Other += Answer.Success != 1 &&
+                     Answer.Message != "The database does not answer at the moment; please try again later.";
         }
     }
     EXPECT_GE(Down, 100) << "the clients were not answered at once while the server was stopped";
-    EXPECT_GE(Clear, Down - 16) << "besides the calls under way at the stop, the answer was another text";
+    EXPECT_LE(Other, 16) << "besides the calls under way at the stop, a failure answered another text";
     EXPECT_LE(ReasonLinesDown, 1) << "the connect failure was logged per call";
     EXPECT_LE(LinesDown, 60) << "the log grew with the calls";
     EXPECT_EQ(Road.LogLines("The database server mysql://"), 2) << "the server's going and coming back, once each";

@@ -127,18 +127,25 @@ TEST(StatementLimit, CostlyStatementsStopAtTheLimitOrWhenTheClientLeavesOnEmbedd
     CostlyStatementsAreCancelled("statement-limit-firebird", Road, Session);
 }
 
+// ombrel-host and Apache with mod_ombrel, each on a database of its own on one MariaDB server.
 TEST(StatementLimit, CostlyStatementsStopAtTheLimitOrWhenTheClientLeavesOnMariaDb) {
-    TMariaDbRoadOfItsOwn Served(FreshStateFolder("statement-limit-mariadb"), "statement_limit");
+    const fs::path State = FreshStateFolder("statement-limit-mariadb");
+    TMariaDbRoadOfItsOwn Served(State, "statement_limit");
     ASSERT_TRUE(Served.Db.Start());
     ASSERT_TRUE(Served.StandIn.Start());
     std::string Session;
     ASSERT_TRUE(StartWithLimit(Served.Road, Served.RoadOptions(), Session));
     CostlyStatementsAreCancelled("statement-limit-mariadb", Served.Road, Session);
-    const TOwnServices& Db = Served.Db;
-    // The server runs neither costly statement any more (the pattern is split so that this query
-    // does not find itself).
-    EXPECT_EQ(Db.Column("information_schema", "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
-                                              "INFO LIKE CONCAT('%Descr', 'iption LIKE%')"),
+    ASSERT_EQ(Served.Road.Stop(), 0);
+    TCatalogueRoad Apache("apache-mariadb", State / "apache");
+    std::vector<std::string> Options = Served.RoadOptions();
+    Options.back() = "statement_limit_apache";
+    ASSERT_TRUE(StartWithLimit(Apache, Options, Session));
+    CostlyStatementsAreCancelled("statement-limit-apache", Apache, Session);
+    // The server runs none of the costly statements any more (the pattern is split so that this
+    // query does not find itself).
+    EXPECT_EQ(Served.Db.Column("information_schema", "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                                     "INFO LIKE CONCAT('%Descr', 'iption LIKE%')"),
               std::set<std::string>{"0"});
 }
 

@@ -3,9 +3,13 @@
 #include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/Facade.h>
 
+#include <apr_portable.h>
 #include <httpd.h>
+#include <http_connection.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <dlfcn.h>
 #include <mutex>
 #include <utility>
@@ -27,6 +31,8 @@ struct TApacheFunctions {
     long (*ap_get_client_block)(request_rec*, char*, apr_size_t);
     void* ap_hook_handler; // bound, never called
     int (*ap_setup_client_block)(request_rec*, int);
+    apr_socket_t* (*ap_get_conn_socket)(conn_rec*);
+    apr_status_t (*apr_os_sock_get)(apr_os_sock_t*, apr_socket_t*);
 };
 
 TApacheFunctions gvApache;
@@ -79,6 +85,8 @@ void BindApacheFunctions() {
     Bind(f.ap_get_client_block, "ap_get_client_block");
     Bind(f.ap_hook_handler, "ap_hook_handler");
     Bind(f.ap_setup_client_block, "ap_setup_client_block");
+    Bind(f.ap_get_conn_socket, "ap_get_conn_socket");
+    Bind(f.apr_os_sock_get, "apr_os_sock_get");
     gvApache = f;
     gvApacheCallbacksOK = true;
 }
@@ -174,6 +182,17 @@ std::string TApache2ServerImplementation::GetFieldByName(std::string_view Name) 
 
 bool TApache2ServerImplementation::SendData(const void* Buffer, uint32_t Length) {
     return gvApache.ap_rwrite(Buffer, static_cast<int>(Length), FReq) >= 0;
+}
+
+bool TApache2ServerImplementation::ClientGone() {
+    apr_socket_t* Socket = FReq->connection ? gvApache.ap_get_conn_socket(FReq->connection) : nullptr;
+    apr_os_sock_t Descriptor = -1;
+    if (!Socket || gvApache.apr_os_sock_get(&Descriptor, Socket) != APR_SUCCESS || Descriptor < 0)
+        return false;
+    // A look that takes nothing: the end of the stream or an error means the client is gone.
+    char Byte;
+    const ssize_t Got = recv(Descriptor, &Byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return Got == 0 || (Got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 int32_t TApache2ServerImplementation::NativeRequestResult(TRequestResult Result) const {

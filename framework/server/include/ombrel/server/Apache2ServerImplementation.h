@@ -37,6 +37,8 @@ public:
     int32_t NativeRequestResult(TRequestResult Result) const override;
     void SendHeaders(const std::vector<std::string>& HeaderLines) override;
     bool WantRedirects() const override { return true; }
+    // A look at the client's socket (Apache's connection socket) that takes nothing from it.
+    bool ClientGone() override;
 
 private:
     void ReadBody() const;

@@ -20,7 +20,8 @@ constexpr TDateTime cUnixStartDate = 25569.0;
 
 // An information entry "[TID=<thread id>] <text>" through the process logger.
 void LogMessage(std::string_view Text);
-// An error entry carrying the exception and the info text.
+// An error entry carrying the exception and the info text; none for a cancelled statement or a
+// database the pool backs off from (logged where they happen).
 void LogException(std::string_view Info, const std::exception& E);
 // A failure of the database, reported to the caller without the engine's text: logs an error
 // entry "Database error (ref XXXXXXXX) in <Info>" carrying the exception (the thread's context
