@@ -21,18 +21,21 @@ std::string DataFolder() {
     return Path;
 }
 
-std::int32_t MaxRecordsPerRequest() {
-    const std::int32_t Limit =
-        StrToIntDef(TIniText::Load(ConfigFileName()).ReadString("Limits", "MaxRecordsPerRequest", ""),
-                    cDefaultMaxRecordsPerRequest);
-    return Limit >= 1 ? Limit : cDefaultMaxRecordsPerRequest;
+namespace {
+
+// A whole number of "Limits" of at least Least; Default otherwise.
+std::int32_t LimitSetting(std::string_view Key, std::int32_t Default, std::int32_t Least) {
+    const std::int32_t Limit = StrToIntDef(TIniText::Load(ConfigFileName()).ReadString("Limits", Key, ""), Default);
+    return Limit >= Least ? Limit : Default;
 }
 
-std::int32_t QueryTimeLimit() {
-    const std::int32_t Limit = StrToIntDef(TIniText::Load(ConfigFileName()).ReadString("Limits", "QueryTimeLimit", ""),
-                                           cDefaultQueryTimeLimit);
-    return Limit >= 0 ? Limit : cDefaultQueryTimeLimit;
-}
+} // namespace
+
+std::int32_t MaxRecordsPerRequest() { return LimitSetting("MaxRecordsPerRequest", cDefaultMaxRecordsPerRequest, 1); }
+
+std::int32_t QueryTimeLimit() { return LimitSetting("QueryTimeLimit", cDefaultQueryTimeLimit, 0); }
+
+std::int32_t LockWaitSeconds() { return LimitSetting("LockWaitSeconds", cDefaultLockWaitSeconds, 1); }
 
 std::string IdentityServiceURL() {
     std::string URL(

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <ombrel/runtime/AbstractList.h>
+#include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/_StringListUnit.h>
 #include <ombrel/api/_jrv_API_AbstractRequestHandlers.h>
@@ -35,9 +36,12 @@ bool MayRetry(TActionRequest& Request, std::string_view Message) {
 
 // Tries Attempt (one write of one entity into Result) until Result succeeds, at most
 // 1 + cMaxRequestRetries times; a failed attempt is tried again only while the data connection
-// may retry it, and each retry is logged as "Failed to <verb> (<n>)".
+// may retry it and LockWaitSeconds have not passed since the first, and each retry is logged as
+// "Failed to <verb> (<n>)".
 template <class TAttempt>
 void WriteWithRetries(TActionRequest& Request, std::string_view Verb, JRV_EditResult& Result, TAttempt Attempt) {
+    const std::int32_t Bound = LockWaitSeconds();
+    const std::int64_t Deadline = MonotonicMilliseconds() + 1000LL * Bound;
     for (std::int32_t n = 0; !Result.Success && n <= cMaxRequestRetries;) {
         ++n;
         if (Attempt())
@@ -46,6 +50,10 @@ void WriteWithRetries(TActionRequest& Request, std::string_view Verb, JRV_EditRe
         Result.Success = 0;
         if (!MayRetry(Request, Result.Message))
             break;
+        if (MonotonicMilliseconds() >= Deadline) {
+            Result.Message = LockWaitMessage(Bound);
+            break;
+        }
         LogMessage("Failed to " + std::string(Verb) + " (" + IntToStr(n) + ")");
         if (n <= cMaxRequestRetries)
             WaitBeforeRetry(n);

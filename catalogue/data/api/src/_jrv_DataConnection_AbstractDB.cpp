@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/server/SqlFilter.h>
@@ -107,6 +108,17 @@ std::size_t BoundOrderByStart(std::string_view Filter, const TSqlFilterCheck& Ch
 
 } // namespace
 
+namespace {
+
+// How much earlier than its bound the engine may end a lock wait: it counts whole seconds.
+constexpr std::int64_t cLockWaitSlackMilliseconds = 1000;
+
+} // namespace
+
+std::string LockWaitMessage(std::int32_t Seconds) {
+    return "Waited " + std::to_string(Seconds) + " s for data another request is changing; try again later.";
+}
+
 TDataConnection_AbstractDB::TDataConnection_AbstractDB(std::unique_ptr<TDatabaseServiceConnection> Connection)
     : FConnection(std::move(Connection)) {}
 
@@ -143,6 +155,7 @@ void TDataConnection_AbstractDB::StartTransaction() {
     if (FTransactionCount == 0) {
         FTransaction.reset();
         FTransactionRolledback = false;
+        FLockWaitSeconds = LockWaitSeconds();
         TransactionCall("StartTransaction", [this] {
             FTransaction = DoCreateTransaction();
             if (!FTransaction)
@@ -206,18 +219,32 @@ std::unique_ptr<TAnyDBTransaction> TDataConnection_AbstractDB::DoCreateTransacti
     return FConnection->CreateDBTransaction();
 }
 
+namespace {
+
+bool HoldsAny(std::string_view Message, std::span<const std::string_view> Markers) {
+    return std::any_of(Markers.begin(), Markers.end(),
+                       [&](std::string_view Marker) { return Message.find(Marker) != std::string_view::npos; });
+}
+
+} // namespace
+
+bool TDataConnection_AbstractDB::IsLockTimeout(const std::exception& E) const {
+    return HoldsAny(E.what(), LockTimeoutMarkers());
+}
+
 bool TDataConnection_AbstractDB::IsDeadlock(const std::exception& E) const {
     const std::string_view Message = E.what();
-    const auto Markers = DeadlockMarkers();
-    return std::any_of(Markers.begin(), Markers.end(),
-                       [&](std::string_view Marker) { return Message.find(Marker) != std::string_view::npos; }) ||
-           Message.find(cDeadlockMessage) != std::string_view::npos;
+    return !IsLockTimeout(E) &&
+           (HoldsAny(Message, DeadlockMarkers()) || Message.find(cDeadlockMessage) != std::string_view::npos);
 }
 
 void TDataConnection_AbstractDB::HandleException(std::string_view Operation, const std::exception& E,
                                                  JRV_Result& Result) const {
     const std::string Info = std::string(ConnectionClassName(DatabaseKind())) + "." + std::string(Operation);
-    if (IsDeadlock(E)) {
+    if (IsLockTimeout(E)) {
+        LogException(Info, E);
+        Result.Message = LockWaitMessage(FLockWaitSeconds);
+    } else if (IsDeadlock(E)) {
         LogException(Info, E);
         Result.Message = std::string(cDeadlockMessage);
     } else {
@@ -333,6 +360,30 @@ void TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV
     }
 }
 
+bool TDataConnection_AbstractDB::LockRow(const std::string& TableName, const std::string& GUID,
+                                         JRV_EditResult& Result) {
+    const std::string Lock = LockRowStatement(TableName);
+    if (Lock.empty() || !IsInTransaction())
+        return true;
+    // Writers of one row wait here for each other, in turn, instead of colliding.
+    const std::int64_t Start = MonotonicMilliseconds();
+    try {
+        std::unique_ptr<TAnyDBRecordset> Row = CreateRecordSet(Lock, false);
+        Row->Prepare();
+        Row->ParamByName("pGUID").SetProperty_AsString(GUID);
+        Row->Open();
+        return true;
+    } catch (const std::exception& E) {
+        // The engine reports a wait that reached the transaction's bound as a conflict.
+        if (!IsDeadlock(E) || MonotonicMilliseconds() - Start < 1000LL * FLockWaitSeconds - cLockWaitSlackMilliseconds)
+            throw;
+        LogException(std::string(ConnectionClassName(DatabaseKind())) + ".LockRow", E);
+        Result.Success = false;
+        Result.Message = LockWaitMessage(FLockWaitSeconds);
+        return false;
+    }
+}
+
 void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity,
                                               JRV_EditResult& Result) {
     if (Entity.GUID.empty()) {
@@ -347,6 +398,8 @@ void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, 
         for (std::size_t I = 0; I < Pairs; ++I)
             SQL += (I ? "," : "") + ColumnSQLName(Columns[I]) + " = :" + Parameters[I];
         SQL += " where GUID = :pGUID";
+        if (!LockRow(Adapter.UpdateTableName(), Entity.GUID, Result))
+            return;
         std::unique_ptr<TAnyDBRecordset> Statement = CreateRecordSet(SQL, true);
         Statement->Prepare();
         Adapter.SetParameters(&Entity, *Statement, false);

@@ -82,8 +82,12 @@ std::unique_ptr<TAnyDBRecordset> TDataConnection_Firebird::CreateRecordSet(std::
 std::unique_ptr<TAnyDBTransaction> TDataConnection_Firebird::DoCreateTransaction() {
     std::unique_ptr<TAnyDBTransaction> Result = TDataConnection_AbstractDB::DoCreateTransaction();
     if (Result)
-        SetFirebirdReadCommittedLockWait(*Result);
+        SetFirebirdReadCommittedLockWait(*Result, TransactionLockWaitSeconds());
     return Result;
+}
+
+std::string TDataConnection_Firebird::LockRowStatement(std::string_view TableName) const {
+    return "select GUID from " + std::string(TableName) + " where GUID = :pGUID with lock";
 }
 
 TDataSource_Firebird::TDataSource_Firebird() : TDataSource_AbstractDB(New<TIBOServiceConnector>()) {

@@ -10,6 +10,14 @@ std::string TDataConnection_MySql::ColumnSQLName(std::string_view Column) const 
     return Connection().GetProperty_ServiceConnector().GetSQLID(Column);
 }
 
+std::unique_ptr<TAnyDBTransaction> TDataConnection_MySql::DoCreateTransaction() {
+    std::string Error;
+    if (!ExecuteStatement("SET SESSION innodb_lock_wait_timeout = " + std::to_string(TransactionLockWaitSeconds()),
+                          Error))
+        throw Exception(Error);
+    return TServerDataConnection::DoCreateTransaction();
+}
+
 namespace {
 
 TOwned<TDatabaseServiceConnector> NewMySQLConnector() {

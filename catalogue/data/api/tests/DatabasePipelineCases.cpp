@@ -1,14 +1,21 @@
 // The request pipeline on a real database (the program's backend): a test entity paged,
 // added, updated and deleted through the generic implementations, and hostile GUIDs through
-// real selects. The programs add their backend and its lock-conflict test.
+// real selects; writers of one row waiting for each other, within the lock-wait bound. The
+// programs add their backend.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/server/Catalog.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
@@ -235,6 +242,144 @@ TEST_F(DatabasePipeline, HostileGUIDsFindNothingAndChangeNothing) {
     EXPECT_FALSE(Result.Success);
     EXPECT_EQ(Page.Count(), 0);
     EXPECT_EQ(StoredCount(), 1);
+}
+
+const std::string HeldGUID = "0000000A-0000-4000-8000-00000000000A";
+
+// The first entity's message of a write, else the write's.
+std::string Message(const JRV_EditResultList& Result) {
+    return Result.Results->Count() ? Result.Results->GetItems(0)->Message : Result.Message;
+}
+
+// Row HeldGUID held by an outside session's open transaction (its own update) while the pipeline
+// updates HeldGUID on another thread: the outside session commits once the update waits (Release), or
+// only after the update has answered.
+class HeldRow : public DatabasePipeline {
+protected:
+    void SetUp() override {
+        DatabasePipeline::SetUp();
+        if (IsSkipped())
+            return;
+        std::unique_ptr<TDataConnection_Abstract> Setup = Source->CreateConnection();
+        Execute(*Setup,
+                "insert into TEST_PART (GUID, HRID, Name, Quantity) values ('" + HeldGUID + "', 'X', 'Start', 1)");
+    }
+
+    void UpdateWhileHeld(bool Release, JRV_EditResultList& Result) {
+        std::unique_ptr<TDataConnection_Abstract> Outside = Source->CreateConnection();
+        Outside->StartTransaction();
+        Execute(*Outside, "update TEST_PART set Name = 'Outside', Quantity = 2 where GUID = '" + HeldGUID + "'");
+        std::promise<void> Answered;
+        std::thread Writer([&] {
+            TOwned<TActionRequest> Own = NewRequest();
+            _TTestPartList Parts(TTestPart::StaticClass(), true);
+            TOwned<TTestPart> P = Part(HeldGUID, "Entity");
+            P->Quantity = 3;
+            Parts.Add(P.release());
+            UpdateImplementation(TTestPart::StaticClass(), *Own, Parts, Result);
+            Answered.set_value();
+        });
+        WaitForLockWait();
+        // Not a time limit of the test: a write that never gives up is let go after a while.
+        if (!Release && Answered.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+            ADD_FAILURE() << "the update did not give up waiting";
+        Outside->CommitTransaction();
+        Writer.join();
+    }
+};
+
+TEST_F(HeldRow, TheWriterWaitsForTheHolderAndWritesOnce) {
+    TLogCapture Log;
+    JRV_EditResultList Result;
+    UpdateWhileHeld(true, Result);
+    EXPECT_TRUE(Result.Success) << Message(Result);
+    EXPECT_EQ(TTestPartHandler::Updates, 1);
+    EXPECT_TRUE(RetryLines(Log).empty());
+    TOwned<TTestPart> Row = Stored(HeldGUID);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(Row->Name, "Entity");
+    EXPECT_EQ(Row->Quantity, 3);
+}
+
+// LocalOrrin.ini beside a catalogue root of its own with "Limits" set, for the length of a test.
+class TLimits {
+public:
+    explicit TLimits(const std::string& Lines) {
+        FDir = std::filesystem::temp_directory_path() / ("ombrel-limits-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(FDir / "root");
+        std::ofstream(FDir / "LocalOrrin.ini") << "[Limits]\n" << Lines << "\n";
+        setenv("OMBREL_ROOT_DIRECTORY", (FDir / "root").c_str(), 1);
+        FreeCatalog();
+    }
+    ~TLimits() {
+        unsetenv("OMBREL_ROOT_DIRECTORY");
+        FreeCatalog();
+        std::filesystem::remove_all(FDir);
+    }
+
+private:
+    std::filesystem::path FDir;
+};
+
+TEST_F(HeldRow, AWaitPastLockWaitSecondsAnswersSoAndWritesNothing) {
+    const TLimits Limits("LockWaitSeconds=1");
+    TLogCapture Log;
+    JRV_EditResultList Result;
+    UpdateWhileHeld(false, Result);
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Message(Result), "Waited 1 s for data another request is changing; try again later.");
+    EXPECT_TRUE(RetryLines(Log).empty());
+    TOwned<TTestPart> Row = Stored(HeldGUID);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(Row->Name, "Outside");
+    EXPECT_EQ(Row->Quantity, 2);
+}
+
+// Twelve writers on three rows and six readers: every write waits its turn, none collides and
+// none is retried; every read finds its row.
+TEST_F(DatabasePipeline, HotRowsWritersTakeTurnsAndReadersSeeEveryRow) {
+    constexpr int Writers = 12, Readers = 6, Rows = 3, Rounds = 15;
+    std::vector<TOwned<TTestPart>> Parts;
+    for (int R = 0; R < Rows; ++R)
+        Parts.push_back(Part(GUIDOf(R), "Hot"));
+    const std::vector<std::string> GUIDs = AddParts(std::move(Parts));
+    ASSERT_EQ(GUIDs.size(), std::size_t(Rows));
+    TLogCapture Log;
+    std::atomic<int> Failures{0}, Misses{0}, WritersLeft{Writers};
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < Writers; ++T)
+        Threads.emplace_back([&, T] {
+            TOwned<TActionRequest> Own = NewRequest();
+            for (int Round = 0; Round < Rounds; ++Round) {
+                _TTestPartList Change(TTestPart::StaticClass(), true);
+                TOwned<TTestPart> P = Part(GUIDs[static_cast<std::size_t>((T + Round) % Rows)], "Writer");
+                P->Quantity = T * 100 + Round;
+                Change.Add(P.release());
+                JRV_EditResultList Result;
+                UpdateImplementation(TTestPart::StaticClass(), *Own, Change, Result);
+                if (!Result.Success && Failures++ < 3)
+                    ADD_FAILURE() << Message(Result);
+            }
+            --WritersLeft;
+        });
+    for (int T = 0; T < Readers; ++T)
+        Threads.emplace_back([&, T] {
+            TOwned<TActionRequest> Own = NewRequest();
+            for (int Read = 0; WritersLeft > 0 || Read < Rounds; ++Read) {
+                JRV_Result Found;
+                TOwned<JRV_Object> Row =
+                    GetSingleObject(*Own, TTestPart::StaticClass(),
+                                    GUIDFilter(GUIDs[static_cast<std::size_t>((T + Read) % Rows)]), Found);
+                if (!Row && Misses++ < 3)
+                    ADD_FAILURE() << Found.Message;
+            }
+        });
+    for (std::thread& T : Threads)
+        T.join();
+    EXPECT_EQ(Failures, 0);
+    EXPECT_EQ(Misses, 0);
+    EXPECT_TRUE(RetryLines(Log).empty()) << RetryLines(Log).size() << " retries";
+    EXPECT_EQ(TTestPartHandler::Updates, Writers * Rounds);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
-// The request pipeline on embedded Firebird (a database file in a temporary folder), and an
-// update conflict that the retry turns into a success: an outside transaction holds the row,
-// the entity's update waits on it, the outside transaction commits once the monitoring tables
-// show the update running, and the second attempt writes over the committed row.
+// The request pipeline on embedded Firebird (a database file in a temporary folder): a writer
+// waiting for a row shows in the monitoring tables as its locking select or its update running.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -50,9 +48,10 @@ public:
         Connection->StartTransaction();
         int Count;
         {
-            std::unique_ptr<TAnyDBRecordset> Rows =
-                DB.GetRecordSet("select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$ATTACHMENT_ID <> "
-                                "CURRENT_CONNECTION and MON$SQL_TEXT containing 'update TEST_PART'");
+            std::unique_ptr<TAnyDBRecordset> Rows = DB.GetRecordSet(
+                "select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$ATTACHMENT_ID <> "
+                "CURRENT_CONNECTION and MON$SQL_TEXT containing 'TEST_PART' and (MON$SQL_TEXT containing 'update' or "
+                "MON$SQL_TEXT containing 'with lock')");
             Rows->Open();
             Count = Rows->GetProperty_Field(0).GetProperty_AsInteger();
         }
@@ -68,43 +67,4 @@ private:
 
 std::unique_ptr<TDatabaseBackend> MakeDatabaseBackend() { return std::make_unique<TFirebirdBackend>(); }
 
-namespace {
-
-TEST_F(DatabasePipeline, FirebirdUpdateConflictIsRetriedAgainstTheCommittedRow) {
-    const std::string X = "0000000A-0000-4000-8000-00000000000A";
-    {
-        std::unique_ptr<TDataConnection_Abstract> Setup = Source->CreateConnection();
-        Setup->StartTransaction();
-        Execute(*Setup, "insert into TEST_PART (GUID, HRID, Name, Quantity) values ('" + X + "', 'X', 'Start', 1)");
-        Setup->CommitTransaction();
-    }
-    std::unique_ptr<TDataConnection_Abstract> Outside = Source->CreateConnection();
-    Outside->StartTransaction();
-    Execute(*Outside, "update TEST_PART set Name = 'Outside', Quantity = 2 where GUID = '" + X + "'");
-
-    TLogCapture Log;
-    JRV_EditResultList Result;
-    std::thread Writer([&] {
-        TOwned<TActionRequest> Own = NewRequest();
-        _TTestPartList Parts(TTestPart::StaticClass(), true);
-        TOwned<TTestPart> P = Part(X, "Entity");
-        P->Quantity = 3;
-        Parts.Add(P.release());
-        UpdateImplementation(TTestPart::StaticClass(), *Own, Parts, Result);
-    });
-    WaitForLockWait();
-    Outside->CommitTransaction();
-    Writer.join();
-    Outside.reset();
-
-    EXPECT_TRUE(Result.Success) << Result.Results->GetItems(0)->Message;
-    EXPECT_EQ(TTestPartHandler::Updates, 2);
-    EXPECT_EQ(RetryLines(Log), std::vector<std::string>{"Failed to update (1)"});
-    TOwned<TTestPart> Row = Stored(X);
-    ASSERT_NE(Row, nullptr);
-    EXPECT_EQ(Row->Name, "Entity");
-    EXPECT_EQ(Row->Quantity, 3);
-}
-
-} // namespace
 } // namespace ombrel::test

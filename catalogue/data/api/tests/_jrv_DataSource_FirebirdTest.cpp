@@ -116,9 +116,9 @@ TEST_F(FirebirdDataSource, TransactionsCommitAndRollBack) {
     test::TransactionsCommitAndRollBack(DataSource);
 }
 
-// A second writer of the same row waits for the first transaction instead of failing at once;
-// the conflict it then meets reaches the result as the deadlock text the request layer retries
-// on. Reads inside a transaction see what others committed meanwhile.
+// A second writer of the same row waits for the first transaction instead of failing at once,
+// then takes the row as the first committed it and writes over it: no conflict. Reads inside a
+// transaction see what others committed meanwhile.
 TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
     Initialize();
     test::Run(DataSource, "insert into TEST_PART (GUID, Name) values ('" + test::TestGUID(1) + "', 'a')");
@@ -152,9 +152,10 @@ TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
     Writer.join();
     EXPECT_GE(WriterDone, Committing);
     ASSERT_EQ(Edit.Results->Count(), 1);
-    EXPECT_EQ(Edit.Results->GetItems(0)->Message, "A deadlock occurred in the database.");
-    EXPECT_EQ(NameSeenBy(*Second), "first");
-    Second->RollbackTransaction();
+    EXPECT_TRUE(Edit.Results->GetItems(0)->Success) << Edit.Results->GetItems(0)->Message;
+    EXPECT_EQ(NameSeenBy(*Second), "second");
+    Second->CommitTransaction();
+    EXPECT_EQ(NameSeenBy(*First), "second");
 }
 
 TEST_F(FirebirdDataSource, ServerErrorsReachTheLogUnderAReference) {

@@ -304,10 +304,11 @@ void TIBOTransaction::DestroyHandle() {
     Handle = nullptr;
 }
 
-void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction) {
+void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction, int LockTimeoutSeconds) {
     if (auto* Firebird = dynamic_cast<TIBOTransaction*>(&Transaction)) {
         Firebird->IBTransaction().Isolation = tiCommitted;
         Firebird->IBTransaction().LockWait = true;
+        Firebird->IBTransaction().LockTimeout = LockTimeoutSeconds;
     }
 }
 

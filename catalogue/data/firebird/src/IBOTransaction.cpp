@@ -69,6 +69,12 @@ void TIB_Transaction::StartTransaction() {
         break;
     }
     Tpb += static_cast<char>(LockWait ? isc_tpb_wait : isc_tpb_nowait);
+    if (LockWait && LockTimeout > 0) {
+        Tpb += static_cast<char>(isc_tpb_lock_timeout);
+        Tpb += static_cast<char>(4);
+        for (int I = 0; I < 4; ++I)
+            Tpb += static_cast<char>((LockTimeout >> (8 * I)) & 0xFF);
+    }
     Report("Start");
     ISC_STATUS_ARRAY Status;
     isc_start_transaction(Status, &FHandle, 1, FConnection->Handle(), static_cast<unsigned short>(Tpb.size()),

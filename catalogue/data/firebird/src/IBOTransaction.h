@@ -1,8 +1,9 @@
 #pragma once
 // A transaction on one connection. Isolation, LockWait and ReadOnly are read when it starts:
 // tiConcurrency is a snapshot, tiConsistency a table-stability snapshot, tiCommitted read
-// committed with record versions; without LockWait a lock conflict fails at once; a read-only
-// transaction refuses writes, and read committed it ends without a write to the database.
+// committed with record versions; without LockWait a lock conflict fails at once, with it a
+// statement waits for the row's holder, at most LockTimeout seconds when that is above 0; a
+// read-only transaction refuses writes, and read committed it ends without a write to the database.
 // Statements start it when they need it. Destroying or detaching rolls back an active
 // transaction. A transaction that ran DDL tells the kept statements when it ends.
 // Registered with its session while it lives; one thread uses it at a time.
@@ -25,6 +26,7 @@ public:
 
     TIB_Isolation Isolation = tiConcurrency;
     bool LockWait = false;
+    int LockTimeout = 0;
     bool ReadOnly = false;
 
     TIB_Connection* Connection() const { return FConnection; }

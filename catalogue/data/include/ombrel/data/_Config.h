@@ -34,6 +34,13 @@ inline constexpr std::int32_t cDefaultQueryTimeLimit = 10;
 // cDefaultQueryTimeLimit.
 std::int32_t QueryTimeLimit();
 
+// How long one write waits for a row another request is writing when the configuration names
+// no other bound, in seconds.
+inline constexpr std::int32_t cDefaultLockWaitSeconds = 10;
+
+// "LockWaitSeconds" of "Limits"; absent, not a number or below 1 gives cDefaultLockWaitSeconds.
+std::int32_t LockWaitSeconds();
+
 // "IdentityServiceURL" of "Services"; absent gives cDefaultIdentityServiceURL. A value present
 // but empty logs "Failed to obtain identity service URL" at error level and gives "".
 std::string IdentityServiceURL();

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include <ombrel/data/_Config.h>
 #include <ombrel/server/ServiceConnector.h>
 #include <ombrel/api/_jrv_AbstractObjectAdapters.h>
 #include <ombrel/api/_jrv_DataSource_Abstract.h>
@@ -30,6 +31,8 @@ namespace ombrel {
 
 // The message a deadlock reaches results with (the request layer retries on it).
 inline constexpr std::string_view cDeadlockMessage = "A deadlock occurred in the database.";
+// The message of a write that waited LockWaitSeconds for a row another request held.
+std::string LockWaitMessage(std::int32_t Seconds);
 // The message transaction misuse raises.
 inline constexpr std::string_view cTransactionErrorMessage = "Server transaction management error";
 
@@ -63,9 +66,10 @@ public:
     // frees it before this data connection.
     virtual std::unique_ptr<TAnyDBRecordset> CreateRecordSet(std::string_view SQL, bool ForUpdate);
     virtual std::unique_ptr<TAnyDBTransaction> DoCreateTransaction();
-    // A statement's failure into Result: a deadlock gives the deadlock message, any other
-    // failure the database-error reference of LogDatabaseError (the engine's text goes to the
-    // log only). Logged as "<connection class>.<Operation>".
+    // A statement's failure into Result: a deadlock gives the deadlock message, a lock wait that
+    // passed its bound the lock-wait message, any other failure the database-error reference of
+    // LogDatabaseError (the engine's text goes to the log only). Logged as
+    // "<connection class>.<Operation>".
     virtual void HandleException(std::string_view Operation, const std::exception& E, JRV_Result& Result) const;
     // Whether the exception means a deadlock: the server's own message, or the deadlock message
     // a transaction call of this connection raised.
@@ -81,6 +85,14 @@ protected:
     // Fragments of the server's messages that mean a write lost to a concurrent one and may be
     // tried again (a deadlock, a lock or update conflict); empty: none recognised.
     virtual std::span<const std::string_view> DeadlockMarkers() const { return {}; }
+    // Fragments of the server's messages that mean a lock wait passed the transaction's bound.
+    virtual std::span<const std::string_view> LockTimeoutMarkers() const { return {}; }
+    // A select taking the row of Table whose GUID is :pGUID for the open transaction, waiting for
+    // its holder, so that the update after it meets no concurrent write; empty when the update
+    // itself waits for the row and then changes its latest version.
+    virtual std::string LockRowStatement(std::string_view /*TableName*/) const { return {}; }
+    // The bound of each lock wait of the transaction (LockWaitSeconds, read as it started).
+    std::int32_t TransactionLockWaitSeconds() const { return FLockWaitSeconds; }
     // A column name as inserts and updates write it (bare in the base).
     virtual std::string ColumnSQLName(std::string_view Column) const;
 
@@ -90,11 +102,17 @@ protected:
     bool FTransactionRolledback = false;
 
 private:
+    bool IsLockTimeout(const std::exception& E) const;
+    // Runs LockRowStatement for the row in the open transaction: false, with the lock-wait
+    // message in Result, when the wait reached its bound; other failures are raised.
+    bool LockRow(const std::string& TableName, const std::string& GUID, JRV_EditResult& Result);
+
     void AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
     void UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
     // One edit result per entity in Result, then one insert or update each.
     void WriteObjects(const _JRV_ObjectList& List, bool StopOnError, bool IsInsert, JRV_EditResultList& Result);
     [[noreturn]] void TransactionError(std::string_view LogText) const;
+    std::int32_t FLockWaitSeconds = cDefaultLockWaitSeconds;
     // Runs a call into the server's transaction; a failure leaves as an Exception whose text is
     // what HandleException gives (the deadlock message or the database-error reference).
     template <class TCall>

@@ -6,7 +6,8 @@
 
 namespace ombrel {
 
-// Record sets join the open transaction; transactions wait on locks and read committed.
+// Record sets join the open transaction; transactions wait on locks (at most LockWaitSeconds
+// each) and read committed; an update takes its row with a locking select first.
 class TDataConnection_Firebird : public TDataConnection_AbstractDB {
 public:
     using TDataConnection_AbstractDB::TDataConnection_AbstractDB;
@@ -25,6 +26,11 @@ protected:
         static constexpr std::string_view Markers[] = {"ISC ERROR CODE:335544336", "ISC ERROR CODE:335544345"};
         return Markers;
     }
+    // "select GUID from T where GUID = :pGUID with lock": in a read-committed transaction that
+    // waits, the lock waits for the row's holder and then takes the row as it was committed,
+    // where an update would fail on the holder's commit. A wait that reaches its bound fails as a
+    // conflict.
+    std::string LockRowStatement(std::string_view TableName) const override;
 };
 
 // Settings: "DatabaseFile" (relative to the catalogue root; "\" accepted as separator),

@@ -12,9 +12,15 @@ public:
 
 protected:
     std::span<const std::string_view> DeadlockMarkers() const override {
-        static constexpr std::string_view Markers[] = {"Deadlock found", "Lock wait timeout exceeded"};
+        static constexpr std::string_view Markers[] = {"Deadlock found"};
         return Markers;
     }
+    std::span<const std::string_view> LockTimeoutMarkers() const override {
+        static constexpr std::string_view Markers[] = {"Lock wait timeout exceeded"};
+        return Markers;
+    }
+    // Sets the session's innodb_lock_wait_timeout to the transaction's bound first.
+    std::unique_ptr<TAnyDBTransaction> DoCreateTransaction() override;
     // Back-quoted: some column names are reserved words on MySQL.
     std::string ColumnSQLName(std::string_view Column) const override;
 };

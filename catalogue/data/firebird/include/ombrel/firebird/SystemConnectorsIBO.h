@@ -62,9 +62,10 @@ void FinalizeFirebirdConnector();
 void CreateFirebirdDatabase(const std::string& Path, const std::string& UserName = "SYSDBA",
                             const std::string& Password = "");
 
-// Makes a transaction of a Firebird connection (not yet started) wait on locks and read
-// committed, for the API layer's data connections; other transactions are left alone.
-void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction);
+// Makes a transaction of a Firebird connection (not yet started) wait on locks, at most
+// LockTimeoutSeconds for one lock when above 0, and read committed, for the API layer's data
+// connections; other transactions are left alone.
+void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction, int LockTimeoutSeconds = 0);
 
 // Detaches every pooled and kept attachment (shut-down, or before a database file is removed).
 void ReleaseFirebirdAttachments();
