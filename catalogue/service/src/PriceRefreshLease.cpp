@@ -5,6 +5,7 @@
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_TransactionScope.h>
 
 #include "_CatalogueDatabaseDialect.h"
 
@@ -71,15 +72,10 @@ std::int32_t MoveLease(TDataConnection_AbstractDB& Connection, const std::string
 // Runs Body in a transaction of its own on Connection; a failure rolls it back and is raised again.
 template <class Body>
 auto InTransaction(TDataConnection_AbstractDB& Connection, Body&& Run) {
-    Connection.StartTransaction();
-    try {
-        auto Result = Run();
-        Connection.CommitTransaction();
-        return Result;
-    } catch (...) {
-        Connection.RollbackTransaction();
-        throw;
-    }
+    TTransactionScope Transaction(Connection);
+    auto Result = Run();
+    Transaction.Commit();
+    return Result;
 }
 
 } // namespace

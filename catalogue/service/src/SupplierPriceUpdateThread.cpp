@@ -22,6 +22,7 @@
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_TransactionScope.h>
 
 #include "_CatalogueDatabaseDialect.h"
 
@@ -237,20 +238,16 @@ bool TSupplierPriceUpdateThread::RefreshDueItem(const CAT_MItem& Item, double Du
         return false;
     TDataConnection_Abstract& Database = Connection();
     for (std::int32_t Attempt = 0;; ++Attempt) {
-        Database.StartTransaction();
         try {
+            TTransactionScope Transaction(Database);
             const bool Written = WriteItemResults(Item, Results);
             UpdateRefreshDate(Item, LocalNow() - DueAgainDays);
-            Database.CommitTransaction();
+            Transaction.Commit();
             return Written;
         } catch (const std::exception& E) {
-            Database.RollbackTransaction();
             if (Attempt >= cMaxRequestRetries || Terminated() || !IsRetryableDeadlock(Database, E))
                 throw;
             WaitBeforeRetry(Attempt + 1);
-        } catch (...) {
-            Database.RollbackTransaction();
-            throw;
         }
     }
 }
@@ -286,19 +283,13 @@ bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
                 Rows.Add(Row.release());
             }
             JRV_EditResultList Result;
-            Connection().StartTransaction();
-            try {
-                AddImplementation(CAT_MItemUpdateHistory::StaticClass(), *FRequest, Rows, Result);
-            } catch (...) {
-                Connection().RollbackTransaction();
-                throw;
-            }
+            TTransactionScope Transaction(Connection());
+            AddImplementation(CAT_MItemUpdateHistory::StaticClass(), *FRequest, Rows, Result);
             if (!Result.Success) {
-                Connection().RollbackTransaction();
                 Logger().Error("%s -> Update history not seeded: %s", {FSupplierName, Result.Message});
                 return false;
             }
-            Connection().CommitTransaction();
+            Transaction.Commit();
             std::this_thread::yield();
         }
         return true;
@@ -368,16 +359,10 @@ bool TSupplierPriceUpdateThread::ProcessRecord(const CAT_MItem& Item, const TSup
         return false;
     // The snapshot and its breaks are written together: never a snapshot without its prices,
     // and one commit for the lot.
-    bool Written = false;
-    Connection().StartTransaction();
-    try {
-        Written = UpdateSupplierItemHistoryLog(Record, SItemGUID, HistoryGUID) &&
-                  UpdateSupplierItemPriceBreaks(Record, HistoryGUID);
-    } catch (...) {
-        Connection().RollbackTransaction();
-        throw;
-    }
-    Connection().CommitTransaction();
+    TTransactionScope Transaction(Connection());
+    const bool Written = UpdateSupplierItemHistoryLog(Record, SItemGUID, HistoryGUID) &&
+                         UpdateSupplierItemPriceBreaks(Record, HistoryGUID);
+    Transaction.Commit();
     return Written;
 }
 

@@ -13,6 +13,7 @@
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/catalogue/_SupplierCache.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/api/_jrv_TransactionScope.h>
 #include <ombrel/api/_jrv_Utilities.h>
 #include <odbcsupplier/OdbcQuery.h>
 
@@ -239,11 +240,11 @@ void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_Edi
     TDataConnection_Abstract& Connection = Request.Connection();
     for (std::int32_t Attempt = 0;; ++Attempt) {
         const bool MayRetry = Attempt < cMaxRequestRetries;
-        Connection.StartTransaction();
         try {
+            TTransactionScope Transaction(Connection);
             AddGUIDBasedItem(Request, Item, Result);
             if (!Result.Success) {
-                Connection.RollbackTransaction();
+                Transaction.Rollback();
                 const std::string& Message =
                     Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
                 if (MayRetry && CanRetryRequest(&Connection, Message)) {
@@ -253,10 +254,9 @@ void UpsertSItemHistory(TActionRequest& Request, CAT_SItemHistory& Item, JRV_Edi
                 return;
             }
             UpsertSItemHistoryOptimization(Connection, Item);
-            Connection.CommitTransaction();
+            Transaction.Commit();
             return;
         } catch (const std::exception& E) {
-            Connection.RollbackTransaction();
             if (!MayRetry || !IsRetryableDeadlock(Connection, E))
                 throw;
             WaitBeforeRetry(Attempt + 1);

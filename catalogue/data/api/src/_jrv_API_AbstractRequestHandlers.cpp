@@ -8,6 +8,7 @@
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 #include <ombrel/api/_jrv_GlobalConfig.h>
 #include <ombrel/api/_jrv_RequestCommon.h>
+#include <ombrel/api/_jrv_TransactionScope.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
@@ -23,26 +24,15 @@ constexpr TAccessControl_Mode cModeOfAction[] = {eAccessControlMode_Read, eAcces
 template <class TWrite, class TChildren>
 bool RunInTransaction(TActionRequest& Request, JRV_EditResult& Result, std::string_view Verb, TClass Class,
                       TWrite Write, TChildren Children) {
-    bool Started = false;
     try {
-        TDataConnection_Abstract& Connection = Request.Connection();
-        Connection.StartTransaction();
-        Started = true;
+        TTransactionScope Transaction(Request.Connection());
         if (!Write() || !Children()) {
-            Started = false;
-            Connection.RollbackTransaction();
+            Transaction.Rollback();
             return false;
         }
-        Connection.CommitTransaction();
+        Transaction.Commit();
         return true;
     } catch (const std::exception& E) {
-        if (Started) {
-            try {
-                Request.Connection().RollbackTransaction();
-            } catch (const std::exception& RollbackError) {
-                LogException(std::string(Verb) + " " + std::string(Class->Name), RollbackError);
-            }
-        }
         SetResultError(Result, E.what());
         LogException(std::string(Verb) + " " + std::string(Class->Name), E);
         return false;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/ini/IniText.h>
 #include <ombrel/runtime/SystemExceptions.h>
+#include <ombrel/api/_jrv_TransactionScope.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
@@ -163,11 +165,11 @@ std::string TDataSource_AbstractDB::GetNextSQLCommand(std::deque<std::string>& L
 void TDataSource_AbstractDB::RunSQLScript(std::deque<std::string>& Lines, bool UseTransaction,
                                           JRV_Result& Result) const {
     Result.Clear();
-    std::unique_ptr<TDataConnection_AbstractDB> Connection;
     try {
-        Connection = CreateDBConnection();
+        const std::unique_ptr<TDataConnection_AbstractDB> Connection = CreateDBConnection();
+        std::optional<TTransactionScope> Transaction;
         if (UseTransaction)
-            Connection->StartTransaction();
+            Transaction.emplace(*Connection);
         for (std::string Command = GetNextSQLCommand(Lines); !Command.empty(); Command = GetNextSQLCommand(Lines)) {
             if (IsVersionMarker(Command))
                 continue;
@@ -175,23 +177,14 @@ void TDataSource_AbstractDB::RunSQLScript(std::deque<std::string>& Lines, bool U
             if (!Connection->ExecuteStatement(Command, Error)) {
                 Result.SetError(Error);
                 LogMessage(Command);
-                if (UseTransaction)
-                    Connection->RollbackTransaction();
                 return;
             }
         }
-        if (UseTransaction)
-            Connection->CommitTransaction();
+        if (Transaction)
+            Transaction->Commit();
         Result.Success = true;
     } catch (const std::exception& E) {
         Result.SetError(E.what());
-        if (Connection && Connection->IsInTransaction()) {
-            try {
-                Connection->RollbackTransaction();
-            } catch (const std::exception& Rollback) {
-                LogException(std::string(ClassName()) + ".RunSQLScript", Rollback);
-            }
-        }
     }
 }
 

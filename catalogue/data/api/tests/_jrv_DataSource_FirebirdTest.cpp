@@ -8,6 +8,7 @@
 
 #include <ombrel/ini/IniText.h>
 #include <ombrel/api/_jrv_DataSource_Firebird.h>
+#include <ombrel/api/_jrv_TransactionScope.h>
 
 #include "DataConnectionCases.h"
 #include "FirebirdTestSupport.h"
@@ -156,6 +157,48 @@ TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
     EXPECT_EQ(NameSeenBy(*Second), "second");
     Second->CommitTransaction();
     EXPECT_EQ(NameSeenBy(*First), "second");
+}
+
+// A commit the engine refuses (a commit trigger fails it while the transaction stays open on the
+// attachment) and a statement that fails: the scope rolls back, no transaction of the connection
+// is left in the monitoring tables, its rows are gone and the connection works on.
+TEST_F(FirebirdDataSource, AFailedCommitLeavesNoTransactionOpen) {
+    Initialize();
+    test::Run(DataSource, "create trigger REFUSE_MARKED_COMMIT on transaction commit as declare X integer; begin if "
+                          "(rdb$get_context('USER_TRANSACTION', 'REFUSE') is not null) then X = 1 / 0; end");
+    auto Connection = DataSource.CreateDBConnection();
+    const int Id = [&] {
+        auto Query = Connection->GetRecordSet("select CURRENT_CONNECTION from RDB$DATABASE");
+        Query->Open();
+        return Query->GetProperty_Field(0).GetProperty_AsInteger();
+    }();
+    const std::string Insert = "insert into TEST_PART (GUID, Name) values ('" + test::TestGUID(1) + "', 'a')";
+    const std::string Refuse =
+        "execute block as declare X integer; begin X = rdb$set_context('USER_TRANSACTION', 'REFUSE', 1); end";
+    for (const std::string& Failing : {Refuse, Insert}) {
+        SCOPED_TRACE(Failing);
+        std::string Error;
+        EXPECT_THROW(
+            {
+                TTransactionScope Transaction(*Connection);
+                ASSERT_TRUE(Connection->ExecuteStatement(Insert, Error)) << Error;
+                if (Connection->ExecuteStatement(Failing, Error))
+                    Transaction.Commit();
+                else
+                    throw Exception(Error);
+            },
+            Exception);
+        EXPECT_FALSE(Connection->IsInTransaction());
+        EXPECT_EQ(test::CountOf(DataSource, "select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = " +
+                                                std::to_string(Id)),
+                  0);
+        EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
+    }
+    TTransactionScope Transaction(*Connection);
+    std::string Error;
+    EXPECT_TRUE(Connection->ExecuteStatement(Insert, Error)) << Error;
+    Transaction.Commit();
+    EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 1);
 }
 
 TEST_F(FirebirdDataSource, ServerErrorsReachTheLogUnderAReference) {
