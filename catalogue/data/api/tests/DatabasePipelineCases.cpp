@@ -338,7 +338,7 @@ TEST_F(HeldRow, AWaitPastLockWaitSecondsAnswersSoAndWritesNothing) {
 // Twelve writers on three rows and six readers: every write waits its turn, none collides and
 // none is retried; every read finds its row.
 TEST_F(DatabasePipeline, HotRowsWritersTakeTurnsAndReadersSeeEveryRow) {
-    constexpr int Writers = 12, Readers = 6, Rows = 3, Rounds = 15;
+    constexpr int Writers = 12, Readers = 6, Rows = 3, Rounds = 20;
     std::vector<TOwned<TTestPart>> Parts;
     for (int R = 0; R < Rows; ++R)
         Parts.push_back(Part(GUIDOf(R), "Hot"));

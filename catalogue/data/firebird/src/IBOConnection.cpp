@@ -77,7 +77,9 @@ TIB_Transaction& MakeDefault(std::unique_ptr<TIB_Transaction>& Transaction, TIB_
                              TIB_Connection* Connection, bool ReadOnly) {
     if (!Transaction) {
         Transaction = std::make_unique<TIB_Transaction>(Session);
-        Transaction->Isolation = tiCommitted;
+        // A read-committed select of Firebird 3 can miss a committed row that others update
+        // meanwhile; a snapshot, begun for each statement, sees every row committed before it.
+        Transaction->Isolation = ReadOnly ? tiConcurrency : tiCommitted;
         Transaction->ReadOnly = ReadOnly;
         Transaction->SetConnection(Connection);
     }

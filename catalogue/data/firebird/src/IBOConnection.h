@@ -3,9 +3,9 @@
 // path, or over TCP with "host[/port]:path". Connect attaches (or takes a pooled attachment
 // of the same database, user, password and character set); Disconnect detaches; DisconnectToPool
 // hands the attachment to the process-wide pool. Either way the statements and transactions
-// of the connection are released first. The connection owns two read-committed transactions
-// for statements that have none: a read-only one for preparing and for plain selects (whose
-// commit writes nothing to the database), and a read-write one for everything else. One thread
+// of the connection are released first. The connection owns two transactions for statements
+// that have none: a read-only snapshot for preparing and for plain selects (whose commit writes
+// nothing to the database), and a read-committed read-write one for everything else. One thread
 // uses a connection at a time.
 
 #include <memory>
@@ -56,7 +56,8 @@ public:
     bool Connected() const { return FHandle != 0; }
     isc_db_handle* Handle() { return &FHandle; }
 
-    // The connection's own read-committed transactions (no lock wait): read-write, read-only.
+    // The connection's own transactions (no lock wait): read-committed read-write, read-only
+    // snapshot.
     TIB_Transaction& DefaultTransaction();
     TIB_Transaction& DefaultReadTransaction();
 
