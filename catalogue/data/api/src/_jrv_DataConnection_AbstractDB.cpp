@@ -3,11 +3,13 @@
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/server/SqlFilter.h>
+#include <ombrel/api/_jrv_RowTurns.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
 namespace ombrel {
@@ -126,6 +128,7 @@ TDataConnection_AbstractDB::~TDataConnection_AbstractDB() {
     // The transaction object keeps a plain pointer to the connection: it goes first.
     FTransaction.reset();
     FConnection.reset();
+    GiveRowTurns();
 }
 
 std::string TDataConnection_AbstractDB::GetBooleanFilter(std::string_view FieldName, bool Value) const {
@@ -176,6 +179,7 @@ void TDataConnection_AbstractDB::CommitTransaction() {
         TransactionCall("CommitTransaction", [this] { FTransaction->Commit(); });
         FTransaction.reset();
         FTransactionRolledback = false;
+        GiveRowTurns();
     }
     --FTransactionCount;
 }
@@ -191,6 +195,12 @@ void TDataConnection_AbstractDB::RollbackTransaction() {
     // The depth and the transaction are gone even when the server's rollback fails.
     std::unique_ptr<TAnyDBTransaction> Transaction = std::move(FTransaction);
     FTransactionRolledback = false;
+    // The turns end after the server's rollback, failed or not, so that the next writer finds the
+    // row free.
+    struct TGive {
+        TDataConnection_AbstractDB& Connection;
+        ~TGive() { Connection.GiveRowTurns(); }
+    } Give{*this};
     TransactionCall("RollbackTransaction", [&Transaction] { Transaction->RollBack(); });
 }
 
@@ -227,6 +237,12 @@ bool HoldsAny(std::string_view Message, std::span<const std::string_view> Marker
 }
 
 } // namespace
+
+void TDataConnection_AbstractDB::GiveRowTurns() {
+    for (const std::string& Turn : FRowTurns)
+        RowTurns().Give(Turn);
+    FRowTurns.clear();
+}
 
 bool TDataConnection_AbstractDB::IsLockTimeout(const std::exception& E) const {
     return HoldsAny(E.what(), LockTimeoutMarkers());
@@ -366,6 +382,16 @@ bool TDataConnection_AbstractDB::LockRow(const std::string& TableName, const std
     if (Lock.empty() || !IsInTransaction())
         return true;
     // Writers of one row wait here for each other, in turn, instead of colliding.
+    const TDatabaseServiceConnector& Connector = FConnection->GetProperty_ServiceConnector();
+    const std::string Turn = Connector.DBLocation + "/" + Connector.DBName + "/" + TableName + "/" + GUID;
+    if (std::find(FRowTurns.begin(), FRowTurns.end(), Turn) == FRowTurns.end()) {
+        if (!RowTurns().Take(Turn, std::chrono::steady_clock::now() + std::chrono::seconds(FLockWaitSeconds))) {
+            Result.Success = false;
+            Result.Message = LockWaitMessage(FLockWaitSeconds);
+            return false;
+        }
+        FRowTurns.push_back(Turn);
+    }
     const std::int64_t Start = MonotonicMilliseconds();
     try {
         std::unique_ptr<TAnyDBRecordset> Row = CreateRecordSet(Lock, false);

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <ombrel/data/_Config.h>
 #include <ombrel/server/ServiceConnector.h>
@@ -103,9 +104,12 @@ protected:
 
 private:
     bool IsLockTimeout(const std::exception& E) const;
-    // Runs LockRowStatement for the row in the open transaction: false, with the lock-wait
-    // message in Result, when the wait reached its bound; other failures are raised.
+    // Takes the row's turn among this process's writers, then runs LockRowStatement for it in the
+    // open transaction: false, with the lock-wait message in Result, when a wait reached its
+    // bound; other failures are raised.
     bool LockRow(const std::string& TableName, const std::string& GUID, JRV_EditResult& Result);
+    // Ends the row turns of the transaction that ended.
+    void GiveRowTurns();
 
     void AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
     void UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
@@ -113,6 +117,8 @@ private:
     void WriteObjects(const _JRV_ObjectList& List, bool StopOnError, bool IsInsert, JRV_EditResultList& Result);
     [[noreturn]] void TransactionError(std::string_view LogText) const;
     std::int32_t FLockWaitSeconds = cDefaultLockWaitSeconds;
+    // The rows whose turn the open transaction holds (RowTurns keys).
+    std::vector<std::string> FRowTurns;
     // Runs a call into the server's transaction; a failure leaves as an Exception whose text is
     // what HandleException gives (the deadlock message or the database-error reference).
     template <class TCall>
