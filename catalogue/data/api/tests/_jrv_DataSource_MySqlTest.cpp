@@ -4,6 +4,7 @@
 
 #include <ombrel/ini/IniText.h>
 #include <ombrel/api/_jrv_DataSource_MySql.h>
+#include <ombrel/api/_jrv_TransactionScope.h>
 
 #include "DataConnectionCases.h"
 #include "MariaDbServer.h"
@@ -54,6 +55,35 @@ TEST_F(MySqlDataSource, ScriptRunnerStopsAndRollsBack) { test::ScriptRunnerStops
 
 TEST_F(MySqlDataSource, UpgradeRunsOnlyNewerPartsInOneTransaction) {
     test::UpgradeRunsOnlyNewerParts(DataSource, *Root, "MySQL_UpgradeTables.sql");
+}
+
+// A commit on a connection the server dropped fails: the scope still ends the transaction on the
+// client, the server holds no transaction of it, nothing of it is stored, and the data source's
+// next connection writes as usual.
+TEST_F(MySqlDataSource, ACommitOnADroppedConnectionLeavesNoTransactionOpen) {
+    auto Connection = DataSource.CreateDBConnection();
+    const std::string Id = [&] {
+        auto Query = Connection->GetRecordSet("select CONNECTION_ID()");
+        Query->Open();
+        return Query->GetProperty_Field(0).GetProperty_AsString();
+    }();
+    const std::string Insert = "insert into TEST_PART (GUID, Name) values ('" + test::TestGUID(1) + "', 'a')";
+    EXPECT_THROW(
+        {
+            TTransactionScope Transaction(*Connection);
+            std::string Error;
+            ASSERT_TRUE(Connection->ExecuteStatement(Insert, Error)) << Error;
+            Server->Run("KILL " + Id);
+            Transaction.Commit();
+        },
+        Exception);
+    EXPECT_FALSE(Connection->IsInTransaction());
+    EXPECT_EQ(test::CountOf(DataSource,
+                            "select count(*) from information_schema.INNODB_TRX where trx_mysql_thread_id = " + Id),
+              0);
+    EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
+    test::Run(DataSource, Insert);
+    EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 1);
 }
 
 TEST_F(MySqlDataSource, WrongPasswordReportsTheServersMessage) {
