@@ -108,12 +108,13 @@ std::size_t BoundOrderByStart(std::string_view Filter, const TSqlFilterCheck& Ch
     return Bound.Text.size() - (Filter.size() - Check.OrderByStart);
 }
 
-} // namespace
-
-namespace {
-
 // How much earlier than its bound the engine may end a lock wait: it counts whole seconds.
 constexpr std::int64_t cLockWaitSlackMilliseconds = 1000;
+
+bool HoldsAny(std::string_view Message, std::span<const std::string_view> Markers) {
+    return std::any_of(Markers.begin(), Markers.end(),
+                       [&](std::string_view Marker) { return Message.find(Marker) != std::string_view::npos; });
+}
 
 } // namespace
 
@@ -228,15 +229,6 @@ std::unique_ptr<TAnyDBRecordset> TDataConnection_AbstractDB::CreateRecordSet(std
 std::unique_ptr<TAnyDBTransaction> TDataConnection_AbstractDB::DoCreateTransaction() {
     return FConnection->CreateDBTransaction();
 }
-
-namespace {
-
-bool HoldsAny(std::string_view Message, std::span<const std::string_view> Markers) {
-    return std::any_of(Markers.begin(), Markers.end(),
-                       [&](std::string_view Marker) { return Message.find(Marker) != std::string_view::npos; });
-}
-
-} // namespace
 
 void TDataConnection_AbstractDB::GiveRowTurns() {
     for (const std::string& Turn : FRowTurns)
