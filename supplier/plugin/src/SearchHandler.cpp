@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include <tessaly/Dialogs.h>
+#include <tessaly/HostExports.h>
 
 #include "qzw/Supplier.h"
 
@@ -19,6 +20,16 @@ namespace {
 void ReleaseCarriedObject(const winmsg::MSG& msg) {
     if (msg.wParam != 0)
         reinterpret_cast<IDispatch*>(msg.wParam)->Release();
+}
+
+// A search error nobody has a window for goes to the host program as its soft error, so a host
+// that takes them (tessaly-cli) can show it; without that export it goes nowhere, as before.
+void TellHost(const std::u16string& text) {
+    try {
+        tessaly::ClientAPI_SetSoftErrorInfo(text);
+    } catch (...) {
+        // The host refused it: the search answers as it would without a host.
+    }
 }
 
 } // namespace
@@ -108,6 +119,8 @@ void TSupplierSearchHandler::PostNothingSearched(winmsg::HWND handle) {
 
 TDispatchRef TSupplierSearchHandler::PostSearchError(const std::u16string& message, winmsg::HWND handle) {
     TDispatchRef error = MakeObject<TSupplierSearchError>(message, FSupplierName)->AsDispatch();
+    if (handle == 0)
+        TellHost(FSupplierName + u": " + message);
     PostObject(WM_SUPPLIER_SEARCH_ERROR, error.Get(), handle);
     return error;
 }

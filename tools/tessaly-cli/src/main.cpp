@@ -1,6 +1,8 @@
 // tessaly-cli: searches supplier plug-ins from the shell through Tessaly.so and prints the
-// suppliers and result records as JSON lines.
+// suppliers and result records as JSON lines; the errors the plug-ins report go to standard error.
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -14,13 +16,33 @@
 
 namespace {
 
+// Set once a plug-in or Tessaly.so reported an error through the host export below.
+std::atomic<bool> ErrorReported{false};
+
+} // namespace
+
+// The host export through which the plug-ins hand over the errors of a search that answers without
+// them (a table that failed, a missing mapping) and Tessaly.so the failures of its procedures: each
+// is printed, and makes the run fail. Called from the search threads.
+extern "C" HRESULT ClientAPI_SetSoftErrorInfo(const char16_t* message) {
+    const std::string line = "tessaly-cli: " + ole::Utf16ToUtf8(message != nullptr ? message : u"") + "\n";
+    std::fputs(line.c_str(), stderr);
+    ErrorReported = true;
+    return S_OK;
+}
+
+namespace {
+
 const char* const Usage =
     "usage: tessaly-cli (--folder DIR | --plugin FILE [--brand NAME]) [--options SUPPLIER=FILE]...\n"
     "                   [--list] [--mpn TEXT] [--spn TEXT [--skip SET]]\n"
     "                   [--keyword TEXT [--supplier NAME] [--count N] [--start N] [--filters SET]]\n"
+    "       tessaly-cli --help\n"
     "Opens a manager over the plug-ins of a folder (or one plug-in library), hands each options\n"
     "file to its supplier, lists the suppliers and runs the searches asked for, printing one JSON\n"
-    "object per line. SET is the one-byte set as a number.\n";
+    "object per line. SET is the one-byte set as a number. Errors the plug-ins report (a table or\n"
+    "column that does not exist, a database that cannot be opened) go to standard error and make\n"
+    "the exit code 1; finding nothing is no error.\n";
 
 struct TOptionsFile {
     std::string supplier;
@@ -30,7 +52,7 @@ struct TOptionsFile {
 struct TArguments {
     std::string folder, plugin, brand;
     std::vector<TOptionsFile> options;
-    bool list = false;
+    bool list = false, help = false;
     bool mpnSearch = false, spnSearch = false, keywordSearch = false, supplierFilter = false;
     std::string mpn, spn, keyword, supplier;
     int32_t count = 10, start = 1;
@@ -53,6 +75,10 @@ bool ParseArguments(int argc, char** argv, TArguments& a, std::string& error) {
         if (name == "--list") {
             a.list = true;
             continue;
+        }
+        if (name == "--help" || name == "-h") {
+            a.help = true;
+            return true;
         }
         if (i + 1 >= argc) {
             error = "missing value after " + name;
@@ -196,6 +222,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaly-cli: %s\n%s", error.c_str(), Usage);
         return 2;
     }
+    if (arguments.help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    std::error_code code;
+    const std::string& library = arguments.folder.empty() ? arguments.plugin : arguments.folder;
+    if (arguments.folder.empty() ? !std::filesystem::is_regular_file(library, code)
+                                 : !std::filesystem::is_directory(library, code)) {
+        std::fprintf(stderr, "tessaly-cli: no %s %s\n", arguments.folder.empty() ? "plug-in file" : "folder",
+                     library.c_str());
+        return 1;
+    }
     int32_t manager = 0;
     TSuppliersResult opened =
         arguments.folder.empty()
@@ -212,5 +250,5 @@ int main(int argc, char** argv) {
     ok = RunSearches(manager, arguments) && ok;
     std::cout.flush();
     ok = !Failed(Suppliers_Finalize(&manager), "Suppliers_Finalize") && ok;
-    return ok ? 0 : 1;
+    return ok && !ErrorReported ? 0 : 1;
 }

@@ -48,6 +48,7 @@ public:
     void BackgroundGetCategoryParameters(TDispatchRef category, winmsg::HWND handle);
 
     // Posting helpers for the concrete searches; a posted object carries one reference of its own.
+    // A search error without a window ("SUPPLIER: message") goes to the host's soft error export.
     void PostResult(IDispatch* item, winmsg::HWND handle);
     void PostStatistics(TSupplierSearchStatistics& statistics, uint32_t startTick, winmsg::HWND handle);
     void PostNothingSearched(winmsg::HWND handle);
