@@ -349,8 +349,13 @@ int Run(const THostOptions& Options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> Args(argv + 1, argv + argc);
+    if (Args == std::vector<std::string>{"--help"} || Args == std::vector<std::string>{"-h"}) {
+        std::cout << cHostUsage;
+        return 0;
+    }
     try {
-        return Run(ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc)));
+        return Run(ParseHostOptions(Args));
     } catch (const EUsageError& E) {
         std::cerr << "ombrel-host: " << E.what() << "\n" << cHostUsage;
         return 2;

@@ -28,8 +28,13 @@ void WriteFirebirdTemplate(const std::string& Output) {
 }
 
 int FbTemplateMain(int Argc, const char* const* Argv) {
+    const char* const Usage = "usage: ombrel-fbtemplate OUTPUT\n";
+    if (Argc == 2 && (std::string(Argv[1]) == "--help" || std::string(Argv[1]) == "-h")) {
+        std::cout << Usage;
+        return 0;
+    }
     if (Argc != 2 || std::string(Argv[1]).empty()) {
-        std::cerr << "usage: ombrel-fbtemplate OUTPUT\n";
+        std::cerr << Usage;
         return 2;
     }
     try {

@@ -71,6 +71,10 @@ int RunStep(const TCommand& Command, std::ostream& Out, std::ostream& Err) {
 } // namespace
 
 int Run(std::span<const std::string> Args, std::ostream& Out, std::ostream& Err) {
+    if (Args.size() == 1 && (Args[0] == "--help" || Args[0] == "-h")) {
+        Out << cUsage;
+        return 0;
+    }
     TCommand Command;
     if (!ParseArgs(Args, Command)) {
         Err << cUsage;

@@ -1,12 +1,18 @@
 // xpcontrols-gallery OUTPUT-FOLDER: draws every control of the library into PNG files.
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "Gallery.h"
 
 int main(int argc, char** argv) {
+    const char* const Usage = "usage: xpcontrols-gallery OUTPUT-FOLDER\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << Usage;
+        return 0;
+    }
     if (argc != 2) {
-        std::cerr << "usage: xpcontrols-gallery OUTPUT-FOLDER\n";
+        std::cerr << Usage;
         return 2;
     }
     try {

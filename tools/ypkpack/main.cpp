@@ -15,9 +15,10 @@ constexpr const char* cUsage = "usage: ypkpack pack --description FILE [--resour
                                "The description's format is given at the top of tools/ypkpack/ArchiveDescription.h.\n"
                                "Files below DIR/@debug become browser debug modules.\n";
 
-int Usage() {
-    std::cerr << cUsage;
-    return 2;
+// The usage on standard error for a wrong call (exit code 2), on standard output when asked for.
+int Usage(bool Asked = false) {
+    (Asked ? std::cout : std::cerr) << cUsage;
+    return Asked ? 0 : 2;
 }
 
 std::string ReadFile(const std::string& Path) {
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return Usage();
     std::string Command = argv[1];
+    if (argc == 2 && (Command == "--help" || Command == "-h"))
+        return Usage(true);
     try {
         if (Command == "pack")
             return Pack(argc, argv);

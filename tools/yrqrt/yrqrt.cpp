@@ -89,11 +89,13 @@ const Command Commands[] = {
     {"tocharset", 2, "CHARSET TEXT", [](const Args& A) { return Hex(UTF8StringToLatinString(A[1], A[0])); }},
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: yrqrt COMMAND ARG...\n");
+// The usage on standard error for a wrong call (exit code 2), on standard output when asked for.
+int Usage(bool Asked = false) {
+    std::FILE* Out = Asked ? stdout : stderr;
+    std::fprintf(Out, "usage: yrqrt COMMAND ARG...\n");
     for (const auto& C : Commands)
-        std::fprintf(stderr, "  yrqrt %s %s\n", C.Name, C.Usage);
-    return 2;
+        std::fprintf(Out, "  yrqrt %s %s\n", C.Name, C.Usage);
+    return Asked ? 0 : 2;
 }
 
 } // namespace
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
         return Usage();
     const std::string Name = argv[1];
     const Args A(argv + 2, argv + argc);
+    if (argc == 2 && (Name == "--help" || Name == "-h"))
+        return Usage(true);
     for (const auto& C : Commands) {
         if (Name != C.Name)
             continue;

@@ -3,33 +3,22 @@
 // the plug-in reports and a missing folder to standard error with exit code 1.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ProgramRun.h"
 
 namespace tessaly_cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using program_run::ReadFile;
+using program_run::TRun;
 
 class CliReportsTest : public ::testing::Test {
 protected:
@@ -56,13 +45,7 @@ protected:
         return file.string();
     }
 
-    static TRun Run(const std::string& arguments) {
-        const fs::path out = Folder / "out.txt", err = Folder / "err.txt";
-        const std::string command =
-            std::string(TESSALY_CLI) + " " + arguments + " >" + out.string() + " 2>" + err.string();
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-    }
+    static TRun Run(const std::string& arguments) { return program_run::RunProgram(TESSALY_CLI, arguments, Folder); }
 
     static std::string Plugin(const std::string& options) {
         return std::string("--plugin ") + ODBC_PLUGIN + " --options ODBC=" + options;
