@@ -194,7 +194,7 @@ public:
     void Suppliers_Finalize_SearchByMyKeyword(TSupplierHandle) override { Unbound(); }
 
 private:
-    [[noreturn]] static void Unbound() { RaiseError("Tessaly.dll is not loaded"); }
+    [[noreturn]] static void Unbound() { RaiseError("Tessaly.so is not loaded"); }
 };
 
 TUnboundSupplierSystem gUnbound;
@@ -246,7 +246,7 @@ std::unique_ptr<ISupplierSystem> LoadSupplierSystem(const std::string& LibraryPa
     if (!Module) {
         Logger().Error("Loading the supplier system from \"" + EscapeLogText(LibraryPath) +
                        "\" failed: " + EscapeLogText(LoaderError()));
-        RaiseError("Could not load Tessaly.dll from %s", {LibraryPath});
+        RaiseError("Could not load Tessaly.so from %s", {LibraryPath});
     }
     void* Slots[cExportCount];
     for (std::size_t i = 0; i < cExportCount; ++i) {
@@ -255,7 +255,7 @@ std::unique_ptr<ISupplierSystem> LoadSupplierSystem(const std::string& LibraryPa
         if (!Slots[i]) {
             Logger().Error("The supplier system \"" + EscapeLogText(LibraryPath) + "\" lacks " + cExportNames[i] +
                            ": " + EscapeLogText(LoaderError()));
-            RaiseError(std::string("Tessaly.dll - failed to get address for \"") + cExportNames[i] + "\" method");
+            RaiseError(std::string("Tessaly.so - failed to get address for \"") + cExportNames[i] + "\" method");
         }
     }
     TSupplierProcs Procs;
@@ -270,7 +270,7 @@ void Initialize_RT_Supplier_Procs() {
     std::error_code Error;
     if (!std::filesystem::exists(Path, Error)) {
         Logger().Error("The supplier system is not at \"" + EscapeLogText(Path) + "\"");
-        RaiseError("Tessaly.dll is missing");
+        RaiseError("Tessaly.so is missing");
     }
     gBound = LoadSupplierSystem(Path).release();
 }

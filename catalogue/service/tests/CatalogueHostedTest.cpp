@@ -131,12 +131,12 @@ TEST_F(CatalogueHosted, TheSupplierSystemIsBoundAtLoadOrTheStartStops) {
         std::string Message;
     };
     const std::vector<Case> Cases{
-        {"missing", [&] { fs::remove(Library); }, "Tessaly.dll is missing"},
+        {"missing", [&] { fs::remove(Library); }, "Tessaly.so is missing"},
         {"no library", [&] { std::ofstream(Library) << "not a library"; },
-         "Could not load Tessaly.dll from " + Library.string()},
+         "Could not load Tessaly.so from " + Library.string()},
         {"export 15 missing",
          [&] { fs::copy_file(TESSALY_WITHOUT_DIR "/15/Tessaly.so", Library, fs::copy_options::overwrite_existing); },
-         "Tessaly.dll - failed to get address for \"Suppliers_Initialize_SearchSupplierByMyKeyword\" method"}};
+         "Tessaly.so - failed to get address for \"Suppliers_Initialize_SearchSupplierByMyKeyword\" method"}};
     for (const Case& C : Cases) {
         C.Lay();
         host::testing::THostProcess Host(

@@ -192,7 +192,7 @@ TEST(SupplierSystemBinding, EachMissingExportStopsTheBindingWithItsName) {
             ADD_FAILURE() << "bound without " << Names[Export - 1];
         } catch (const EYRQException& E) {
             EXPECT_EQ(std::string(E.what()),
-                      std::string("Tessaly.dll - failed to get address for \"") + Names[Export - 1] + "\" method");
+                      std::string("Tessaly.so - failed to get address for \"") + Names[Export - 1] + "\" method");
             EXPECT_EQ(E.ErrorCode(), 0);
             EXPECT_EQ(E.LogLevel(), llError);
         }
@@ -209,7 +209,7 @@ TEST(SupplierSystemBinding, AFileThatIsNoLibraryOrIsAbsentIsNotLoaded) {
             LoadSupplierSystem(Path.string());
             ADD_FAILURE() << "loaded " << Path;
         } catch (const EYRQException& E) {
-            EXPECT_EQ(std::string(E.what()), "Could not load Tessaly.dll from " + Path.string());
+            EXPECT_EQ(std::string(E.what()), "Could not load Tessaly.so from " + Path.string());
         }
     }
 }

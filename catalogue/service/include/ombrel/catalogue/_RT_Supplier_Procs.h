@@ -92,20 +92,20 @@ protected:
 };
 
 // The process's supplier system: the one installed by SetSupplierSystem, else the bound
-// library (whose operations raise "Tessaly.dll is not loaded" until the binding ran).
+// library (whose operations raise "Tessaly.so is not loaded" until the binding ran).
 ISupplierSystem& SupplierSystem();
 // Installs System in place of the bound library (null: back to the bound library) and returns
 // the one installed before. System is not owned and outlives its installation.
 ISupplierSystem* SetSupplierSystem(ISupplierSystem* System);
 
 // Loads the supplier-system library at LibraryPath (never unloaded) and binds the exports in
-// their fixed order. Raises "Could not load Tessaly.dll from <path>" or "Tessaly.dll - failed to
+// their fixed order. Raises "Could not load Tessaly.so from <path>" or "Tessaly.so - failed to
 // get address for "<name>" method" (framework errors, code 0, llError) and logs the path and
 // the loader's message beside it. The result is independent of the process's bound library.
 std::unique_ptr<ISupplierSystem> LoadSupplierSystem(const std::string& LibraryPath);
 // The path of the supplier-system library in the application's resource folder.
 std::string SupplierSystemLibraryPath();
-// Start-up step of the module: raises "Tessaly.dll is missing" when the library is not there,
+// Start-up step of the module: raises "Tessaly.so is missing" when the library is not there,
 // else loads and binds it as the process's supplier system.
 void Initialize_RT_Supplier_Procs();
 
