@@ -24,11 +24,10 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // Runs "program arguments" in folder, without input; the two output files are removed after.
-inline TRun RunProgram(const std::string& program, const std::string& arguments,
-                       const std::filesystem::path& folder) {
+inline TRun RunProgram(const std::string& program, const std::string& arguments, const std::filesystem::path& folder) {
     const std::filesystem::path out = folder / ".run-out", err = folder / ".run-err";
-    const std::string command = "cd '" + folder.string() + "' && " + program + " " + arguments + " >" +
-                                out.string() + " 2>" + err.string() + " </dev/null";
+    const std::string command = "cd '" + folder.string() + "' && " + program + " " + arguments + " >" + out.string() +
+                                " 2>" + err.string() + " </dev/null";
     const int status = std::system(command.c_str());
     TRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
     std::filesystem::remove(out);
