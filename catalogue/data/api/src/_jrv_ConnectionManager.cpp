@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <ombrel/runtime/Exception.h>
+#include <ombrel/runtime/Log.h>
 #include <ombrel/ini/IniText.h>
 #include <ombrel/data/_Config.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
@@ -149,9 +150,21 @@ void TConnectionManager::TestDataSourceConnection() {
 }
 
 void TConnectionManager::TestFileStorageConnection() {
+    bool Present = false;
     TestProvider(
-        "---- Testing file storage connection...", [this] { return FileStorage() != nullptr; },
+        "---- Testing file storage connection...", [&] { return Present = FileStorage() != nullptr; },
         "---- Invalid file storage connection.", "TConnectionManager.TestFileStorageConnection");
+    if (Present)
+        return;
+    // Says which case the line above is: a catalogue run without file storage on purpose, or a
+    // storage that is set but cannot be used.
+    const std::string Kind = TIniText::Load(GetConfigPath()).ReadString(cFileStorageSection, "FileStorageType", "");
+    if (Kind.empty())
+        LogMessage("---- No file storage is configured (FileStorageType in section [FileStorage] of " +
+                   GetConfigPath() + "): files are neither stored nor served.");
+    else
+        Logger().Warn("The file storage \"" + EscapeLogText(Kind) +
+                      "\" cannot be used (see the line before): files are neither stored nor served.");
 }
 
 void TConnectionManager::TestAccessControlConnection() {

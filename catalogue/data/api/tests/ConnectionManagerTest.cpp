@@ -205,6 +205,32 @@ TEST_F(ConnectionManager, StartUpTestLogsEachProviderInTurn) {
 }
 
 // Many threads ask at once: one load runs, all take its outcome.
+// After the fixed line about a missing file storage, one more says which case it is: none is
+// set (information, naming the setting), or the one set cannot be used (a warning naming it).
+TEST_F(ConnectionManager, AMissingFileStorageIsExplained) {
+    struct TCase {
+        const char* Config;
+        const char* Level;
+        std::string Says;
+    };
+    const std::string None = "---- No file storage is configured (FileStorageType in section [FileStorage] of " +
+                             ConfigPath().string() + "): files are neither stored nor served.";
+    for (const TCase& C : {TCase{"", "INFO ", None}, TCase{"[FileStorage]\nFileStorageType=\n", "INFO ", None},
+                           TCase{"[FileStorage]\nFileStorageType=Cloud\n", "WARN ",
+                                 "The file storage \"Cloud\" cannot be used (see the line before): files are "
+                                 "neither stored nor served."}}) {
+        WriteConfig(C.Config);
+        const std::size_t Before = Root.Capture->Lines().size();
+        TConnectionManager Manager(Kinds());
+        Manager.TestFileStorageConnection();
+        const auto Lines = Root.Capture->Lines();
+        ASSERT_EQ(Lines.size(), Before + 3) << C.Config;
+        EXPECT_NE(Lines[Before + 1].find("---- Invalid file storage connection."), std::string::npos) << C.Config;
+        EXPECT_EQ(Lines[Before + 2].rfind(C.Level, 0), 0u) << Lines[Before + 2];
+        EXPECT_NE(Lines[Before + 2].find(C.Says), std::string::npos) << Lines[Before + 2];
+    }
+}
+
 TEST_F(ConnectionManager, ConcurrentFirstUseLoadsOnce) {
     constexpr int Threads = 12;
     for (const char* Password : {"right", "wrong"}) {
