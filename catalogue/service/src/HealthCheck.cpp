@@ -33,6 +33,7 @@ bool DatabaseAnswers(std::string& Error) {
 
 void THealthCheckServer::Execute() {
     Response.ContentType = "text/plain";
+    Response.Allow.clear(); // polled with GET, answered to any method: no "Allow: Post"
     std::string Error;
     const bool Healthy = DatabaseAnswers(Error);
     if (gHealthy.exchange(Healthy) != Healthy) {

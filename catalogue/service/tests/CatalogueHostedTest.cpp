@@ -111,6 +111,11 @@ TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFile
                                "/_OmbrelResources/Suppliers/Tessaly.so?cls=file",
                                "/_OmbrelResources/Suppliers/Supplier_ODBC.so?cls=file", "/../LocalOrrin.ini?cls=file"})
         EXPECT_EQ(HttpGet(Suite.Port, Target).Status, 404) << Target;
+    // The health check answers GET (and any other method): its reply allows no one method.
+    const auto Health = HttpGet(Suite.Port, "/?cls=health");
+    EXPECT_EQ(Health.Status, 200) << Health.Body;
+    EXPECT_EQ(Health.Body, "OK");
+    EXPECT_EQ(Health.Header("Allow"), "");
     // A relative DataPath lies beside LocalOrrin.ini, not in the host's working folder.
     const std::string Text = StartAndStop(Suite.Dir / "data");
     EXPECT_EQ(Text.find("---- Invalid data source."), std::string::npos) << Text;
