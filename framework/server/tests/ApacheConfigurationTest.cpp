@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,13 @@ std::string ThisProgram() {
     Dl_info Info{};
     dladdr(reinterpret_cast<void*>(&ThisProgram), &Info);
     return fs::absolute(Info.dli_fname).string();
+}
+
+// The name Apache is given without a listen address: the machine's (a plain host name here).
+std::string HostName() {
+    char Host[256] = {};
+    gethostname(Host, sizeof Host - 1);
+    return Host;
 }
 
 // A stand-alone root with two MIME types, optionally the certificate resources, and an INI file
@@ -77,7 +85,8 @@ struct StandAloneRoot {
                                            {"@CACHE@", Cache.string()},
                                            {"@LIBRARY@", ThisProgram()},
                                            {"@USER@", XApp().ApacheUser},
-                                           {"@GROUP@", XApp().ApacheGroup}})
+                                           {"@GROUP@", XApp().ApacheGroup},
+                                           {"@HOSTNAME@", HostName()}})
             Text = ReplaceAll(Text, Field, Value);
         return Text;
     }
@@ -132,14 +141,18 @@ TEST(ApacheConfiguration, RunModeListenAddressAndBuiltInModules) {
              {"Debug",
               "",
               {"\nThreadLimit               20\n", "\nThreadsPerChild           20\n",
-               "\nOmbrelServerMode          Debug\n"},
+               "\nMaxClients                20\n", "\nOmbrelServerMode          Debug\n"},
               {"500"}},
              {"Service",
               "ListenAddress=127.0.0.1\n",
               {"\nListen                    127.0.0.1:8080\n", "\nListen                    127.0.0.1:8443\n",
-               "\n<VirtualHost 127.0.0.1:8443>\n", "\nOmbrelServerMode          Worker\n"},
+               "\nServerName                127.0.0.1\n", "\n<VirtualHost 127.0.0.1:8443>\n",
+               "\nOmbrelServerMode          Worker\n"},
               {"\nListen                    8080\n"}},
-             {"Master", "ListenAddress=::1\n", {"\nListen                    [::1]:8080\n"}, {}},
+             {"Master",
+              "ListenAddress=::1\n",
+              {"\nListen                    [::1]:8080\n", "\nServerName                [::1]\n"},
+              {"DefaultType"}},
          }) {
         StandAloneRoot r(Mode, true, Settings);
         std::string Conf = r.Generated();

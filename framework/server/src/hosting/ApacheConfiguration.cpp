@@ -89,6 +89,22 @@ std::string ListenValue(const TApacheSettings& Settings, int32_t Port) {
     return Address + ":" + IntToStr(Port);
 }
 
+// The name Apache gives itself (its own guess warns when the host has no full domain name): the
+// listen address, else the host's name when it is a plain host name, else localhost.
+std::string ServerNameValue(const TApacheSettings& Settings) {
+    if (!Settings.ListenAddress.empty())
+        return Settings.ListenAddress.find(':') != std::string::npos ? "[" + Settings.ListenAddress + "]"
+                                                                     : Settings.ListenAddress;
+    char Host[256] = {};
+    if (gethostname(Host, sizeof Host - 1) != 0 || Host[0] == '\0')
+        return "localhost";
+    const std::string Name = Host;
+    const bool Plain = std::all_of(Name.begin(), Name.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+    return Plain ? Name : "localhost";
+}
+
 void WriteFile(const std::string& FileName, std::string_view Text, mode_t Mode = 0644) {
     int Fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode);
     if (Fd < 0)
@@ -188,9 +204,11 @@ void BuildHttpdConf(TApacheParamList& List) {
     List.AddColumnLine("ServerLimit", "1");
     List.AddColumnLine("ThreadLimit", Threads);
     List.AddParam("ThreadsPerChild", Threads);
-    List.AddParam("MaxClients", "10");
+    // Apache 2.4 raises a lower MaxClients to ThreadsPerChild with a warning, and ignores
+    // DefaultType with one: the value it takes, and no DefaultType.
+    List.AddParam("MaxClients", Threads);
     List.AddParam("UseCanonicalName", "On");
-    List.AddParam("DefaultType", "text/plain");
+    List.AddParam("ServerName", ServerNameValue(Settings));
     List.AddParam("HostnameLookups", "Off");
     List.AddParam("LogLevel", "warn");
     for (const char* Format :
