@@ -110,9 +110,16 @@ TEST_F(FormsHosted, SubFormPlacesAndRepeaterRowsInTheBrowser) {
         "http://" + std::string(TBrowser::HostName) + ":" + std::to_string(Suite->Port) + "/Suppliers?cls=form",
         {"[...document.querySelectorAll('[id^=Suppliers_SupplierParts]')].map(e => e.id + ':' + "
          "e.children.length)",
-         "[...document.querySelectorAll('[id^=Suppliers_BoltNo]')].map(e => e.id + '=' + e.textContent)"},
+         "[...document.querySelectorAll('[id^=Suppliers_BoltNo]')].map(e => e.id + '=' + e.textContent)",
+         // Each bolt row and file input that is not drawn whole inside every box that clips it.
+         "(() => { const Whole = e => { const b = e.getBoundingClientRect(); if (b.width < 1 || b.height < 1)"
+         " return false; for (let a = e.parentElement; a; a = a.parentElement) { if (getComputedStyle(a).overflow"
+         " === 'visible') continue; const c = a.getBoundingClientRect(); if (b.left < c.left - 0.5 || b.top <"
+         " c.top - 0.5 || b.right > c.right + 0.5 || b.bottom > c.bottom + 0.5) return false; } return true; };"
+         " return [...document.querySelectorAll('[id^=Suppliers_BoltNo], input[type=file]')].filter(e =>"
+         " !Whole(e)).map(e => e.id); })()"},
         Values));
-    ASSERT_EQ(Values.size(), 2u);
+    ASSERT_EQ(Values.size(), 3u);
     EXPECT_EQ(Values[0], (boost::json::array{"Suppliers_SupplierParts:0", "Suppliers_SupplierParts_2:0",
                                              "Suppliers_SupplierParts_3:0"}))
         << Values[0];
@@ -122,6 +129,7 @@ TEST_F(FormsHosted, SubFormPlacesAndRepeaterRowsInTheBrowser) {
             Bolts.push_back(boost::json::string("Suppliers_BoltNo" + Row + (i > 1 ? "__" + std::to_string(i) : "") +
                                                 "=P-00" + (i < 3 ? "0" : "") + std::to_string(4 * i)));
     EXPECT_EQ(Values[1], Bolts) << Values[1];
+    EXPECT_EQ(Values[2], boost::json::array()) << "hidden or cut off: " << Values[2];
 }
 
 // The uploader writes the fields the upload handler reads: the control, the form, the form's

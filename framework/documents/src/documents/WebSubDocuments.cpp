@@ -214,6 +214,10 @@ void Repeater::Draw(TWebCanvas& Canvas) {
     DoOnAfterPrint(Canvas);
 }
 
+std::string Repeater::GetCtrlHTMLOverflowStyle() const {
+    return fCanGrow == TCanGrow::Yes ? "overflow:visible;" : Container::GetCtrlHTMLOverflowStyle();
+}
+
 TAbstractWebBand* Repeater::GetProperty_DetailBand() const { return FForm ? FForm->Bands[btDetail] : nullptr; }
 
 TAnyDBRecordset* Repeater::GetProperty_Recordset() const { return FForm ? FForm->BandRecordSets[0].get() : nullptr; }

@@ -69,6 +69,8 @@ public:
     void AfterPrepare();
     // The form's rows, or two hidden empty divs when there is no record.
     void Draw(TWebCanvas& Canvas) override;
+    // A repeater that can grow (CanGrow Yes) shows every row below its designed height.
+    std::string GetCtrlHTMLOverflowStyle() const override;
     TAbstractWebBand* GetProperty_DetailBand() const;
     // The form's detail record set; setting one hands it to the form.
     TAnyDBRecordset* GetProperty_Recordset() const;
