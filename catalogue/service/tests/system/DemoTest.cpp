@@ -98,7 +98,8 @@ std::string Replaced(std::string Line, const std::string& From, const std::strin
 }
 
 // The walk-through's lines changed to fail at one step: what they print, the step's message among
-// it, and nothing of the steps after it.
+// it, and nothing of the steps after it. Also its `call` on replies that fail elsewhere than in
+// MethodResult's message: the reply's own Success, an identity result's, a per-record message.
 void FailedStepsSayWhy(const std::vector<std::string>& Lines) {
     ASSERT_EQ(Lines.size(), 6u);
     struct TCase {
@@ -125,7 +126,20 @@ void FailedStepsSayWhy(const std::vector<std::string>& Lines) {
          "LM358"},
         {Start + "\n" + Replaced(Lines[5], "\"Supplier\":\"ODBC\"", "\"Supplier\":\"StubA\""),
          {"SearchByManufacturerPartNumber failed: Invalid supplier name StubA"},
-         "LM358"}};
+         "LM358"},
+        {Start + "\n" + "call ValidateDBConnection '{\"SessionID\":\"nonsense\",\"ConnStr\":\"x\"}' && echo answered",
+         {"ValidateDBConnection failed: Failed to get session: Invalid or expired session."},
+         "answered"},
+        {Start + "\n" + Lines[1] + "\n" +
+             "call ISCreateUserAccount '{\"SessionID\":\"'\"$SID\"'\",\"UserAccount\":{}}' && echo answered",
+         {"ISCreateUserAccount failed: Failed to create user account: A user name is required."},
+         "answered"},
+        {Start + "\n" + Lines[1] + "\n" +
+             "call DeleteCAT_MItems "
+             "'{\"SessionID\":\"'\"$SID\"'\",\"GUIDList\":[\"00000000-0000-0000-0000-000000000001\"]}' && "
+             "echo answered",
+         {"DeleteCAT_MItems failed: Invalid or deleted Manufactured Item."},
+         "answered"}};
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Says[0]);
         std::string Printed;
