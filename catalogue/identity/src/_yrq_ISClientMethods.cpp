@@ -250,6 +250,11 @@ void ISGetUserSpaces::Execute() {
 
 // Endpoints ---------------------------------------------------------------------------------------
 
+std::vector<ISEndpoint::TISWebMethod>& ISEndpoint::PublishedMethods() {
+    static std::vector<TISWebMethod> Methods;
+    return Methods;
+}
+
 namespace {
 
 using namespace ISEndpoint;

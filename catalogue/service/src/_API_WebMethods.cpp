@@ -91,7 +91,8 @@ class TGetMethod : public Base {
 public:
     using Base::Base;
     const char* ClassName() const override { return Name.Text; }
-    bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
+    static constexpr bool cForAdministrators = Access == TAccess::Administrators;
+    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override {
         if constexpr (Body == TGetBody::SupplierOptions)
             WaitingForSupplierLoad();
@@ -111,7 +112,8 @@ class TAddMethod : public AbstractAddMethod {
 public:
     using AbstractAddMethod::AbstractAddMethod;
     const char* ClassName() const override { return Name.Text; }
-    bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
+    static constexpr bool cForAdministrators = Access == TAccess::Administrators;
+    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()))
             AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
@@ -124,7 +126,8 @@ class TUpdateMethod : public AbstractUpdateMethod {
 public:
     using AbstractUpdateMethod::AbstractUpdateMethod;
     const char* ClassName() const override { return Name.Text; }
-    bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
+    static constexpr bool cForAdministrators = Access == TAccess::Administrators;
+    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()) && RestoreMaskedOptionSecrets(*Request, *Records, *MethodResult))
             UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
@@ -137,7 +140,8 @@ class TDeleteMethod : public AbstractDeleteMethod {
 public:
     using AbstractDeleteMethod::AbstractDeleteMethod;
     const char* ClassName() const override { return Name.Text; }
-    bool AdministratorsOnly() const override { return Access == TAccess::Administrators; }
+    static constexpr bool cForAdministrators = Access == TAccess::Administrators;
+    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(GUIDList->Count()))
             DeleteImplementation(Record::StaticClass(), *Request, *GUIDList, *MethodResult);

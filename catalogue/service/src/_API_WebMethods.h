@@ -10,7 +10,9 @@
 
 #include <span>
 #include <string_view>
+#include <type_traits>
 
+#include <ombrel/identity/ISAccessRules.h>
 #include <ombrel/server/JSONServer.h>
 #include <ombrel/server/SoapServer.h>
 #include "_API_WebMethodEndpoints.h"
@@ -28,17 +30,33 @@ public:
     bool PreProcess() override;
 };
 
-// One published web method: its name and its two entries.
+// Reads every input of a method from In and writes every output to Out, as its entries do but
+// without running it, and answers who may call it: what the reference of the web methods shows.
+using TDescribeWebMethod = TWebMethodCallers (*)(TWebMethodInputs& In, TWebMethodOutputs& Out);
+
+// One published web method: its name, its two entries and its description.
 struct TAPIWebMethod {
     std::string_view Name;
     TStubMethod Stub = nullptr;
     TJSONMethod JSON = nullptr;
+    TDescribeWebMethod Describe = nullptr;
 };
+
+template <class TMethod>
+TWebMethodCallers DescribeWebMethod(TWebMethodInputs& In, TWebMethodOutputs& Out) {
+    WebMethodEndpoint::TCallData<TMethod> Data(In);
+    Data.Write(Out);
+    if constexpr (!std::is_base_of_v<AuthenticatedMethod, TMethod> ||
+                  std::is_base_of_v<AbstractGetMethodWithoutAuth, TMethod>)
+        return {TCallers::Anyone, {}};
+    else
+        return {TMethod::cForAdministrators ? TCallers::Administrators : TCallers::SignedIn, {}};
+}
 
 // The entries of the method class TMethod, published under Name.
 template <class TMethod>
 constexpr TAPIWebMethod WebMethodEntry(std::string_view Name) {
-    return {Name, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>};
+    return {Name, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>, DescribeWebMethod<TMethod>};
 }
 
 // Registers the stub StubName publishing "<name>_" of each method and the JSON methods by name,

@@ -82,7 +82,8 @@ class UpsertCAT_SupplierOption : public TItemMethod<CAT_SupplierOptions, false> 
 public:
     using TItemMethod::TItemMethod;
     const char* ClassName() const override { return "UpsertCAT_SupplierOption"; }
-    bool AdministratorsOnly() const override { return true; }
+    static constexpr bool cForAdministrators = true;
+    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override;
 };
 
@@ -92,7 +93,8 @@ class ClearCAT_SupplierOptions : public TItemMethod<CAT_SupplierOptions, false> 
 public:
     using TItemMethod::TItemMethod;
     const char* ClassName() const override { return "ClearCAT_SupplierOptions"; }
-    bool AdministratorsOnly() const override { return true; }
+    static constexpr bool cForAdministrators = true;
+    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override;
 };
 
@@ -102,7 +104,8 @@ class ValidateDBConnection : public AuthenticatedMethod {
 public:
     using AuthenticatedMethod::AuthenticatedMethod;
     const char* ClassName() const override { return "ValidateDBConnection"; }
-    bool AdministratorsOnly() const override { return true; }
+    static constexpr bool cForAdministrators = true;
+    bool AdministratorsOnly() const override { return cForAdministrators; }
     // The run of JRV_Method; a refusal or failure it reported becomes Success false and Message.
     void Execute() override;
     void DoExecuteWebMethod() override;

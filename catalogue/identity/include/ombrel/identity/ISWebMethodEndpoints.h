@@ -24,11 +24,16 @@
 #include <type_traits>
 #include <vector>
 
+#include <ombrel/identity/ISAccessRules.h>
 #include <ombrel/runtime/JSON.h>
 #include <ombrel/server/JSONServer.h>
 #include <ombrel/server/SoapServer.h>
 #include <ombrel/server/WebMethodInputs.h>
 #include <ombrel/server/WebMethodOutputs.h>
+
+namespace ombrel {
+class TSecureWebMethod;
+}
 
 namespace ombrel::ISEndpoint {
 
@@ -130,11 +135,52 @@ std::optional<std::string> JSONFunction(TJSONServer& Server) {
     return Out.TakeReply();
 }
 
+// Reads every input of the table from In and writes every output to Out (each record a new empty
+// one) without making the method, and answers who may call it: the method's constants cCallers
+// and cCallersNote (ISAccessRules.h) when it has them, else anyone, or a signed-in user for a
+// method with a session.
+template <class TMethod, const auto& Table>
+TWebMethodCallers Describe(TWebMethodInputs& In, TWebMethodOutputs& Out) {
+    auto One = [&](const auto& P) {
+        using TValue = std::remove_cvref_t<decltype(std::declval<TMethod&>().*P.Member)>;
+        if constexpr (std::is_pointer_v<TValue>) {
+            TOwned<std::remove_const_t<std::remove_pointer_t<TValue>>> Record =
+                New<std::remove_const_t<std::remove_pointer_t<TValue>>>();
+            if (P.Place == TPlace::Out)
+                Out.Object(P.Name, Record.get());
+            else
+                In.Object(P.Name, *Record);
+        } else if constexpr (std::is_same_v<TValue, std::uint8_t>) {
+            In.Boolean(P.Name);
+        } else {
+            P.Place == TPlace::Header ? In.HeaderString(P.Name) : In.String(P.Name);
+        }
+    };
+    std::apply([&](const auto&... P) { (One(P), ...); }, Table);
+    TWebMethodCallers Callers;
+    if constexpr (requires { TMethod::cCallers; })
+        Callers.Callers = TMethod::cCallers;
+    else
+        Callers.Callers = std::is_base_of_v<TSecureWebMethod, TMethod> ? TCallers::SignedIn : TCallers::Anyone;
+    if constexpr (requires { TMethod::cCallersNote; })
+        Callers.Note = TMethod::cCallersNote;
+    return Callers;
+}
+
+// A published identity web method: its name and its description.
+struct TISWebMethod {
+    std::string_view Name;
+    TWebMethodCallers (*Describe)(TWebMethodInputs& In, TWebMethodOutputs& Out) = nullptr;
+};
+// The methods published so far, in publishing order. Filled at start-up, read afterwards.
+std::vector<TISWebMethod>& PublishedMethods();
+
 // Publishes TMethod as the operation Name + "_" of Stub and the JSON method Name.
 template <class TMethod, const auto& Table>
 void Publish(TUnitStub& Stub, std::string_view Name) {
     Stub.Publish(std::string(Name) + "_", SoapOperation<TMethod, Table>);
     JSONMethods().RegisterJSONWebMethod(Name, JSONFunction<TMethod, Table>);
+    PublishedMethods().push_back({Name, Describe<TMethod, Table>});
 }
 
 } // namespace ombrel::ISEndpoint

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include <ombrel/identity/ISAccessRules.h>
 #include <ombrel/identity/ISRecords.h>
 #include <ombrel/runtime/JSON.h>
 #include <ombrel/server/WebMethod.h>
@@ -175,6 +176,9 @@ class ISCreateUserAccount : public TSecureWebMethod {
 public:
     using TSecureWebMethod::TSecureWebMethod;
     const char* ClassName() const override { return "ISCreateUserAccount"; }
+    static constexpr TCallers cCallers = TCallers::Administrators;
+    static constexpr std::string_view cCallersNote =
+        "anyone, without a session, while `[Security] SelfRegistration` is true";
     void ValidateRequest() override;
     void Execute() override;
 
@@ -187,6 +191,8 @@ class ISAddUserAccount : public TSecureWebMethod {
 public:
     using TSecureWebMethod::TSecureWebMethod;
     const char* ClassName() const override { return "ISAddUserAccount"; }
+    static constexpr TCallers cCallers = TCallers::Administrators;
+    static constexpr std::string_view cCallersNote = "any signed-in user while `[Security] SelfRegistration` is true";
     void ValidateRequest() override;
     void Execute() override;
 
@@ -210,6 +216,7 @@ class ISQueryUserAccount : public TSecureWebMethod {
 public:
     using TSecureWebMethod::TSecureWebMethod;
     const char* ClassName() const override { return "ISQueryUserAccount"; }
+    static constexpr std::string_view cCallersNote = "another organisation's users (`AccountId`): administrators only";
     void Execute() override;
 
     std::string Query;

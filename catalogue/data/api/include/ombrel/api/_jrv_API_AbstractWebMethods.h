@@ -85,8 +85,10 @@ public:
     bool PreProcess() override;
     // The user name of the validated session.
     std::string CallerName() const override;
-    // Whether only the catalogue's administrators may call the method (ISAccessRules.h).
-    virtual bool AdministratorsOnly() const { return false; }
+    // Whether only the catalogue's administrators may call the method (ISAccessRules.h); a class
+    // for administrators sets the constant and answers it here.
+    static constexpr bool cForAdministrators = false;
+    virtual bool AdministratorsOnly() const { return cForAdministrators; }
 
     std::string SessionID;
     // The validated session's account, shared read-only with the sessions cache; null before.
