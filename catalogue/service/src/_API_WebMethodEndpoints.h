@@ -161,11 +161,22 @@ struct TCallData : TRecordsSlot<TMethod>, TResultSlot<TMethod> {
     typename TOwnSlot<TMethod>::Type Own;
 };
 
+// A method with a session as served: for administrators exactly when its class says so with
+// cForAdministrators.
+template <class TMethod>
+class TServedMethod final : public TMethod {
+public:
+    using TMethod::TMethod;
+    bool AdministratorsOnly() const override { return TMethod::cForAdministrators; }
+};
+template <class TMethod>
+using TServed = std::conditional_t<std::is_base_of_v<AuthenticatedMethod, TMethod>, TServedMethod<TMethod>, TMethod>;
+
 // Builds the method object over the call's inputs and outputs, runs it and takes its own outputs
 // back; the outputs stay the call's.
 template <class TMethod>
 void Run(TCustomObjectServer& Server, TCallData<TMethod>& Data) {
-    TMethod Method(Server);
+    TServed<TMethod> Method(Server);
     Data.Attach(Method);
     Method.DoExecute();
     Data.Own.Collect(Method);

@@ -92,7 +92,6 @@ public:
     using Base::Base;
     const char* ClassName() const override { return Name.Text; }
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
-    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override {
         if constexpr (Body == TGetBody::SupplierOptions)
             WaitingForSupplierLoad();
@@ -113,7 +112,6 @@ public:
     using AbstractAddMethod::AbstractAddMethod;
     const char* ClassName() const override { return Name.Text; }
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
-    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()))
             AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
@@ -127,7 +125,6 @@ public:
     using AbstractUpdateMethod::AbstractUpdateMethod;
     const char* ClassName() const override { return Name.Text; }
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
-    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()) && RestoreMaskedOptionSecrets(*Request, *Records, *MethodResult))
             UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
@@ -141,7 +138,6 @@ public:
     using AbstractDeleteMethod::AbstractDeleteMethod;
     const char* ClassName() const override { return Name.Text; }
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
-    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(GUIDList->Count()))
             DeleteImplementation(Record::StaticClass(), *Request, *GUIDList, *MethodResult);

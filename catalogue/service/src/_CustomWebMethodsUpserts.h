@@ -83,7 +83,6 @@ public:
     using TItemMethod::TItemMethod;
     const char* ClassName() const override { return "UpsertCAT_SupplierOption"; }
     static constexpr bool cForAdministrators = true;
-    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override;
 };
 
@@ -94,7 +93,6 @@ public:
     using TItemMethod::TItemMethod;
     const char* ClassName() const override { return "ClearCAT_SupplierOptions"; }
     static constexpr bool cForAdministrators = true;
-    bool AdministratorsOnly() const override { return cForAdministrators; }
     void DoExecuteWebMethod() override;
 };
 
@@ -105,7 +103,6 @@ public:
     using AuthenticatedMethod::AuthenticatedMethod;
     const char* ClassName() const override { return "ValidateDBConnection"; }
     static constexpr bool cForAdministrators = true;
-    bool AdministratorsOnly() const override { return cForAdministrators; }
     // The run of JRV_Method; a refusal or failure it reported becomes Success false and Message.
     void Execute() override;
     void DoExecuteWebMethod() override;

@@ -85,8 +85,9 @@ public:
     bool PreProcess() override;
     // The user name of the validated session.
     std::string CallerName() const override;
-    // Whether only the catalogue's administrators may call the method (ISAccessRules.h); a class
-    // for administrators sets the constant and answers it here.
+    // Whether only the catalogue's administrators may call the method (ISAccessRules.h). A class
+    // for administrators sets cForAdministrators: the catalogue's entries serve it as one that
+    // answers it here, and the reference of the web methods reads it.
     static constexpr bool cForAdministrators = false;
     virtual bool AdministratorsOnly() const { return cForAdministrators; }
 
