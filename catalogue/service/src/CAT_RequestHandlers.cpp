@@ -5,14 +5,47 @@
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/api/NaturalKeys.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 #include <ombrel/api/_jrv_RequestCommon.h>
 #include <ombrel/api/_jrv_RequestHandlerManager.h>
 
 namespace ombrel {
 
+namespace {
+
+// The natural key of Object with its field name: the HRID of organisations, categories and
+// supplier sources, the SKU of items; null for the other records.
+std::string* NaturalKeyOf(JRV_Object& Object, const char*& Field) {
+    Field = "SKU";
+    if (auto* Item = dynamic_cast<CAT_MItem*>(&Object))
+        return &Item->SKU;
+    if (auto* Item = dynamic_cast<CAT_SItem*>(&Object))
+        return &Item->SKU;
+    Field = "HRID";
+    if (dynamic_cast<CAT_MOrganization*>(&Object) || dynamic_cast<CAT_SOrganization*>(&Object) ||
+        dynamic_cast<CAT_MItemCategory*>(&Object) || dynamic_cast<CAT_SItemCategory*>(&Object) ||
+        dynamic_cast<CAT_Supplier*>(&Object))
+        return &Object.HRID;
+    return nullptr;
+}
+
+} // namespace
+
+bool NormalizeRecordKey(JRV_Object& Object, JRV_Result& Result) {
+    const char* Field = "";
+    std::string* Key = NaturalKeyOf(Object, Field);
+    const TKeyFault Fault = Key ? NormalizeNaturalKey(*Key) : TKeyFault::None;
+    if (Fault == TKeyFault::None)
+        return true;
+    Result.SetError(KeyFaultMessage(Object.Caption() + " " + Field, Fault));
+    return false;
+}
+
 bool CAT_RecordRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
                                                 JRV_Object& Object) const {
+    if ((Kind == eAction_Add || Kind == eAction_Update) && !NormalizeRecordKey(Object, Result))
+        return false;
     if (Kind != eAction_Add) {
         ObjectUpdated(Request, Object);
         return true;

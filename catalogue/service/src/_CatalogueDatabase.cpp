@@ -2,13 +2,13 @@
 
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include <ombrel/runtime/FrameworkUtils.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/catalogue/_CAT_RecordListUnit.h>
+#include <ombrel/api/NaturalKeys.h>
 #include <ombrel/api/_JRV_EditResultListUnit.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/catalogue/_SupplierCache.h>
@@ -66,15 +66,6 @@ void MergeOnto(TActionRequest& Request, CAT_Record& Item, CAT_Record& Row, bool 
 void NilKeyToEmpty(std::string& Value) {
     if (Value == NilString)
         Value.clear();
-}
-
-// Fails Result when the key Value of Field holds a control character.
-bool BadKey(std::string_view Value, std::string_view Field, JRV_EditResultList& Result) {
-    if (!HoldsControlCharacter(Value))
-        return false;
-    Result.Success = false;
-    Result.Message = std::string(Field) + " can not hold control characters";
-    return true;
 }
 
 // Fails Result when the reference GUID of Field (not blank) names no stored row of Class.
@@ -146,6 +137,15 @@ auto LoggingSQL(const std::string& SQL, Body&& Run) {
 // ---------------------------------------------------------------------------------------------
 // Merges
 
+bool RefusedKey(std::string& Value, std::string_view Field, JRV_EditResultList& Result) {
+    const TKeyFault Fault = NormalizeNaturalKey(Value);
+    if (Fault == TKeyFault::None)
+        return false;
+    Result.Success = false;
+    Result.Message = KeyFaultMessage(Field, Fault);
+    return true;
+}
+
 void UpsertGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, std::string_view Filter, bool UpdateIfExists,
                          JRV_EditResultList& Result) {
     MergeOrAdd(Request, Item, Filter, Result,
@@ -162,9 +162,9 @@ void AddGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, JRV_EditResultL
 
 void UpsertSItemCategory(TActionRequest& Request, CAT_SItemCategory& Item, JRV_EditResultList& Result) {
     Result.Success = false;
-    if (Missing(Item.HRID, "SItemCategory.HRID can not be blank", Result) ||
+    if (RefusedKey(Item.HRID, "SItemCategory.HRID", Result) ||
+        Missing(Item.HRID, "SItemCategory.HRID can not be blank", Result) ||
         Missing(Item.SOrganizationGUID, "SItemCategory.SOrganizationGUID can not be blank", Result) ||
-        BadKey(Item.HRID, "SItemCategory.HRID", Result) ||
         Orphan(Request, Item.SOrganizationGUID, CAT_SOrganization::StaticClass(), "SItemCategory.SOrganizationGUID",
                Result))
         return;
@@ -187,13 +187,14 @@ namespace {
 bool BadSItemKey(TActionRequest& Request, CAT_SItem& Item, std::string_view SOrganizationGUID, bool CategoryRead,
                  JRV_EditResultList& Result) {
     NilKeyToEmpty(Item.SKU);
+    if (RefusedKey(Item.SKU, "SItem.SKU", Result))
+        return true;
     const bool NoSKU = IsBlank(Item.SKU);
     if (NoSKU && Missing(SOrganizationGUID, "SItem.SKU and SOrg.GUID can not both be blank", Result))
         return true;
     return Missing(Item.SItemCategoryGUID, "SItem.SItemCategoryGUID can not be blank", Result) ||
            (!NoSKU && Missing(SOrganizationGUID, "SOrganizationGUID can not be blank", Result)) ||
            Missing(Item.MItemGUID, "SItem.MItemGUID can not be blank", Result) ||
-           BadKey(Item.SKU, "SItem.SKU", Result) ||
            (!CategoryRead && Orphan(Request, Item.SItemCategoryGUID, CAT_SItemCategory::StaticClass(),
                                     "SItem.SItemCategoryGUID", Result)) ||
            Orphan(Request, Item.MItemGUID, CAT_MItem::StaticClass(), "SItem.MItemGUID", Result);
@@ -283,8 +284,8 @@ void UpsertSItemPricing(TActionRequest& Request, CAT_SItemPricing& Item, JRV_Edi
 void UpsertSOrganization(TActionRequest& Request, CAT_SOrganization& Item, JRV_EditResultList& Result,
                          bool UpdateIfExists) {
     Result.Success = false;
-    if (Missing(Item.HRID, "SupplierOrganisation.HRID can not be blank", Result) ||
-        BadKey(Item.HRID, "SupplierOrganisation.HRID", Result))
+    if (RefusedKey(Item.HRID, "SupplierOrganisation.HRID", Result) ||
+        Missing(Item.HRID, "SupplierOrganisation.HRID can not be blank", Result))
         return;
     UpsertGUIDBasedItem(Request, Item, "HRID = " + QuotedStr(Item.HRID), UpdateIfExists, Result);
 }
@@ -294,7 +295,7 @@ void UpsertMCategory(TActionRequest& Request, CAT_MItemCategory& Item, JRV_EditR
     NilKeyToEmpty(Item.HRID);
     NilKeyToEmpty(Item.ParentMItemCategoryGUID);
     if (Missing(Item.OrganizationGUID, "ManufactureCategory.OrganizationGUID can not be blank", Result) ||
-        BadKey(Item.HRID, "ManufactureCategory.HRID", Result) ||
+        RefusedKey(Item.HRID, "ManufactureCategory.HRID", Result) ||
         Orphan(Request, Item.OrganizationGUID, CAT_MOrganization::StaticClass(), "ManufactureCategory.OrganizationGUID",
                Result) ||
         Orphan(Request, Item.ParentMItemCategoryGUID, CAT_MItemCategory::StaticClass(),
@@ -310,10 +311,10 @@ void UpsertMCategory(TActionRequest& Request, CAT_MItemCategory& Item, JRV_EditR
 void UpsertMItem(TActionRequest& Request, CAT_MItem& Item, std::string_view /*ManufacturerGUID*/,
                  JRV_EditResultList& Result) {
     Result.Success = false;
-    if ((IsBlank(Item.GUID) &&
+    if (RefusedKey(Item.SKU, "ManufactureItem.SKU", Result) ||
+        (IsBlank(Item.GUID) &&
          Missing(Item.MItemCategoryGUID, "ManufactureItem.MItemCategoryGUID can not be blank", Result)) ||
         Missing(Item.SKU, "ManufactureItem.SKU can not be blank", Result) ||
-        BadKey(Item.SKU, "ManufactureItem.SKU", Result) ||
         Orphan(Request, Item.MItemCategoryGUID, CAT_MItemCategory::StaticClass(), "ManufactureItem.MItemCategoryGUID",
                Result))
         return;
@@ -329,9 +330,9 @@ void UpsertMItem(TActionRequest& Request, CAT_MItem& Item, std::string_view /*Ma
 
 void UpsertMOrganization(TActionRequest& Request, CAT_MOrganization& Item, JRV_EditResultList& Result) {
     Result.Success = false;
-    if (Missing(Item.HRID, "ManufactureOrganisation.HRID can not be blank", Result) ||
-        Missing(Item.Name, "ManufactureOrganisation.Name can not be blank", Result) ||
-        BadKey(Item.HRID, "ManufactureOrganisation.HRID", Result))
+    if (RefusedKey(Item.HRID, "ManufactureOrganisation.HRID", Result) ||
+        Missing(Item.HRID, "ManufactureOrganisation.HRID can not be blank", Result) ||
+        Missing(Item.Name, "ManufactureOrganisation.Name can not be blank", Result))
         return;
     UpsertGUIDBasedItem(Request, Item, "HRID = " + QuotedStr(Item.HRID), true, Result);
 }
@@ -364,14 +365,15 @@ void UpsertCATMItemUpdateHistroy(TActionRequest& Request, CAT_MItemUpdateHistory
 }
 
 std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierName) {
-    if (SupplierName.empty() || HoldsControlCharacter(SupplierName))
+    std::string Key(SupplierName);
+    if (NormalizeNaturalKey(Key) != TKeyFault::None || Key.empty() || Key == NilString)
         return {};
     CAT_Supplier Supplier;
-    Supplier.HRID = std::string(SupplierName);
-    Supplier.Name = std::string(SupplierName);
+    Supplier.HRID = Key;
+    Supplier.Name = Key;
     Supplier.IsActive = true;
     JRV_EditResultList Result;
-    UpsertGUIDBasedItem(Request, Supplier, "HRID = " + QuotedStr(SupplierName), false, Result);
+    UpsertGUIDBasedItem(Request, Supplier, "HRID = " + QuotedStr(Key), false, Result);
     return Result.Success ? Supplier.GUID : std::string();
 }
 
@@ -557,11 +559,6 @@ std::string JoinAndQuote(const std::vector<std::string>& Items) {
         Result += QuotedStr(Item);
     }
     return Result;
-}
-
-bool HoldsControlCharacter(std::string_view Value) {
-    return std::any_of(Value.begin(), Value.end(),
-                       [](char C) { return static_cast<unsigned char>(C) < 0x20 || C == '\x7F'; });
 }
 
 bool MoneyEqual(double A, double B) {

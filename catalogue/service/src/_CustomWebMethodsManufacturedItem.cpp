@@ -11,6 +11,7 @@
 #include <ombrel/catalogue/_CAT_MOrganizationListUnit.h>
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 #include "_CustomWebMethodsRecordAccess.h"
+#include <ombrel/api/NaturalKeys.h>
 #include <ombrel/api/_jrv_ConnectionManager.h>
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
@@ -88,6 +89,15 @@ void UpsertCAT_ManufacturedItem::TOwnData::Read(TWebMethodInputs& In) {
 void UpsertCAT_ManufacturedItem::DoExecuteWebMethod() {
     MethodResult->Success = false;
     Guid.clear();
+    for (const auto& [Key, Caption] : {std::pair{&ManufacturerHRID, "Manufacturer HRID"},
+                                       {&Category1Name, "Category 1 Name"},
+                                       {&Category2Name, "Category 2 Name"},
+                                       {&Category3Name, "Category 3 Name"},
+                                       {&ItemSKU, "Item SKU"}})
+        if (const TKeyFault Fault = NormalizeNaturalKey(*Key); Fault != TKeyFault::None) {
+            MethodResult->Message = "UpsertPartError : " + KeyFaultMessage(Caption, Fault);
+            return;
+        }
     if (ManufacturerHRID.empty()) {
         MethodResult->Message = "UpsertPartError : Manufacturer HRID cannot be blank";
         return;
@@ -100,15 +110,6 @@ void UpsertCAT_ManufacturedItem::DoExecuteWebMethod() {
         MethodResult->Message = "UpsertPartError : Item SKU cannot be blank";
         return;
     }
-    for (const auto& [Key, Caption] : {std::pair{&ManufacturerHRID, "Manufacturer HRID"},
-                                       {&Category1Name, "Category 1 Name"},
-                                       {&Category2Name, "Category 2 Name"},
-                                       {&Category3Name, "Category 3 Name"},
-                                       {&ItemSKU, "Item SKU"}})
-        if (HoldsControlCharacter(*Key)) {
-            MethodResult->Message = "UpsertPartError : " + std::string(Caption) + " cannot hold control characters";
-            return;
-        }
     std::string OrganizationGUID;
     if (!FindMOrganization_By_Synonym(*Request, ManufacturerName, OrganizationGUID) &&
         !OrganizationStep(OrganizationGUID))

@@ -79,6 +79,9 @@ void UpsertCAT_SupplierInformation::ManufacturerSide(CAT_BatchedMItem& Batched, 
     CAT_MItem& Item = *Batched.MItem;
     CAT_MOrganization& Organization = *Batched.MOrganization;
     CAT_MItemCategory& Category = *Batched.MItemCategory;
+    // The SKU is looked up before the item's upsert would normalise it.
+    if (RefusedKey(Item.SKU, "ManufactureItem.SKU", Result))
+        return;
     if (Item.SKU.empty()) {
         Result.Message = "ManufactureItem.SKU can not be blank";
         return;

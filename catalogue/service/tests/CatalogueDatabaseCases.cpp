@@ -12,6 +12,7 @@
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/FrameworkUtils.h>
 #include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/_StringListUnit.h>
 #include <ombrel/catalogue/_CAT_RecordListUnit.h>
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
@@ -1059,6 +1060,202 @@ void ControlCharacterKeysAreRefused(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_Supplier"), 0);
 }
 
+namespace {
+
+// One way a manufacturer's HRID is written: a key Key, whether the write succeeded and the GUID
+// of the row it wrote or merged onto.
+using TKeyWrite = std::function<bool(TActionRequest&, const std::string& Key, std::string& GUID, std::string& Message)>;
+
+bool Added(TActionRequest& Request, CAT_MOrganization& Item, std::string& GUID, std::string& Message) {
+    _CAT_RecordList Items(CAT_MOrganization::StaticClass(), false);
+    Items.Add(&Item);
+    JRV_EditResultList Result;
+    AddImplementation(CAT_MOrganization::StaticClass(), Request, Items, Result);
+    Message = Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
+    GUID = Item.GUID;
+    return Result.Success;
+}
+
+const std::vector<std::pair<const char*, TKeyWrite>>& MakerKeyWrites() {
+    static const std::vector<std::pair<const char*, TKeyWrite>> Writes = {
+        {"upsert",
+         [](TActionRequest& Request, const std::string& Key, std::string& GUID, std::string& Message) {
+             CAT_MOrganization Item;
+             Item.HRID = Key;
+             Item.Name = "Maker";
+             JRV_EditResultList Result;
+             UpsertMOrganization(Request, Item, Result);
+             GUID = Item.GUID;
+             Message = Result.Message;
+             return bool(Result.Success);
+         }},
+        {"generic add",
+         [](TActionRequest& Request, const std::string& Key, std::string& GUID, std::string& Message) {
+             CAT_MOrganization Item;
+             Item.HRID = Key;
+             Item.Name = "Maker";
+             return Added(Request, Item, GUID, Message);
+         }},
+        {"generic update",
+         [](TActionRequest& Request, const std::string& Key, std::string& GUID, std::string& Message) {
+             // A maker of its own key is renamed to Key.
+             CAT_MOrganization Item;
+             Item.HRID = GenerateObjectGUID();
+             Item.Name = "Maker";
+             if (!Added(Request, Item, GUID, Message))
+                 return false;
+             _CAT_RecordList Items(CAT_MOrganization::StaticClass(), false);
+             Item.HRID = Key;
+             Items.Add(&Item);
+             JRV_EditResultList Result;
+             UpdateImplementation(CAT_MOrganization::StaticClass(), Request, Items, Result);
+             Message = Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
+             if (!Result.Success) {
+                 JRV_EditResultList Removed;
+                 _StringList GUIDs;
+                 GUIDs.Add(GUID);
+                 DeleteImplementation(CAT_MOrganization::StaticClass(), Request, GUIDs, Removed);
+             }
+             return bool(Result.Success);
+         }},
+    };
+    return Writes;
+}
+
+// Inserts rows by SQL, the Nth with GUID TestGUID(N).
+class TRowInserter {
+public:
+    explicit TRowInserter(const TDataSource_AbstractDB& Source) : FSource(Source) {}
+    void operator()(const std::string& Table, const std::string& Columns, const std::string& Values) {
+        Run(FSource,
+            "insert into " + Table + " (GUID, " + Columns + ") values ('" + TestGUID(++FRow) + "', " + Values + ")");
+    }
+
+private:
+    const TDataSource_AbstractDB& FSource;
+    int FRow = 0;
+};
+
+// The HRIDs of the stored makers, as stored.
+std::multiset<std::string> MakerKeys(TActionRequest& Request) {
+    _CAT_RecordList Rows(CAT_MOrganization::StaticClass(), true);
+    JRV_GetResult Read;
+    GetImplementation(CAT_MOrganization::StaticClass(), Request, "", Read, Rows, "");
+    EXPECT_TRUE(Read.Success) << Read.Message;
+    std::multiset<std::string> Keys;
+    for (std::int32_t i = 0; i < Rows.Count(); ++i)
+        Keys.insert(Rows.GetItems(i)->HRID);
+    return Keys;
+}
+
+} // namespace
+
+void KeyFormsAreOneKeyOnEveryPath(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    const bool FoldsCase = Source.DatabaseKind() == TDatabaseKind::dkMySQL;
+    struct Case {
+        const char* Name;
+        std::string First, Second, Stored; // two writes and the key stored after the first
+        bool OneKey;                       // whether the second write meets the first's row
+    };
+    const std::vector<Case> Cases = {
+        {"trailing blank", "K1", "K1 ", "K1", true},
+        {"leading blank", "K2", " K2", "K2", true},
+        {"no-break space", "K3", "K3\u00A0", "K3", true},
+        {"blanks both ends, first", " \u2003K4\u00A0 ", "K4", "K4", true},
+        {"NFD after NFC", "Cat\u00E95", "Cate\u03015", "Cat\u00E95", true},
+        {"NFC after NFD", "Cate\u03016", "Cat\u00E96", "Cat\u00E96", true},
+        {"letter case, as the index compares", "k7", "K7", "k7", FoldsCase},
+        {"other keys", "K8", "K8L", "K8", false},
+    };
+    for (const auto& [Path, Write] : MakerKeyWrites())
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(std::string(Path) + ": " + C.Name);
+            Run(Source, "delete from CAT_MOrganization");
+            std::string FirstGUID, SecondGUID, Message;
+            ASSERT_TRUE(Write(*Request, C.First, FirstGUID, Message)) << Message;
+            EXPECT_EQ(MakerKeys(*Request), std::multiset<std::string>{C.Stored});
+            const bool Second = Write(*Request, C.Second, SecondGUID, Message);
+            if (C.OneKey) {
+                // An upsert merges onto the row; an add or rename is refused by the unique key.
+                EXPECT_EQ(Second, std::string(Path) == "upsert") << Message;
+                if (Second) {
+                    EXPECT_EQ(SecondGUID, FirstGUID);
+                }
+                EXPECT_EQ(MakerKeys(*Request), std::multiset<std::string>{C.Stored});
+            } else {
+                EXPECT_TRUE(Second) << Message;
+                EXPECT_EQ(MakerKeys(*Request).size(), 2u);
+            }
+        }
+    // Control characters and bytes that are no UTF-8 are refused on every path, nothing stored.
+    Run(Source, "delete from CAT_MOrganization");
+    for (const auto& [Path, Write] : MakerKeyWrites())
+        for (const auto& [Key, Fault] : {std::pair{std::string("K\x01"), "can not hold control characters"},
+                                         {"\x1b[31mK", "can not hold control characters"},
+                                         {"K\x07", "can not hold control characters"},
+                                         {"K\u009B", "can not hold control characters"},
+                                         {"Cat\xE9", "is not UTF-8 text"}}) {
+            SCOPED_TRACE(std::string(Path) + ": " + EncodeURL(Key));
+            std::string GUID, Message;
+            EXPECT_FALSE(Write(*Request, Key, GUID, Message));
+            EXPECT_NE(Message.find(Fault), std::string::npos) << Message;
+            EXPECT_EQ(MakerKeys(*Request).size(), 0u);
+        }
+}
+
+void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::string& UpgradeScript) {
+    // Keys as older writes stored them, before the rule.
+    TRowInserter Insert{Source};
+    // Rows 2, 6 and 9 become the keys of rows 1, 5 and 8; rows 3 and 7 are rewritten alone; row 4
+    // holds a key the rule refuses.
+    Insert("CAT_MOrganization", "HRID", "'K'");
+    Insert("CAT_MOrganization", "HRID", "' K'");
+    Insert("CAT_MOrganization", "HRID", "'Lone '");
+    Insert("CAT_MOrganization", "HRID", "'Bad\x01'");
+    const std::string Category = "HRID, OrganizationGUID, ParentMItemCategoryGUID";
+    Insert("CAT_MItemCategory", Category, "'Cat\u00E9', 'o', ''");
+    Insert("CAT_MItemCategory", Category, "'Cate\u0301', 'o', ''");
+    Insert("CAT_MItemCategory", Category, "'Cate\u0301', 'p', ''");
+    Insert("CAT_SItem", "SKU, SItemCategoryGUID, MItemGUID", "'\u00A0S', 'c', 'm'");
+    Insert("CAT_SItem", "SKU, SItemCategoryGUID, MItemGUID", "'S\u3000', 'c', 'm'");
+    JRV_Result Result;
+    const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
+    const bool UseTransaction = Source.DatabaseKind() == TDatabaseKind::dkMySQL;
+    Source.UpgradeTables(Script, "1.2", Result, UseTransaction);
+    EXPECT_FALSE(Result.Success);
+    for (const std::string& Line :
+         {std::string("The key rule makes stored keys equal; merge their rows before the upgrade."),
+          "CAT_MOrganization (HRID): ' K' of row " + TestGUID(2) + " becomes 'K', the key of row " + TestGUID(1),
+          "CAT_MItemCategory (OrganizationGUID, HRID, ParentMItemCategoryGUID): 'o', 'Cate\u0301', '' of row " +
+              TestGUID(6) + " becomes 'o', 'Cat\u00E9', '', the key of row " + TestGUID(5),
+          "CAT_SItem (SItemCategoryGUID, SKU, MItemGUID): 'c', 'S\u3000', 'm' of row " + TestGUID(9) +
+              " becomes 'c', 'S', 'm', the key of row " + TestGUID(8) + " (stored as 'c', '\u00A0S', 'm')"})
+        EXPECT_NE(Result.Message.find(Line), std::string::npos) << Line << "\nin:\n" << Result.Message;
+    // Nothing was rewritten.
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization where HRID = 'Lone '"), 1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem where SKU = '\u00A0S'"), 1);
+
+    // Merged by hand, the pass puts every key in the rule's form and leaves the refused one.
+    Run(Source, "delete from CAT_MOrganization where GUID = '" + TestGUID(2) + "'");
+    Run(Source, "delete from CAT_MItemCategory where GUID = '" + TestGUID(6) + "'");
+    Run(Source, "delete from CAT_SItem where GUID = '" + TestGUID(9) + "'");
+    Source.UpgradeTables(Script, "1.2", Result, UseTransaction);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Result.Message, "3 stored key(s) put in the key rule's form.\nKeys the rule refuses, left as they are:\n"
+                              "CAT_MOrganization (HRID): row " +
+                                  TestGUID(4) + " holds 'Bad\\x01'");
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization where HRID = 'Lone' and CHAR_LENGTH(HRID) = 4"),
+              1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItemCategory where HRID = 'Cat\u00E9'"), 2);
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem where SKU = 'S'"), 1);
+    // A second pass finds nothing to do.
+    Source.UpgradeTables(Script, "1.2", Result, UseTransaction);
+    ASSERT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Result.Message, "Keys the rule refuses, left as they are:\nCAT_MOrganization (HRID): row " + TestGUID(4) +
+                                  " holds 'Bad\\x01'");
+}
+
 void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source) {
     TOwned<TActionRequest> Request = NewRequest();
     const std::string Acme = GenerateObjectGUID(), Odd = GenerateObjectGUID();
@@ -1113,11 +1310,7 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     Run(Source, "DROP TABLE CAT_RefreshLease");
     // Two makers of one HRID, twice two supplier items of one key; rows whose key is all NULL
     // are no duplicates.
-    int Row = 0;
-    auto Insert = [&](const std::string& Table, const std::string& Columns, const std::string& Values) {
-        Run(Source,
-            "insert into " + Table + " (GUID, " + Columns + ") values ('" + TestGUID(++Row) + "', " + Values + ")");
-    };
+    TRowInserter Insert{Source};
     Insert("CAT_MOrganization", "HRID", "'acme'");
     Insert("CAT_MOrganization", "HRID", "'acme'");
     Insert("CAT_MOrganization", "HRID", "NULL");

@@ -27,6 +27,9 @@ void ConcurrentUpsertsOfANewMakerKeepOneRowPerKey(const TDataSource_AbstractDB& 
 // Concurrent merges, updates of the same rows and reads: not one request fails.
 void MixedReadsAndWritesAllSucceed(const TDataSource_AbstractDB& Source);
 void ControlCharacterKeysAreRefused(const TDataSource_AbstractDB& Source);
+// A table of key forms (blanks, no-break spaces, NFC and NFD, letter case, control characters)
+// through the upsert, the generic add and the generic update of a manufacturer.
+void KeyFormsAreOneKeyOnEveryPath(const TDataSource_AbstractDB& Source);
 void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source);
 // Prices that are negative or not finite, negative quantities and references to no stored row.
 void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source);
@@ -34,5 +37,8 @@ void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source);
 // its table drops it) and upgrades a database holding duplicates.
 void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
                                  const std::function<std::string(const char*, const char*)>& DropIndexSQL);
+// An upgrade over keys stored before the natural-key rule: the pairs the rule would merge are
+// named and nothing is rewritten; merged by hand, the keys are rewritten.
+void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::string& UpgradeScript);
 
 } // namespace ombrel::test

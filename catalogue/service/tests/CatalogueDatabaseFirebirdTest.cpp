@@ -54,6 +54,10 @@ TEST_F(CatalogueDatabaseFirebird, LikeCharactersInNamesMatchOnlyThemselves) {
     test::LikeCharactersInNamesMatchOnlyThemselves(*Source);
 }
 TEST_F(CatalogueDatabaseFirebird, BadNumbersAndOrphansAreRefused) { test::BadNumbersAndOrphansAreRefused(*Source); }
+TEST_F(CatalogueDatabaseFirebird, KeyFormsAreOneKeyOnEveryPath) { test::KeyFormsAreOneKeyOnEveryPath(*Source); }
+TEST_F(CatalogueDatabaseFirebird, UpgradeReportsKeysTheRuleMerges) {
+    test::UpgradeReportsKeysTheRuleMerges(*Source, "Firebird_UpgradeTables.sql");
+}
 TEST_F(CatalogueDatabaseFirebird, UpgradeRefusesDuplicateKeys) {
     test::UpgradeRefusesDuplicateKeys(*Source, "Firebird_UpgradeTables.sql", [](const char* Index, const char*) {
         return std::string("DROP INDEX ") + Index;

@@ -40,6 +40,10 @@ TEST_F(CatalogueDatabaseMariaDb, LikeCharactersInNamesMatchOnlyThemselves) {
     test::LikeCharactersInNamesMatchOnlyThemselves(*Source);
 }
 TEST_F(CatalogueDatabaseMariaDb, BadNumbersAndOrphansAreRefused) { test::BadNumbersAndOrphansAreRefused(*Source); }
+TEST_F(CatalogueDatabaseMariaDb, KeyFormsAreOneKeyOnEveryPath) { test::KeyFormsAreOneKeyOnEveryPath(*Source); }
+TEST_F(CatalogueDatabaseMariaDb, UpgradeReportsKeysTheRuleMerges) {
+    test::UpgradeReportsKeysTheRuleMerges(*Source, "MySQL_UpgradeTables.sql");
+}
 TEST_F(CatalogueDatabaseMariaDb, UpgradeRefusesDuplicateKeys) {
     test::UpgradeRefusesDuplicateKeys(*Source, "MySQL_UpgradeTables.sql", [](const char* Index, const char* Table) {
         return std::string("DROP INDEX ") + Index + " ON " + Table;

@@ -693,6 +693,100 @@ TEST_F(HandWrittenWebMethods, BatchAdoptsAStoredPartUnderANewNameAndFindsItAgain
     EXPECT_EQ(Rows("CAT_MItem"), 1);
 }
 
+// Two spellings of one key: blanks and no-break spaces at the ends, NFC and NFD.
+struct TKeyPair {
+    const char* Name;
+    std::string First, Second;
+};
+const std::vector<TKeyPair> cKeyPairs = {{"blanks", "K1", " K1 "},
+                                         {"no-break spaces", "K2\u00A0", "\u3000K2"},
+                                         {"NFC then NFD", "Cat\u00E93", "Cate\u03013"},
+                                         {"NFD then NFC", "Cate\u03014", "Cat\u00E94"}};
+// Keys every write refuses, and the words of its refusal.
+const std::vector<std::pair<std::string, std::string>> cRefusedKeys = {{"K\x01", "can not hold control characters"},
+                                                                       {"\x1b[31mK", "can not hold control characters"},
+                                                                       {"K\x07", "can not hold control characters"},
+                                                                       {"K\u009B", "can not hold control characters"}};
+
+TEST_F(HandWrittenWebMethods, KeySpellingsMeetOneRowInEveryHandWrittenWrite) {
+    test::TFakeSupplierSystem Fake;
+    test::TFakeSupplierSystemInstallation Installed(Fake);
+    int Made = 0;
+    for (const TKeyPair& Pair : cKeyPairs) {
+        SCOPED_TRACE(Pair.Name);
+        ++Made;
+        // The manufactured-item upsert: maker, category and part all found again.
+        auto Part = [&](const std::string& Key) {
+            return UpsertPart({{"ManufacturerHRID", Key}, {"Category1Name", Key}, {"ItemSKU", Key}});
+        };
+        TJSONObject First = Part(Pair.First), Second = Part(Pair.Second);
+        ASSERT_TRUE(Succeeded(First)) << JSON::Stringify(First);
+        ASSERT_TRUE(Succeeded(Second)) << JSON::Stringify(Second);
+        EXPECT_EQ(Text(Second, "Guid"), Text(First, "Guid"));
+        EXPECT_EQ(Rows("CAT_MOrganization"), Made);
+        EXPECT_EQ(Rows("CAT_MItemCategory"), Made);
+        EXPECT_EQ(Rows("CAT_MItem"), Made);
+        // The batch finds the part by its SKU; its offers merge by their own keys.
+        for (const std::string& Key : {Pair.First, Pair.Second}) {
+            TJSONObject Reply =
+                Call("UpsertCAT_SupplierInformation", Batch({BatchElement("B-" + Key, Key, {{"Digi", Key, Key}})}));
+            ASSERT_TRUE(Succeeded(Reply)) << JSON::Stringify(Reply);
+        }
+        EXPECT_EQ(Rows("CAT_MItem"), Made);
+        EXPECT_EQ(Rows("CAT_SOrganization"), Made);
+        EXPECT_EQ(Rows("CAT_SItem"), Made);
+        // The record upsert answers the stored row.
+        TJSONObject Organization = Call("UpsertCAT_SOrganization", WithItem(Record({{"HRID", Pair.First}})));
+        TJSONObject Again = Call("UpsertCAT_SOrganization", WithItem(Record({{"HRID", Pair.Second}})));
+        ASSERT_TRUE(Succeeded(Again)) << JSON::Stringify(Again);
+        EXPECT_EQ(Text(Again.at("Item").as_object(), "GUID"), Text(Organization.at("Item").as_object(), "GUID"));
+        EXPECT_EQ(Rows("CAT_SOrganization"), Made);
+    }
+    for (const auto& [Key, Refusal] : cRefusedKeys) {
+        SCOPED_TRACE(Escape(Key));
+        for (const char* Field : {"ManufacturerHRID", "Category1Name", "ItemSKU"}) {
+            TJSONObject Body;
+            Body["ManufacturerHRID"] = "M";
+            Body["Category1Name"] = "C";
+            Body["ItemSKU"] = "S";
+            Body[Field] = Key;
+            TJSONObject Reply = Call("UpsertCAT_ManufacturedItem", Body);
+            EXPECT_FALSE(Succeeded(Reply));
+            EXPECT_NE(Message(Reply).find("UpsertPartError : "), std::string::npos) << Message(Reply);
+            EXPECT_NE(Message(Reply).find(Refusal), std::string::npos) << Message(Reply);
+        }
+        TJSONObject Reply = Call("UpsertCAT_SupplierInformation", Batch({BatchElement("M", Key)}));
+        EXPECT_EQ(Text(Children(Reply)[0].as_object(), "Message"), "ManufactureItem.SKU " + Refusal);
+        Reply = Call("UpsertCAT_SupplierInformation", Batch({BatchElement(Key, "S")}));
+        EXPECT_EQ(Text(Children(Reply)[0].as_object(), "Message"), "ManufactureOrganisation.HRID " + Refusal);
+    }
+    EXPECT_EQ(Rows("CAT_MOrganization"), Made);
+    EXPECT_EQ(Rows("CAT_MItem"), Made);
+}
+
+TEST_F(HandWrittenWebMethods, ManufacturedItemTakesOnlySingleValues) {
+    for (const char* Field : {"ManufacturerHRID", "Category1Name", "ItemSKU", "ItemDescription"})
+        for (const bool AsList : {true, false}) {
+            SCOPED_TRACE(std::string(Field) + (AsList ? " list" : " object"));
+            TJSONObject Body;
+            Body["ManufacturerHRID"] = "M";
+            Body["Category1Name"] = "C";
+            Body["ItemSKU"] = "LM1";
+            if (AsList)
+                Body[Field] = TJSONList{"LM1"};
+            else
+                Body[Field] = TJSONObject{{"a", "LM1"}};
+            TJSONObject Reply = Call("UpsertCAT_ManufacturedItem", Body);
+            const std::string Text = JSON::Stringify(Reply);
+            EXPECT_NE(Text.find(std::string("Field ") + Field + " takes a single value, not a JSON " +
+                                (AsList ? "list" : "object")),
+                      std::string::npos)
+                << Text;
+        }
+    EXPECT_EQ(Rows("CAT_MOrganization"), 0);
+    EXPECT_EQ(Rows("CAT_MItem"), 0);
+}
+
 TEST_F(HandWrittenWebMethods, BatchOfNoneOrOfMalformedElementsAnswersClearly) {
     TJSONObject Reply = Call("UpsertCAT_SupplierInformation", Batch({}));
     EXPECT_TRUE(Succeeded(Reply));

@@ -16,6 +16,8 @@
 #include <ombrel/api/_jrv_TransactionScope.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
+#include "StoredKeys.h"
+
 namespace ombrel {
 
 namespace {
@@ -51,13 +53,6 @@ std::deque<std::string> LoadScriptLines(const std::string& Path) {
     return Lines;
 }
 
-// "CREATE UNIQUE INDEX name ON table (columns)": the table and its column list.
-const std::regex& UniqueIndexStatement() {
-    static const std::regex Statement(R"(^\s*CREATE\s+UNIQUE\s+INDEX\s+\w+\s+ON\s+(\w+)\s*\(([\w\s,]+)\))",
-                                      std::regex::icase);
-    return Statement;
-}
-
 // How many keys Table holds more than once in Columns, as the engine's unique index compares
 // them: Firebird takes NULLs as equal unless every column is NULL, the others ignore rows with
 // any NULL. 0 when the table cannot be read, as for a table the same step makes.
@@ -80,19 +75,16 @@ std::int32_t DuplicateKeyCount(TDataConnection_AbstractDB& Connection, const std
 
 // Refuses, before anything runs, a step that would put a unique index on a key the database
 // already holds more than once: each such key is named so its rows can be merged first.
-void RefuseDuplicateKeys(const TDataSource_AbstractDB& Source, std::deque<std::string> Lines, JRV_Result& Result) {
+void RefuseDuplicateKeys(const TDataSource_AbstractDB& Source, const std::deque<std::string>& Lines,
+                         JRV_Result& Result) {
     std::unique_ptr<TDataConnection_AbstractDB> Connection;
     std::string Refused;
-    for (std::string Command = TDataSource_AbstractDB::GetNextSQLCommand(Lines); !Command.empty();
-         Command = TDataSource_AbstractDB::GetNextSQLCommand(Lines)) {
-        std::smatch Match;
-        if (!std::regex_search(Command, Match, UniqueIndexStatement()))
-            continue;
+    for (const TUniqueKey& Key : UniqueKeysOf(Lines)) {
         if (!Connection)
             Connection = Source.CreateDBConnection();
-        const std::string Table = Match[1].str(), Columns = Trim(Match[2].str());
-        if (const std::int32_t Count = DuplicateKeyCount(*Connection, Table, Columns); Count > 0)
-            Refused += "\n" + Table + " (" + Columns + "): " + IntToStr(Count) + " key(s) on more than one row";
+        if (const std::int32_t Count = DuplicateKeyCount(*Connection, Key.Table, Key.ColumnList); Count > 0)
+            Refused +=
+                "\n" + Key.Table + " (" + Key.ColumnList + "): " + IntToStr(Count) + " key(s) on more than one row";
     }
     if (!Refused.empty())
         Result.SetError("The database holds rows with the same key; merge them before the upgrade." + Refused);
@@ -222,21 +214,25 @@ void TDataSource_AbstractDB::UpgradeTables(const std::string& ScriptPath, std::s
     }
     try {
         std::deque<std::string> Lines = LoadScriptLines(ScriptPath);
-        for (;;) {
+        const std::vector<TUniqueKey> Keys = UniqueKeysOf(Lines);
+        bool Newer = false;
+        while (!Newer) {
             const std::string Command = GetNextSQLCommand(Lines);
-            if (Command.empty()) {
-                Result.Success = true;
+            if (Command.empty())
+                break;
+            Newer = IsVersionMarker(Command) && IsNewerMarker(Command, CurrentVersion);
+        }
+        if (Newer) {
+            RefuseDuplicateKeys(*this, Lines, Result);
+            if (Result.Message.empty())
+                RunSQLScript(Lines, UseTransaction, Result);
+            if (!Result.Success) {
+                Result.Message = "Database upgrade script failed.\n" + Result.Message;
                 return;
             }
-            if (IsVersionMarker(Command) && IsNewerMarker(Command, CurrentVersion))
-                break;
         }
-        RefuseDuplicateKeys(*this, Lines, Result);
-        if (!Result.Message.empty()) {
-            Result.Message = "Database upgrade script failed.\n" + Result.Message;
-            return;
-        }
-        RunSQLScript(Lines, UseTransaction, Result);
+        // Every upgrade, also one with no newer step, brings the stored keys under the key rule.
+        NormalizeStoredKeys(*CreateDBConnection(), Keys, Result);
         if (!Result.Success)
             Result.Message = "Database upgrade script failed.\n" + Result.Message;
     } catch (const std::exception& E) {

@@ -171,6 +171,12 @@ std::string JSONObjectToString(const TJSONValue* JSONObj) {
     return JSONObj ? JSONValueToString(*JSONObj) : std::string(NilString);
 }
 
+void RefuseCompoundValue(std::string_view Name, const TJSONValue* Value) {
+    if (Value && (Value->is_array() || Value->is_object()))
+        throw EConvertError("Field " + std::string(Name) + " takes a single value, not a JSON " +
+                            (Value->is_array() ? "list" : "object"));
+}
+
 std::uint8_t JSONObjectToBoolean(const TJSONValue* JSONObj) {
     return JSONObj ? JSONValueToBoolean(*JSONObj) : NilBoolean;
 }
@@ -425,9 +431,8 @@ void ReadFieldJSON(TSerializable& O, const TFieldInfo& F, const TJSONObject& J) 
     if (!V && F.JSONReadWhenPresent())
         return;
     // A single-valued field never takes a list or an object, not even as its text.
-    if (V && F.Kind < TFieldKind::fkObject && (V->is_array() || V->is_object()))
-        throw EConvertError("Field " + std::string(F.Name) + " takes a single value, not a JSON " +
-                            (V->is_array() ? "list" : "object"));
+    if (F.Kind < TFieldKind::fkObject)
+        RefuseCompoundValue(F.Name, V);
     switch (F.Kind) {
     case TFieldKind::fkString:
         F.Set<std::string>(O, JSONObjectToString(V));

@@ -56,14 +56,22 @@ const TJSONList* ListMember(const TJSONObject& Request, std::string_view Name) {
     return &Member->as_array();
 }
 
+// The member Name of a single value, as the generated methods read their fields: null when the
+// key is absent; EConvertError when it holds a list or an object.
+const TJSONValue* SingleValue(const TJSONObject& Request, std::string_view Name) {
+    const TJSONValue* Member = Request.if_contains(Name);
+    RefuseCompoundValue(Name, Member);
+    return Member;
+}
+
 } // namespace
 
 std::int32_t TJSONWebMethodInputs::Integer(std::string_view Name) {
-    return JSONObjectToInteger(FRequest.if_contains(Name));
+    return JSONObjectToInteger(SingleValue(FRequest, Name));
 }
 
 std::string TJSONWebMethodInputs::String(std::string_view Name) {
-    const TJSONValue* Member = FRequest.if_contains(Name);
+    const TJSONValue* Member = SingleValue(FRequest, Name);
     if (!Member || Member->is_null())
         return FAbsent == TAbsent::Nil ? std::string(NilString) : std::string();
     return JSONObjectToString(Member);
@@ -80,7 +88,7 @@ void TJSONWebMethodInputs::Objects(std::string_view Name, TAbstractList& List) {
 }
 
 std::uint8_t TJSONWebMethodInputs::Boolean(std::string_view Name) {
-    return JSONObjectToBoolean(FRequest.if_contains(Name));
+    return JSONObjectToBoolean(SingleValue(FRequest, Name));
 }
 
 void TJSONWebMethodInputs::Object(std::string_view Name, TSerializable& Record) {

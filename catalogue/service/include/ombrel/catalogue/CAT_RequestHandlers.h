@@ -1,8 +1,9 @@
 #pragma once
 // The catalogue's request handlers: one per table record. They take the generic behaviour of
-// JRV_ObjectRequestHandler; all stamp records with UTC times and the current user, and the
-// manufactured-item handler seeds update history for a new item. Handlers hold no state: each
-// class has one static instance, its class reference, and any request thread may call it.
+// JRV_ObjectRequestHandler; all normalise a written record's natural key and stamp records with
+// UTC times and the current user, and the manufactured-item handler seeds update history for a
+// new item. Handlers hold no state: each class has one static instance, its class reference, and
+// any request thread may call it.
 // RegisterAllRequestHandlers enters them into the registry at start-up.
 
 #include <ombrel/catalogue/CAT_Records.h>
@@ -10,10 +11,17 @@
 
 namespace ombrel {
 
+// Puts the natural key of a catalogue record (the HRID of organisations, categories and supplier
+// sources, the SKU of items) in the form NormalizeNaturalKey gives; false with Result's error
+// "<Caption> <field> can not hold control characters" (or "is not UTF-8 text") for a key it
+// refuses. Other records pass unchanged.
+bool NormalizeRecordKey(JRV_Object& Object, JRV_Result& Result);
+
 class CAT_RecordRequestHandler : public JRV_ObjectRequestHandler {
 public:
-    // Add: the new-object checks of the base, then both times set to now (UTC) and both user
-    // GUIDs to the current user. Every other kind: the modification stamp; true.
+    // Add and update: the record's natural key normalised (NormalizeRecordKey), a refused key
+    // ends the action. Add: the new-object checks of the base, then both times set to now (UTC)
+    // and both user GUIDs to the current user. Every other kind: the modification stamp; true.
     bool PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
                           JRV_Object& Object) const override;
     TClass GetAPIClass() const override;

@@ -32,7 +32,12 @@ class TDataConnection_Abstract;
 // Gets the rows matching Filter: exactly one, the record takes its GUID and, when it differs and
 // UpdateIfExists is set, is written over it; otherwise the record is added. An add that loses
 // the race to a concurrent add of the same key is merged onto the winner's row instead.
-// Natural keys holding a control character are refused by every upsert.
+// Every upsert puts the natural key in the form NormalizeNaturalKey gives before it looks it up,
+// and refuses a key holding a control character or no UTF-8.
+// Puts the natural key Value of Field in the form NormalizeNaturalKey gives; true, with Result
+// failed ("<Field> can not hold control characters" or "<Field> is not UTF-8 text"), when the
+// rule refuses it.
+bool RefusedKey(std::string& Value, std::string_view Field, JRV_EditResultList& Result);
 void UpsertGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, std::string_view Filter, bool UpdateIfExists,
                          JRV_EditResultList& Result);
 // Adds the record; on success it takes the new row's GUID.
@@ -70,8 +75,8 @@ void UpsertMOrganization(TActionRequest& Request, CAT_MOrganization& Item, JRV_E
 // add of the pair updates the row that won.
 void UpsertCATMItemUpdateHistroy(TActionRequest& Request, CAT_MItemUpdateHistory& Item, JRV_EditResultList& Result);
 // The GUID of the supplier source named SupplierName, added (active) when there is none; an
-// existing row is never changed. Empty for an empty name, a name holding a control character or
-// a failed add.
+// existing row is never changed; the name is normalised as a natural key. Empty for a blank name,
+// a name the key rule refuses or a failed add.
 std::string UpsertSupplier(TActionRequest& Request, std::string_view SupplierName);
 // Merges the options of one supplier source: empty texts and an Interval of 0 keep the stored
 // values.
@@ -124,8 +129,6 @@ void ExecuteSQL(TDataConnection_Abstract& Connection, std::string_view SQL);
 std::int32_t QueryResultAsInteger(TActionRequest& Request, std::string_view SQL, std::string_view FieldName);
 // The items as SQL string literals separated by ","; empty for an empty list.
 std::string JoinAndQuote(const std::vector<std::string>& Items);
-// Whether Value holds a character below 0x20 or 0x7F, which no natural key may hold.
-bool HoldsControlCharacter(std::string_view Value);
 // Equal to five decimal places (rounded half to even), for any two finite prices.
 bool MoneyEqual(double A, double B);
 

@@ -88,4 +88,8 @@ std::uint8_t JSONObjectToBoolean(const TJSONValue* JSONObj);
 double JSONObjectToDouble(const TJSONValue* JSONObj);
 std::int32_t JSONObjectToInteger(const TJSONValue* JSONObj);
 
+// Raises EConvertError "Field <Name> takes a single value, not a JSON list" (or "object") when
+// the member Value of a single-valued field is a list or an object; nothing for null.
+void RefuseCompoundValue(std::string_view Name, const TJSONValue* Value);
+
 } // namespace ombrel

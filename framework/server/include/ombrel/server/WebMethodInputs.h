@@ -10,7 +10,8 @@
 // Over JSON: a missing or null string reads as the empty text (or, when asked, as the nil
 // string), a missing Boolean as the nil Boolean, a missing list stays empty, a record is read
 // only when its key is present; a list or record key of another kind (or a list entry that is no
-// object) raises EInvalidCast.
+// object) raises EInvalidCast, and a string, Boolean or integer key holding a list or an object
+// raises EConvertError, as a record's single-valued field does.
 // A missing integer is 0 over SOAP and the nil integer over JSON; a JSON text that is no number
 // raises EConvertError.
 

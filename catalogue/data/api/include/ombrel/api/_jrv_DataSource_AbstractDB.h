@@ -149,7 +149,10 @@ public:
     // Loads and runs a whole set-up script.
     void InitializeTables(const std::string& ScriptPath, bool UseTransaction, JRV_Result& Result) const;
     // Runs the part of an upgrade script after the first version marker newer than
-    // CurrentVersion.
+    // CurrentVersion; refused before anything runs when that part puts a unique index on a key
+    // stored more than once. Then, also when no step is newer, puts the stored values of every
+    // unique key the script declares in the natural-key rule's form (NormalizeStoredKeys): values
+    // the rule would make equal are named in the error and nothing of that pass is written.
     void UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion, JRV_Result& Result,
                        bool UseTransaction) const;
     // The private resource folder + "/Init/" + FileName.
