@@ -1157,16 +1157,18 @@ void KeyFormsAreOneKeyOnEveryPath(const TDataSource_AbstractDB& Source) {
         const char* Name;
         std::string First, Second, Stored; // two writes and the key stored after the first
         bool OneKey;                       // whether the second write meets the first's row
+        std::string Upserted;              // then the key stored after the second upsert
     };
     const std::vector<Case> Cases = {
-        {"trailing blank", "K1", "K1 ", "K1", true},
-        {"leading blank", "K2", " K2", "K2", true},
-        {"no-break space", "K3", "K3\u00A0", "K3", true},
-        {"blanks both ends, first", " \u2003K4\u00A0 ", "K4", "K4", true},
-        {"NFD after NFC", "Cat\u00E95", "Cate\u03015", "Cat\u00E95", true},
-        {"NFC after NFD", "Cate\u03016", "Cat\u00E96", "Cat\u00E96", true},
-        {"letter case, as the index compares", "k7", "K7", "k7", FoldsCase},
-        {"other keys", "K8", "K8L", "K8", false},
+        {"trailing blank", "K1", "K1 ", "K1", true, "K1"},
+        {"leading blank", "K2", " K2", "K2", true, "K2"},
+        {"no-break space", "K3", "K3\u00A0", "K3", true, "K3"},
+        {"blanks both ends, first", " \u2003K4\u00A0 ", "K4", "K4", true, "K4"},
+        {"NFD after NFC", "Cat\u00E95", "Cate\u03015", "Cat\u00E95", true, "Cat\u00E95"},
+        {"NFC after NFD", "Cate\u03016", "Cat\u00E96", "Cat\u00E96", true, "Cat\u00E96"},
+        // The upsert writes the record over the row it met, its spelling too.
+        {"letter case, as the index compares", "k7", "K7", "k7", FoldsCase, "K7"},
+        {"other keys", "K8", "K8L", "K8", false, ""},
     };
     for (const auto& [Path, Write] : MakerKeyWrites())
         for (const Case& C : Cases) {
@@ -1182,7 +1184,7 @@ void KeyFormsAreOneKeyOnEveryPath(const TDataSource_AbstractDB& Source) {
                 if (Second) {
                     EXPECT_EQ(SecondGUID, FirstGUID);
                 }
-                EXPECT_EQ(MakerKeys(*Request), std::multiset<std::string>{C.Stored});
+                EXPECT_EQ(MakerKeys(*Request), std::multiset<std::string>{Second ? C.Upserted : C.Stored});
             } else {
                 EXPECT_TRUE(Second) << Message;
                 EXPECT_EQ(MakerKeys(*Request).size(), 2u);

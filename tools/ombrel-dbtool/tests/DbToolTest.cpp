@@ -2,6 +2,9 @@
 // Firebird database (forced writes on) created and upgraded from the fixture scripts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "DbToolTestSupport.h"
 
 namespace ombrel::test {
@@ -9,13 +12,27 @@ namespace {
 
 std::string Describe(const TToolRun& R) { return "exit " + std::to_string(R.Code) + "\n" + R.Out + R.Err; }
 
-// isql-fb's answer to "select mon$forced_writes from mon$database" on a database no process holds.
-std::string ForcedWrites(const TToolRoot& Tool, const std::filesystem::path& Database) {
-    const auto Out = Tool.Dir / "isql.txt";
-    const std::string Command = "echo 'set list on; select mon$forced_writes as fw from mon$database;' | " ISQL_PROGRAM
-                                " -q -user SYSDBA '" +
+// isql-fb's answer, in list form, to the statements (UTF-8, read from a file) on a database no
+// process holds.
+std::string Isql(const TToolRoot& Tool, const std::filesystem::path& Database, const std::string& Statements) {
+    const auto In = Tool.Dir / "isql-in.sql", Out = Tool.Dir / "isql.txt";
+    std::ofstream(In, std::ios::trunc) << "set list on;\n" << Statements << "\ncommit;\n";
+    const std::string Command = ISQL_PROGRAM " -q -ch UTF8 -user SYSDBA -i '" + In.string() + "' '" +
                                 Database.string() + "' >'" + Out.string() + "' 2>&1";
     return std::system(Command.c_str()) == 0 ? TToolRoot::Text(Out) : "isql-fb failed: " + TToolRoot::Text(Out);
+}
+
+// The single value a one-column, one-row query answers in list form ("NAME   value").
+std::string IsqlValue(const TToolRoot& Tool, const std::filesystem::path& Database, const std::string& Query) {
+    std::istringstream Answer(Isql(Tool, Database, Query));
+    std::string Name, Value;
+    Answer >> Name >> Value;
+    return Value;
+}
+
+// isql-fb's answer to "select mon$forced_writes from mon$database".
+std::string ForcedWrites(const TToolRoot& Tool, const std::filesystem::path& Database) {
+    return Isql(Tool, Database, "select mon$forced_writes as fw from mon$database;");
 }
 
 TEST(DbTool, UsageErrorsExitWithTwo) {
@@ -99,6 +116,36 @@ TEST(DbTool, CreatesAndUpgradesAnEmbeddedFirebirdDatabase) {
     // From 0.9 the 1.0 step would create the table again.
     R = Tool.Run("upgrade", {"--from", "0.9"});
     EXPECT_EQ(R.Code, 1) << Describe(R);
+}
+
+TEST(DbTool, UpgradeNamesStoredKeysTheKeyRuleWouldMerge) {
+    TToolRoot Tool;
+    Tool.WriteConfig(cFirebirdConfig);
+    const auto Database = Tool.Root / "db" / "catalog.fdb";
+    ASSERT_EQ(Tool.Run("init").Code, 0);
+    // Stored before the rule: " K" and "K" followed by a no-break space are the key "K".
+    const std::string Inserted = Isql(Tool, Database,
+                                      "insert into TOOL_KEYS (GUID, HRID) values ('{G-2}', 'K');\n"
+                                      "insert into TOOL_KEYS (GUID, HRID) values ('{G-3}', ' K');\n"
+                                      "insert into TOOL_KEYS (GUID, HRID) values ('{G-4}', 'K\u00A0');");
+    ASSERT_EQ(Inserted.find("failed"), std::string::npos) << Inserted;
+    auto R = Tool.Run("upgrade", {"--from", "1.1"});
+    EXPECT_EQ(R.Code, 1) << Describe(R);
+    for (const std::string& Line :
+         {std::string("The key rule makes stored keys equal; merge their rows before the upgrade."),
+          std::string("TOOL_KEYS (HRID): ' K' of row {G-3} becomes 'K', the key of row {G-2}"),
+          std::string("TOOL_KEYS (HRID): 'K\u00A0' of row {G-4} becomes 'K', the key of row {G-2}")})
+        EXPECT_NE(R.Err.find(Line), std::string::npos) << Line << "\n" << Describe(R);
+    // Nothing was rewritten, the lone key neither.
+    EXPECT_EQ(IsqlValue(Tool, Database, "select count(*) from TOOL_KEYS where HRID = ' K';"), "1");
+    EXPECT_EQ(IsqlValue(Tool, Database, "select char_length(HRID) from TOOL_KEYS where GUID like '{0%';"), "5");
+
+    // Merged by hand, the upgrade rewrites the keys.
+    Isql(Tool, Database, "delete from TOOL_KEYS where GUID in ('{G-3}', '{G-4}');");
+    R = Tool.Run("upgrade", {"--from", "1.1"});
+    EXPECT_EQ(R.Code, 0) << Describe(R);
+    EXPECT_EQ(R.Out, "1 stored key(s) put in the key rule's form.\n") << Describe(R);
+    EXPECT_EQ(IsqlValue(Tool, Database, "select char_length(HRID) from TOOL_KEYS where GUID like '{0%';"), "4");
 }
 
 TEST(DbTool, FailsWithoutTheTemplateOrTheDatabase) {
