@@ -158,7 +158,14 @@ void TSupplierPriceUpdateThread::DoWork() {
     try {
         {
             TSupplierCallMark Mark(FSupplierGUID, FSupplierName);
-            SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), FSupplierName, Options);
+            bool Refused = false;
+            SupplierSystem().Suppliers_Set_Info(FSupplierManager.Handle(), FSupplierName, Options, &Refused);
+            // Options the catalogue refuses end the pass as an error: no part is searched with
+            // options other than the stored ones.
+            if (Refused) {
+                Logger().Debug("%s -> Iteration finished", {FSupplierName});
+                return;
+            }
         }
         if (!SupplierCache().IsLiveMode(FSupplierGUID))
             ProcessOutDatedManufactureItems(Interval, OptionsStored);

@@ -22,6 +22,7 @@
 #include <ombrel/catalogue/_CAT_SupplierOptionsListUnit.h>
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 #include "_UpdateThread.h"
+#include "_UtilsCore.h"
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 #include <odbcsupplier/OdbcQuery.h>
 
@@ -86,6 +87,21 @@ bool RestoreMaskedOptionSecrets(TActionRequest& Request, List& Records, JRV_Edit
     return true;
 }
 
+// The options texts an add or update stores pass CheckSupplierOptions; false, with the first
+// refusal (passwords masked) in Result, when one does not.
+template <class List>
+bool CheckOptionTexts(List& Records, JRV_EditResultList& Result) {
+    if constexpr (std::is_same_v<List, _CAT_SupplierOptionsList>)
+        for (std::int32_t I = 0; I < Records.Count(); ++I) {
+            std::string Message;
+            if (!CheckSupplierOptions(Records.GetItems(I)->Data, Message)) {
+                Result.SetError(quillon::MaskSecrets(Message));
+                return false;
+            }
+        }
+    return true;
+}
+
 template <TName Name, class Record, class List, class Base, TGetBody Body, TAccess Access>
 class TGetMethod : public Base {
 public:
@@ -113,7 +129,7 @@ public:
     const char* ClassName() const override { return Name.Text; }
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
     void DoExecuteWebMethod() override {
-        if (AcceptsRecordCount(Records->Count()))
+        if (AcceptsRecordCount(Records->Count()) && CheckOptionTexts(*Records, *MethodResult))
             AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;
@@ -126,7 +142,8 @@ public:
     const char* ClassName() const override { return Name.Text; }
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
     void DoExecuteWebMethod() override {
-        if (AcceptsRecordCount(Records->Count()) && RestoreMaskedOptionSecrets(*Request, *Records, *MethodResult))
+        if (AcceptsRecordCount(Records->Count()) && RestoreMaskedOptionSecrets(*Request, *Records, *MethodResult) &&
+            CheckOptionTexts(*Records, *MethodResult))
             UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;

@@ -33,13 +33,14 @@ void UpsertCAT_SupplierOption::DoExecuteWebMethod() {
         MethodResult->SetError(cPasswordGivenAgain);
         return;
     }
-    if (!Item->FileName.empty()) {
-        std::string Message;
-        if (!ValidateDBLink(Request.get(), Item->Data, Message)) {
-            // A table name may hold a password put back from the stored text.
-            MethodResult->SetError(quillon::MaskSecrets(Message));
-            return;
-        }
+    // With a file name the link must open; without one it is checked all the same, short of
+    // opening, so no text is stored that the refresh would refuse.
+    std::string Message;
+    if (!(Item->FileName.empty() ? CheckSupplierOptions(Item->Data, Message)
+                                 : ValidateDBLink(Request.get(), Item->Data, Message))) {
+        // A table name may hold a password put back from the stored text.
+        MethodResult->SetError(quillon::MaskSecrets(Message));
+        return;
     }
     TreatNilIntervalAsNotSent(*Item);
     UpsertSupplierOptions(*Request, *Item, *MethodResult);

@@ -220,12 +220,16 @@ ESupplierSystemError::ESupplierSystemError(std::string_view ExportName, std::int
           Code) {}
 
 bool ISupplierSystem::Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName,
-                                         std::string_view Options) {
+                                         std::string_view Options, bool* Refused) {
     std::string Refusal;
-    if (!CheckSupplierOptionsConnection(Options, Refusal)) {
-        // The refusal quotes parts of the connection string: it stays out of the log.
+    const bool Accepted = CheckSupplierOptionsConnection(Options, Refusal);
+    if (Refused)
+        *Refused = !Accepted;
+    if (!Accepted) {
+        // The refusal quotes parts of the connection string: logged with its passwords masked.
         Logger().Error("The options of the supplier \"" + EscapeLogText(SupplierName) +
-                       "\" were not handed over: the catalogue does not accept their connection string");
+                       "\" were not handed over: the catalogue does not accept their connection string: " +
+                       EscapeLogText(quillon::MaskSecrets(Refusal)));
         return false;
     }
     return DoSuppliers_Set_Info(Manager, SupplierName, Options);

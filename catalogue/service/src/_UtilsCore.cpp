@@ -72,7 +72,11 @@ bool KeyAccepted(const quillon::OdbcAttribute& A, const TOdbcNames& Names, std::
         return false;
     }
     if (StringsEqual(A.key, "DRIVER") && !Listed(Names.Drivers, Unbraced(A.value))) {
-        Message = "The ODBC driver \"" + quillon::MaskSecrets(A.value) + "\" is not installed.";
+        // unixODBC would load a named library as a driver: say why that is refused.
+        Message = "The ODBC driver \"" + quillon::MaskSecrets(A.value) +
+                  (Unbraced(A.value).find('/') != std::string::npos
+                       ? "\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead."
+                       : "\" is not installed.");
         return false;
     }
     if (StringsEqual(A.key, "DSN") && !Listed(Names.DataSources, Unbraced(A.value))) {
@@ -247,6 +251,20 @@ bool CheckSupplierOptionsConnection(std::string_view Options, std::string& Messa
     const TIniText Ini = TIniText::Parse(Options, IniOptionsTextRules);
     const std::string ConnectionString = Ini.ReadString("DatabaseLinks", "ConnectionString", "");
     return ConnectionString.empty() || CheckODBCConnectionKeys(ConnectionString, Message);
+}
+
+bool CheckSupplierOptions(std::string_view Options, std::string& Message) {
+    if (!CheckSupplierOptionsConnection(Options, Message))
+        return false;
+    const TIniText Ini = TIniText::Parse(Options, IniOptionsTextRules);
+    const std::string ConnectionString = Ini.ReadString("DatabaseLinks", "ConnectionString", "");
+    if (!ConnectionString.empty()) {
+        const std::string Odbc = quillon::OdbcConnectionString(ConnectionString);
+        if (!FilesAccepted(quillon::OdbcSegments(Odbc), quillon::OdbcAttributes(Odbc), Message))
+            return false;
+    }
+    return quillon::CheckQuoteTexts(Ini.ReadString("DatabaseLinks", "LeftQuote", ""),
+                                    Ini.ReadString("DatabaseLinks", "RightQuote", ""), Message);
 }
 
 bool ValidateODBCConnection(std::string_view ConnectionString, std::string& Message, quillon::OdbcTimeouts Timeouts) {

@@ -54,6 +54,12 @@ void SetODBCFileFolders(std::vector<std::string> Folders);
 // CheckODBCConnectionKeys. Opens nothing.
 bool CheckSupplierOptionsConnection(std::string_view Options, std::string& Message);
 
+// The check an options text meets whenever it is stored, with or without a file name: its
+// connection string passes CheckSupplierOptionsConnection, the files it names pass the folder
+// and existence checks of ValidateODBCConnection, and its quote texts are a pair the ODBC
+// supplier accepts. Opens no connection. False with the first refusal.
+bool CheckSupplierOptions(std::string_view Options, std::string& Message);
+
 // Whether two options texts open the same connection, their passwords aside: the "ConnectionString"
 // of "DatabaseLinks", in ODBC form and read both ways CheckODBCConnectionKeys reads it, has the same
 // keys (letter case aside) with the same values in the same order once "PWD" and "Password" are

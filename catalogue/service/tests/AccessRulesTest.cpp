@@ -34,7 +34,8 @@ protected:
         std::ofstream(Allowed()).close();
     }
 
-    static constexpr const char* cStoredOptions = "[DatabaseLinks]\nConnectionString=DSN=x;UID=u;PWD=secret\n";
+    static constexpr const char* cStoredOptions =
+        "[DatabaseLinks]\nConnectionString=DRIVER={MariaDB Unicode};SERVER=x;UID=u;PWD=secret\n";
 
     std::string Allowed() const { return (Root.PrivateFolder() / "parts.db").string(); }
 
@@ -144,26 +145,29 @@ TEST_F(AccessRules, OptionsAnswerMaskedPasswordsAndAWriteKeepingTheMaskKeepsTheS
     ASSERT_TRUE(Succeeded(Reply)) << JSON::Stringify(Reply);
     TJSONObject Answered = Reply.at("Records").as_array().at(0).as_object();
     const std::string Masked = JSONValueToString(Answered.at("Data"));
-    EXPECT_EQ(Masked, "[DatabaseLinks]\nConnectionString=DSN=x;UID=u;PWD=***\n");
+    EXPECT_EQ(Masked, "[DatabaseLinks]\nConnectionString=DRIVER={MariaDB Unicode};SERVER=x;UID=u;PWD=***\n");
 
     // The answered record sent back, with a change beside the mask, keeps the stored password.
     Answered["Data"] = Masked + "[TABLE1]\nEnabled=False\n";
-    ASSERT_TRUE(Succeeded(CallJSON("UpdateCAT_SupplierOptions", As(test::cSession, Records(Answered)))));
+    Reply = CallJSON("UpdateCAT_SupplierOptions", As(test::cSession, Records(Answered)));
+    ASSERT_TRUE(Succeeded(Reply)) << JSON::Stringify(Reply);
     EXPECT_EQ(One("select Data from CAT_SupplierOptions"), std::string(cStoredOptions) + "[TABLE1]\nEnabled=False\n");
     // So does the upsert; a new password replaces it.
     ASSERT_TRUE(Succeeded(CallJSON("UpsertCAT_SupplierOption", As(test::cSession, Item(Options(Masked))))));
     EXPECT_EQ(One("select Data from CAT_SupplierOptions"), cStoredOptions);
     ASSERT_TRUE(Succeeded(
-        CallJSON("UpsertCAT_SupplierOption", As(test::cSession, Item(Options("ConnectionString=DSN=x;PWD=new"))))));
-    EXPECT_EQ(One("select Data from CAT_SupplierOptions"), "ConnectionString=DSN=x;PWD=new");
+        CallJSON("UpsertCAT_SupplierOption",
+                 As(test::cSession, Item(Options("ConnectionString=DRIVER={MariaDB Unicode};SERVER=x;PWD=new"))))));
+    EXPECT_EQ(One("select Data from CAT_SupplierOptions"),
+              "ConnectionString=DRIVER={MariaDB Unicode};SERVER=x;PWD=new");
 }
 
 TEST_F(AccessRules, AKeptMaskBesideAnotherConnectionIsRefusedAndNothingStored) {
     const std::string Before = Snapshot();
     const std::string Moved[] = {
-        "[DatabaseLinks]\nConnectionString=DSN=y;UID=u;PWD=***\n",
-        "[DatabaseLinks]\nConnectionString=DSN=x;UID=root;PWD=***\n",
-        "[DatabaseLinks]\nConnectionString=DSN=x;UID=u;PWD=***;SERVER=127.0.0.1;PORT=3307\n",
+        "[DatabaseLinks]\nConnectionString=DRIVER={MariaDB Unicode};SERVER=y;UID=u;PWD=***\n",
+        "[DatabaseLinks]\nConnectionString=DRIVER={MariaDB Unicode};SERVER=x;UID=root;PWD=***\n",
+        "[DatabaseLinks]\nConnectionString=DRIVER={MariaDB Unicode};SERVER=x;UID=u;PWD=***;SERVER=127.0.0.1;PORT=3307\n",
     };
     for (const std::string& Data : Moved) {
         SCOPED_TRACE(Data);
@@ -176,8 +180,9 @@ TEST_F(AccessRules, AKeptMaskBesideAnotherConnectionIsRefusedAndNothingStored) {
         EXPECT_EQ(Snapshot(), Before);
     }
     // With the password given again the move is stored.
-    const std::string Given = "[DatabaseLinks]\nConnectionString=DSN=y;UID=u;PWD=other\n";
-    ASSERT_TRUE(Succeeded(CallJSON("UpdateCAT_SupplierOptions", As(test::cSession, Records(Options(Given))))));
+    const std::string Given = "[DatabaseLinks]\nConnectionString=DRIVER={MariaDB Unicode};SERVER=y;UID=u;PWD=other\n";
+    const TJSONObject Stored = CallJSON("UpdateCAT_SupplierOptions", As(test::cSession, Records(Options(Given))));
+    ASSERT_TRUE(Succeeded(Stored)) << JSON::Stringify(Stored);
     EXPECT_EQ(One("select Data from CAT_SupplierOptions"), Given);
 
     // A mask moved before the connection, which gives a password of its own, takes the stored

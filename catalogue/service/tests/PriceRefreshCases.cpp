@@ -22,6 +22,7 @@
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -482,6 +483,35 @@ void ItemsSearchedWithoutOptionsStayDue(const TDataSource_AbstractDB& Source) {
     Fake.ClearCalls();
     Refresh.Thread.DoWork();
     EXPECT_TRUE(Searches(Fake).empty());
+}
+
+void RefusedOptionsEndThePassAsAnError(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    Catalogue.Organization("Acme Org");
+    // Stored before the catalogue checked options on every write, or refused since (a driver
+    // removed): the pass asks the supplier nothing and counts an error with the reason.
+    const std::string Acme =
+        Catalogue.Supplier("Acme", 86400, "[DatabaseLinks]\nConnectionString=DRIVER=/tmp/evil.so;PWD=S3cretPw\n");
+    const std::string Part = Catalogue.Item("LM358DR", {Acme});
+    TFakeSupplierSystem Fake;
+    Fake.AddBrand("/suppliers/Supplier_Acme.so", "Acme");
+    Fake.AddRow("Acme", Row("Acme Org", "LM358DR", "ACM-358"));
+    TFakeSupplierSystemInstallation Installed(Fake);
+    TRefresh Refresh(Acme, "Acme");
+    TLogCapture Log;
+    Refresh.Thread.DoWork();
+    EXPECT_TRUE(Fake.CallsOf("Suppliers_Set_Info").empty());
+    EXPECT_TRUE(Searches(Fake).empty());
+    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 0);
+    const std::vector<std::string> Lines = Log.Messages();
+    const auto Has = [&](const std::string& Text) {
+        return std::any_of(Lines.begin(), Lines.end(),
+                           [&](const std::string& Line) { return Line.find(Text) != std::string::npos; });
+    };
+    EXPECT_TRUE(Has("The options of the supplier \"Acme\" were not handed over: the catalogue does not accept "
+                    "their connection string: The ODBC driver \"/tmp/evil.so\" is a library path"));
+    EXPECT_TRUE(Has("items searched, 0 prices written, 1 errors"));
+    EXPECT_FALSE(Has("S3cretPw"));
 }
 
 namespace {

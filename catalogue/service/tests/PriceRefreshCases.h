@@ -29,6 +29,9 @@ void ItemsAddedBeforeTheSupplierArePriced(const TDataSource_AbstractDB& Source);
 // Items searched before the supplier's options were stored stay due, and the first pass with
 // the options prices them.
 void ItemsSearchedWithoutOptionsStayDue(const TDataSource_AbstractDB& Source);
+// Options the catalogue refuses reach no supplier: the pass searches nothing and its line counts an
+// error, after a line with the reason.
+void RefusedOptionsEndThePassAsAnError(const TDataSource_AbstractDB& Source);
 // The clean-up runs in the night hours only, once per check interval.
 void HistoryCleanUpRunsOnlyAtNight(const TDataSource_AbstractDB& Source);
 // The one-item processor prices one item from every active supplier once and ends.

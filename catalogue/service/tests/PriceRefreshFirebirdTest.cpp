@@ -44,6 +44,9 @@ TEST_F(PriceRefreshFirebird, AFailingItemKeepsNoneOfItsRows) { test::AFailingIte
 TEST_F(PriceRefreshFirebird, ItemsAddedBeforeTheSupplierArePriced) {
     test::ItemsAddedBeforeTheSupplierArePriced(*DataSource);
 }
+TEST_F(PriceRefreshFirebird, RefusedOptionsEndThePassAsAnError) {
+    test::RefusedOptionsEndThePassAsAnError(*DataSource);
+}
 TEST_F(PriceRefreshFirebird, ItemsSearchedWithoutOptionsStayDue) {
     test::ItemsSearchedWithoutOptionsStayDue(*DataSource);
 }

@@ -25,6 +25,7 @@ TEST_F(PriceRefreshMariaDb, AFailingItemKeepsNoneOfItsRows) { test::AFailingItem
 TEST_F(PriceRefreshMariaDb, ItemsAddedBeforeTheSupplierArePriced) {
     test::ItemsAddedBeforeTheSupplierArePriced(*Source);
 }
+TEST_F(PriceRefreshMariaDb, RefusedOptionsEndThePassAsAnError) { test::RefusedOptionsEndThePassAsAnError(*Source); }
 TEST_F(PriceRefreshMariaDb, ItemsSearchedWithoutOptionsStayDue) { test::ItemsSearchedWithoutOptionsStayDue(*Source); }
 TEST_F(PriceRefreshMariaDb, HistoryCleanUpRunsOnlyAtNight) { test::HistoryCleanUpRunsOnlyAtNight(*Source); }
 TEST_F(PriceRefreshMariaDb, OneItemProcessorPricesFromEverySupplier) {

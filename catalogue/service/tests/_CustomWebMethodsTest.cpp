@@ -275,7 +275,18 @@ TEST_F(HandWrittenWebMethods, SupplierOptionsAreCheckedStoredAndCachedAsStored) 
         {"{S-1}", "Supplier_Quillon.so", "[DatabaseLinks]\nConnectionString=DRIVER=NoSuchDriver\n", 0,
          "The ODBC driver \"NoSuchDriver\" is not installed."},
         {"{S-1}", "Supplier_Quillon.so", "[DatabaseLinks]\nConnectionString=DRIVER=SQLite3;Database=" + Database + "\n",
-         0, "No tables found"}};
+         0, "No tables found"},
+        // Without a file name the text is checked all the same, short of opening the link.
+        {"{S-1}", "", "[DatabaseLinks]\nLeftQuote='\nRightQuote='\n", 0,
+         "The quote texts of the options are not accepted: LeftQuote and RightQuote must be both empty, both \", "
+         "both ` or [ and ]"},
+        {"{S-1}", "", "[DatabaseLinks]\nConnectionString=DRIVER=/usr/lib/odbc/libsqlite3odbc.so;PWD=S3cretPw\n", 0,
+         "The ODBC driver \"/usr/lib/odbc/libsqlite3odbc.so\" is a library path; name a driver installed with "
+         "unixODBC (odbcinst.ini) instead."},
+        {"{S-1}", "", "[DatabaseLinks]\nConnectionString=DRIVER=SQLite3;Database=/etc/passwd\n", 0,
+         "The database file \"/etc/passwd\" is outside the folders allowed for database files."},
+        {"{S-1}", "", "[DatabaseLinks]\nConnectionString=DRIVER=SQLite3;Database=" + Database + ".missing\n", 0,
+         "The database file \"" + Database + ".missing\" does not exist."}};
     for (const TCase& Case : Refused) {
         SCOPED_TRACE(Case.Data);
         TJSONObject Reply =
@@ -284,12 +295,21 @@ TEST_F(HandWrittenWebMethods, SupplierOptionsAreCheckedStoredAndCachedAsStored) 
         EXPECT_EQ(Message(Reply), Case.Message);
         EXPECT_EQ(JSON::Stringify(Reply), "{\"MethodResult\":" + JSON::Stringify(Reply.at("MethodResult")) + "}");
     }
+    // The record methods check what they store alike.
+    Initialize_API_WebMethods();
+    TJSONObject Add;
+    Add["Records"] = TJSONList{OptionsItem("{S-1}", "", Refused.back().Data, 60)};
+    TJSONObject Reply = Call("AddCAT_SupplierOptions", Add);
+    EXPECT_FALSE(Succeeded(Reply));
+    EXPECT_EQ(Message(Reply), Refused.back().Message);
+    Reply = Call("UpdateCAT_SupplierOptions", Add);
+    EXPECT_FALSE(Succeeded(Reply));
+    EXPECT_EQ(Message(Reply), Refused.back().Message);
     EXPECT_EQ(Rows("CAT_SupplierOptions"), 0);
     EXPECT_FALSE(SupplierCache().HasItem("{S-1}"));
 
-    // Stored and cached: with a valid link, then with an empty file name any text unchecked.
-    TJSONObject Reply =
-        Call("UpsertCAT_SupplierOption", WithItem(OptionsItem("{S-1}", "Supplier_Quillon.so", Links, 600)));
+    // Stored and cached: with a valid link, then with an empty file name a text naming no link.
+    Reply = Call("UpsertCAT_SupplierOption", WithItem(OptionsItem("{S-1}", "Supplier_Quillon.so", Links, 600)));
     ASSERT_TRUE(Succeeded(Reply)) << JSON::Stringify(Reply);
     Reply = Call("UpsertCAT_SupplierOption", WithItem(OptionsItem("{S-2}", "", "anything at all", 30)));
     ASSERT_TRUE(Succeeded(Reply)) << JSON::Stringify(Reply);
@@ -330,7 +350,9 @@ TEST_F(HandWrittenWebMethods, SupplierOptionsAreCheckedStoredAndCachedAsStored) 
     Check["ConnStr"] = "DRIVER=/tmp/x.so";
     Reply = Call("ValidateDBConnection", Check);
     EXPECT_EQ(Reply.at("Success"), 0);
-    EXPECT_EQ(Text(Reply, "Message"), "The ODBC driver \"/tmp/x.so\" is not installed.");
+    EXPECT_EQ(
+        Text(Reply, "Message"),
+        "The ODBC driver \"/tmp/x.so\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead.");
     EXPECT_NE(CallSoap("ValidateDBConnection_", "<ConnStr>DSN=NoSuchSource</ConnStr>").find("<Success>false</Success>"),
               std::string::npos);
     EXPECT_NE(CallSoap("ValidateDBConnection_", "<ConnStr>DRIVER=SQLite3;Database=" + Escape(Database) + "</ConnStr>")

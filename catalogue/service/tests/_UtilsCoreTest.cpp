@@ -111,8 +111,9 @@ const TConnectionCase cConnectionCases[] = {
     {"registered driver in braces", "DRIVER={{drv}};{args}", ""},
     {"registered driver in other case", "driver={DRV};{args}", ""},
     {"unknown driver", "DRIVER=NoSuchDriver;{args}", "The ODBC driver \"NoSuchDriver\" is not installed."},
-    {"driver path", "DRIVER={lib};{args}", "The ODBC driver \"{lib}\" is not installed."},
-    {"driver path in braces", "DRIVER={{lib}};{args}", "is not installed."},
+    {"driver path", "DRIVER={lib};{args}",
+     "The ODBC driver \"{lib}\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead."},
+    {"driver path in braces", "DRIVER={{lib}};{args}", "is a library path"},
     {"defined data source", "DSN={dsn}", ""},
     {"undefined data source", "DSN=NoSuchSource;{args}", "The ODBC data source \"NoSuchSource\" is not defined."},
     {"neither driver nor data source", "{args}", "The connection string key \"DRIVER\" or \"DSN\" is missing."},
@@ -133,12 +134,13 @@ const TConnectionCase cConnectionCases[] = {
     {"key hidden in a braced value", "DRIVER={drv};{args};PWD={x;LoadExt={dir}/ext.so;}",
      "The connection string key \"LoadExt\" is not accepted."},
     {"driver hidden in a quoted value", "DRIVER={drv};{args};UID=\"u;DRIVER={lib};\"",
-     "The ODBC driver \"{lib}\" is not installed."},
-    {"second driver", "DRIVER={drv};DRIVER={lib};{args}", "The ODBC driver \"{lib}\" is not installed."},
+     "The ODBC driver \"{lib}\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead."},
+    {"second driver", "DRIVER={drv};DRIVER={lib};{args}",
+     "The ODBC driver \"{lib}\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead."},
     {"ADO form", "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DRIVER={drv};{args}\"", ""},
     {"ADO form over a data source", "Provider=MSDASQL;Data Source={dsn}", ""},
     {"ADO form hiding a driver path", "Provider=MSDASQL;Extended Properties=\"DRIVER={lib};{args}\"",
-     "The ODBC driver \"{lib}\" is not installed."},
+     "The ODBC driver \"{lib}\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead."},
     {"ADO form of another provider",
      "Provider=SQLOLEDB;Data Source=x;Password="
      "S3cretPw",
@@ -262,7 +264,7 @@ std::vector<TOptionsCase> OptionsCases() {
         {"not INI", Bytes("just some words\n\0\x01\xff"), false,
          "The connection string key \"DRIVER\" or \"DSN\" is missing."},
         {"refused connection before the tables", "[DatabaseLinks]\nConnectionString=DRIVER=/tmp/x.so\n", false,
-         "The ODBC driver \"/tmp/x.so\" is not installed."},
+         "The ODBC driver \"/tmp/x.so\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead."},
         {"no tables", cLinks, false, "No tables found"},
         {"tables without Enabled", cLinks + "[TABLE1]\nTableName=Parts\n" + cPartsMap, false, "No tables found"},
         {"enabled table without a name", cLinks + "[TABLE1]\nEnabled=TRUE\n" + cPartsMap, false, "No tables found"},
@@ -331,7 +333,7 @@ TEST(OptionsTextValidation, OptionsReachASupplierOnlyWithAnAcceptedConnectionStr
         {"[DatabaseLinks]\nConnectionString=\n", true, ""},
         {"[DatabaseLinks]\nConnectionString=DRIVER=SQLite3;Database=/tmp/none.db\n", true, ""},
         {"[DatabaseLinks]\nConnectionString=DRIVER=/tmp/x.so;PWD=S3cretPw\n", false,
-         "The ODBC driver \"/tmp/x.so\" is not installed."},
+         "The ODBC driver \"/tmp/x.so\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead."},
         {"[databaselinks]\nconnectionstring=FILEDSN=/etc/x.dsn\n", false,
          "The connection string key \"FILEDSN\" is not accepted."},
         {"[DatabaseLinks]\nConnectionString=DSN=NoSuchSource\n[DatabaseLinks]\nConnectionString=DRIVER=SQLite3\n",
@@ -376,10 +378,60 @@ TEST(OptionsTextValidation, TheSupplierSystemReceivesOnlyAcceptedOptions) {
         if (Case.HandedOver)
             continue;
         ASSERT_EQ(Lines.size(), 1u);
-        // The supplier's name, nothing of the text.
-        EXPECT_EQ(Lines[0], std::string("The options of the supplier \"") + Case.Supplier +
-                                "\" were not handed over: the catalogue does not accept their connection string");
+        // The supplier's name and the reason, no password.
+        std::string Reason;
+        CheckSupplierOptionsConnection(Case.Options, Reason);
+        EXPECT_EQ(Lines[0],
+                  std::string("The options of the supplier \"") + Case.Supplier +
+                      "\" were not handed over: the catalogue does not accept their connection string: " + Reason);
+        EXPECT_FALSE(Reason.empty());
+        EXPECT_EQ(Lines[0].find("S3cretPw"), std::string::npos);
     }
+}
+
+TEST(OptionsTextValidation, OptionsAreCheckedAsStoredWithoutOpeningAConnection) {
+    Sources();
+    quillon::test::SqliteDatabase Database;
+    const TAllowedFolder Allowed(Database);
+    const std::string Folder = fs::path(Database.Path()).parent_path().string();
+    const std::string Links = "[DatabaseLinks]\nConnectionString=";
+    const std::string Library = quillon::test::SqliteDriverPath();
+    const struct {
+        std::string Text;
+        std::string Message; // empty: accepted
+    } Cases[] = {
+        {"", ""},
+        {"[Stub]\nResults=3\n", ""},
+        {Links + "DRIVER=SQLite3;Database=" + Database.Path() + "\n", ""},
+        {Links + "DRIVER=SQLite3;Database=" + Database.Path() + "\nLeftQuote=[\nRightQuote=]\n", ""},
+        // A connection is not opened: a server that is down now may be up at the next refresh.
+        {Links + "DRIVER=SQLite3;Database=" + Database.Path() + ";PWD=S3cretPw;SERVER=10.255.255.1\n", ""},
+        {"[DatabaseLinks]\nLeftQuote='\nRightQuote='\n",
+         "The quote texts of the options are not accepted: LeftQuote and RightQuote must be both empty, both \", "
+         "both ` or [ and ]"},
+        {Links + "DRIVER=" + Library + ";PWD=S3cretPw\n",
+         "The ODBC driver \"" + Library +
+             "\" is a library path; name a driver installed with unixODBC (odbcinst.ini) instead."},
+        {Links + "DRIVER=SQLite3;Database=/etc/passwd\n",
+         "The database file \"/etc/passwd\" is outside the folders allowed for database files."},
+        {Links + "DRIVER=SQLite3;Database=" + Folder + "/missing.db\n",
+         "The database file \"" + Folder + "/missing.db\" does not exist."},
+        {Links + "DRIVER=SQLite3\n", "The connection string key \"Database\" is missing."},
+        {Links + "DRIVER=SQLite3;Database=" + Database.Path() + ";SSLKEY=/root/.ssh/id_rsa\n",
+         "The file of the key \"SSLKEY\" \"/root/.ssh/id_rsa\" is outside the folders allowed for database files."},
+        {Links + "FILEDSN=/etc/x.dsn\n", "The connection string key \"FILEDSN\" is not accepted."},
+        {Links + "Provider=SQLOLEDB;Data Source=x\n",
+         "The provider \"SQLOLEDB\" is not available; give an ODBC connection string"},
+        {Links + "DRIVER=SQLite3;Database=" + Database.Path() + Bytes("\0\n"), ""},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Text);
+        std::string Message = "stale";
+        EXPECT_EQ(CheckSupplierOptions(Case.Text, Message), Case.Message.empty());
+        EXPECT_EQ(Message.substr(0, Case.Message.size()), Case.Message);
+        EXPECT_EQ(Case.Message.empty(), Message.empty()) << Message;
+    }
+    EXPECT_FALSE(fs::exists(Folder + "/missing.db"));
 }
 
 TEST(OptionsTextValidation, AKeptPasswordMaskGoesOnlyToTheSameConnection) {

@@ -58,9 +58,10 @@ public:
     virtual void Suppliers_Finalize_Info(TSupplierHandle List) = 0;
     // Gives Options to the first supplier named SupplierName (letter case ignored); true when
     // one was found. Options whose database connection string the catalogue does not accept
-    // (CheckSupplierOptionsConnection of _UtilsCore.h) reach no supplier: false, and an error in
-    // the log naming the supplier, never the text.
-    bool Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName, std::string_view Options);
+    // (CheckSupplierOptionsConnection of _UtilsCore.h) reach no supplier: false, Refused (when
+    // given) set, and an error in the log naming the supplier and the reason, passwords masked.
+    bool Suppliers_Set_Info(TSupplierHandle Manager, std::string_view SupplierName, std::string_view Options,
+                            bool* Refused = nullptr);
 
     virtual TSupplierHandle
     Suppliers_Initialize_SearchByMyManufacturePartNumber(TSupplierHandle Manager,
