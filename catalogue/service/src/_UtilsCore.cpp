@@ -9,6 +9,9 @@
 #include <span>
 #include <vector>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/TextHelpers.h>
 #include <odbcsupplier/OptionItems.h>
@@ -105,6 +108,17 @@ bool Inside(const std::filesystem::path& File, const std::filesystem::path& Fold
     return FolderEnd == Folder.end() && FileAt != File.end();
 }
 
+// A file the process may not read, a folder above it closed to it (a checkout only root may enter,
+// served by Apache's children as nobody), is not a missing one.
+std::string Unreadable(const std::string& Shown) {
+    passwd Entry{};
+    passwd* User = nullptr;
+    char Buffer[1024];
+    const bool Named = ::getpwuid_r(::geteuid(), &Entry, Buffer, sizeof Buffer, &User) == 0 && User;
+    return Shown + " cannot be read by the user \"" + (Named ? User->pw_name : std::to_string(::geteuid())) +
+           "\" the catalogue runs as (it or a folder above it is closed to that user).";
+}
+
 // Path is an existing regular file inside one of FileFolders (with Folder: a folder inside one or
 // one of them); What names it in the refusal. A path outside them as written is refused before
 // anything is looked up, so the answer never tells which files exist; then the real path (links
@@ -133,12 +147,20 @@ bool FileAccepted(std::string_view Path, const std::string& What, std::string& M
     }
     std::error_code Error;
     const fs::path File = Given.is_absolute() ? fs::canonical(Given, Error) : fs::path();
+    if (Error == std::errc::permission_denied) {
+        Message = Unreadable(Shown);
+        return false;
+    }
     if (!Given.is_absolute() || Error || !(Folder ? fs::is_directory(File, Error) : fs::is_regular_file(File, Error))) {
         Message = Shown + " does not exist.";
         return false;
     }
     if (!InsideAny(File, true)) {
         Message = Shown + " is outside the folders allowed for database files.";
+        return false;
+    }
+    if (::access(File.c_str(), R_OK) != 0) {
+        Message = Unreadable(Shown);
         return false;
     }
     return true;

@@ -492,6 +492,31 @@ road_signin() {
   echo "$session"
 }
 
+# The ODBC options file to store for the road in STATE: FILE itself, or, on an Apache road run as
+# root whose children (user nobody) cannot read the database file FILE names (a checkout only root
+# may enter), a copy of FILE naming a copy of that database in the road's serving folder, which
+# nobody reads (the copy is gone at stop). Says so in one line.
+odbc_options_served() {
+  local state=$1 file=$2 serving database copy
+  [[ $EUID == 0 && -f $state/apache/serving ]] || { echo "$file"; return; }
+  serving=$(cat "$state/apache/serving")
+  database=$(sed -n 's/^ConnectionString=.*[{;]Database=\([^;]*\).*$/\1/Ip' "$file" | head -1)
+  if [[ -z $database || ! -f $database ]] || runuser -u nobody -- test -r "$database"; then
+    echo "$file"
+    return
+  fi
+  mkdir -p "$serving/odbc"
+  copy="$serving/odbc/$(basename "$database")"
+  cp "$database" "$copy"
+  chown -R nobody:nogroup "$serving/odbc"
+  awk -v from="Database=$database" -v to="Database=$copy" \
+    '{ i = index($0, from); if (i) $0 = substr($0, 1, i - 1) to substr($0, i + length(from)); print }' \
+    "$file" >"$state/apache/odbc.options"
+  echo "catalogue-road: Apache's user nobody cannot read $database (a folder above it is closed to" \
+    "others): the catalogue reads a copy, $copy, until the road stops" >&2
+  echo "$state/apache/odbc.options"
+}
+
 road_suppliers() {
   local state=${1:-}
   shift || true
@@ -508,6 +533,7 @@ road_suppliers() {
   local i
   for i in "${!files[@]}"; do
     [[ -f ${files[$i]} ]] || fail "no options file ${files[$i]}"
+    ((checked[i])) && files[i]=$(odbc_options_served "$state" "${files[$i]}")
   done
 
   # The suppliers' GUIDs, once every one named is registered.
