@@ -51,6 +51,8 @@ void TClientConnections::Idle(TConnection* Connection) {
         return;
     Connection->FState = TConnection::csIdle;
     Connection->FInIdle = FIdle.insert(FIdle.end(), Connection);
+    if (FStopping)
+        EndAllIdle();
     EndIdleForWaiting();
 }
 
@@ -59,6 +61,23 @@ void TClientConnections::Closed(TConnection* Connection) {
     --FHeld;
     if (Connection)
         Forget(FBySocket.find(Connection->FSocket));
+}
+
+void TClientConnections::EndIdle() {
+    std::lock_guard<std::mutex> Guard(FLock);
+    FStopping = true;
+    EndAllIdle();
+}
+
+void TClientConnections::EndAllIdle() {
+    for (TConnection* Connection : FIdle) {
+        Connection->FState = TConnection::csEnding;
+        ++FEnding;
+        // The end goes out at once, not when its worker next runs: a client checking the
+        // connection before its next request sees it closed.
+        shutdown(Connection->FSocket, SHUT_RDWR);
+    }
+    FIdle.clear();
 }
 
 void TClientConnections::Forget(std::map<int, TConnection>::iterator Connection) {

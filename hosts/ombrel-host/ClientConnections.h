@@ -55,6 +55,10 @@ public:
     // A worker closes a connection it took (Connection: what Serving gave for it, if anything);
     // the pointer is no longer valid.
     void Closed(TConnection* Connection);
+    // A stop: ends every idle connection, and from now on each one as soon as it is idle, so that
+    // its client (a balancer) opens its next request's connection elsewhere rather than sending
+    // it to a host that is stopping.
+    void EndIdle();
 
 private:
     // Drops a connection from the table; the caller holds FLock.
@@ -62,6 +66,8 @@ private:
     // Ends the idle connections, oldest first, that waiting clients need the workers of; the
     // caller holds FLock.
     void EndIdleForWaiting();
+    // Ends every idle connection; the caller holds FLock.
+    void EndAllIdle();
 
     const int FWorkers;
     std::mutex FLock;
@@ -71,6 +77,7 @@ private:
     int FWaiting = 0;              // accepted, not yet taken
     int FHeld = 0;                 // taken, not yet closed
     int FEnding = 0;               // ended for a waiting client, not yet closed
+    bool FStopping = false;        // EndIdle was called
 };
 
 } // namespace ombrel::host

@@ -1,6 +1,7 @@
 // ombrel-host: serves an extension library (libOmbrel.so) over HTTP with civetweb. Every request
 // goes to the library's HttpExtensionProc through an extension control block; SIGTERM or SIGINT
-// lets the running requests finish (10 seconds at most), stops the listener, shuts the library
+// refuses new connections and ends idle ones at once (a balancer in front moves on), lets the
+// running requests finish (10 seconds at most), stops the listener, shuts the library
 // down and ends the program with exit code 0. A library whose start-up failed ends the program
 // with exit code 1. A fatal signal ends it with a last line on standard error naming the signal.
 //
@@ -25,8 +26,14 @@
 
 #include <civetweb.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <malloc.h>
 #include <strings.h>
@@ -259,6 +266,43 @@ int HttpError(mg_connection* Conn, int Status, const char*) {
     return 0;
 }
 
+// Closes civetweb's listening sockets on its ports at once (civetweb closes them only when its
+// listener thread next wakes, up to seconds later, and resets what they queued meanwhile): each
+// becomes a socket that never turns readable, so the listener thread waits on it without accepting,
+// and the listening one is shut down, so that new connections are refused from now on.
+void StopListening(const mg_context* Context) {
+    mg_server_port Ports[8];
+    const int Count = mg_get_server_ports(Context, 8, Ports);
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int Socket = -1;
+        const std::string Name = Entry.path().filename().string();
+        if (std::from_chars(Name.data(), Name.data() + Name.size(), Socket).ec != std::errc())
+            continue;
+        int Listening = 0;
+        socklen_t Size = sizeof Listening;
+        sockaddr_storage Address{};
+        socklen_t AddressSize = sizeof Address;
+        if (getsockopt(Socket, SOL_SOCKET, SO_ACCEPTCONN, &Listening, &Size) != 0 || !Listening ||
+            getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &AddressSize) != 0 ||
+            (Address.ss_family != AF_INET && Address.ss_family != AF_INET6))
+            continue;
+        // Both families keep the port at the same place.
+        const int Port = ntohs(reinterpret_cast<const sockaddr_in&>(Address).sin_port);
+        if (std::none_of(Ports, Ports + std::max(Count, 0), [&](const mg_server_port& P) { return P.port == Port; }))
+            continue;
+        const int Listener = dup(Socket);
+        const int Quiet = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (Listener < 0 || Quiet < 0 || dup2(Quiet, Socket) < 0) {
+            close(Listener);
+            close(Quiet);
+            continue;
+        }
+        close(Quiet);
+        shutdown(Listener, SHUT_RDWR);
+        close(Listener);
+    }
+}
+
 std::filesystem::path ProgramDir() {
     std::error_code Error;
     auto Self = std::filesystem::read_symlink("/proc/self/exe", Error);
@@ -336,7 +380,11 @@ int Run(const THostOptions& Options) {
     const timespec Period{cTrimSeconds, 0};
     while (sigtimedwait(&Stop, nullptr, &Period) < 0)
         malloc_trim(0);
-    // Requests being handled finish with their replies; bodies still coming in are cut off.
+    // New connections are refused and idle ones ended first, so a balancer in front moves on to
+    // another node instead of sending a request that this stop would cut off. Requests being
+    // handled finish with their replies; bodies still coming in are cut off.
+    StopListening(Context);
+    Connections.EndIdle();
     Running.StopAdmitting();
     Watch.DropAll();
     Running.WaitEnded(cStopDrain);

@@ -89,6 +89,30 @@ TEST(ClientConnections, NothingIsEndedForAFreeWorkerNorWhatIsBusyOrHasARequestWa
     EXPECT_FALSE(c[1]->Ended());
 }
 
+// A stop ends every idle connection, whatever workers are free, and leaves busy ones and those not
+// yet served until they are idle; the ended ones close as any other.
+TEST(ClientConnections, AStopEndsEveryIdleConnectionAndNothingElse) {
+    TClientConnections Table(8);
+    auto c = Clients(Table, 5, 3);
+    Table.Busy(c[1]->Record);
+    c[3]->Accept(Table);
+    c[4]->Accept(Table);
+    c[4]->Serve(Table);
+    Table.EndIdle();
+    EXPECT_TRUE(c[0]->Ended());
+    EXPECT_FALSE(c[1]->Ended());
+    EXPECT_TRUE(c[2]->Ended());
+    EXPECT_FALSE(c[3]->Ended());
+    EXPECT_FALSE(c[4]->Ended());
+    // A second stop finds nothing idle; the ended ones close without upsetting the count of workers.
+    Table.EndIdle();
+    Table.Closed(c[0]->Record);
+    Table.Closed(c[2]->Record);
+    // After the stop a connection is ended as soon as its request was answered.
+    Table.Idle(c[1]->Record);
+    EXPECT_TRUE(c[1]->Ended());
+}
+
 // A connection closed before its first request leaves no record for the socket accepted next.
 TEST(ClientConnections, RecordsAreFoundOnlyForConnectionsAcceptedAndNotYetServed) {
     TClientConnections Table(4);

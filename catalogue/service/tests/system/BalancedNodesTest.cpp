@@ -2,7 +2,8 @@
 // runs them: ombrel-host twice on one MariaDB server, the catalogue's file storage in one S3 peer,
 // one identity stand-in and (as root) one upload folder mounted into both roots. What was done
 // through one node is served by the other and through the balancer; with one node killed under
-// load the balancer keeps serving from the other.
+// load the balancer keeps serving from the other, and a node stopped and restarted on its port
+// costs no request an error.
 #include "CatalogueRoad.h"
 #include "ClientCalls.h"
 #include "OwnServices.h"
@@ -44,11 +45,11 @@ struct TBalancedNodes {
             return Started;
         if (auto Started = StandIn.Start(); !Started)
             return Started;
-        std::vector<std::string> Options{"--identity",    StandIn.Url(),
-                                         "--mariadb-env", Services.EnvFile().string(),
-                                         "--database",    "balanced",
-                                         "--s3-env",      Services.EnvFile("s3rver").string(),
-                                         "--plugin",      (BuildDir() / "suppliers/Supplier_Stub.so").string()};
+        Options = {"--identity",    StandIn.Url(),
+                   "--mariadb-env", Services.EnvFile().string(),
+                   "--database",    "balanced",
+                   "--s3-env",      Services.EnvFile("s3rver").string(),
+                   "--plugin",      (BuildDir() / "suppliers/Supplier_Stub.so").string()};
         if (SharedUploads) {
             fs::create_directories(Uploads);
             Options.insert(Options.end(), {"--uploads", Uploads.string()});
@@ -63,6 +64,7 @@ struct TBalancedNodes {
     TIdentityStandIn StandIn;
     TCatalogueRoad A, B, Balancer;
     fs::path Uploads;
+    std::vector<std::string> Options; // of the nodes' start
 };
 
 const TCatalogueRoad& Named(const TBalancedNodes& Nodes, char Name) {
@@ -227,6 +229,85 @@ TEST(BalancedNodes, ANodeKilledUnderLoadLeavesTheOtherServingThroughTheBalancer)
             EXPECT_EQ(Answer.Success, 1) << At << ": HTTP " << Answer.Status << " " << Answer.Message;
         }
     }
+}
+
+// Whether a connection to 127.0.0.1:Port is established (the balancer reaches the node there).
+bool Connected(int Port) {
+    std::string Output;
+    RunShell("ss -tnH state established '( dport = :" + std::to_string(Port) + " )'", Output, 30);
+    return Output.find(":" + std::to_string(Port)) != std::string::npos;
+}
+
+TEST(BalancedNodes, ANodeStoppedAndRestartedOnItsPortCostsNoRequestItsError) {
+    TBalancedNodes Nodes(FreshStateFolder("balanced-restart"));
+    ASSERT_TRUE(Nodes.Start(false));
+    const std::string Session = Nodes.Balancer.SignIn();
+    ASSERT_FALSE(Session.empty());
+    const int Port = Nodes.A.Port();
+
+    // One request at a time through the balancer, as a light load sends them, while node A is
+    // stopped (SIGINT), restarted on its port and reached by the balancer again.
+    std::atomic<bool> Done{false};
+    std::mutex Lock;
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+    std::atomic<int> Phase{0};
+    const char* const PhaseNames[] = {"1 both nodes", "2 A stopping and stopped", "3 A restarted"};
+    std::thread Client([&] {
+        while (!Done) {
+            TAnswer Answer = Call(Nodes.Balancer, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}});
+            std::lock_guard Guard(Lock);
+            Calls.emplace_back(PhaseNames[Phase], std::move(Answer));
+        }
+    });
+    auto AwaitCalls = [&](std::size_t Count) {
+        for (const auto Start = Clock::now(); Clock::now() - Start < 120s; std::this_thread::sleep_for(50ms)) {
+            std::lock_guard Guard(Lock);
+            if (Calls.size() >= Count)
+                return true;
+        }
+        return false;
+    };
+    const bool Served = AwaitCalls(40);
+    Phase = 1;
+    std::size_t Before = 0;
+    {
+        std::lock_guard Guard(Lock);
+        Before = Calls.size();
+    }
+    kill(std::stoi(Nodes.A.Env("CATALOGUE_PID")), SIGINT);
+    bool Ended = false;
+    for (const auto Start = Clock::now(); !Ended && Clock::now() - Start < 60s; std::this_thread::sleep_for(50ms))
+        Ended = !Alive(Nodes.A.Env("CATALOGUE_PID"));
+    const bool Answered = AwaitCalls(Before + 40);
+    EXPECT_EQ(Nodes.A.Stop(), 0);
+    std::vector<std::string> Options = Nodes.Options;
+    Options.insert(Options.end(), {"--port", std::to_string(Port)});
+    const auto Restarted = Nodes.A.Start(Options);
+    Phase = 2;
+    // The balancer tries a node in error again after 5 s (retry=5).
+    bool Reached = false;
+    for (const auto Start = Clock::now(); Restarted && !Reached && Clock::now() - Start < 60s;
+         std::this_thread::sleep_for(200ms))
+        Reached = Connected(Port);
+    {
+        std::lock_guard Guard(Lock);
+        Before = Calls.size();
+    }
+    const bool ServedAfter = AwaitCalls(Before + 40);
+    Done = true;
+    Client.join();
+
+    PrintSeen("balanced-restart", Calls);
+    EXPECT_TRUE(Served) << "the balancer did not serve before the stop";
+    EXPECT_TRUE(Ended) << "node A did not end on SIGINT";
+    EXPECT_TRUE(Answered) << "the balancer did not answer while node A was stopped";
+    ASSERT_TRUE(Restarted);
+    EXPECT_EQ(Nodes.A.Port(), Port);
+    EXPECT_TRUE(Reached) << "the balancer did not reach node A again on port " << Port;
+    EXPECT_TRUE(ServedAfter);
+    for (const auto& [At, Answer] : Calls)
+        EXPECT_TRUE(Answer.Status == 200 && Answer.Success == 1)
+            << At << ": HTTP " << Answer.Status << " " << Answer.Message;
 }
 
 } // namespace
