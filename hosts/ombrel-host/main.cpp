@@ -26,6 +26,7 @@
 
 #include <civetweb.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -292,7 +293,7 @@ void StopListening(const mg_context* Context) {
             continue;
         const int Listener = dup(Socket);
         const int Quiet = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (Listener < 0 || Quiet < 0 || dup2(Quiet, Socket) < 0) {
+        if (Listener < 0 || Quiet < 0 || dup3(Quiet, Socket, O_CLOEXEC) < 0) {
             close(Listener);
             close(Quiet);
             continue;
