@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <charconv>
@@ -269,8 +270,8 @@ int HttpError(mg_connection* Conn, int Status, const char*) {
 
 // Closes civetweb's listening sockets on its ports at once (civetweb closes them only when its
 // listener thread next wakes, up to seconds later, and resets what they queued meanwhile): each
-// becomes a socket that never turns readable, so the listener thread waits on it without accepting,
-// and the listening one is shut down, so that new connections are refused from now on.
+// is shut down, so that new connections are refused from now on, and its descriptor then names a
+// socket that never turns readable, so the listener thread waits on it without accepting.
 void StopListening(const mg_context* Context) {
     mg_server_port Ports[8];
     const int Count = mg_get_server_ports(Context, 8, Ports);
@@ -291,16 +292,14 @@ void StopListening(const mg_context* Context) {
         const int Port = ntohs(reinterpret_cast<const sockaddr_in&>(Address).sin_port);
         if (std::none_of(Ports, Ports + std::max(Count, 0), [&](const mg_server_port& P) { return P.port == Port; }))
             continue;
-        const int Listener = dup(Socket);
-        const int Quiet = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (Listener < 0 || Quiet < 0 || dup3(Quiet, Socket, O_CLOEXEC) < 0) {
-            close(Listener);
+        // Raw system calls: the listener thread closes the descriptor once mg_stop has set
+        // civetweb's stop flag, after these calls, but ThreadSanitizer does not see that order
+        // inside the uninstrumented library and would take it for a race.
+        syscall(SYS_shutdown, Socket, SHUT_RDWR);
+        if (const int Quiet = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); Quiet >= 0) {
+            syscall(SYS_dup3, Quiet, Socket, O_CLOEXEC);
             close(Quiet);
-            continue;
         }
-        close(Quiet);
-        shutdown(Listener, SHUT_RDWR);
-        close(Listener);
     }
 }
 
