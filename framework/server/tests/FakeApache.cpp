@@ -83,4 +83,7 @@ __attribute__((visibility("default"))) long ap_get_client_block(request_rec* r, 
 
 __attribute__((visibility("default"))) void ap_hook_handler(void*, const char* const*, const char* const*, int) {}
 
+// The fake requests have no connection, so the binding never looks at a client's socket.
+__attribute__((visibility("default"))) apr_socket_t* ap_get_conn_socket(conn_rec*) { return nullptr; }
+
 } // extern "C"
