@@ -385,6 +385,54 @@ TEST(SqlFilterTest, NumbersMeetingTextAreTextAndEveryLikeHasTheEscape) {
     }
 }
 
+// With a form that has words for a prefix test, a LIKE whose pattern is one literal of a prefix
+// and trailing "%" gets them, its parameter the prefix with escapes resolved and no escape clause;
+// every other LIKE stays as it was.
+TEST(SqlFilterTest, PrefixPatternsTakeTheFormsPrefixWords) {
+    TFilterLiteralForm Form;
+    Form.PrefixLike = "STARTING WITH";
+    const struct {
+        std::string_view Filter, Bound;
+        std::vector<std::string> Values;
+    } Cases[] = {
+        {"Name LIKE 'ab%'", "Name STARTING WITH :FilterLiteral_1", {"ab"}},
+        {"Name like'ab%%'AND Price = 1",
+         "Name STARTING WITH :FilterLiteral_1 AND Price = :FilterLiteral_2",
+         {"ab", "1"}},
+        {"Name NOT LIKE '%'", "Name NOT STARTING WITH :FilterLiteral_1", {""}},
+        {"Name LIKE 'a\\%\\_\\\\%'", "Name STARTING WITH :FilterLiteral__1", {"a%_\\"}},
+        {"UPPER(Name) LIKE 'AB%' OR Name LIKE 'x%' ORDER BY Name",
+         "UPPER(Name) STARTING WITH :FilterLiteral_1 OR Name STARTING WITH :FilterLiteral_2 ORDER BY Name",
+         {"AB", "x"}},
+        {"Name LIKE 'a%' AND Name LIKE 'a_%' AND Name LIKE 'b%'",
+         "Name STARTING WITH :FilterLiteral__1 AND Name LIKE :FilterLiteral__2 ESCAPE '\\' AND Name STARTING WITH "
+         ":FilterLiteral__3",
+         {"a", "a_%", "b"}},
+        // Not a prefix: a wildcard before the end, none at all, or a pattern that is more than a literal.
+        {"Name LIKE 'a%b'", "Name LIKE :FilterLiteral_1 ESCAPE '\\'", {"a%b"}},
+        {"Name LIKE '%b'", "Name LIKE :FilterLiteral_1 ESCAPE '\\'", {"%b"}},
+        {"Name LIKE 'ab'", "Name LIKE :FilterLiteral_1 ESCAPE '\\'", {"ab"}},
+        {"Name LIKE 'a\\%'", "Name LIKE :FilterLiteral_1 ESCAPE '\\'", {"a\\%"}},
+        {"Name LIKE 0", "Name LIKE :FilterLiteral_1 ESCAPE '\\'", {"0"}},
+        {"Name LIKE UPPER('a%')", "Name LIKE UPPER(:FilterLiteral_1) ESCAPE '\\'", {"a%"}},
+        {"'a%' LIKE Name", ":FilterLiteral_1 LIKE Name ESCAPE '\\'", {"a%"}},
+        {"Name LIKE :name", "Name LIKE :name ESCAPE '\\'", {}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Filter);
+        const TSqlFilterCheck Check = CheckSqlFilter(Case.Filter, Rules(TDialect::Firebird));
+        ASSERT_TRUE(Check.Accepted) << Check.Reason;
+        const TBoundSqlFilter Bound = BindSqlFilterLiterals(Case.Filter, Check, "", Form);
+        EXPECT_EQ(Bound.Text, Case.Bound);
+        ASSERT_EQ(Bound.Parameters.size(), Case.Values.size());
+        for (std::size_t i = 0; i < Case.Values.size(); ++i)
+            EXPECT_EQ(Bound.Parameters[i].Value.AsString(), Case.Values[i]) << i;
+        // Without the words every LIKE keeps its pattern and escape clause.
+        const TBoundSqlFilter Plain = BindSqlFilterLiterals(Case.Filter, Check);
+        EXPECT_EQ(Plain.Text.find("STARTING"), std::string::npos) << Plain.Text;
+    }
+}
+
 // A reason quotes at most 40 bytes of the text, printable and escaped.
 TEST(SqlFilterTest, ReasonsQuoteShortPrintableExcerpts) {
     const TSqlFilterRules& Allowed = Rules(TDialect::Firebird);

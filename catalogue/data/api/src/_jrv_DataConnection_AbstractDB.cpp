@@ -299,7 +299,7 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
         }
         // The literals reach the database as parameters, never as statement text.
         const TBoundSqlFilter Bound =
-            BindSqlFilterLiterals(Condition, Check, Adapter.GetTableName(), FilterLiteralPlaceholder(Connector));
+            BindSqlFilterLiterals(Condition, Check, Adapter.GetTableName(), FilterLiteralForm(Connector));
         std::int32_t Limit = PageSize;
         if (FilterLimit >= 1) {
             const std::int32_t Rest = FilterLimit - Offset;

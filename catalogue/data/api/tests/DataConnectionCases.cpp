@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ombrel/server/Catalog.h>
+#include <ombrel/server/SqlFilter.h>
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/server/XApp.h>
 #include <ombrel/api/_jrv_Utilities.h>
@@ -89,6 +90,20 @@ std::string FoundHRIDs(const _JRV_ObjectList& Found) {
     for (const std::string& HRID : HRIDs)
         Text += (Text.empty() ? "" : " ") + HRID;
     return Text;
+}
+
+// Inserts parts 1, 2, ... named Names through AddObjects.
+void AddNamedParts(TDataConnection_Abstract& Connection, const std::vector<std::string>& Names) {
+    std::vector<TOwned<TSqlTestPart>> Parts;
+    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    for (std::size_t I = 0; I < Names.size(); ++I) {
+        Parts.push_back(Part(static_cast<int>(I) + 1));
+        Parts.back()->Name = Names[I];
+        Items.Add(Parts.back().get());
+    }
+    JRV_EditResultList Edit;
+    Connection.AddObjects(Items, true, Edit);
+    ASSERT_TRUE(Edit.Success) << Edit.Message;
 }
 
 // Inserts parts First .. Last through AddObjects.
@@ -381,17 +396,7 @@ void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source) {
 
 void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source) {
     auto Connection = Source.CreateConnection();
-    const char* Names[] = {"0", "abc", "007", "50%_off", "50x_off", "a\\b"};
-    std::vector<TOwned<TSqlTestPart>> Parts;
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    for (int I = 1; I <= 6; ++I) {
-        Parts.push_back(Part(I));
-        Parts.back()->Name = Names[I - 1];
-        Items.Add(Parts.back().get());
-    }
-    JRV_EditResultList Edit;
-    Connection->AddObjects(Items, true, Edit);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_NO_FATAL_FAILURE(AddNamedParts(*Connection, {"0", "abc", "007", "50%_off", "50x_off", "a\\b"}));
     const struct {
         std::string Filter;
         std::string HRIDs; // of the parts found, sorted; "refused": an invalid filter
@@ -430,6 +435,61 @@ void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source) {
         }
         ASSERT_TRUE(Get.Success) << Get.Message;
         EXPECT_EQ(FoundHRIDs(Found), Case.HRIDs);
+    }
+}
+
+void PrefixPatternsSelectWhatLikeSelects(const TDataSource_AbstractDB& Source) {
+    auto Connection = Source.CreateConnection();
+    ASSERT_NO_FATAL_FAILURE(
+        AddNamedParts(*Connection, {"ABC", "abc", "ab", "ab ", "a_c", "a%c", "a\\c", "\xC3\xA9t\xC3\xA9", "", "Ab"}));
+    const bool Firebird = Source.DatabaseKind() == TDatabaseKind::dkFirebird;
+    const struct {
+        std::string Left;    // what stands before LIKE
+        std::string Pattern; // as written in the filter's literal
+        bool Prefix;         // a prefix followed by "%" only
+    } Cases[] = {
+        {"Name", "ab%", true},        {"Name", "AB%", true},        {"Name", "ab %", true},    {"Name", "ab%%", true},
+        {"Name", "%", true},          {"Name", "a\\_%", true},      {"Name", "a\\%%", true},   {"Name", "a\\\\%", true},
+        {"Name", "\xC3\xA9t%", true}, {"UPPER(Name)", "AB%", true}, {"Name NOT", "ab%", true}, {"Name", "a_c%", false},
+        {"Name", "ab%c", false},      {"Name", "%c", false},        {"Name", "abc", false},    {"Name", "a\\_c", false},
+    };
+    const TFilterLiteralForm& Form = FilterLiteralForm(Source.Connector());
+    for (const auto& Case : Cases) {
+        const std::string Filter = Case.Left + " LIKE '" + Case.Pattern + "'";
+        SCOPED_TRACE(Filter);
+        // The form the statement gets: the database's own words for a prefix test where it has them.
+        TSqlFilterRules Rules;
+        Rules.Columns = Rules.TextColumns = {"Name"};
+        const TSqlFilterCheck Check = CheckSqlFilter(Filter, Rules);
+        ASSERT_TRUE(Check.Accepted) << Check.Reason;
+        EXPECT_EQ(Check.PrefixLikes.size(), Case.Prefix ? 1u : 0u);
+        const std::string Text = BindSqlFilterLiterals(Filter, Check, "TEST_PART", Form).Text;
+        EXPECT_EQ(Text.find("STARTING WITH") != std::string::npos, Firebird && Case.Prefix) << Text;
+        // The rows are those of the LIKE with the pattern written into the statement.
+        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        JRV_GetResult Get;
+        Connection->GetObjects(Filter, TSqlTestPart::StaticClass(), 100, 0, Get, Found);
+        ASSERT_TRUE(Get.Success) << Get.Message;
+        auto Reader = Source.CreateDBConnection();
+        auto Written =
+            Reader->GetRecordSet("select HRID from TEST_PART where " + Filter + " ESCAPE '\\' order by HRID");
+        std::vector<std::string> HRIDs;
+        for (Written->Open(); !Written->EOF_(); Written->Next())
+            HRIDs.push_back(Written->GetProperty_Field(0).GetProperty_AsString());
+        std::sort(HRIDs.begin(), HRIDs.end());
+        std::string Expected;
+        for (const std::string& HRID : HRIDs)
+            Expected += (Expected.empty() ? "" : " ") + HRID;
+        EXPECT_EQ(FoundHRIDs(Found), Expected);
+    }
+    // Letter case counts on Firebird as LIKE counts it there; "%" after the prefix takes the rest.
+    if (Firebird) {
+        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        JRV_GetResult Get;
+        Connection->GetObjects("Name LIKE 'ab%' OR Name LIKE '\xC3\xA9%'", TSqlTestPart::StaticClass(), 100, 0, Get,
+                               Found);
+        ASSERT_TRUE(Get.Success) << Get.Message;
+        EXPECT_EQ(FoundHRIDs(Found), "P2 P3 P4 P8");
     }
 }
 

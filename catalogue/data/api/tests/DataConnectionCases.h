@@ -51,6 +51,9 @@ void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source);
 // A filter selects the same rows on every database: a number compared with a text column as the
 // text it is written as, "\" in a LIKE pattern escaping "%", "_" and itself.
 void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source);
+// A LIKE with a prefix pattern selects the rows of the LIKE written into the statement, in the
+// database's own prefix form where it has one; other patterns stay LIKEs.
+void PrefixPatternsSelectWhatLikeSelects(const TDataSource_AbstractDB& Source);
 // Scripts in the root's "Init" folder run or fail as a whole (with a transaction).
 void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root);
 void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& Root, const std::string& ScriptName);

@@ -212,6 +212,11 @@ TEST_F(FirebirdDataSource, FiltersMeanTheSameOnEveryDatabase) {
     test::FiltersMeanTheSameOnEveryDatabase(DataSource);
 }
 
+TEST_F(FirebirdDataSource, PrefixPatternsSelectWhatLikeSelects) {
+    Initialize();
+    test::PrefixPatternsSelectWhatLikeSelects(DataSource);
+}
+
 TEST_F(FirebirdDataSource, InjectionsLeaveTheTableIntact) {
     Initialize();
     test::InjectionsLeaveTheTableIntact(DataSource);

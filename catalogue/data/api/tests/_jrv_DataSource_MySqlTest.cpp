@@ -46,6 +46,7 @@ TEST_F(MySqlDataSource, ServerErrorsReachTheLogUnderAReference) {
 }
 
 TEST_F(MySqlDataSource, FiltersMeanTheSameOnEveryDatabase) { test::FiltersMeanTheSameOnEveryDatabase(DataSource); }
+TEST_F(MySqlDataSource, PrefixPatternsSelectWhatLikeSelects) { test::PrefixPatternsSelectWhatLikeSelects(DataSource); }
 
 TEST_F(MySqlDataSource, InjectionsLeaveTheTableIntact) { test::InjectionsLeaveTheTableIntact(DataSource); }
 

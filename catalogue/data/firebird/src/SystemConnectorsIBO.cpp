@@ -42,7 +42,10 @@ std::string FirebirdLiteralPlaceholder(std::string_view Name, const TSqlFilterLi
     return "CAST(:" + std::string(Name) + " AS " + Type + ")";
 }
 
-const TFilterLiteralForm FirebirdLiteralForm{{}, FirebirdLiteralPlaceholder};
+// The optimiser uses an index for a LIKE only when the pattern is written in the statement; for a
+// bound prefix it does with STARTING WITH, which compares under the column's collation as LIKE
+// does.
+const TFilterLiteralForm FirebirdLiteralForm{{}, FirebirdLiteralPlaceholder, "STARTING WITH"};
 
 } // namespace
 

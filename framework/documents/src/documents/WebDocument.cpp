@@ -171,8 +171,7 @@ void TWebDocument::Loaded() {
             RaiseClientError("Invalid filter. " + Check.Reason, 0, llWarn);
         fSQLFilter = Filter->Value;
         if (Connector && (Connector->Capabilities() & CapabilityBit(dcSupportsSQL))) {
-            FBoundFilter =
-                BindSqlFilterLiterals(fSQLFilter, Check, BandSQLSources(), FilterLiteralPlaceholder(*Connector));
+            FBoundFilter = BindSqlFilterLiterals(fSQLFilter, Check, BandSQLSources(), FilterLiteralForm(*Connector));
             FBoundFrom = fSQLFilter;
         }
     } else if (std::string Default = DefaultParameter("SQLFilter"); !Default.empty()) {

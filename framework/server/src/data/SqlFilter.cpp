@@ -78,9 +78,9 @@ struct TRefusal {
 // The literals met go to Literals.
 class TFilterParser {
 public:
-    TFilterParser(std::string_view Text, const TSqlFilterRules& Rules, std::vector<TSqlFilterLiteral>& Literals,
-                  std::vector<std::size_t>& LikePatternEnds)
-        : FText(Text), FRules(Rules), FLiterals(Literals), FLikePatternEnds(LikePatternEnds) {}
+    TFilterParser(std::string_view Text, const TSqlFilterRules& Rules, TSqlFilterCheck& Check)
+        : FText(Text), FRules(Rules), FLiterals(Check.Literals), FLikePatternEnds(Check.LikePatternEnds),
+          FPrefixLikes(Check.PrefixLikes) {}
 
     // The ORDER BY offset of an accepted text; throws TRefusal otherwise.
     std::size_t Parse() {
@@ -102,6 +102,7 @@ private:
     const TSqlFilterRules& FRules;
     std::vector<TSqlFilterLiteral>& FLiterals;
     std::vector<std::size_t>& FLikePatternEnds;
+    std::vector<TSqlFilterPrefixLike>& FPrefixLikes;
     std::size_t FPos = 0;
     TToken FToken;
     // Where the token before FToken ended.
@@ -332,11 +333,17 @@ private:
         if (Negated)
             Advance();
         if (IsKeyword("LIKE")) {
+            const std::size_t LikeStart = FToken.Start;
             Advance();
+            const std::size_t PatternStart = FToken.Start;
+            const std::size_t Literal = FLiterals.size();
             FInPattern = true;
             Text = Operand();
             FInPattern = false;
             FLikePatternEnds.push_back(FLastEnd);
+            if (FLiterals.size() == Literal + 1 && FLiterals[Literal].Start == PatternStart)
+                if (std::string Prefix; PatternPrefix(FLiterals[Literal].Value, Prefix))
+                    FPrefixLikes.push_back({LikeStart, Literal, std::move(Prefix)});
         } else if (IsKeyword("BETWEEN")) {
             Advance();
             Text = Operand();
@@ -452,6 +459,21 @@ private:
         }
     }
 
+    // Whether Pattern (its escapes checked) is a prefix followed by one or more "%" and no other
+    // wildcard; Prefix gets the prefix with its escapes resolved.
+    static bool PatternPrefix(std::string_view Pattern, std::string& Prefix) {
+        for (std::size_t i = 0; i < Pattern.size(); ++i) {
+            if (Pattern[i] == '%')
+                return Pattern.find_first_not_of('%', i) == std::string_view::npos;
+            if (Pattern[i] == '_')
+                return false;
+            if (Pattern[i] == '\\')
+                ++i;
+            Prefix += Pattern[i];
+        }
+        return false;
+    }
+
     // ORDER BY column [ASC|DESC] {"," column [ASC|DESC]}; answers where ORDER begins.
     std::size_t OrderBy() {
         const std::size_t Start = FToken.Start;
@@ -479,23 +501,25 @@ TSqlFilterCheck CheckSqlFilter(std::string_view Filter, const TSqlFilterRules& R
         return Check;
     }
     try {
-        Check.OrderByStart = TFilterParser(Filter, Rules, Check.Literals, Check.LikePatternEnds).Parse();
+        Check.OrderByStart = TFilterParser(Filter, Rules, Check).Parse();
         Check.Accepted = true;
     } catch (TRefusal& Refusal) {
         Check.Reason = std::move(Refusal.Reason);
         Check.Literals.clear();
         Check.LikePatternEnds.clear();
+        Check.PrefixLikes.clear();
     }
     return Check;
 }
 
 std::string PlainLiteralPlaceholder(std::string_view Name, const TSqlFilterLiteral&) { return ":" + std::string(Name); }
 
-TSqlLiteralPlaceholder FilterLiteralPlaceholder(const TObject& Connector) {
+const TFilterLiteralForm& FilterLiteralForm(const TObject& Connector) {
+    static const TFilterLiteralForm Plain;
     for (TClass Class = Connector.ClassType(); Class; Class = Class->Parent)
         if (Class->Data)
-            return static_cast<const TFilterLiteralForm*>(Class->Data)->Placeholder;
-    return PlainLiteralPlaceholder;
+            return *static_cast<const TFilterLiteralForm*>(Class->Data);
+    return Plain;
 }
 
 namespace {
@@ -528,6 +552,13 @@ Variant NumberValue(std::string_view Text) {
 
 TBoundSqlFilter BindSqlFilterLiterals(std::string_view Filter, const TSqlFilterCheck& Check, std::string_view Statement,
                                       TSqlLiteralPlaceholder Placeholder) {
+    TFilterLiteralForm Form;
+    Form.Placeholder = Placeholder;
+    return BindSqlFilterLiterals(Filter, Check, Statement, Form);
+}
+
+TBoundSqlFilter BindSqlFilterLiterals(std::string_view Filter, const TSqlFilterCheck& Check, std::string_view Statement,
+                                      const TFilterLiteralForm& Form) {
     TBoundSqlFilter Bound;
     const std::string Prefix =
         "FilterLiteral" + std::string(std::max(LongestUnderscoreRun(Filter), LongestUnderscoreRun(Statement)) + 1, '_');
@@ -545,16 +576,33 @@ TBoundSqlFilter BindSqlFilterLiterals(std::string_view Filter, const TSqlFilterC
         Bound.Text.append(Filter.substr(Copied, End - Copied));
         Copied = End;
     };
-    for (const TSqlFilterLiteral& Literal : Check.Literals) {
+    auto NextPrefixLike = Form.PrefixLike.empty() ? Check.PrefixLikes.end() : Check.PrefixLikes.begin();
+    for (const TSqlFilterLiteral& Written : Check.Literals) {
         TSqlFilterParameter& Parameter = Bound.Parameters.emplace_back();
         Parameter.Name = Prefix + std::to_string(Bound.Parameters.size());
+        const bool PrefixLike =
+            NextPrefixLike != Check.PrefixLikes.end() && NextPrefixLike->Literal == Bound.Parameters.size() - 1;
+        TSqlFilterLiteral PrefixLiteral;
+        if (PrefixLike) {
+            // The form's words in place of LIKE, the bare prefix as the pattern, no escape clause.
+            CopyTo(NextPrefixLike->LikeStart);
+            Bound.Text += Form.PrefixLike;
+            Copied = NextPrefixLike->LikeStart + std::string_view("LIKE").size();
+            PrefixLiteral = Written;
+            PrefixLiteral.Value = NextPrefixLike->Prefix;
+            ++NextPrefixLike;
+        }
+        const TSqlFilterLiteral& Literal = PrefixLike ? PrefixLiteral : Written;
         Parameter.Value = Literal.IsNumber ? NumberValue(Literal.Value) : Variant(Literal.Value);
         CopyTo(Literal.Start);
         // A blank keeps the placeholder apart from a word that touched the literal ("'a'AND").
         if (Literal.Start > 0 && IsNameChar(static_cast<unsigned char>(Filter[Literal.Start - 1])))
             Bound.Text += ' ';
-        Bound.Text += Placeholder(Parameter.Name, Literal);
+        Bound.Text += Form.Placeholder(Parameter.Name, Literal);
         Copied = Literal.Start + Literal.Length;
+        if (PrefixLike)
+            ++NextEscape; // the pattern ends with the literal
+
         if (Copied < Filter.size() && IsNameChar(static_cast<unsigned char>(Filter[Copied])) &&
             (NextEscape == Check.LikePatternEnds.end() || *NextEscape != Copied))
             Bound.Text += ' ';

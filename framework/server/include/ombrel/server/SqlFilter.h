@@ -62,6 +62,14 @@ struct TSqlFilterLiteral {
     std::string Value; // a quoted text's content with '' as one quote; a number as written
 };
 
+// A LIKE whose pattern is one quoted literal that is a prefix followed by "%" (and no other
+// unescaped wildcard), as in "SKU LIKE 'AB\_1%'".
+struct TSqlFilterPrefixLike {
+    std::size_t LikeStart = 0; // byte offset of the word LIKE in the text
+    std::size_t Literal = 0;   // index of the pattern in the check's Literals
+    std::string Prefix;        // the prefix, escapes resolved ("AB_1")
+};
+
 // The checker's answer: accepted (with where the ORDER BY begins and the literals) or the reason
 // it was refused.
 struct TSqlFilterCheck {
@@ -70,6 +78,7 @@ struct TSqlFilterCheck {
     std::string Reason;                                // empty when accepted
     std::vector<TSqlFilterLiteral> Literals;           // of an accepted text, in text order
     std::vector<std::size_t> LikePatternEnds;          // byte offsets where each LIKE's pattern ends
+    std::vector<TSqlFilterPrefixLike> PrefixLikes;     // the LIKEs with a prefix pattern, in text order
 };
 
 // What follows every LIKE pattern of a bound filter: the escape character "\" (a statement with
@@ -115,13 +124,17 @@ std::string PlainLiteralPlaceholder(std::string_view Name, const TSqlFilterLiter
 void BindSqlFilterParameters(const TBoundSqlFilter& Bound, TAnyDBRecordset& Recordset);
 
 // The class data (OMBREL_DEFINE_CLASS_DATA) a connector class attaches when its database wants
-// a bound literal written in a form of its own.
+// a bound literal written in a form of its own, or a prefix pattern asked for with other words
+// than LIKE (a database whose optimiser uses an index for a bound prefix test only).
 struct TFilterLiteralForm : TClassData {
     TSqlLiteralPlaceholder Placeholder = PlainLiteralPlaceholder;
+    // What stands for "LIKE" before a prefix pattern, which is then bound as the bare prefix
+    // without escape clause (empty: the LIKE stays); it must select the rows LIKE does.
+    std::string_view PrefixLike;
 };
 // The form the class of Connector, a database connector, or its nearest ancestor with class data
-// attaches; PlainLiteralPlaceholder when none does.
-TSqlLiteralPlaceholder FilterLiteralPlaceholder(const TObject& Connector);
+// attaches; a plain form (PlainLiteralPlaceholder, LIKE kept) when none does.
+const TFilterLiteralForm& FilterLiteralForm(const TObject& Connector);
 
 // Filter (accepted, with Check its answer) with each literal replaced by Placeholder of a new
 // parameter. The new names ("FilterLiteral", one "_" more than the longest run of "_" in Filter
@@ -130,5 +143,8 @@ TSqlLiteralPlaceholder FilterLiteralPlaceholder(const TObject& Connector);
 TBoundSqlFilter BindSqlFilterLiterals(std::string_view Filter, const TSqlFilterCheck& Check,
                                       std::string_view Statement = {},
                                       TSqlLiteralPlaceholder Placeholder = PlainLiteralPlaceholder);
+// The same in Form, whose PrefixLike, when set, stands for the LIKE of each of Check's PrefixLikes.
+TBoundSqlFilter BindSqlFilterLiterals(std::string_view Filter, const TSqlFilterCheck& Check, std::string_view Statement,
+                                      const TFilterLiteralForm& Form);
 
 } // namespace ombrel
