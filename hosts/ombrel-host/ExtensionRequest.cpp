@@ -1,7 +1,6 @@
 #include "ExtensionRequest.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -23,18 +22,30 @@ ISAPI_BOOL CallServerSupportFunction(HCONN Conn, uint32_t Request, void* Buffer,
     return Of(Conn).ServerSupportFunction(Request, Buffer, Size, Extra);
 }
 
+// ASCII letter case, as header names have it (std::toupper asks the locale for every byte).
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 bool SameName(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+    return A.size() == B.size() &&
+           std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
 }
 
 // The CGI name of a request header: "HTTP_" and the name in upper case with "-" as "_".
+char CgiChar(char c) { return c == '-' ? '_' : AsciiUpper(c); }
+
 std::string CgiName(std::string_view Header) {
     std::string Name = "HTTP_";
     for (char c : Header)
-        Name += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        Name += CgiChar(c);
     return Name;
+}
+
+// Whether Name is the CGI name of Header, compared in place.
+bool IsCgiNameOf(std::string_view Name, std::string_view Header) {
+    constexpr std::string_view Prefix = "HTTP_";
+    return Name.size() == Prefix.size() + Header.size() && Name.substr(0, Prefix.size()) == Prefix &&
+           std::equal(Header.begin(), Header.end(), Name.begin() + Prefix.size(),
+                      [](char h, char n) { return CgiChar(h) == n; });
 }
 
 // "name:port" or "[v6]:port" without the port.
@@ -44,7 +55,13 @@ std::string HostWithoutPort(const std::string& Host) {
     return Host.substr(0, Host.find(':'));
 }
 
-std::string HeaderName(std::string_view Line) { return std::string(Line.substr(0, Line.find(':'))); }
+std::string_view HeaderName(std::string_view Line) { return Line.substr(0, Line.find(':')); }
+
+// Where the first CR or LF of Text is, or npos (find_first_of would search the set once per byte).
+std::size_t LineBreak(std::string_view Text) {
+    const auto Found = std::find_if(Text.begin(), Text.end(), [](char c) { return c == '\r' || c == '\n'; });
+    return Found == Text.end() ? std::string_view::npos : static_cast<std::size_t>(Found - Text.begin());
+}
 
 // Header lines as the extension gives them: joined by CR LF, possibly ending in blank lines.
 std::vector<std::string> SplitHeaderLines(const char* Text) {
@@ -53,7 +70,7 @@ std::vector<std::string> SplitHeaderLines(const char* Text) {
         return Lines;
     std::string_view Rest = Text;
     while (!Rest.empty()) {
-        auto Eol = Rest.find_first_of("\r\n");
+        auto Eol = LineBreak(Rest);
         std::string_view Line = Rest.substr(0, Eol);
         if (!Line.empty())
             Lines.emplace_back(Line);
@@ -132,7 +149,7 @@ bool TExtensionRequest::PrepareBody() {
     return true;
 }
 
-bool TExtensionRequest::FindVariable(const std::string& Name, std::string& Value) const {
+bool TExtensionRequest::FindVariable(std::string_view Name, std::string& Value) const {
     auto Header = [&](std::string_view HeaderName) {
         for (const auto& [n, v] : FInfo.Headers)
             if (SameName(n, HeaderName))
@@ -179,7 +196,7 @@ bool TExtensionRequest::FindVariable(const std::string& Name, std::string& Value
         bool Found = false;
         Value.clear();
         for (const auto& [n, v] : FInfo.Headers)
-            if (CgiName(n) == Name) {
+            if (IsCgiNameOf(Name, n)) {
                 Value += (Found ? ", " : "") + v;
                 Found = true;
             }
@@ -241,7 +258,7 @@ bool TExtensionRequest::ServerSupportFunction(uint32_t Request, void* Buffer, ui
         if (FHeadersGiven || FStreaming)
             return false;
         std::string Status = Buffer ? static_cast<const char*>(Buffer) : "200 OK";
-        if (Status.empty() || Status.find_first_of("\r\n") != std::string::npos)
+        if (Status.empty() || LineBreak(Status) != std::string_view::npos)
             return false;
         FStatus = Status;
         FHeaderLines = SplitHeaderLines(static_cast<const char*>(Extra));
@@ -266,14 +283,16 @@ bool TExtensionRequest::ServerSupportFunction(uint32_t Request, void* Buffer, ui
 }
 
 std::string TExtensionRequest::HeadBlock(bool WithLength, bool Chunked) const {
-    std::string Head = "HTTP/1.1 " + FStatus + "\r\n";
+    std::string Head;
+    Head.reserve(128 + FStatus.size() + FHeaderLines.size() * 64);
+    Head.append("HTTP/1.1 ").append(FStatus).append("\r\n");
     bool KeepLength = !WithLength && !Chunked;
     for (const auto& Line : FHeaderLines) {
-        std::string Name = HeaderName(Line);
+        const std::string_view Name = HeaderName(Line);
         if (SameName(Name, "Connection") || SameName(Name, "Transfer-Encoding") ||
             (SameName(Name, "Content-Length") && !KeepLength))
             continue;
-        Head += Line + "\r\n";
+        Head.append(Line).append("\r\n");
     }
     if (WithLength)
         Head += "Content-Length: " + std::to_string(FOutput.size()) + "\r\n";

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,7 @@ public:
     bool ServerSupportFunction(uint32_t Request, void* Buffer, uint32_t* Size, void* Extra);
 
 private:
-    bool FindVariable(const std::string& Name, std::string& Value) const;
+    bool FindVariable(std::string_view Name, std::string& Value) const;
     void SendSimple(int Code, const char* Text);
     void StartStreaming();
     bool SendChunk(const void* Data, std::size_t Size);

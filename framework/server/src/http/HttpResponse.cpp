@@ -16,13 +16,10 @@ namespace {
 
 // Appends a header text without CR and LF, so a value cannot start a header of its own.
 void AppendHeaderText(std::string& Out, std::string_view S) {
-    while (!S.empty()) {
-        const std::size_t Break = S.find_first_of("\r\n");
-        Out.append(S.substr(0, Break));
-        if (Break == std::string_view::npos)
-            return;
-        S.remove_prefix(Break + 1);
-    }
+    // One pass over the bytes (find_first_of would search the set once per byte).
+    for (char c : S)
+        if (c != '\r' && c != '\n')
+            Out += c;
 }
 
 // The header line "Name: Value", both without CR and LF.
