@@ -1,9 +1,11 @@
 // The requests the host is serving, so that a stop lets them finish and send their replies before
 // the listener stops (civetweb drops whatever a worker writes once it is stopping). Worker threads
 // call Begin and End around each request; the main thread, when it stops, StopAdmitting and then
-// WaitEnded.
+// WaitEnded. The count is atomic, so that workers take no shared lock per request; the lock only
+// pairs the last End after a stop with WaitEnded.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,8 +26,8 @@ public:
 private:
     std::mutex FLock;
     std::condition_variable FIdle;
-    int FRunning = 0;
-    bool FAdmitting = true;
+    std::atomic<int> FRunning{0};
+    std::atomic<bool> FAdmitting{true};
 };
 
 } // namespace ombrel::host

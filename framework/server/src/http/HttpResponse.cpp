@@ -17,9 +17,11 @@ namespace {
 // Appends a header text without CR and LF, so a value cannot start a header of its own.
 void AppendHeaderText(std::string& Out, std::string_view S) {
     // One pass over the bytes (find_first_of would search the set once per byte).
-    for (char c : S)
-        if (c != '\r' && c != '\n')
-            Out += c;
+    for (auto Start = S.begin(); Start != S.end();) {
+        const auto Break = std::find_if(Start, S.end(), [](char c) { return c == '\r' || c == '\n'; });
+        Out.append(Start, Break);
+        Start = Break == S.end() ? Break : Break + 1;
+    }
 }
 
 // The header line "Name: Value", both without CR and LF.
