@@ -1,5 +1,6 @@
 #include "OmbrelXApp.h"
 
+#include "DatabaseStartCheck.h"
 #include "SecuritySettings.h"
 #include "SoapServerMain.h"
 
@@ -49,6 +50,7 @@ void OmbrelXApp::XAppStart(TXApp&) {
     Logger().SetLogLevel(llInfo);
     gvSlowQueryDuration = cSlowQueryMilliseconds;
     SetRequestStatementLimit(QueryTimeLimit());
+    CheckDatabaseAfterUncleanStop();
     SetIdentityServiceURL(IdentityServiceURL());
     TIdentityServiceLimits Limits;
     Limits.ConnectTimeout = ServicesMilliseconds("IdentityConnectTimeout", Limits.ConnectTimeout);
@@ -63,7 +65,10 @@ void OmbrelXApp::XAppStart(TXApp&) {
     InitializeUpdateManager();
 }
 
-void OmbrelXApp::XAppShutdown(TXApp&) { FinalizeUpdateManager(); }
+void OmbrelXApp::XAppShutdown(TXApp&) {
+    FinalizeUpdateManager();
+    MarkDatabaseStoppedCleanly();
+}
 
 TXAppMethod OmbrelXApp::MethodAddress(std::string_view Name) {
     if (StringsEqual(Name, "XAppStart"))

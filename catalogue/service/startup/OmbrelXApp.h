@@ -14,11 +14,13 @@ public:
     // The data folder's logs and cache, then the plain application's run.
     void Run() override;
 
-    // Logger Info, slow queries from 500 ms, the identity service's address, the session cache
-    // on with sessions of 20000 ms, then InitializeSoapServer, then the update manager's
-    // watchdog (which loads the supplier plug-ins later, on its own thread).
+    // Logger Info, slow queries from 500 ms, the embedded database's check after an unclean stop
+    // (DatabaseStartCheck.h), the identity service's address, the session cache on with sessions
+    // of 20000 ms, then InitializeSoapServer, then the update manager's watchdog (which loads the
+    // supplier plug-ins later, on its own thread).
     void XAppStart(TXApp& Sender);
-    // Stops the watchdog and every price-refresh thread.
+    // Stops the watchdog and every price-refresh thread, then marks the embedded database stopped
+    // cleanly.
     void XAppShutdown(TXApp& Sender);
 
 protected:

@@ -122,6 +122,52 @@ TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFile
     EXPECT_TRUE(fs::is_directory(Suite.Dir / "data" / "cache"));
 }
 
+// The marker beside the embedded database: made at start with the host's process id, removed at a
+// clean stop. One left behind (a killed host's) makes the next start validate the database before
+// it serves; a database that check cannot validate stops the start, and the marker stays.
+TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDatabase) {
+    WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\n"
+                "User=SYSDBA\n");
+    ASSERT_EQ(InitDatabase(), 0) << ReadFolder(Suite.Dir);
+    const fs::path Database = Root / "db" / "catalog.fdb", Marker = Root / "db" / "catalog.fdb.serving";
+    const std::string Noticed = "The last process serving the Firebird database \"" + Database.string() +
+                                "\" (4242) did not stop cleanly: it is validated before it is served";
+    auto MarkerText = [&] {
+        std::ifstream In(Marker);
+        return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(MarkerText(), std::to_string(Suite.Pid()) + "\n");
+    EXPECT_EQ(Suite.Stop(), 0);
+    EXPECT_FALSE(fs::exists(Marker)) << "a clean stop left the marker";
+    EXPECT_EQ(Log(Suite.Dir / "data").find("did not stop cleanly"), std::string::npos);
+
+    std::ofstream(Marker) << "4242\n";
+    const std::string Text = StartAndStop(Suite.Dir / "data");
+    EXPECT_EQ(MissingInOrder(Text, {Noticed,
+                                    "The validation of the Firebird database \"" + Database.string() +
+                                        "\" after an unclean stop found 0 index page error(s), 0 other error(s)",
+                                    "---- Testing data source connection..."}),
+              "")
+        << Text;
+    EXPECT_FALSE(fs::exists(Marker));
+
+    // Not a database: the start stops with the engine's reason, and the next start checks again.
+    fs::rename(Database, Suite.Dir / "catalog.fdb");
+    std::ofstream(Database) << std::string(20000, 'x');
+    std::ofstream(Marker) << "4242\n";
+    host::testing::THostProcess Host(
+        {"--root", Root.string(), "--port", std::to_string(Suite.Port), "--library", OMBREL_CATALOGUE_LIBRARY},
+        {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR});
+    EXPECT_EQ(Host.WaitExit(), 1) << Host.Output();
+    EXPECT_NE(
+        Log(Suite.Dir / "data")
+            .find("FATAL Could not validate the Firebird database \"" + Database.string() + "\": ISC ERROR CODE:"),
+        std::string::npos)
+        << Log(Suite.Dir / "data");
+    EXPECT_EQ(MarkerText(), "4242\n");
+}
+
 // The supplier system is bound while the library loads: a missing Tessaly.so, a file that is no
 // library and one lacking an export (the one nothing calls) each stop the start with their
 // message and exit code 1; with the stub plug-in beside it the library starts.

@@ -1,17 +1,22 @@
 #pragma once
 // What the Firebird tests share: the embedded engine's lock folder under the build tree (set
 // before the first client call), a temporary folder per test removed afterwards, a new empty
-// database in it, and the private test server's settings from build/services/firebird.env.
+// database in it, the warnings logged meanwhile, and the private test server's settings from
+// build/services/firebird.env.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/runtime/Log.h>
 
 namespace ombrel::test {
 
@@ -61,6 +66,29 @@ protected:
 private:
     TempFolder FFolder;
     std::string FDatabase;
+};
+
+// The warnings logged while it is registered (from construction to destruction).
+class TWarningCapture {
+public:
+    TWarningCapture() { Logger().Appenders().RegisterAppender(FAppender); }
+    ~TWarningCapture() { Logger().Appenders().UnRegisterAppender(FAppender->Name()); }
+    std::vector<std::string> Messages() const {
+        std::lock_guard Guard(FAppender->Lock);
+        return FAppender->Messages;
+    }
+
+private:
+    struct TAppender : TLogAppender {
+        TAppender() : TLogAppender("FirebirdTestWarnings", llWarn) {}
+        void AppendEvent(const TLogEvent& Event) override {
+            std::lock_guard Guard(Lock);
+            Messages.push_back(Event.Message);
+        }
+        std::mutex Lock;
+        std::vector<std::string> Messages;
+    };
+    std::shared_ptr<TAppender> FAppender = std::make_shared<TAppender>();
 };
 
 // KEY=VALUE lines of build/services/firebird.env; empty when the server is not running.

@@ -22,6 +22,7 @@
 #include "IBOStatement.h"
 
 using namespace ombrel;
+using test::TWarningCapture;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -111,29 +112,6 @@ TEST_F(IBOConnectionTest, ACopyOfTheBuildsTemplateOpensAndTakesTables) {
     EXPECT_EQ(Q.Field(0).AsInteger(), 3);
     EXPECT_EQ(Q.Field(1).AsString(), "UTF8");
 }
-
-// The warnings logged while it is registered (from construction to destruction).
-class TWarningCapture {
-public:
-    TWarningCapture() { Logger().Appenders().RegisterAppender(FAppender); }
-    ~TWarningCapture() { Logger().Appenders().UnRegisterAppender(FAppender->Name()); }
-    std::vector<std::string> Messages() const {
-        std::lock_guard Guard(FAppender->Lock);
-        return FAppender->Messages;
-    }
-
-private:
-    struct TAppender : TLogAppender {
-        TAppender() : TLogAppender("FirebirdTestWarnings", llWarn) {}
-        void AppendEvent(const TLogEvent& Event) override {
-            std::lock_guard Guard(Lock);
-            Messages.push_back(Event.Message);
-        }
-        std::mutex Lock;
-        std::vector<std::string> Messages;
-    };
-    std::shared_ptr<TAppender> FAppender = std::make_shared<TAppender>();
-};
 
 // MON$FORCED_WRITES of a database read over a new connection, and what IBForcedWrites tells.
 std::pair<int, bool> ForcedWrites(const std::string& Database) {
