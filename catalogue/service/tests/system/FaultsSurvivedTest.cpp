@@ -303,6 +303,14 @@ std::string PartGUID(const TAnswer& Added) {
 
 void WriteFile(const fs::path& Path, const std::string& Text) { std::ofstream(Path) << Text; }
 
+// The file's text; empty when there is no such file.
+std::string ReadText(const fs::path& Path) {
+    std::stringstream Text;
+    if (std::ifstream In(Path); In)
+        Text << In.rdbuf();
+    return Text.str();
+}
+
 TEST(FaultsSurvived, OnlyTheFailingOrSlowSupplierMisses) {
     const fs::path State = FreshStateFolder("fault-slow-supplier");
     TIdentityStandIn StandIn(State / "services");
@@ -738,8 +746,12 @@ bool Ended(const std::string& Pid, std::chrono::seconds Limit) {
 }
 
 // ombrel-host on its embedded Firebird database, killed with SIGKILL while clients add parts and
-// the price refresh writes its update history, eight times over: after each kill the engine's
-// validation finds no damage (warnings at most), and every part answered Success 1 is stored.
+// the price refresh writes its update history, eight times over. The killed host leaves its
+// marker beside the database; the engine may leave an index that misses entries (Firebird 3's
+// own fault, seen about once in eight runs), never other damage. Each start after a kill notices
+// the marker and validates the database, and mends such an index before it serves; a clean stop
+// removes the marker, after which the engine's validation finds nothing (warnings at most). Every
+// part answered Success 1 is stored.
 TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
     const fs::path State = FreshStateFolder("fault-firebird-killed");
     TIdentityStandIn StandIn(State / "services");
@@ -749,14 +761,35 @@ TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
                                               (BuildDir() / "suppliers/Supplier_Stub.so").string()};
     std::mutex Lock;
     std::set<std::string> Acknowledged;
+    std::string KilledPid, DamageLeft;
+    fs::path Marker;
+    // A start after a kill notices the killed host's marker and validates the database before it
+    // serves; what its validation found and mended is printed when gfix saw damage.
+    auto Start = [&](int Cycle) -> ::testing::AssertionResult {
+        if (auto Started = Road.Start(Options); !Started)
+            return Started << " (cycle " << Cycle << ")";
+        if (!KilledPid.empty()) {
+            EXPECT_FALSE(LoggedLines(Road, "(" + KilledPid + ") did not stop cleanly").empty())
+                << "cycle " << Cycle << ": the start did not notice the kill";
+        }
+        if (!DamageLeft.empty()) {
+            std::printf("[firebird-killed] cycle %d: the start's validations so far:\n%s%s", Cycle,
+                        LoggedLines(Road, "The validation of the Firebird database").c_str(),
+                        LoggedLines(Road, "Rebuilt the ").c_str());
+        }
+        DamageLeft.clear();
+        return ::testing::AssertionSuccess();
+    };
     constexpr int Cycles = 8;
     for (int Cycle = 1; Cycle <= Cycles; ++Cycle) {
-        ASSERT_TRUE(Road.Start(Options)) << "cycle " << Cycle;
+        ASSERT_TRUE(Start(Cycle));
         const auto Started = Clock::now();
         if (Cycle == 1) {
             ASSERT_TRUE(Road.SetUpSuppliers(
                 {"--stub", "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string()}));
         }
+        Marker = Road.Env("CATALOGUE_DATABASE") + ".serving";
+        EXPECT_EQ(ReadText(Marker), Road.Env("CATALOGUE_PID") + "\n") << "cycle " << Cycle;
         const std::string Session = Road.SignIn();
         ASSERT_FALSE(Session.empty());
         std::atomic<bool> Done{false};
@@ -775,28 +808,43 @@ TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
         // (the first cycle, which sets the suppliers up meanwhile, gives its clients 5 s).
         std::this_thread::sleep_until(
             std::max(Started + 31s + std::chrono::milliseconds(1100 * Cycle), Clock::now() + 5s));
-        const std::string Pid = Road.Env("CATALOGUE_PID");
-        ASSERT_EQ(kill(std::stoi(Pid), SIGKILL), 0);
-        const bool Gone = Ended(Pid, 30s);
+        KilledPid = Road.Env("CATALOGUE_PID");
+        ASSERT_EQ(kill(std::stoi(KilledPid), SIGKILL), 0);
+        const bool Gone = Ended(KilledPid, 30s);
         Done = true;
         A.join();
         B.join();
         ASSERT_TRUE(Gone) << "the host did not end";
+        EXPECT_TRUE(fs::exists(Marker)) << "cycle " << Cycle << ": the killed host left no marker";
         const auto [Code, Found] = Validate(Road);
         std::printf("[firebird-killed] cycle %d: %zu parts acknowledged so far, validation: %s\n", Cycle,
                     Acknowledged.size(), Found.empty() ? "nothing found" : Found.c_str());
         std::fflush(stdout);
         EXPECT_EQ(Code, 0) << "cycle " << Cycle << ": " << Found;
-        const std::string Damaged = Damage(Found);
-        if (!Damaged.empty()) {
+        DamageLeft = Damage(Found);
+        if (!DamageLeft.empty()) {
             const std::string Details = ValidationDetails(Road);
-            ADD_FAILURE() << "cycle " << Cycle << ": " << Found << Findings(Details) << MissingEntries(Road, Details);
+            std::printf("[firebird-killed] cycle %d: the kill left damage for the next start to mend:\n%s%s\n", Cycle,
+                        Findings(Details).c_str(), MissingEntries(Road, Details).c_str());
+            std::istringstream Lines(DamageLeft);
+            for (std::string Line; std::getline(Lines, Line);) {
+                std::transform(Line.begin(), Line.end(), Line.begin(), [](unsigned char C) { return std::tolower(C); });
+                EXPECT_NE(Line.find("index"), std::string::npos)
+                    << "cycle " << Cycle << ": damage beyond an index: " << Found;
+            }
         }
         // The first damaged file stays beside the road's state for a closer look.
         const fs::path Kept = Road.State() / "catalogue-damaged.fdb";
-        if (!Damaged.empty() && !fs::exists(Kept))
+        if (!DamageLeft.empty() && !fs::exists(Kept))
             fs::copy_file(Road.Env("CATALOGUE_DATABASE"), Kept);
     }
+    // A last start mends what the last kill left; its clean stop removes the marker.
+    ASSERT_TRUE(Start(Cycles + 1));
+    ASSERT_EQ(Road.Stop(), 0);
+    EXPECT_FALSE(fs::exists(Marker)) << "a clean stop left the marker";
+    const auto [Code, Found] = Validate(Road);
+    EXPECT_EQ(Code, 0) << Found;
+    EXPECT_EQ(Damage(Found), "") << "after the last start: " << Found << Findings(ValidationDetails(Road));
     std::string Output;
     ASSERT_EQ(Isql(Road, Road.Env("CATALOGUE_DATABASE"),
                    "select SKU from CAT_MItem; select count(*) as HISTORY_ROWS from CAT_MItemUpdateHistory;", Output),
