@@ -37,6 +37,19 @@ std::string ReadMarker(const std::string& Marker) {
     return Text;
 }
 
+// Whether another process of that id runs now; a zombie has ended, and so has this process's
+// predecessor of the same id.
+bool RunsElsewhere(const std::string& Pid) {
+    if (Pid.empty() || Pid.find_first_not_of("0123456789") != std::string::npos || Pid == ThisProcess())
+        return false;
+    std::ifstream Stat("/proc/" + Pid + "/stat");
+    std::string Line;
+    if (!std::getline(Stat, Line))
+        return false;
+    const auto Name = Line.rfind(')');
+    return Name != std::string::npos && Name + 2 < Line.size() && Line[Name + 2] != 'Z' && Line[Name + 2] != 'X';
+}
+
 } // namespace
 
 void CheckDatabaseAfterUncleanStop() {
@@ -51,8 +64,12 @@ void CheckDatabaseAfterUncleanStop() {
         return;
     const std::string Marker = Database + ".serving";
     const std::string Named = "the Firebird database \"" + EscapeLogText(Database) + "\"";
-    if (fs::exists(Marker, Error)) {
-        Logger().Warn("The last process serving " + Named + " (" + EscapeLogText(ReadMarker(Marker)) +
+    const std::string Holder = ReadMarker(Marker);
+    if (RunsElsewhere(Holder)) {
+        // Another process serves the file (a server's next child while the former one ends).
+        Logger().Info("The process " + Holder + " serving " + Named + " still runs: the database is not checked");
+    } else if (fs::exists(Marker, Error)) {
+        Logger().Warn("The last process serving " + Named + " (" + EscapeLogText(Holder) +
                       ") did not stop cleanly: it is validated before it is served");
         const TFirebirdCheck Check =
             CheckFirebirdDatabase(Database, Source.Connector().DBUserID, Source.Connector().DBPassword);

@@ -1,10 +1,11 @@
 // The catalogue's care for its embedded Firebird database across an unclean stop. A process
 // serving the file keeps a marker beside it, "<database>.serving" holding its process id: made at
 // start, removed at a clean stop. A marker found at start tells that the last process serving the
-// file ended without its shut-down (killed, or the machine stopped): the database is validated and
-// its damaged indexes rebuilt before this process attaches it (CheckFirebirdDatabase). A database
-// that cannot be mended fails the start-up, so the host answers 503, and the marker stays for the
-// next start. Both run on the host's loading thread, from the start and shut-down handlers.
+// file ended without its shut-down (killed, or the machine stopped), unless that process still
+// runs: the database is validated and its damaged indexes rebuilt before this process attaches it
+// (CheckFirebirdDatabase). A database that cannot be mended fails the start-up, so the host
+// answers 503, and the marker stays for the next start. Both run on the host's loading thread,
+// from the start and shut-down handlers.
 #pragma once
 
 namespace ombrel {

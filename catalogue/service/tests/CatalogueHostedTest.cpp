@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ombrel {
@@ -124,7 +125,8 @@ TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFile
 
 // The marker beside the embedded database: made at start with the host's process id, removed at a
 // clean stop. One left behind (a killed host's) makes the next start validate the database before
-// it serves; a database that check cannot validate stops the start, and the marker stays.
+// it serves, one of a process that still runs does not; a database that check cannot validate
+// stops the start, and the marker stays.
 TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDatabase) {
     WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\n"
                 "User=SYSDBA\n");
@@ -150,6 +152,17 @@ TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDataba
                                     "---- Testing data source connection..."}),
               "")
         << Text;
+    EXPECT_FALSE(fs::exists(Marker));
+
+    // The marker of a process that still runs (this test's): not an unclean stop.
+    std::ofstream(Marker) << ::getpid() << "\n";
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(MarkerText(), std::to_string(Suite.Pid()) + "\n");
+    EXPECT_EQ(Suite.Stop(), 0);
+    EXPECT_NE(Log(Suite.Dir / "data")
+                  .find("The process " + std::to_string(::getpid()) + " serving the Firebird database \"" +
+                        Database.string() + "\" still runs: the database is not checked"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(Marker));
 
     // Not a database: the start stops with the engine's reason, and the next start checks again.
