@@ -62,7 +62,9 @@ void CheckDatabaseAfterUncleanStop() {
     std::error_code Error;
     if (!Source.Server().empty() || !fs::is_regular_file(Database, Error))
         return;
-    const std::string Marker = Database + ".serving";
+    // Hidden, so that a database below the served root never serves its marker.
+    const fs::path File(Database);
+    const std::string Marker = (File.parent_path() / ("." + File.filename().string() + ".serving")).string();
     const std::string Named = "the Firebird database \"" + EscapeLogText(Database) + "\"";
     const std::string Holder = ReadMarker(Marker);
     if (RunsElsewhere(Holder)) {

@@ -1,5 +1,5 @@
 // The catalogue's care for its embedded Firebird database across an unclean stop. A process
-// serving the file keeps a marker beside it, "<database>.serving" holding its process id: made at
+// serving the file keeps a marker beside it, ".<database file name>.serving" holding its process id: made at
 // start, removed at a clean stop. A marker found at start tells that the last process serving the
 // file ended without its shut-down (killed, or the machine stopped), unless that process still
 // runs: the database is validated and its damaged indexes rebuilt before this process attaches it

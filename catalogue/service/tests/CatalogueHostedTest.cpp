@@ -106,11 +106,12 @@ TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFile
     std::ofstream(Root / "public.txt") << "shown";
     ASSERT_TRUE(Start());
     EXPECT_EQ(HttpGet(Suite.Port, "/public.txt?cls=file").Body, "shown");
-    for (const char* Target : {"/db/catalog.fdb?cls=file", "/db%2Fcatalog.fdb?cls=file",
-                               "/_OmbrelResources/Private/Init/Firebird_CreateTables.sql?cls=file",
-                               "/_OmbrelResources/Private/FirebirdDbTemplate.fdb?cls=file",
-                               "/_OmbrelResources/Suppliers/Tessaly.so?cls=file",
-                               "/_OmbrelResources/Suppliers/Supplier_ODBC.so?cls=file", "/../LocalOrrin.ini?cls=file"})
+    for (const char* Target :
+         {"/db/catalog.fdb?cls=file", "/db%2Fcatalog.fdb?cls=file", "/db/.catalog.fdb.serving?cls=file",
+          "/_OmbrelResources/Private/Init/Firebird_CreateTables.sql?cls=file",
+          "/_OmbrelResources/Private/FirebirdDbTemplate.fdb?cls=file",
+          "/_OmbrelResources/Suppliers/Tessaly.so?cls=file", "/_OmbrelResources/Suppliers/Supplier_ODBC.so?cls=file",
+          "/../LocalOrrin.ini?cls=file"})
         EXPECT_EQ(HttpGet(Suite.Port, Target).Status, 404) << Target;
     // The health check answers GET (and any other method): its reply allows no one method.
     const auto Health = HttpGet(Suite.Port, "/?cls=health");
@@ -131,7 +132,7 @@ TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDataba
     WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\n"
                 "User=SYSDBA\n");
     ASSERT_EQ(InitDatabase(), 0) << ReadFolder(Suite.Dir);
-    const fs::path Database = Root / "db" / "catalog.fdb", Marker = Root / "db" / "catalog.fdb.serving";
+    const fs::path Database = Root / "db" / "catalog.fdb", Marker = Root / "db" / ".catalog.fdb.serving";
     const std::string Noticed = "The last process serving the Firebird database \"" + Database.string() +
                                 "\" (4242) did not stop cleanly: it is validated before it is served";
     auto MarkerText = [&] {

@@ -788,7 +788,8 @@ TEST(FaultsSurvived, EmbeddedFirebirdKilledDuringWritesStaysValid) {
             ASSERT_TRUE(Road.SetUpSuppliers(
                 {"--stub", "StubA=" + (SourceDir() / "tools/tessaly-cli/samples/stuba.options").string()}));
         }
-        Marker = Road.Env("CATALOGUE_DATABASE") + ".serving";
+        const fs::path Database = Road.Env("CATALOGUE_DATABASE");
+        Marker = Database.parent_path() / ("." + Database.filename().string() + ".serving");
         EXPECT_EQ(ReadText(Marker), Road.Env("CATALOGUE_PID") + "\n") << "cycle " << Cycle;
         const std::string Session = Road.SignIn();
         ASSERT_FALSE(Session.empty());
