@@ -38,8 +38,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
-
 boost::json::object AddPart(const std::string& Session, const std::string& SKU) {
     return {{"SessionID", Session},
             {"ManufacturerHRID", "TI"},
@@ -415,7 +413,7 @@ TAnswer StoreOptions(const TCatalogueRoad& Road, const std::string& Session, con
 // The lines of the catalogue's logs that hold Text.
 std::string LoggedLines(const TCatalogueRoad& Road, const std::string& Text) {
     std::string Output;
-    RunShell("grep -rhF -- " + Quoted(Text) + " " + Road.Env("CATALOGUE_LOGS"), Output);
+    RunShell("grep -rhF -- " + QuotedArgument(Text) + " " + Road.Env("CATALOGUE_LOGS"), Output);
     return Output;
 }
 
@@ -620,9 +618,9 @@ TEST(FaultsSurvived, ApacheReplacesAChildAPluginEnded) {
 
 // isql's output of SQL (in list form) on a Firebird file, with the road's lock folder; its exit code.
 int Isql(const TCatalogueRoad& Road, const std::string& Database, const std::string& SQL, std::string& Output) {
-    return RunShell("echo " + Quoted("set list on; " + SQL) +
-                        " | FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) +
-                        " " ISQL_PROGRAM " -q -user SYSDBA " + Quoted(Database),
+    return RunShell("echo " + QuotedArgument("set list on; " + SQL) +
+                        " | FIREBIRD_LOCK=" + QuotedArgument((Road.State() / "firebird-lock").string()) +
+                        " " ISQL_PROGRAM " -q -user SYSDBA " + QuotedArgument(Database),
                     Output);
 }
 
@@ -644,9 +642,10 @@ std::vector<std::string> ListValues(const std::string& Output, const std::string
 // summary; what it found at each record goes to the engine's log.
 std::pair<int, std::string> Validate(const TCatalogueRoad& Road) {
     std::string Output;
-    const int Code = RunShell("FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) +
-                                  " " GFIX_PROGRAM " -v -full -user SYSDBA " + Quoted(Road.Env("CATALOGUE_DATABASE")),
-                              Output);
+    const int Code =
+        RunShell("FIREBIRD_LOCK=" + QuotedArgument((Road.State() / "firebird-lock").string()) +
+                     " " GFIX_PROGRAM " -v -full -user SYSDBA " + QuotedArgument(Road.Env("CATALOGUE_DATABASE")),
+                 Output);
     return {Code, Output};
 }
 
@@ -654,9 +653,9 @@ std::pair<int, std::string> Validate(const TCatalogueRoad& Road) {
 // and index it checks and each error at the index it was found in.
 std::string ValidationDetails(const TCatalogueRoad& Road) {
     std::string Output;
-    RunShell("FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) +
+    RunShell("FIREBIRD_LOCK=" + QuotedArgument((Road.State() / "firebird-lock").string()) +
                  " " FBSVCMGR_PROGRAM " service_mgr -user SYSDBA action_validate dbname " +
-                 Quoted(Road.Env("CATALOGUE_DATABASE")),
+                 QuotedArgument(Road.Env("CATALOGUE_DATABASE")),
              Output);
     return Output;
 }
@@ -895,9 +894,9 @@ TEST(FaultsSurvived, EmbeddedFirebirdReplacedByTheDbToolWhileServed) {
     fs::rename(Database, Former);
     std::this_thread::sleep_for(3s);
     std::string Made;
-    const int ToolCode = RunShell("FIREBIRD_LOCK=" + Quoted((Road.State() / "firebird-lock").string()) + " " +
-                                      Quoted((BuildDir() / "bin/ombrel-dbtool").string()) + " --root " +
-                                      Quoted(Road.Env("CATALOGUE_ROOT")) + " init",
+    const int ToolCode = RunShell("FIREBIRD_LOCK=" + QuotedArgument((Road.State() / "firebird-lock").string()) + " " +
+                                      QuotedArgument((BuildDir() / "bin/ombrel-dbtool").string()) + " --root " +
+                                      QuotedArgument(Road.Env("CATALOGUE_ROOT")) + " init",
                                   Made);
     Phase = 2;
     const long SucceededSince = AwaitSuccesses(Lock, Calls, PhaseNames[2], 10);
