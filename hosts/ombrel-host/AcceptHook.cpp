@@ -12,6 +12,10 @@ namespace {
 
 using namespace ombrel::host;
 
+// The longest the listener waits for connections before it looks again for room for waiting
+// clients.
+constexpr int cRoomCheckMs = 250;
+
 thread_local TClientConnections* ReportedTo = nullptr;
 thread_local THeadGate* GatedBy = nullptr;
 
@@ -75,7 +79,11 @@ extern "C" int accept(int Listener, sockaddr* Address, socklen_t* Length) {
 }
 
 extern "C" int poll(pollfd* Fds, nfds_t Count, int TimeoutMs) {
-    if (GatedBy && GatedBy->Listens(Fds, Count))
-        return GatedBy->Poll(Fds, Count, TimeoutMs);
+    if (GatedBy && GatedBy->Listens(Fds, Count)) {
+        // Between its waits the listener ends what has idled long enough for waiting clients.
+        if (ReportedTo)
+            ReportedTo->MakeRoom();
+        return GatedBy->Poll(Fds, Count, TimeoutMs < 0 ? TimeoutMs : std::min(TimeoutMs, cRoomCheckMs));
+    }
     return SystemPoll()(Fds, Count, TimeoutMs);
 }

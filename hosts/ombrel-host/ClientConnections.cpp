@@ -50,9 +50,15 @@ void TClientConnections::Idle(TConnection* Connection) {
     if (Connection->FState != TConnection::csBusy)
         return;
     Connection->FState = TConnection::csIdle;
+    Connection->FIdleSince = std::chrono::steady_clock::now();
     Connection->FInIdle = FIdle.insert(FIdle.end(), Connection);
     if (FStopping)
         EndAllIdle();
+    EndIdleForWaiting();
+}
+
+void TClientConnections::MakeRoom() {
+    std::lock_guard<std::mutex> Guard(FLock);
     EndIdleForWaiting();
 }
 
@@ -93,8 +99,12 @@ void TClientConnections::Forget(std::map<int, TConnection>::iterator Connection)
 void TClientConnections::EndIdleForWaiting() {
     // Free workers take waiting clients, and so do those of connections already ending.
     int Short = FWaiting - std::max(0, FWorkers - FHeld) - FEnding;
+    const auto IdleSince = std::chrono::steady_clock::now() - FIdleBeforeEnding;
     for (auto Next = FIdle.begin(); Short > 0 && Next != FIdle.end();) {
         TConnection& Connection = **Next;
+        // The rest went idle later still.
+        if (Connection.FIdleSince > IdleSince)
+            break;
         // Bytes waiting are its next request, about to be served: it is not idle.
         int Pending = 0;
         if (ioctl(Connection.FSocket, FIONREAD, &Pending) == 0 && Pending > 0) {

@@ -3,13 +3,17 @@
 // it), and it keeps room for new clients: the listener's workers each hold one connection, idle
 // or not, so when clients wait for a worker while every worker holds a connection, the kept
 // connections idle longest (served, and waiting for their next request) are ended, oldest first,
-// one for each waiting client. An ended connection's worker reads the end of it, closes it and
-// takes a waiting client. A connection not yet served is left to the request time-out.
+// one for each waiting client. Only a connection idle for IdleBeforeEnding counts: one its client
+// uses may have its next request on the way, which ending it would lose without a reply (and the
+// client's new connection would wait in turn, ending another). An ended connection's worker reads
+// the end of it, closes it and takes a waiting client. A connection not yet served is left to the
+// request time-out.
 //
-// The listener thread calls Accepted; a worker calls Taken, Serving, Busy, Idle and Closed for the
-// connection it serves. All may run at once.
+// The listener thread calls Accepted, and MakeRoom while it waits for connections; a worker calls
+// Taken, Serving, Busy, Idle and Closed for the connection it serves. All may run at once.
 #pragma once
 
+#include <chrono>
 #include <list>
 #include <map>
 #include <mutex>
@@ -34,10 +38,13 @@ public:
         const std::pair<int, std::string> FPeer; // port, address
         TState FState = csNew;
         std::list<TConnection*>::iterator FInIdle;
+        std::chrono::steady_clock::time_point FIdleSince;
     };
 
-    // Workers: the listener's worker threads, one connection each.
-    explicit TClientConnections(int Workers) : FWorkers(Workers) {}
+    // Workers: the listener's worker threads, one connection each; IdleBeforeEnding: how long a
+    // connection waits for its next request before it may be ended for a waiting client.
+    explicit TClientConnections(int Workers, std::chrono::milliseconds IdleBeforeEnding = std::chrono::milliseconds(0))
+        : FWorkers(Workers), FIdleBeforeEnding(IdleBeforeEnding) {}
     TClientConnections(const TClientConnections&) = delete;
     TClientConnections& operator=(const TClientConnections&) = delete;
 
@@ -59,6 +66,8 @@ public:
     // its client (a balancer) opens its next request's connection elsewhere rather than sending
     // it to a host that is stopping.
     void EndIdle();
+    // Ends the connections idle long enough that clients still waiting need the workers of.
+    void MakeRoom();
 
 private:
     // Drops a connection from the table; the caller holds FLock.
@@ -70,10 +79,11 @@ private:
     void EndAllIdle();
 
     const int FWorkers;
+    const std::chrono::milliseconds FIdleBeforeEnding;
     std::mutex FLock;
     std::map<int, TConnection> FBySocket;
     std::map<std::pair<int, std::string>, int> FByPeer;
-    std::list<TConnection*> FIdle; // oldest first
+    std::list<TConnection*> FIdle; // idle longest first
     int FWaiting = 0;              // accepted, not yet taken
     int FHeld = 0;                 // taken, not yet closed
     int FEnding = 0;               // ended for a waiting client, not yet closed

@@ -10,7 +10,7 @@
 // Each served connection holds one of a bounded number of worker threads, so clients that send
 // slowly or nothing are dropped after short times: the next request within the keep-alive
 // time-out, the body at a minimum rate; and when clients wait for a worker while every worker
-// holds a connection, the connections idle longest are ended for them. Requests whose body framing is ambiguous are
+// holds a connection, the connections idle longest (a second at least) are ended for them. Requests whose body framing is ambiguous are
 // refused and their connection closed.
 #include "AcceptHook.h"
 #include "BodyWatch.h"
@@ -177,6 +177,10 @@ int InitConnection(const mg_connection* Conn, void** Data) {
 
 void ConnectionClose(const mg_connection* Conn) { StateOf(Conn).Connections->Closed(RecordOf(Conn)); }
 
+// How long a kept connection waits for its next request before it may be ended for a new client:
+// a client using its connection sends the next request well within it.
+constexpr auto cIdleBeforeEnding = std::chrono::seconds(1);
+
 // How long a stop waits for the running requests to finish.
 constexpr auto cStopDrain = std::chrono::seconds(10);
 
@@ -339,7 +343,7 @@ int Run(const THostOptions& Options) {
     mg_init_library(0);
     TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate));
     TRunningRequests Running;
-    TClientConnections Connections(Options.Threads);
+    TClientConnections Connections(Options.Threads, cIdleBeforeEnding);
     THeadGate Gate(std::chrono::seconds(Options.RequestTimeout), cHeadLimit, HeadsWaitingAtMost(Options.Threads));
     THostState State{&Library, Options.Address, &Watch, &Running, &Connections, &Gate};
     std::string Ports = ListeningPort(Options.Address, Options.Port);

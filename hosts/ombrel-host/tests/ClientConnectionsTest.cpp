@@ -5,7 +5,9 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace ombrel::host {
@@ -111,6 +113,25 @@ TEST(ClientConnections, AStopEndsEveryIdleConnectionAndNothingElse) {
     // After the stop a connection is ended as soon as its request was answered.
     Table.Idle(c[1]->Record);
     EXPECT_TRUE(c[1]->Ended());
+}
+
+// A connection served a moment ago may have its next request on the way: a waiting client does not
+// end it, however often the listener looks, until it has been idle for the table's time. Then the
+// listener's next look ends it.
+TEST(ClientConnections, OnlyAConnectionIdleLongEnoughIsEndedForAWaitingClient) {
+    TClientConnections InUse(1, std::chrono::hours(1));
+    auto c = Clients(InUse, 2, 1);
+    c[1]->Accept(InUse);
+    for (int Look = 0; Look < 3; ++Look)
+        InUse.MakeRoom();
+    EXPECT_FALSE(c[0]->Ended());
+
+    TClientConnections Parked(1, std::chrono::milliseconds(20));
+    auto p = Clients(Parked, 2, 1);
+    p[1]->Accept(Parked);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    Parked.MakeRoom();
+    EXPECT_TRUE(p[0]->Ended());
 }
 
 // A connection closed before its first request leaves no record for the socket accepted next.
