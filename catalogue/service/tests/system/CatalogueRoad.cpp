@@ -282,6 +282,16 @@ int TCatalogueRoad::LogLines(const std::string& Text) const {
     return Count;
 }
 
+int TCatalogueRoad::AwaitLogLines(const std::string& Text, int Count, std::chrono::seconds Within) const {
+    const auto Start = std::chrono::steady_clock::now();
+    int Seen = LogLines(Text);
+    while (Seen < Count && std::chrono::steady_clock::now() - Start < Within) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Seen = LogLines(Text);
+    }
+    return Seen;
+}
+
 boost::json::value TCatalogueRoad::JSON(const std::string& Method, const boost::json::object& Body) const {
     const std::string Text = boost::json::serialize(Body);
     const auto Reply = host::testing::HttpRequest(Port(), "POST /?cls=json&jsonmethod=" + Method +

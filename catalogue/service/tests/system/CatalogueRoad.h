@@ -8,6 +8,7 @@
 
 #include <boost/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -126,6 +127,8 @@ public:
     const std::filesystem::path& State() const { return FState; }
     // The lines of the catalogue's logs (below its data folder) that hold Text.
     int LogLines(const std::string& Text) const;
+    // Waits up to Within until the logs hold Count lines with Text; how many they hold.
+    int AwaitLogLines(const std::string& Text, int Count, std::chrono::seconds Within = std::chrono::seconds(60)) const;
 
     // A JSON web method call (keep-alive off); the reply's body, parsed (null when no JSON came).
     boost::json::value JSON(const std::string& Method, const boost::json::object& Body) const;

@@ -15,6 +15,7 @@
 
 #include <ombrel/identity/_yrq_ISMD5.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,9 @@ TEST(IdentityAttacks, ASelfRegisteredUserGainsNoAdministratorRights) {
     ASSERT_FALSE(Admin.empty());
     RecordIssuedSession(Admin);
 
+    // The supplier options' calls wait for the supplier plug-ins, loaded 30 s after the start: a
+    // call made at once would be answered just as the client gives up after its 30 s.
+    ASSERT_EQ(Road.AwaitLogLines("Suppliers loaded", 1, std::chrono::seconds(120)), 1);
     EXPECT_EQ(ResultOf(Road.JSON("GetCAT_SupplierOptions", {{"SessionID", Admin}})).substr(0, 1), "1");
     for (const char* Method : {"GetCAT_SupplierOptions", "UpdateCAT_SupplierOptions"}) {
         const std::string Result =

@@ -9,18 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace ombrel::system::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr int cLimitSeconds = 2;
 constexpr const char* cTimeLimitLine = "A database statement was cancelled: it ran past the time limit of 2 s";
@@ -49,17 +45,6 @@ std::string CostlyFilter() {
         Filter += Term;
     }
     return Filter;
-}
-
-// Waits up to a minute until the logs hold Count lines with Text; how many they hold.
-int AwaitLogLines(const TCatalogueRoad& Road, const std::string& Text, int Count) {
-    const auto Start = Clock::now();
-    int Seen = Road.LogLines(Text);
-    while (Seen < Count && Clock::now() - Start < 60s) {
-        std::this_thread::sleep_for(200ms);
-        Seen = Road.LogLines(Text);
-    }
-    return Seen;
 }
 
 // The road started with the limit in its LocalOrrin.ini (written by a first start), signed in and
@@ -96,7 +81,7 @@ void CostlyStatementsAreCancelled(const std::string& Name, TCatalogueRoad& Road,
     EXPECT_EQ(Limited.Message, "The query took too long (limit 2 s).");
     EXPECT_GE(Limited.Seconds, cLimitSeconds - 0.5) << "answered before the limit";
     EXPECT_LT(Limited.Seconds, 45) << "the statement was not stopped at its limit";
-    EXPECT_EQ(AwaitLogLines(Road, cTimeLimitLine, 1), 1);
+    EXPECT_EQ(Road.AwaitLogLines(cTimeLimitLine, 1), 1);
 
     // A client that leaves at once: its statement is cancelled without waiting for the limit.
     {
@@ -106,7 +91,7 @@ void CostlyStatementsAreCancelled(const std::string& Name, TCatalogueRoad& Road,
                                  "Content-Type: application/json\r\nContent-Length: " +
                                  std::to_string(Text.size()) + "\r\n\r\n" + Text));
     }
-    EXPECT_EQ(AwaitLogLines(Road, cClientGoneLine, 1), 1);
+    EXPECT_EQ(Road.AwaitLogLines(cClientGoneLine, 1), 1);
     EXPECT_EQ(Road.LogLines(cTimeLimitLine), 1) << "the left statement ran into its limit";
     EXPECT_EQ(Road.LogLines("Database error (ref"), 0) << "a cancel was logged as a database error";
 
