@@ -1,6 +1,8 @@
 #pragma once
 // The debug channel to the development host, which starts the server and so is its parent
-// process. Texts (log lines, monitored traffic) go to a Unix socket the host listens on;
+// process. It is no second log: it carries what a developer watches live (the debug appender's
+// lines, monitored traffic) and costs nothing when no development host listens; the log proper
+// is Logger(). Texts (log lines, monitored traffic) go to a Unix socket the host listens on;
 // the host signals named events (FIFOs) that a receiver thread waits for. Socket and FIFOs
 // live in a runtime folder of mode 0700 owned by the user; the socket is named after the
 // host's process id and accepted only when its owner is our own user. Without a listening

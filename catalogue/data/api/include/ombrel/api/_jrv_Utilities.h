@@ -18,7 +18,9 @@ class TStringList;
 // The day count of 1970-01-01.
 constexpr TDateTime cUnixStartDate = 25569.0;
 
-// An information entry "[TID=<thread id>] <text>" through the process logger.
+// An information entry "[TID=<thread id>] <text>" through the process logger. Kept apart from
+// Logger() because the request layer's retries and transactions log through it with the thread
+// id, which tells the lines of concurrent requests apart.
 void LogMessage(std::string_view Text);
 // An error entry carrying the exception and the info text; none for a cancelled statement or a
 // database the pool backs off from (logged where they happen).
