@@ -199,7 +199,12 @@ int THeadGate::CloseExpired(TClock::time_point Now) {
         auto Oldest = FWaiting.find(FOrder.front());
         if (Oldest->second.Deadline > Now)
             return MillisecondsUntil(Oldest->second.Deadline, Now);
-        Forget(Oldest, false);
+        // Its head may have come while the listener was away from the gate: handed over then.
+        const int Socket = Oldest->first;
+        Look(Socket, false);
+        Oldest = FWaiting.find(Socket);
+        if (Oldest != FWaiting.end())
+            Forget(Oldest, false);
     }
     return static_cast<int>(FHeadTime.count());
 }

@@ -73,7 +73,8 @@ private:
     void TakeNew(int Listener, TClock::time_point Now);
     // Looks at what Socket received: ready, still waiting, or closed.
     void Look(int Socket, bool Ended);
-    // Closes the waiting connections past their deadline; the time until the next one's.
+    // Closes the waiting connections past their deadline, handing over those whose head came
+    // meanwhile; the time until the next one's.
     int CloseExpired(TClock::time_point Now);
     // Stops watching Socket and closes it unless Keep.
     void Forget(std::map<int, TWaiting>::iterator Waiting, bool Keep);

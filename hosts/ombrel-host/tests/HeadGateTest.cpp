@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ombrel::host {
@@ -146,6 +147,26 @@ TEST_F(HeadGate, ClosesConnectionsThatEndOrWaitTooLongOrTooMany) {
     EXPECT_EQ(Gate.Waiting(), 0u);
     for (int c : Silent)
         EXPECT_TRUE(Ended(c));
+}
+
+TEST_F(HeadGate, HandsOverAHeadThatCameWhileTheListenerWasAwayPastItsTime) {
+    THeadGate Gate(1s, 64, 4);
+    const int Complete = Connect("GET / HTTP/1.1\r\n");
+    const int Silent = Connect("GET / HT");
+    for (int i = 0; i < 100 && Gate.Waiting() < 2; ++i)
+        Ready(Gate, 1);
+    ASSERT_EQ(Gate.Waiting(), 2u);
+    // The rest of one head comes while nobody polls the gate, until both are past their time.
+    ASSERT_EQ(send(Complete, "\r\n", 2, MSG_NOSIGNAL), 2);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(Ready(Gate, 1));
+    const int Served = Gate.Accept(Listener, nullptr, nullptr);
+    ASSERT_GE(Served, 0);
+    EXPECT_EQ(ReadAll(Served, 18), "GET / HTTP/1.1\r\n\r\n");
+    close(Served);
+    // The one whose head never came is closed all the same.
+    EXPECT_EQ(Gate.Waiting(), 0u);
+    EXPECT_TRUE(Ended(Silent));
 }
 
 TEST_F(HeadGate, TakesOnlyPollsOfListeningSockets) {
