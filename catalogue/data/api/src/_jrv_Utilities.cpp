@@ -49,6 +49,8 @@ std::string LogDatabaseError(std::string_view Info, const std::exception& E) {
     return Reference + ".";
 }
 
+// Both stay in this interface, empty, so that catalogue code handing statement timings and every web
+// method's first step keep building, and a timing log or a per-call buffer can come back in one place.
 void TemparoryLog(std::string_view) {}
 
 void ClearLog() {}

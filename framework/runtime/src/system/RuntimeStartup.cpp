@@ -8,6 +8,8 @@
 namespace ombrel {
 
 void InitializeRuntime() {
+    // Listeners on the debug channel match this exact text to know the library has started, so it
+    // keeps the historical platform name whatever system the library was built for.
     DebugOut("Compiled for WIN32");
     InitializeContextStack();
     InitializeLog();

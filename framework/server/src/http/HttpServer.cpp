@@ -72,7 +72,9 @@ void SetRequestExceptionHandler(TRequestExceptionHandler Handler) { gvExceptionH
 void AnswerRequestException(const std::exception& E, THttpRequest& Request, THttpResponse& Response,
                             THttpServer* Handler) {
     std::string Description = Handler ? Handler->FormatErrorTextForClient(E) : BaseErrorTextForClient(E);
-    // A refused body gets 413, anything else the page's 404.
+    // The page says the resource cannot be found, so its status says so too: a failed request
+    // answered with 200 would look like success to caches and clients that read only the status.
+    // A refused body keeps 413 so the client learns to send less rather than to look elsewhere.
     int32_t Status = dynamic_cast<const ERequestTooLarge*>(&E) ? 413 : 404;
     Response.ComposeErrorPage("The resource cannot be found", Description, Request.GetProperty_Url(), Status);
 }
