@@ -1,5 +1,6 @@
 // The debug channel against a fake development host: text records, the private folder, the
-// peer check, the send time-out, and the named events with their receiver thread.
+// peer check, the send time-out, the XML debug records, and the named events with their receiver
+// thread.
 
 #include <ombrel/runtime/DebugChannel.h>
 #include <ombrel/runtime/ContextStack.h>
@@ -7,12 +8,15 @@
 #include <ombrel/runtime/LogApplication.h>
 #include "system/RuntimeStartup.h"
 #include <ombrel/runtime/SystemExt.h>
+#include <ombrel/runtime/XMLTextSerializer.h>
 
 #include "TempFolder.h"
+#include "XMLMappingTestClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,9 +24,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -85,6 +91,15 @@ public:
     std::vector<Record> WaitFor(std::size_t Count) {
         std::unique_lock Lock(FMutex);
         FChanged.wait_for(Lock, std::chrono::seconds(20), [&] { return FRecords.size() >= Count; });
+        return FRecords;
+    }
+    // The records so far, once one of them carries Text (with its zero byte).
+    std::vector<Record> WaitForText(std::string_view Text) {
+        const std::string Data = std::string(Text) + '\0';
+        std::unique_lock Lock(FMutex);
+        FChanged.wait_for(Lock, std::chrono::seconds(20), [&] {
+            return std::any_of(FRecords.begin(), FRecords.end(), [&](const Record& R) { return R.Data == Data; });
+        });
         return FRecords;
     }
 
@@ -190,13 +205,29 @@ TEST(DebugChannel, StartUpGreetsTheHostAndShutDownUndoesIt) {
     EXPECT_EQ(Records[1].Data, std::string("INFO  up  ", 11));
 }
 
-TEST(DebugChannel, WithoutAHostSendingDoesNothing) {
+std::string FileText(const std::string& Path) {
+    std::ifstream In(Path);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+void ExpectANewHostHearsOnlyTheNextText() {
+    FakeHost Host;
+    ASSERT_TRUE(Host.Listening());
+    DebugOut("next");
+    auto Records = Host.WaitFor(1);
+    ASSERT_EQ(Records.size(), 1u);
+    EXPECT_EQ(Records[0].Data, std::string("next", 5));
+}
+
+TEST(DebugChannel, WithoutAHostTextsAreDroppedAndTheNextHostHearsTheNextText) {
     unlink(DebugHostSocketName().c_str());
     DebugOut("nobody listens");
-    // A stale file in the socket's place is no host either.
+    // A stale file in the socket's place is no host either, and is left as it was.
     std::ofstream(DebugHostSocketName()) << "x";
     DebugOut("nobody listens");
-    unlink(DebugHostSocketName().c_str());
+    EXPECT_EQ(FileText(DebugHostSocketName()), "x");
+    // The socket kept from the failed attempts reaches a host that comes later.
+    ExpectANewHostHearsOnlyTheNextText();
 }
 
 TEST(DebugChannel, AHostThatTakesNothingCostsOnlyTheTimeOut) {
@@ -205,7 +236,8 @@ TEST(DebugChannel, AHostThatTakesNothingCostsOnlyTheTimeOut) {
     ASSERT_GE(Stuck, 0);
     DebugOut(std::string(8 << 20, 'z'));
     close(Stuck);
-    unlink(DebugHostSocketName().c_str());
+    // The dropped text leaves nothing behind for the next host.
+    ExpectANewHostHearsOnlyTheNextText();
 }
 
 TEST(DebugChannel, AHostOfAnotherUserGetsNothing) {
@@ -248,7 +280,45 @@ TEST(DebugChannel, AHostOfAnotherUserGetsNothing) {
     unlink(DebugHostSocketName().c_str());
 }
 
-TEST(DebugChannel, DebugBreakWithoutATracerDoesNothing) { DebugBreakIfTraced(); }
+TEST(XMLDebugText, LongTextsAreCutAndMarkedAndXMLGoesOutAsText) {
+    FakeHost Host;
+    ASSERT_TRUE(Host.Listening());
+    DebugOutExt(std::string(cMaxDebugOutSize, 'x'));
+    DebugOutExt(std::string(cMaxDebugOutSize + 1, 'y'));
+    AddToDebug_XML("<req/>", "<res/>");
+    testing::TOffer Offer;
+    Offer.Supplier = "Acme & Co";
+    Offer.Quantity = 12;
+    DumpXML(&Offer);
+    DebugOut("end");
+    auto Records = Host.WaitForText("end");
+    ASSERT_GE(Records.size(), 5u);
+    EXPECT_EQ(Records[0].Data, std::string(cMaxDebugOutSize, 'x') + '\0');
+    EXPECT_EQ(Records[1].Data, std::string(cMaxDebugOutSize, 'y') + "<!-- Message Too Large --!>" + '\0');
+    EXPECT_EQ(Records[2].Data, std::string("XML~$!@$^<req/>@@@@<res/>", 26));
+    // The offer's lines, between the record above and the last.
+    std::string Offered;
+    for (std::size_t I = 3; I + 1 < Records.size(); ++I)
+        Offered += Records[I].Data.substr(0, Records[I].Data.size() - 1) + "\n";
+    EXPECT_NE(Offered.find("<Supplier>Acme &amp; Co</Supplier>"), std::string::npos) << Offered;
+    EXPECT_NE(Offered.find("<Quantity>12</Quantity>"), std::string::npos) << Offered;
+    EXPECT_EQ(Records.back().Data, std::string("end", 4));
+}
+
+volatile sig_atomic_t gvTraps = 0;
+
+TEST(DebugChannel, DebugBreakWithoutATracerRaisesNothing) {
+    if (FileText("/proc/self/status").find("TracerPid:\t0\n") == std::string::npos)
+        GTEST_SKIP() << "runs under a tracer";
+    gvTraps = 0;
+    struct sigaction Count = {};
+    struct sigaction Before = {};
+    Count.sa_handler = [](int) { gvTraps = gvTraps + 1; };
+    ASSERT_EQ(sigaction(SIGTRAP, &Count, &Before), 0);
+    DebugBreakIfTraced();
+    sigaction(SIGTRAP, &Before, nullptr);
+    EXPECT_EQ(gvTraps, 0);
+}
 
 TEST(DebugEvents, NamesOfTheSharedEvents) {
     EXPECT_EQ(cDebugEvent_ServerForceDebugBreak(), "ZPH_ServerForceDebugBreak");

@@ -260,14 +260,5 @@ TEST(XMLTextInput, BufferAfterSetBufferAndWriting) {
     EXPECT_EQ(Value, "x");
 }
 
-TEST(XMLDebugText, DebugOutExtCutsLongTexts) {
-    // Nothing listens on the debug channel here: the calls must simply not fail.
-    DebugOutExt(std::string(cMaxDebugOutSize, 'x'));
-    DebugOutExt(std::string(cMaxDebugOutSize + 1, 'x'));
-    AddToDebug_XML("<req/>", "<res/>");
-    testing::TOffer Offer;
-    DumpXML(&Offer);
-}
-
 } // namespace
 } // namespace ombrel
