@@ -1,6 +1,8 @@
 // Ownership and free notification of components.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "controls/Component.h"
 
 namespace controls {
@@ -10,6 +12,7 @@ class TWatcher : public TComponent {
 public:
     using TComponent::TComponent;
     TComponent* Watched = nullptr;
+    std::vector<const TComponent*> Removed; // every component it heard the end of
     int Loads = 0;
     void Watch(TComponent* C) {
         Watched = C;
@@ -19,6 +22,8 @@ public:
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override {
         TComponent::Notification(AComponent, Operation);
+        if (Operation == TOperation::opRemove)
+            Removed.push_back(AComponent);
         if (Operation == TOperation::opRemove && AComponent == Watched)
             Watched = nullptr;
     }
@@ -38,13 +43,22 @@ TEST(ComponentTest, OwnerFreesWhatItOwnsAndWatchersHearOfIt) {
 }
 
 TEST(ComponentTest, WatcherDestroyedFirstIsForgottenByTheWatched) {
-    TComponent Watched(nullptr);
+    auto* Watched = new TWatcher(nullptr);
+    TWatcher Other(nullptr);
+    Other.Watch(Watched);
+    const TComponent* Gone = nullptr;
     {
         TWatcher Watcher(nullptr);
-        Watcher.Watch(&Watched);
+        Watcher.Watch(Watched);
+        Gone = &Watcher;
     }
-    // Destroying Watched must not notify the freed watcher (the sanitizer build catches it).
-    SUCCEED();
+    // Both sides hear: the watched one learns of the watcher's end.
+    EXPECT_EQ(Watched->Removed, std::vector<const TComponent*>{Gone});
+    // Destroyed later, it tells the watcher still alive and not the freed one (the sanitizer build
+    // catches a call on that).
+    delete Watched;
+    EXPECT_EQ(Other.Watched, nullptr);
+    EXPECT_EQ(Other.Removed.size(), 1u);
 }
 
 TEST(ComponentTest, MovingToAnotherOwnerAndEndLoadingCallsLoadedOnTheTree) {
