@@ -8,6 +8,7 @@
 #include <supplier/OleErrors.h>
 
 #include "tessaly/ExceptionReport.h"
+#include "tessaly/HostExports.h"
 
 namespace tessaly {
 namespace {
@@ -86,8 +87,14 @@ TEST(ExceptionReport, ExtendedInfoOfAnOleExceptionsSource) {
 }
 
 TEST(ExceptionReport, WithoutAHostNothingIsReportedAndNothingRaises) {
+    static_assert(noexcept(ReportExceptionToHost(std::exception_ptr())));
+    InitializeHostExports();
+    ASSERT_EQ(FindHostExport("ClientAPI_SetErrorInfo"), nullptr) << "this program binds no host";
     ReportExceptionToHost(std::make_exception_ptr(std::bad_alloc()));
+    ReportExceptionToHost(std::make_exception_ptr(std::runtime_error("refused")));
     ReportExceptionToHost(std::make_exception_ptr(42));
+    EXPECT_FALSE(ClientAPI_IsErrorInfoSet());
+    FinalizeHostExports();
 }
 
 } // namespace
