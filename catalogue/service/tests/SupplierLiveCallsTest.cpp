@@ -1,6 +1,7 @@
 // Live searches under their time-out: an answer, a failure raised again, a search that hangs
 // answered without, a supplier with a stuck search skipped until it returns, and the bound on
-// searches inside one supplier.
+// searches inside one supplier. Every search owns what it captures, as the runner asks: none
+// refers to the test's own objects.
 
 #include "SupplierLiveCalls.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -63,9 +65,9 @@ protected:
 };
 
 TEST_F(SupplierLiveCalls, AnAnswerAndAFailureReachTheCaller) {
-    int Found = 0;
-    EXPECT_EQ(RunLiveSupplierCall("{G-OK}", "StubA", [&] { Found = 3; }), TLiveCallOutcome::lcAnswered);
-    EXPECT_EQ(Found, 3);
+    auto Found = std::make_shared<int>(0);
+    EXPECT_EQ(RunLiveSupplierCall("{G-OK}", "StubA", [Found] { *Found = 3; }), TLiveCallOutcome::lcAnswered);
+    EXPECT_EQ(*Found, 3);
     EXPECT_THROW(RunLiveSupplierCall("{G-OK}", "StubA", [] { throw std::runtime_error("plug-in failed"); }),
                  std::runtime_error);
     EXPECT_EQ(RunLiveSupplierCall("{G-OK}", "StubA", [] {}), TLiveCallOutcome::lcAnswered);
@@ -74,9 +76,9 @@ TEST_F(SupplierLiveCalls, AnAnswerAndAFailureReachTheCaller) {
 TEST_F(SupplierLiveCalls, AHangingSupplierIsAnsweredWithoutThenSkippedUntilItReturns) {
     auto Gate = std::make_shared<TGate>();
     EXPECT_EQ(RunLiveSupplierCall("{G-HANG}", "StubB", [Gate] { Gate->Pass(); }), TLiveCallOutcome::lcTimedOut);
-    std::atomic<bool> Searched{false};
-    EXPECT_EQ(RunLiveSupplierCall("{G-HANG}", "StubB", [&] { Searched = true; }), TLiveCallOutcome::lcSkipped);
-    EXPECT_FALSE(Searched);
+    auto Searched = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_EQ(RunLiveSupplierCall("{G-HANG}", "StubB", [Searched] { *Searched = true; }), TLiveCallOutcome::lcSkipped);
+    EXPECT_FALSE(*Searched);
     // Another supplier is not held by it.
     EXPECT_EQ(RunLiveSupplierCall("{G-OTHER}", "StubA", [] {}), TLiveCallOutcome::lcAnswered);
     Gate->Release();
@@ -86,17 +88,14 @@ TEST_F(SupplierLiveCalls, AHangingSupplierIsAnsweredWithoutThenSkippedUntilItRet
 
 TEST_F(SupplierLiveCalls, AtMostTheBoundOfSearchesRunInOneSupplier) {
     auto Gate = std::make_shared<TGate>();
-    std::vector<TLiveCallOutcome> Outcomes(6);
-    std::vector<std::thread> Callers;
-    for (std::size_t i = 0; i < Outcomes.size(); ++i)
-        Callers.emplace_back(
-            [&, i] { Outcomes[i] = RunLiveSupplierCall("{G-BUSY}", "StubB", [Gate] { Gate->Pass(); }); });
-    for (std::thread& Caller : Callers)
-        Caller.join();
-    EXPECT_EQ(Gate->Entered, 2);
+    std::vector<std::future<TLiveCallOutcome>> Callers;
+    for (int i = 0; i < 6; ++i)
+        Callers.push_back(std::async(
+            std::launch::async, [Gate] { return RunLiveSupplierCall("{G-BUSY}", "StubB", [Gate] { Gate->Pass(); }); }));
     int TimedOut = 0;
-    for (TLiveCallOutcome Outcome : Outcomes)
-        TimedOut += Outcome == TLiveCallOutcome::lcTimedOut;
+    for (std::future<TLiveCallOutcome>& Caller : Callers)
+        TimedOut += Caller.get() == TLiveCallOutcome::lcTimedOut;
+    EXPECT_EQ(Gate->Entered, 2);
     EXPECT_EQ(TimedOut, 2);
     Gate->Release();
     WaitUntilSearchedAgain("{G-BUSY}");
