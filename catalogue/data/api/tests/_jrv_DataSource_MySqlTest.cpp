@@ -10,6 +10,9 @@
 #include "MariaDbServer.h"
 #include "SqlTestEntity.h"
 
+#include <chrono>
+#include <thread>
+
 namespace ombrel {
 namespace {
 
@@ -79,9 +82,13 @@ TEST_F(MySqlDataSource, ACommitOnADroppedConnectionLeavesNoTransactionOpen) {
         },
         Exception);
     EXPECT_FALSE(Connection->IsInTransaction());
-    EXPECT_EQ(test::CountOf(DataSource,
-                            "select count(*) from information_schema.INNODB_TRX where trx_mysql_thread_id = " + Id),
-              0);
+    // The server rolls a killed session's transaction back on its own thread, a moment after the
+    // kill: wait for that (at most 30 s), then nothing of the session may be left.
+    const std::string OpenTransactions =
+        "select count(*) from information_schema.INNODB_TRX where trx_mysql_thread_id = " + Id;
+    for (int Look = 0; Look < 300 && test::CountOf(DataSource, OpenTransactions) != 0; ++Look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(test::CountOf(DataSource, OpenTransactions), 0);
     EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
     test::Run(DataSource, Insert);
     EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 1);
