@@ -279,9 +279,12 @@ protected:
             UpdateImplementation(TTestPart::StaticClass(), *Own, Parts, Result);
             Answered.set_value();
         });
-        WaitForLockWait();
+        // The holder lets go once the writer waits. A writer that gives up does so after its bound,
+        // which may pass before a slow look at the engine sees it wait: its answer tells instead.
         // Not a time limit of the test: a write that never gives up is let go after a while.
-        if (!Release && Answered.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        if (Release)
+            WaitForLockWait();
+        else if (Answered.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready)
             ADD_FAILURE() << "the update did not give up waiting";
         Outside->CommitTransaction();
         Writer.join();
