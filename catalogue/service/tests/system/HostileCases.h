@@ -5,10 +5,11 @@
 // and ${N*PIECE} (N copies of PIECE, which holds no "}"), and target and body ${SESSION} (empty
 // for anonymous callers), ${FOLDER} (the road's state folder), ${TRAP} (host:port of a listener
 // nothing may reach), ${TRAP_PORT}, ${SUPPLIER} (a supplier's GUID), ${ODBC_SUPPLIER} and
-// ${ODBC_OPTIONS} (the database supplier's GUID and that of its options row). The expected answer is a "; " separated list of
-// "status 200", "status 4xx", "success 0|1", "has TEXT", "lacks TEXT", "json" (the body is a
-// JSON object) and "empty" (no body). Plain values, read by
-// one test thread.
+// ${ODBC_OPTIONS} (the database supplier's GUID and that of its options row). The expected answer
+// is a "; " separated list of "status 200", "status 4xx", "success 0|1", "has TEXT", "lacks TEXT",
+// "json" (the body is a JSON object) and "empty" (no body); its texts may carry ${MISSING_FILE}
+// (how the road refuses a database file missing in its folder). Plain values, read by one test
+// thread.
 #pragma once
 
 #include <filesystem>

@@ -14,6 +14,9 @@
 
 #include <boost/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +55,20 @@ boost::json::object CallJSON(int Port, const std::string& Method, const boost::j
     boost::system::error_code Error;
     boost::json::value Value = boost::json::parse(Reply.Body, Error);
     return !Error && Value.is_object() ? Value.as_object() : boost::json::object{};
+}
+
+// How a missing database file in Folder is refused on the road: the Apache road started by root
+// serves from children running as nobody, who cannot tell a missing file from one behind a folder
+// closed to others (a checkout only root may enter).
+std::string MissingFileAnswer(const std::string& RoadName, const fs::path& Folder) {
+    bool OpenToOthers = true;
+    for (fs::path Above = Folder; Above.has_relative_path(); Above = Above.parent_path()) {
+        struct stat Status {};
+        if (::stat(Above.c_str(), &Status) == 0 && (Status.st_mode & S_IXOTH) == 0)
+            OpenToOthers = false;
+    }
+    return RoadName.starts_with("apache") && ::geteuid() == 0 && !OpenToOthers ? "cannot be read by the user"
+                                                                               : "does not exist.";
 }
 
 bool Succeeded(const boost::json::object& Reply) {
@@ -250,7 +267,8 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
                                                      {"FOLDER", State.string()},
                                                      {"SUPPLIER", Supplier},
                                                      {"ODBC_SUPPLIER", OdbcSupplier},
-                                                     {"ODBC_OPTIONS", OdbcOptions}};
+                                                     {"ODBC_OPTIONS", OdbcOptions},
+                                                     {"MISSING_FILE", MissingFileAnswer(RoadName, State)}};
     for (const fs::path& File : Files) {
         const std::vector<THostileCase> Cases = ReadHostileCases(File);
         for (const THostileCase& Case : Cases)
@@ -264,7 +282,10 @@ TEST_P(HostileReplay, EveryHeldInputIsRefusedOrAnsweredAndChangesNothing) {
                 const std::string Label = Case.Where + " (" + Who + ") " + Case.Method + " " + Case.Target;
                 EXPECT_NE(Reply.Status, 0) << Label << ": no answer: " << Reply.Body;
                 EXPECT_LT(Reply.Status, 500) << Label << ": " << Reply.Body.substr(0, 600);
-                EXPECT_EQ(CheckExpected(Case, Reply.Status, Reply.Body), "")
+                THostileCase Expecting = Case;
+                for (std::string& Expected : Expecting.Expected)
+                    Expected = Substitute(Expected, Values);
+                EXPECT_EQ(CheckExpected(Expecting, Reply.Status, Reply.Body), "")
                     << Label << ": status " << Reply.Status << ": " << Reply.Body.substr(0, 600);
                 EXPECT_EQ(UnescapedScript(Reply.Body), "") << Label << ": " << Reply.Body.substr(0, 600);
                 for (const auto& [Name, Value] : Reply.Headers)
