@@ -27,6 +27,7 @@
 #include <ombrel/api/_jrv_RequestCommon.h>
 
 #include "FirebirdBenchDatabase.h"
+#include "BenchDataSources.h"
 #include "MariaDbServer.h"
 #include "TestAdapters.h"
 #include "TestEntities.h"
@@ -46,14 +47,9 @@ std::string RowInsert(int N) {
     return "insert into TEST_PART (GUID, HRID, Name, Quantity) values ('" + RowGUID(N) + "', 'H', 'Hot', 0)";
 }
 
-struct TBenchDatabases {
-    std::string FirebirdPath, MariaDbWhy;
-    std::unique_ptr<TMariaDbServer> Server;
-};
-
-TBenchDatabases& Databases() {
-    static TBenchDatabases D = [] {
-        TBenchDatabases R;
+bench::TBenchDatabases& Databases() {
+    static bench::TBenchDatabases D = [] {
+        bench::TBenchDatabases R;
         RegisterTestHandlers();
         RegisterTestAdapters();
         std::vector<std::string> Statements{TestPartTable("varchar", "timestamp")};
@@ -71,26 +67,6 @@ TBenchDatabases& Databases() {
     return D;
 }
 
-// A data source on the benchmark's database (0 Firebird, 1 MariaDB), or null after skipping.
-std::unique_ptr<TDataSource_Abstract> SourceOf(benchmark::State& State, std::int64_t Database) {
-    TBenchDatabases& D = Databases();
-    if (Database == 0) {
-        auto Fb = std::make_unique<TDataSource_Firebird>();
-        Fb->SetDatabaseFile(D.FirebirdPath);
-        return Fb;
-    }
-    if (!D.Server) {
-        State.SkipWithError(D.MariaDbWhy.c_str());
-        return nullptr;
-    }
-    auto My = std::make_unique<TDataSource_MySql>();
-    My->Connector().DBLocation = D.Server->Location();
-    My->Connector().DBUserID = D.Server->User();
-    My->Connector().DBPassword = D.Server->Password();
-    My->Connector().DBName = D.Server->Database();
-    return My;
-}
-
 TOwned<TActionRequest> NewRequest() {
     TOwned<TActionRequest> R = New<TActionRequest>();
     R->SetAccessControl(std::make_unique<TAccessControl_None>());
@@ -106,7 +82,7 @@ double Percentile(std::vector<double>& Sorted, double Fraction) {
 // Args: rows written (3, or 12 for one writer per row), database (0 Firebird, 1 MariaDB).
 void BM_HotRows(benchmark::State& State) {
     const int Rows = static_cast<int>(State.range(0));
-    std::unique_ptr<TDataSource_Abstract> Source = SourceOf(State, State.range(1));
+    std::unique_ptr<TDataSource_Abstract> Source = bench::BenchDataSource(State, Databases(), State.range(1));
     if (!Source)
         return;
     GetConnectionManager().SetDataSource(std::move(Source));

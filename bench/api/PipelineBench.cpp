@@ -23,6 +23,7 @@
 
 #include "ClientQuery.h"
 #include "FirebirdBenchDatabase.h"
+#include "BenchDataSources.h"
 #include "MariaDbServer.h"
 #include "TestAdapters.h"
 #include "TestEntities.h"
@@ -34,13 +35,6 @@ using namespace ombrel::test;
 namespace {
 
 constexpr int cRows = 100000;
-
-// The two databases, made once: the Firebird file, and the MariaDB server with its table (null
-// with the reason when there is no server).
-struct TBenchDatabases {
-    std::string FirebirdPath, MariaDbWhy;
-    std::unique_ptr<TMariaDbServer> Server;
-};
 
 std::string FirebirdDatabase() {
     return bench::FirebirdBenchDatabase(
@@ -54,9 +48,10 @@ std::string FirebirdDatabase() {
              "mod(:i, 1000)); i = i + 1; end end"});
 }
 
-TBenchDatabases& Databases() {
-    static TBenchDatabases D = [] {
-        TBenchDatabases R;
+// The two databases, made once: the Firebird file, and the MariaDB server with its table.
+bench::TBenchDatabases& Databases() {
+    static bench::TBenchDatabases D = [] {
+        bench::TBenchDatabases R;
         RegisterTestHandlers();
         RegisterTestAdapters();
         R.FirebirdPath = FirebirdDatabase();
@@ -75,27 +70,6 @@ TBenchDatabases& Databases() {
     return D;
 }
 
-// A data source on the benchmark's database (range 1: 0 Firebird, 1 MariaDB), or null after
-// skipping.
-std::unique_ptr<TDataSource_Abstract> SourceOf(benchmark::State& State) {
-    TBenchDatabases& D = Databases();
-    if (State.range(1) == 0) {
-        auto Fb = std::make_unique<TDataSource_Firebird>();
-        Fb->SetDatabaseFile(D.FirebirdPath);
-        return Fb;
-    }
-    if (!D.Server) {
-        State.SkipWithError(D.MariaDbWhy.c_str());
-        return nullptr;
-    }
-    auto My = std::make_unique<TDataSource_MySql>();
-    My->Connector().DBLocation = D.Server->Location();
-    My->Connector().DBUserID = D.Server->User();
-    My->Connector().DBPassword = D.Server->Password();
-    My->Connector().DBName = D.Server->Database();
-    return My;
-}
-
 std::string PageSQL(benchmark::State& State) {
     const std::string Offset = IntToStr(State.range(0));
     if (State.range(1) == 0)
@@ -112,7 +86,7 @@ void CheckPage(benchmark::State& State, std::int64_t Rows) {
 // The whole road of a get: handler, permissions, select, entities, user names. One request
 // context (and so one data connection) serves every iteration.
 void BM_GetImplementation(benchmark::State& State) {
-    std::unique_ptr<TDataSource_Abstract> Source = SourceOf(State);
+    std::unique_ptr<TDataSource_Abstract> Source = bench::BenchDataSource(State, Databases(), State.range(1));
     if (!Source)
         return;
     GetConnectionManager().SetDataSource(std::move(Source));
@@ -131,7 +105,7 @@ void BM_GetImplementation(benchmark::State& State) {
 
 // The data connection's GetObjects alone: select, entities from rows (no handler).
 void BM_DataConnectionGetObjects(benchmark::State& State) {
-    std::unique_ptr<TDataSource_Abstract> Source = SourceOf(State);
+    std::unique_ptr<TDataSource_Abstract> Source = bench::BenchDataSource(State, Databases(), State.range(1));
     if (!Source)
         return;
     std::unique_ptr<TDataConnection_Abstract> Connection = Source->CreateConnection();
@@ -146,7 +120,7 @@ void BM_DataConnectionGetObjects(benchmark::State& State) {
 
 // The connector's record set: every field of every row read by name, as the adapter reads.
 void BM_RecordSetByName(benchmark::State& State) {
-    std::unique_ptr<TDataSource_Abstract> Source = SourceOf(State);
+    std::unique_ptr<TDataSource_Abstract> Source = bench::BenchDataSource(State, Databases(), State.range(1));
     if (!Source)
         return;
     std::unique_ptr<TDataConnection_Abstract> Connection = Source->CreateConnection();
@@ -174,7 +148,7 @@ void BM_RecordSetByName(benchmark::State& State) {
 
 // The client library alone: prepare, execute and fetch every row per query.
 void BM_ClientLibrary(benchmark::State& State) {
-    TBenchDatabases& D = Databases();
+    bench::TBenchDatabases& D = Databases();
     bench::RunClientLibrary(State, D.FirebirdPath, D.Server.get(), D.MariaDbWhy, PageSQL(State), 500);
 }
 
