@@ -3,26 +3,16 @@
 #include <sched.h>
 
 #include <chrono>
-#include <thread>
-
-#include <winmsg/winmsg.h>
 
 namespace tessaly {
-
-namespace {
-inline void PauseHint() { __builtin_ia32_pause(); }
-} // namespace
 
 uint32_t AffinityProcessorCount() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0)
         return 1;
-    uint32_t count = 0;
-    for (int cpu = 0; cpu < 32; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-            ++count;
-    return count;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<uint32_t>(count) : 1;
 }
 
 TSpinLock::TSpinLock(uint32_t sleepAmount, uint32_t noSleepCount) : FSleepAmount(sleepAmount) {
@@ -31,65 +21,42 @@ TSpinLock::TSpinLock(uint32_t sleepAmount, uint32_t noSleepCount) : FSleepAmount
 
 void TSpinLock::SetNoSleepCount(uint32_t value) { FNoSleepCount = AffinityProcessorCount() >= 2 ? value : 0; }
 
-bool TSpinLock::TryTake(uint32_t self) {
-    uint32_t expected = 0;
-    return FLock.compare_exchange_strong(expected, self, std::memory_order_acquire);
+void TSpinLock::Taken() {
+    FOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    FLockCount = 1;
 }
 
 void TSpinLock::Acquire() {
-    const uint32_t self = winmsg::GetCurrentThreadId();
-    if (!TryTake(self) && FLock.load(std::memory_order_relaxed) != self) {
-        bool taken = false;
-        for (uint32_t pass = 0; pass < FNoSleepCount && !taken; ++pass) {
-            PauseHint();
-            if (FLock.load(std::memory_order_relaxed) != 0)
-                continue;
-            taken = TryTake(self);
-            if (!taken)
-                break; // lost the race: go to sleep
-        }
-        while (!taken) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(FSleepAmount));
-            PauseHint();
-            taken = FLock.load(std::memory_order_relaxed) == 0 && TryTake(self);
-        }
+    if (OwnedHere()) {
+        ++FLockCount;
+        return;
     }
-    ++FLockCount;
+    FMutex.lock();
+    Taken();
 }
 
 bool TSpinLock::Acquire(uint32_t tryCount) {
-    const uint32_t self = winmsg::GetCurrentThreadId();
-    uint32_t budget = tryCount == 0 ? 1 : tryCount;
-    bool taken = TryTake(self) || FLock.load(std::memory_order_relaxed) == self;
-    for (uint32_t pass = 0; !taken && pass < FNoSleepCount; ++pass) {
-        if (budget == 0)
-            return false;
-        --budget;
-        PauseHint();
-        if (FLock.load(std::memory_order_relaxed) != 0)
-            continue;
-        taken = TryTake(self);
-        if (!taken)
-            break;
+    if (OwnedHere()) {
+        ++FLockCount;
+        return true;
     }
-    while (!taken) {
-        if (budget == 0)
-            return false;
-        --budget;
+    bool taken = FMutex.try_lock();
+    for (uint32_t budget = tryCount == 0 ? 1 : tryCount; !taken && budget > 0; --budget) {
         std::this_thread::sleep_for(std::chrono::milliseconds(FSleepAmount));
-        PauseHint();
-        taken = FLock.load(std::memory_order_relaxed) == 0 && TryTake(self);
+        taken = FMutex.try_lock();
     }
-    ++FLockCount;
-    return true;
+    if (taken)
+        Taken();
+    return taken;
 }
 
 void TSpinLock::Release() {
-    const uint32_t self = winmsg::GetCurrentThreadId();
-    if (FLock.load(std::memory_order_relaxed) != self)
+    if (!OwnedHere())
         return;
-    if (--FLockCount == 0)
-        FLock.store(0, std::memory_order_release);
+    if (--FLockCount == 0) {
+        FOwner.store(std::thread::id(), std::memory_order_relaxed);
+        FMutex.unlock();
+    }
 }
 
 } // namespace tessaly

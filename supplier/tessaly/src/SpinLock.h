@@ -1,21 +1,25 @@
-// A recursive lock that spins briefly and then sleeps: guards a search's work queue.
+// A recursive lock over std::mutex: guards a search's work queue and its failure report.
+// Shared by the threads of one search; the owner alone releases.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 namespace tessaly {
 
 class TSpinLock {
 public:
-    // sleepAmount: milliseconds per sleep; noSleepCount: spin passes before sleeping (0 on a single
-    // processor, where spinning cannot help).
+    // sleepAmount: milliseconds each waiting pass of Acquire(tryCount) sleeps; noSleepCount: kept
+    // as the spin passes before sleeping (0 on a single processor), which the mutex does itself.
     TSpinLock(uint32_t sleepAmount, uint32_t noSleepCount);
     TSpinLock(const TSpinLock&) = delete;
     TSpinLock& operator=(const TSpinLock&) = delete;
 
     void Acquire();
-    // Takes the lock within tryCount spin or sleep passes (0 counts as 1); false when it could not.
+    // Takes the lock at once or within tryCount waiting passes (0 counts as 1); false when it
+    // could not.
     bool Acquire(uint32_t tryCount);
     // Only the owner releases; the lock is free when every Acquire of the owner was released.
     void Release();
@@ -24,15 +28,17 @@ public:
     void SetNoSleepCount(uint32_t value);
 
 private:
-    bool TryTake(uint32_t self);
+    bool OwnedHere() const { return FOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    void Taken();
 
     uint32_t FNoSleepCount = 0;
-    std::atomic<uint32_t> FLock{0}; // owning thread, 0 when free
-    uint32_t FLockCount = 0;        // owner's recursion depth, changed by the owner only
+    std::mutex FMutex;
+    std::atomic<std::thread::id> FOwner{}; // owning thread, no thread when free
+    uint32_t FLockCount = 0;               // owner's recursion depth, changed by the owner only
     uint32_t FSleepAmount;
 };
 
-// Number of processors in the process's affinity mask (processors 0 to 31), 1 when unknown.
+// Number of processors in the process's affinity mask, 1 when unknown.
 uint32_t AffinityProcessorCount();
 
 // Holds a spin lock for a scope.

@@ -41,6 +41,33 @@ TEST(SpinLockTest, SpinsOnlyWithTwoOrMoreProcessors) {
     EXPECT_EQ(lock.NoSleepCount(), AffinityProcessorCount() >= 2 ? 3000u : 0u);
 }
 
+TEST(SpinLockTest, CountsEveryProcessorOfTheAffinityMask) {
+    const uint32_t count = AffinityProcessorCount();
+    EXPECT_GE(count, 1u);
+    const unsigned hardware = std::thread::hardware_concurrency();
+    if (hardware != 0) {
+        EXPECT_LE(count, hardware);
+    }
+}
+
+TEST(SpinLockTest, ABoundedAcquireTakesAFreeLockWhateverItsBudget) {
+    for (uint32_t budget : {0u, 1u, 5u}) {
+        SCOPED_TRACE(budget);
+        TSpinLock lock(1, 10);
+        EXPECT_TRUE(lock.Acquire(budget));
+        EXPECT_TRUE(lock.Acquire(budget)); // re-entry by the owner
+        lock.Release();
+        lock.Release();
+        bool taken = false;
+        std::thread([&] {
+            taken = lock.Acquire(budget);
+            if (taken)
+                lock.Release();
+        }).join();
+        EXPECT_TRUE(taken);
+    }
+}
+
 TEST(SpinLockTest, GuardsACounterAcrossThreads) {
     TSpinLock lock(1, 3000);
     int counter = 0;
