@@ -13,6 +13,42 @@ TEST(TextCase, AsciiFunctionsFoldOnlyAToZ) {
     EXPECT_FALSE(StringsEqual("\xC3\xA9", "\xC3\x89"));
 }
 
+TEST(TextCase, CaseBlindComparisonFoldsOnlyAToZ) {
+    struct Case {
+        std::string S, Sub;
+        bool Equal, Starts;
+        std::size_t Found; // FindNoCase(S, Sub) from 0
+    } Cases[] = {
+        {"Password", "PASSWORD", true, true, 0},
+        {"pwd=x;PWD=y", "Pwd=", false, true, 0},
+        {"Server=a;PASSWORD=b", "password=", false, false, 9},
+        {"<SOAP:Envelope", "<soap", false, true, 0},
+        {"HTTPS://host", "https:", false, true, 0},
+        {"am/pm", "AM/PM", true, true, 0},
+        {"ab", "abc", false, false, std::string::npos},
+        {"", "", true, true, 0},
+        {"abc", "", false, true, 0},
+        {"[\\]^_`", "{|}~\x7F@", false, false, std::string::npos}, // only letters fold
+        {"caf\xC3\xA9", "CAF\xC3\x89", false, false, std::string::npos},
+        {"\xC9t\xE9", "\xE9T\xC9", false, false, std::string::npos}, // Latin-1 bytes: no locale rule
+        {std::string("a\0B", 3), std::string("A\0b", 3), true, true, 0},
+        {"xxAbAB", "ab", false, false, 2},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.S + " / " + C.Sub);
+        EXPECT_EQ(StringsEqual(C.S, C.Sub), C.Equal);
+        EXPECT_EQ(StringsEqual(C.Sub, C.S), C.Equal);
+        EXPECT_EQ(StartsWithNoCase(C.S, C.Sub), C.Starts);
+        EXPECT_EQ(FindNoCase(C.S, C.Sub), C.Found);
+    }
+    // From: the search starts there; beyond the end nothing is found.
+    EXPECT_EQ(FindNoCase("xxAbAB", "ab", 3), 4u);
+    EXPECT_EQ(FindNoCase("xxAbAB", "ab", 5), std::string::npos);
+    EXPECT_EQ(FindNoCase("ab", "", 2), 2u);
+    EXPECT_EQ(FindNoCase("ab", "", 3), std::string::npos);
+    EXPECT_EQ(FindNoCase("ab", "b", std::string::npos), std::string::npos);
+}
+
 TEST(TextCase, AnsiFunctionsMapEveryLetter) {
     EXPECT_EQ(AnsiUpperCase("10 k\xCF\x89 caf\xC3\xA9"), "10 K\xCE\xA9 CAF\xC3\x89");
     EXPECT_EQ(AnsiLowerCase("10 K\xCE\xA9 CAF\xC3\x89"), "10 k\xCF\x89 caf\xC3\xA9");

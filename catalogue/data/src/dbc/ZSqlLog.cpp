@@ -1,41 +1,21 @@
 #include <ombrel/data/ZSqlLog.h>
 
-#include <cctype>
+#include <algorithm>
 
 #include <ombrel/server/HttpMonitor.h>
+#include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/Log.h>
 
 namespace ombrel {
 
 std::atomic<std::int32_t> gvSlowQueryDuration{0};
 
-namespace {
-
-bool EqualsNoCase(std::string_view A, std::string_view B) {
-    if (A.size() != B.size())
-        return false;
-    for (size_t I = 0; I < A.size(); ++I)
-        if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I])))
-            return false;
-    return true;
-}
-
-// Position of Key in Line from From on, without regard to ASCII case; npos when absent.
-size_t FindNoCase(std::string_view Line, std::string_view Key, size_t From) {
-    for (size_t I = From; I + Key.size() <= Line.size(); ++I)
-        if (EqualsNoCase(Line.substr(I, Key.size()), Key))
-            return I;
-    return std::string_view::npos;
-}
-
-} // namespace
-
 bool IsSecretParamName(std::string_view Name) {
     for (std::string_view Secret : {"password", "pwd", "secret", "data"}) {
-        if (EqualsNoCase(Name, Secret))
+        if (StringsEqual(Name, Secret))
             return true;
         if (Name.size() == Secret.size() + 1 && (Name[0] == 'p' || Name[0] == 'P') &&
-            EqualsNoCase(Name.substr(1), Secret))
+            StringsEqual(Name.substr(1), Secret))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/FormatSettings.h>
 
 #include "DateParts.h"
@@ -11,21 +12,6 @@
 
 namespace ombrel {
 namespace {
-
-bool StartsWithNoCase(std::string_view S, std::string_view Prefix) {
-    if (S.size() < Prefix.size())
-        return false;
-    for (std::size_t I = 0; I < Prefix.size(); ++I) {
-        char A = S[I], B = Prefix[I];
-        if (A >= 'a' && A <= 'z')
-            A = static_cast<char>(A - 32);
-        if (B >= 'a' && B <= 'z')
-            B = static_cast<char>(B - 32);
-        if (A != B)
-            return false;
-    }
-    return true;
-}
 
 class DateFormatter {
 public:

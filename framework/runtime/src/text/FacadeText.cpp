@@ -55,17 +55,26 @@ char32_t OrderKey(std::string_view S, std::size_t& I) {
     return C;
 }
 
-bool AsciiEqualNoCase(std::string_view A, std::string_view B) {
-    for (std::size_t I = 0; I < A.size(); ++I)
-        if (AsciiUpper(A[I]) != AsciiUpper(B[I]))
+} // namespace
+
+bool StringsEqual(std::string_view S1, std::string_view S2) {
+    if (S1.size() != S2.size())
+        return false;
+    for (std::size_t I = 0; I < S1.size(); ++I)
+        if (AsciiUpper(S1[I]) != AsciiUpper(S2[I]))
             return false;
     return true;
 }
 
-} // namespace
+bool StartsWithNoCase(std::string_view S, std::string_view Prefix) {
+    return S.size() >= Prefix.size() && StringsEqual(S.substr(0, Prefix.size()), Prefix);
+}
 
-bool StringsEqual(std::string_view S1, std::string_view S2) {
-    return S1.size() == S2.size() && AsciiEqualNoCase(S1, S2);
+std::size_t FindNoCase(std::string_view S, std::string_view Sub, std::size_t From) {
+    for (std::size_t I = From; I <= S.size() && Sub.size() <= S.size() - I; ++I)
+        if (StringsEqual(S.substr(I, Sub.size()), Sub))
+            return I;
+    return std::string_view::npos;
 }
 
 std::string UpperCase(std::string_view S) {
@@ -145,12 +154,7 @@ std::string StringReplace(std::string_view S, std::string_view OldPattern, std::
         return std::string(S);
     const bool IgnoreCase = Flags & rfIgnoreCase;
     auto Find = [&](std::size_t From) {
-        if (!IgnoreCase)
-            return S.find(OldPattern, From);
-        for (std::size_t I = From; I + OldPattern.size() <= S.size(); ++I)
-            if (AsciiEqualNoCase(S.substr(I, OldPattern.size()), OldPattern))
-                return I;
-        return std::string_view::npos;
+        return IgnoreCase ? FindNoCase(S, OldPattern, From) : S.find(OldPattern, From);
     };
     std::string Out;
     Out.reserve(S.size());

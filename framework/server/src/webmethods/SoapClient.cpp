@@ -16,10 +16,6 @@
 namespace ombrel {
 namespace {
 
-bool StartsWithNoCase(std::string_view S, std::string_view Prefix) {
-    return S.size() >= Prefix.size() && StringsEqual(S.substr(0, Prefix.size()), Prefix);
-}
-
 // The element's text, empty without the element.
 std::string TextOf(TXMLElement* Element) { return Element ? Element->ElementData() : std::string(); }
 

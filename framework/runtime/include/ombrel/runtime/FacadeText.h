@@ -11,8 +11,12 @@
 
 namespace ombrel {
 
-// Equal without regard to the case of A to Z.
+// Equal without regard to the case of A to Z; every case-blind comparison of texts goes here.
 bool StringsEqual(std::string_view S1, std::string_view S2);
+// Whether S begins with Prefix without regard to the case of A to Z.
+bool StartsWithNoCase(std::string_view S, std::string_view Prefix);
+// Position of Sub in S from From on without regard to the case of A to Z; npos when absent.
+std::size_t FindNoCase(std::string_view S, std::string_view Sub, std::size_t From = 0);
 
 std::string UpperCase(std::string_view S); // a to z only
 std::string LowerCase(std::string_view S); // A to Z only
