@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
+#include <ombrel/runtime/JSONWriter.h>
 #include <ombrel/runtime/_IntegerListUnit.h>
 #include "lists/_PointerListUnit.h"
 
@@ -150,6 +152,59 @@ TEST(JSONWriter, ValuesAreSeparatedAtEveryLevel) {
     std::optional<TJSONObject> Parsed = JSON::Parse(Text);
     ASSERT_TRUE(Parsed);
     EXPECT_EQ(JSON::Stringify(*Parsed), Text);
+}
+
+std::string Escaped(std::string_view S) {
+    std::string Out;
+    AppendJSONEscaped(Out, S);
+    return Out;
+}
+
+std::string WrittenString(std::string_view S) {
+    std::string Text;
+    TJSONWriter(Text).String(S);
+    return Text;
+}
+
+TEST(JSONWriter, StringsAreEscapedByteForByte) {
+    struct Case {
+        std::string In, Out;
+    } Cases[] = {
+        {"", ""},
+        {"plain text 123", "plain text 123"},
+        {"\"", "\\\""},
+        {"\\", "\\\\"},
+        {"/", "\\/"},
+        {"</script>", "\\u003C\\/script\\u003E"},
+        {"a&b", "a\\u0026b"},
+        {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
+        {std::string("a\0b", 3), "a\\u0000b"},
+        {"\x01\x07\x0B\x0E\x1B\x1F", "\\u0001\\u0007\\u000B\\u000E\\u001B\\u001F"},
+        {" \x7F", " \x7F"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xE2\x80\xA8\xE2\x80\xA9", "\xE2\x80\xA8\xE2\x80\xA9"}, // U+2028 and U+2029 pass as they are
+        {"\xFF\x80 not UTF-8", "\xFF\x80 not UTF-8"},
+        {"'single'", "'single'"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Out);
+        EXPECT_EQ(Escaped(C.In), C.Out);
+        EXPECT_EQ(WrittenString(C.In), "\"" + C.Out + "\"");
+    }
+    // Every control byte without a short escape is written as \u00 and two upper-case digits.
+    const std::string Short = "\b\t\n\f\r";
+    for (int B = 0; B < 0x20; ++B) {
+        if (Short.find(static_cast<char>(B)) != std::string::npos)
+            continue;
+        char Expected[8];
+        std::snprintf(Expected, sizeof Expected, "\\u%04X", B);
+        EXPECT_EQ(Escaped(std::string(1, static_cast<char>(B))), Expected) << B;
+    }
+    // Appending keeps what the text held; the nil string is written as its characters.
+    std::string Out = "x";
+    AppendJSONEscaped(Out, "\"");
+    EXPECT_EQ(Out, "x\\\"");
+    EXPECT_EQ(WrittenString(NilString), "\"\xC3\xBFNIL\xC3\xBF\"");
 }
 
 } // namespace

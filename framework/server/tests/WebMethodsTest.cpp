@@ -7,6 +7,7 @@
 #include <ombrel/runtime/FacadeEncoding.h>
 #include <ombrel/server/HttpServer.h>
 #include <ombrel/server/JSONServer.h>
+#include <ombrel/runtime/JSONWriter.h>
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/server/ServerCore.h>
 #include <ombrel/server/SoapServer.h>
@@ -388,6 +389,15 @@ TEST_F(WebMethods, JSONErrors) {
 TEST(EncodeJsonStringTest, Escapes) {
     EXPECT_EQ(EncodeJsonString("a\"b/c\\d\b\t\n\f\r\x01\x1f<>&\xc3\xa4"),
               "a\\\"b\\/c\\\\d\\b\\t\\n\\f\\r\\u0001\\u001F\\u003C\\u003E\\u0026\xc3\xa4");
+}
+
+TEST(EncodeJsonStringTest, EveryByteIsEscapedAsTheJSONWriterEscapesIt) {
+    for (int B = 0; B < 256; ++B) {
+        const std::string S = std::string("a") + static_cast<char>(B) + "z";
+        std::string Written;
+        TJSONWriter(Written).String(S);
+        EXPECT_EQ("\"" + EncodeJsonString(S) + "\"", Written) << B;
+    }
 }
 
 // SOAP -----------------------------------------------------------------------------------

@@ -42,10 +42,9 @@ void TJSONWriter::Key(std::string_view Name) {
 
 void TJSONWriter::String(std::string_view S) {
     Separate();
-    if (S == NilString)
-        Escaped(NilStringToUtf8(std::string(S)));
-    else
-        Escaped(S);
+    FOut += '"';
+    AppendJSONEscaped(FOut, S == NilString ? std::string_view(NilStringToUtf8(std::string(S))) : S);
+    FOut += '"';
     FFollows = true;
 }
 
@@ -175,49 +174,47 @@ void TJSONWriter::Strings(const TStringList* Strings) {
     EndList();
 }
 
-void TJSONWriter::Escaped(std::string_view S) {
+void AppendJSONEscaped(std::string& Out, std::string_view S) {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    FOut += '"';
     std::size_t Run = 0; // start of the bytes not yet copied
     for (std::size_t i = 0; i < S.size(); ++i) {
         const unsigned char C = static_cast<unsigned char>(S[i]);
         if (C >= 0x20 && C != '"' && C != '\\' && C != '/' && C != '<' && C != '>' && C != '&')
             continue;
-        FOut.append(S.substr(Run, i - Run));
+        Out.append(S.substr(Run, i - Run));
         Run = i + 1;
         switch (C) {
         case '\b':
-            FOut += "\\b";
+            Out += "\\b";
             break;
         case '\t':
-            FOut += "\\t";
+            Out += "\\t";
             break;
         case '\n':
-            FOut += "\\n";
+            Out += "\\n";
             break;
         case '\f':
-            FOut += "\\f";
+            Out += "\\f";
             break;
         case '\r':
-            FOut += "\\r";
+            Out += "\\r";
             break;
         case '"':
-            FOut += "\\\"";
+            Out += "\\\"";
             break;
         case '\\':
-            FOut += "\\\\";
+            Out += "\\\\";
             break;
         case '/':
-            FOut += "\\/";
+            Out += "\\/";
             break;
         default:
-            FOut += "\\u00";
-            FOut += Hex[C >> 4];
-            FOut += Hex[C & 15];
+            Out += "\\u00";
+            Out += Hex[C >> 4];
+            Out += Hex[C & 15];
         }
     }
-    FOut.append(S.substr(Run));
-    FOut += '"';
+    Out.append(S.substr(Run));
 }
 
 } // namespace ombrel

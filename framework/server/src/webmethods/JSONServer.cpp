@@ -3,6 +3,7 @@
 #include <ombrel/runtime/ClassDescriptor.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/Format.h>
+#include <ombrel/runtime/JSONWriter.h>
 #include <ombrel/server/HttpMonitor.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/server/ServerSettings.h>
@@ -103,46 +104,9 @@ void TJSONServer::HandleException(const std::exception& E) {
 }
 
 std::string EncodeJsonString(std::string_view S) {
-    static const char* Hex = "0123456789ABCDEF";
     std::string Out;
     Out.reserve(S.size() + 8);
-    for (char c : S) {
-        switch (c) {
-        case '\b':
-            Out += "\\b";
-            break;
-        case '\t':
-            Out += "\\t";
-            break;
-        case '\n':
-            Out += "\\n";
-            break;
-        case '\f':
-            Out += "\\f";
-            break;
-        case '\r':
-            Out += "\\r";
-            break;
-        case '"':
-            Out += "\\\"";
-            break;
-        case '/':
-            Out += "\\/";
-            break;
-        case '\\':
-            Out += "\\\\";
-            break;
-        default:
-            auto u = static_cast<unsigned char>(c);
-            if (u < 32 || c == '<' || c == '>' || c == '&') {
-                Out += "\\u00";
-                Out += Hex[u >> 4];
-                Out += Hex[u & 15];
-            } else {
-                Out += c;
-            }
-        }
-    }
+    AppendJSONEscaped(Out, S);
     return Out;
 }
 

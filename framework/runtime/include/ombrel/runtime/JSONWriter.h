@@ -21,6 +21,10 @@ namespace ombrel {
 class TAbstractList;
 class TStringList;
 
+// Appends S as the inside of a JSON string, escaped as above (the nil string is not changed
+// here); the one JSON string escaping of the framework.
+void AppendJSONEscaped(std::string& Out, std::string_view S);
+
 class TJSONWriter {
 public:
     explicit TJSONWriter(std::string& Out) : FOut(Out) {}
@@ -59,7 +63,6 @@ private:
             FOut += ',';
         FFollows = false;
     }
-    void Escaped(std::string_view S);
 
     std::string& FOut;
     // A value was written at the current level since its start.
