@@ -213,23 +213,8 @@ void ReleaseLease(TPriceRefreshLease& Lease) {
 bool HasLeaseTable() {
     try {
         return OnInternalConnection([](TDataConnection_AbstractDB& Connection) {
-            std::string SQL;
-            switch (Connection.DatabaseKind()) {
-            case TDatabaseKind::dkFirebird:
-                SQL = "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAT_REFRESHLEASE'";
-                break;
-            case TDatabaseKind::dkMySQL:
-                SQL = "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
-                      "'CAT_RefreshLease'";
-                break;
-            case TDatabaseKind::dkOracle:
-                SQL = "SELECT 1 FROM USER_TABLES WHERE TABLE_NAME = 'CAT_REFRESHLEASE'";
-                break;
-            case TDatabaseKind::dkMSSQL:
-                SQL = "SELECT 1 FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'CAT_RefreshLease'";
-                break;
-            }
-            std::unique_ptr<TAnyDBRecordset> Query = Connection.CreateRecordSet(SQL, false);
+            std::unique_ptr<TAnyDBRecordset> Query =
+                Connection.CreateRecordSet(CatalogueDialect(Connection.DatabaseKind()).LeaseTableSQL(), false);
             Query->Open();
             return !Query->EOF_();
         });

@@ -35,6 +35,9 @@ public:
     // catalogue's texts of up to 2,000 characters, an ORDER BY over a few dozen pricing rows
     // costs more than the rest of the query.
     bool OrdersPricingRowsAfterReading() const override { return true; }
+    std::string LeaseTableSQL() const override {
+        return "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAT_REFRESHLEASE'";
+    }
 };
 
 class TMySQLDialect : public TCatalogueDialect {
@@ -59,6 +62,10 @@ public:
                 "O.HistoryGUID = CAT_SItemPricing.SItemHistoryGUID)",
                 "DELETE FROM CAT_SItemHistory WHERE NOT EXISTS (SELECT 0 FROM CAT_SItemHistoryOptimization O WHERE "
                 "O.HistoryGUID = CAT_SItemHistory.GUID)"};
+    }
+    std::string LeaseTableSQL() const override {
+        return "SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+               "'CAT_RefreshLease'";
     }
 };
 
@@ -88,6 +95,9 @@ public:
                                    : cSnapshotInsert,
                             History);
     }
+    std::string LeaseTableSQL() const override {
+        return "SELECT 1 FROM USER_TABLES WHERE TABLE_NAME = 'CAT_REFRESHLEASE'";
+    }
 };
 
 class TMSSQLDialect : public TCatalogueDialect {
@@ -107,6 +117,9 @@ public:
                             "HistoryGUID, AvailableQuantity, Currency)         VALUES (:SItemGUID, :HistoryGUID, "
                             ":AvailableQuantity, :Currency); ",
                             History);
+    }
+    std::string LeaseTableSQL() const override {
+        return "SELECT 1 FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = 'CAT_RefreshLease'";
     }
 };
 

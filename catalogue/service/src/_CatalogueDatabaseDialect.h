@@ -1,5 +1,6 @@
 #pragma once
-// The price-history statements, and the stored pricing rows' ordering, that differ between
+// The price-history statements, the look for the price refresh lease table, and the stored
+// pricing rows' ordering, that differ between
 // database kinds: one interface, a back end per kind (Firebird, MySQL, Oracle, SQL Server),
 // picked by the data connection's database kind. Every value is bound as a ":name" parameter;
 // only the row limit, our own integer, is written into the text. The back ends are stateless
@@ -30,6 +31,8 @@ public:
     // Whether the stored pricing rows are put in order after reading them rather than by the
     // statement's ORDER BY.
     virtual bool OrdersPricingRowsAfterReading() const { return false; }
+    // One row when the database has the price refresh lease table CAT_RefreshLease, else none.
+    virtual std::string LeaseTableSQL() const = 0;
 };
 
 // The back end of Kind.
