@@ -58,18 +58,6 @@ function(ombrel_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
 endfunction()
 
-# In the AddressSanitizer build, NAME's leak check runs once its cases have ended, before the
-# exit handlers (cmake/LeakCheckAtEnd.cpp): for programs whose libraries' threads are still ending
-# at exit, where the check's tracer could crash. Not for every program: blocks that a program's
-# per-thread caches keep until their exit handlers count as leaks that early.
-function(ombrel_leak_check_at_end name)
-  if(OMBREL_SANITIZE STREQUAL "address")
-    target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/LeakCheckAtEnd.cpp")
-    set_source_files_properties("${PROJECT_SOURCE_DIR}/cmake/LeakCheckAtEnd.cpp" PROPERTIES
-      SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
-endfunction()
-
 # Registers the program NAME as CTest tests <name>:<k>/<n> with LABELS, each running one of n
 # GoogleTest shards of at least OMBREL_CASES_PER_SHARD cases (cmake/TestShards.cmake.in, read by
 # CTest); those of the SLOW cases start first. The build lists the program's cases once it is linked.

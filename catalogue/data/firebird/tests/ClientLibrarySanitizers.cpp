@@ -5,6 +5,13 @@
 // the Firebird test programs suppress reports that arise inside those libraries and run
 // ThreadSanitizer without its lock-order checks (data races are still reported).
 
+// The engine library keeps blocks of dynamic thread-local storage. GCC 12's sanitizer runtime
+// takes a block that malloc happens to place at one offset of a page for one with an old glibc
+// header and reads the words before it as its bounds: the leak check's tracer then crashes now and
+// then ("Tracer caught signal 11"). Without that interception the engine's dynamic blocks are not
+// scanned, and what they alone hold is the engine's, suppressed below.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfbclient.so\n"
            "leak:libEngine12.so\n"
