@@ -129,12 +129,15 @@ TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFile
 // it serves, one of a process that still runs does not; a database that check cannot validate
 // stops the start, and the marker stays.
 TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDatabase) {
+    // The process id of a killed host: above the largest the kernel gives (4,194,304), so that no
+    // process that happens to run here has it.
+    const std::string Gone = "4194305";
     WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\n"
                 "User=SYSDBA\n");
     ASSERT_EQ(InitDatabase(), 0) << ReadFolder(Suite.Dir);
     const fs::path Database = Root / "db" / "catalog.fdb", Marker = Root / "db" / ".catalog.fdb.serving";
-    const std::string Noticed = "The last process serving the Firebird database \"" + Database.string() +
-                                "\" (4242) did not stop cleanly: it is validated before it is served";
+    const std::string Noticed = "The last process serving the Firebird database \"" + Database.string() + "\" (" +
+                                Gone + ") did not stop cleanly: it is validated before it is served";
     auto MarkerText = [&] {
         std::ifstream In(Marker);
         return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
@@ -145,7 +148,7 @@ TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDataba
     EXPECT_FALSE(fs::exists(Marker)) << "a clean stop left the marker";
     EXPECT_EQ(Log(Suite.Dir / "data").find("did not stop cleanly"), std::string::npos);
 
-    std::ofstream(Marker) << "4242\n";
+    std::ofstream(Marker) << Gone << "\n";
     const std::string Text = StartAndStop(Suite.Dir / "data");
     EXPECT_EQ(MissingInOrder(Text, {Noticed,
                                     "The validation of the Firebird database \"" + Database.string() +
@@ -169,7 +172,7 @@ TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDataba
     // Not a database: the start stops with the engine's reason, and the next start checks again.
     fs::rename(Database, Suite.Dir / "catalog.fdb");
     std::ofstream(Database) << std::string(20000, 'x');
-    std::ofstream(Marker) << "4242\n";
+    std::ofstream(Marker) << Gone << "\n";
     host::testing::THostProcess Host(
         {"--root", Root.string(), "--port", std::to_string(Suite.Port), "--library", OMBREL_CATALOGUE_LIBRARY},
         {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR});
@@ -179,7 +182,7 @@ TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDataba
             .find("FATAL Could not validate the Firebird database \"" + Database.string() + "\": ISC ERROR CODE:"),
         std::string::npos)
         << Log(Suite.Dir / "data");
-    EXPECT_EQ(MarkerText(), "4242\n");
+    EXPECT_EQ(MarkerText(), Gone + "\n");
 }
 
 // The supplier system is bound while the library loads: a missing Tessaly.so, a file that is no
