@@ -1,7 +1,7 @@
 // The README's Apache roads run as root from a checkout in a folder only root may enter (as one in
 // /root, mode 0700 on Debian): Apache's children and the stand-alone application serve as nobody,
 // who cannot enter it. Each road ends in a priced part or a served page, or says in one line what
-// to do.
+// to do. The by-hand Apache lines are run as the README prints them.
 #include "CatalogueRoad.h"
 #include <HostProcess.h>
 #include <TestPorts.h>
@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -140,6 +142,64 @@ TEST(PrivateCheckout, ServeStandaloneServesAPageOrSaysWhatToDo) {
     EXPECT_NE(Reply.Body.find("<div id=\"Parts\""), std::string::npos) << Reply.Body.substr(0, 400);
     Served.Signal(SIGINT);
     EXPECT_EQ(Served.Wait(60), 0) << Served.Output();
+}
+
+// The README's lines from the first to the last that holds the given text, their indent cut.
+std::string ReadmeLines(const std::string& First, const std::string& Last) {
+    std::ifstream Readme(SourceDir() / "README.md");
+    std::string Line, Lines;
+    bool Inside = false;
+    while (std::getline(Readme, Line)) {
+        Inside = Inside || Line.find(First) != std::string::npos;
+        if (!Inside)
+            continue;
+        Lines += Line.substr(std::min(Line.size(), Line.find_first_not_of(' '))) + "\n";
+        if (Line.find(Last) != std::string::npos)
+            return Lines;
+    }
+    return {};
+}
+
+TEST(PrivateCheckout, TheByHandApacheSnippetAnswersAWebMethod) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only as root do Apache's children serve as nobody";
+    const TPrivateCheckout Checkout("private-snippet");
+    // A checkout whose build folder is the build under test.
+    const fs::path Tree = Checkout.Folder / "tree";
+    fs::create_directory(Tree);
+    fs::create_directory_symlink(SourceDir() / "hosts", Tree / "hosts");
+    fs::create_directory_symlink(Checkout.Build(), Tree / "build");
+
+    const std::string Port = std::to_string(host::testing::FreePort());
+    std::string Snippet = ReadmeLines("s=$(mktemp -d /tmp/ombrel-manual-", "/usr/sbin/apache2 -f");
+    ASSERT_FALSE(Snippet.empty()) << "the README's by-hand Apache lines are gone";
+    Snippet = std::regex_replace(Snippet, std::regex("8090"), Port);
+    Snippet = std::regex_replace(Snippet, std::regex("/tmp/"), fs::temp_directory_path().string() + "/");
+    Snippet = std::regex_replace(Snippet, std::regex("/usr/sbin/apache2 -f"), "exec /usr/sbin/apache2 -f");
+    TScriptProcess Apache("/bin/bash", {"-c", "cd " + QuotedArgument(Tree.string()) + " && " + Snippet});
+    ASSERT_TRUE(Apache.WaitFor("ombrel-manual-", 30)) << Apache.Output();
+    const fs::path Served = Apache.Output().substr(0, Apache.Output().find('\n'));
+    struct TRemoved {
+        fs::path Folder;
+        ~TRemoved() {
+            std::error_code Ignored;
+            fs::remove_all(Folder, Ignored);
+        }
+    } Removed{Served};
+
+    std::string Curl = ReadmeLines("curl -X POST 'http://127.0.0.1:8090/?cls=json&jsonmethod=DummyWebMethod'",
+                                   "jsonmethod=DummyWebMethod");
+    ASSERT_FALSE(Curl.empty()) << "the README's request to the by-hand Apache is gone";
+    Curl = std::regex_replace(Curl, std::regex("8090"), Port);
+    Curl = std::regex_replace(Curl, std::regex("^curl "), "curl -s ");
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!host::testing::PortListening(std::stoi(Port)) && std::chrono::steady_clock::now() < Until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string Answer;
+    EXPECT_EQ(RunShell(Curl, Answer, 120), 0) << Answer;
+    EXPECT_EQ(Answer, "{}") << Apache.Output();
+    Apache.Signal(SIGTERM);
+    EXPECT_EQ(Apache.Wait(60), 0) << Apache.Output();
 }
 
 } // namespace
