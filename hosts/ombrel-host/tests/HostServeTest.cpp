@@ -82,10 +82,16 @@ TEST_F(HostServe, SigintStopsToo) {
 TEST_F(HostServe, SigtermAtTheWorkerLimitEndsCleanly) {
     std::vector<std::string> Arguments = Args();
     Arguments.insert(Arguments.end(), {"--threads", "2"});
-    THostProcess Host(Arguments, {"OMBREL_TEST_MARKER=" + Marker.string()});
+    const fs::path Started = Marker.string() + ".slow";
+    THostProcess Host(Arguments,
+                      {"OMBREL_TEST_MARKER=" + Marker.string(), "OMBREL_TEST_SLOW_STARTED=" + Started.string()});
     ASSERT_TRUE(Host.WaitServing()) << Host.Output();
     TClientConnection Running(Port), Reading(Port), Queued(Port), Idle(Port);
     ASSERT_TRUE(Running.Send("GET /slow?1500 HTTP/1.1\r\nHost: x\r\n\r\n"));
+    // The stop must come while the handler runs, however slowly a loaded machine starts it.
+    for (int Waited = 0; !fs::exists(Started) && Waited < 10000; Waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(Started)) << Host.Output();
     ASSERT_TRUE(Reading.Send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\npart"));
     ASSERT_TRUE(Queued.Send("GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\n\r\n"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

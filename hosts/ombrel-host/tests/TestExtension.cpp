@@ -78,8 +78,12 @@ __attribute__((visibility("default"))) uint32_t HttpExtensionProc(EXTENSION_CONT
         return HSE_STATUS_SUCCESS;
     }
     if (Path == "/slow") {
-        // The body, then a wait of the milliseconds the query gives, then the body echoed.
+        // The body, then a wait of the milliseconds the query gives, then the body echoed. A test
+        // that must know the handler runs names a file to be made when it starts.
         std::string Text = Body(Ecb);
+        if (const char* Started = std::getenv("OMBREL_TEST_SLOW_STARTED"))
+            if (FILE* f = std::fopen(Started, "w"))
+                std::fclose(f);
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Ecb->lpszQueryString)));
         SendHeaders(Ecb, "200 OK", "Content-Type: text/plain");
         Write(Ecb, Text);
