@@ -19,6 +19,9 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Warnings are errors in every build of the project's code (configuring with cmake
+# --compile-no-warning-as-error turns them back into warnings for a trial with another compiler).
+set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
 
 # LLVM's linker: the build links well over a hundred test programs and libraries with debug
 # information, several times faster than with the system's default linker.

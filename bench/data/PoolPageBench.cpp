@@ -10,7 +10,7 @@
 #include <fstream>
 #include <memory>
 
-#include <ombrel/data/ZDbcPooled.h>
+#include <ombrel/dbc/ZDbcPooled.h>
 #include <ombrel/data/_yrq_ZeosConnector.h>
 
 #include "MariaDbServer.h"

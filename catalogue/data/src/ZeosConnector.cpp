@@ -2,10 +2,10 @@
 
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/FrameworkUtils.h>
-#include <ombrel/data/SQLParameters.h>
+#include <ombrel/dbc/SQLParameters.h>
 #include <ombrel/runtime/TextHelpers.h>
-#include <ombrel/data/ZDbcPooled.h>
-#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/dbc/ZDbcPooled.h>
+#include <ombrel/dbc/ZSqlLog.h>
 
 namespace ombrel {
 

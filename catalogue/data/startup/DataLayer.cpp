@@ -5,7 +5,7 @@
 #include <ombrel/mariadb/MySQLDriver.h>
 #include <ombrel/oracle/OracleDriver.h>
 #include <ombrel/firebird/SystemConnectorsIBO.h>
-#include <ombrel/data/ZDbcPooled.h>
+#include <ombrel/dbc/ZDbcPooled.h>
 #include <ombrel/data/_SystemLinqObjects.h>
 
 namespace ombrel {

@@ -1,4 +1,4 @@
-#include <ombrel/data/DbcValueText.h>
+#include <ombrel/dbc/DbcValueText.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FakeDriver.h"
 
-#include <ombrel/data/DbcStoredResult.h>
+#include <ombrel/dbc/DbcStoredResult.h>
 #include <ombrel/runtime/FrameworkUtils.h>
 
 namespace ombrel::test {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 
 namespace ombrel::test {
 

@@ -3,7 +3,7 @@
 // Counts how often a cursor was opened. One thread at a time.
 #pragma once
 
-#include <ombrel/data/SQLParameters.h>
+#include <ombrel/dbc/SQLParameters.h>
 #include <ombrel/data/_SystemConnectorsDB.h>
 
 #include <memory>

@@ -1,7 +1,7 @@
 // The one SQL parameter parser: names outside literals, quoted identifiers and comments, one
 // parameter per distinct name, each driver's placeholder, hostile statements.
 #include <ombrel/runtime/Exception.h>
-#include <ombrel/data/SQLParameters.h>
+#include <ombrel/dbc/SQLParameters.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <ombrel/data/ZDbcPooled.h>
+#include <ombrel/dbc/ZDbcPooled.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/dbc/ZSqlLog.h>
 
 #include "FakeDriver.h"
 #include "LogCapture.h"

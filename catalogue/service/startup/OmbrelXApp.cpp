@@ -11,7 +11,7 @@
 #include "SupplierCallMarkers.h"
 #include <ombrel/runtime/SystemExceptions.h>
 #include <ombrel/runtime/SystemExt.h>
-#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/dbc/ZSqlLog.h>
 #include <ombrel/data/_Config.h>
 #include "_UpdateThread.h"
 #include <ombrel/api/_Utils.h>

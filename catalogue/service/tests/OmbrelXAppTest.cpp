@@ -2,7 +2,7 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/runtime/Log.h>
-#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/dbc/ZSqlLog.h>
 #include <ombrel/api/_jrv_GlobalConfig.h>
 #include "_UpdateThread.h"
 #include <ombrel/identity/_yrq_ISCache.h>

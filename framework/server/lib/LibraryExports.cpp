@@ -4,12 +4,13 @@
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/runtime/StatementWatch.h>
-#include <ombrel/server/DesktopInterface.h>
 #include <ombrel/server/LibraryStartup.h>
 #include <ombrel/server/ServerImplementation.h>
-#include <ombrel/server/ServerImplementationClass.h>
 #include <ombrel/server/XApp.h>
 #include <ombrel/server/isapi.h>
+
+#include "DesktopInterface.h"
+#include "ServerImplementationClass.h"
 
 #include "LibraryModules.h"
 

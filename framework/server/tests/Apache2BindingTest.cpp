@@ -1,8 +1,8 @@
 #include "FakeApache.h"
 #include "ServerTestSupport.h"
 
-#include <ombrel/server/Apache2ServerImplementation.h>
-#include <ombrel/server/ServerImplementationClass.h>
+#include "Apache2ServerImplementation.h"
+#include "ServerImplementationClass.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // change what is written.
 #include "ServerTestSupport.h"
 
-#include <ombrel/server/ApacheConfiguration.h>
+#include "ApacheConfiguration.h"
 
 #include <gtest/gtest.h>
 

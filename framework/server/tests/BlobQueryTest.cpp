@@ -1,7 +1,7 @@
 // The blob request's statement from catalogued names, identifier quoting, and its cache file.
 #include "MemoryConnector.h"
 
-#include <ombrel/server/BlobQuery.h>
+#include "BlobQuery.h"
 
 #include <gtest/gtest.h>
 

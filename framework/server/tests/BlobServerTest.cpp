@@ -2,8 +2,9 @@
 // statement it runs, the bytes and content type it answers, and the requests it refuses.
 #include "DataHandlersFixture.h"
 
-#include <ombrel/server/BlobQuery.h>
 #include <ombrel/server/URLEncoding.h>
+
+#include "BlobQuery.h"
 
 #include <filesystem>
 

@@ -6,7 +6,8 @@
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/server/HttpMonitor.h>
 #include <ombrel/server/HttpServer.h>
-#include <ombrel/server/ResponseCache.h>
+
+#include "ResponseCache.h"
 
 #include <gtest/gtest.h>
 

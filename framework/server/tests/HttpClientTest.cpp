@@ -3,9 +3,10 @@
 #include "LoopbackHttpServer.h"
 
 #include <ombrel/server/HttpClient.h>
-#include <ombrel/server/HttpDecompression.h>
 #include <ombrel/runtime/HttpStream.h>
-#include <ombrel/server/PortTest.h>
+
+#include "HttpDecompression.h"
+#include "PortTest.h"
 
 #include <gtest/gtest.h>
 

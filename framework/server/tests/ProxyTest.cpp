@@ -5,15 +5,16 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/server/HttpClient.h>
-#include <ombrel/server/HttpDecompression.h>
 #include <ombrel/server/HttpServer.h>
 #include <ombrel/runtime/HttpStream.h>
 #include <ombrel/server/ProxyHttpRequest.h>
-#include <ombrel/server/ProxyServers.h>
-#include <ombrel/server/ProxyTargets.h>
 #include <ombrel/server/ServerCore.h>
 #include <ombrel/server/SoapDocument.h>
 #include <ombrel/server/URLEncoding.h>
+
+#include "HttpDecompression.h"
+#include "ProxyServers.h"
+#include "ProxyTargets.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,9 @@
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/server/HostName.h>
-#include <ombrel/server/HttpDecompression.h>
 #include <ombrel/server/ServerCore.h>
+
+#include "HttpDecompression.h"
 
 #include <gtest/gtest.h>
 

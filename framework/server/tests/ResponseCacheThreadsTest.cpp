@@ -3,7 +3,8 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/server/HttpServer.h>
-#include <ombrel/server/ResponseCache.h>
+
+#include "ResponseCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/server/ScriptCallback.h>
-#include <ombrel/server/ServedFiles.h>
+
+#include "ServedFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "DataHandlersFixture.h"
 #include "FakeApache.h"
 
-#include <ombrel/server/Apache2ServerImplementation.h>
+#include "Apache2ServerImplementation.h"
 
 #include <fstream>
 

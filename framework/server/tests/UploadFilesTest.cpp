@@ -1,6 +1,7 @@
 // Multipart form splitting and the storing of uploaded files.
 #include <ombrel/server/MultipartForm.h>
-#include <ombrel/server/UploadFiles.h>
+
+#include "UploadFiles.h"
 
 #include <gtest/gtest.h>
 

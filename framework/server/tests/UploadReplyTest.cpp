@@ -1,5 +1,5 @@
 // The callback line of an upload's reply: accepted callback names and escaped values.
-#include <ombrel/server/UploadReply.h>
+#include "UploadReply.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,8 @@
 
 #include <ombrel/server/HttpRequest.h>
 #include <ombrel/runtime/Processes.h>
-#include <ombrel/server/XAppPlugins.h>
+
+#include "XAppPlugins.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 #include <ombrel/server/HttpRequest.h>
 #include <ombrel/server/HttpServer.h>
 #include <ombrel/server/XApp.h>
-#include <ombrel/server/XAppPlugins.h>
+
+#include "XAppPlugins.h"
 
 #include <gtest/gtest.h>
 

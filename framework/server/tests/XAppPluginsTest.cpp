@@ -1,7 +1,8 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/ini/IniText.h>
-#include <ombrel/server/XAppPlugins.h>
+
+#include "XAppPlugins.h"
 
 #include <gtest/gtest.h>
 

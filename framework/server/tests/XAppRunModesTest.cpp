@@ -3,12 +3,13 @@
 // interface's answers and shut-down.
 #include "ServerTestSupport.h"
 
-#include <ombrel/server/ApacheServer.h>
-#include <ombrel/server/ErrorLogEcho.h>
-#include <ombrel/server/DesktopInterface.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/server/ServiceConnector.h>
 #include <ombrel/runtime/Voziz.h>
+
+#include "ApacheServer.h"
+#include "DesktopInterface.h"
+#include "ErrorLogEcho.h"
 
 #include <gtest/gtest.h>
 

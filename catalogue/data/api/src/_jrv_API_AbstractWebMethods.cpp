@@ -2,7 +2,7 @@
 
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/runtime/StatementWatch.h>
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 #include <ombrel/data/_Config.h>
 #include <ombrel/identity/ISAccessRules.h>
 #include <ombrel/api/SessionAccessControl.h>

@@ -1,7 +1,7 @@
 // The data-source base: connections of the kind, the connection test and the script runner.
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 
 #include <filesystem>
 #include <fstream>

@@ -10,7 +10,7 @@
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/runtime/StatementWatch.h>
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 #include <ombrel/runtime/StringList.h>
 #include <ombrel/runtime/Voziz.h>
 #include <ombrel/server/XApp.h>

@@ -3,7 +3,7 @@
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/FacadeEncoding.h>
 #include <ombrel/runtime/Serializable.h>
-#include <ombrel/data/SQLParameters.h>
+#include <ombrel/dbc/SQLParameters.h>
 #include <ombrel/runtime/TextHelpers.h>
 
 #include "IBOBlobAddress.h"

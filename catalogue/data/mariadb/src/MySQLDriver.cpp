@@ -8,7 +8,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include <ombrel/data/DbcValueText.h>
+#include <ombrel/dbc/DbcValueText.h>
 #include <ombrel/runtime/StatementWatch.h>
 
 #include "MySQLStatementCache.h"

@@ -1,6 +1,6 @@
 #include "MySQLValues.h"
 
-#include <ombrel/data/DbcValueText.h>
+#include <ombrel/dbc/DbcValueText.h>
 #include <ombrel/runtime/FacadeDates.h>
 
 namespace ombrel::mysqldriver {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 
 namespace ombrel::test {
 

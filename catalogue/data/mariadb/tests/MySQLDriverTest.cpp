@@ -12,7 +12,7 @@
 #include <future>
 
 #include <ombrel/runtime/FacadeDates.h>
-#include <ombrel/data/ZConnection.h>
+#include <ombrel/dbc/ZConnection.h>
 
 #include "MariaDbServer.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ombrel/runtime/FacadeDates.h>
-#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/dbc/ZSqlLog.h>
 
 #include "LogCapture.h"
 #include "MariaDbServer.h"

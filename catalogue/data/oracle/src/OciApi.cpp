@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 
 namespace ombrel::oci {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include <ombrel/data/DbcStoredResult.h>
-#include <ombrel/data/DbcValueText.h>
+#include <ombrel/dbc/DbcStoredResult.h>
+#include <ombrel/dbc/DbcValueText.h>
 #include <ombrel/runtime/FrameworkUtils.h>
 
 #include "OciApi.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ombrel/data/ZConnection.h>
+#include <ombrel/dbc/ZConnection.h>
 
 namespace ombrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 
 namespace ombrel::mssqldriver {
 

@@ -1,6 +1,5 @@
 #include <ombrel/server/Catalog.h>
 
-#include <ombrel/server/DataCatalog.h>
 #include <ombrel/server/DocumentServices.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/FrameworkUtils.h>
@@ -13,7 +12,9 @@
 #include <ombrel/runtime/SystemExt.h>
 #include <ombrel/runtime/Voziz.h>
 #include <ombrel/server/ServerSettings.h>
-#include <ombrel/server/XAppPlugins.h>
+
+#include "DataCatalog.h"
+#include "XAppPlugins.h"
 
 #include <dlfcn.h>
 #include <algorithm>

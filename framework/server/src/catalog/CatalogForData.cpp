@@ -1,6 +1,6 @@
 #include <ombrel/server/Catalog.h>
 
-#include <ombrel/server/DataCatalog.h>
+#include "DataCatalog.h"
 
 namespace ombrel {
 

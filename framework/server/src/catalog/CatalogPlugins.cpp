@@ -1,6 +1,6 @@
 #include <ombrel/server/Catalog.h>
 
-#include <ombrel/server/XAppPlugins.h>
+#include "XAppPlugins.h"
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/server/XAppPlugins.h>
+#include "XAppPlugins.h"
 
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/ini/IniText.h>

@@ -1,7 +1,8 @@
 #include <ombrel/server/HttpClient.h>
 
 #include <ombrel/runtime/FacadeText.h>
-#include <ombrel/server/HttpDecompression.h>
+
+#include "HttpDecompression.h"
 
 #include <curl/curl.h>
 

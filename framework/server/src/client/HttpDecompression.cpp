@@ -1,4 +1,4 @@
-#include <ombrel/server/HttpDecompression.h>
+#include "HttpDecompression.h"
 
 #include <zlib.h>
 

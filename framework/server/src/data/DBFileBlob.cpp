@@ -1,9 +1,10 @@
 #include <ombrel/server/DBFileBlob.h>
 
-#include <ombrel/server/DataCatalog.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/SystemExt.h>
 #include <ombrel/server/_SystemDatabase.h>
+
+#include "DataCatalog.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include <ombrel/server/DBObject.h>
+#include "DBObject.h"
 
 #include <ombrel/runtime/FacadeDates.h>
 

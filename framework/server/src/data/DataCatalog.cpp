@@ -1,4 +1,4 @@
-#include <ombrel/server/DataCatalog.h>
+#include "DataCatalog.h"
 
 #include <atomic>
 

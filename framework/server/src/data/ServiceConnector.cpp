@@ -1,9 +1,10 @@
 #include <ombrel/server/ServiceConnector.h>
 
-#include <ombrel/server/DataCatalog.h>
 #include <ombrel/runtime/Serializable.h>
 #include <ombrel/runtime/SystemExceptions.h>
 #include <ombrel/runtime/TextHelpers.h>
+
+#include "DataCatalog.h"
 
 namespace ombrel {
 

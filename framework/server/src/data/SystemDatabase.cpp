@@ -1,7 +1,6 @@
 #include <ombrel/server/_SystemDatabase.h>
 #include <ombrel/runtime/WebControlsQuote.h>
 
-#include <ombrel/server/DataCatalog.h>
 #include <ombrel/server/DBFieldInfo.h>
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/FacadeEncoding.h>
@@ -9,6 +8,8 @@
 #include <ombrel/runtime/LocaleTypeMethods.h>
 #include <ombrel/runtime/Serializable.h>
 #include <ombrel/server/URLEncoding.h>
+
+#include "DataCatalog.h"
 
 #include <algorithm>
 #include <cstring>

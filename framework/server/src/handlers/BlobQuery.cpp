@@ -1,4 +1,4 @@
-#include <ombrel/server/BlobQuery.h>
+#include "BlobQuery.h"
 
 #include <ombrel/runtime/Facade.h>
 

@@ -1,10 +1,11 @@
-#include <ombrel/server/BlobServer.h>
+#include "BlobServer.h"
 
-#include <ombrel/server/BlobQuery.h>
 #include <ombrel/server/Catalog.h>
 #include <ombrel/server/DBFileBlob.h>
 #include <ombrel/server/DocumentServices.h>
 #include <ombrel/runtime/Facade.h>
+
+#include "BlobQuery.h"
 
 namespace ombrel {
 

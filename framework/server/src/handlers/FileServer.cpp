@@ -1,12 +1,13 @@
-#include <ombrel/server/FileServer.h>
+#include "FileServer.h"
 
 #include <ombrel/server/Catalog.h>
 #include <ombrel/server/DBFileBlob.h>
 #include <ombrel/runtime/Facade.h>
-#include <ombrel/server/ServedFiles.h>
 #include <ombrel/runtime/SystemExt.h>
-#include <ombrel/server/UploadFiles.h>
-#include <ombrel/server/UploadServers.h>
+
+#include "ServedFiles.h"
+#include "UploadFiles.h"
+#include "UploadServers.h"
 
 #include <filesystem>
 

@@ -4,9 +4,10 @@
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/server/HttpClient.h>
 #include <ombrel/runtime/Log.h>
-#include <ombrel/server/ProxyTargets.h>
 #include <ombrel/server/URLEncoding.h>
 #include <ombrel/server/ServerSettings.h>
+
+#include "ProxyTargets.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include <ombrel/server/ProxyScriptServer.h>
+#include "ProxyScriptServer.h"
 
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/server/HttpRequest.h>

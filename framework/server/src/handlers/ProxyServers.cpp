@@ -1,9 +1,10 @@
-#include <ombrel/server/ProxyServers.h>
+#include "ProxyServers.h"
 
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/Log.h>
-#include <ombrel/server/ProxyTargets.h>
+
+#include "ProxyTargets.h"
 
 namespace ombrel {
 namespace {

@@ -1,4 +1,4 @@
-#include <ombrel/server/ProxyTargets.h>
+#include "ProxyTargets.h"
 
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/FacadeText.h>

@@ -1,4 +1,4 @@
-#include <ombrel/server/ResourceServer.h>
+#include "ResourceServer.h"
 
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/Facade.h>

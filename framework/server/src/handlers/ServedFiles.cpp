@@ -1,4 +1,4 @@
-#include <ombrel/server/ServedFiles.h>
+#include "ServedFiles.h"
 
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/FacadeText.h>

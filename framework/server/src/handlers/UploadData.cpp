@@ -1,7 +1,8 @@
 #include <ombrel/server/UploadData.h>
 
 #include <ombrel/runtime/FacadeText.h>
-#include <ombrel/server/UploadFiles.h>
+
+#include "UploadFiles.h"
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/server/UploadFiles.h>
+#include "UploadFiles.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include <ombrel/server/UploadReply.h>
+#include "UploadReply.h"
 
 #include <ombrel/server/ScriptCallback.h>
 

@@ -1,6 +1,5 @@
-#include <ombrel/server/UploadServers.h>
+#include "UploadServers.h"
 
-#include <ombrel/server/BlobQuery.h>
 #include <ombrel/server/Catalog.h>
 #include <ombrel/server/DBFileBlob.h>
 #include <ombrel/runtime/Facade.h>
@@ -9,9 +8,11 @@
 #include <ombrel/server/ProxyHttpRequest.h>
 #include <ombrel/runtime/SystemExt.h>
 #include <ombrel/runtime/TextHelpers.h>
-#include <ombrel/server/UploadFiles.h>
-#include <ombrel/server/UploadReply.h>
 #include <ombrel/server/ServerSettings.h>
+
+#include "BlobQuery.h"
+#include "UploadFiles.h"
+#include "UploadReply.h"
 
 #include <limits>
 

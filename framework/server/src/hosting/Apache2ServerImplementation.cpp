@@ -1,4 +1,4 @@
-#include <ombrel/server/Apache2ServerImplementation.h>
+#include "Apache2ServerImplementation.h"
 
 #include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/Facade.h>

@@ -1,4 +1,4 @@
-#include <ombrel/server/ApacheConfiguration.h>
+#include "ApacheConfiguration.h"
 
 #include <ombrel/server/Catalog.h>
 #include <ombrel/server/CatalogData.h>

@@ -1,4 +1,4 @@
-#include <ombrel/server/ApacheServer.h>
+#include "ApacheServer.h"
 
 #include <cerrno>
 #include <chrono>

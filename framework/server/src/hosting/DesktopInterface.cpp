@@ -1,4 +1,4 @@
-#include <ombrel/server/DesktopInterface.h>
+#include "DesktopInterface.h"
 
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/DebugChannel.h>

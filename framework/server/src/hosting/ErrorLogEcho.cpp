@@ -1,4 +1,4 @@
-#include <ombrel/server/ErrorLogEcho.h>
+#include "ErrorLogEcho.h"
 
 #include <array>
 #include <filesystem>

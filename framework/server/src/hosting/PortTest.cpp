@@ -1,4 +1,4 @@
-#include <ombrel/server/PortTest.h>
+#include "PortTest.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,15 +1,16 @@
 #include <ombrel/server/ServerCore.h>
 
-#include <ombrel/server/DebugConsoleServer.h>
-#include <ombrel/server/FileServer.h>
 #include <ombrel/server/JSONServer.h>
-#include <ombrel/server/ProxyScriptServer.h>
-#include <ombrel/server/ProxyServers.h>
-#include <ombrel/server/ResourceServer.h>
 #include <ombrel/server/SoapServer.h>
 #include <ombrel/server/WebMethod.h>
-#include <ombrel/server/BlobServer.h>
-#include <ombrel/server/UploadServers.h>
+
+#include "BlobServer.h"
+#include "DebugConsoleServer.h"
+#include "FileServer.h"
+#include "ProxyScriptServer.h"
+#include "ProxyServers.h"
+#include "ResourceServer.h"
+#include "UploadServers.h"
 
 #include <mutex>
 

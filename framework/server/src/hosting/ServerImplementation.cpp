@@ -1,7 +1,8 @@
 #include <ombrel/server/ServerImplementation.h>
 
 #include <ombrel/server/Catalog.h>
-#include <ombrel/server/XAppPlugins.h>
+
+#include "XAppPlugins.h"
 
 #include <algorithm>
 #include <cstring>

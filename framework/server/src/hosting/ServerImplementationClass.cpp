@@ -1,9 +1,10 @@
-#include <ombrel/server/ServerImplementationClass.h>
+#include "ServerImplementationClass.h"
 
-#include <ombrel/server/Apache2ServerImplementation.h>
 #include <ombrel/server/Catalog.h>
 #include <ombrel/server/XApp.h>
 #include <ombrel/server/isapi.h>
+
+#include "Apache2ServerImplementation.h"
 
 #include <httpd.h>
 

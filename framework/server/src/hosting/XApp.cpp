@@ -1,9 +1,6 @@
 #include <ombrel/server/XApp.h>
 
-#include <ombrel/server/ApacheServer.h>
 #include <ombrel/server/Catalog.h>
-#include <ombrel/server/DesktopInterface.h>
-#include <ombrel/server/PortTest.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/server/HttpRequest.h>
 #include <ombrel/server/HttpResponse.h>
@@ -13,7 +10,11 @@
 #include <ombrel/runtime/Processes.h>
 #include <ombrel/runtime/SystemExceptions.h>
 #include <ombrel/runtime/SystemExt.h>
-#include <ombrel/server/XAppPlugins.h>
+
+#include "ApacheServer.h"
+#include "DesktopInterface.h"
+#include "PortTest.h"
+#include "XAppPlugins.h"
 
 #include <grp.h>
 #include <memory>

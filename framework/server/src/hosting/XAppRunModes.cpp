@@ -2,10 +2,7 @@
 // ended, the port selection and the Apache it starts.
 #include <ombrel/server/XApp.h>
 
-#include <ombrel/server/ApacheConfiguration.h>
-#include <ombrel/server/ApacheServer.h>
 #include <ombrel/server/Catalog.h>
-#include <ombrel/server/ErrorLogEcho.h>
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/Format.h>
@@ -15,6 +12,10 @@
 #include <ombrel/server/ServiceConnector.h>
 #include <ombrel/runtime/SystemExt.h>
 #include <ombrel/runtime/Voziz.h>
+
+#include "ApacheConfiguration.h"
+#include "ApacheServer.h"
+#include "ErrorLogEcho.h"
 
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include <ombrel/server/DebugConsoleServer.h>
+#include "DebugConsoleServer.h"
 
 #include <ombrel/runtime/XMLTextSerializer.h>
 

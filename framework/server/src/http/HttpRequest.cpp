@@ -4,7 +4,8 @@
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/SystemExt.h>
 #include <ombrel/server/URLEncoding.h>
-#include <ombrel/server/XAppPlugins.h>
+
+#include "XAppPlugins.h"
 
 namespace ombrel {
 

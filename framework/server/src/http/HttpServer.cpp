@@ -4,9 +4,10 @@
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/Log.h>
-#include <ombrel/server/ResponseCache.h>
 #include <ombrel/server/ServerSettings.h>
 #include <ombrel/server/URLEncoding.h>
+
+#include "ResponseCache.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include <ombrel/server/ResponseCache.h>
+#include "ResponseCache.h"
 
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/server/HttpServer.h>

@@ -1,9 +1,10 @@
 #include <ombrel/server/WebMethod.h>
 
 #include <ombrel/runtime/ContextStack.h>
-#include <ombrel/server/DBObject.h>
 #include <ombrel/server/JSONServer.h>
 #include <ombrel/server/SoapServer.h>
+
+#include "DBObject.h"
 
 namespace ombrel {
 

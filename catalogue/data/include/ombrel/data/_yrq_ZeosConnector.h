@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include <ombrel/data/ZConnection.h>
-#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/dbc/ZConnection.h>
+#include <ombrel/dbc/ZSqlLog.h>
 #include <ombrel/data/_SystemConnectorsDB.h>
 
 namespace ombrel {

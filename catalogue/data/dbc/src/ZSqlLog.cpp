@@ -1,4 +1,4 @@
-#include <ombrel/data/ZSqlLog.h>
+#include <ombrel/dbc/ZSqlLog.h>
 
 #include <algorithm>
 

@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include <ombrel/data/ZConnection.h>
+#include <ombrel/dbc/ZConnection.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/data/SQLParameters.h>
+#include <ombrel/dbc/SQLParameters.h>
 
 #include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/FacadeText.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 
 namespace ombrel {
 

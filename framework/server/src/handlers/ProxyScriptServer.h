@@ -4,7 +4,7 @@
 // provider loaded it.
 #pragma once
 
-#include <ombrel/server/ResourceServer.h>
+#include "ResourceServer.h"
 
 namespace ombrel {
 

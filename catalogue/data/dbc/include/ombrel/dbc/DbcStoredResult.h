@@ -2,7 +2,7 @@
 // A result whose rows were all read at execution and are held in memory, for drivers that
 // fetch everything before the statement is released. One thread at a time.
 
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/data/ZConnection.h>
+#include <ombrel/dbc/ZConnection.h>
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include <ombrel/data/DbcDriver.h>
+#include <ombrel/dbc/DbcDriver.h>
 
 #include <charconv>
 #include <map>
