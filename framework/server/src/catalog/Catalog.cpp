@@ -4,6 +4,7 @@
 #include <ombrel/server/DocumentServices.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/LibraryInstance.h>
 #include <ombrel/server/HttpClient.h>
 #include <ombrel/server/Languages.h>
 #include <ombrel/runtime/Log.h>
@@ -24,9 +25,7 @@ namespace ombrel {
 
 namespace {
 
-std::mutex gvCatalogLock;
-std::unique_ptr<TCatalog> gvCatalog;
-std::atomic<TCatalog*> gvCatalogMade{nullptr}; // gvCatalog once made, for the unlocked read
+constinit TLibraryInstance<TCatalog> gvCatalog;
 
 // The base URL chosen for the request this thread serves, when there is one.
 thread_local std::string tvRequestBaseURL;
@@ -105,25 +104,14 @@ bool TCatalogCaseLess::operator()(std::string_view a, std::string_view b) const 
 
 // Read many times per request: once made, the catalogue is found without the lock.
 TCatalog& Catalog() {
-    if (TCatalog* Made = gvCatalogMade.load(std::memory_order_acquire))
-        return *Made;
-    std::lock_guard Lock(gvCatalogLock);
-    if (!gvCatalog) {
-        gvCatalog = std::make_unique<TCatalog>();
+    return gvCatalog.Get([] {
+        auto Made = std::make_unique<TCatalog>();
         SetDataCatalog(&CatalogForData()); // the data layer asks the catalogue from now on
-    }
-    gvCatalogMade.store(gvCatalog.get(), std::memory_order_release);
-    return *gvCatalog;
+        return Made.release();
+    });
 }
 
-void FreeCatalog() {
-    std::unique_ptr<TCatalog> Old;
-    {
-        std::lock_guard Lock(gvCatalogLock);
-        gvCatalogMade.store(nullptr, std::memory_order_release);
-        Old.swap(gvCatalog);
-    }
-}
+void FreeCatalog() { gvCatalog.Take(); }
 
 TCatalog::TCatalog() : DefaultDBConnector(CreateDefaultDBConnector()) {
     SetBaseURLHook(BaseURLHook);
