@@ -4,7 +4,6 @@
 #include <ombrel/server/DocumentServices.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/FrameworkUtils.h>
-#include <ombrel/runtime/LibraryInstance.h>
 #include <ombrel/server/HttpClient.h>
 #include <ombrel/server/Languages.h>
 #include <ombrel/runtime/Log.h>
@@ -25,7 +24,12 @@ namespace ombrel {
 
 namespace {
 
-constinit TLibraryInstance<TCatalog> gvCatalog;
+// Not a TLibraryInstance: the catalogue is destroyed at exit too, and its connectors then close
+// their database attachments; one left alive at exit left an embedded Firebird database open to
+// the process that served it next.
+std::mutex gvCatalogLock;
+std::unique_ptr<TCatalog> gvCatalog;
+std::atomic<TCatalog*> gvCatalogMade{nullptr}; // gvCatalog once made, for the unlocked read
 
 // The base URL chosen for the request this thread serves, when there is one.
 thread_local std::string tvRequestBaseURL;
@@ -104,14 +108,25 @@ bool TCatalogCaseLess::operator()(std::string_view a, std::string_view b) const 
 
 // Read many times per request: once made, the catalogue is found without the lock.
 TCatalog& Catalog() {
-    return gvCatalog.Get([] {
-        auto Made = std::make_unique<TCatalog>();
+    if (TCatalog* Made = gvCatalogMade.load(std::memory_order_acquire))
+        return *Made;
+    std::lock_guard Lock(gvCatalogLock);
+    if (!gvCatalog) {
+        gvCatalog = std::make_unique<TCatalog>();
         SetDataCatalog(&CatalogForData()); // the data layer asks the catalogue from now on
-        return Made.release();
-    });
+    }
+    gvCatalogMade.store(gvCatalog.get(), std::memory_order_release);
+    return *gvCatalog;
 }
 
-void FreeCatalog() { gvCatalog.Take(); }
+void FreeCatalog() {
+    std::unique_ptr<TCatalog> Old;
+    {
+        std::lock_guard Lock(gvCatalogLock);
+        gvCatalogMade.store(nullptr, std::memory_order_release);
+        Old.swap(gvCatalog);
+    }
+}
 
 TCatalog::TCatalog() : DefaultDBConnector(CreateDefaultDBConnector()) {
     SetBaseURLHook(BaseURLHook);
