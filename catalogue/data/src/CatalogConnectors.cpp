@@ -7,15 +7,18 @@
 
 namespace ombrel {
 
+// Each object stays in a TOwned until its list holds it, so a raise anywhere (reading the
+// configuration, a full list) frees what was made.
 void LoadCatalogConnectors(_TServiceConnectorTypeList& Types, _TServiceConnectorList& Connectors) {
-    auto* Type = new TRemoteDatabaseServiceConnectorType();
+    TOwned<TRemoteDatabaseServiceConnectorType> Type = New<TRemoteDatabaseServiceConnectorType>();
     Type->DisplayName = "Zeos Connector for MySQL";
     Type->ConnectorTypeID = "Zeos MySQL";
     Type->MultiInstance = true;
-    Types.Add(Type);
+    Types.Add(Type.get());
+    TServiceConnectorType* AddedType = Type.release();
 
-    auto* Connector = new TZeosMySQLServiceConnector();
-    Connector->ConnectorType = Type;
+    TOwned<TZeosMySQLServiceConnector> Connector = New<TZeosMySQLServiceConnector>();
+    Connector->ConnectorType = AddedType;
     Connector->ConnectorID = "{BE2C7AE8-C1FC-462A-8138-EB641CD8B075}";
     Connector->ReadableID = "ZidarurOrivEvizo";
     Connector->DBDriverID = "Zeos MySQL";
@@ -32,7 +35,8 @@ void LoadCatalogConnectors(_TServiceConnectorTypeList& Types, _TServiceConnector
     Connector->DBIdentifierLeftQuote = Connector->DBIdentifierRightQuote = "`";
     Connector->DBParameterLeftQuote = Connector->DBParameterRightQuote = "";
     Connector->DBCharSet = "utf8";
-    Connectors.Add(Connector);
+    Connectors.Add(Connector.get());
+    Connector.release();
 }
 
 } // namespace ombrel

@@ -147,7 +147,12 @@ TDatasetDBRecordSet::~TDatasetDBRecordSet() {
         ReleaseHandle();
 }
 
-TDataset& TDatasetDBRecordSet::Dataset() const { return *static_cast<TDataset*>(Handle); }
+TDataset& TDatasetDBRecordSet::Dataset() const { return *FDataset; }
+
+void* TDatasetDBRecordSet::AdoptDataset(std::unique_ptr<TDataset> Dataset) {
+    FDataset = std::move(Dataset);
+    return FDataset.get();
+}
 
 bool TDatasetDBRecordSet::GetProperty_Active() const { return Dataset().Active(); }
 
@@ -214,6 +219,9 @@ void TDatasetDBRecordSet::Insert() { Dataset().Insert(); }
 void TDatasetDBRecordSet::Cancel() { Dataset().Cancel(); }
 void TDatasetDBRecordSet::Post() { Dataset().Post(); }
 
-void TDatasetDBRecordSet::DestroyHandle() { delete static_cast<TDataset*>(Handle); }
+void TDatasetDBRecordSet::DestroyHandle() {
+    Handle = nullptr;
+    FDataset.reset();
+}
 
 } // namespace ombrel

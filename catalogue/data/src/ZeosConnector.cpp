@@ -271,9 +271,8 @@ TZeosRecordSet::~TZeosRecordSet() {
 }
 
 void* TZeosRecordSet::CreateHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate) {
-    return static_cast<TZeosServiceConnection*>(Connection)
-        ->CreateZeosDataset(SQL, DatasourceName, ForUpdate)
-        .release();
+    return AdoptDataset(
+        static_cast<TZeosServiceConnection*>(Connection)->CreateZeosDataset(SQL, DatasourceName, ForUpdate));
 }
 
 std::string TZeosRecordSet::GetProperty_SQL() const {

@@ -46,10 +46,10 @@ public:
     TReadOnlyQuery& Query() const { return static_cast<TReadOnlyQuery&>(Dataset()); }
 
     void* CreateHandle(std::string_view SQL, std::string_view, bool) override {
-        auto* Query = new TReadOnlyQuery();
+        auto Query = std::make_unique<TReadOnlyQuery>();
         Query->CursorOpener = [this](TDataset&) { return std::make_unique<TMemoryCursor>(FTable); };
         SetSQLOf(*Query, SQL);
-        return Query;
+        return AdoptDataset(std::move(Query));
     }
     std::string GetProperty_SQL() const override { return Query().SQLText(); }
     void SetProperty_SQL(std::string_view Value) override {

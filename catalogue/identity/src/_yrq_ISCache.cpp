@@ -10,6 +10,7 @@
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/LibraryInstance.h>
 #include <ombrel/identity/ISRecords.h>
 #include <ombrel/runtime/Log.h>
 
@@ -258,29 +259,14 @@ void TISOrgCache::AddObjects(TAbstractList& Objects) {
 
 namespace {
 
-std::mutex gCachesLock;
-std::atomic<TISObjectCache*> gSessionsCache{nullptr};
-std::atomic<TISUserCache*> gUserCache{nullptr};
-std::atomic<TISOrgCache*> gOrgCache{nullptr};
-std::atomic<TISObjectCache*> gSpaceCache{nullptr};
+constinit TLibraryInstance<TISObjectCache> gSessionsCache;
+constinit TLibraryInstance<TISUserCache> gUserCache;
+constinit TLibraryInstance<TISOrgCache> gOrgCache;
+constinit TLibraryInstance<TISObjectCache> gSpaceCache;
 
 template <class Cache>
-Cache& CacheSingleton(std::atomic<Cache*>& Slot, bool MaskKeys) {
-    if (Cache* Existing = Slot.load(std::memory_order_acquire))
-        return *Existing;
-    std::lock_guard Guard(gCachesLock);
-    Cache* Created = Slot.load(std::memory_order_acquire);
-    if (!Created) {
-        Created = new Cache(true, cSessionSweepInterval, MaskKeys);
-        Slot.store(Created, std::memory_order_release);
-    }
-    return *Created;
-}
-
-template <class Cache>
-void FreeCache(std::atomic<Cache*>& Slot) {
-    std::lock_guard Guard(gCachesLock);
-    delete Slot.exchange(nullptr, std::memory_order_acq_rel);
+Cache& CacheSingleton(TLibraryInstance<Cache>& Slot, bool MaskKeys) {
+    return Slot.Get([MaskKeys] { return new Cache(true, cSessionSweepInterval, MaskKeys); });
 }
 
 } // namespace
@@ -299,10 +285,10 @@ void InitializeIdentityCaches() {
 }
 
 void FinalizeIdentityCaches() {
-    FreeCache(gSessionsCache);
-    FreeCache(gUserCache);
-    FreeCache(gOrgCache);
-    FreeCache(gSpaceCache);
+    gSessionsCache.Take();
+    gUserCache.Take();
+    gOrgCache.Take();
+    gSpaceCache.Take();
 }
 
 } // namespace ombrel

@@ -1,5 +1,6 @@
 #include "HealthCheck.h"
 
+#include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
@@ -14,19 +15,14 @@ namespace {
 // Whether the last check found the database answering; a change is logged once.
 std::atomic<bool> gHealthy{true};
 
-// Whether the catalogue's database answers a query that reads no row; Error says why not.
-bool DatabaseAnswers(std::string& Error) {
-    try {
-        TActionRequest Request;
-        Request.SetAccessControl(std::make_unique<TAccessControl_None>());
-        if (!Request.CheckConnection(Error))
-            return false;
-        QueryResultAsInteger(Request, "SELECT COUNT(*) AS Found FROM CAT_Supplier WHERE 1 = 0", "Found");
-        return true;
-    } catch (const std::exception& E) {
-        Error = E.what();
-        return false;
-    }
+// Runs a query of the catalogue's database that reads no row; raises why it does not answer.
+void CheckDatabaseAnswers() {
+    TActionRequest Request;
+    Request.SetAccessControl(std::make_unique<TAccessControl_None>());
+    std::string Error;
+    if (!Request.CheckConnection(Error))
+        throw Exception(Error);
+    QueryResultAsInteger(Request, "SELECT COUNT(*) AS Found FROM CAT_Supplier WHERE 1 = 0", "Found");
 }
 
 } // namespace
@@ -35,7 +31,13 @@ void THealthCheckServer::Execute() {
     Response.ContentType = "text/plain";
     Response.Allow.clear(); // polled with GET, answered to any method: no "Allow: Post"
     std::string Error;
-    const bool Healthy = DatabaseAnswers(Error);
+    bool Healthy = true;
+    try {
+        CheckDatabaseAnswers();
+    } catch (const std::exception& E) {
+        Healthy = false;
+        Error = E.what();
+    }
     if (gHealthy.exchange(Healthy) != Healthy) {
         if (Healthy)
             Logger().Info("Health check: the database answers again");

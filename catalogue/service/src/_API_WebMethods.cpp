@@ -24,6 +24,7 @@
 #include "_UpdateThread.h"
 #include "_UtilsCore.h"
 #include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/runtime/OwnedListItems.h>
 #include <odbcsupplier/OdbcQuery.h>
 
 namespace ombrel {
@@ -62,13 +63,9 @@ void KeepRegisteredSuppliers(_CAT_SupplierList& Records) {
     if (Records.Count() > 0)
         WaitingForSupplierLoad();
     const TUpdateThreadManager* Manager = UpdateManager();
-    for (std::int32_t I = Records.Count() - 1; I >= 0; --I) {
-        CAT_Supplier* Supplier = Records.GetItems(I);
-        if (Manager && Manager->IsRegisteredSupplier(Supplier->Name))
-            continue;
-        Records.Delete(I);
-        Free(Supplier);
-    }
+    for (std::int32_t I = Records.Count() - 1; I >= 0; --I)
+        if (!Manager || !Manager->IsRegisteredSupplier(Records.GetItems(I)->Name))
+            DeleteOwnedItem(Records, I);
 }
 
 // Who may call a method beyond a signed-in user.

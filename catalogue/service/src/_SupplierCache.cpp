@@ -1,8 +1,6 @@
 #include <ombrel/catalogue/_SupplierCache.h>
 
-#include <atomic>
-#include <mutex>
-
+#include <ombrel/runtime/LibraryInstance.h>
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
@@ -11,8 +9,7 @@ namespace ombrel {
 
 namespace {
 
-std::atomic<TSupplierCache*> gSupplierCache{nullptr};
-std::mutex gSupplierCacheCreation;
+constinit TLibraryInstance<TSupplierCache> gSupplierCache;
 
 TOwned<CAT_SupplierOptions> CopyOf(const CAT_SupplierOptions& Options) {
     TOwned<CAT_SupplierOptions> Copy = New<CAT_SupplierOptions>();
@@ -89,20 +86,8 @@ std::size_t TSupplierCache::Count() const {
     return FList.size();
 }
 
-TSupplierCache& SupplierCache() {
-    if (TSupplierCache* Cache = gSupplierCache.load(std::memory_order_acquire))
-        return *Cache;
-    std::lock_guard Guard(gSupplierCacheCreation);
-    if (TSupplierCache* Cache = gSupplierCache.load(std::memory_order_acquire))
-        return *Cache;
-    auto* Cache = new TSupplierCache();
-    gSupplierCache.store(Cache, std::memory_order_release);
-    return *Cache;
-}
+TSupplierCache& SupplierCache() { return gSupplierCache.Get(); }
 
-void Finalize_SupplierCache() {
-    std::lock_guard Guard(gSupplierCacheCreation);
-    delete gSupplierCache.exchange(nullptr);
-}
+void Finalize_SupplierCache() { gSupplierCache.Take(); }
 
 } // namespace ombrel

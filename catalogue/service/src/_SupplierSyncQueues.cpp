@@ -107,6 +107,7 @@ void TSupplierQueues::GetItems(TActionRequest& Request, JRV_GetResult& Result, _
     }
 }
 
+// Never destroyed: a request thread of the host may still take a page while the process ends.
 TSupplierQueues& SupplierQueues() {
     static TSupplierQueues* const Queues = new TSupplierQueues;
     return *Queues;

@@ -3,6 +3,7 @@
 // interface's answers and shut-down.
 #include "ServerTestSupport.h"
 
+#include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/server/ServiceConnector.h>
 #include <ombrel/runtime/Voziz.h>
@@ -300,16 +301,14 @@ TEST(ApacheServer, WaitTellsAStopFromAnEndOnItsOwn) {
     Root.WriteFile("serves", "#!/bin/sh\nexec sleep 30\n");
     for (const char* Script : {"ends", "serves"})
         fs::permissions(Root.Dir / Script, fs::perms::owner_all);
-    std::string Error;
-
     TApacheServer Ends;
-    ASSERT_TRUE(Ends.Start((Root.Dir / "ends").string(), "httpd.conf", false, Error)) << Error;
+    Ends.Start((Root.Dir / "ends").string(), "httpd.conf", false);
     EXPECT_FALSE(Ends.Wait());
     EXPECT_EQ(Ends.ExitDescription(), "exit code 3");
     EXPECT_FALSE(Ends.Running());
 
     TApacheServer Serves;
-    ASSERT_TRUE(Serves.Start((Root.Dir / "serves").string(), "httpd.conf", true, Error)) << Error;
+    Serves.Start((Root.Dir / "serves").string(), "httpd.conf", true);
     EXPECT_TRUE(Serves.Running());
     bool Stopped = false;
     std::thread Waiter([&] { Stopped = Serves.Wait(); });
@@ -321,8 +320,12 @@ TEST(ApacheServer, WaitTellsAStopFromAnEndOnItsOwn) {
     Serves.Stop();
 
     TApacheServer Missing;
-    EXPECT_FALSE(Missing.Start((Root.Dir / "absent").string(), "httpd.conf", false, Error));
-    EXPECT_NE(Error.find("absent"), std::string::npos);
+    try {
+        Missing.Start((Root.Dir / "absent").string(), "httpd.conf", false);
+        ADD_FAILURE() << "an absent program started";
+    } catch (const Exception& E) {
+        EXPECT_NE(std::string(E.what()).find("absent"), std::string::npos);
+    }
     EXPECT_TRUE(Missing.Wait() == false && !Missing.Running());
 }
 

@@ -13,7 +13,8 @@ namespace tessaly {
 
 namespace {
 
-// Filled at start-up, read without a lock afterwards; never freed.
+// Filled at start-up, read without a lock afterwards; never freed, as adapters are made and
+// released until the process's end.
 struct TRegistries {
     std::vector<std::pair<IID, const TAbstractAdapterClass*>> classes;
     std::vector<std::pair<IID, std::u16string>> names;
@@ -122,6 +123,8 @@ void TDispAdapterManager::Clear() {
     }
 }
 
+// Never destroyed: adapters that other modules release at the process's end remove themselves
+// from it, after this library's static objects may be gone.
 TDispAdapterManager& GetDispAdapterManager() {
     static TDispAdapterManager* manager = new TDispAdapterManager;
     return *manager;

@@ -93,6 +93,8 @@ void TSDKAdapterManager::Remove(const void* key, const TSDKAdapter* adapter) {
         FAdapters.erase(found);
 }
 
+// Never destroyed: adapters that other modules release at the process's end remove themselves
+// from it, after this library's static objects may be gone.
 TSDKAdapterManager& GetSDKAdapterManager() {
     static TSDKAdapterManager* manager = new TSDKAdapterManager;
     return *manager;

@@ -1,9 +1,9 @@
 #include "tessaly/Dialogs.h"
 
-#include <cstdio>
 #include <iostream>
 #include <mutex>
 
+#include "tessaly/FailureLog.h"
 #include "tessaly/Process.h"
 
 namespace tessaly {
@@ -26,10 +26,7 @@ const char* TypeName(TMsgDlgType type) {
 }
 
 void StandardSink(const TDialogMessage& dialog) {
-    std::string line = "[dialog ";
-    line += TypeName(dialog.DialogType);
-    line += "] " + dialog.Caption + ": " + dialog.Message + "\n";
-    std::fputs(line.c_str(), stderr);
+    LogFailure(std::string("[dialog ") + TypeName(dialog.DialogType) + "] " + dialog.Caption + ": " + dialog.Message);
 }
 
 std::mutex& SinkLock() {

@@ -6,6 +6,7 @@
 
 #include "TempFolder.h"
 #include "tessaly/Dialogs.h"
+#include "tessaly/FailureLog.h"
 #include "tessaly/Process.h"
 
 namespace tessaly {
@@ -62,6 +63,20 @@ TEST(Dialogs, GoToTheSinkWithoutBlocking) {
     EXPECT_EQ(capture.Shown[2].Caption, "Mine");
     EXPECT_EQ(capture.Shown[3].Caption, "Error");
     EXPECT_EQ(capture.Shown[3].Message, "Broken again");
+}
+
+TEST(Dialogs, TheStandardSinkWritesOneLineToTheFailureLog) {
+    ScopedEnv noTestMode("TESSALY_TESTMODE", std::nullopt);
+    std::vector<std::string> lines;
+    const TFailureLogSink previousLog = SetFailureLogSink([&lines](const std::string& text) { lines.push_back(text); });
+    const TDialogSink previousDialogs = SetDialogSink({});
+    ShowWarningDialog("Disk almost full");
+    const std::string caption = "Mine";
+    ShowErrorDialog("Broken", &caption);
+    SetDialogSink(previousDialogs);
+    SetFailureLogSink(previousLog);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"[dialog Warning] Warning: Disk almost full", "[dialog Error] Mine: Broken"}));
 }
 
 TEST(Dialogs, TestModeComesOnlyFromTheEnvironmentVariable) {

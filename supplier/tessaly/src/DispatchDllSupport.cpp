@@ -30,7 +30,8 @@ struct TSdkLibrary {
     std::atomic<bool> available{false};
 };
 
-// The process-wide loader record, never freed; entry points are written once, under the lock.
+// The process-wide loader record, never freed: adapters released at the process's end still call
+// the libraries' entry points. Entry points are written once, under the lock.
 struct TLoader {
     std::mutex lock;
     TSdkLibrary plugin{"QZWSDK.so"};

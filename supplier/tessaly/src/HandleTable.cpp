@@ -29,6 +29,8 @@ struct TTable {
     std::deque<uint32_t> freeSlots; // reused oldest first
 };
 
+// Never destroyed: a host may close its handles from its own end, after this library's static
+// objects are gone.
 TTable& Table() {
     static TTable* table = new TTable;
     return *table;

@@ -16,6 +16,8 @@ struct THostSlot {
     std::shared_ptr<TManagedRuntimeHost> host = std::make_shared<TAbsentManagedRuntime>();
 };
 
+// Never destroyed: a manager that the host releases at its end may still ask for the runtime
+// after this library's static objects are gone.
 THostSlot& Slot() {
     static THostSlot* slot = new THostSlot;
     return *slot;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/OwnedListItems.h>
 #include <ombrel/runtime/StringList.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
@@ -101,10 +102,8 @@ void JRV_ObjectRequestHandler::FilterResults(TActionRequest& Request, _JRV_Objec
     Request.AccessControl().ValidateAccessList(Objects, AccessControlModes(eAccessControlMode_Read), Checks);
     for (std::int32_t i = Checks.Count() - 1; i >= 0; --i) {
         const JRV_Result* Check = Checks.GetItems(i);
-        if (i < Objects.Count() && !(Check && Check->Success)) {
-            Free(Objects.GetItems(i));
-            Objects.Delete(i);
-        }
+        if (i < Objects.Count() && !(Check && Check->Success))
+            DeleteOwnedItem(Objects, i);
     }
 }
 

@@ -1,13 +1,11 @@
 #include <ombrel/api/_jrv_GlobalConfig.h>
 
-#include <atomic>
-#include <mutex>
+#include <ombrel/runtime/LibraryInstance.h>
 
 namespace ombrel {
 
 namespace {
-std::mutex gv_GlobalConfigLock;
-std::atomic<TGlobalConfig*> gv_GlobalConfig{nullptr};
+constinit TLibraryInstance<TGlobalConfig, TFreeObject> gv_GlobalConfig;
 } // namespace
 
 TGlobalConfig::TGlobalConfig()
@@ -17,22 +15,9 @@ TGlobalConfig::TGlobalConfig()
 
 TGlobalConfig::~TGlobalConfig() = default;
 
-TGlobalConfig& GlobalConfig() {
-    if (TGlobalConfig* Config = gv_GlobalConfig.load(std::memory_order_acquire))
-        return *Config;
-    std::lock_guard Lock(gv_GlobalConfigLock);
-    TGlobalConfig* Config = gv_GlobalConfig.load(std::memory_order_relaxed);
-    if (!Config) {
-        Config = new TGlobalConfig();
-        gv_GlobalConfig.store(Config, std::memory_order_release);
-    }
-    return *Config;
-}
+TGlobalConfig& GlobalConfig() { return gv_GlobalConfig.Get(); }
 
-void FreeGlobalConfig() {
-    std::lock_guard Lock(gv_GlobalConfigLock);
-    Free(gv_GlobalConfig.exchange(nullptr, std::memory_order_acq_rel));
-}
+void FreeGlobalConfig() { gv_GlobalConfig.Take(); }
 
 TCommandManager& GetCommandManager() { return GlobalConfig().CommandManager(); }
 

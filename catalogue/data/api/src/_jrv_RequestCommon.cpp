@@ -5,6 +5,7 @@
 #include <ombrel/runtime/AbstractList.h>
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/FrameworkUtils.h>
+#include <ombrel/runtime/OwnedListItems.h>
 #include <ombrel/runtime/Voziz.h>
 #include <ombrel/runtime/_StringListUnit.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
@@ -182,10 +183,8 @@ bool ValidateACL(TActionRequest& Request, TClass Class, std::string_view ObjectG
     Request.Connection().GetObjects(GUIDFilter(ObjectGUID), Class, 1, 0, Fetch, Found);
     if (!Fetch.Success || Found.Count() == 0)
         return true;
-    while (Found.Count() > 1) {
-        Free(Found.GetItems(Found.Count() - 1));
-        Found.Delete(Found.Count() - 1);
-    }
+    while (Found.Count() > 1)
+        DeleteOwnedItem(Found, Found.Count() - 1);
     return ValidateACLList(Request, Class, Found, Result, Mode);
 }
 

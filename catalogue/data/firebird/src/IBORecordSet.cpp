@@ -144,24 +144,23 @@ TIBORecordSet::~TIBORecordSet() {
 
 void* TIBORecordSet::CreateHandle(std::string_view SQL, std::string_view, bool ForUpdate) {
     auto& Conn = static_cast<TIBOServiceConnection&>(*Connection);
-    std::unique_ptr<TIB_Statement> S;
     if (ForUpdate) {
-        S = Conn.CreateSQLCommand(SQL);
+        FStatement = Conn.CreateSQLCommand(SQL);
     } else {
         auto C = Conn.CreateRecordSet(SQL);
         FCursor = C.get();
-        S = std::move(C);
+        FStatement = std::move(C);
     }
-    FSQL = S->SQL();
-    Handle = S.get();
+    FSQL = FStatement->SQL();
+    Handle = FStatement.get();
     ApplySQL(FSQL);
-    return S.release();
+    return FStatement.get();
 }
 
 void TIBORecordSet::DestroyHandle() {
-    delete static_cast<TIB_Statement*>(Handle);
     Handle = nullptr;
     FCursor = nullptr;
+    FStatement.reset();
 }
 
 void TIBORecordSet::ApplySQL(std::string_view SQL) {
@@ -293,15 +292,15 @@ TIBOTransaction::~TIBOTransaction() { ReleaseHandle(); }
 
 void* TIBOTransaction::CreateHandle() {
     auto& Conn = static_cast<TIBOServiceConnection&>(*Connection);
-    auto* T = new TIB_Transaction(*Conn.DBSession);
-    T->SetConnection(Conn.DBConnection.get());
-    T->Isolation = DefaultTransactionIsolation;
-    return T;
+    FTransaction = std::make_unique<TIB_Transaction>(*Conn.DBSession);
+    FTransaction->SetConnection(Conn.DBConnection.get());
+    FTransaction->Isolation = DefaultTransactionIsolation;
+    return FTransaction.get();
 }
 
 void TIBOTransaction::DestroyHandle() {
-    delete static_cast<TIB_Transaction*>(Handle);
     Handle = nullptr;
+    FTransaction.reset();
 }
 
 void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction, int LockTimeoutSeconds) {

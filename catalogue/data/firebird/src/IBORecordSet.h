@@ -131,7 +131,7 @@ public:
     ~TIBORecordSet() override;
 
     // The cursor (a select) or the command (ForUpdate).
-    TIB_Statement& Statement() const { return *static_cast<TIB_Statement*>(Handle); }
+    TIB_Statement& Statement() const { return *FStatement; }
     TIB_Cursor* Cursor() const { return FCursor; }
 
     void* CreateHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate) override;
@@ -170,6 +170,8 @@ private:
     // The statement's text with ":name" parameters made "?" and their plan set.
     void ApplySQL(std::string_view SQL);
 
+    // The statement Handle points at, owned here; FCursor is the same object when it is a cursor.
+    std::unique_ptr<TIB_Statement> FStatement;
     TIB_Cursor* FCursor = nullptr;
     std::string FSQL;
 };
@@ -179,13 +181,17 @@ public:
     explicit TIBOTransaction(TIBOServiceConnection* AConnection);
     ~TIBOTransaction() override;
 
-    TIB_Transaction& IBTransaction() const { return *static_cast<TIB_Transaction*>(Handle); }
+    TIB_Transaction& IBTransaction() const { return *FTransaction; }
 
     void* CreateHandle() override;
     void DestroyHandle() override;
     void StartTransaction() override;
     void Commit() override;
     void RollBack() override;
+
+private:
+    // The transaction Handle points at, owned here.
+    std::unique_ptr<TIB_Transaction> FTransaction;
 };
 
 } // namespace ombrel

@@ -125,25 +125,23 @@ TWebControl::~TWebControl() {
     ChildObjects->Clear();
     FControlBackground.reset();
     ChildObjects->~_TWebControlList();
-    delete FOwnDesign;
 }
 
 TControlDesign& TWebControl::OwnDesign() {
-    FOwnDesign = new TControlDesign(*FDesign);
-    FDesign = FOwnDesign;
+    FOwnDesign = std::make_unique<TControlDesign>(*FDesign);
+    FDesign = FOwnDesign.get();
     return *FOwnDesign;
 }
 
 void TWebControl::ShareDesign(const TWebControl& Template) {
-    TControlDesign* Old = FOwnDesign;
+    std::unique_ptr<TControlDesign> Own; // a clone's block ends with that clone
+    const TControlDesign* Design = Template.FDesign;
     if (Template.FOwnDesign && Template.FLoadedFromTemplate) {
-        FOwnDesign = new TControlDesign(*Template.FOwnDesign); // a clone's block ends with that clone
-        FDesign = FOwnDesign;
-    } else {
-        FOwnDesign = nullptr;
-        FDesign = Template.FDesign;
+        Own = std::make_unique<TControlDesign>(*Template.FOwnDesign);
+        Design = Own.get();
     }
-    delete Old;
+    FOwnDesign = std::move(Own); // frees the block this control owned
+    FDesign = Design;
 }
 
 TControlBackgroundPtr TWebControl::CreateControlBackground() { return std::make_unique<TWebControlBackground>(*this); }

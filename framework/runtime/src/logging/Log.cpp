@@ -3,6 +3,7 @@
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/LibraryInstance.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/runtime/LogAppenders.h>
 #include <ombrel/runtime/LogApplication.h>
@@ -177,19 +178,11 @@ void TLogger::DoLog(const TLogEvent& AEvent) {
 
 namespace {
 
-std::mutex RootLock;
-std::atomic<TLogger*> Root{nullptr};
+constinit TLibraryInstance<TLogger> gvRoot;
 
 } // namespace
 
-TLogger& Logger() {
-    if (TLogger* Current = Root.load(std::memory_order_acquire))
-        return *Current;
-    std::lock_guard Lock(RootLock);
-    if (!Root.load(std::memory_order_relaxed))
-        Root.store(new TLogger, std::memory_order_release);
-    return *Root.load(std::memory_order_relaxed);
-}
+TLogger& Logger() { return gvRoot.Get(); }
 
 void InitializeLog() {
     TLogger& Log = Logger();
@@ -201,13 +194,11 @@ void InitializeLog() {
 }
 
 void FinalizeLog() {
-    std::lock_guard Lock(RootLock);
-    TLogger* Current = Root.exchange(nullptr, std::memory_order_acq_rel);
+    const auto Current = gvRoot.Take();
     if (!Current)
         return;
     Current->Appenders().UnRegisterAppender("YarquenDebugOut");
     Current->Appenders().UnRegisterAppender("YarquenLogFile");
-    delete Current;
 }
 
 } // namespace ombrel

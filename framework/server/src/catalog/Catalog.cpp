@@ -25,6 +25,9 @@ namespace ombrel {
 
 namespace {
 
+// Not a TLibraryInstance: the catalogue is destroyed at exit too, and its connectors then close
+// their database attachments; one left alive at exit left an embedded Firebird database open to
+// the process that served it next.
 std::mutex gvCatalogLock;
 std::unique_ptr<TCatalog> gvCatalog;
 std::atomic<TCatalog*> gvCatalogMade{nullptr}; // gvCatalog once made, for the unlocked read

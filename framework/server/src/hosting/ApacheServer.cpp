@@ -1,5 +1,7 @@
 #include "ApacheServer.h"
 
+#include <ombrel/runtime/Exception.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,12 +22,9 @@ constexpr auto cStopTimeout = std::chrono::seconds(30);
 
 TApacheServer::~TApacheServer() { Stop(); }
 
-bool TApacheServer::Start(const std::string& Program, const std::string& ConfFile, bool OneProcess,
-                          std::string& Error) {
-    if (access(Program.c_str(), X_OK) != 0) {
-        Error = "Apache program \"" + Program + "\" cannot be run: " + std::strerror(errno);
-        return false;
-    }
+void TApacheServer::Start(const std::string& Program, const std::string& ConfFile, bool OneProcess) {
+    if (access(Program.c_str(), X_OK) != 0)
+        throw Exception("Apache program \"" + Program + "\" cannot be run: " + std::strerror(errno));
     // Everything the child needs is made before the fork: it only calls exec.
     std::vector<std::string> Args = {Program, "-f", ConfFile, "-DFOREGROUND"};
     if (OneProcess)
@@ -36,10 +35,8 @@ bool TApacheServer::Start(const std::string& Program, const std::string& ConfFil
     Argv.push_back(nullptr);
     pid_t Parent = getpid();
     pid_t Child = fork();
-    if (Child < 0) {
-        Error = std::string("cannot start Apache: ") + std::strerror(errno);
-        return false;
-    }
+    if (Child < 0)
+        throw Exception(std::string("cannot start Apache: ") + std::strerror(errno));
     if (Child == 0) {
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -55,7 +52,6 @@ bool TApacheServer::Start(const std::string& Program, const std::string& ConfFil
     std::lock_guard Lock(FLock);
     FPid = Child;
     FExited = FStopRequested = false;
-    return true;
 }
 
 void TApacheServer::Reap() {

@@ -19,8 +19,8 @@ public:
     TApacheServer(const TApacheServer&) = delete;
     TApacheServer& operator=(const TApacheServer&) = delete;
 
-    // Starts Program; false with Error set when it cannot be started.
-    bool Start(const std::string& Program, const std::string& ConfFile, bool OneProcess, std::string& Error);
+    // Starts Program; raises Exception saying why when it cannot be started.
+    void Start(const std::string& Program, const std::string& ConfFile, bool OneProcess);
     // Waits until Apache has ended: true when Stop ended it, false when it ended on its own
     // (ExitDescription says how). EachStep, when given, runs on the waiting thread every poll
     // step while Apache runs.

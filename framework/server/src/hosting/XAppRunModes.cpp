@@ -3,6 +3,7 @@
 #include <ombrel/server/XApp.h>
 
 #include <ombrel/server/Catalog.h>
+#include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/Format.h>
@@ -129,9 +130,11 @@ void TXApp::EndRun() {
 void TXApp::StartApache(TRunMode Mode) {
     TApacheSettings Settings = TApacheSettings::Load();
     auto Server = std::make_unique<TApacheServer>();
-    std::string Error;
-    if (!Server->Start(Settings.Program, GetHttpdConfFileName(), Mode == TRunMode::rmDebug, Error))
-        FailStartup(Error + "; the XApp will now terminate");
+    try {
+        Server->Start(Settings.Program, GetHttpdConfFileName(), Mode == TRunMode::rmDebug);
+    } catch (const Exception& E) {
+        FailStartup(std::string(E.what()) + "; the XApp will now terminate");
+    }
     DebugOut("In thread");
     FApache = std::move(Server);
 }

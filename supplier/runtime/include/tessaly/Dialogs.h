@@ -1,7 +1,8 @@
 #pragma once
 // Message dialogs of the host runtime. There is no screen to show them on: every dialog goes to
 // the dialog sink, which never blocks and answers as the dialog's default button would. The
-// standard sink writes the dialog to standard error; a host may install its own (a log, a test).
+// standard sink hands the dialog as one line to the failure log (FailureLog.h), the library's one
+// writer of standard error; a host may install its own (a log, a test).
 // In test mode (IsTestMode) a dialog writes one line to standard output and ends the process
 // with exit code 1 instead.
 

@@ -1,9 +1,11 @@
 // The connector model's record set, field and parameter over the read-only dataset model: a
 // field forwards to one dataset field, a parameter to one dataset parameter, and the record set
 // owns its dataset (its handle). Connectors built on a dataset derive from these and supply the
-// dataset (CreateHandle), the SQL and the parameters.
+// dataset (CreateHandle, through AdoptDataset), the SQL and the parameters.
 // Ownership and threads as for every record set: one thread at a time, freed before the connection.
 #pragma once
+
+#include <memory>
 
 #include <ombrel/data/Dataset.h>
 #include <ombrel/server/_SystemDatabase.h>
@@ -142,7 +144,15 @@ public:
     void DestroyHandle() override;
 
 protected:
+    // What a subclass's CreateHandle returns: the record set keeps Dataset and answers it as the
+    // handle.
+    void* AdoptDataset(std::unique_ptr<TDataset> Dataset);
+
     int32_t fRecordCount = -1;
+
+private:
+    // The dataset Handle points at, owned here.
+    std::unique_ptr<TDataset> FDataset;
 };
 
 } // namespace ombrel

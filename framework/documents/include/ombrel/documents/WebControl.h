@@ -278,7 +278,7 @@ protected:
 
 private:
     const TControlDesign* FDesign;
-    TControlDesign* FOwnDesign = nullptr; // null while the block is shared
+    std::unique_ptr<TControlDesign> FOwnDesign; // null while the block is shared
     TControlDesign& OwnDesign();
     // Takes Template's block: shared when it lives as long as the template, else copied.
     void ShareDesign(const TWebControl& Template);
