@@ -1,12 +1,13 @@
 #pragma once
-// The fields of a catalogue web method: the table of its own fields, from which its entries
-// (_API_WebMethodEndpoints.h) read the request and write the reply over JSON and SOAP alike. A
-// method class lists its fields once, beside the members they are:
+// The declaration of a catalogue web method: its published name and the table of its own fields,
+// from which its entries (_API_WebMethodEndpoints.h) read the request and write the reply over
+// JSON and SOAP alike. A method class names itself once and lists its fields once, beside the
+// members they are:
 //
 //   class GetCAT_Statistics : public AbstractGetMethod {
 //   public:
 //       using AbstractGetMethod::AbstractGetMethod;
-//       const char* ClassName() const override { return "GetCAT_Statistics"; }
+//       OMBREL_WEB_METHOD(GetCAT_Statistics);
 //       void DoExecuteWebMethod() override;
 //
 //       std::int32_t CountMItems = 0;
@@ -17,8 +18,9 @@
 //       }
 //   };
 //
-// The inputs and outputs of the bases (SessionID, APIVersion, Filter, InputCursor, Options,
-// GUIDList, Records, MethodResult) are the bases' own and need no line.
+// and is registered with WebMethodEntry<GetCAT_Statistics>() in its table. The inputs and outputs
+// of the bases (SessionID, APIVersion, Filter, InputCursor, Options, GUIDList, Records,
+// MethodResult) are the bases' own and need no line.
 //
 // Field kinds by member type: std::string a text, std::int32_t an integer, bool a Boolean (replies
 // only), TOwned<_StringList> a list of texts (requests only), TOwned<List> of a typed list a list of
@@ -39,6 +41,11 @@
 #include <ombrel/server/WebMethodOutputs.h>
 
 namespace ombrel {
+
+// Names the web method class Class: its class name in the log and its name as published.
+#define OMBREL_WEB_METHOD(Class)                                                                                       \
+    const char* ClassName() const override { return #Class; }                                                          \
+    static constexpr std::string_view cWebName = #Class
 
 // Where a field of a method's own travels: read from the request; written to the reply before
 // "MethodResult"; both; written after "MethodResult"; or, when not empty, answered as the reply's

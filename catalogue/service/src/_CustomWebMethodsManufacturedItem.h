@@ -28,7 +28,7 @@ struct TManufacturedItemTexts {
 class UpsertCAT_ManufacturedItem : public AbstractUpdateMethod, public TManufacturedItemTexts {
 public:
     using AbstractUpdateMethod::AbstractUpdateMethod;
-    const char* ClassName() const override { return "UpsertCAT_ManufacturedItem"; }
+    OMBREL_WEB_METHOD(UpsertCAT_ManufacturedItem);
     void DoExecuteWebMethod() override;
 
     // The GUID of the manufactured item; empty until the body found or added it.

@@ -35,7 +35,7 @@ bool GUIDsWithinBound(const _StringList& GUIDs, JRV_Result& Result);
 class KeywordSearchCAT_MItems : public AbstractGetMethod {
 public:
     using AbstractGetMethod::AbstractGetMethod;
-    const char* ClassName() const override { return "KeywordSearchCAT_MItems"; }
+    OMBREL_WEB_METHOD(KeywordSearchCAT_MItems);
 
     _CAT_MItemList* Records = nullptr;
     std::string SearchText;
@@ -74,19 +74,19 @@ public:
 class GETCAT_PricingDetails : public TDetailQueryMethod<_CAT_PricingDetailList, FindPricingDetails_For_MItemGUIDs> {
 public:
     using TDetailQueryMethod::TDetailQueryMethod;
-    const char* ClassName() const override { return "GETCAT_PricingDetails"; }
+    OMBREL_WEB_METHOD(GETCAT_PricingDetails);
 };
 
 class GetCAT_MItemDetails : public TDetailQueryMethod<_CAT_MItemDetailList, FindMItemDetails_For_MItemGUIDs> {
 public:
     using TDetailQueryMethod::TDetailQueryMethod;
-    const char* ClassName() const override { return "GetCAT_MItemDetails"; }
+    OMBREL_WEB_METHOD(GetCAT_MItemDetails);
 };
 
 class GetCAT_SItemDetails : public TDetailQueryMethod<_CAT_SItemDetailList, FindSItemDetails_For_MItemGUIDs> {
 public:
     using TDetailQueryMethod::TDetailQueryMethod;
-    const char* ClassName() const override { return "GetCAT_SItemDetails"; }
+    OMBREL_WEB_METHOD(GetCAT_SItemDetails);
 };
 
 // The manufactured items Guids, each with its manufacturer's name and its supplier items, each
@@ -95,7 +95,7 @@ public:
 class GETCat_FullItem : public AbstractGetMethod {
 public:
     using AbstractGetMethod::AbstractGetMethod;
-    const char* ClassName() const override { return "GETCat_FullItem"; }
+    OMBREL_WEB_METHOD(GETCat_FullItem);
     void DoExecuteWebMethod() override;
 
     _CAT_MItemList* Records = nullptr;
@@ -110,7 +110,7 @@ private:
 class GetCAT_Statistics : public AbstractGetMethod {
 public:
     using AbstractGetMethod::AbstractGetMethod;
-    const char* ClassName() const override { return "GetCAT_Statistics"; }
+    OMBREL_WEB_METHOD(GetCAT_Statistics);
     void DoExecuteWebMethod() override;
 
     std::int32_t CountMItems = 0;

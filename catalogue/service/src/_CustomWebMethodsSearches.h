@@ -62,7 +62,7 @@ private:
 class SearchByKeyWord : public CustomSupplierWebWethod {
 public:
     using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    const char* ClassName() const override { return "SearchByKeyWord"; }
+    OMBREL_WEB_METHOD(SearchByKeyWord);
 
     std::string Keywords;
     std::int32_t RecordCount = 0;
@@ -81,7 +81,7 @@ protected:
 class SearchBySupplierPartNumber : public CustomSupplierWebWethod {
 public:
     using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    const char* ClassName() const override { return "SearchBySupplierPartNumber"; }
+    OMBREL_WEB_METHOD(SearchBySupplierPartNumber);
 
     std::string SupplierPartNumber;
     static constexpr auto WebFields() {
@@ -97,7 +97,7 @@ protected:
 class SearchByManufacturerPartNumber : public CustomSupplierWebWethod {
 public:
     using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    const char* ClassName() const override { return "SearchByManufacturerPartNumber"; }
+    OMBREL_WEB_METHOD(SearchByManufacturerPartNumber);
 
     std::string ManufacturerPartNumber;
     static constexpr auto WebFields() {

@@ -30,7 +30,7 @@ inline constexpr std::string_view cSkipImmediatePriceUpdate = "SkipImmediatePric
 class UpsertCAT_SupplierInformation : public MethodWithOptions {
 public:
     using MethodWithOptions::MethodWithOptions;
-    const char* ClassName() const override { return "UpsertCAT_SupplierInformation"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SupplierInformation);
     void DoExecuteWebMethod() override;
     JRV_Result* GetOutputResultField() override { return MethodResult; }
 

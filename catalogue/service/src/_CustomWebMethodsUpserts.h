@@ -37,14 +37,14 @@ public:
 class UpsertCAT_SItemCategory : public TItemMethod<CAT_SItemCategory, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SItemCategory"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SItemCategory);
     void DoExecuteWebMethod() override;
 };
 
 class UpsertCAT_SItem : public TItemMethod<CAT_SItem, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SItem"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SItem);
     void DoExecuteWebMethod() override;
 };
 
@@ -52,14 +52,14 @@ public:
 class UpsertCAT_SItemHistory : public TItemMethod<CAT_SItemHistory, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SItemHistory"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SItemHistory);
     void DoExecuteWebMethod() override;
 };
 
 class UpsertCAT_SItemPricing : public TItemMethod<CAT_SItemPricing, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SItemPricing"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SItemPricing);
     void DoExecuteWebMethod() override;
 };
 
@@ -67,7 +67,7 @@ public:
 class UpsertCAT_SOrganization : public TItemMethod<CAT_SOrganization, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SOrganization"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SOrganization);
     void DoExecuteWebMethod() override;
 };
 
@@ -77,7 +77,7 @@ public:
 class UpsertCAT_SupplierOption : public TItemMethod<CAT_SupplierOptions, false> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SupplierOption"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SupplierOption);
     static constexpr bool cForAdministrators = true;
     void DoExecuteWebMethod() override;
 };
@@ -87,7 +87,7 @@ public:
 class ClearCAT_SupplierOptions : public TItemMethod<CAT_SupplierOptions, false> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "ClearCAT_SupplierOptions"; }
+    OMBREL_WEB_METHOD(ClearCAT_SupplierOptions);
     static constexpr bool cForAdministrators = true;
     void DoExecuteWebMethod() override;
 };
@@ -97,7 +97,7 @@ public:
 class ValidateDBConnection : public AuthenticatedMethod {
 public:
     using AuthenticatedMethod::AuthenticatedMethod;
-    const char* ClassName() const override { return "ValidateDBConnection"; }
+    OMBREL_WEB_METHOD(ValidateDBConnection);
     static constexpr bool cForAdministrators = true;
     // The run of JRV_Method; a refusal or failure it reported becomes Success false and Message.
     void Execute() override;
