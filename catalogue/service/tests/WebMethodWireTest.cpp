@@ -1,5 +1,5 @@
 // The wire form of every catalogue web method, pinned byte for byte: for each method of the
-// tables, in table order, a request made from the inputs its entry reads and the reply it gets,
+// tables, in table order, after the supplier sync queue's, a request made from the inputs its entry reads and the reply it gets,
 // over JSON and over SOAP, on an embedded Firebird catalogue with one record of each class. The
 // transcripts are compared with the ones kept in wire/; run with OMBREL_RECORD_WIRE=1 to write
 // them again. GUIDs are numbered in the order they first appear, the times of day and the
@@ -24,6 +24,7 @@
 #include <ombrel/runtime/Serializable.h>
 #include "_API_WebMethods.h"
 #include "_CustomWebMethods.h"
+#include "_SupplierSyncQueues.h"
 
 #include "CatalogueWebMethodCalls.h"
 
@@ -71,10 +72,27 @@ private:
     }
 };
 
-std::vector<TAPIWebMethod> AllMethods() {
-    std::vector<TAPIWebMethod> Methods;
+// A method by name and the inputs its entry reads.
+struct TMethodInputs {
+    std::string Name;
+    std::vector<TInput> Inputs;
+};
+
+// The sync queue's method comes first, while the items are the seeded one alone: it answers them
+// in the order of their GUIDs.
+std::vector<TMethodInputs> AllMethods() {
+    std::vector<TMethodInputs> Methods;
+    Methods.push_back({"GetItemsForSync",
+                       {{TInput::String, "SupplierGUID"},
+                        {TInput::Strings, "Options"},
+                        {TInput::String, "SessionID", true},
+                        {TInput::String, "APIVersion", true}}});
     for (const std::span<const TAPIWebMethod> Table : {APIWebMethods(), CustomWebMethods()})
-        Methods.insert(Methods.end(), Table.begin(), Table.end());
+        for (const TAPIWebMethod& Method : Table) {
+            TInputRecorder Recorder;
+            Method.Describe(Recorder, Recorder);
+            Methods.push_back({std::string(Method.Name), Recorder.Inputs});
+        }
     return Methods;
 }
 
@@ -129,12 +147,6 @@ private:
     const std::map<std::string, std::string>& FSeeds;
 };
 
-std::vector<TInput> InputsOf(const TAPIWebMethod& Method) {
-    TInputRecorder Recorder;
-    Method.Describe(Recorder, Recorder);
-    return Recorder.Inputs;
-}
-
 TJSONObject JSONRecord(const std::pair<std::string, std::string>& Record) {
     TJSONObject Object;
     Object["GUID"] = Record.first;
@@ -142,9 +154,9 @@ TJSONObject JSONRecord(const std::pair<std::string, std::string>& Record) {
     return Object;
 }
 
-std::string JSONRequest(const TAPIWebMethod& Method, const TRequestValues& Values) {
+std::string JSONRequest(const TMethodInputs& Method, const TRequestValues& Values) {
     TJSONObject Body;
-    for (const TInput& In : InputsOf(Method)) {
+    for (const TInput& In : Method.Inputs) {
         switch (In.Kind) {
         case TInput::String:
             Body[In.Name] = Values.Text(In);
@@ -180,9 +192,9 @@ std::string SoapRecord(const std::pair<std::string, std::string>& Record) {
            "</HRID>";
 }
 
-std::string SoapRequest(const TAPIWebMethod& Method, const TRequestValues& Values) {
+std::string SoapRequest(const TMethodInputs& Method, const TRequestValues& Values) {
     std::string Header, Body;
-    for (const TInput& In : InputsOf(Method)) {
+    for (const TInput& In : Method.Inputs) {
         std::string Value;
         switch (In.Kind) {
         case TInput::String:
@@ -208,7 +220,7 @@ std::string SoapRequest(const TAPIWebMethod& Method, const TRequestValues& Value
         }
         (In.InHeader ? Header : Body) += "<" + In.Name + ">" + Value + "</" + In.Name + ">";
     }
-    const std::string Name(Method.Name);
+    const std::string& Name = Method.Name;
     return "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
            "<soap:Header>" +
            Header + "</soap:Header><soap:Body><m:" + Name + " xmlns:m=\"urn:catalogue\">" + Body + "</m:" + Name +
@@ -261,6 +273,7 @@ protected:
         TWebMethodCalls::SetUp();
         Initialize_API_WebMethods();
         Initialize_CustomWebMethods();
+        Initialize_SupplierSyncQueues();
         for (const std::string& Stem : cSeededStems) {
             TJSONObject Add;
             Add["Records"] = TJSONList{JSONRecord({"", "Seed-" + Stem})};
@@ -275,11 +288,11 @@ protected:
     // envelope.
     template <class TServer>
     void CheckTranscript(const std::string& Name,
-                         std::string (*MakeRequest)(const TAPIWebMethod&, const TRequestValues&)) {
+                         std::string (*MakeRequest)(const TMethodInputs&, const TRequestValues&)) {
         TNormaliser Normalise;
         std::string Transcript;
-        for (const TAPIWebMethod& Method : AllMethods()) {
-            const std::string MethodName(Method.Name);
+        for (const TMethodInputs& Method : AllMethods()) {
+            const std::string& MethodName = Method.Name;
             const std::string Request = MakeRequest(Method, TRequestValues(MethodName, Seeds));
             const std::string Query =
                 std::is_same_v<TServer, TJSONServer> ? "cls=json&jsonmethod=" + MethodName : "cls=soap";
