@@ -82,12 +82,7 @@ struct TMethodInputs {
 // in the order of their GUIDs.
 std::vector<TMethodInputs> AllMethods() {
     std::vector<TMethodInputs> Methods;
-    Methods.push_back({"GetItemsForSync",
-                       {{TInput::String, "SupplierGUID"},
-                        {TInput::Strings, "Options"},
-                        {TInput::String, "SessionID", true},
-                        {TInput::String, "APIVersion", true}}});
-    for (const std::span<const TAPIWebMethod> Table : {APIWebMethods(), CustomWebMethods()})
+    for (const std::span<const TAPIWebMethod> Table : {SupplierSyncWebMethods(), APIWebMethods(), CustomWebMethods()})
         for (const TAPIWebMethod& Method : Table) {
             TInputRecorder Recorder;
             Method.Describe(Recorder, Recorder);
