@@ -27,6 +27,8 @@
 // records, TOwned<Record> one record. The entry makes a field's value for each call (an empty
 // record, an empty list that owns its records) and moves it into the method object for the run and
 // back out of it for the reply, so the method owns its fields while it runs.
+//
+// Threads: the tables are constants; the values of one call belong to its request thread.
 
 #include <cstdint>
 #include <string>

@@ -4,13 +4,15 @@
 // the method class. An entry reads the inputs the method's bases declare (SessionID,
 // APIVersion, Filter, InputCursor, Options, GUIDList, Records), makes and attaches the lists and
 // the result, runs the method and writes its outputs: "Records" for a get that has records, then
-// "MethodResult". The fields a method declares of its own (WebMethodFields.h) are read after the
-// bases' own but before Options, and written before and after "MethodResult" as the table says.
+// "MethodResult". The fields a method declares of its own (WebMethodFields.h) are read after
+// Filter, InputCursor and Records and before GUIDList and Options, and written before and after
+// "MethodResult" as the table says.
 //
 // Ownership: the entry owns the records (with their items), the result, the options and the GUID
 // list it creates and frees them on every exit, also when reading or the run raises; the method
 // object only points at them. The values of the method's own fields are moved into the method
-// object for the run and back out of it for the reply. Threads: each call runs on its request thread with its own objects.
+// object for the run and back out of it for the reply. Threads: each call runs on its request
+// thread with its own objects.
 //
 // Inputs are read through WebMethodInputs.h (SessionID and APIVersion from the SOAP header) before
 // the method object exists; outputs are written through WebMethodOutputs.h.
