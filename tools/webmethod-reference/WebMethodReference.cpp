@@ -15,6 +15,7 @@
 #include <ombrel/runtime/Serializable.h>
 #include "_API_WebMethods.h"
 #include "_CustomWebMethods.h"
+#include "_SupplierSyncQueues.h"
 
 namespace ombrel::webmethodreference {
 
@@ -228,7 +229,7 @@ std::string WebMethodReference() {
     std::ostringstream Out;
     TRecordClasses Classes;
     Out << cIntroduction << "## Catalogue methods\n\n";
-    for (const std::span<const TAPIWebMethod> Table : {APIWebMethods(), CustomWebMethods()})
+    for (const std::span<const TAPIWebMethod> Table : {APIWebMethods(), CustomWebMethods(), SupplierSyncWebMethods()})
         for (const TAPIWebMethod& Method : Table)
             WriteMethod(Out, Method, Classes);
     Out << "## Identity methods\n\n";

@@ -1,8 +1,9 @@
 #pragma once
 // The reference of the catalogue's web methods (docs/WEB-METHODS.md), made from the code: the
-// method tables of the catalogue (APIWebMethods, CustomWebMethods) and of the identity client
-// (ISEndpoint::PublishedMethods), whose entries read and write a description of each method's
-// inputs and outputs, and the published-field tables of the record classes they name.
+// method tables of the catalogue (APIWebMethods, CustomWebMethods, SupplierSyncWebMethods) and of
+// the identity client (ISEndpoint::PublishedMethods), whose entries read and write a description
+// of each method's inputs and outputs, and the published-field tables of the record classes they
+// name.
 //
 // Threads: call it from one thread; it registers the identity client's methods first.
 

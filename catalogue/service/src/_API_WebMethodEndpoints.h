@@ -4,12 +4,15 @@
 // the method class. An entry reads the inputs the method's bases declare (SessionID,
 // APIVersion, Filter, InputCursor, Options, GUIDList, Records), makes and attaches the lists and
 // the result, runs the method and writes its outputs: "Records" for a get that has records, then
-// "MethodResult". A method with inputs or outputs of its own names a TOwnData type (see
-// TOwnSlot below) that the entry makes, reads, attaches, takes back and writes around those.
+// "MethodResult". The fields a method declares of its own (WebMethodFields.h) are read after
+// Filter, InputCursor and Records and before GUIDList and Options, and written before and after
+// "MethodResult" as the table says.
 //
 // Ownership: the entry owns the records (with their items), the result, the options and the GUID
 // list it creates and frees them on every exit, also when reading or the run raises; the method
-// object only points at them. Threads: each call runs on its request thread with its own objects.
+// object only points at them. The values of the method's own fields are moved into the method
+// object for the run and back out of it for the reply. Threads: each call runs on its request
+// thread with its own objects.
 //
 // Inputs are read through WebMethodInputs.h (SessionID and APIVersion from the SOAP header) before
 // the method object exists; outputs are written through WebMethodOutputs.h.
@@ -27,18 +30,11 @@
 #include <ombrel/server/WebMethodOutputs.h>
 #include <ombrel/runtime/_StringListUnit.h>
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+#include "WebMethodFields.h"
 
 namespace ombrel {
 
 namespace WebMethodEndpoint {
-
-// An object list that frees its items with itself.
-template <class List>
-TOwned<List> NewOwningList() {
-    TOwned<List> Result = New<List>();
-    Result->FreeOnClear = true;
-    return Result;
-}
 
 template <class TMethod>
 using TRecordListOf = std::remove_pointer_t<decltype(std::declval<TMethod&>().Records)>;
@@ -82,26 +78,6 @@ struct TResultSlot<TMethod, true> {
     TOwned<TResultOf<TMethod>> Result = New<TResultOf<TMethod>>();
     void Attach(TMethod& Method) { Method.MethodResult = Result.get(); }
     TSerializable* ResultObject() { return Result.get(); }
-};
-
-// The inputs and outputs of a method's own, TMethod::TOwnData: Read(TWebMethodInputs&) after the
-// common inputs but before Options, Attach(TMethod&) before the run, Collect(TMethod&) after it,
-// Write(TWebMethodOutputs&) before "MethodResult" and, when it has one, WriteAfterResult after it.
-template <class TMethod>
-struct TOwnSlot {
-    struct TNone {
-        void Read(TWebMethodInputs&) {}
-        void Attach(TMethod&) {}
-        void Collect(TMethod&) {}
-        void Write(TWebMethodOutputs&) {}
-    };
-    static auto Pick() {
-        if constexpr (requires { typename TMethod::TOwnData; })
-            return typename TMethod::TOwnData();
-        else
-            return TNone();
-    }
-    using Type = decltype(Pick());
 };
 
 // The inputs and outputs of one call, made and read before the method object exists.
@@ -152,13 +128,12 @@ struct TCallData : TRecordsSlot<TMethod>, TResultSlot<TMethod> {
         Own.Write(Out);
         if constexpr (cHasResult<TMethod>)
             Out.Object("MethodResult", this->ResultObject());
-        if constexpr (requires { Own.WriteAfterResult(Out); })
-            Own.WriteAfterResult(Out);
+        Own.WriteAfterResult(Out);
     }
 
     std::string Filter, InputCursor, SessionID, APIVersion;
     TOwned<_StringList> Options, GUIDList;
-    typename TOwnSlot<TMethod>::Type Own;
+    TOwnFields<TMethod> Own;
 };
 
 // A method with a session as served: for administrators exactly when its class says so with

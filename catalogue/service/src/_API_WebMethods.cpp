@@ -104,6 +104,7 @@ class TGetMethod : public Base {
 public:
     using Base::Base;
     const char* ClassName() const override { return Name.Text; }
+    static constexpr std::string_view cWebName = Name.View();
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
     void DoExecuteWebMethod() override {
         if constexpr (Body == TGetBody::SupplierOptions)
@@ -124,6 +125,7 @@ class TAddMethod : public AbstractAddMethod {
 public:
     using AbstractAddMethod::AbstractAddMethod;
     const char* ClassName() const override { return Name.Text; }
+    static constexpr std::string_view cWebName = Name.View();
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()) && CheckOptionTexts(*Records, *MethodResult))
@@ -137,6 +139,7 @@ class TUpdateMethod : public AbstractUpdateMethod {
 public:
     using AbstractUpdateMethod::AbstractUpdateMethod;
     const char* ClassName() const override { return Name.Text; }
+    static constexpr std::string_view cWebName = Name.View();
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()) && RestoreMaskedOptionSecrets(*Request, *Records, *MethodResult) &&
@@ -151,6 +154,7 @@ class TDeleteMethod : public AbstractDeleteMethod {
 public:
     using AbstractDeleteMethod::AbstractDeleteMethod;
     const char* ClassName() const override { return Name.Text; }
+    static constexpr std::string_view cWebName = Name.View();
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(GUIDList->Count()))
@@ -166,13 +170,13 @@ template <class Record, class List, TName Get, TName Add, TName Update, TName De
           TGetBody Body = TGetBody::Plain, TAccess Read = TAccess::SignedIn, TAccess Write = TAccess::SignedIn>
 constexpr TRecordMethods RecordMethods() {
     TRecordMethods Row{};
-    Row[0] = WebMethodEntry<TGetMethod<Get, Record, List, GetBase, Body, Read>>(Get.View());
+    Row[0] = WebMethodEntry<TGetMethod<Get, Record, List, GetBase, Body, Read>>();
     if constexpr (Add.View().size() > 0)
-        Row[1] = WebMethodEntry<TAddMethod<Add, Record, List, Write>>(Add.View());
+        Row[1] = WebMethodEntry<TAddMethod<Add, Record, List, Write>>();
     if constexpr (Update.View().size() > 0)
-        Row[2] = WebMethodEntry<TUpdateMethod<Update, Record, List, Write>>(Update.View());
+        Row[2] = WebMethodEntry<TUpdateMethod<Update, Record, List, Write>>();
     if constexpr (Delete.View().size() > 0)
-        Row[3] = WebMethodEntry<TDeleteMethod<Delete, Record, Write>>(Delete.View());
+        Row[3] = WebMethodEntry<TDeleteMethod<Delete, Record, Write>>();
     return Row;
 }
 
@@ -199,7 +203,7 @@ constexpr TRecordMethods cRecordMethods[] = {
                   "UpdateCAT_SItemHistories", "DeleteCAT_SItemHistories">(),
     RecordMethods<CAT_SItemPricing, _CAT_SItemPricingList, "GetCAT_SItemPricings", "AddCAT_SItemPricings",
                   "UpdateCAT_SItemPricings", "DeleteCAT_SItemPricings">(),
-    {WebMethodEntry<AbstractGetMethodWithoutAuth>("AbstractGetMethodWithoutAuth")},
+    {WebMethodEntry<AbstractGetMethodWithoutAuth>()},
     RecordMethods<CAT_SupplierOptions, _CAT_SupplierOptionsList, "GetCAT_SupplierOptions", "AddCAT_SupplierOptions",
                   "UpdateCAT_SupplierOptions", "", AbstractGetMethod, TGetBody::SupplierOptions,
                   TAccess::Administrators, TAccess::Administrators>(),

@@ -26,7 +26,7 @@ namespace ombrel {
 class AbstractGetMethodWithoutAuth : public AbstractGetMethod {
 public:
     using AbstractGetMethod::AbstractGetMethod;
-    const char* ClassName() const override { return "AbstractGetMethodWithoutAuth"; }
+    OMBREL_WEB_METHOD(AbstractGetMethodWithoutAuth);
     bool PreProcess() override;
 };
 
@@ -53,10 +53,11 @@ TWebMethodCallers DescribeWebMethod(TWebMethodInputs& In, TWebMethodOutputs& Out
         return {TMethod::cForAdministrators ? TCallers::Administrators : TCallers::SignedIn, {}};
 }
 
-// The entries of the method class TMethod, published under Name.
+// The entries of the method class TMethod, published under the name it declares
+// (OMBREL_WEB_METHOD).
 template <class TMethod>
-constexpr TAPIWebMethod WebMethodEntry(std::string_view Name) {
-    return {Name, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>, DescribeWebMethod<TMethod>};
+constexpr TAPIWebMethod WebMethodEntry() {
+    return {TMethod::cWebName, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>, DescribeWebMethod<TMethod>};
 }
 
 // Registers the stub StubName publishing "<name>_" of each method and the JSON methods by name,

@@ -69,23 +69,6 @@ bool FindOrAdd(TActionRequest& Request, const std::string& Filter, TOwned<Record
 
 } // namespace
 
-void UpsertCAT_ManufacturedItem::TOwnData::Read(TWebMethodInputs& In) {
-    for (auto [Name, Text] : {std::pair{"ManufacturerHRID", &Texts.ManufacturerHRID},
-                              {"ManufacturerName", &Texts.ManufacturerName},
-                              {"ManufacturerDescription", &Texts.ManufacturerDescription},
-                              {"ManufacturerURL", &Texts.ManufacturerURL},
-                              {"Category1Name", &Texts.Category1Name},
-                              {"Category1Description", &Texts.Category1Description},
-                              {"Category2Name", &Texts.Category2Name},
-                              {"Category2Description", &Texts.Category2Description},
-                              {"Category3Name", &Texts.Category3Name},
-                              {"Category3Description", &Texts.Category3Description},
-                              {"ItemSKU", &Texts.ItemSKU},
-                              {"ItemDescription", &Texts.ItemDescription},
-                              {"ItemURL", &Texts.ItemURL}})
-        *Text = In.String(Name);
-}
-
 void UpsertCAT_ManufacturedItem::DoExecuteWebMethod() {
     MethodResult->Success = false;
     Guid.clear();

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "_API_WebMethodEndpoints.h"
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
@@ -27,20 +28,28 @@ struct TManufacturedItemTexts {
 class UpsertCAT_ManufacturedItem : public AbstractUpdateMethod, public TManufacturedItemTexts {
 public:
     using AbstractUpdateMethod::AbstractUpdateMethod;
-    const char* ClassName() const override { return "UpsertCAT_ManufacturedItem"; }
+    OMBREL_WEB_METHOD(UpsertCAT_ManufacturedItem);
     void DoExecuteWebMethod() override;
-
-    struct TOwnData {
-        TManufacturedItemTexts Texts;
-        std::string Guid;
-        void Read(TWebMethodInputs& In);
-        void Attach(UpsertCAT_ManufacturedItem& Method) { static_cast<TManufacturedItemTexts&>(Method) = Texts; }
-        void Collect(UpsertCAT_ManufacturedItem& Method) { Guid = Method.Guid; }
-        void Write(TWebMethodOutputs& Out) { Out.String("Guid", Guid); }
-    };
 
     // The GUID of the manufactured item; empty until the body found or added it.
     std::string Guid;
+    static constexpr auto WebFields() {
+        using M = UpsertCAT_ManufacturedItem;
+        return std::tuple{WebInput<&M::ManufacturerHRID>("ManufacturerHRID"),
+                          WebInput<&M::ManufacturerName>("ManufacturerName"),
+                          WebInput<&M::ManufacturerDescription>("ManufacturerDescription"),
+                          WebInput<&M::ManufacturerURL>("ManufacturerURL"),
+                          WebInput<&M::Category1Name>("Category1Name"),
+                          WebInput<&M::Category1Description>("Category1Description"),
+                          WebInput<&M::Category2Name>("Category2Name"),
+                          WebInput<&M::Category2Description>("Category2Description"),
+                          WebInput<&M::Category3Name>("Category3Name"),
+                          WebInput<&M::Category3Description>("Category3Description"),
+                          WebInput<&M::ItemSKU>("ItemSKU"),
+                          WebInput<&M::ItemDescription>("ItemDescription"),
+                          WebInput<&M::ItemURL>("ItemURL"),
+                          WebOutput<&M::Guid>("Guid")};
+    }
 
 private:
     bool OrganizationStep(std::string& OrganizationGUID);

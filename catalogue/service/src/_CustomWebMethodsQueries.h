@@ -5,11 +5,12 @@
 // search entry (which finds nothing). They check the session and take Options, Filter and
 // InputCursor like every get; no body uses the last two, and none pages.
 //
-// Ownership: the endpoint makes Records (owning its records), the GUID list and MethodResult and
-// frees them after the reply. Threads: one method object per call, on the request thread.
+// Ownership: the endpoint makes Records (owning its records) and MethodResult and frees them after
+// the reply; the method owns its GUID list while it runs. Threads: one method object per call, on the request thread.
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include <ombrel/runtime/Exception.h>
 #include "_API_WebMethodEndpoints.h"
@@ -27,20 +28,6 @@ namespace ombrel {
 class CAT_MItem;
 class CAT_SItem;
 
-// The GUID list input Name of a query (its name differs between methods), then a log output
-// before MethodResult when WithLog (nothing writes it: always the empty text).
-template <class TMethod, bool WithLog>
-struct TGUIDListData {
-    TOwned<_StringList> GUIDs = New<_StringList>();
-    void Read(TWebMethodInputs& In) { In.Strings(TMethod::cGUIDListName, *GUIDs); }
-    void Attach(TMethod& Method) { Method.GUIDs = GUIDs.get(); }
-    void Collect(TMethod&) {}
-    void Write(TWebMethodOutputs& Out) {
-        if constexpr (WithLog)
-            Out.String("DebugLog", "");
-    }
-};
-
 // Whether GUIDs is within the bound of one query; otherwise Result holds the refusal.
 bool GUIDsWithinBound(const _StringList& GUIDs, JRV_Result& Result);
 
@@ -48,18 +35,13 @@ bool GUIDsWithinBound(const _StringList& GUIDs, JRV_Result& Result);
 class KeywordSearchCAT_MItems : public AbstractGetMethod {
 public:
     using AbstractGetMethod::AbstractGetMethod;
-    const char* ClassName() const override { return "KeywordSearchCAT_MItems"; }
-
-    struct TOwnData {
-        std::string SearchText;
-        void Read(TWebMethodInputs& In) { SearchText = In.String("SearchText"); }
-        void Attach(KeywordSearchCAT_MItems& Method) { Method.SearchText = SearchText; }
-        void Collect(KeywordSearchCAT_MItems&) {}
-        void Write(TWebMethodOutputs&) {}
-    };
+    OMBREL_WEB_METHOD(KeywordSearchCAT_MItems);
 
     _CAT_MItemList* Records = nullptr;
     std::string SearchText;
+    static constexpr auto WebFields() {
+        return std::tuple{WebInput<&KeywordSearchCAT_MItems::SearchText>("SearchText")};
+    }
 };
 
 // A detail query over the manufactured items MItemGUIDs into Records: Finder on the request's
@@ -68,8 +50,6 @@ template <class List, void (*Finder)(TDataConnection_AbstractDB&, const _StringL
 class TDetailQueryMethod : public AbstractGetMethod {
 public:
     using AbstractGetMethod::AbstractGetMethod;
-    static constexpr std::string_view cGUIDListName = "MItemGUIDs";
-    using TOwnData = TGUIDListData<TDetailQueryMethod, true>;
 
     void DoExecuteWebMethod() override {
         MethodResult->Success = true;
@@ -82,25 +62,31 @@ public:
     }
 
     List* Records = nullptr;
-    const _StringList* GUIDs = nullptr;
+    TOwned<_StringList> GUIDs;
+    // Nothing writes the log: always the empty text.
+    std::string DebugLog;
+    static constexpr auto WebFields() {
+        return std::tuple{WebInput<&TDetailQueryMethod::GUIDs>("MItemGUIDs"),
+                          WebOutput<&TDetailQueryMethod::DebugLog>("DebugLog")};
+    }
 };
 
 class GETCAT_PricingDetails : public TDetailQueryMethod<_CAT_PricingDetailList, FindPricingDetails_For_MItemGUIDs> {
 public:
     using TDetailQueryMethod::TDetailQueryMethod;
-    const char* ClassName() const override { return "GETCAT_PricingDetails"; }
+    OMBREL_WEB_METHOD(GETCAT_PricingDetails);
 };
 
 class GetCAT_MItemDetails : public TDetailQueryMethod<_CAT_MItemDetailList, FindMItemDetails_For_MItemGUIDs> {
 public:
     using TDetailQueryMethod::TDetailQueryMethod;
-    const char* ClassName() const override { return "GetCAT_MItemDetails"; }
+    OMBREL_WEB_METHOD(GetCAT_MItemDetails);
 };
 
 class GetCAT_SItemDetails : public TDetailQueryMethod<_CAT_SItemDetailList, FindSItemDetails_For_MItemGUIDs> {
 public:
     using TDetailQueryMethod::TDetailQueryMethod;
-    const char* ClassName() const override { return "GetCAT_SItemDetails"; }
+    OMBREL_WEB_METHOD(GetCAT_SItemDetails);
 };
 
 // The manufactured items Guids, each with its manufacturer's name and its supplier items, each
@@ -109,13 +95,12 @@ public:
 class GETCat_FullItem : public AbstractGetMethod {
 public:
     using AbstractGetMethod::AbstractGetMethod;
-    static constexpr std::string_view cGUIDListName = "Guids";
-    using TOwnData = TGUIDListData<GETCat_FullItem, false>;
-    const char* ClassName() const override { return "GETCat_FullItem"; }
+    OMBREL_WEB_METHOD(GETCat_FullItem);
     void DoExecuteWebMethod() override;
 
     _CAT_MItemList* Records = nullptr;
-    const _StringList* GUIDs = nullptr;
+    TOwned<_StringList> GUIDs;
+    static constexpr auto WebFields() { return std::tuple{WebInput<&GETCat_FullItem::GUIDs>("Guids")}; }
 
 private:
     bool ReadSupplierTree(CAT_MItem& Item);
@@ -125,25 +110,15 @@ private:
 class GetCAT_Statistics : public AbstractGetMethod {
 public:
     using AbstractGetMethod::AbstractGetMethod;
-    const char* ClassName() const override { return "GetCAT_Statistics"; }
+    OMBREL_WEB_METHOD(GetCAT_Statistics);
     void DoExecuteWebMethod() override;
-
-    struct TOwnData {
-        std::int32_t CountMItems = 0, CountSItems = 0;
-        void Read(TWebMethodInputs&) {}
-        void Attach(GetCAT_Statistics&) {}
-        void Collect(GetCAT_Statistics& Method) {
-            CountMItems = Method.CountMItems;
-            CountSItems = Method.CountSItems;
-        }
-        void Write(TWebMethodOutputs& Out) {
-            Out.Integer("CountMItems", CountMItems);
-            Out.Integer("CountSItems", CountSItems);
-        }
-    };
 
     std::int32_t CountMItems = 0;
     std::int32_t CountSItems = 0;
+    static constexpr auto WebFields() {
+        return std::tuple{WebOutput<&GetCAT_Statistics::CountMItems>("CountMItems"),
+                          WebOutput<&GetCAT_Statistics::CountSItems>("CountSItems")};
+    }
 };
 
 } // namespace ombrel

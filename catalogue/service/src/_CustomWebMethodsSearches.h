@@ -8,7 +8,8 @@
 // supplier that is not registered (letter case counts) or has no plug-in file of its own,
 // "Server error." for any other (the log holds the cause); a SOAP reply keeps its rows alone.
 //
-// Ownership: the endpoint makes Result (a list that owns its rows) and frees it after the reply;
+// Ownership: the endpoint makes Result (a list that owns its rows), the method owns it while it
+// runs, and the endpoint frees it after the reply;
 // the manager and the result list of the supplier system live only within the search and are
 // finalized on every path, by the search's own thread. Threads: one method object per call, on the
 // request thread; calls may run at the same time as each other and as the price refresh.
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include <ombrel/catalogue/SupplierSourceClass.h>
 #include <ombrel/catalogue/SupplierSystemOwners.h>
@@ -36,11 +38,18 @@ public:
 
     // The supplier's brand name.
     std::string Supplier;
-    _TSupplierSourceClassList* Result = nullptr;
+    TOwned<_TSupplierSourceClassList> Result;
     // The text the caller is told when the search raised; empty otherwise.
     std::string ErrorText;
 
 protected:
+    // The fields of every search, after the search's own inputs.
+    static constexpr auto SearchFields() {
+        return std::tuple{WebInput<&CustomSupplierWebWethod::Supplier>("Supplier"),
+                          WebOutput<&CustomSupplierWebWethod::Result>("Result"),
+                          WebError<&CustomSupplierWebWethod::ErrorText>()};
+    }
+
     // Opens the search at a manager; it holds copies of the inputs, since it may outlive the call.
     using TStartSearch = std::function<TSupplierResultListOwner(ISupplierSystem& System, TSupplierHandle Manager)>;
     virtual TStartSearch StartSearch() const = 0;
@@ -50,75 +59,52 @@ private:
     void Search(const std::string& Path);
 };
 
-// The inputs Supplier and the search's own, and the output Result.
-template <class TMethod, class TOwnInputs>
-struct TSupplierSearchData : TOwnInputs {
-    TOwned<_TSupplierSourceClassList> Result = WebMethodEndpoint::NewOwningList<_TSupplierSourceClassList>();
-    std::string Supplier;
-    std::string ErrorText;
-    void Read(TWebMethodInputs& In) {
-        TOwnInputs::ReadInputs(In);
-        Supplier = In.String("Supplier");
-    }
-    void Attach(TMethod& Method) {
-        static_cast<TOwnInputs&>(Method) = *this;
-        Method.Supplier = Supplier;
-        Method.Result = Result.get();
-    }
-    void Collect(TMethod& Method) { ErrorText = Method.ErrorText; }
-    void Write(TWebMethodOutputs& Out) {
-        Out.Objects("Result", Result.get());
-        if (!ErrorText.empty())
-            Out.Error(ErrorText);
-    }
-};
+class SearchByKeyWord : public CustomSupplierWebWethod {
+public:
+    using CustomSupplierWebWethod::CustomSupplierWebWethod;
+    OMBREL_WEB_METHOD(SearchByKeyWord);
 
-struct TKeywordSearchInputs {
     std::string Keywords;
     std::int32_t RecordCount = 0;
     std::int32_t StartRecord = 0;
-    void ReadInputs(TWebMethodInputs& In) {
-        Keywords = In.String("Keywords");
-        RecordCount = In.Integer("RecordCount");
-        StartRecord = In.Integer("StartRecord");
+    static constexpr auto WebFields() {
+        return std::tuple_cat(std::tuple{WebInput<&SearchByKeyWord::Keywords>("Keywords"),
+                                         WebInput<&SearchByKeyWord::RecordCount>("RecordCount"),
+                                         WebInput<&SearchByKeyWord::StartRecord>("StartRecord")},
+                              SearchFields());
     }
-};
-
-class SearchByKeyWord : public CustomSupplierWebWethod, public TKeywordSearchInputs {
-public:
-    using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    using TOwnData = TSupplierSearchData<SearchByKeyWord, TKeywordSearchInputs>;
-    const char* ClassName() const override { return "SearchByKeyWord"; }
 
 protected:
     TStartSearch StartSearch() const override;
 };
 
-struct TSupplierPartNumberInputs {
+class SearchBySupplierPartNumber : public CustomSupplierWebWethod {
+public:
+    using CustomSupplierWebWethod::CustomSupplierWebWethod;
+    OMBREL_WEB_METHOD(SearchBySupplierPartNumber);
+
     std::string SupplierPartNumber;
-    void ReadInputs(TWebMethodInputs& In) { SupplierPartNumber = In.String("SupplierPartNumber"); }
-};
-
-class SearchBySupplierPartNumber : public CustomSupplierWebWethod, public TSupplierPartNumberInputs {
-public:
-    using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    using TOwnData = TSupplierSearchData<SearchBySupplierPartNumber, TSupplierPartNumberInputs>;
-    const char* ClassName() const override { return "SearchBySupplierPartNumber"; }
+    static constexpr auto WebFields() {
+        return std::tuple_cat(
+            std::tuple{WebInput<&SearchBySupplierPartNumber::SupplierPartNumber>("SupplierPartNumber")},
+            SearchFields());
+    }
 
 protected:
     TStartSearch StartSearch() const override;
 };
 
-struct TManufacturerPartNumberInputs {
-    std::string ManufacturerPartNumber;
-    void ReadInputs(TWebMethodInputs& In) { ManufacturerPartNumber = In.String("ManufacturerPartNumber"); }
-};
-
-class SearchByManufacturerPartNumber : public CustomSupplierWebWethod, public TManufacturerPartNumberInputs {
+class SearchByManufacturerPartNumber : public CustomSupplierWebWethod {
 public:
     using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    using TOwnData = TSupplierSearchData<SearchByManufacturerPartNumber, TManufacturerPartNumberInputs>;
-    const char* ClassName() const override { return "SearchByManufacturerPartNumber"; }
+    OMBREL_WEB_METHOD(SearchByManufacturerPartNumber);
+
+    std::string ManufacturerPartNumber;
+    static constexpr auto WebFields() {
+        return std::tuple_cat(
+            std::tuple{WebInput<&SearchByManufacturerPartNumber::ManufacturerPartNumber>("ManufacturerPartNumber")},
+            SearchFields());
+    }
 
 protected:
     TStartSearch StartSearch() const override;

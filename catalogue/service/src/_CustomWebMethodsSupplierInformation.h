@@ -7,10 +7,12 @@
 // echoes the elements with the GUIDs they were given.
 //
 // Ownership: the endpoint makes BatchItems (a list that owns its elements) and MethodResult and
-// frees them after the reply; the body changes the elements in place. Threads: the body runs on
+// frees them after the reply; the method owns BatchItems while it runs and changes the elements
+// in place. Threads: the body runs on
 // the request thread and waits there for each element's price refresh thread.
 
 #include <string>
+#include <tuple>
 
 #include "_API_WebMethodEndpoints.h"
 #include "_CAT_BatchedItemListUnit.h"
@@ -28,22 +30,18 @@ inline constexpr std::string_view cSkipImmediatePriceUpdate = "SkipImmediatePric
 class UpsertCAT_SupplierInformation : public MethodWithOptions {
 public:
     using MethodWithOptions::MethodWithOptions;
-    const char* ClassName() const override { return "UpsertCAT_SupplierInformation"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SupplierInformation);
     void DoExecuteWebMethod() override;
     JRV_Result* GetOutputResultField() override { return MethodResult; }
 
-    struct TOwnData {
-        TOwned<_CAT_BatchedItemList> BatchItems = WebMethodEndpoint::NewOwningList<_CAT_BatchedItemList>();
-        void Read(TWebMethodInputs& In) { In.Objects("BatchItems", *BatchItems); }
-        void Attach(UpsertCAT_SupplierInformation& Method) { Method.BatchItems = BatchItems.get(); }
-        void Collect(UpsertCAT_SupplierInformation&) {}
-        void Write(TWebMethodOutputs& Out) { Out.Objects("BatchItems", BatchItems.get()); }
-        // Nothing writes the log: always the empty text.
-        void WriteAfterResult(TWebMethodOutputs& Out) { Out.String("DebugLog", ""); }
-    };
-
-    _CAT_BatchedItemList* BatchItems = nullptr;
+    TOwned<_CAT_BatchedItemList> BatchItems;
     JRV_NestedResult* MethodResult = nullptr;
+    // Nothing writes the log: always the empty text.
+    std::string DebugLog;
+    static constexpr auto WebFields() {
+        return std::tuple{WebInOut<&UpsertCAT_SupplierInformation::BatchItems>("BatchItems"),
+                          WebOutputAfterResult<&UpsertCAT_SupplierInformation::DebugLog>("DebugLog")};
+    }
 
 private:
     void ManufacturerSide(CAT_BatchedMItem& Batched, JRV_EditResultList& Result);

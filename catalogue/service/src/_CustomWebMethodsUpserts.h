@@ -4,12 +4,13 @@
 // connection text. Each method takes one record, Item, and answers its edit results; the
 // upserts also answer Item as stored (with its GUID).
 //
-// Ownership: the endpoint makes Item (an empty record of its class), reads it from the request,
-// attaches it here and frees it after writing the reply. Threads: one method object per call,
+// Ownership: the endpoint makes Item (an empty record of its class) and reads it from the request;
+// the method owns it while it runs, and the endpoint frees it after writing the reply. Threads: one method object per call,
 // on the request thread; UpsertCAT_SupplierOption writes the shared supplier cache under the
 // cache's own lock.
 
 #include <string>
+#include <tuple>
 
 #include <ombrel/catalogue/CAT_Records.h>
 #include "_API_WebMethodEndpoints.h"
@@ -24,31 +25,26 @@ class TItemMethod : public AbstractUpdateMethod {
 public:
     using AbstractUpdateMethod::AbstractUpdateMethod;
 
-    struct TOwnData {
-        TOwned<Record> Item = New<Record>();
-        void Read(TWebMethodInputs& In) { In.Object("Item", *Item); }
-        void Attach(TItemMethod& Method) { Method.Item = Item.get(); }
-        void Collect(TItemMethod&) {}
-        void Write(TWebMethodOutputs& Out) {
-            if constexpr (EchoItem)
-                Out.Object("Item", Item.get());
-        }
-    };
-
-    Record* Item = nullptr;
+    TOwned<Record> Item;
+    static constexpr auto WebFields() {
+        if constexpr (EchoItem)
+            return std::tuple{WebInOut<&TItemMethod::Item>("Item")};
+        else
+            return std::tuple{WebInput<&TItemMethod::Item>("Item")};
+    }
 };
 
 class UpsertCAT_SItemCategory : public TItemMethod<CAT_SItemCategory, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SItemCategory"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SItemCategory);
     void DoExecuteWebMethod() override;
 };
 
 class UpsertCAT_SItem : public TItemMethod<CAT_SItem, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SItem"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SItem);
     void DoExecuteWebMethod() override;
 };
 
@@ -56,14 +52,14 @@ public:
 class UpsertCAT_SItemHistory : public TItemMethod<CAT_SItemHistory, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SItemHistory"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SItemHistory);
     void DoExecuteWebMethod() override;
 };
 
 class UpsertCAT_SItemPricing : public TItemMethod<CAT_SItemPricing, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SItemPricing"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SItemPricing);
     void DoExecuteWebMethod() override;
 };
 
@@ -71,7 +67,7 @@ public:
 class UpsertCAT_SOrganization : public TItemMethod<CAT_SOrganization, true> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SOrganization"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SOrganization);
     void DoExecuteWebMethod() override;
 };
 
@@ -81,7 +77,7 @@ public:
 class UpsertCAT_SupplierOption : public TItemMethod<CAT_SupplierOptions, false> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "UpsertCAT_SupplierOption"; }
+    OMBREL_WEB_METHOD(UpsertCAT_SupplierOption);
     static constexpr bool cForAdministrators = true;
     void DoExecuteWebMethod() override;
 };
@@ -91,7 +87,7 @@ public:
 class ClearCAT_SupplierOptions : public TItemMethod<CAT_SupplierOptions, false> {
 public:
     using TItemMethod::TItemMethod;
-    const char* ClassName() const override { return "ClearCAT_SupplierOptions"; }
+    OMBREL_WEB_METHOD(ClearCAT_SupplierOptions);
     static constexpr bool cForAdministrators = true;
     void DoExecuteWebMethod() override;
 };
@@ -101,31 +97,21 @@ public:
 class ValidateDBConnection : public AuthenticatedMethod {
 public:
     using AuthenticatedMethod::AuthenticatedMethod;
-    const char* ClassName() const override { return "ValidateDBConnection"; }
+    OMBREL_WEB_METHOD(ValidateDBConnection);
     static constexpr bool cForAdministrators = true;
     // The run of JRV_Method; a refusal or failure it reported becomes Success false and Message.
     void Execute() override;
     void DoExecuteWebMethod() override;
     JRV_Result* GetOutputResultField() override { return &Refusal; }
 
-    struct TOwnData {
-        std::string ConnStr, Message;
-        bool Success = false;
-        void Read(TWebMethodInputs& In) { ConnStr = In.String("ConnStr"); }
-        void Attach(ValidateDBConnection& Method) { Method.ConnStr = ConnStr; }
-        void Collect(ValidateDBConnection& Method) {
-            Success = Method.Success;
-            Message = Method.Message;
-        }
-        void Write(TWebMethodOutputs& Out) {
-            Out.Boolean("Success", Success);
-            Out.String("Message", Message);
-        }
-    };
-
     std::string ConnStr;
     bool Success = false;
     std::string Message;
+    static constexpr auto WebFields() {
+        return std::tuple{WebInput<&ValidateDBConnection::ConnStr>("ConnStr"),
+                          WebOutput<&ValidateDBConnection::Success>("Success"),
+                          WebOutput<&ValidateDBConnection::Message>("Message")};
+    }
 
 private:
     // What the session check or the method's run refused with; never written to the reply.

@@ -1,6 +1,6 @@
 #include "_SupplierSyncQueues.h"
 
-#include "_API_WebMethodEndpoints.h"
+#include "_API_WebMethods.h"
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 
@@ -12,44 +12,9 @@ namespace ombrel {
 namespace {
 
 constexpr std::string_view cStubName = "_SupplierSyncQueues";
-constexpr std::string_view cMethodName = "GetItemsForSync";
 // A page query without an order has no defined row order: every page of a walk is taken in the
 // order of the primary key.
 constexpr std::string_view cWalkOrder = "ORDER BY GUID";
-
-// The inputs and outputs of one call beyond those of the method's bases.
-struct TSyncCall {
-    explicit TSyncCall(TWebMethodInputs& In) : Data(In), SupplierGUID(In.String("SupplierGUID")) {}
-    void Run(TCustomObjectServer& Server) {
-        GetItemsForSync Method(Server);
-        Data.Attach(Method);
-        Method.SupplierGUID = SupplierGUID;
-        Method.Items = Items.get();
-        Method.DoExecute();
-    }
-    WebMethodEndpoint::TCallData<GetItemsForSync> Data;
-    std::string SupplierGUID;
-    TOwned<_CAT_MItemList> Items = WebMethodEndpoint::NewOwningList<_CAT_MItemList>();
-};
-
-void GetItemsForSync_Soap(TUnitStub&, TCustomObjectServer& Server) {
-    TSoapWebMethodInputs In(Server);
-    TSyncCall Call(In);
-    Call.Run(Server);
-    TSoapWebMethodOutputs Out(Server);
-    Out.Object("MethodResult", Call.Data.Result.get());
-    Out.Objects("Items", Call.Items.get());
-}
-
-std::optional<std::string> GetItemsForSync_JSON(TJSONServer& Server) {
-    TJSONWebMethodInputs In(Server);
-    TSyncCall Call(In);
-    Call.Run(Server);
-    TJSONWebMethodOutputs Out;
-    Out.Object("MethodResult", Call.Data.Result.get());
-    Out.Objects("Items", Call.Items.get());
-    return Out.TakeReply();
-}
 
 } // namespace
 
@@ -115,13 +80,11 @@ TSupplierQueues& SupplierQueues() {
 
 void GetItemsForSync::DoExecuteWebMethod() { SupplierQueues().GetItems(*Request, *MethodResult, *Items, SupplierGUID); }
 
-void Initialize_SupplierSyncQueues() {
-    if (StubManager().StubByName(cStubName))
-        return;
-    auto Stub = std::make_unique<TUnitStub>(cStubName);
-    Stub->Publish(std::string(cMethodName) + "_", GetItemsForSync_Soap);
-    JSONMethods().RegisterJSONWebMethod(cMethodName, GetItemsForSync_JSON);
-    StubManager().RegisterUnitStub(std::move(Stub));
+std::span<const TAPIWebMethod> SupplierSyncWebMethods() {
+    static constexpr TAPIWebMethod cMethods[] = {WebMethodEntry<GetItemsForSync>()};
+    return cMethods;
 }
+
+void Initialize_SupplierSyncQueues() { RegisterWebMethodStub(cStubName, SupplierSyncWebMethods()); }
 
 } // namespace ombrel

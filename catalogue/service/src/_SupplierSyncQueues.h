@@ -15,11 +15,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include <ombrel/catalogue/_CAT_MItemListUnit.h>
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
+#include "_API_WebMethods.h"
 
 namespace ombrel {
 
@@ -47,18 +50,25 @@ private:
 TSupplierQueues& SupplierQueues();
 
 // The web method: the session check and the option import, then one page of the walk.
-// MethodResult and Items belong to the entry that runs it.
+// MethodResult belongs to the entry that runs it; the method owns Items while it runs.
 class GetItemsForSync : public MethodWithOptions {
 public:
     using MethodWithOptions::MethodWithOptions;
-    const char* ClassName() const override { return "GetItemsForSync"; }
+    OMBREL_WEB_METHOD(GetItemsForSync);
     JRV_Result* GetOutputResultField() override { return MethodResult; }
     void DoExecuteWebMethod() override;
 
     std::string SupplierGUID;
     JRV_GetResult* MethodResult = nullptr;
-    _CAT_MItemList* Items = nullptr;
+    TOwned<_CAT_MItemList> Items;
+    static constexpr auto WebFields() {
+        return std::tuple{WebInput<&GetItemsForSync::SupplierGUID>("SupplierGUID"),
+                          WebOutputAfterResult<&GetItemsForSync::Items>("Items")};
+    }
 };
+
+// The method, for the reference of the web methods.
+std::span<const TAPIWebMethod> SupplierSyncWebMethods();
 
 // Registers the stub and the JSON method; a second call changes nothing.
 void Initialize_SupplierSyncQueues();
