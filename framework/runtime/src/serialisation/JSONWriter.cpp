@@ -2,6 +2,7 @@
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <array>
 #include <cmath>
 
 #include <ombrel/runtime/AbstractList.h>
@@ -42,8 +43,12 @@ void TJSONWriter::Key(std::string_view Name) {
 
 void TJSONWriter::String(std::string_view S) {
     Separate();
+    const std::string Nil = S == NilString ? NilStringToUtf8(std::string(S)) : std::string();
+    const std::string_view Text = S == NilString ? std::string_view(Nil) : S;
+    // Room for the text unescaped and its quotes, which is what nearly every text needs.
+    FOut.reserve(FOut.size() + Text.size() + 2);
     FOut += '"';
-    AppendJSONEscaped(FOut, S == NilString ? std::string_view(NilStringToUtf8(std::string(S))) : S);
+    AppendJSONEscaped(FOut, Text);
     FOut += '"';
     FFollows = true;
 }
@@ -174,12 +179,27 @@ void TJSONWriter::Strings(const TStringList* Strings) {
     EndList();
 }
 
+namespace {
+
+// The bytes written escaped: controls, the quote and the backslash, and / < > & so that a reply can
+// stand inside an HTML script.
+constexpr std::array<bool, 256> cEscapedBytes = [] {
+    std::array<bool, 256> Escaped{};
+    for (int C = 0; C < 0x20; ++C)
+        Escaped[C] = true;
+    for (unsigned char C : std::string_view("\"\\/<>&"))
+        Escaped[C] = true;
+    return Escaped;
+}();
+
+} // namespace
+
 void AppendJSONEscaped(std::string& Out, std::string_view S) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     std::size_t Run = 0; // start of the bytes not yet copied
     for (std::size_t i = 0; i < S.size(); ++i) {
         const unsigned char C = static_cast<unsigned char>(S[i]);
-        if (C >= 0x20 && C != '"' && C != '\\' && C != '/' && C != '<' && C != '>' && C != '&')
+        if (!cEscapedBytes[C])
             continue;
         Out.append(S.substr(Run, i - Run));
         Run = i + 1;

@@ -11,7 +11,7 @@ namespace ombrel {
 namespace {
 
 struct TKindName {
-    const char* Cls;
+    std::string_view Cls;
     TRequestKind Kind;
 };
 
@@ -91,8 +91,10 @@ void THttpRequest::ParseURL() {
     } else {
         fRequestKind = rkUnknown;
         for (const auto& [Name, Kind] : cKindNames)
-            if (Cls == Name)
+            if (Cls == Name) {
                 fRequestKind = Kind;
+                break;
+            }
     }
     Cat.DetectCurrentBaseURL(Url);
     if (fRequestKind == rkPage)
