@@ -4,6 +4,9 @@
 #include <boost/json/value.hpp>
 #include <array>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <ombrel/runtime/AbstractList.h>
 #include <ombrel/runtime/FacadeEncoding.h>
@@ -192,15 +195,34 @@ constexpr std::array<bool, 256> cEscapedBytes = [] {
     return Escaped;
 }();
 
+// Where the first byte from From on that is written escaped lies, or S.size(). With SSE2, sixteen
+// bytes are looked at in one step.
+std::size_t NextEscaped(std::string_view S, std::size_t From) {
+#ifdef __SSE2__
+    const __m128i Control = _mm_set1_epi8(0x1F);
+    const char Signs[] = {'"', '\\', '/', '<', '>', '&'};
+    for (; From + 16 <= S.size(); From += 16) {
+        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + From));
+        __m128i Hits = _mm_cmpeq_epi8(_mm_min_epu8(Bytes, Control), Bytes); // bytes up to 0x1F
+        for (char Sign : Signs)
+            Hits = _mm_or_si128(Hits, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(Sign)));
+        if (const int Mask = _mm_movemask_epi8(Hits))
+            return From + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
+    }
+#endif
+    for (; From < S.size(); ++From)
+        if (cEscapedBytes[static_cast<unsigned char>(S[From])])
+            return From;
+    return S.size();
+}
+
 } // namespace
 
 void AppendJSONEscaped(std::string& Out, std::string_view S) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     std::size_t Run = 0; // start of the bytes not yet copied
-    for (std::size_t i = 0; i < S.size(); ++i) {
+    for (std::size_t i = NextEscaped(S, 0); i < S.size(); i = NextEscaped(S, Run)) {
         const unsigned char C = static_cast<unsigned char>(S[i]);
-        if (!cEscapedBytes[C])
-            continue;
         Out.append(S.substr(Run, i - Run));
         Run = i + 1;
         switch (C) {
