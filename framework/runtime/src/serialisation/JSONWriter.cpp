@@ -4,6 +4,7 @@
 #include <boost/json/value.hpp>
 #include <array>
 #include <cmath>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -39,20 +40,12 @@ void TJSONWriter::EndList() {
 }
 
 void TJSONWriter::Key(std::string_view Name) {
-    String(Name);
-    FOut += ':';
+    Quoted(Name, ':');
     FFollows = false;
 }
 
 void TJSONWriter::String(std::string_view S) {
-    Separate();
-    const std::string Nil = S == NilString ? NilStringToUtf8(std::string(S)) : std::string();
-    const std::string_view Text = S == NilString ? std::string_view(Nil) : S;
-    // Room for the text unescaped and its quotes, which is what nearly every text needs.
-    FOut.reserve(FOut.size() + Text.size() + 2);
-    FOut += '"';
-    AppendJSONEscaped(FOut, Text);
-    FOut += '"';
+    Quoted(S, 0);
     FFollows = true;
 }
 
@@ -217,6 +210,33 @@ std::size_t NextEscaped(std::string_view S, std::size_t From) {
 }
 
 } // namespace
+
+void TJSONWriter::Quoted(std::string_view S, char After) {
+    Separate();
+    if (S == NilString) {
+        Quoted(NilStringToUtf8(std::string(S)), After);
+        return;
+    }
+    if (NextEscaped(S, 0) == S.size()) {
+        // Nothing to escape (nearly every text): written in one step.
+        const std::size_t At = FOut.size();
+        FOut.resize(At + S.size() + (After ? 3 : 2));
+        char* Out = FOut.data() + At;
+        *Out++ = '"';
+        if (!S.empty())
+            std::memcpy(Out, S.data(), S.size());
+        Out += S.size();
+        *Out++ = '"';
+        if (After)
+            *Out = After;
+        return;
+    }
+    FOut += '"';
+    AppendJSONEscaped(FOut, S);
+    FOut += '"';
+    if (After)
+        FOut += After;
+}
 
 void AppendJSONEscaped(std::string& Out, std::string_view S) {
     static constexpr char Hex[] = "0123456789ABCDEF";
