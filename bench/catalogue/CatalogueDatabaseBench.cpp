@@ -9,6 +9,11 @@
 //     the refresh date that moves, the stock and price reads), against the same statements run
 //     as bare statements on the data connection. Items per second are the benchmark's rate; on
 //     MariaDB the counter "statements" is the server's statement count per item.
+// (3) a 500-row page of the 20,000 items served by GetCAT_MItems over JSON and over SOAP through
+//     the web method handlers in process (request, session check with the session known, select,
+//     records, reply text), against the page's SELECT (the text the data connection builds)
+//     through the database's own client library; goals: served / client at most 1.2 on Firebird
+//     and 2.0 on MariaDB.
 // The Firebird database is made once per run in a test root; the MariaDB runs need the server of
 // scripts/services and skip with the reason when it is absent. Sizes only grow, so the 20,000-row
 // cases run before the 200,000-row ones.
@@ -32,7 +37,12 @@
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_ConnectionManager.h>
 #include <ombrel/api/_jrv_DataSource_MySql.h>
+#include <ombrel/server/JSONServer.h>
+#include <ombrel/server/SoapServer.h>
 
+#include "_API_WebMethods.h"
+
+#include "CatalogueWebMethodCalls.h"
 #include "ClientQuery.h"
 #include "FirebirdCatalogue.h"
 #include "IBOConnection.h"
@@ -406,6 +416,71 @@ void BM_UnchangedItem(benchmark::State& State) {
     CountStatements(State, *D, Before);
 }
 
+// ---------------------------------------------------------------------------------------------
+// (3) A page served
+
+// The in-process calls of the web method tests, with the session double of their identity client.
+struct TPageCalls : test::TWebMethodCalls {
+    using test::TWebMethodCalls::Post;
+    static void Serve() {
+        static const bool Registered = [] {
+            Initialize_API_WebMethods();
+            ISClientClass = test::MakeOneSessionClient;
+            cAdministratorAccountID = test::cAdministratorsAccount;
+            return true;
+        }();
+        benchmark::DoNotOptimize(Registered);
+    }
+};
+
+std::size_t Occurrences(const std::string& Text, const std::string& Part) {
+    std::size_t Count = 0;
+    for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + Part.size()))
+        ++Count;
+    return Count;
+}
+
+// Range 0: the form (0 JSON, 1 SOAP).
+void BM_PageServed(benchmark::State& State) {
+    if (!Prepared(State, 20000))
+        return;
+    TPageCalls::Serve();
+    const bool Soap = State.range(0) == 1;
+    const std::string Session = test::cSession;
+    const std::string Query = Soap ? "cls=soap" : "cls=json&jsonmethod=GetCAT_MItems";
+    const std::string Body =
+        Soap ? "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+               "<soap:Header><SessionID>" +
+                   Session +
+                   "</SessionID></soap:Header><soap:Body><GetCAT_MItems><InputCursor></InputCursor>"
+                   "</GetCAT_MItems></soap:Body></soap:Envelope>"
+             : "{\"SessionID\":\"" + Session + "\"}";
+    const std::string Key = Soap ? "<HRID" : "\"HRID\":";
+    std::size_t Bytes = 0;
+    for (auto _ : State) {
+        const std::string Reply =
+            Soap ? TPageCalls::Post<TSoapServer>(Query, Body) : TPageCalls::Post<TJSONServer>(Query, Body);
+        Bytes = Reply.size();
+        if (Occurrences(Reply, Key) != 500) {
+            State.SkipWithError(("the page holds no 500 records: " + Reply.substr(0, 300)).c_str());
+            break;
+        }
+    }
+    State.counters["bytes"] = static_cast<double>(Bytes);
+}
+
+void BM_PageClientLibrary(benchmark::State& State) {
+    TBenchDatabase* D = Prepared(State, 20000);
+    if (!D)
+        return;
+    TOwned<TActionRequest> Request = NewRequest();
+    auto& DB = dynamic_cast<TDataConnection_AbstractDB&>(Request->Connection());
+    const std::string Table = GetAdapterManager().GetAdapterByClass(CAT_MItem::StaticClass())->GetTableName();
+    const std::string SQL = DB.ConstructSelectStatement(Table, "", std::string::npos, 500, 0);
+    bench::RunClientLibrary(State, FirebirdPath(), D->Server.get(), D->Why, SQL, 500);
+    State.SetLabel(SQL);
+}
+
 // Args: update-history rows, database (0 Firebird, 1 MariaDB).
 void DueSizes(benchmark::internal::Benchmark* B) {
     B->ArgNames({"rows", "mariadb"});
@@ -419,11 +494,19 @@ void Kinds(benchmark::internal::Benchmark* B) {
     B->Unit(benchmark::kMicrosecond);
 }
 
+// Args: form (0 JSON, 1 SOAP; none for the client), database (0 Firebird, 1 MariaDB).
+void Pages(benchmark::internal::Benchmark* B) {
+    B->ArgNames({"soap", "mariadb"});
+    B->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(BM_DueItems)->Apply(DueSizes)->Args({20000, 0})->Args({20000, 1});
 BENCHMARK(BM_DueItemsClientLibrary)->Apply(DueSizes)->Args({20000, 0})->Args({20000, 1});
 BENCHMARK(BM_ChangedItem)->Apply(Kinds);
 BENCHMARK(BM_ChangedItemRaw)->Apply(Kinds);
 BENCHMARK(BM_UnchangedItem)->Apply(Kinds);
+BENCHMARK(BM_PageServed)->Apply(Pages)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+BENCHMARK(BM_PageClientLibrary)->Apply(Pages)->Args({0, 0})->Args({0, 1});
 BENCHMARK(BM_DueItems)->Apply(DueSizes)->Args({200000, 0})->Args({200000, 1});
 BENCHMARK(BM_DueItemsClientLibrary)->Apply(DueSizes)->Args({200000, 0})->Args({200000, 1});
 

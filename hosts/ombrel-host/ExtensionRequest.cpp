@@ -1,6 +1,7 @@
 #include "ExtensionRequest.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -57,10 +58,14 @@ std::string HostWithoutPort(const std::string& Host) {
 
 std::string_view HeaderName(std::string_view Line) { return Line.substr(0, Line.find(':')); }
 
-// Where the first CR or LF of Text is, or npos (find_first_of would search the set once per byte).
+// Where the first CR or LF of Text is, or npos: two memchr, the second only up to the first's find
+// (find_first_of would search the set once per byte).
 std::size_t LineBreak(std::string_view Text) {
-    const auto Found = std::find_if(Text.begin(), Text.end(), [](char c) { return c == '\r' || c == '\n'; });
-    return Found == Text.end() ? std::string_view::npos : static_cast<std::size_t>(Found - Text.begin());
+    const char* Begin = Text.data();
+    const auto* Cr = static_cast<const char*>(std::memchr(Begin, '\r', Text.size()));
+    const std::size_t Before = Cr ? static_cast<std::size_t>(Cr - Begin) : Text.size();
+    const auto* Lf = static_cast<const char*>(std::memchr(Begin, '\n', Before));
+    return Lf ? static_cast<std::size_t>(Lf - Begin) : Cr ? Before : std::string_view::npos;
 }
 
 // Header lines as the extension gives them: joined by CR LF, possibly ending in blank lines.
@@ -69,12 +74,17 @@ std::vector<std::string> SplitHeaderLines(const char* Text) {
     if (!Text)
         return Lines;
     std::string_view Rest = Text;
+    Lines.reserve(8);
     while (!Rest.empty()) {
         auto Eol = LineBreak(Rest);
         std::string_view Line = Rest.substr(0, Eol);
         if (!Line.empty())
             Lines.emplace_back(Line);
-        Rest = Eol == std::string_view::npos ? std::string_view() : Rest.substr(Eol + 1);
+        // CR LF ends a line at once.
+        const std::size_t Next = Eol == std::string_view::npos       ? Rest.size()
+                                 : Rest.compare(Eol, 2, "\r\n") == 0 ? Eol + 2
+                                                                     : Eol + 1;
+        Rest.remove_prefix(Next);
     }
     return Lines;
 }
@@ -257,7 +267,7 @@ bool TExtensionRequest::ServerSupportFunction(uint32_t Request, void* Buffer, ui
     case HSE_REQ_SEND_RESPONSE_HEADER: {
         if (FHeadersGiven || FStreaming)
             return false;
-        std::string Status = Buffer ? static_cast<const char*>(Buffer) : "200 OK";
+        const std::string_view Status = Buffer ? static_cast<const char*>(Buffer) : "200 OK";
         if (Status.empty() || LineBreak(Status) != std::string_view::npos)
             return false;
         FStatus = Status;
@@ -284,7 +294,15 @@ bool TExtensionRequest::ServerSupportFunction(uint32_t Request, void* Buffer, ui
 
 std::string TExtensionRequest::HeadBlock(bool WithLength, bool Chunked) const {
     std::string Head;
-    Head.reserve(128 + FStatus.size() + FHeaderLines.size() * 64);
+    AppendHead(Head, WithLength, Chunked, 0);
+    return Head;
+}
+
+void TExtensionRequest::AppendHead(std::string& Head, bool WithLength, bool Chunked, std::size_t Room) const {
+    std::size_t Size = 128 + FStatus.size() + Room;
+    for (const auto& Line : FHeaderLines)
+        Size += Line.size() + 2;
+    Head.reserve(Head.size() + Size);
     Head.append("HTTP/1.1 ").append(FStatus).append("\r\n");
     bool KeepLength = !WithLength && !Chunked;
     for (const auto& Line : FHeaderLines) {
@@ -294,15 +312,18 @@ std::string TExtensionRequest::HeadBlock(bool WithLength, bool Chunked) const {
             continue;
         Head.append(Line).append("\r\n");
     }
-    if (WithLength)
-        Head += "Content-Length: " + std::to_string(FOutput.size()) + "\r\n";
+    if (WithLength) {
+        char Digits[24];
+        const auto Length = std::to_chars(Digits, Digits + sizeof Digits, FOutput.size());
+        Head.append("Content-Length: ").append(Digits, Length.ptr).append("\r\n");
+    }
     if (Chunked)
         Head += "Transfer-Encoding: chunked\r\n";
     if (!FKeepAlive)
         Head += "Connection: close\r\n";
     else if (FInfo.HttpVersion == "1.0")
         Head += "Connection: keep-alive\r\n";
-    return Head + "\r\n";
+    Head += "\r\n";
 }
 
 void TExtensionRequest::StartStreaming() {
@@ -370,8 +391,10 @@ void TExtensionRequest::Finish(uint32_t Result) {
         FKeepAlive = false;
     FStatusCode = std::atoi(FStatus.c_str());
     // Head and body in one write: a kept connection waits for no acknowledgement between them.
-    std::string Reply = HeadBlock(true, false);
-    if (FInfo.Method != "HEAD")
+    const bool WithBody = FInfo.Method != "HEAD";
+    std::string Reply;
+    AppendHead(Reply, true, false, WithBody ? FOutput.size() : 0);
+    if (WithBody)
         Reply += FOutput;
     FFailed = !FConnection.Send(Reply.data(), Reply.size());
 }

@@ -82,6 +82,8 @@ private:
     void StartStreaming();
     bool SendChunk(const void* Data, std::size_t Size);
     std::string HeadBlock(bool WithLength, bool Chunked) const;
+    // Appends the head to Head, with Room bytes more reserved for what follows it.
+    void AppendHead(std::string& Head, bool WithLength, bool Chunked, std::size_t Room) const;
 
     TRequestInfo FInfo;
     IClientConnection& FConnection;

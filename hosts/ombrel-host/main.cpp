@@ -92,6 +92,7 @@ private:
 
 THeaderList HeadersOf(const mg_request_info* ri) {
     THeaderList Headers;
+    Headers.reserve(static_cast<std::size_t>(std::max(ri->num_headers, 0)));
     for (int i = 0; i < ri->num_headers; ++i)
         Headers.emplace_back(ri->http_headers[i].name ? ri->http_headers[i].name : "",
                              ri->http_headers[i].value ? ri->http_headers[i].value : "");

@@ -71,6 +71,12 @@ TEST(TextCompare, AnsiCompareOverFullLengths) {
         {std::string("a\0", 2), "a", 1, 1},
         {"", "", 0, 0},
         {"\xFF", "z", 1, 1},
+        // ASCII beside other characters: letters fold, other signs keep their places.
+        {"_", "a", 1, -1},
+        {"a\xC3\xA9x", "A\xC3\x89X", 0, 1},
+        {"\xC3\xA9", "z", 1, 1},
+        {"x\xC3\xA9", "xz", 1, 1},
+        {"A1", "a\xC3\xA9", -1, -1},
     };
     for (const auto& C : Cases) {
         EXPECT_EQ(AnsiCompareText(C.A, C.B), C.Text) << C.A << " " << C.B;

@@ -200,6 +200,17 @@ TEST(JSONWriter, StringsAreEscapedByteForByte) {
         std::snprintf(Expected, sizeof Expected, "\\u%04X", B);
         EXPECT_EQ(Escaped(std::string(1, static_cast<char>(B))), Expected) << B;
     }
+    // In a long text every byte is written as it is alone, wherever it stands (texts of sixteen
+    // bytes and more are looked at in blocks).
+    for (int B = 0; B < 0x100; ++B)
+        for (std::size_t At : {0, 1, 15, 16, 17, 31, 32, 46, 47}) {
+            std::string Long(48, 'a');
+            Long[At] = static_cast<char>(B);
+            Long += "/tail";
+            EXPECT_EQ(Escaped(Long), std::string(At, 'a') + Escaped(std::string(1, static_cast<char>(B))) +
+                                         std::string(47 - At, 'a') + "\\/tail")
+                << B << " at " << At;
+        }
     // Appending keeps what the text held; the nil string is written as its characters.
     std::string Out = "x";
     AppendJSONEscaped(Out, "\"");

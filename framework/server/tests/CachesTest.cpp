@@ -190,6 +190,40 @@ TEST_F(Caches, ABrowsersCopyIsFreshWhenChangedNoLaterThanItsWholeSecond) {
     RegisterHttpServerClass(rkPage, nullptr);
 }
 
+// A handler whose document was last changed at At.
+class TChangedAtServer : public THttpServer {
+public:
+    using THttpServer::THttpServer;
+    static inline TDateTime At = 0;
+    TBrowserCacheStyle GetProperty_BrowserCacheStyle() override { return ccPrivate; }
+    TDateTime GetProperty_LastModifiedDate() override { return At; }
+    void Execute() override { Response.Content = "dated"; }
+};
+
+TEST_F(Caches, LastModifiedNamesTheSecondOfEveryDateInTurn) {
+    RegisterHttpServerClass(rkPage, [](THttpRequest& q, THttpResponse& r) -> std::unique_ptr<THttpServer> {
+        return std::make_unique<TChangedAtServer>(q, r);
+    });
+    const TDateTime Day = StrToDateTime("Mon, 14 Dec 2026 00:00:00 GMT");
+    const double Second = 1.0 / 86400;
+    // One thread in turn: repeated seconds, milliseconds that round up to the next second or
+    // day, a step back, another day at the same time, and the first day of the calendar.
+    const TDateTime Dates[] = {Day + 0.6 * Second,        Day + 0.9 * Second,        Day + 0.9996 * Second,
+                               Day + 1.2 * Second,        Day + 0.1 * Second,        Day + 1 + 0.1 * Second,
+                               Day + 1 - 0.0004 * Second, Day + 1 - 0.0004 * Second, 0,
+                               Day + 86399.5 * Second};
+    for (TDateTime At : Dates) {
+        TChangedAtServer::At = At;
+        TFakeEcb f;
+        f.Path = "/dated.html";
+        TISAPIServerImplementation b(f.Refresh());
+        XApp().ProcessHttpRequest(b);
+        const std::string Expected = "Last-Modified: " + FormatDateTime("ddd, dd mmm yyyy hh:nn:ss \"GMT\"", At);
+        EXPECT_NE(f.Headers.find(Expected + "\r\n"), std::string::npos) << Expected << "\n" << f.Headers;
+    }
+    RegisterHttpServerClass(rkPage, nullptr);
+}
+
 TEST_F(Caches, MonitorRecordMasksSecrets) {
     TFakeEcb f;
     f.Method = "POST";

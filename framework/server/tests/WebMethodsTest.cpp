@@ -275,8 +275,11 @@ TEST_F(WebMethods, HeaderLines) {
     R.AddHeader("X-Split", "a\r\nInjected: yes");
     R.AddHeader("X-\rName\n", "\r\nb\rc\n");
     R.AddHeader("X-Ends", "\n\r");
-    EXPECT_EQ(R.HeaderLines, (std::vector<std::string>{"Set-Cookie: a=1", "set-cookie: b=2", "etag: 2",
-                                                       "X-Split: aInjected: yes", "X-Name: bc", "X-Ends: "}));
+    R.AddHeader("X-A:B", "1");
+    R.AddHeader("x-a:\nb", "2");
+    EXPECT_EQ(R.HeaderLines,
+              (std::vector<std::string>{"Set-Cookie: a=1", "set-cookie: b=2", "etag: 2", "X-Split: aInjected: yes",
+                                        "X-Name: bc", "X-Ends: ", "x-a:b: 2"}));
     EXPECT_EQ(R.GetHeader("ETAG"), " 2");
     EXPECT_EQ(R.GetHeader("Missing"), "");
 }

@@ -317,6 +317,31 @@ TEST(ExtensionRequest, BufferedOutputGetsAContentLength) {
     EXPECT_EQ(r.StatusCode(), 404);
 }
 
+TEST(ExtensionRequest, HeaderTextSplitsAtEveryLineBreak) {
+    struct Case {
+        const char* Given;
+        const char* Lines; // as the reply's head carries them
+    };
+    for (auto [Given, Lines] : {
+             Case{"", ""},
+             Case{"A: 1", "A: 1\r\n"},
+             Case{"A: 1\r\nB: 2\r\n\r\n", "A: 1\r\nB: 2\r\n"},
+             Case{"A: 1\nB: 2\rC: 3", "A: 1\r\nB: 2\r\nC: 3\r\n"},
+             Case{"\r\n\n\rA: 1\r\r\nB: 2\n\r", "A: 1\r\nB: 2\r\n"},
+             Case{"A: 1\r\nContent-Length: 9\r\nconnection: close\nTransfer-Encoding: x\rB: 2", "A: 1\r\nB: 2\r\n"},
+         }) {
+        TFakeConnection c;
+        TExtensionRequest r(Get(), c);
+        ASSERT_TRUE(r.PrepareBody());
+        EXPECT_TRUE(SendHeaders(r, "200 OK", Given));
+        EXPECT_TRUE(Write(r, "ok"));
+        r.Finish(HSE_STATUS_SUCCESS);
+        EXPECT_EQ(c.Sent,
+                  std::string("HTTP/1.1 200 OK\r\n") + Lines + "Content-Length: 2\r\nConnection: close\r\n\r\nok")
+            << Given;
+    }
+}
+
 TEST(ExtensionRequest, FlushSwitchesToChunkedOutput) {
     TFakeConnection c;
     TExtensionRequest r(Get(), c);

@@ -2,7 +2,12 @@
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <array>
 #include <cmath>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <ombrel/runtime/AbstractList.h>
 #include <ombrel/runtime/FacadeEncoding.h>
@@ -35,16 +40,12 @@ void TJSONWriter::EndList() {
 }
 
 void TJSONWriter::Key(std::string_view Name) {
-    String(Name);
-    FOut += ':';
+    Quoted(Name, ':');
     FFollows = false;
 }
 
 void TJSONWriter::String(std::string_view S) {
-    Separate();
-    FOut += '"';
-    AppendJSONEscaped(FOut, S == NilString ? std::string_view(NilStringToUtf8(std::string(S))) : S);
-    FOut += '"';
+    Quoted(S, 0);
     FFollows = true;
 }
 
@@ -174,13 +175,74 @@ void TJSONWriter::Strings(const TStringList* Strings) {
     EndList();
 }
 
+namespace {
+
+// The bytes written escaped: controls, the quote and the backslash, and / < > & so that a reply can
+// stand inside an HTML script.
+constexpr std::array<bool, 256> cEscapedBytes = [] {
+    std::array<bool, 256> Escaped{};
+    for (int C = 0; C < 0x20; ++C)
+        Escaped[C] = true;
+    for (unsigned char C : std::string_view("\"\\/<>&"))
+        Escaped[C] = true;
+    return Escaped;
+}();
+
+// Where the first byte from From on that is written escaped lies, or S.size(). With SSE2, sixteen
+// bytes are looked at in one step.
+std::size_t NextEscaped(std::string_view S, std::size_t From) {
+#ifdef __SSE2__
+    const __m128i Control = _mm_set1_epi8(0x1F);
+    const char Signs[] = {'"', '\\', '/', '<', '>', '&'};
+    for (; From + 16 <= S.size(); From += 16) {
+        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + From));
+        __m128i Hits = _mm_cmpeq_epi8(_mm_min_epu8(Bytes, Control), Bytes); // bytes up to 0x1F
+        for (char Sign : Signs)
+            Hits = _mm_or_si128(Hits, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(Sign)));
+        if (const int Mask = _mm_movemask_epi8(Hits))
+            return From + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
+    }
+#endif
+    for (; From < S.size(); ++From)
+        if (cEscapedBytes[static_cast<unsigned char>(S[From])])
+            return From;
+    return S.size();
+}
+
+} // namespace
+
+void TJSONWriter::Quoted(std::string_view S, char After) {
+    Separate();
+    if (S == NilString) {
+        Quoted(NilStringToUtf8(std::string(S)), After);
+        return;
+    }
+    if (NextEscaped(S, 0) == S.size()) {
+        // Nothing to escape (nearly every text): written in one step.
+        const std::size_t At = FOut.size();
+        FOut.resize(At + S.size() + (After ? 3 : 2));
+        char* Out = FOut.data() + At;
+        *Out++ = '"';
+        if (!S.empty())
+            std::memcpy(Out, S.data(), S.size());
+        Out += S.size();
+        *Out++ = '"';
+        if (After)
+            *Out = After;
+        return;
+    }
+    FOut += '"';
+    AppendJSONEscaped(FOut, S);
+    FOut += '"';
+    if (After)
+        FOut += After;
+}
+
 void AppendJSONEscaped(std::string& Out, std::string_view S) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     std::size_t Run = 0; // start of the bytes not yet copied
-    for (std::size_t i = 0; i < S.size(); ++i) {
+    for (std::size_t i = NextEscaped(S, 0); i < S.size(); i = NextEscaped(S, Run)) {
         const unsigned char C = static_cast<unsigned char>(S[i]);
-        if (C >= 0x20 && C != '"' && C != '\\' && C != '/' && C != '<' && C != '>' && C != '&')
-            continue;
         Out.append(S.substr(Run, i - Run));
         Run = i + 1;
         switch (C) {

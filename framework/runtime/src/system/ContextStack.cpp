@@ -11,6 +11,9 @@ std::atomic<bool> gvContextStackEnabled{false};
 namespace {
 
 constexpr std::size_t MaxContextArgLength = 256;
+// Room for lines a thread keeps between requests: a request's few lines reuse it, and only the
+// room a deep one grew is given back.
+constexpr std::size_t KeptLineRoom = 16;
 
 // The calling thread's context: description, lines, initialisation count.
 struct ThreadContext {
@@ -49,7 +52,8 @@ void TContextStack::Finalize() {
     if (--C.Count == 0) {
         C.Description.clear();
         C.Lines.clear();
-        C.Lines.shrink_to_fit();
+        if (C.Lines.capacity() > KeptLineRoom)
+            C.Lines.shrink_to_fit();
     }
 }
 

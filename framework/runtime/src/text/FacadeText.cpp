@@ -105,7 +105,15 @@ int AnsiCompareText(std::string_view S1, std::string_view S2) {
     };
     std::size_t I = 0, J = 0;
     while (I < S1.size() && J < S2.size()) {
-        char32_t A = Fold(OrderKey(S1, I)), B = Fold(OrderKey(S2, J));
+        char32_t A, B;
+        if ((static_cast<unsigned char>(S1[I]) | static_cast<unsigned char>(S2[J])) < 0x80) {
+            // Two ASCII bytes (most keys) are their own code points: compared without decoding.
+            A = static_cast<unsigned char>(AsciiUpper(S1[I++]));
+            B = static_cast<unsigned char>(AsciiUpper(S2[J++]));
+        } else {
+            A = Fold(OrderKey(S1, I));
+            B = Fold(OrderKey(S2, J));
+        }
         if (A != B)
             return A < B ? -1 : 1;
     }

@@ -27,15 +27,25 @@ void TISAPIServerImplementation::SetProperty_LogData(std::string_view Value) {
 // Asks with a buffer on the stack first (nearly every variable fits); a longer value, up to
 // cServerVariableRoom, is asked again with the room the host says it needs.
 std::string TISAPIServerImplementation::GetFieldByName(std::string_view Name) {
-    std::string CName(Name);
+    // The name ends with a zero for the host; a name of usual length is copied on the stack.
+    char ShortName[64];
+    std::string LongName;
+    const char* CName = ShortName;
+    if (Name.size() < sizeof ShortName) {
+        std::memcpy(ShortName, Name.data(), Name.size());
+        ShortName[Name.size()] = '\0';
+    } else {
+        LongName = Name;
+        CName = LongName.c_str();
+    }
     char Small[512];
     uint32_t Size = sizeof Small;
-    if (FECB->GetServerVariable(FECB->ConnID, CName.c_str(), Small, &Size))
+    if (FECB->GetServerVariable(FECB->ConnID, CName, Small, &Size))
         return std::string(Small);
     if (Size <= sizeof Small || Size > cServerVariableRoom)
         return {};
     std::string Buffer(Size, '\0');
-    if (!FECB->GetServerVariable(FECB->ConnID, CName.c_str(), Buffer.data(), &Size))
+    if (!FECB->GetServerVariable(FECB->ConnID, CName, Buffer.data(), &Size))
         return {};
     return std::string(Buffer.c_str());
 }
@@ -73,6 +83,10 @@ bool TISAPIServerImplementation::HandlePlugin(TXAppPlugIn& PlugIn, TRequestResul
 
 void TISAPIServerImplementation::SendHeaders(const std::vector<std::string>& HeaderLines) {
     std::string Headers;
+    std::size_t Size = 0;
+    for (const auto& Line : HeaderLines)
+        Size += Line.size() + 2;
+    Headers.reserve(Size);
     for (const auto& Line : HeaderLines) {
         if (!Headers.empty())
             Headers += "\r\n";

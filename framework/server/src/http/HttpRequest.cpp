@@ -12,7 +12,7 @@ namespace ombrel {
 namespace {
 
 struct TKindName {
-    const char* Cls;
+    std::string_view Cls;
     TRequestKind Kind;
 };
 
@@ -92,8 +92,10 @@ void THttpRequest::ParseURL() {
     } else {
         fRequestKind = rkUnknown;
         for (const auto& [Name, Kind] : cKindNames)
-            if (Cls == Name)
+            if (Cls == Name) {
                 fRequestKind = Kind;
+                break;
+            }
     }
     Cat.DetectCurrentBaseURL(Url);
     if (fRequestKind == rkPage)

@@ -9,32 +9,45 @@
 #include <ombrel/runtime/XmlText.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ombrel {
 
 namespace {
 
+// Where the first CR or LF of Text is, or its size: two memchr, the second only up to the
+// first's find (find_first_of would search the set once per byte).
+std::size_t LineBreak(std::string_view Text) {
+    const char* Begin = Text.data();
+    const auto* Cr = static_cast<const char*>(std::memchr(Begin, '\r', Text.size()));
+    const std::size_t Before = Cr ? static_cast<std::size_t>(Cr - Begin) : Text.size();
+    const auto* Lf = static_cast<const char*>(std::memchr(Begin, '\n', Before));
+    return Lf ? static_cast<std::size_t>(Lf - Begin) : Before;
+}
+
 // Appends a header text without CR and LF, so a value cannot start a header of its own.
 void AppendHeaderText(std::string& Out, std::string_view S) {
-    // One pass over the bytes (find_first_of would search the set once per byte).
-    for (auto Start = S.begin(); Start != S.end();) {
-        const auto Break = std::find_if(Start, S.end(), [](char c) { return c == '\r' || c == '\n'; });
-        Out.append(Start, Break);
-        Start = Break == S.end() ? Break : Break + 1;
+    while (!S.empty()) {
+        const std::size_t Break = LineBreak(S);
+        Out.append(S.data(), Break);
+        S.remove_prefix(std::min(Break + 1, S.size()));
     }
 }
 
-// The header line "Name: Value", both without CR and LF.
-std::string HeaderLine(std::string_view Name, std::string_view Value) {
+// The header line "Name: Value", both without CR and LF; NameLength, when given, gets the length
+// of the name so written.
+std::string HeaderLine(std::string_view Name, std::string_view Value, std::size_t* NameLength = nullptr) {
     std::string Line;
     Line.reserve(Name.size() + 2 + Value.size());
     AppendHeaderText(Line, Name);
+    if (NameLength)
+        *NameLength = Line.size();
     Line += ": ";
     AppendHeaderText(Line, Value);
     return Line;
 }
 
-bool IsHeaderOf(const std::string& Line, std::string_view Name) {
+bool IsHeaderOf(std::string_view Line, std::string_view Name) {
     return Line.size() > Name.size() && Line[Name.size()] == ':' && StringsEqual(Line.substr(0, Name.size()), Name);
 }
 
@@ -47,9 +60,9 @@ THttpResponse::THttpResponse(THttpServerImplementation& Binding)
     : ContentType("text/html; charset=" + Catalog().XAppBrowserCharSet), ServerImplementation(Binding) {}
 
 void THttpResponse::AddHeader(std::string_view Name, std::string_view Value) {
-    std::string N;
-    AppendHeaderText(N, Name);
-    std::string Line = HeaderLine(N, Value);
+    std::size_t NameLength = 0;
+    std::string Line = HeaderLine(Name, Value, &NameLength);
+    const std::string_view N = std::string_view(Line).substr(0, NameLength);
     if (!StringsEqual(N, "Set-Cookie"))
         for (auto& Existing : HeaderLines)
             if (IsHeaderOf(Existing, N)) {

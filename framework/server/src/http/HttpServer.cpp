@@ -43,7 +43,28 @@ int64_t DeclaredLength(const std::string& Text) {
     return TryStrToInt64(Text, Value) ? Value : std::numeric_limits<int64_t>::max();
 }
 
-std::string HttpDate(TDateTime Value) { return FormatDateTime("ddd, dd mmm yyyy hh:nn:ss \"GMT\"", Value); }
+// The date text of a header. It names whole seconds (rounded to the millisecond first, as the
+// formatter does) in the fixed English names, so the replies of one second share one text: each
+// thread keeps the last one it made.
+std::string HttpDate(TDateTime Value) {
+    constexpr double cMillisecondsPerDay = 86400000.0;
+    struct TLast {
+        long long Second = -1;
+        std::string Text;
+    };
+    thread_local TLast Last;
+    // Dates before 1899-12-30 and impossible ones take the formatter's own road.
+    const bool Plain = Value >= 0 && Value < 1e7;
+    const long long Second = Plain ? std::llround(Value * cMillisecondsPerDay) / 1000 : -1;
+    if (Plain && Second == Last.Second)
+        return Last.Text;
+    std::string Text = FormatDateTime("ddd, dd mmm yyyy hh:nn:ss \"GMT\"", Value);
+    if (Plain) {
+        Last.Second = Second;
+        Last.Text = Text;
+    }
+    return Text;
+}
 
 std::atomic<TRequestExceptionHandler> gvExceptionHandler{nullptr};
 

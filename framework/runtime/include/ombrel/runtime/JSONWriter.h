@@ -57,6 +57,8 @@ public:
     void Strings(const TStringList* Strings);
 
 private:
+    // S escaped between quotes, and After when not 0.
+    void Quoted(std::string_view S, char After);
     // The comma before a value or member that follows another.
     void Separate() {
         if (FFollows)
