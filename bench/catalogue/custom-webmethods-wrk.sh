@@ -124,7 +124,7 @@ batch_rate() { # port
 
 run_wrk() { # url script: "requests/s p50-ms p99-ms"
   local out
-  out=$(wrk -t4 -c8 -d"${seconds}s" --latency -s "$2" "$1")
+  out=$(on_client_cores wrk -t4 -c8 -d"${seconds}s" --latency -s "$2" "$1")
   if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $1:" >&2; echo "$out" >&2; fi
   awk 'function ms(v) { if (v ~ /us$/) { sub(/us/, "", v); return v / 1000 } if (v ~ /ms$/) { sub(/ms/, "", v); return v }
                         if (v ~ /s$/) { sub(/s/, "", v); return v * 1000 } return v }

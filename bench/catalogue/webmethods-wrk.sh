@@ -16,7 +16,7 @@ start_identity_standin
 # One wrk run: prints "requests/s p50-ms p99-ms".
 run_wrk() { # connections url script
   local out threads=$(( $1 < 4 ? $1 : 4 ))
-  out=$(wrk -t"$threads" -c"$1" -d"${seconds}s" --latency -s "$3" "$2")
+  out=$(on_client_cores wrk -t"$threads" -c"$1" -d"${seconds}s" --latency -s "$3" "$2")
   if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $2:" >&2; echo "$out" >&2; fi
   awk 'function ms(v) { if (v ~ /us$/) { sub(/us/, "", v); return v / 1000 } if (v ~ /ms$/) { sub(/ms/, "", v); return v }
                         if (v ~ /s$/) { sub(/s/, "", v); return v * 1000 } return v }

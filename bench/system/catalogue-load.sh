@@ -25,16 +25,8 @@ top=$(cd "$here/../.." && pwd)
 build="$top/build" requests=1000000 roads="host-mariadb apache-mariadb host-firebird" warm_up=10 max_seconds=0
 # shellcheck source=catalogue-mix.sh
 source "$here/catalogue-mix.sh"
-while (($#)); do
-  if [[ $1 == --roads ]]; then
-    roads=$2
-  elif ! load_option "$1" "${2:-}"; then
-    echo "usage: catalogue-load.sh [--build DIR] [--roads \"ROAD ...\"] [--mix load|pricing-page] [--requests N | --seconds S]" \
-      "[--warm-up SECONDS] [--max-seconds S] [--connections N] [--rounds N] [--server-cores LIST] [--client-cores LIST]" >&2
-    exit 2
-  fi
-  shift 2
-done
+read_load_options "catalogue-load.sh [--build DIR] [--roads \"ROAD ...\"] [--mix load|pricing-page] [--requests N | --seconds S] [--warm-up SECONDS] [--max-seconds S] [--connections N] [--rounds N] [--server-cores LIST] [--client-cores LIST]" \
+  "--roads=roads" "$@"
 set -- "$build"
 source "$here/../server/wrk-common.sh"
 stop_roads_on_exit
@@ -51,35 +43,11 @@ rss_of() { # pid
   echo "$total"
 }
 
-declare -A rss_warm pid_of
-failed=0 launched=() started=()
-for road in $roads; do
-  case "$road" in
-    host-fbserver) service=firebird ;;
-    host-firebird) service="" ;;
-    *) service=mariadb ;;
-  esac
-  if [[ -n $service && -z $(service_pid "$service") ]]; then
-    echo "$road: skipped, the $service server is not running (scripts/services start $service)" >&2
-    continue
-  fi
-  if start_road "$road" "$work/$road"; then launched+=("$road"); else failed=1; fi
-done
-for road in ${launched[@]+"${launched[@]}"}; do
-  set_up_stub "$work/$road" || { failed=1; continue; }
-  # shellcheck disable=SC1091
-  source "$work/$road/road.env"
-  road_session=$("$road_script" signin "$work/$road")
-  mapfile -t guids < <(make_parts "$CATALOGUE_URL" "$road_session")
-  write_mix "$work/$road.mix" "$road_session" "${guids[@]}"
-  started+=("$road")
-  pid_of[$road]=$CATALOGUE_PID
-  round_entry "$road" "mix_figures $road $CATALOGUE_URL" "road_pids $work/$road"
-done
-((${#started[@]})) || exit 77
-pin_database_servers "${started[@]}"
+declare -A rss_warm
+failed=0
+start_roads_with_mix $roads
 for road in "${started[@]}"; do
-  warm_up_mix "$road" "$(source "$work/$road/road.env" && echo "$CATALOGUE_URL")" || exit 1
+  round_entry "$road" "mix_figures $road $(source "$work/$road/road.env" && echo "$CATALOGUE_URL")" "road_pids $work/$road"
   rss_warm[$road]=$(rss_of "${pid_of[$road]}")
   (while kill -0 "${pid_of[$road]}" 2>/dev/null; do rss_of "${pid_of[$road]}"; sleep 5; done) >"$work/$road.rss" &
 done

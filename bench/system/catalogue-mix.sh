@@ -37,6 +37,23 @@ load_option() { # option value
   esac
 }
 
+# Reads a load script's arguments: load_option's options, and each option named in EXTRA as
+# --NAME=VARIABLE (space separated) into its VARIABLE; prints USAGE and exits 2 on any other.
+read_load_options() { # usage extra argument...
+  local usage=$1 extra=" $2 " var
+  shift 2
+  while (($#)); do
+    if [[ $1 == --* && $extra == *" $1="* ]]; then
+      var=${extra#*" $1="}
+      printf -v "${var%% *}" '%s' "${2:-}"
+    elif ! load_option "$1" "${2:-}"; then
+      echo "usage: $usage" >&2
+      exit 2
+    fi
+    shift 2
+  done
+}
+
 # Starts ROAD in the state folder STATE on the servers' cores with the stub plug-in and the
 # identity stand-in of start_identity_standin and adds STATE to states; false (with the reason)
 # when it did not start.
@@ -67,6 +84,43 @@ road_pids() { # state
     *-mariadb) service_pid mariadb ;;
     host-fbserver) service_pid firebird ;;
   esac
+}
+
+# Starts each road given whose database server runs (start_road; the others are skipped with a
+# word) in $work/ROAD, sets up StubA, 40 parts and the mix $work/ROAD.mix on it, pins the database
+# servers and warms every road up; sets started (the roads that are ready), pid_of (each one's
+# host or Apache) and failed=1 when a road did not start. Exits 77 when no road is ready.
+start_roads_with_mix() { # road...
+  local road service launched=() session guids
+  started=()
+  declare -gA pid_of
+  for road in "$@"; do
+    case "$road" in
+      host-fbserver) service=firebird ;;
+      host-firebird) service="" ;;
+      *) service=mariadb ;;
+    esac
+    if [[ -n $service && -z $(service_pid "$service") ]]; then
+      echo "$road: skipped, the $service server is not running (scripts/services start $service)" >&2
+      continue
+    fi
+    if start_road "$road" "$work/$road"; then launched+=("$road"); else failed=1; fi
+  done
+  for road in ${launched[@]+"${launched[@]}"}; do
+    set_up_stub "$work/$road" || { failed=1; continue; }
+    # shellcheck disable=SC1091
+    source "$work/$road/road.env"
+    session=$("$road_script" signin "$work/$road")
+    mapfile -t guids < <(make_parts "$CATALOGUE_URL" "$session")
+    write_mix "$work/$road.mix" "$session" "${guids[@]}"
+    started+=("$road")
+    pid_of[$road]=$CATALOGUE_PID
+  done
+  ((${#started[@]})) || exit 77
+  pin_database_servers "${started[@]}"
+  for road in "${started[@]}"; do
+    warm_up_mix "$road" "$(source "$work/$road/road.env" && echo "$CATALOGUE_URL")" || exit 1
+  done
 }
 
 # Moves the database servers the roads use onto the servers' cores for the run.
