@@ -38,7 +38,7 @@ beside_url=$(source "$work/$beside/road.env" && echo "$CATALOGUE_URL")
 # The road's run while a second wrk keeps the busy road loaded from a second before to its end.
 beside_figures() {
   local busy
-  on_client_cores wrk -t"$threads" -c"$connections" -d"$((run_seconds + 2))s" --timeout 30s \
+  on_client_cores wrk -t"$(wrk_threads)" -c"$connections" -d"$((run_seconds + 2))s" --timeout 30s \
     -s "$here/catalogue-load.lua" "$beside_url/" -- "$work/$beside.mix" 0 >"$work/busy.wrk" 2>&1 &
   busy=$!
   sleep 1

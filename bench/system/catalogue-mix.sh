@@ -182,13 +182,16 @@ write_mix() { # file session guid...
   } >"$file"
 }
 
+# wrk's threads for $connections connections: $threads, or one per connection when fewer.
+wrk_threads() { echo $((connections < threads ? connections : threads)); }
+
 # wrk for $warm_up seconds against URL with the mix $work/NAME.mix; sets duration_NAME, the
 # seconds a measured run takes: $run_seconds when that is not 0, else long enough for $requests
 # requests over all $rounds rounds at the warm-up's rate (at most $max_seconds when that is not
 # 0). False when the warm-up failed.
 warm_up_mix() { # name url
   local duration
-  on_client_cores wrk -t"$((connections < threads ? connections : threads))" -c"$connections" -d"${warm_up}s" --timeout 30s -s "$here/catalogue-load.lua" "$2/" \
+  on_client_cores wrk -t"$(wrk_threads)" -c"$connections" -d"${warm_up}s" --timeout 30s -s "$here/catalogue-load.lua" "$2/" \
     -- "$work/$1.mix" 0 >"$work/$1.warm" 2>&1
   duration=$(awk -v n="$((requests / rounds))" -v max="$max_seconds" -v fixed="$run_seconds" '/^MIX / {
       for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
@@ -202,7 +205,8 @@ warm_up_mix() { # name url
 # seconds when that is not 0. Prints its figures for the rounds: rps, requests, p50ms, p99ms and
 # the counts non2xx, success0, connect, read, write and timeout. False when wrk failed.
 mix_figures() { # name url
-  local duration_var="duration_${1//[^A-Za-z0-9_]/_}" limit=0 line t=$((connections < threads ? connections : threads))
+  local duration_var="duration_${1//[^A-Za-z0-9_]/_}" limit=0 line t
+  t=$(wrk_threads)
   ((run_seconds > 0)) || limit=$(((requests / rounds + t - 1) / t))
   on_client_cores wrk -t"$t" -c"$connections" -d"${!duration_var}s" \
     --timeout 30s --latency -s "$here/catalogue-load.lua" "$2/" -- "$work/$1.mix" "$limit" >"$work/$1.wrk" 2>&1
