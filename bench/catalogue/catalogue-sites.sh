@@ -15,12 +15,12 @@ prepare_site() { # name data-source-section
   "$build/bin/ombrel-dbtool" --root "$dir/root" init >"$dir/dbtool.log" 2>&1
 }
 
-# Serves a prepared site; sets site_port and site_pid.
+# Serves a prepared site on the server cores; sets site_port and site_pid.
 serve_site() { # name
   site_port=$(free_port)
-  "$build/bin/ombrel-host" --root "$work/$1/root" --port "$site_port" --library "$build/lib/libOmbrel.so" \
-    >"$work/$1.log" 2>&1 &
-  site_pid=$!
+  serve_on_server_cores "$build/bin/ombrel-host" --root "$work/$1/root" --port "$site_port" \
+    --library "$build/lib/libOmbrel.so" >"$work/$1.log" 2>&1
+  site_pid=$served_pid
   pids+=("$site_pid")
   wait_serving "$site_port"
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The catalogue's hand-written read and batch methods under load, run by hand after a release
 # build, with scripts/services started when MariaDB is to be measured too:
-#   bench/catalogue/custom-webmethods-wrk.sh [BUILD_DIR] [SECONDS]
+#   bench/catalogue/custom-webmethods-wrk.sh [--rounds N] [--server-cores LIST] [--client-cores LIST]
+#                                            [BUILD_DIR] [SECONDS]
 # Serves libOmbrel.so through ombrel-host on a copy of the catalogue root beside an identity
 # stand-in, stores 100 manufactured items, each offered by three suppliers with a latest snapshot
 # of three price breaks, straight into the database (embedded Firebird; MariaDB of build/services
-# when it runs), and prints per database:
-#   - GETCAT_PricingDetails for the 100 items over JSON (wrk, 8 connections): requests/s, p50, p99;
+# when it runs, served beside it), and prints per database:
+#   - GETCAT_PricingDetails for the 100 items over JSON (wrk, 8 connections), the two sites taking
+#     turns in rounds (../support/rounds.sh): the medians of requests/s, p50, p99 with their
+#     spread and the CPU per request of the host (and mariadbd);
 #   - the stored-pricing statement for the same items through the database's own client
 #     (isql-fb, mariadb) in the same run: ms per statement over 200 runs in one session, the
 #     statement wrapped in a row count so that the client's formatting is not measured;
@@ -122,25 +125,14 @@ batch_rate() { # port
   awk -v t="$total" -v n=$((elements * batches)) 'BEGIN { printf "%.0f", n / (t / 1e9) }'
 }
 
-run_wrk() { # url script: "requests/s p50-ms p99-ms"
-  local out
-  out=$(wrk -t4 -c8 -d"${seconds}s" --latency -s "$2" "$1")
-  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $1:" >&2; echo "$out" >&2; fi
-  awk 'function ms(v) { if (v ~ /us$/) { sub(/us/, "", v); return v / 1000 } if (v ~ /ms$/) { sub(/ms/, "", v); return v }
-                        if (v ~ /s$/) { sub(/s/, "", v); return v * 1000 } return v }
-       /Requests\/sec/ { r = $2 } $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
-       END { print r, p50, p99 }' <<<"$out"
-}
-
-measure_site() { # label port statement-ms
-  local url="http://127.0.0.1:$2/?cls=json&jsonmethod=GETCAT_PricingDetails" rps p50 p99 rows
-  post_script "$work/pricing.lua" "{\"SessionID\":\"$session\",\"MItemGUIDs\":[$(json_guids)]}" 'application/json'
+# The site's pricing road in the rounds, its reply checked first.
+add_site_rounds() { # label port serving-pids
+  local url="http://127.0.0.1:$2/?cls=json&jsonmethod=GETCAT_PricingDetails" rows
+  post_script "$work/$1-pricing.lua" "{\"SessionID\":\"$session\",\"MItemGUIDs\":[$(json_guids)]}" 'application/json'
   rows=$(curl -s -X POST --data-binary "{\"SessionID\":\"$session\",\"MItemGUIDs\":[$(json_guids)]}" "$url" |
     grep -o '"SItemPricing_GUID"' | wc -l || true)
   [[ $rows -eq $((items * 9)) ]] || echo "$1: GETCAT_PricingDetails answered $rows rows, not $((items * 9))" >&2
-  read -r rps p50 p99 < <(run_wrk "$url" "$work/pricing.lua")
-  printf '%-9s %10.0f %8.2f %8.2f %12s %8.2f %14s\n' "$1" "$rps" "$p50" "$p99" "$3" \
-    "$(awk -v a="$p50" -v b="$3" 'BEGIN { print a / b }')" "$(batch_rate "$2")"
+  round_entry "$1" "connections=8 wrk_figures '$url' -s $work/$1-pricing.lua" "$3"
 }
 
 printf '%-9s %10s %8s %8s %12s %8s %14s\n' database "c8 req/s" "p50 ms" "p99 ms" "stmt ms" "p50/stmt" "batch elem/s"
@@ -148,9 +140,11 @@ printf '%-9s %10s %8s %8s %12s %8s %14s\n' database "c8 req/s" "p50 ms" "p99 ms"
 prepare_site firebird $'[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\nUser=SYSDBA\n'
 fdb="$work/firebird/root/db/catalog.fdb"
 { seed_sql; echo "COMMIT;"; } | isql-fb -q -user SYSDBA "$fdb" >/dev/null
-fb_ms=$(client_ms "SELECT 1 FROM RDB\$DATABASE;" isql-fb -q -user SYSDBA "$fdb")
+declare -A statement_ms port_of
+statement_ms[firebird]=$(client_ms "SELECT 1 FROM RDB\$DATABASE;" isql-fb -q -user SYSDBA "$fdb")
 serve_site firebird
-measure_site firebird "$site_port" "$fb_ms"
+port_of[firebird]=$site_port
+add_site_rounds firebird "$site_port" "echo $site_pid"
 
 env_file="$top/build/services/mariadb.env"
 if [[ -f "$env_file" ]]; then
@@ -162,9 +156,23 @@ if [[ -f "$env_file" ]]; then
   prepare_site mariadb "$(printf '[DataSource]\nDataSourceType=MySQL\nDBLocation=%s:%s\nUser=%s\nPassword=%s\nDatabaseName=%s\n' \
     "$MARIADB_HOST" "$MARIADB_PORT" "$MARIADB_USER" "$MARIADB_PASSWORD" "$db")"
   seed_sql | mdb "$db"
-  my_ms=$(client_ms "SELECT 1;" mdb "$db")
+  statement_ms[mariadb]=$(client_ms "SELECT 1;" mdb "$db")
   serve_site mariadb
-  measure_site mariadb "$site_port" "$my_ms"
+  port_of[mariadb]=$site_port
+  pin_service "$(service_pid mariadb)"
+  add_site_rounds mariadb "$site_port" "echo $site_pid; service_pid mariadb"
 else
   echo "MariaDB is not running (no $env_file); start it with scripts/services start" >&2
 fi
+status=0
+rounds_run || status=1
+rounds_report
+echo
+printf '%-9s %10s %8s %8s %12s %8s %14s\n' database "c8 req/s" "p50 ms" "p99 ms" "stmt ms" "p50/stmt" "batch elem/s"
+for site in "${!port_of[@]}"; do
+  p50=$(rounds_median "$site" p50ms)
+  printf '%-9s %10.0f %8.2f %8.2f %12s %8.2f %14s\n' "$site" "$(rounds_median "$site" rps)" "$p50" \
+    "$(rounds_median "$site" p99ms)" "${statement_ms[$site]}" "$(awk -v a="$p50" -v b="${statement_ms[$site]}" 'BEGIN { print a / b }')" \
+    "$(batch_rate "${port_of[$site]}")"
+done
+exit "$status"

@@ -13,46 +13,39 @@ rows=100000
 source "$(dirname "$0")/catalogue-sites.sh"
 start_identity_standin
 
-# One wrk run: prints "requests/s p50-ms p99-ms".
-run_wrk() { # connections url script
-  local out threads=$(( $1 < 4 ? $1 : 4 ))
-  out=$(wrk -t"$threads" -c"$1" -d"${seconds}s" --latency -s "$3" "$2")
-  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then echo "wrk reported errors for $2:" >&2; echo "$out" >&2; fi
-  awk 'function ms(v) { if (v ~ /us$/) { sub(/us/, "", v); return v / 1000 } if (v ~ /ms$/) { sub(/ms/, "", v); return v }
-                        if (v ~ /s$/) { sub(/s/, "", v); return v * 1000 } return v }
-       /Requests\/sec/ { r = $2 } $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
-       END { print r, p50, p99 }' <<<"$out"
-}
-
-measure_site() { # label port
-  local cursor kind url script rps p50 p99 one_rps one_p50 one_p99
+# The rounds of a served site: each form, offset and number of connections; their ratios are to
+# the same road on the Firebird site.
+add_site_rounds() { # label port serving-pids
+  local cursor kind url script count road
   for cursor in "" 50000; do
-    post_script "$work/json.lua" "{\"SessionID\":\"$session\",\"InputCursor\":\"$cursor\"}" 'application/json'
-    post_script "$work/soap.lua" "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Header><SessionID>$session</SessionID></soap:Header><soap:Body><GetCAT_MItems><InputCursor>$cursor</InputCursor></GetCAT_MItems></soap:Body></soap:Envelope>" 'text/xml'
+    post_script "$work/$1-json-${cursor:-0}.lua" "{\"SessionID\":\"$session\",\"InputCursor\":\"$cursor\"}" 'application/json'
+    post_script "$work/$1-soap-${cursor:-0}.lua" "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Header><SessionID>$session</SessionID></soap:Header><soap:Body><GetCAT_MItems><InputCursor>$cursor</InputCursor></GetCAT_MItems></soap:Body></soap:Envelope>" 'text/xml'
     for kind in json soap; do
       url="http://127.0.0.1:$2/?cls=$kind"
       [[ $kind == json ]] && url="$url&jsonmethod=GetCAT_MItems"
-      script="$work/$kind.lua"
+      script="$work/$1-$kind-${cursor:-0}.lua"
       if ! curl -s -X POST --data-binary @<(sed -n 's/^wrk.body = \[\[\(.*\)\]\]$/\1/p' "$script") "$url" |
         grep -q '"Success":1\|<Success>true</Success>'; then
         echo "$1: GetCAT_MItems over $kind did not succeed" >&2
       fi
-      read -r rps p50 p99 < <(run_wrk 8 "$url" "$script")
-      read -r one_rps one_p50 one_p99 < <(run_wrk 1 "$url" "$script")
-      printf '%-10s %-5s %-8s %12.0f %9.2f %9.2f %12.0f %9.2f %9.2f\n' "$1" "$kind" "${cursor:-0}" \
-        "$rps" "$p50" "$p99" "$one_rps" "$one_p50" "$one_p99"
+      for count in 8 1; do
+        road="$kind-${cursor:-0}-c$count"
+        round_entry "$1-$road" "connections=$count wrk_figures '$url' -s $script" "$3" "firebird-$road"
+      done
     done
   done
 }
 
-printf '%-10s %-5s %-8s %12s %9s %9s %12s %9s %9s\n' database form offset "c8 req/s" "p50 ms" "p99 ms" \
-  "c1 req/s" "p50 ms" "p99 ms"
-
 prepare_firebird_site "$rows"
 serve_site firebird
-measure_site firebird "$site_port"
+add_site_rounds firebird "$site_port" "echo $site_pid"
 
 if prepare_mariadb_site "$rows"; then
   serve_site mariadb
-  measure_site mariadb "$site_port"
+  pin_service "$(service_pid mariadb)"
+  add_site_rounds mariadb "$site_port" "echo $site_pid; service_pid mariadb"
 fi
+status=0
+rounds_run || status=1
+rounds_report
+exit "$status"

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Documents under load (wrk on loopback), run by hand after a release build, as root or as a user
 # who may start Apache:
-#   bench/documents/documents-wrk.sh [BUILD_DIR] [SECONDS]
+#   bench/documents/documents-wrk.sh [--rounds N] [--server-cores LIST] [--client-cores LIST]
+#                                    [BUILD_DIR] [SECONDS]
 # The form "Parts" with 50 rows from embedded Firebird ("form") and the bootstrap page, on two
 # roads: the sample root (<build>/share/documents-root) as the plug-in application it is, served
 # by ombrel-host with the documents' test library, where every request takes its attachments from
 # the process's pool and gives them back; and the same root packed as a stand-alone application
 # (type 0) served by ombrel-xapp, whose Apache serving process pools the attachments. civetweb
-# serves the same bytes as static files. Prints requests per second and p99 latency of each, the
-# ratio of the road to civetweb and its goal (form 0.25, page 0.5).
-# Then, with the hosts stopped, the engine's side of the plug-in's form: form-statements serves the
-# form in process on a copy of the root with the SQL monitor installed and prints the statements a
-# request runs (band record sets: the rows, the group counts); form-engine-load runs them on that
-# copy through the bare client library, one attachment per thread and each statement prepared once,
-# with as many threads as wrk has connections. Prints the form on ombrel-host against the engine,
-# the ratio and its goal (0.5).
+# serves the same bytes as static files. Beside them, the engine's side of the plug-in's form:
+# form-statements, before the hosts start, serves the form in process on a copy of the root with
+# the SQL monitor installed and prints the statements a request runs (band record sets: the rows,
+# the group counts); form-engine-load runs them on that copy through the bare client library, one
+# attachment per thread and each statement prepared once, with as many threads as wrk has
+# connections. Every road runs once per round (../support/rounds.sh); printed are the medians of
+# requests per second and latency with their spread, the CPU per request of the serving processes,
+# each road's ratio to civetweb and its goal (form 0.25, page 0.5), and the form on ombrel-host
+# against the engine with its goal (0.5).
 set -euo pipefail
 source "$(dirname "$0")/../server/wrk-common.sh"
 
@@ -43,22 +45,29 @@ chown -R "$user:$group" "$work/xapp" "$work/lib" "$work/bin"
 mkdir -p "$work/xapp-lock"
 chown "$user:$group" "$work/xapp-lock"
 
-FIREBIRD_LOCK="$work/firebird-lock" "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" \
-  --library "$build/tests/libOmbrelDocuments.so" >"$work/host.log" 2>&1 &
-host_pid=$!
-pids+=($host_pid)
-FIREBIRD_LOCK="$work/xapp-lock" "${as_user[@]}" "$work/bin/ombrel-xapp" --root "$work/xapp" \
-  --library "$work/lib/libOmbrelDocuments.so" -nb >"$work/xapp.log" 2>&1 &
-xapp_pid=$!
-pids+=($xapp_pid)
+form_target="/Parts?cls=form&PageSize=50"
+page_target="/Home"
+# The engine's copy of the root, its statements taken before the hosts start (the embedded engine
+# opens a file from one process at a time; the copy keeps the served files out of it).
+cp -r "$build/share/documents-root" "$work/engine-root"
+mkdir -p "$work/engine-lock"
+OMBREL_ROOT_DIRECTORY="$work/engine-root" FIREBIRD_LOCK="$work/engine-lock" \
+  "$build/bench/form-statements" "$form_target" "$work/statements.sql"
+
+FIREBIRD_LOCK="$work/firebird-lock" serve_on_server_cores "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" \
+  --library "$build/tests/libOmbrelDocuments.so" >"$work/host.log" 2>&1
+host_pid=$served_pid
+pids+=("$host_pid")
+FIREBIRD_LOCK="$work/xapp-lock" serve_on_server_cores ${as_user[@]+"${as_user[@]}"} "$work/bin/ombrel-xapp" --root "$work/xapp" \
+  --library "$work/lib/libOmbrelDocuments.so" -nb >"$work/xapp.log" 2>&1
+xapp_pid=$served_pid
+pids+=("$xapp_pid")
 start_static_server
 wait_serving "$host_port" "$static_port" "$xapp_port"
 
 host="http://127.0.0.1:$host_port"
 xapp="http://127.0.0.1:$xapp_port"
 static="http://127.0.0.1:$static_port"
-form_target="/Parts?cls=form&PageSize=50"
-page_target="/Home"
 # The static peer serves exactly the bytes a road answers, checked to be the 50-row form.
 fetch() { # base target file
   local status
@@ -84,30 +93,29 @@ if ! cmp -s "$work/static/form.html" "$work/static/xapp-form.html"; then
   exit 1
 fi
 
-printf '%-32s %12s %8s %12s %8s %7s %5s\n' "road" "requests/s" "p99 ms" "civetweb" "p99 ms" "ratio" "goal"
-row() { # name host-line static-line goal
-  local h s hp sp
-  read -r h hp <<<"$2"
-  read -r s sp <<<"$3"
-  printf '%-32s %12.0f %8.1f %12.0f %8.1f %7.3f %5s\n' "$1" "$h" "$hp" "$s" "$sp" "$(bc -l <<<"$h/$s")" "$4"
+# The engine's run: its "REQUESTS-PER-SECOND P99-MS" as figures.
+engine_figures() {
+  # The sample attaches as its own user (DBUserID in description.txt).
+  FIREBIRD_LOCK="$work/engine-lock" on_server_cores "$build/bench/form-engine-load" "$work/engine-root/documents.fdb" \
+    OMBREL_DOCUMENTS "$work/statements.sql" "${connections:-64}" "$seconds" | awk '{print "rps=" $1 " p99ms=" $2}'
 }
-host_form=$(measure "$host$form_target")
-row "form, plug-in (ombrel-host)" "$host_form" "$(measure "$static/form.html")" 0.25
-row "form, stand-alone (ombrel-xapp)" "$(measure "$xapp$form_target")" "$(measure "$static/xapp-form.html")" 0.25
-row "page, plug-in (ombrel-host)" "$(measure "$host$page_target")" "$(measure "$static/page.html")" 0.5
-row "page, stand-alone (ombrel-xapp)" "$(measure "$xapp$page_target")" "$(measure "$static/xapp-page.html")" 0.5
 
-# The engine's side, on a copy of the root of its own once the hosts have ended (the embedded
-# engine opens a file from one process at a time; the copy keeps the served files out of it).
-kill "$host_pid" "$xapp_pid"
-wait "$host_pid" "$xapp_pid" || true
-cp -r "$build/share/documents-root" "$work/engine-root"
+round_entry civetweb-form "wrk_figures $static/form.html" "echo $static_pid"
+round_entry host-form "wrk_figures '$host$form_target'" "echo $host_pid" civetweb-form
+round_entry civetweb-xapp-form "wrk_figures $static/xapp-form.html" "echo $static_pid" civetweb-xapp-form
+round_entry xapp-form "wrk_figures '$xapp$form_target'" "tree_pids $xapp_pid" civetweb-xapp-form
+round_entry civetweb-page "wrk_figures $static/page.html" "echo $static_pid" civetweb-page
+round_entry host-page "wrk_figures '$host$page_target'" "echo $host_pid" civetweb-page
+round_entry civetweb-xapp-page "wrk_figures $static/xapp-page.html" "echo $static_pid" civetweb-xapp-page
+round_entry xapp-page "wrk_figures '$xapp$page_target'" "tree_pids $xapp_pid" civetweb-xapp-page
+round_entry engine-form engine_figures "" engine-form
+status=0
+rounds_run || status=1
+rounds_report
 echo
-OMBREL_ROOT_DIRECTORY="$work/engine-root" FIREBIRD_LOCK="$work/firebird-lock" \
-  "$build/bench/form-statements" "$form_target" "$work/statements.sql"
-# The sample attaches as its own user (DBUserID in description.txt).
-engine=$(FIREBIRD_LOCK="$work/firebird-lock" "$build/bench/form-engine-load" "$work/engine-root/documents.fdb" \
-  OMBREL_DOCUMENTS "$work/statements.sql" "${connections:-64}" "$seconds")
-echo
-printf '%-32s %12s %8s %12s %8s %7s %5s\n' "road" "requests/s" "p99 ms" "engine" "p99 ms" "ratio" "goal"
-row "form, plug-in (ombrel-host)" "$host_form" "$engine" 0.5
+printf 'form, plug-in (ombrel-host) / civetweb:      %s (goal 0.25)\n' "$(rounds_ratio host-form civetweb-form rps)"
+printf 'form, stand-alone (ombrel-xapp) / civetweb:  %s (goal 0.25)\n' "$(rounds_ratio xapp-form civetweb-xapp-form rps)"
+printf 'page, plug-in (ombrel-host) / civetweb:      %s (goal 0.5)\n' "$(rounds_ratio host-page civetweb-page rps)"
+printf 'page, stand-alone (ombrel-xapp) / civetweb:  %s (goal 0.5)\n' "$(rounds_ratio xapp-page civetweb-xapp-page rps)"
+printf 'form, plug-in (ombrel-host) / the engine:    %s (goal 0.5)\n' "$(rounds_ratio host-form engine-form rps)"
+exit "$status"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A new client against many idle kept connections, run by hand after a release build:
-#   bench/server/idle-connections.sh [BUILD_DIR] [IDLE] [THREADS]
+#   bench/server/idle-connections.sh [--server-cores LIST] [--client-cores LIST] [BUILD_DIR] [IDLE] [THREADS]
 # ombrel-host with THREADS workers (16 unless given) serves JSON DummyWebMethod; IDLE clients
 # (1000 unless given) each post one request and then keep their connection open without a word.
 # Prints how long a new client then waits for its reply (five times, one after the other), and
@@ -14,12 +14,13 @@ mkdir -p "$work/root"
 printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n' > "$work/desc.txt"
 "$build/bin/ypkpack" pack --description "$work/desc.txt" --output "$work/root/Ombrel.Ypk" >/dev/null
 host_port=$(free_port)
-"$build/bin/ombrel-host" --root "$work/root" --port "$host_port" --library "$build/tests/libOmbrelBulk.so" \
-  --threads "$threads" >"$work/host.log" 2>&1 &
-pids+=($!)
+serve_on_server_cores "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" \
+  --library "$build/tests/libOmbrelBulk.so" --threads "$threads" >"$work/host.log" 2>&1
+pids+=("$served_pid")
 wait_serving "$host_port"
 
-python3 - "$host_port" "$idle" <<'PY'
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg); host on cores $server_cores, clients on $client_cores"
+on_client_cores python3 - "$host_port" "$idle" <<'PY'
 import selectors, socket, sys, time
 port, count = int(sys.argv[1]), int(sys.argv[2])
 request = (b"POST /?cls=json&jsonmethod=DummyWebMethod HTTP/1.1\r\nHost: x\r\n"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Normal calls while many clients send their request heads slowly, run by hand after a release
 # build:
-#   bench/server/slow-heads.sh [BUILD_DIR] [SECONDS] [SLOW] [HOST_PROGRAM]
+#   bench/server/slow-heads.sh [--server-cores LIST] [--client-cores LIST] [BUILD_DIR] [SECONDS] [SLOW]
+#                              [HOST_PROGRAM]
 # ombrel-host (HOST_PROGRAM, else the build's, with its default 128 workers) serves JSON
 # DummyWebMethod. SLOW clients (300 unless given) each send one byte of a request head every
 # 0.5 s and connect again when the host drops them. Meanwhile a new client calls the method every
@@ -17,12 +18,13 @@ mkdir -p "$work/root"
 printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n' > "$work/desc.txt"
 "$build/bin/ypkpack" pack --description "$work/desc.txt" --output "$work/root/Ombrel.Ypk" >/dev/null
 host_port=$(free_port)
-taskset -c 0-3 "$host_program" --root "$work/root" --port "$host_port" --library "$build/tests/libOmbrelBulk.so" \
-  >"$work/host.log" 2>&1 &
-pids+=($!)
+serve_on_server_cores "$host_program" --root "$work/root" --port "$host_port" --library "$build/tests/libOmbrelBulk.so" \
+  >"$work/host.log" 2>&1
+pids+=("$served_pid")
 wait_serving "$host_port"
 
-taskset -c 4-7 python3 - "$host_port" "$slow" "$seconds" <<'PY'
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg); host on cores $server_cores, clients on $client_cores"
+on_client_cores python3 - "$host_port" "$slow" "$seconds" <<'PY'
 import selectors, socket, statistics, sys, threading, time
 port, count, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 request = (b"POST /?cls=json&jsonmethod=DummyWebMethod HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"

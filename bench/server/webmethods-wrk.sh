@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Web methods under load (wrk on loopback, 64 kept connections), run by hand after a release build:
-#   bench/server/webmethods-wrk.sh [BUILD_DIR] [SECONDS]
+#   bench/server/webmethods-wrk.sh [--rounds N] [--server-cores LIST] [--client-cores LIST]
+#                                  [BUILD_DIR] [SECONDS]
 # Serves DummyWebMethod over JSON and SOAP and a 4 KiB resource through ombrel-host (the library
-# with the bulk JSON method of the tests), and "{}" from memory through civetweb with the host's
-# options; prints requests per second and p99 latency of each and their ratios to the bare
-# server, a 400 KB JSON reply with compression, the JSON road again while 64 more connections are
-# held open idle, and the JSON road and the bare server with a new connection for every request.
+# with the bulk JSON method of the tests), and, through civetweb with the host's options, the very
+# bytes of the host's JSON DummyWebMethod reply (head and body, recorded first) from memory; also
+# a 400 KB JSON reply with compression, the JSON road while 64 more connections are held open
+# idle, and the JSON road and the bare server with a new connection for every request. Every road
+# runs once per round (../support/rounds.sh): printed are each one's requests per second, p50 and
+# p99 latency, medians with their spread, the CPU per request of the serving process, and the
+# ratios to the bare server (kept connections, and a new connection each).
 set -euo pipefail
 source "$(dirname "$0")/wrk-common.sh"
 
@@ -18,18 +22,22 @@ printf 'MIME=application/octet-stream|bin\n' >> "$work/desc.txt"
   --output "$work/root/Ombrel.Ypk" >/dev/null
 
 host_port=$(free_port)
-"$build/bin/ombrel-host" --root "$work/root" --port "$host_port" --library "$build/tests/libOmbrelBulk.so" \
-  >"$work/host.log" 2>&1 &
-pids+=($!)
-start_static_server
-wait_serving "$host_port" "$static_port"
+serve_on_server_cores "$build/bin/ombrel-host" --root "$work/root" --port "$host_port" \
+  --library "$build/tests/libOmbrelBulk.so" >"$work/host.log" 2>&1
+host_pid=$served_pid
+pids+=("$host_pid")
+wait_serving "$host_port"
+record_reply "$host_port" "/?cls=json&jsonmethod=DummyWebMethod" application/json '{}' "$work/reply"
+record_reply "$host_port" "/?cls=json&jsonmethod=DummyWebMethod" application/json '{}' "$work/reply-close" close
+start_static_server "$work/reply" "$work/reply-close"
+wait_serving "$static_port"
 
 soap='<?xml version="1.0"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body><DummyWebMethod><DBObject/></DummyWebMethod></soap:Body></soap:Envelope>'
 
 # Holds N connections to a port open without sending anything, opening a new one whenever the
-# server drops one, until killed.
+# server drops one, until killed; sets idle_pid.
 hold_idle() { # port count
-  python3 - "$1" "$2" <<'PY' &
+  taskset -c "$client_cores" python3 - "$1" "$2" <<'PY' &
 import selectors, socket, sys
 port, count = int(sys.argv[1]), int(sys.argv[2])
 sel = selectors.DefaultSelector()
@@ -45,7 +53,15 @@ while True:
             key.fileobj.close()
             open_one()
 PY
-  pids+=($!)
+  idle_pid=$!
+}
+
+# The JSON road while 64 more connections are held open idle.
+json_beside_idle() {
+  hold_idle "$host_port" 64
+  sleep 1
+  wrk_figures "$host/?cls=json&jsonmethod=DummyWebMethod" -s "$work/json.lua"
+  kill "$idle_pid"
 }
 
 post_script "$work/json.lua" '{}' 'application/json'
@@ -53,27 +69,18 @@ post_script "$work/soap.lua" "$soap" 'text/xml'
 post_script "$work/bulk.lua" '{"Size":400000}' 'application/json' 'wrk.headers["Accept-Encoding"] = "gzip"'
 
 host="http://127.0.0.1:$host_port"
-read -r s_rps s_p99 < <(measure "http://127.0.0.1:$static_port/memory.json")
-read -r j_rps j_p99 < <(measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")
-read -r x_rps x_p99 < <(measure "$host/?cls=soap" "$work/soap.lua")
-read -r r_rps r_p99 < <(measure "$host/r4k.bin?cls=res")
-read -r b_rps b_p99 < <(measure "$host/?cls=json&jsonmethod=BulkReply" "$work/bulk.lua")
-hold_idle "$host_port" 64
-sleep 1
-read -r i_rps i_p99 < <(measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")
-read -r sc_rps sc_p99 < <(close_each=1 measure "http://127.0.0.1:$static_port/memory.json")
-read -r jc_rps jc_p99 < <(close_each=1 measure "$host/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")
-
-printf '%-44s %12s %10s %10s %10s\n' "road (64 kept connections)" "requests/s" "p99 ms" "rps ratio" "p99 ratio"
-row() { # name rps p99 [base-rps base-p99]
-  printf '%-44s %12.0f %10.2f %10.2f %10.2f\n' "$1" "$2" "$3" "$(bc -l <<<"$2/${4:-$s_rps}")" "$(bc -l <<<"$3/${5:-$s_p99}")"
-}
-row 'bare civetweb, "{}" from memory' "$s_rps" "$s_p99"
-row "JSON DummyWebMethod" "$j_rps" "$j_p99"
-row "SOAP DummyWebMethod" "$x_rps" "$x_p99"
-row "4 KiB resource (cls=res)" "$r_rps" "$r_p99"
-row "JSON 400 KB reply, gzip" "$b_rps" "$b_p99"
-row "JSON DummyWebMethod, 64 idle held open" "$i_rps" "$i_p99"
-printf '%-44s\n' "road (a new connection for every request)"
-row 'bare civetweb, "{}" from memory' "$sc_rps" "$sc_p99" "$sc_rps" "$sc_p99"
-row "JSON DummyWebMethod" "$jc_rps" "$jc_p99" "$sc_rps" "$sc_p99"
+static="http://127.0.0.1:$static_port"
+served="echo $host_pid"
+round_entry civetweb "wrk_figures $static/reply" "echo $static_pid"
+round_entry json "wrk_figures '$host/?cls=json&jsonmethod=DummyWebMethod' -s $work/json.lua" "$served"
+round_entry soap "wrk_figures '$host/?cls=soap' -s $work/soap.lua" "$served"
+round_entry resource-4k "wrk_figures '$host/r4k.bin?cls=res'" "$served"
+round_entry json-400k-gzip "wrk_figures '$host/?cls=json&jsonmethod=BulkReply' -s $work/bulk.lua" "$served"
+round_entry json-64-idle json_beside_idle "$served"
+round_entry civetweb-close "wrk_figures $static/reply-close -H 'Connection: close'" "echo $static_pid" civetweb-close
+round_entry json-close "wrk_figures '$host/?cls=json&jsonmethod=DummyWebMethod' -s $work/json.lua -H 'Connection: close'" \
+  "$served" civetweb-close
+status=0
+rounds_run || status=1
+rounds_report
+exit "$status"

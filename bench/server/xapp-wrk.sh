@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # A stand-alone application under its own Apache (wrk on loopback, 64 kept connections), run by
 # hand after a release build:
-#   bench/server/xapp-wrk.sh [BUILD_DIR] [SECONDS]
+#   bench/server/xapp-wrk.sh [--rounds N] [--server-cores LIST] [--client-cores LIST] [BUILD_DIR] [SECONDS]
 # JSON DummyWebMethod through the configuration ombrel-xapp generates for a master (the minimal
 # root packed as type 0) against the project's Apache template (hosts/apache/apache2.conf.in)
-# serving the same resources packed as type 3; prints requests per second and p99 latency of
-# each, their ratio (goal: at least 0.9), and the time from starting each to its first answer.
+# serving the same resources packed as type 3, both on the server cores, taking turns in rounds
+# (../support/rounds.sh); prints the medians of requests per second and latency with their spread,
+# the CPU per request of each Apache (with its children), their ratio (goal: at least 0.9), and
+# the time from starting each to its first answer.
 # Run as root, both serve as nobody (ombrel-xapp is started as that user).
 set -euo pipefail
 source "$(dirname "$0")/wrk-common.sh"
@@ -53,19 +55,25 @@ first_answer() { # start-seconds port
 }
 
 start=$(date +%s.%N)
-/usr/sbin/apache2 -f "$work/template.conf" -DFOREGROUND >"$work/template.log" 2>&1 &
-pids+=($!)
+serve_on_server_cores /usr/sbin/apache2 -f "$work/template.conf" -DFOREGROUND >"$work/template.log" 2>&1
+template_pid=$served_pid
+pids+=("$template_pid")
 template_start=$(first_answer "$start" "$template_port")
 start=$(date +%s.%N)
-"${as_user[@]}" "$work/bin/ombrel-xapp" --root "$work/xapp" --library "$library" -nb >"$work/xapp.log" 2>&1 &
-pids+=($!)
+serve_on_server_cores ${as_user[@]+"${as_user[@]}"} "$work/bin/ombrel-xapp" --root "$work/xapp" --library "$library" -nb \
+  >"$work/xapp.log" 2>&1
+xapp_pid=$served_pid
+pids+=("$xapp_pid")
 xapp_start=$(first_answer "$start" "$xapp_port")
 
 post_script "$work/json.lua" "$json" application/json
-read -r t_rps t_p99 <<<"$(measure "http://127.0.0.1:$template_port/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")"
-read -r x_rps x_p99 <<<"$(measure "http://127.0.0.1:$xapp_port/?cls=json&jsonmethod=DummyWebMethod" "$work/json.lua")"
-printf '%-34s %12s %10s\n' "JSON DummyWebMethod" "requests/s" "p99 ms"
-printf '%-34s %12s %10s\n' "Apache template (type 3)" "$t_rps" "$t_p99"
-printf '%-34s %12s %10s\n' "ombrel-xapp master (type 0)" "$x_rps" "$x_p99"
-printf 'ratio ombrel-xapp / template: %s (goal >= 0.9)\n' "$(awk -v x="$x_rps" -v t="$t_rps" 'BEGIN {printf "%.2f", x / t}')"
+round_entry template "wrk_figures 'http://127.0.0.1:$template_port/?cls=json&jsonmethod=DummyWebMethod' -s $work/json.lua" \
+  "tree_pids $template_pid"
+round_entry xapp "wrk_figures 'http://127.0.0.1:$xapp_port/?cls=json&jsonmethod=DummyWebMethod' -s $work/json.lua" \
+  "tree_pids $xapp_pid"
+status=0
+rounds_run || status=1
+rounds_report
+printf 'ratio ombrel-xapp / template: %s (goal >= 0.9)\n' "$(rounds_ratio xapp template rps)"
 printf 'start to first answer: template apache2 %.2f s, ombrel-xapp %.2f s\n' "$template_start" "$xapp_start"
+exit "$status"

@@ -103,7 +103,7 @@ private:
 
 class TCatalogueRoad {
 public:
-    // Road: host-firebird, host-mariadb, apache-mariadb, or balancer (started by StartBalancer);
+    // Road: host-firebird, host-mariadb, host-fbserver, apache-mariadb, or balancer (started by StartBalancer);
     // State: its folder (kept after).
     TCatalogueRoad(std::string Road, std::filesystem::path State);
     ~TCatalogueRoad();

@@ -1,8 +1,11 @@
 // catalogue-road.sh itself: what it refuses (with the reason and exit code 1, nothing started;
 // node URLs that would change the balancer's configuration among them),
 // a second start in a folder whose catalogue runs, a stop that finds the catalogue without
-// road.env, and a refused sign-in that does not repeat the password.
+// road.env, and a refused sign-in that does not repeat the password; the road on a Firebird server
+// stores and reads through that server.
 #include "CatalogueRoad.h"
+#include "ClientCalls.h"
+#include "OwnServices.h"
 
 #include <fstream>
 #include <signal.h>
@@ -35,6 +38,7 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
         {"start host-firebird " + Folder + Identity + " --bogus", "unknown option --bogus"},
         {"start host-firebird " + Folder + Identity + " --build /nonexistent", "no build folder /nonexistent"},
         {"start host-mariadb " + Folder + Identity + " --mariadb-env /nonexistent", "no MariaDB server"},
+        {"start host-fbserver " + Folder + Identity + " --firebird-env /nonexistent", "no Firebird server"},
         {"start host-mariadb " + Folder + Identity + " --mariadb-env '" + NoServer.string() +
              "' --database 'x`; DROP DATABASE y; -- '",
          "letters, digits and _ only"},
@@ -79,6 +83,45 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
     EXPECT_EQ(Catalogue.Stop(), 0);
     EXPECT_NE(kill(Pid, 0), 0) << "the catalogue is still there";
     EXPECT_FALSE(Listening(Catalogue.Port()));
+}
+
+// Whether one of the process's open files is File.
+bool HoldsOpen(int Pid, const fs::path& File) {
+    std::error_code Error;
+    for (const auto& Entry : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", Error))
+        if (fs::read_symlink(Entry.path(), Error) == File)
+            return true;
+    return false;
+}
+
+TEST(CatalogueRoadScript, ServesFromTheFirebirdServer) {
+    const fs::path State = FreshStateFolder("road-fbserver");
+    TIdentityStandIn StandIn(State / "identity");
+    ASSERT_TRUE(StandIn.Start());
+    TOwnServices Server(State / "services", "firebird");
+    ASSERT_TRUE(Server.Start());
+    TCatalogueRoad Catalogue("host-fbserver", State / "road");
+    ASSERT_TRUE(Catalogue.Start({"--identity", StandIn.Url(), "--firebird-env", Server.EnvFile("firebird").string()}));
+    const std::string Session = Catalogue.SignIn();
+    ASSERT_FALSE(Session.empty());
+
+    const TAnswer Added = Call(Catalogue, "UpsertCAT_ManufacturedItem",
+                               {{"SessionID", Session},
+                                {"ManufacturerHRID", "TI"},
+                                {"Category1Name", "Amplifiers"},
+                                {"ItemSKU", "FBSERVER-1"}});
+    EXPECT_EQ(Added.Success, 1) << Added.Message;
+    const TAnswer Read = Call(Catalogue, "GetCAT_MItems", {{"SessionID", Session}, {"Filter", "SKU = 'FBSERVER-1'"}});
+    ASSERT_EQ(Read.Success, 1) << Read.Message;
+    EXPECT_EQ(Read.Body.at("Records").as_array().size(), 1u);
+    // The server holds the database file, the host does not.
+    const fs::path Database = Catalogue.Env("CATALOGUE_DATABASE");
+    std::ifstream ServerPid(State / "services" / "firebird" / "firebird.pid");
+    int Pid = 0;
+    ServerPid >> Pid;
+    EXPECT_TRUE(HoldsOpen(Pid, Database)) << Database;
+    EXPECT_FALSE(HoldsOpen(std::stoi(Catalogue.Env("CATALOGUE_PID")), Database)) << Database;
+    EXPECT_EQ(Catalogue.Stop(), 0);
 }
 
 } // namespace

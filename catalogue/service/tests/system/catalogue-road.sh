@@ -2,7 +2,7 @@
 # Serves the catalogue on one road, for the system tests, the benchmarks and scripts/demo.
 #
 #   catalogue-road.sh start ROAD STATE [--build DIR] [--port N] [--threads N] [--plugin FILE[:NAME]]...
-#                     [--identity URL] [--mariadb-env FILE] [--database NAME] [--fresh]
+#                     [--identity URL] [--mariadb-env FILE] [--firebird-env FILE] [--database NAME] [--fresh]
 #                     [--s3-env FILE] [--uploads FOLDER]
 #   catalogue-road.sh balance STATE [--build DIR] [--port N] [--threads N] NODE-URL...
 #   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
@@ -14,6 +14,8 @@
 # ROAD is one of
 #   host-firebird    ombrel-host on embedded Firebird (the file STATE/catalogue.fdb)
 #   host-mariadb     ombrel-host on the MariaDB server of scripts/services
+#   host-fbserver    ombrel-host on the Firebird server of scripts/services (the file STATE/catalogue.fdb,
+#                    opened by that server; --firebird-env names its firebird.env)
 #   apache-mariadb   Apache with mod_ombrel (hosts/apache/apache2.conf.in) on that MariaDB server
 #
 # start copies the built catalogue root into STATE/root (<build>/share/catalogue/apache-root for
@@ -96,6 +98,7 @@ road_start() {
   [[ -n $road && -n $state ]] || fail "usage: catalogue-road.sh start ROAD STATE [options]"
   shift 2
   local build="$top/build" port="" threads="" identity="" mariadb_env="$top/build/services/mariadb.env"
+  local firebird_env="$top/build/services/firebird.env"
   local database="" plugins=() fresh=0 s3_env="" uploads=""
   while (($#)); do
     case "$1" in
@@ -105,6 +108,7 @@ road_start() {
       --plugin) plugins+=("$2"); shift 2 ;;
       --identity) identity=$2; shift 2 ;;
       --mariadb-env) mariadb_env=$2; shift 2 ;;
+      --firebird-env) firebird_env=$2; shift 2 ;;
       --database) database=$2; shift 2 ;;
       --fresh) fresh=1; shift ;;
       --s3-env) s3_env=$2; shift 2 ;;
@@ -113,8 +117,8 @@ road_start() {
     esac
   done
   case "$road" in
-    host-firebird | host-mariadb | apache-mariadb) ;;
-    *) fail "unknown road $road (host-firebird, host-mariadb, apache-mariadb)" ;;
+    host-firebird | host-mariadb | host-fbserver | apache-mariadb) ;;
+    *) fail "unknown road $road (host-firebird, host-mariadb, host-fbserver, apache-mariadb)" ;;
   esac
   if [[ -n $uploads ]]; then
     [[ $road == host-* ]] || fail "--uploads serves ombrel-host roads only"
@@ -167,6 +171,14 @@ road_start() {
       database="$state/catalogue.fdb"
       database_text=$'[DataSource]\nDataSourceType=Firebird\nDatabaseFile='"$database"$'\nUser=SYSDBA\n'
       ;;
+    host-fbserver)
+      [[ -f $firebird_env ]] ||
+        fail "no Firebird server: start one with scripts/services start firebird, or give --firebird-env FILE"
+      # shellcheck disable=SC1090
+      source "$firebird_env"
+      database="$state/catalogue.fdb"
+      database_text=$'[DataSource]\nDataSourceType=Firebird\nDBLocation='"$FIREBIRD_HOST:$FIREBIRD_PORT"$'\nDatabaseFile='"$database"$'\nUser='"$FIREBIRD_USER"$'\nPassword='"$FIREBIRD_PASSWORD"$'\n'
+      ;;
     *)
       [[ -f $mariadb_env ]] || fail "no MariaDB server: start one with scripts/services start, or give --mariadb-env FILE"
       # shellcheck disable=SC1090
@@ -188,7 +200,14 @@ road_start() {
       "$database_text" "$security_text" >"$ini")
   else
     ini_set "$ini" IdentityServiceURL "$identity"
-    [[ $road == host-firebird ]] || ini_set "$ini" DBLocation "$MARIADB_HOST:$MARIADB_PORT"
+    case "$road" in
+      host-firebird) ;;
+      host-fbserver)
+        ini_set "$ini" DBLocation "$FIREBIRD_HOST:$FIREBIRD_PORT"
+        ini_set "$ini" Password "$FIREBIRD_PASSWORD"
+        ;;
+      *) ini_set "$ini" DBLocation "$MARIADB_HOST:$MARIADB_PORT" ;;
+    esac
     grep -q '^\[Security\]' "$ini" || printf '%s' "$security_text" >>"$ini"
   fi
   if [[ -n $s3_env ]]; then
@@ -208,7 +227,7 @@ road_start() {
   export FIREBIRD_LOCK="$state/firebird-lock"
   mkdir -p "$FIREBIRD_LOCK"
   local make_database=0
-  if [[ $road == host-firebird ]]; then
+  if [[ $road == host-firebird || $road == host-fbserver ]]; then
     ((fresh)) && rm -f "$database"
     [[ -f $database ]] || make_database=1
   else
