@@ -729,6 +729,9 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
     TFakeSupplierSystemInstallation Installed(Fake);
     TPriceRefreshSettings Short = Settings();
     Short.WakeupIntervalMilliseconds = 20;
+    // No plug-in here hangs: the stop waits for every thread however slow the machine (a thread
+    // still busy at the deadline would be left running, its handle open).
+    Short.SupplierCallTimeoutMilliseconds = 120000;
     {
         TUpdateThreadManager Manager(Short);
         Manager.LoadSupplierPlugins(Folder.string() + "/");
