@@ -11,7 +11,7 @@
 #include <supplier/PlatformInterfaces.h>
 #include <supplier/SupplierInterfaces.h>
 
-#include "DispAdapterManager.h"
+#include "DispatchToTypedAdapters.h"
 #include "DispatchDllSupport.h"
 #include "KVNDispAdapters.h"
 

@@ -286,7 +286,7 @@ std::string AdaptersHeader(const std::vector<Interface>& table) {
     std::ostringstream h;
     h << "// Generated from PlatformInterfaces.txt: one adapter class per platform interface; each typed\n"
          "// member is one late-bound call with a fixed DISPID on the wrapped dispatch object.\n"
-         "#pragma once\n\n#include <supplier/PlatformInterfaces.h>\n\n#include \"DispAdapterManager.h\"\n\n"
+         "#pragma once\n\n#include <supplier/PlatformInterfaces.h>\n\n#include \"DispatchToTypedAdapters.h\"\n\n"
          "namespace tessaly {\n\n";
     for (const Interface& i : table) {
         if (i.adapter.empty())

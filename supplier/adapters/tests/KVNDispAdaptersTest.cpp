@@ -9,7 +9,7 @@
 #include <supplier/PlatformInterfaces.h>
 
 #include "BorderGuard.h"
-#include "DispAdapterManager.h"
+#include "DispatchToTypedAdapters.h"
 #include "FakeDispatch.h"
 #include "KVNDispAdapters.h"
 

@@ -1,6 +1,6 @@
 // Binding a published field to a statement parameter or record-set field by its kind, and
 // reading it back: the one place where the field table meets the database columns.
-#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_API_AbstractObjectAdapters.h>
 
 #include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/FacadeNumbers.h>

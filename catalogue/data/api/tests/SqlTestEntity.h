@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_API_AbstractObjectAdapters.h>
 #include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel::test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_API_AbstractObjectAdapters.h>
 
 namespace ombrel::test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include <ombrel/catalogue/CAT_Records.h>
-#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_API_AbstractObjectAdapters.h>
 
 namespace ombrel {
 

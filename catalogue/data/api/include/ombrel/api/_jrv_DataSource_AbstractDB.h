@@ -25,7 +25,7 @@
 
 #include <ombrel/data/_Config.h>
 #include <ombrel/server/ServiceConnector.h>
-#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_API_AbstractObjectAdapters.h>
 #include <ombrel/api/_jrv_DataSource_Abstract.h>
 
 namespace ombrel {

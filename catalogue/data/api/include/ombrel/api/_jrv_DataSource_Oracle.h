@@ -2,7 +2,7 @@
 // The Oracle data source and its data connection. Threads and ownership as for every data
 // source (_jrv_DataSource_Abstract.h). It has no set-up or upgrade step.
 
-#include <ombrel/api/_jrv_DataSource_Server.h>
+#include <ombrel/api/_jrv_ServerDataSources.h>
 
 namespace ombrel {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include <ombrel/runtime/ClassDescriptor.h>
-#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_API_AbstractObjectAdapters.h>
 #include <ombrel/api/_jrv_CommandManager.h>
 #include <ombrel/api/_jrv_ConnectionManager.h>
 #include <ombrel/api/_jrv_RequestHandlerManager.h>

@@ -4,7 +4,7 @@
 #include <supplier/DispIds.h>
 #include <supplier/PlatformInterfaces.h>
 
-#include "DispAdapterManager.h"
+#include "DispatchToTypedAdapters.h"
 #include "FakeDispatch.h"
 #include "KVNDispAdapters.h"
 

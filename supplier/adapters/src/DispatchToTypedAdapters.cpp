@@ -1,4 +1,4 @@
-#include "DispAdapterManager.h"
+#include "DispatchToTypedAdapters.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include <ombrel/api/_jrv_AbstractObjectAdapters.h>
+#include <ombrel/api/_jrv_API_AbstractObjectAdapters.h>
 
 #include <algorithm>
 
