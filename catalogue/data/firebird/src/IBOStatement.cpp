@@ -371,7 +371,14 @@ ISC_STATUS TIB_Statement::Watched(TCall Call) {
     return Result;
 }
 
+void TIB_Statement::EnterGate() {
+    if (FPass.Held() || FConnection == nullptr || FConnection->Protocol != cpLocal || ActiveTransaction().LockWait)
+        return;
+    FPass = IBEngineGate().Enter();
+}
+
 void TIB_Statement::ExecuteStatement() {
+    EnterGate();
     FStarted = std::chrono::steady_clock::now();
     Prepare();
     try {
@@ -457,9 +464,11 @@ void TIB_DSQL::Execute() {
         }
     } catch (...) {
         FCurrentRow = nullptr;
+        LeaveGate();
         EndAutoTransaction(false);
         throw;
     }
+    LeaveGate();
     EndAutoTransaction(true);
 }
 
@@ -556,6 +565,7 @@ bool TIB_Cursor::FetchNext() {
         return false;
     if (!Fetch()) {
         FAllFetched = true;
+        LeaveGate();
         return false;
     }
     StoreRow();
@@ -589,6 +599,7 @@ void TIB_Cursor::Open() {
             ISC_STATUS_ARRAY Ignored;
             isc_dsql_free_statement(Ignored, &FStmt, DSQL_close);
         }
+        LeaveGate();
         EndAutoTransaction(false);
         throw;
     }
@@ -596,8 +607,10 @@ void TIB_Cursor::Open() {
         Goto(0);
     FBof = true;
     FEof = FRows == 0;
-    if (!FCursorOpen)
+    if (!FCursorOpen) {
+        LeaveGate();
         EndAutoTransaction(true);
+    }
 }
 
 void TIB_Cursor::Close() {
@@ -606,6 +619,7 @@ void TIB_Cursor::Close() {
     FActive = false;
     ClearRows();
     FBof = FEof = true;
+    LeaveGate();
     if (!FCursorOpen)
         return;
     FCursorOpen = false;
