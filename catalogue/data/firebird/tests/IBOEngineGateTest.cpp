@@ -176,7 +176,8 @@ protected:
         TRequest Watcher(Database(), 0);
         return Eventually([&] {
             return Watcher.Read("select count(*) from mon$statements where mon$state = 1 and "
-                                "mon$sql_text starting with 'select V from T where ID = 1 with lock'") == std::to_string(Count);
+                                "mon$sql_text starting with 'select V from T where ID = 1 with lock'") ==
+                   std::to_string(Count);
         });
     }
 
