@@ -425,6 +425,9 @@ void TIB_Statement::RunPrepared() {
 
 void TIB_Statement::CountRowsAffected() {
     FRowsAffected = 0;
+    // A select changes no row: no engine call to count none.
+    if (FStmtType == isc_info_sql_stmt_select || FStmtType == isc_info_sql_stmt_select_for_upd)
+        return;
     const char Items[] = {isc_info_sql_records};
     char Info[64];
     ISC_STATUS_ARRAY Status;
