@@ -5,13 +5,14 @@
 // "LOAD-00"); here each thread runs the same statements, with the same texts and parameters, on an
 // attachment of its own, reading every column of every row as text, as the record sets do.
 //
-//   bench_firebird_road [--threads N] [--seconds S] [--gate N]
+//   bench_firebird_road [--threads N] [--seconds S] [--gate N] [--server HOST/PORT:FILE]
 //
 // Pin it with taskset -c CORES. --gate sets the engine's gate (EngineRequests; default 0: one per
 // processor the process may run on). Prints "threads=N requests=R seconds=S cpu_ms=C rps=X": the
 // requests of the mix per second (a pricing or a page each) and the process's CPU per request, in a
 // form interleave --figure 'rps=([0-9.]+)' reads. The database (the catalogue's schema, 40 parts,
-// three suppliers) is made once in <build>/bench-data.
+// three suppliers) is made once in <build>/bench-data, or with --server once at FILE on a Firebird
+// server (a server's database: the client library takes the password from ISC_PASSWORD).
 
 #include <sys/resource.h>
 
@@ -57,7 +58,7 @@ std::string PartGUID(int I) {
 
 std::string SupplierGUID(int I) { return PartGUID(1000 + I); }
 
-std::string Database() {
+std::vector<std::string> DatabaseStatements() {
     std::vector<std::string> Statements = SchemaStatements();
     Statements.push_back("insert into CAT_MOrganization (GUID, HRID, Name) values ('" + PartGUID(900) +
                          "', 'Texas Instruments', 'Texas Instruments')");
@@ -80,7 +81,23 @@ std::string Database() {
         Statements.push_back("insert into CAT_SupplierOptions (GUID, SupplierGUID, FileName) values ('" +
                              PartGUID(1200 + I) + "', '" + SupplierGUID(I) + "', 'Supplier_Stub.so')");
     }
-    return bench::FirebirdBenchDatabase("firebird-road.fdb", Statements);
+    return Statements;
+}
+
+// The embedded database, or the one on Server, made when it is not there yet.
+std::string Database(const std::string& Server) {
+    if (Server.empty())
+        return bench::FirebirdBenchDatabase("firebird-road.fdb", DatabaseStatements());
+    bool Made = false;
+    try {
+        CreateFirebirdDatabase(Server);
+        Made = true;
+    } catch (const std::exception&) {
+        // there already: used as it is
+    }
+    if (Made)
+        bench::RunFirebirdStatements(Server, DatabaseStatements());
+    return Server;
 }
 
 // "A AS A_" for each of the stored-pricing join's columns, as the road's statement names them.
@@ -209,21 +226,26 @@ double CPUSeconds() {
 
 int main(int Argc, char** Argv) {
     int Threads = 1, Seconds = 10, Gate = 0;
+    std::string Server;
     for (int I = 1; I + 1 < Argc; I += 2) {
         const std::string Option = Argv[I];
         const int Value = std::atoi(Argv[I + 1]);
-        if (Option == "--threads" && Value > 0)
+        if (Option == "--server")
+            Server = Argv[I + 1];
+        else if (Option == "--threads" && Value > 0)
             Threads = Value;
         else if (Option == "--seconds" && Value > 0)
             Seconds = Value;
         else if (Option == "--gate" && Value >= 0)
             Gate = Value;
         else {
-            std::fprintf(stderr, "usage: bench_firebird_road [--threads N] [--seconds S] [--gate N]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_firebird_road [--threads N] [--seconds S] [--gate N] [--server HOST/PORT:FILE]\n");
             return 2;
         }
     }
-    const std::string Path = Database();
+    const std::string Path = Database(Server);
     SetEmbeddedEngineRequests(Gate);
     std::vector<std::unique_ptr<TRoad>> Roads;
     for (int T = 0; T < Threads; ++T)
