@@ -37,6 +37,8 @@ std::int32_t QueryTimeLimit() { return LimitSetting("QueryTimeLimit", cDefaultQu
 
 std::int32_t LockWaitSeconds() { return LimitSetting("LockWaitSeconds", cDefaultLockWaitSeconds, 1); }
 
+std::int32_t EngineRequests() { return LimitSetting("EngineRequests", 0, 0); }
+
 std::string IdentityServiceURL() {
     std::string URL(
         TIniText::Load(ConfigFileName()).ReadString("Services", "IdentityServiceURL", cDefaultIdentityServiceURL));

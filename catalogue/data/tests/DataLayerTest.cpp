@@ -142,27 +142,35 @@ TEST_F(DataLayer, MillisecondsOfTheServicesSectionFallBackToTheDefault) {
     }
 }
 
-// The statement time limit of a web request: 0 turns it off; anything but a number from 0 up
-// gives the default.
-TEST_F(DataLayer, QueryTimeLimitFallsBackToTheDefault) {
+// The statement time limit of a web request and the embedded engine's requests at once: 0 turns
+// the first off and sizes the second to the processors; anything but a number from 0 up gives the
+// default.
+TEST_F(DataLayer, QueryTimeLimitAndEngineRequestsFallBackToTheirDefaults) {
     XApp().Run();
     const struct {
+        std::int32_t (*Read)();
         const char* Config;
         std::int32_t Expected;
     } Cases[] = {
-        {"[Limits]\nQueryTimeLimit=30\n", 30},
-        {"[limits]\nquerytimelimit=1\n", 1},
-        {"[Limits]\nQueryTimeLimit=0\n", 0},
-        {"[Limits]\nQueryTimeLimit=-1\n", 10},
-        {"[Limits]\nQueryTimeLimit=ten\n", 10},
-        {"[Limits]\nQueryTimeLimit=\n", 10},
-        {"[Limits]\nQueryTimeLimit=5s\n", 10},
-        {"[General]\nQueryTimeLimit=30\n", 10},
-        {"", 10},
+        {QueryTimeLimit, "[Limits]\nQueryTimeLimit=30\n", 30},
+        {QueryTimeLimit, "[limits]\nquerytimelimit=1\n", 1},
+        {QueryTimeLimit, "[Limits]\nQueryTimeLimit=0\n", 0},
+        {QueryTimeLimit, "[Limits]\nQueryTimeLimit=-1\n", 10},
+        {QueryTimeLimit, "[Limits]\nQueryTimeLimit=ten\n", 10},
+        {QueryTimeLimit, "[Limits]\nQueryTimeLimit=\n", 10},
+        {QueryTimeLimit, "[Limits]\nQueryTimeLimit=5s\n", 10},
+        {QueryTimeLimit, "[General]\nQueryTimeLimit=30\n", 10},
+        {QueryTimeLimit, "", 10},
+        {EngineRequests, "[Limits]\nEngineRequests=4\n", 4},
+        {EngineRequests, "[Limits]\nEngineRequests=0\n", 0},
+        {EngineRequests, "[Limits]\nEngineRequests=-2\n", 0},
+        {EngineRequests, "[Limits]\nEngineRequests=all\n", 0},
+        {EngineRequests, "[General]\nEngineRequests=4\n", 0},
+        {EngineRequests, "", 0},
     };
     for (const auto& C : Cases) {
         WriteConfig(C.Config);
-        EXPECT_EQ(QueryTimeLimit(), C.Expected) << C.Config;
+        EXPECT_EQ(C.Read(), C.Expected) << C.Config;
     }
 }
 

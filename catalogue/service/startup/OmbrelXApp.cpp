@@ -13,6 +13,7 @@
 #include <ombrel/runtime/SystemExt.h>
 #include <ombrel/dbc/ZSqlLog.h>
 #include <ombrel/data/_Config.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
 #include "_UpdateThread.h"
 #include <ombrel/api/_Utils.h>
 #include <ombrel/identity/_yrq_ISCache.h>
@@ -50,6 +51,7 @@ void OmbrelXApp::XAppStart(TXApp&) {
     Logger().SetLogLevel(llInfo);
     gvSlowQueryDuration = cSlowQueryMilliseconds;
     SetRequestStatementLimit(QueryTimeLimit());
+    SetEmbeddedEngineRequests(EngineRequests());
     CheckDatabaseAfterUncleanStop();
     SetIdentityServiceURL(IdentityServiceURL());
     TIdentityServiceLimits Limits;

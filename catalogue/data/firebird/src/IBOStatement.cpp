@@ -371,7 +371,14 @@ ISC_STATUS TIB_Statement::Watched(TCall Call) {
     return Result;
 }
 
+void TIB_Statement::EnterGate() {
+    if (FPass.Held() || FConnection == nullptr || FConnection->Protocol != cpLocal || ActiveTransaction().LockWait)
+        return;
+    FPass = IBEngineGate().Enter();
+}
+
 void TIB_Statement::ExecuteStatement() {
+    EnterGate();
     FStarted = std::chrono::steady_clock::now();
     Prepare();
     try {
@@ -418,6 +425,9 @@ void TIB_Statement::RunPrepared() {
 
 void TIB_Statement::CountRowsAffected() {
     FRowsAffected = 0;
+    // A select changes no row: no engine call to count none.
+    if (FStmtType == isc_info_sql_stmt_select || FStmtType == isc_info_sql_stmt_select_for_upd)
+        return;
     const char Items[] = {isc_info_sql_records};
     char Info[64];
     ISC_STATUS_ARRAY Status;
@@ -457,9 +467,11 @@ void TIB_DSQL::Execute() {
         }
     } catch (...) {
         FCurrentRow = nullptr;
+        LeaveGate();
         EndAutoTransaction(false);
         throw;
     }
+    LeaveGate();
     EndAutoTransaction(true);
 }
 
@@ -556,6 +568,7 @@ bool TIB_Cursor::FetchNext() {
         return false;
     if (!Fetch()) {
         FAllFetched = true;
+        LeaveGate();
         return false;
     }
     StoreRow();
@@ -589,6 +602,7 @@ void TIB_Cursor::Open() {
             ISC_STATUS_ARRAY Ignored;
             isc_dsql_free_statement(Ignored, &FStmt, DSQL_close);
         }
+        LeaveGate();
         EndAutoTransaction(false);
         throw;
     }
@@ -596,8 +610,10 @@ void TIB_Cursor::Open() {
         Goto(0);
     FBof = true;
     FEof = FRows == 0;
-    if (!FCursorOpen)
+    if (!FCursorOpen) {
+        LeaveGate();
         EndAutoTransaction(true);
+    }
 }
 
 void TIB_Cursor::Close() {
@@ -606,6 +622,7 @@ void TIB_Cursor::Close() {
     FActive = false;
     ClearRows();
     FBof = FEof = true;
+    LeaveGate();
     if (!FCursorOpen)
         return;
     FCursorOpen = false;

@@ -11,6 +11,8 @@
 // unpacked to the fetch layout for its columns.
 // Prepared server statements are kept per attachment and text (IBOStatementCache.h): Unprepare
 // hands one back, Prepare takes it again, so a text prepares once per attachment.
+// On the embedded engine a statement holds a pass of the engine's gate (IBOEngineGate.h) from its
+// execution until it has run, its rows are all fetched, or it closes.
 // An execution or fetch of a web request is cancelled once it passes the request's time limit or
 // its client has gone (StatementWatch.h).
 // Registered with its session while it lives; one thread uses it at a time.
@@ -24,6 +26,7 @@
 #include <ibase.h>
 
 #include "IBOColumn.h"
+#include "IBOEngineGate.h"
 
 namespace ombrel {
 
@@ -86,6 +89,9 @@ protected:
     TIB_Transaction& AutoTransaction() const;
     bool Fetch();
     void CountRowsAffected();
+    // Gives the statement's pass of the engine's gate back; done before its automatic transaction
+    // ends, so a request never waits for the gate to end a transaction.
+    void LeaveGate() { FPass.Leave(); }
 
     TIB_Session& FSession;
     TIB_Connection* FConnection = nullptr;
@@ -118,8 +124,12 @@ protected:
     // When the last execution began: a web request's time limit counts from there, through its
     // fetches.
     std::chrono::steady_clock::time_point FStarted;
+    TIB_EngineGate::TPass FPass;
 
 private:
+    // Takes a pass of the engine's gate for an execution on the embedded engine, unless the
+    // statement runs in a transaction that waits on row locks.
+    void EnterGate();
     // Runs an engine call of the statement under the web request's statement watch; raises
     // EStatementCancelled when the watch stopped it.
     template <class TCall>

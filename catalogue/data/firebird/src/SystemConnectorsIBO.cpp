@@ -7,6 +7,7 @@
 
 #include "DBMonitor.h"
 #include "IBOAttachmentPool.h"
+#include "IBOEngineGate.h"
 #include "IBORecordSet.h"
 #include "IBOSession.h"
 
@@ -140,6 +141,10 @@ void FinalizeFirebirdConnector() {
 
 void CreateFirebirdDatabase(const std::string& Path, const std::string& UserName, const std::string& Password) {
     IBCreateDatabase(Path, UserName, Password, "UTF8");
+}
+
+void SetEmbeddedEngineRequests(int Count) {
+    IBEngineGate().SetSize(Count > 0 ? static_cast<std::size_t>(Count) : IBUsableProcessors());
 }
 
 void ReleaseFirebirdAttachments() { IBAttachmentPool().ReleaseAll(); }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -32,6 +31,9 @@ std::string CancelMessage(TStatementCancel Reason, std::int32_t LimitSeconds) {
 
 // The one thread that cancels watched statements; started with the first watch, ended when the
 // library ends. Cancel and ClientGone run under its lock, so a watch that finishes waits for them.
+// Every engine call of a web request adds and removes a watch: the watches are an intrusive list
+// (no allocation), and the thread is woken only when a new watch's deadline comes before its next
+// look (it looks at least four times a second while any watch runs).
 class TStatementWatchThread {
 public:
     ~TStatementWatchThread() {
@@ -45,31 +47,42 @@ public:
     }
 
     void Add(TStatementWatch* Watch) {
+        bool Wake = false;
         {
             std::lock_guard Guard(FLock);
-            FWatches.insert(Watch);
+            // A thread waiting for a first watch has no time to look next.
+            Wake = FFirst == nullptr;
+            Watch->FPrevious = nullptr;
+            Watch->FNext = FFirst;
+            if (FFirst)
+                FFirst->FPrevious = Watch;
+            FFirst = Watch;
             if (!FThread.joinable())
                 FThread = std::thread([this] { Run(); });
+            Wake = Wake || Watch->FDeadline < FNextLook;
         }
-        FWake.notify_all();
+        if (Wake)
+            FWake.notify_all();
     }
 
     void Remove(TStatementWatch* Watch) {
         std::lock_guard Guard(FLock);
-        FWatches.erase(Watch);
+        (Watch->FPrevious ? Watch->FPrevious->FNext : FFirst) = Watch->FNext;
+        if (Watch->FNext)
+            Watch->FNext->FPrevious = Watch->FPrevious;
     }
 
 private:
     void Run() {
         std::unique_lock Guard(FLock);
         while (!FStopping) {
-            if (FWatches.empty()) {
+            if (FFirst == nullptr) {
                 FWake.wait(Guard);
                 continue;
             }
             const auto Now = TStatementWatch::TClock::now();
             auto Next = Now + cClientProbeInterval;
-            for (TStatementWatch* Watch : FWatches) {
+            for (TStatementWatch* Watch = FFirst; Watch != nullptr; Watch = Watch->FNext) {
                 if (Watch->FReason != TStatementCancel::scNone) {
                     if (Now >= Watch->FCancelAgain) {
                         Watch->FCancel();
@@ -92,13 +105,16 @@ private:
                 Watch->FCancelAgain = Now + cCancelAgain;
                 Next = std::min(Next, Watch->FCancelAgain);
             }
+            FNextLook = Next;
             FWake.wait_until(Guard, Next);
         }
     }
 
     std::mutex FLock;
     std::condition_variable FWake;
-    std::set<TStatementWatch*> FWatches;
+    TStatementWatch* FFirst = nullptr;
+    // When the thread looks next at the watches it has.
+    TStatementWatch::TClock::time_point FNextLook;
     std::thread FThread;
     bool FStopping = false;
 };

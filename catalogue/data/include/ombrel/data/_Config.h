@@ -41,6 +41,10 @@ inline constexpr std::int32_t cDefaultLockWaitSeconds = 10;
 // "LockWaitSeconds" of "Limits"; absent, not a number or below 1 gives cDefaultLockWaitSeconds.
 std::int32_t LockWaitSeconds();
 
+// "EngineRequests" of "Limits": the statements that may work inside the embedded Firebird engine
+// at once; absent, not a number or below 0 gives 0 (one per processor).
+std::int32_t EngineRequests();
+
 // "IdentityServiceURL" of "Services"; absent gives cDefaultIdentityServiceURL. A value present
 // but empty logs "Failed to obtain identity service URL" at error level and gives "".
 std::string IdentityServiceURL();

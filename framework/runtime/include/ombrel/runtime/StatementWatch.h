@@ -83,6 +83,8 @@ private:
     std::int32_t FLimitSeconds = 0;
     bool FWatched = false;
     std::atomic<TStatementCancel> FReason{TStatementCancel::scNone};
+    // The watch thread's list, under its lock.
+    TStatementWatch *FPrevious = nullptr, *FNext = nullptr;
 };
 
 } // namespace ombrel

@@ -1,0 +1,76 @@
+#pragma once
+// The gate of the embedded engine: at most Size() statements of the process work inside the
+// embedded Firebird engine at once; the others wait in arrival order (first come, first served).
+// More at once only share the cores and the engine's own latches among more threads, and the
+// engine serves them worse than one after the other.
+//
+// A statement holds a pass from its execution until its rows are all fetched or it closes. A
+// thread that already holds a pass gets another one at once (a statement run while a cursor of the
+// same thread is open), so a thread never waits for itself. Statements of a transaction that waits
+// on row locks take no pass: such a transaction may hold rows other requests wait for and may wait
+// for rows, and a request that holds a row must never wait for the gate behind requests waiting
+// for that row. The rest (reads, and writes that fail at once on a locked row) never wait for a
+// row, so whoever holds a pass finishes without help from a waiting request.
+//
+// Process-wide, every thread; the size is set at start-up (SetSize) and may change at any time:
+// waiting requests then go in as passes free up.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+namespace ombrel {
+
+class TIB_EngineGate {
+public:
+    explicit TIB_EngineGate(std::size_t Size);
+
+    // One pass; release by destroying or Leave. An empty pass holds nothing.
+    class TPass {
+    public:
+        TPass() = default;
+        TPass(TPass&& Other) noexcept : FGate(Other.FGate), FShared(Other.FShared) { Other.FGate = nullptr; }
+        TPass& operator=(TPass&& Other) noexcept;
+        ~TPass() { Leave(); }
+        void Leave();
+        bool Held() const { return FGate != nullptr; }
+
+    private:
+        friend class TIB_EngineGate;
+        TPass(TIB_EngineGate* Gate, bool Shared) : FGate(Gate), FShared(Shared) {}
+        TIB_EngineGate* FGate = nullptr;
+        // One of the thread's passes of its gate, which share one place; else a place of its own.
+        bool FShared = false;
+    };
+
+    // Waits for a free place (in arrival order) unless the thread holds a pass already.
+    TPass Enter();
+    void SetSize(std::size_t Size);
+    std::size_t Size();
+    // Passes out and requests waiting, for tests and benchmarks.
+    std::size_t Inside();
+    std::size_t Waiting();
+
+private:
+    struct TWaiter {
+        std::condition_variable Wake;
+        bool Admitted = false;
+    };
+    void Release();
+    // Lets waiters in, in order, while places are free. FLock held.
+    void AdmitWaiting();
+
+    std::mutex FLock;
+    std::size_t FSize, FInside = 0;
+    std::deque<TWaiter*> FQueue;
+};
+
+// The embedded engine's gate; sized to the processors the process may run on until
+// SetEmbeddedEngineRequests sets it.
+TIB_EngineGate& IBEngineGate();
+
+// The processors the process may run on (its affinity mask), at least 1.
+std::size_t IBUsableProcessors();
+
+} // namespace ombrel

@@ -1,0 +1,282 @@
+// The embedded engine's gate: its bound, the order it lets waiting requests in, a thread's own
+// passes, and requests that hold or wait for a row while others wait for the gate (on embedded
+// databases).
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "FirebirdTestSupport.h"
+#include "IBOConnection.h"
+#include "IBOEngineGate.h"
+#include "IBOError.h"
+#include "IBOSession.h"
+#include "IBOStatement.h"
+#include "IBOTransaction.h"
+
+using namespace ombrel;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Waits (at most 60 s) until Ready holds; false when it never did.
+template <class TReady>
+bool Eventually(TReady Ready) {
+    const auto Until = std::chrono::steady_clock::now() + 60s;
+    while (!Ready()) {
+        if (std::chrono::steady_clock::now() > Until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(EngineGate, NoMoreThanItsSizeWorkAtOnceAndEveryoneGetsIn) {
+    TIB_EngineGate Gate(3);
+    std::atomic<int> Inside{0}, Most{0}, Done{0};
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < 12; ++T)
+        Threads.emplace_back([&] {
+            for (int I = 0; I < 200; ++I) {
+                TIB_EngineGate::TPass Pass = Gate.Enter();
+                const int Now = ++Inside;
+                int Seen = Most.load();
+                while (Now > Seen && !Most.compare_exchange_weak(Seen, Now)) {
+                }
+                std::this_thread::yield();
+                --Inside;
+            }
+            ++Done;
+        });
+    for (std::thread& T : Threads)
+        T.join();
+    EXPECT_EQ(Done, 12);
+    EXPECT_LE(Most, 3);
+    EXPECT_EQ(Gate.Inside(), 0u);
+    EXPECT_EQ(Gate.Waiting(), 0u);
+}
+
+TEST(EngineGate, WaitingRequestsGetInInTheOrderTheyCame) {
+    TIB_EngineGate Gate(1);
+    TIB_EngineGate::TPass Holder = Gate.Enter();
+    std::mutex Lock;
+    std::vector<int> Order;
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < 6; ++T) {
+        Threads.emplace_back([&, T] {
+            TIB_EngineGate::TPass Pass = Gate.Enter();
+            std::lock_guard Guard(Lock);
+            Order.push_back(T);
+        });
+        // The next one comes only once this one waits.
+        ASSERT_TRUE(Eventually([&] { return Gate.Waiting() == static_cast<std::size_t>(T) + 1; }));
+    }
+    Holder.Leave();
+    for (std::thread& T : Threads)
+        T.join();
+    EXPECT_EQ(Order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(EngineGate, AThreadHoldingAPassPassesAgainAndLeavesWithItsLast) {
+    TIB_EngineGate Gate(1);
+    TIB_EngineGate::TPass First = Gate.Enter();
+    auto Other = std::async(std::launch::async, [&] { TIB_EngineGate::TPass Pass = Gate.Enter(); });
+    ASSERT_TRUE(Eventually([&] { return Gate.Waiting() == 1; }));
+    // A cursor of this thread is open: its next statement must not wait behind the other thread.
+    TIB_EngineGate::TPass Second = Gate.Enter();
+    EXPECT_TRUE(Second.Held());
+    First.Leave();
+    EXPECT_EQ(Other.wait_for(50ms), std::future_status::timeout) << "the thread's place is still in use";
+    EXPECT_EQ(Gate.Inside(), 1u);
+    Second.Leave();
+    Other.get();
+    EXPECT_EQ(Gate.Inside(), 0u);
+}
+
+TEST(EngineGate, AGateMadeWiderLetsWaitingRequestsIn) {
+    TIB_EngineGate Gate(1);
+    TIB_EngineGate::TPass Holder = Gate.Enter();
+    auto A = std::async(std::launch::async, [&] { TIB_EngineGate::TPass Pass = Gate.Enter(); });
+    auto B = std::async(std::launch::async, [&] { TIB_EngineGate::TPass Pass = Gate.Enter(); });
+    ASSERT_TRUE(Eventually([&] { return Gate.Waiting() == 2; }));
+    Gate.SetSize(3);
+    A.get();
+    B.get();
+    EXPECT_EQ(Gate.Inside(), 1u);
+    Gate.SetSize(0);
+    EXPECT_EQ(Gate.Size(), 1u) << "a gate lets one in at least";
+}
+
+// One attachment of its own with a transaction that waits on row locks for at most LockSeconds.
+struct TRequest {
+    TIB_Session Session;
+    TIB_Connection Connection{Session};
+    TIB_Transaction Writes{Session};
+
+    TRequest(const std::string& Database, int LockSeconds) {
+        Connection.DatabaseName = Database;
+        Connection.UserName = "SYSDBA";
+        Connection.Connect();
+        Writes.SetConnection(&Connection);
+        Writes.Isolation = tiCommitted;
+        Writes.LockWait = true;
+        Writes.LockTimeout = LockSeconds;
+    }
+    // Takes row ID in the transaction, waiting for its holder: the locking select the data
+    // connections run before an update.
+    void Take(int ID) {
+        TIB_Cursor C(Session);
+        C.SetConnection(&Connection);
+        C.SetTransaction(&Writes);
+        C.SetSQL("select V from T where ID = " + std::to_string(ID) + " with lock");
+        C.Open();
+    }
+    void Write(const std::string& SQL) {
+        TIB_DSQL S(Session);
+        S.SetConnection(&Connection);
+        S.SetTransaction(&Writes);
+        S.SetSQL(SQL);
+        S.Execute();
+    }
+    // A read without a transaction of its own (the connection's read-only one).
+    std::string Read(const std::string& SQL) {
+        TIB_Cursor C(Session);
+        C.SetConnection(&Connection);
+        C.SetSQL(SQL);
+        C.Open();
+        return C.Field(0).AsString();
+    }
+};
+
+class EngineGateOnADatabase : public test::EmbeddedDatabaseTest {
+protected:
+    void SetUp() override {
+        EmbeddedDatabaseTest::SetUp();
+        FSize = IBEngineGate().Size();
+        TRequest R(Database(), 0);
+        R.Write("create table T (ID integer primary key, V integer)");
+        R.Writes.Commit();
+        R.Write("insert into T values (1, 0)");
+        R.Write("insert into T values (2, 0)");
+        R.Writes.Commit();
+    }
+    void TearDown() override {
+        IBEngineGate().SetSize(FSize);
+        EmbeddedDatabaseTest::TearDown();
+    }
+    // Waits until Count statements wait on a row lock (mon$statements of every attachment).
+    bool WaitingOnRows(int Count) {
+        TRequest Watcher(Database(), 0);
+        return Eventually([&] {
+            return Watcher.Read("select count(*) from mon$statements where mon$state = 1 and "
+                                "mon$sql_text starting with 'select V from T where ID = 1 with lock'") ==
+                   std::to_string(Count);
+        });
+    }
+
+private:
+    std::size_t FSize = 1;
+};
+
+TEST_F(EngineGateOnADatabase, ACursorHoldsItsPassUntilItsRowsAreAllFetched) {
+    IBEngineGate().SetSize(4);
+    TRequest R(Database(), 0);
+    TIB_Cursor C(R.Session);
+    C.SetConnection(&R.Connection);
+    C.SetSQL("select ID from T order by ID");
+    C.Open();
+    EXPECT_EQ(IBEngineGate().Inside(), 1u);
+    C.Next();
+    EXPECT_EQ(IBEngineGate().Inside(), 1u);
+    C.Next();
+    EXPECT_TRUE(C.Eof());
+    EXPECT_EQ(IBEngineGate().Inside(), 0u);
+    C.Close();
+    R.Write("update T set V = 5 where ID = 1");
+    EXPECT_EQ(IBEngineGate().Inside(), 0u) << "a transaction that waits on rows takes no pass";
+    R.Writes.Commit();
+}
+
+// The gate lets one request in at a time. A request holds a row; four wait for it in their
+// transactions and two read on. The holder's read and commit go through the gate at once, so the
+// waiters get the row as soon as it is committed, long before their lock wait would end.
+TEST_F(EngineGateOnADatabase, ARequestHoldingARowNeverWaitsBehindTheRequestsWaitingForIt) {
+    IBEngineGate().SetSize(1);
+    TRequest Holder(Database(), 60);
+    Holder.Take(1);
+    Holder.Write("update T set V = V + 1 where ID = 1");
+    std::vector<std::future<std::string>> Writers;
+    for (int I = 0; I < 4; ++I)
+        Writers.push_back(std::async(std::launch::async, [&] {
+            try {
+                TRequest W(Database(), 60);
+                W.Take(1);
+                W.Write("update T set V = V + 1 where ID = 1");
+                W.Writes.Commit();
+                return std::string("written");
+            } catch (const EIB_ISCError& E) {
+                return E.Message();
+            }
+        }));
+    std::atomic<bool> Stop{false};
+    std::vector<std::future<int>> Readers;
+    for (int I = 0; I < 2; ++I)
+        Readers.push_back(std::async(std::launch::async, [&] {
+            TRequest R(Database(), 0);
+            int Reads = 0;
+            for (; !Stop; ++Reads)
+                R.Read("select V from T where ID = 2");
+            return Reads;
+        }));
+    ASSERT_TRUE(WaitingOnRows(4));
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Holder.Read("select V from T where ID = 2"), "0");
+    Holder.Writes.Commit();
+    for (auto& W : Writers)
+        EXPECT_EQ(W.get(), "written");
+    Stop = true;
+    for (auto& R : Readers)
+        EXPECT_GT(R.get(), 0);
+    // The writers took turns on the row after the commit: their lock wait (60 s) never ran out.
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 50s);
+    EXPECT_EQ(Holder.Read("select V from T where ID = 1"), "5");
+}
+
+// The one way a request can wait for the gate while holding a row: another request holds the
+// only pass with an open cursor while it waits for that row. Neither waits longer than the lock
+// wait: the waiter's wait ends with the lock's time-out, which frees its pass.
+TEST_F(EngineGateOnADatabase, APassHeldWhileWaitingForARowIsFreedByTheLockWait) {
+    IBEngineGate().SetSize(1);
+    TRequest Holder(Database(), 1);
+    Holder.Take(1);
+    auto Waiter = std::async(std::launch::async, [&] {
+        TRequest W(Database(), 1);
+        TIB_Cursor Open(W.Session);
+        Open.SetConnection(&W.Connection);
+        Open.SetSQL("select ID from T order by ID");
+        Open.Open(); // holds the pass: one of two rows fetched
+        try {
+            W.Take(1);
+            return std::string("taken");
+        } catch (const EIB_ISCError& E) {
+            return E.Message();
+        }
+    });
+    // The waiter's cursor is open; its locking select waits for the row (the pass is its thread's,
+    // and nobody else can look at the monitoring tables meanwhile).
+    ASSERT_TRUE(Eventually([] { return IBEngineGate().Inside() == 1; }));
+    EXPECT_EQ(Holder.Read("select V from T where ID = 2"), "0");
+    // The engine reports a locking select's lock time-out as an update conflict.
+    EXPECT_THAT(Waiter.get(), HasSubstr("ISC ERROR CODE:335544336"));
+    Holder.Writes.Commit();
+    EXPECT_EQ(IBEngineGate().Inside(), 0u);
+}
+
+} // namespace
