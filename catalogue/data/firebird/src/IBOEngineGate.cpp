@@ -9,10 +9,18 @@ namespace ombrel {
 
 namespace {
 
-// The gate the calling thread holds a place in and its passes there: they share that place, which
-// is given back with the last of them.
-thread_local TIB_EngineGate* tvHeldGate = nullptr;
-thread_local std::size_t tvPassesHeld = 0;
+// The calling thread's share: its gate is written only by the thread itself; its count also by
+// whichever thread leaves one of its passes.
+thread_local const auto tvShare = std::make_shared<TIB_EngineGate::TShare>();
+
+// One more pass on a share that still holds its place; false once its last pass has gone.
+bool JoinShare(TIB_EngineGate::TShare& Share) {
+    std::size_t Passes = Share.Passes.load();
+    while (Passes > 0)
+        if (Share.Passes.compare_exchange_weak(Passes, Passes + 1))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -20,7 +28,7 @@ TIB_EngineGate::TPass& TIB_EngineGate::TPass::operator=(TPass&& Other) noexcept 
     if (this != &Other) {
         Leave();
         FGate = Other.FGate;
-        FShared = Other.FShared;
+        FShare = std::move(Other.FShare);
         Other.FGate = nullptr;
     }
     return *this;
@@ -31,21 +39,18 @@ void TIB_EngineGate::TPass::Leave() {
         return;
     TIB_EngineGate* Gate = FGate;
     FGate = nullptr;
-    if (FShared) {
-        if (--tvPassesHeld > 0)
-            return;
-        tvHeldGate = nullptr;
-    }
+    const std::shared_ptr<TShare> Share = std::move(FShare);
+    if (Share && Share->Passes.fetch_sub(1) > 1)
+        return;
     Gate->Release();
 }
 
 TIB_EngineGate::TIB_EngineGate(std::size_t Size) : FSize(std::max<std::size_t>(Size, 1)) {}
 
 TIB_EngineGate::TPass TIB_EngineGate::Enter() {
-    if (tvHeldGate == this) {
-        ++tvPassesHeld;
-        return TPass(this, true);
-    }
+    TShare& Share = *tvShare;
+    if (Share.Gate == this && JoinShare(Share))
+        return TPass(this, tvShare);
     std::unique_lock Guard(FLock);
     if (FQueue.empty() && FInside < FSize) {
         ++FInside;
@@ -55,11 +60,11 @@ TIB_EngineGate::TPass TIB_EngineGate::Enter() {
         Me.Wake.wait(Guard, [&] { return Me.Admitted; });
     }
     // A thread inside another gate (a test's) keeps its place there apart.
-    if (tvHeldGate != nullptr)
-        return TPass(this, false);
-    tvHeldGate = this;
-    tvPassesHeld = 1;
-    return TPass(this, true);
+    if (Share.Passes.load() > 0 && Share.Gate != this)
+        return TPass(this, nullptr);
+    Share.Gate = this;
+    Share.Passes.fetch_add(1);
+    return TPass(this, tvShare);
 }
 
 void TIB_EngineGate::AdmitWaiting() {

@@ -15,9 +15,11 @@
 // Process-wide, every thread; the size is set at start-up (SetSize) and may change at any time:
 // waiting requests then go in as passes free up.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace ombrel {
@@ -26,11 +28,17 @@ class TIB_EngineGate {
 public:
     explicit TIB_EngineGate(std::size_t Size);
 
+    // One thread's passes of one gate: they share a place, given back with the last of them.
+    struct TShare {
+        TIB_EngineGate* Gate = nullptr;
+        std::atomic<std::size_t> Passes{0};
+    };
+
     // One pass; release by destroying or Leave. An empty pass holds nothing.
     class TPass {
     public:
         TPass() = default;
-        TPass(TPass&& Other) noexcept : FGate(Other.FGate), FShared(Other.FShared) { Other.FGate = nullptr; }
+        TPass(TPass&& Other) noexcept : FGate(Other.FGate), FShare(std::move(Other.FShare)) { Other.FGate = nullptr; }
         TPass& operator=(TPass&& Other) noexcept;
         ~TPass() { Leave(); }
         void Leave();
@@ -38,10 +46,13 @@ public:
 
     private:
         friend class TIB_EngineGate;
-        TPass(TIB_EngineGate* Gate, bool Shared) : FGate(Gate), FShared(Shared) {}
+        TPass(TIB_EngineGate* Gate, std::shared_ptr<TShare> Share) : FGate(Gate), FShare(std::move(Share)) {}
         TIB_EngineGate* FGate = nullptr;
-        // One of the thread's passes of its gate, which share one place; else a place of its own.
-        bool FShared = false;
+        // The share of the thread that entered, when this is one of its passes sharing one place;
+        // else the pass holds a place of its own. A pass left on another thread (a statement
+        // closed by the next user of its connection) still counts down the share it came from,
+        // which it keeps alive past its thread.
+        std::shared_ptr<TShare> FShare;
     };
 
     // Waits for a free place (in arrival order) unless the thread holds a pass already.

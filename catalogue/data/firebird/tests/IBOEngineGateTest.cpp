@@ -100,6 +100,29 @@ TEST(EngineGate, AThreadHoldingAPassPassesAgainAndLeavesWithItsLast) {
     EXPECT_EQ(Gate.Inside(), 0u);
 }
 
+// A statement closed by the next user of its connection leaves its pass on another thread: the
+// place it held is given back all the same, and the thread it came from enters afresh.
+TEST(EngineGate, APassLeftOnAnotherThreadGivesItsPlaceBack) {
+    TIB_EngineGate Gate(1);
+    TIB_EngineGate::TPass Carried;
+    std::thread([&] { Carried = Gate.Enter(); }).join();
+    Carried.Leave();
+    EXPECT_EQ(Gate.Inside(), 0u);
+    TIB_EngineGate::TPass Here = Gate.Enter();
+    auto Other = std::async(std::launch::async, [&] { TIB_EngineGate::TPass Pass = Gate.Enter(); });
+    EXPECT_EQ(Other.wait_for(50ms), std::future_status::timeout) << "the gate holds one";
+    Here.Leave();
+    EXPECT_EQ(Other.wait_for(60s), std::future_status::ready) << "a place was lost";
+    EXPECT_EQ(Gate.Inside(), 0u);
+
+    // Carried away while its thread goes on: the thread's next pass still waits its turn once the
+    // carried one has gone.
+    TIB_EngineGate::TPass Mine = Gate.Enter();
+    TIB_EngineGate::TPass Away = std::move(Mine);
+    std::thread([&] { Away.Leave(); }).join();
+    EXPECT_EQ(Gate.Inside(), 0u);
+}
+
 TEST(EngineGate, AGateMadeWiderLetsWaitingRequestsIn) {
     TIB_EngineGate Gate(1);
     TIB_EngineGate::TPass Holder = Gate.Enter();
