@@ -440,18 +440,19 @@ void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source) {
 
 void PrefixPatternsSelectWhatLikeSelects(const TDataSource_AbstractDB& Source) {
     auto Connection = Source.CreateConnection();
-    ASSERT_NO_FATAL_FAILURE(
-        AddNamedParts(*Connection, {"ABC", "abc", "ab", "ab ", "a_c", "a%c", "a\\c", "\xC3\xA9t\xC3\xA9", "", "Ab"}));
+    ASSERT_NO_FATAL_FAILURE(AddNamedParts(
+        *Connection, {"ABC", "abc", "ab", "ab ", "a_c", "a%c", "a\\c", "\xC3\xA9t\xC3\xA9", "", "Ab", "a!c"}));
     const bool Firebird = Source.DatabaseKind() == TDatabaseKind::dkFirebird;
     const struct {
         std::string Left;    // what stands before LIKE
         std::string Pattern; // as written in the filter's literal
         bool Prefix;         // a prefix followed by "%" only
     } Cases[] = {
-        {"Name", "ab%", true},        {"Name", "AB%", true},        {"Name", "ab %", true},    {"Name", "ab%%", true},
-        {"Name", "%", true},          {"Name", "a\\_%", true},      {"Name", "a\\%%", true},   {"Name", "a\\\\%", true},
-        {"Name", "\xC3\xA9t%", true}, {"UPPER(Name)", "AB%", true}, {"Name NOT", "ab%", true}, {"Name", "a_c%", false},
-        {"Name", "ab%c", false},      {"Name", "%c", false},        {"Name", "abc", false},    {"Name", "a\\_c", false},
+        {"Name", "ab%", true},    {"Name", "AB%", true},        {"Name", "ab %", true},       {"Name", "ab%%", true},
+        {"Name", "%", true},      {"Name", "a\\_%", true},      {"Name", "a\\%%", true},      {"Name", "a\\\\%", true},
+        {"Name", "a!%", true},    {"Name", "\xC3\xA9t%", true}, {"UPPER(Name)", "AB%", true}, {"Name NOT", "ab%", true},
+        {"Name", "a_c%", false},  {"Name", "ab%c", false},      {"Name", "%c", false},        {"Name", "abc", false},
+        {"Name", "a\\_c", false},
     };
     const TFilterLiteralForm& Form = FilterLiteralForm(Source.Connector());
     for (const auto& Case : Cases) {
