@@ -50,7 +50,11 @@ private:
 // Each name is written once per call.
 class TJSONWebMethodOutputs : public TWebMethodOutputs {
 public:
-    TJSONWebMethodOutputs() { FOut.BeginObject(); }
+    TJSONWebMethodOutputs() {
+        // Room for a usual reply, so that its text is not copied again and again while it grows.
+        FText.reserve(1024);
+        FOut.BeginObject();
+    }
     void String(std::string_view Name, std::string_view Value) override {
         FOut.Key(Name);
         FOut.String(Value);
