@@ -125,6 +125,12 @@ void TJSONWriter::Value(const TJSONObject& O) {
     EndObject();
 }
 
+void TJSONWriter::Verbatim(std::string_view JSONText) {
+    Separate();
+    FOut += JSONText;
+    FFollows = true;
+}
+
 void TJSONWriter::Object(TObject* Obj) {
     BeginObject();
     if (auto* S = dynamic_cast<TSerializable*>(Obj))

@@ -72,6 +72,11 @@ public:
         FOut.Key(Name);
         FOut.List(List);
     }
+    // An object whose JSON text was written before (by Object's writer), as it is.
+    void ObjectText(std::string_view Name, std::string_view JSONText) {
+        FOut.Key(Name);
+        FOut.Verbatim(JSONText);
+    }
     // The error members with the code -1 of an error that carries none.
     void Error(std::string_view Message) override {
         String("__jsonerror__", Message);
