@@ -11,14 +11,16 @@ std::atomic<bool> gvContextStackEnabled{false};
 namespace {
 
 constexpr std::size_t MaxContextArgLength = 256;
-// Room for lines a thread keeps between requests: a request's few lines reuse it, and only the
-// room a deep one grew is given back.
+// Lines a thread keeps between requests, each with its text's room: a request's few lines reuse
+// them, and only what a deep one grew is given back.
 constexpr std::size_t KeptLineRoom = 16;
 
-// The calling thread's context: description, lines, initialisation count.
+// The calling thread's context: description, lines, initialisation count. The lines from Depth on
+// are not in use; they keep their room for the next lines pushed.
 struct ThreadContext {
     std::string Description;
     std::vector<std::string> Lines;
+    std::size_t Depth = 0;
     int Count = 0;
 };
 
@@ -51,9 +53,11 @@ void TContextStack::Finalize() {
         return;
     if (--C.Count == 0) {
         C.Description.clear();
-        C.Lines.clear();
-        if (C.Lines.capacity() > KeptLineRoom)
+        C.Depth = 0;
+        if (C.Lines.size() > KeptLineRoom) {
+            C.Lines.resize(KeptLineRoom);
             C.Lines.shrink_to_fit();
+        }
     }
 }
 
@@ -61,8 +65,13 @@ bool TContextStack::IsInitialized() const { return Current().Count > 0; }
 
 void TContextStack::Push(std::string_view AText) {
     ThreadContext& C = Current();
-    if (C.Count > 0)
+    if (C.Count == 0)
+        return;
+    if (C.Depth < C.Lines.size())
+        C.Lines[C.Depth].assign(AText);
+    else
         C.Lines.emplace_back(AText);
+    ++C.Depth;
 }
 
 void TContextStack::Push(std::string_view AText, std::initializer_list<FormatArg> Args) {
@@ -72,8 +81,8 @@ void TContextStack::Push(std::string_view AText, std::initializer_list<FormatArg
 
 void TContextStack::Pop() {
     ThreadContext& C = Current();
-    if (C.Count > 0 && !C.Lines.empty())
-        C.Lines.pop_back();
+    if (C.Count > 0 && C.Depth > 0)
+        --C.Depth;
 }
 
 std::string TContextStack::AsString(std::string_view AText) const {
@@ -82,13 +91,13 @@ std::string TContextStack::AsString(std::string_view AText) const {
     Out.append("\r\n");
     if (C.Count == 0)
         return Out;
-    for (std::size_t I = 0; I < C.Lines.size(); ++I) {
+    for (std::size_t I = 0; I < C.Depth; ++I) {
         AppendIndent(Out, I + 1);
         Out.append(C.Lines[I]);
         Out.append("\r\n");
     }
     if (!AText.empty()) {
-        AppendIndent(Out, C.Lines.size());
+        AppendIndent(Out, C.Depth);
         Out.append(AText);
     }
     return Out;
