@@ -29,6 +29,15 @@ ThreadContext& Current() {
     return Context;
 }
 
+// Appends a line to C, in the room of a line popped before when there is one.
+void PushOn(ThreadContext& C, std::string_view AText) {
+    if (C.Depth < C.Lines.size())
+        C.Lines[C.Depth].assign(AText);
+    else
+        C.Lines.emplace_back(AText);
+    ++C.Depth;
+}
+
 // n groups of four blanks and "|____"; four more blanks for n = 0.
 void AppendIndent(std::string& Out, std::size_t N) {
     if (N == 0) {
@@ -65,18 +74,14 @@ bool TContextStack::IsInitialized() const { return Current().Count > 0; }
 
 void TContextStack::Push(std::string_view AText) {
     ThreadContext& C = Current();
-    if (C.Count == 0)
-        return;
-    if (C.Depth < C.Lines.size())
-        C.Lines[C.Depth].assign(AText);
-    else
-        C.Lines.emplace_back(AText);
-    ++C.Depth;
+    if (C.Count > 0)
+        PushOn(C, AText);
 }
 
 void TContextStack::Push(std::string_view AText, std::initializer_list<FormatArg> Args) {
-    if (IsInitialized())
-        Push(Format(AText, Args));
+    ThreadContext& C = Current();
+    if (C.Count > 0)
+        PushOn(C, Format(AText, Args));
 }
 
 void TContextStack::Pop() {
@@ -124,19 +129,27 @@ std::string_view ContextArg(std::string_view Value) {
     return Value;
 }
 
-ContextScope::ContextScope(std::string_view Line) {
-    if (gvContextStackEnabled && ContextStack().IsInitialized()) {
-        ContextStack().Push(Line);
-        FPushed = true;
-    }
+namespace {
+
+// Pushes the line Make gives when instrumentation is on and the thread's stack is initialised,
+// looking the thread's context up once; true when pushed.
+template <class TMake>
+bool PushScopeLine(TMake&& Make) {
+    if (!gvContextStackEnabled)
+        return false;
+    ThreadContext& C = Current();
+    if (C.Count == 0)
+        return false;
+    PushOn(C, Make());
+    return true;
 }
 
-ContextScope::ContextScope(std::string_view Fmt, std::initializer_list<FormatArg> Args) {
-    if (gvContextStackEnabled && ContextStack().IsInitialized()) {
-        ContextStack().Push(Format(Fmt, Args));
-        FPushed = true;
-    }
-}
+} // namespace
+
+ContextScope::ContextScope(std::string_view Line) : FPushed(PushScopeLine([Line] { return Line; })) {}
+
+ContextScope::ContextScope(std::string_view Fmt, std::initializer_list<FormatArg> Args)
+    : FPushed(PushScopeLine([&] { return Format(Fmt, Args); })) {}
 
 ContextScope::~ContextScope() {
     if (FPushed)
