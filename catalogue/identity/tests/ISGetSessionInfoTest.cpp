@@ -3,6 +3,9 @@
 // own fields are left out).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <ombrel/server/HttpServer.h>
 #include <ombrel/identity/IdentityModule.h>
 #include <ombrel/server/ServerCore.h>
@@ -73,6 +76,41 @@ TEST_F(ISGetSessionInfoJSON, AnswersTheCachedAccountsBaseFields) {
         EXPECT_EQ(f.Status, "200 OK") << C.Session;
         EXPECT_EQ(f.Output, Expected.TakeReply()) << C.Session;
         EXPECT_EQ(f.Output.find("Badge"), std::string::npos) << C.Session;
+    }
+}
+
+// The reply of a call equals the writer's text of the account the cache holds at that moment:
+// for many sessions asked in turn (more than a thread remembers texts of), and after a session's
+// account is replaced by a changed one (which may take the freed one's address).
+TEST_F(ISGetSessionInfoJSON, AnswersTheAccountCachedAtTheTimeOfEveryCall) {
+    auto Cache = [](const std::string& Session, const std::string& Name) {
+        TOwned<TISUserAccount> Account = New<TISUserAccount>();
+        Account->SessionID = Session;
+        const std::string UserID = "u-" + Session;
+        Account->UserID = UserID;
+        Account->FullName = Name;
+        TJSONWebMethodOutputs Expected;
+        Expected.Object("UserAccount", Account.get());
+        SessionsCache().AddObject(Session, UserID, std::move(Account));
+        return Expected.TakeReply();
+    };
+    auto Answer = [](const std::string& Session) {
+        TFakeEcb f = Call("{\"SessionID\":\"" + Session + "\",\"DontUseCache\":0}");
+        EXPECT_EQ(f.Status, "200 OK") << Session;
+        return f.Output;
+    };
+    std::vector<std::string> Sessions, Expected;
+    for (int i = 0; i < 40; ++i) {
+        Sessions.push_back("s-turn-" + std::to_string(i));
+        Expected.push_back(Cache(Sessions.back(), "Name " + std::to_string(i)));
+    }
+    for (int Round = 0; Round < 3; ++Round)
+        for (std::size_t i = 0; i < Sessions.size(); ++i)
+            EXPECT_EQ(Answer(Sessions[i]), Expected[i]) << Sessions[i] << " round " << Round;
+    for (const char* Name : {"Renamed once", "Renamed twice", "Renamed twice"}) {
+        const std::string Now = Cache(Sessions[0], Name);
+        EXPECT_EQ(Answer(Sessions[0]), Now) << Name;
+        EXPECT_EQ(Answer(Sessions[0]), Now) << Name;
     }
 }
 

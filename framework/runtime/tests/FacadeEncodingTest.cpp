@@ -87,6 +87,7 @@ TEST(Utf8, NilStringTravelsAsCharacters) {
     EXPECT_EQ(Utf8ToNilString("\xC3\xBFNIL\xC3\xBF"), Nil);
     EXPECT_EQ(NilStringToUtf8("x"), "x");
     EXPECT_EQ(Utf8ToNilString("\xC3\xBFNIL"), "\xC3\xBFNIL");
+    EXPECT_EQ(Utf8ToNilString("d43f301aad52c78e25ca5c3de4cd93e5"), "d43f301aad52c78e25ca5c3de4cd93e5");
     EXPECT_EQ(WideStringToAnsiString(u"\u00FFNIL\u00FF", "utf-8"), Nil);
 }
 

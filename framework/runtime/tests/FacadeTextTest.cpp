@@ -77,6 +77,10 @@ TEST(TextCompare, AnsiCompareOverFullLengths) {
         {"\xC3\xA9", "z", 1, 1},
         {"x\xC3\xA9", "xz", 1, 1},
         {"A1", "a\xC3\xA9", -1, -1},
+        // The same bytes, also bytes that are not UTF-8.
+        {"5f0e2b7a-9c1d-4e0f-b2a3-session", "5f0e2b7a-9c1d-4e0f-b2a3-session", 0, 0},
+        {"caf\xC3\xA9", "caf\xC3\xA9", 0, 0},
+        {"\xFF\x80 x", "\xFF\x80 x", 0, 0},
     };
     for (const auto& C : Cases) {
         EXPECT_EQ(AnsiCompareText(C.A, C.B), C.Text) << C.A << " " << C.B;

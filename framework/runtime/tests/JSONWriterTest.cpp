@@ -211,6 +211,28 @@ TEST(JSONWriter, StringsAreEscapedByteForByte) {
                                          std::string(47 - At, 'a') + "\\/tail")
                 << B << " at " << At;
         }
+    // In a short text, and in the last bytes of a longer one, the same for every length and place
+    // (rests shorter than sixteen bytes are looked at in overlapping parts).
+    for (std::size_t Length = 1; Length <= 33; ++Length)
+        for (std::size_t At = 0; At < Length; ++At)
+            for (int B = 0; B < 0x100; ++B) {
+                std::string Text(Length, 'a');
+                Text[At] = static_cast<char>(B);
+                ASSERT_EQ(Escaped(Text), std::string(At, 'a') + Escaped(std::string(1, static_cast<char>(B))) +
+                                             std::string(Length - 1 - At, 'a'))
+                    << B << " at " << At << " of " << Length;
+            }
+    // After an escaped byte, the rest is looked at from the byte after it: two of them anywhere.
+    for (std::size_t Length = 2; Length <= 33; ++Length)
+        for (std::size_t First = 0; First + 1 < Length; ++First)
+            for (std::size_t Second = First + 1; Second < Length; ++Second) {
+                std::string Text(Length, 'a');
+                Text[First] = '<';
+                Text[Second] = '&';
+                ASSERT_EQ(Escaped(Text), std::string(First, 'a') + "\\u003C" + std::string(Second - First - 1, 'a') +
+                                             "\\u0026" + std::string(Length - 1 - Second, 'a'))
+                    << First << " and " << Second << " of " << Length;
+            }
     // Appending keeps what the text held; the nil string is written as its characters.
     std::string Out = "x";
     AppendJSONEscaped(Out, "\"");

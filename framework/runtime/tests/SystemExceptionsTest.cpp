@@ -66,6 +66,26 @@ TEST_F(ContextStackTest, UnbalancedPopIsHarmless) {
     EXPECT_EQ(ContextStack().AsString(), "D\r\n");
 }
 
+// Lines popped, and the lines of a thread's earlier request (more than it keeps), leave nothing
+// behind in the lines pushed after them.
+TEST_F(ContextStackTest, LinesPushedAfterOthersShowOnlyTheirOwnText) {
+    const std::string Long = "a line longer than a short string, number ";
+    for (const char* Request : {"first", "second"}) {
+        ContextStack().Initialize(Request);
+        for (int i = 0; i < 40; ++i)
+            ContextStack().Push(Long + std::to_string(i));
+        for (int i = 0; i < 39; ++i)
+            ContextStack().Pop();
+        ContextStack().Push("B");
+        EXPECT_EQ(ContextStack().AsString(), std::string(Request) + "\r\n    |____" + Long + "0\r\n        |____B\r\n");
+        ContextStack().Finalize();
+        ContextStack().Initialize(Request);
+        ContextStack().Push("C=%d", {3});
+        EXPECT_EQ(ContextStack().AsString(), std::string(Request) + "\r\n    |____C=3\r\n");
+        ContextStack().Finalize();
+    }
+}
+
 TEST_F(ContextStackTest, NestedInitialiseKeepsLinesUntilTheLastFinalise) {
     ContextStack().Initialize("outer");
     ContextStack().Push("A");

@@ -125,6 +125,12 @@ void TJSONWriter::Value(const TJSONObject& O) {
     EndObject();
 }
 
+void TJSONWriter::Verbatim(std::string_view JSONText) {
+    Separate();
+    FOut += JSONText;
+    FFollows = true;
+}
+
 void TJSONWriter::Object(TObject* Obj) {
     BeginObject();
     if (auto* S = dynamic_cast<TSerializable*>(Obj))
@@ -188,19 +194,57 @@ constexpr std::array<bool, 256> cEscapedBytes = [] {
     return Escaped;
 }();
 
+#ifdef __SSE2__
+// One bit per byte of Bytes that is written escaped.
+[[gnu::always_inline]] inline unsigned EscapedMask(__m128i Bytes) {
+    const __m128i Control = _mm_set1_epi8(0x1F);
+    const __m128i Controls = _mm_cmpeq_epi8(_mm_min_epu8(Bytes, Control), Bytes); // bytes up to 0x1F
+    auto Is = [Bytes](char Sign) { return _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(Sign)); };
+    const __m128i Signs = _mm_or_si128(_mm_or_si128(_mm_or_si128(Is('"'), Is('\\')), _mm_or_si128(Is('/'), Is('<'))),
+                                       _mm_or_si128(Is('>'), Is('&')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(Controls, Signs)));
+}
+
+unsigned Ctz(unsigned Mask) { return static_cast<unsigned>(__builtin_ctz(Mask)); }
+#endif
+
 // Where the first byte from From on that is written escaped lies, or S.size(). With SSE2, sixteen
-// bytes are looked at in one step.
+// bytes are looked at in one step; a shorter rest is looked at in one step too, as the last sixteen
+// bytes of the text or as its first and last eight (or four) bytes, which may overlap.
 std::size_t NextEscaped(std::string_view S, std::size_t From) {
 #ifdef __SSE2__
-    const __m128i Control = _mm_set1_epi8(0x1F);
-    const char Signs[] = {'"', '\\', '/', '<', '>', '&'};
-    for (; From + 16 <= S.size(); From += 16) {
-        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + From));
-        __m128i Hits = _mm_cmpeq_epi8(_mm_min_epu8(Bytes, Control), Bytes); // bytes up to 0x1F
-        for (char Sign : Signs)
-            Hits = _mm_or_si128(Hits, _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(Sign)));
-        if (const int Mask = _mm_movemask_epi8(Hits))
-            return From + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
+    const char* P = S.data();
+    for (; From + 16 <= S.size(); From += 16)
+        if (const unsigned Mask = EscapedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + From))))
+            return From + Ctz(Mask);
+    const std::size_t Left = S.size() - From;
+    if (Left == 0)
+        return S.size();
+    if (S.size() >= 16) {
+        // The bytes before From among the last sixteen were looked at already.
+        const std::size_t Start = S.size() - 16;
+        const unsigned Mask =
+            EscapedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + Start))) >> (From - Start);
+        return Mask ? From + Ctz(Mask) : S.size();
+    }
+    if (Left >= 8) {
+        std::uint64_t First, Last;
+        std::memcpy(&First, P + From, 8);
+        std::memcpy(&Last, P + S.size() - 8, 8);
+        const unsigned Mask = EscapedMask(_mm_set_epi64x(static_cast<long long>(Last), static_cast<long long>(First)));
+        if (Mask == 0)
+            return S.size();
+        return (Mask & 0xFF) ? From + Ctz(Mask & 0xFF) : S.size() - 8 + Ctz(Mask >> 8);
+    }
+    if (Left >= 4) {
+        std::uint32_t First, Last;
+        std::memcpy(&First, P + From, 4);
+        std::memcpy(&Last, P + S.size() - 4, 4);
+        // The upper lanes hold zero bytes, which count as hits: only the low eight bits are read.
+        const unsigned Mask = EscapedMask(_mm_set_epi32(0, 0, static_cast<int>(Last), static_cast<int>(First))) & 0xFF;
+        if (Mask == 0)
+            return S.size();
+        return (Mask & 0xF) ? From + Ctz(Mask & 0xF) : S.size() - 4 + Ctz(Mask >> 4);
     }
 #endif
     for (; From < S.size(); ++From)

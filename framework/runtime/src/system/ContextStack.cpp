@@ -11,20 +11,31 @@ std::atomic<bool> gvContextStackEnabled{false};
 namespace {
 
 constexpr std::size_t MaxContextArgLength = 256;
-// Room for lines a thread keeps between requests: a request's few lines reuse it, and only the
-// room a deep one grew is given back.
+// Lines a thread keeps between requests, each with its text's room: a request's few lines reuse
+// them, and only what a deep one grew is given back.
 constexpr std::size_t KeptLineRoom = 16;
 
-// The calling thread's context: description, lines, initialisation count.
+// The calling thread's context: description, lines, initialisation count. The lines from Depth on
+// are not in use; they keep their room for the next lines pushed.
 struct ThreadContext {
     std::string Description;
     std::vector<std::string> Lines;
+    std::size_t Depth = 0;
     int Count = 0;
 };
 
 ThreadContext& Current() {
     thread_local ThreadContext Context;
     return Context;
+}
+
+// Appends a line to C, in the room of a line popped before when there is one.
+void PushOn(ThreadContext& C, std::string_view AText) {
+    if (C.Depth < C.Lines.size())
+        C.Lines[C.Depth].assign(AText);
+    else
+        C.Lines.emplace_back(AText);
+    ++C.Depth;
 }
 
 // n groups of four blanks and "|____"; four more blanks for n = 0.
@@ -51,9 +62,11 @@ void TContextStack::Finalize() {
         return;
     if (--C.Count == 0) {
         C.Description.clear();
-        C.Lines.clear();
-        if (C.Lines.capacity() > KeptLineRoom)
+        C.Depth = 0;
+        if (C.Lines.size() > KeptLineRoom) {
+            C.Lines.resize(KeptLineRoom);
             C.Lines.shrink_to_fit();
+        }
     }
 }
 
@@ -62,18 +75,19 @@ bool TContextStack::IsInitialized() const { return Current().Count > 0; }
 void TContextStack::Push(std::string_view AText) {
     ThreadContext& C = Current();
     if (C.Count > 0)
-        C.Lines.emplace_back(AText);
+        PushOn(C, AText);
 }
 
 void TContextStack::Push(std::string_view AText, std::initializer_list<FormatArg> Args) {
-    if (IsInitialized())
-        Push(Format(AText, Args));
+    ThreadContext& C = Current();
+    if (C.Count > 0)
+        PushOn(C, Format(AText, Args));
 }
 
 void TContextStack::Pop() {
     ThreadContext& C = Current();
-    if (C.Count > 0 && !C.Lines.empty())
-        C.Lines.pop_back();
+    if (C.Count > 0 && C.Depth > 0)
+        --C.Depth;
 }
 
 std::string TContextStack::AsString(std::string_view AText) const {
@@ -82,13 +96,13 @@ std::string TContextStack::AsString(std::string_view AText) const {
     Out.append("\r\n");
     if (C.Count == 0)
         return Out;
-    for (std::size_t I = 0; I < C.Lines.size(); ++I) {
+    for (std::size_t I = 0; I < C.Depth; ++I) {
         AppendIndent(Out, I + 1);
         Out.append(C.Lines[I]);
         Out.append("\r\n");
     }
     if (!AText.empty()) {
-        AppendIndent(Out, C.Lines.size());
+        AppendIndent(Out, C.Depth);
         Out.append(AText);
     }
     return Out;
@@ -115,19 +129,27 @@ std::string_view ContextArg(std::string_view Value) {
     return Value;
 }
 
-ContextScope::ContextScope(std::string_view Line) {
-    if (gvContextStackEnabled && ContextStack().IsInitialized()) {
-        ContextStack().Push(Line);
-        FPushed = true;
-    }
+namespace {
+
+// Pushes the line Make gives when instrumentation is on and the thread's stack is initialised,
+// looking the thread's context up once; true when pushed.
+template <class TMake>
+bool PushScopeLine(TMake&& Make) {
+    if (!gvContextStackEnabled)
+        return false;
+    ThreadContext& C = Current();
+    if (C.Count == 0)
+        return false;
+    PushOn(C, Make());
+    return true;
 }
 
-ContextScope::ContextScope(std::string_view Fmt, std::initializer_list<FormatArg> Args) {
-    if (gvContextStackEnabled && ContextStack().IsInitialized()) {
-        ContextStack().Push(Format(Fmt, Args));
-        FPushed = true;
-    }
-}
+} // namespace
+
+ContextScope::ContextScope(std::string_view Line) : FPushed(PushScopeLine([Line] { return Line; })) {}
+
+ContextScope::ContextScope(std::string_view Fmt, std::initializer_list<FormatArg> Args)
+    : FPushed(PushScopeLine([&] { return Format(Fmt, Args); })) {}
 
 ContextScope::~ContextScope() {
     if (FPushed)

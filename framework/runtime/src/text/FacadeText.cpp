@@ -95,6 +95,9 @@ std::string AnsiUpperCase(std::string_view S) { return MapCase(S, AsciiUpper, to
 std::string AnsiLowerCase(std::string_view S) { return MapCase(S, AsciiLower, towlower_l); }
 
 int AnsiCompareText(std::string_view S1, std::string_view S2) {
+    // The same bytes (a key finding itself) are equal without a look at each character.
+    if (S1 == S2)
+        return 0;
     locale_t Locale = Utf8Locale();
     auto Fold = [Locale](char32_t C) -> char32_t {
         if (C < 0x80)

@@ -151,7 +151,11 @@ bool IsValidUtf8(std::string_view S) {
 }
 
 std::string NilStringToUtf8(std::string S) { return S == NilString ? std::string(Utf8Nil) : S; }
-std::string Utf8ToNilString(std::string S) { return S == Utf8Nil ? std::string(NilString) : S; }
+std::string Utf8ToNilString(std::string S) {
+    if (S == Utf8Nil)
+        return std::string(NilString);
+    return S; // moved, not copied
+}
 
 std::string Utf8Truncate(std::string_view S, std::size_t MaxBytes) {
     if (S.size() <= MaxBytes)

@@ -12,6 +12,9 @@
 // exit, also when reading or the run raises. Each call runs on its request thread with its own
 // objects.
 //
+// Over JSON, an output that is the caller's own shared session account is written from its text
+// made once (ISAccountText.h), the same text the writer would give.
+//
 // Inputs: over SOAP a missing string reads as empty and a missing Boolean as false; over JSON an
 // absent string reads as the nil string and an absent Boolean as the nil Boolean (counted as
 // true), and a record key holding no object raises EInvalidCast.
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/identity/ISAccountText.h>
 #include <ombrel/runtime/JSON.h>
 #include <ombrel/server/JSONServer.h>
 #include <ombrel/server/SoapServer.h>
@@ -131,7 +135,13 @@ std::optional<std::string> JSONFunction(TJSONServer& Server) {
     TCall<TMethod> Call(Server, Inputs);
     ReadAndRun(Call, Table);
     TJSONWebMethodOutputs Out;
-    ForEachOutput(Call, Table, [&](std::string_view Name, TSerializable* Record) { Out.Object(Name, Record); });
+    ForEachOutput(Call, Table, [&](std::string_view Name, TSerializable* Record) {
+        // The caller's own shared session account is written from its remembered text.
+        if constexpr (std::is_base_of_v<TSecureWebMethod, TMethod>)
+            if (Record && Record == Call.Method.SessionInfo.get())
+                return Out.ObjectText(Name, SharedAccountJSON(Call.Method.SessionInfo));
+        Out.Object(Name, Record);
+    });
     return Out.TakeReply();
 }
 

@@ -46,6 +46,9 @@ public:
     void Value(const TJSONValue& V);
     void Value(const TJSONObject& O);
 
+    // A value whose JSON text a writer made before, as it is.
+    void Verbatim(std::string_view JSONText);
+
     // The JSON object of Obj: its fields as TSerializable::WriteJSON gives them ("{}" for null
     // or an object that is not serialisable).
     void Object(TObject* Obj);

@@ -50,7 +50,11 @@ private:
 // Each name is written once per call.
 class TJSONWebMethodOutputs : public TWebMethodOutputs {
 public:
-    TJSONWebMethodOutputs() { FOut.BeginObject(); }
+    TJSONWebMethodOutputs() {
+        // Room for a usual reply, so that its text is not copied again and again while it grows.
+        FText.reserve(1024);
+        FOut.BeginObject();
+    }
     void String(std::string_view Name, std::string_view Value) override {
         FOut.Key(Name);
         FOut.String(Value);
@@ -67,6 +71,11 @@ public:
     void Objects(std::string_view Name, TAbstractList* List) override {
         FOut.Key(Name);
         FOut.List(List);
+    }
+    // An object whose JSON text was written before (by Object's writer), as it is.
+    void ObjectText(std::string_view Name, std::string_view JSONText) {
+        FOut.Key(Name);
+        FOut.Verbatim(JSONText);
     }
     // The error members with the code -1 of an error that carries none.
     void Error(std::string_view Message) override {
