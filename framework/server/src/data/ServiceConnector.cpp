@@ -293,13 +293,20 @@ TAnyDBField* TAnyDBRecordset::FindField(std::string_view Name) const {
                             ? static_cast<std::size_t>(FNextFieldGuess)
                             : 0;
     if (Guess < FFoldedFirstNames.size() && !Name.empty() && FFoldedFirstNames[Guess].size() == Name.size()) {
-        const std::string& Folded = FFoldedFirstNames[Guess];
-        std::size_t i = 0;
-        while (i < Name.size() && FoldCase(Name[i]) == static_cast<unsigned char>(Folded[i]))
-            ++i;
-        if (i == Name.size()) {
+        // Callers nearly always ask in the field's own spelling: one memcmp, else byte by byte
+        // folded.
+        TAnyDBField* Field = fFields.GetItems(static_cast<int32_t>(Guess));
+        bool Same = Field->Name == Name;
+        if (!Same) {
+            const std::string& Folded = FFoldedFirstNames[Guess];
+            std::size_t i = 0;
+            while (i < Name.size() && FoldCase(Name[i]) == static_cast<unsigned char>(Folded[i]))
+                ++i;
+            Same = i == Name.size();
+        }
+        if (Same) {
             FNextFieldGuess = static_cast<int32_t>(Guess) + 1;
-            return fFields.GetItems(static_cast<int32_t>(Guess));
+            return Field;
         }
     }
     auto Found = FFieldIndex.find(Name);
