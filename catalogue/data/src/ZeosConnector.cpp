@@ -44,7 +44,8 @@ TFieldType FieldTypeOf(TDbcType Type) {
     return ftString;
 }
 
-Variant VariantOf(const TDbcValue& V) {
+// The bytes of a text value are moved out of V, not copied.
+Variant VariantOf(TDbcValue& V) {
     if (V.IsNull)
         return Variant::Null();
     switch (V.Type) {
@@ -61,7 +62,7 @@ Variant VariantOf(const TDbcValue& V) {
     case TDbcType::DateTime:
         return Variant::FromDate(V.Float);
     default:
-        return Variant(V.Bytes);
+        return Variant(std::move(V.Bytes));
     }
 }
 
@@ -102,9 +103,10 @@ public:
     bool NextRow(std::vector<Variant>& Row) override {
         if (!FResult->Next(FRow))
             return false;
-        Row.resize(FRow.size());
-        for (size_t I = 0; I < FRow.size(); ++I)
-            Row[I] = VariantOf(FRow[I]);
+        Row.clear();
+        Row.reserve(FRow.size());
+        for (TDbcValue& Value : FRow)
+            Row.push_back(VariantOf(Value));
         return true;
     }
     int64_t RowsAffected() const override { return FResult->RowsAffected(); }

@@ -35,6 +35,22 @@ TEST(XMLDates, Writing) {
     EXPECT_EQ(TimeToXML(At(2015, 12, 7, 13, 45, 0, 250)), "13:45:00.250Z");
     EXPECT_EQ(DateTimeToXML(At(1, 1, 1)), "0001-01-01T00:00:00.000Z");
     EXPECT_THROW(DateTimeToXML(1e300), EConvertError);
+    // Every part at its edges: leading zeros, widest values, days before 1899-12-30.
+    const struct {
+        TDateTime Value;
+        const char* Text;
+    } Cases[] = {
+        {At(9999, 12, 31, 23, 59, 59, 999), "9999-12-31T23:59:59.999Z"},
+        {At(1000, 10, 10), "1000-10-10T00:00:00.000Z"},
+        {At(999, 9, 9), "0999-09-09T00:00:00.000Z"},
+        {At(1899, 12, 29), "1899-12-29T00:00:00.000Z"},
+        {At(1900, 1, 1, 9, 9, 9, 99), "1900-01-01T09:09:09.099Z"},
+        {At(2000, 10, 10, 10, 10, 10, 100), "2000-10-10T10:10:10.100Z"},
+        {At(1899, 12, 30, 0, 0, 0, 9), "1899-12-30T00:00:00.009Z"},
+        {At(2024, 2, 29, 1, 2, 3, 45), "2024-02-29T01:02:03.045Z"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(DateTimeToXML(C.Value), C.Text);
 }
 
 TEST(XMLDates, Reading) {

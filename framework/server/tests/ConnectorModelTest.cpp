@@ -110,6 +110,25 @@ public:
     }
 };
 
+// Look-ups in the fields' order (the row reader's road), out of it, in other case and for names
+// of the same length as the field expected next: each finds its field, or none.
+TEST(ConnectorModel, FindsEveryColumnWhateverTheOrderOfTheLookUps) {
+    TColumnsRecordset Recordset;
+    for (const char* Name : {"GUID", "HRID", "Name", "Nbme", "SKU", "sku", "URL"})
+        Recordset.CreateField(Name, nullptr);
+    const struct {
+        const char* Name;
+        int Field; // -1: none
+    } Cases[] = {{"GUID", 0},  {"HRID", 1}, {"Name", 2}, {"Nbme", 3}, {"SKU", 4},  {"sku", 4},  {"URL", 6},
+                 {"GUID", 0},  {"hrid", 1}, {"NAME", 2}, {"Name", 2}, {"Nbme", 3}, {"Nbme", 3}, {"Nbmf", -1},
+                 {"URL", 6},   {"URL", 6},  {"SKU", 4},  {"sku", 4},  {"Sku", 4},  {"UR", -1},  {"GUID", 0},
+                 {"URLS", -1}, {"Name", 2}, {"nbme", 3}, {"SKU", 4},  {"URL", 6}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_EQ(Recordset.FindField(Case.Name), Case.Field < 0 ? nullptr : &Recordset.GetProperty_Field(Case.Field));
+    }
+}
+
 TEST(ConnectorModel, FindsColumnsByNameWithoutCaseAndRaisesForMissingOnes) {
     TColumnsRecordset Recordset;
     Recordset.CreateField("part_id", nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/dbc/ZSqlLog.h>
 
@@ -68,6 +70,64 @@ TEST_F(ZeosMySQLConnectorTest, RecordSetsBindEveryTypeNullsAndBlobsAndReadThemBa
     Table->Next();
     for (int32_t I = 1; I < Table->FieldCount(); ++I)
         EXPECT_TRUE(Table->GetProperty_Field(I).GetProperty_IsNull()) << I;
+}
+
+// Rows of short, empty, NULL and ever longer texts (past every length the first rows gave) read
+// forward, then again from the first row and back from the last: every row keeps its own values.
+TEST_F(ZeosMySQLConnectorTest, EveryFetchedRowKeepsItsTextsNullsAndNumbers) {
+    Server->Run("create table Texts (ID int primary key, S mediumtext, I int)");
+    const struct {
+        std::optional<std::string> S;
+        std::optional<int> I;
+    } Rows[] = {{"short", 1},
+                {std::nullopt, std::nullopt},
+                {"", 0},
+                {std::string(300, 'x'), -2},
+                {"12", std::nullopt},
+                {std::nullopt, 3},
+                {std::string(70000, 'y') + "\xC3\xA9", 4},
+                {"after the long one", 5}};
+    auto Owner = MySQL();
+    auto Connection = Owner->CreateConnection();
+    auto Insert = Connection->CreateDBRecordset("insert into Texts values (:ID, :S, :I)", "", false, nullptr);
+    Insert->Prepare();
+    for (std::size_t R = 0; R < std::size(Rows); ++R) {
+        Insert->ParamByName("ID").SetProperty_AsInteger(static_cast<int32_t>(R));
+        if (Rows[R].S)
+            Insert->ParamByName("S").SetProperty_AsString(*Rows[R].S);
+        else
+            Insert->ParamByName("S").SetProperty_IsNull(true);
+        if (Rows[R].I)
+            Insert->ParamByName("I").SetProperty_AsInteger(*Rows[R].I);
+        else
+            Insert->ParamByName("I").SetProperty_IsNull(true);
+        Insert->Execute();
+    }
+    auto Select = Connection->CreateDBRecordset("select ID, S, I from Texts order by ID", "", false, nullptr);
+    Select->Open();
+    const auto Check = [&](std::size_t R) {
+        SCOPED_TRACE(R);
+        EXPECT_EQ(Select->FieldByName("ID").GetProperty_AsInteger(), static_cast<int32_t>(R));
+        const TAnyDBField& S = Select->FieldByName("S");
+        EXPECT_EQ(S.GetProperty_IsNull(), !Rows[R].S);
+        EXPECT_EQ(S.GetProperty_AsString(), Rows[R].S.value_or(""));
+        const TAnyDBField& I = Select->FieldByName("I");
+        EXPECT_EQ(I.GetProperty_IsNull(), !Rows[R].I);
+        EXPECT_EQ(I.GetProperty_AsInteger(), Rows[R].I.value_or(0));
+        EXPECT_EQ(I.GetProperty_AsString(), Rows[R].I ? std::to_string(*Rows[R].I) : "");
+    };
+    for (std::size_t R = 0; R < std::size(Rows); ++R, Select->Next())
+        Check(R);
+    EXPECT_TRUE(Select->EOF_());
+    Select->First();
+    for (std::size_t R = 0; R < std::size(Rows); ++R, Select->Next())
+        Check(R);
+    // At the end the last row stays the current one.
+    Check(std::size(Rows) - 1);
+    for (std::size_t R = std::size(Rows) - 1; R-- > 0;) {
+        Select->Prev();
+        Check(R);
+    }
 }
 
 TEST_F(ZeosMySQLConnectorTest, TransactionsAcrossThePool) {

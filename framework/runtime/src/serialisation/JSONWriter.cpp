@@ -138,6 +138,13 @@ void TJSONWriter::Object(TObject* Obj) {
     EndObject();
 }
 
+void TJSONWriter::Object(TSerializable* Obj) {
+    BeginObject();
+    if (Obj)
+        Obj->WriteJSON(*this);
+    EndObject();
+}
+
 void TJSONWriter::List(TAbstractList* Lst) {
     BeginList();
     if (Lst) {

@@ -3,6 +3,7 @@
 #include <ombrel/runtime/FrameworkUtils.h>
 
 #include <atomic>
+#include <tuple>
 
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/FacadeNumbers.h>
@@ -50,6 +51,20 @@ void AppendTime(std::string& Out, const detail::DateTimeParts& P) {
     Out += 'Z';
 }
 
+// Writes Value as exactly Digits digits from Out on; Value lies in 0 to 10^Digits - 1.
+char* PutDigits(char* Out, int Value, int Digits) {
+    for (int I = Digits - 1; I >= 0; --I, Value /= 10)
+        Out[I] = static_cast<char>('0' + Value % 10);
+    return Out + Digits;
+}
+
+// Whether every part fits its fixed count of digits (always, for parts of a decoded date).
+bool FitsDigits(const detail::DateTimeParts& P) {
+    const auto In = [](int Value, int Below) { return Value >= 0 && Value < Below; };
+    return In(P.Year, 10000) && In(P.Month, 100) && In(P.Day, 100) && In(P.Hour, 100) && In(P.Min, 100) &&
+           In(P.Sec, 100) && In(P.MSec, 1000);
+}
+
 } // namespace
 
 std::string ParseCh(std::string& S, char Delim) {
@@ -71,6 +86,22 @@ std::string DateTimeToXML(TDateTime dt) {
     if (dt == 0)
         return {};
     auto P = detail::DecodeParts(dt);
+    if (FitsDigits(P)) {
+        // The same text as below, written in place (a page of records writes several per row).
+        char Text[24];
+        char* Out = PutDigits(Text, P.Year, 4);
+        for (auto [Sign, Value, Digits] : {std::tuple{'-', P.Month, 2},
+                                           {'-', P.Day, 2},
+                                           {'T', P.Hour, 2},
+                                           {':', P.Min, 2},
+                                           {':', P.Sec, 2},
+                                           {'.', P.MSec, 3}}) {
+            *Out++ = Sign;
+            Out = PutDigits(Out, Value, Digits);
+        }
+        *Out++ = 'Z';
+        return std::string(Text, Out);
+    }
     std::string Out;
     Out.reserve(24);
     AppendDate(Out, P);

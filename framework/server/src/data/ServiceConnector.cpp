@@ -262,6 +262,7 @@ TDatabaseCapabilities TAnyDBRecordset::GetProperty_Capabilities() const {
 void TAnyDBRecordset::ClearFields() {
     FFieldIndex.clear();
     FFoldedFirstNames.clear();
+    FAskedNames.clear();
     FNextFieldGuess = 0;
     fFields.Clear();
 }
@@ -281,6 +282,7 @@ void TAnyDBRecordset::AddField(TAnyDBField* Field) {
         for (char c : Field->Name)
             Folded += static_cast<char>(FoldCase(c));
     FFoldedFirstNames.push_back(std::move(Folded));
+    FAskedNames.emplace_back();
 }
 
 void TAnyDBRecordset::AddParam(TAnyDBParameter* Param) {
@@ -293,13 +295,23 @@ TAnyDBField* TAnyDBRecordset::FindField(std::string_view Name) const {
                             ? static_cast<std::size_t>(FNextFieldGuess)
                             : 0;
     if (Guess < FFoldedFirstNames.size() && !Name.empty() && FFoldedFirstNames[Guess].size() == Name.size()) {
-        const std::string& Folded = FFoldedFirstNames[Guess];
-        std::size_t i = 0;
-        while (i < Name.size() && FoldCase(Name[i]) == static_cast<unsigned char>(Folded[i]))
-            ++i;
-        if (i == Name.size()) {
+        // A row reader asks in the same spelling row after row (the field's own, or the one it
+        // found this field by last): one memcmp, else byte by byte folded.
+        TAnyDBField* Field = fFields.GetItems(static_cast<int32_t>(Guess));
+        std::string& Asked = FAskedNames[Guess];
+        bool Same = Field->Name == Name || Asked == Name;
+        if (!Same) {
+            const std::string& Folded = FFoldedFirstNames[Guess];
+            std::size_t i = 0;
+            while (i < Name.size() && FoldCase(Name[i]) == static_cast<unsigned char>(Folded[i]))
+                ++i;
+            Same = i == Name.size();
+            if (Same)
+                Asked = Name;
+        }
+        if (Same) {
             FNextFieldGuess = static_cast<int32_t>(Guess) + 1;
-            return fFields.GetItems(static_cast<int32_t>(Guess));
+            return Field;
         }
     }
     auto Found = FFieldIndex.find(Name);

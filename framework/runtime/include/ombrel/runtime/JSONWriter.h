@@ -52,6 +52,8 @@ public:
     // The JSON object of Obj: its fields as TSerializable::WriteJSON gives them ("{}" for null
     // or an object that is not serialisable).
     void Object(TObject* Obj);
+    // The same for an object whose class is known to be serialisable, without the run-time cast.
+    void Object(TSerializable* Obj);
     // The JSON list of Lst's items ("[]" for null).
     void List(TAbstractList* Lst);
     // The same for a list of objects of a registered class hierarchy, as CreateJSONPolyList.

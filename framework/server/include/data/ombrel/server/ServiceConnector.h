@@ -404,6 +404,8 @@ private:
     // Per field: its name in lower case when it is the first of its name (the one FindField
     // answers), else empty.
     std::vector<std::string> FFoldedFirstNames;
+    // Per field: the other spelling it was last found by (FindField compares it first).
+    mutable std::vector<std::string> FAskedNames;
     // The field after the last one FindField found.
     mutable int32_t FNextFieldGuess = 0;
 };
