@@ -2,7 +2,7 @@
 # Instructions per request of ISGetSessionInfo (session cached) and of DummyWebMethod over JSON on
 # the identity site, counted by callgrind (repeatable on a loaded machine, unlike rates):
 #   bench/identity/session-callgrind.sh [BUILD_DIR]
-# The site (tests/libOmbrelIdentityMethods.so beside an identity stand-in, as road-rate.sh session
+# The site (tests/libOmbrelIdentityMethods.so beside an identity stand-in, as webmethods-wrk.sh
 # starts it) runs under callgrind for 50 and for 550 requests of one method on one kept
 # connection; the difference of the two totals per request is printed (start-up, the first
 # session look-up and the stop cancel out). Needs valgrind; the programs are copied without
