@@ -5,14 +5,15 @@
 #                               [--seconds S] [--warm-up SECONDS] [--connections N]
 #                               [--rounds N] [--server-cores LIST] [--client-cores LIST]
 # The road (default host-firebird) and the busy one (default host-mariadb) are set up as
-# catalogue-load.sh sets them up, both on the server cores. In interleaved rounds
-# (../support/rounds.sh, default 5) wrk sends the mix (default pricing-page) to the road for S
-# seconds (default 10) over N kept connections (default 64): alone ("solo"), and while a second
-# wrk keeps the busy road loaded the same way ("beside"). Printed: the medians of both with their
-# spread, the CPU per request of the road's serving processes, the time-outs and dropped
-# connections (read errors: no reply at all) over all rounds, and the goals: beside at least 0.4
-# of solo, p99 under 1 s, no time-out and no dropped connection. Exit code 1 when a run had an
-# error, 77 when a road could not run.
+# catalogue-load.sh sets them up, both on the server cores, each host in a session of its own as
+# a service manager runs it (the kernel shares busy cores between sessions, then threads). In
+# interleaved rounds (../support/rounds.sh, default 5) wrk sends the mix (default pricing-page) to
+# the road for S seconds (default 10) over N kept connections (default 64): alone ("solo"), and
+# while a second wrk keeps the busy road loaded the same way ("beside"). Printed: the medians of
+# both with their spread, the CPU per request of the road's serving processes, the time-outs and
+# dropped connections (read errors: no reply at all) over all rounds, and the goals: beside at
+# least 0.4 of solo, p99 under 1 s, no time-out and no dropped connection. Exit code 1 when a run
+# had an error, 77 when a road could not run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)

@@ -258,7 +258,10 @@ road_start() {
       run=(unshare --mount --propagation private -- /bin/bash -c 'mount --bind "$1" "$2" && exec "${@:3}"' mount-uploads
         "$uploads" "$root/_OmbrelUploads" "${run[@]}")
     fi
-    "${run[@]}" </dev/null >"$state/host.log" 2>&1 &
+    # In a session of its own, as a service manager starts it: beside another busy road the kernel
+    # shares the cores between the roads, not between all their threads (this road's engine work
+    # runs on few threads).
+    setsid "${run[@]}" </dev/null >"$state/host.log" 2>&1 &
     pid=$!
     logs="$state/host.log $root/Log $data/logs"
   else
