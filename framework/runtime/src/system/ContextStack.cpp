@@ -29,13 +29,22 @@ ThreadContext& Current() {
     return Context;
 }
 
-// Appends a line to C, in the room of a line popped before when there is one.
-void PushOn(ThreadContext& C, std::string_view AText) {
-    if (C.Depth < C.Lines.size())
-        C.Lines[C.Depth].assign(AText);
-    else
-        C.Lines.emplace_back(AText);
+// Appends to C the line Fill writes into a string, the room of a line popped before when there is
+// one; a Fill that raises pushes nothing.
+template <class TFill>
+void PushOn(ThreadContext& C, TFill&& Fill) {
+    if (C.Depth == C.Lines.size())
+        C.Lines.emplace_back();
+    Fill(C.Lines[C.Depth]);
     ++C.Depth;
+}
+
+auto Plain(std::string_view AText) {
+    return [AText](std::string& Line) { Line.assign(AText); };
+}
+
+auto Formatted(std::string_view Fmt, std::initializer_list<FormatArg> Args) {
+    return [Fmt, Args](std::string& Line) { FormatTo(Line, Fmt, FormatArgs(Args.begin(), Args.size())); };
 }
 
 // n groups of four blanks and "|____"; four more blanks for n = 0.
@@ -75,13 +84,13 @@ bool TContextStack::IsInitialized() const { return Current().Count > 0; }
 void TContextStack::Push(std::string_view AText) {
     ThreadContext& C = Current();
     if (C.Count > 0)
-        PushOn(C, AText);
+        PushOn(C, Plain(AText));
 }
 
 void TContextStack::Push(std::string_view AText, std::initializer_list<FormatArg> Args) {
     ThreadContext& C = Current();
     if (C.Count > 0)
-        PushOn(C, Format(AText, Args));
+        PushOn(C, Formatted(AText, Args));
 }
 
 void TContextStack::Pop() {
@@ -131,25 +140,25 @@ std::string_view ContextArg(std::string_view Value) {
 
 namespace {
 
-// Pushes the line Make gives when instrumentation is on and the thread's stack is initialised,
+// Pushes the line Fill writes when instrumentation is on and the thread's stack is initialised,
 // looking the thread's context up once; true when pushed.
-template <class TMake>
-bool PushScopeLine(TMake&& Make) {
+template <class TFill>
+bool PushScopeLine(TFill&& Fill) {
     if (!gvContextStackEnabled)
         return false;
     ThreadContext& C = Current();
     if (C.Count == 0)
         return false;
-    PushOn(C, Make());
+    PushOn(C, Fill);
     return true;
 }
 
 } // namespace
 
-ContextScope::ContextScope(std::string_view Line) : FPushed(PushScopeLine([Line] { return Line; })) {}
+ContextScope::ContextScope(std::string_view Line) : FPushed(PushScopeLine(Plain(Line))) {}
 
 ContextScope::ContextScope(std::string_view Fmt, std::initializer_list<FormatArg> Args)
-    : FPushed(PushScopeLine([&] { return Format(Fmt, Args); })) {}
+    : FPushed(PushScopeLine(Formatted(Fmt, Args))) {}
 
 ContextScope::~ContextScope() {
     if (FPushed)
