@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -9,6 +10,9 @@
 namespace ombrel::host {
 
 namespace {
+
+// The room for replies a request thread keeps between requests.
+constexpr std::size_t cKeptReplyRoom = 64 * 1024;
 
 TExtensionRequest& Of(HCONN Conn) { return *static_cast<TExtensionRequest*>(Conn); }
 
@@ -391,12 +395,19 @@ void TExtensionRequest::Finish(uint32_t Result) {
         FKeepAlive = false;
     FStatusCode = std::atoi(FStatus.c_str());
     // Head and body in one write: a kept connection waits for no acknowledgement between them.
+    // Written in room the thread keeps between its requests, so that a reply is not allocated
+    // and freed each time; a room grown past cKeptReplyRoom by a large reply is given back.
     const bool WithBody = FInfo.Method != "HEAD";
-    std::string Reply;
+    thread_local std::string Reply;
+    Reply.clear();
     AppendHead(Reply, true, false, WithBody ? FOutput.size() : 0);
     if (WithBody)
         Reply += FOutput;
     FFailed = !FConnection.Send(Reply.data(), Reply.size());
+    if (Reply.capacity() > cKeptReplyRoom) {
+        Reply.clear();
+        Reply.shrink_to_fit();
+    }
 }
 
 } // namespace ombrel::host

@@ -44,7 +44,8 @@ std::string MaskSessionID(std::string_view SessionID) {
 struct TISObjectCache::TStore {
     // Shared by readers; taken alone to store, remove or sweep.
     mutable std::shared_mutex Lock;
-    std::map<std::string, std::unique_ptr<TISCacheRecord>, TKeyLess> List;
+    // Shared with the threads that remember a record (see FindLive).
+    std::map<std::string, std::shared_ptr<TISCacheRecord>, TKeyLess> List;
     // Raised under the lock taken alone; read without it by Removals, under it by Store.
     std::atomic<std::uint64_t> Removals{0};
 
@@ -54,11 +55,22 @@ struct TISObjectCache::TStore {
     bool Ended = false;
     std::int32_t Interval = 0;
 
+    // Erases the record at It (the lock taken alone), marked dropped first.
+    auto Drop(std::map<std::string, std::shared_ptr<TISCacheRecord>, TKeyLess>::iterator It) {
+        It->second->Dropped.store(true, std::memory_order_release);
+        return List.erase(It);
+    }
+
+    void DropAll() {
+        for (auto It = List.begin(); It != List.end();)
+            It = Drop(It);
+    }
+
     void Sweep() {
         const TDateTime Now = UTCNow();
         std::lock_guard Guard(Lock);
         for (auto It = List.begin(); It != List.end();)
-            It = It->second->IsExpired(Now) ? List.erase(It) : std::next(It);
+            It = It->second->IsExpired(Now) ? Drop(It) : std::next(It);
     }
 };
 
@@ -132,7 +144,7 @@ TISObjectCache::~TISObjectCache() {
         }
     }
     std::lock_guard Guard(FStore->Lock);
-    FStore->List.clear();
+    FStore->DropAll();
 }
 
 std::string TISObjectCache::KeyText(std::string_view Key) const {
@@ -146,7 +158,7 @@ void TISObjectCache::Clear() {
     InContext("TISObjectCache.Clear", [&] {
         std::lock_guard Guard(FStore->Lock);
         ++FStore->Removals;
-        FStore->List.clear();
+        FStore->DropAll();
     });
 }
 
@@ -157,20 +169,21 @@ void TISObjectCache::KillObject(std::string_view ObjectID) {
         std::lock_guard Guard(FStore->Lock);
         ++FStore->Removals;
         if (auto It = FStore->List.find(ObjectID); It != FStore->List.end())
-            FStore->List.erase(It);
+            FStore->Drop(It);
     });
 }
 
 bool TISObjectCache::Store(std::string_view Key, std::string_view UserData,
                            std::shared_ptr<const TSerializable> aObject, std::optional<std::uint64_t> Seen) {
-    auto Record = std::make_unique<TISCacheRecord>(std::move(aObject), UserData);
-    std::unique_ptr<TISCacheRecord> Replaced;
+    auto Record = std::make_shared<TISCacheRecord>(std::move(aObject), UserData);
+    std::shared_ptr<TISCacheRecord> Replaced;
     std::lock_guard Guard(FStore->Lock);
     if (Seen && *Seen != FStore->Removals.load(std::memory_order_relaxed))
         return false;
-    if (auto It = FStore->List.find(Key); It != FStore->List.end())
+    if (auto It = FStore->List.find(Key); It != FStore->List.end()) {
         Replaced = std::exchange(It->second, std::move(Record));
-    else
+        Replaced->Dropped.store(true, std::memory_order_release);
+    } else
         FStore->List.emplace(std::string(Key), std::move(Record));
     return true;
 }
@@ -193,8 +206,28 @@ std::shared_ptr<const TSerializable> TISObjectCache::Find(std::string_view Objec
     return InContext(cGetObjectLine, {KeyText(ObjectID)}, [&] { return FindLive(ObjectID); });
 }
 
+namespace {
+
+// The record a thread found last, with its cache's store and the key as it was asked.
+struct TRemembered {
+    const TISObjectCache::TStore* Store = nullptr;
+    std::string Key;
+    std::shared_ptr<TISCacheRecord> Record;
+};
+
+} // namespace
+
 std::shared_ptr<const TSerializable> TISObjectCache::FindLive(std::string_view ObjectID) {
     const TDateTime Now = UTCNow();
+    // A record not dropped is still the one stored under its key: no lock, no shared write but
+    // the last use (at most once a millisecond).
+    thread_local TRemembered Last;
+    if (Last.Store == FStore.get() && Last.Record && !Last.Record->Dropped.load(std::memory_order_acquire) &&
+        Last.Key == ObjectID && !Last.Record->IsExpired(Now)) {
+        Last.Record->UpdateLastUseTimeStamp(Now);
+        return Last.Record->Object;
+    }
+    std::shared_ptr<TISCacheRecord> Found;
     {
         std::shared_lock Guard(FStore->Lock);
         auto It = FStore->List.find(ObjectID);
@@ -202,16 +235,24 @@ std::shared_ptr<const TSerializable> TISObjectCache::FindLive(std::string_view O
             return nullptr;
         if (!It->second->IsExpired(Now)) {
             It->second->UpdateLastUseTimeStamp(Now);
-            return It->second->Object;
+            Found = It->second;
         }
     }
+    if (Found) {
+        // The record remembered before may be freed here, outside the lock.
+        std::shared_ptr<const TSerializable> Object = Found->Object;
+        Last.Store = FStore.get();
+        Last.Key.assign(ObjectID);
+        Last.Record = std::move(Found);
+        return Object;
+    }
     // Expired: dropped, unless a new record took its place meanwhile.
-    std::unique_ptr<TISCacheRecord> Dropped;
+    std::shared_ptr<TISCacheRecord> Dropped;
     std::lock_guard Guard(FStore->Lock);
     auto It = FStore->List.find(ObjectID);
     if (It != FStore->List.end() && It->second->IsExpired(Now)) {
-        Dropped = std::move(It->second);
-        FStore->List.erase(It);
+        Dropped = It->second;
+        FStore->Drop(It);
     }
     return nullptr;
 }
@@ -226,7 +267,7 @@ void TISObjectCache::Invalidate(std::string_view UserData) {
         ++FStore->Removals;
         auto& List = FStore->List;
         for (auto It = List.begin(); It != List.end();)
-            It = StringsEqual(It->second->UserData, UserData) ? List.erase(It) : std::next(It);
+            It = StringsEqual(It->second->UserData, UserData) ? FStore->Drop(It) : std::next(It);
     });
 }
 

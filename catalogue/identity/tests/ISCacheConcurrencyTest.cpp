@@ -207,6 +207,49 @@ TEST(ISCacheConcurrency, ValidationsOnSixteenThreadsSeeWholeCurrentAccounts) {
     cMaxSessionIdleTime = OldIdle;
 }
 
+// Eight threads asking for one session again and again (each finds the record it remembers, without
+// the cache's lock) while the account changes and the session ends: every answer is the account
+// current when the question began.
+TEST(ISCacheConcurrency, OneSessionAskedOnEveryThreadFollowsItsAccount) {
+    TServiceState Service;
+    gService = &Service;
+    InitializeIdentityCaches();
+    const std::string S = SessionName(0, 0);
+    std::atomic<bool> Done{false};
+    std::thread Writer([&] {
+        TServiceClient Client;
+        for (int i = 0; !Done; ++i) {
+            const int Version = ++Service.Versions[0];
+            if (i % 2 == 0) {
+                TOwned<TISUserAccount> Changed = New<TISUserAccount>();
+                Changed->UserID = UserName(0);
+                Client.UserAccounts().UpdateUserAccount(*Changed);
+            } else {
+                SessionsCache().KillObject(S);
+            }
+            Service.Published[0] = Version;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    std::vector<std::thread> Readers;
+    for (int t = 0; t < 8; ++t)
+        Readers.emplace_back([&] {
+            TServiceClient Client;
+            for (int i = 0; i < 1500; ++i) {
+                const int Published = Service.Published[0].load();
+                std::shared_ptr<const TISUserAccount> A = Client.ValidateSession(S, false);
+                ASSERT_TRUE(A);
+                ExpectAccountOf(*A, S, 0, Published);
+            }
+        });
+    for (std::thread& T : Readers)
+        T.join();
+    Done = true;
+    Writer.join();
+    FinalizeIdentityCaches();
+    gService = nullptr;
+}
+
 // Every page head carries the cached account whole, while the session's record is read, replaced
 // and dropped by other threads.
 TEST(ISCacheConcurrency, PageHeadsShareOneCachedSession) {

@@ -1,9 +1,12 @@
 // Identity caches on the fake clock: expiry on read and by sweeps, the limits at their edge,
 // replacement, keys without case, shared and copied reads, Invalidate, AddObjects, masked context
-// lines, and a sweeper that stops at once.
+// lines, a sweeper that stops at once, and the record a reader remembers giving way to every
+// removal.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include <ombrel/runtime/ContextStack.h>
@@ -240,6 +243,69 @@ TEST(ISCache, SharedReadersGetTheStoredObjectOfItsClassOnly) {
     EXPECT_EQ(Cache.Get<TISUserAccount>("s-1")->UserID, "U-1b");
     Cache.Clear();
     EXPECT_EQ(A->UserID, "U-1");
+}
+
+// A reader thread remembers the record it found last and finds it again without the lock: every
+// way the record leaves its cache, done on the reader's thread or on another, must be seen by the
+// reader's next look-up.
+TEST(ISCache, ARememberedRecordGivesWayToEveryRemoval) {
+    TFakeUTCClock Clock;
+    TLimits Limits(20000, 600000);
+    struct TCase {
+        const char* Name;
+        std::function<void(TISObjectCache&)> Remove;
+    };
+    const TCase Cases[] = {
+        {"KillObject", [](TISObjectCache& C) { C.KillObject("sess-1"); }},
+        {"KillObject in another case", [](TISObjectCache& C) { C.KillObject("SESS-1"); }},
+        {"Clear", [](TISObjectCache& C) { C.Clear(); }},
+        {"Invalidate", [](TISObjectCache& C) { C.Invalidate("u-1"); }},
+        {"Sweep after expiry",
+         [&](TISObjectCache& C) {
+             Clock.Advance(20001);
+             C.Sweep();
+         }},
+    };
+    for (const TCase& Case : Cases)
+        for (const bool OnAnotherThread : {false, true}) {
+            SCOPED_TRACE(std::string(Case.Name) + (OnAnotherThread ? " on another thread" : ""));
+            TISObjectCache Cache(false, 0);
+            Cache.AddObject("sess-1", "U-1", User("U-1", "sess-1"));
+            for (int Read = 0; Read < 2; ++Read)
+                ASSERT_TRUE(Cache.Get<TISUserAccount>("sess-1"));
+            if (OnAnotherThread)
+                std::thread([&] { Case.Remove(Cache); }).join();
+            else
+                Case.Remove(Cache);
+            EXPECT_FALSE(Cache.Get<TISUserAccount>("sess-1"));
+            EXPECT_FALSE(Has(Cache, "sess-1"));
+            // Stored again: the new record is found, and then remembered in its turn.
+            Cache.AddObject("sess-1", "U-1", User("U-1b", "sess-1"));
+            for (int Read = 0; Read < 2; ++Read) {
+                std::shared_ptr<const TISUserAccount> Again = Cache.Get<TISUserAccount>("sess-1");
+                ASSERT_TRUE(Again);
+                EXPECT_EQ(Again->UserID, "U-1b");
+            }
+        }
+
+    // Replaced under the same key, in another case: the next look-up answers the new account.
+    TISObjectCache Cache(false, 0);
+    Cache.AddObject("sess-1", "U-1", User("U-1", "sess-1"));
+    ASSERT_TRUE(Cache.Get<TISUserAccount>("sess-1"));
+    std::thread([&] { Cache.AddObject("SESS-1", "U-1", User("U-2", "sess-1")); }).join();
+    EXPECT_EQ(Cache.Get<TISUserAccount>("sess-1")->UserID, "U-2");
+
+    // A cache freed and a new one made, perhaps at the freed one's place: the new one is empty
+    // until stored into.
+    for (int Round = 0; Round < 4; ++Round) {
+        {
+            TISObjectCache Old(false, 0);
+            Old.AddObject("sess-1", "", User("old"));
+            ASSERT_TRUE(Old.Get<TISUserAccount>("sess-1"));
+        }
+        TISObjectCache New(false, 0);
+        EXPECT_FALSE(New.Get<TISUserAccount>("sess-1")) << Round;
+    }
 }
 
 TEST(ISCache, TheSweeperRunsEveryIntervalAndStopsAtOnce) {

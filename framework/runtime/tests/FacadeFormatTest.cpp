@@ -57,8 +57,14 @@ TEST(Format, FillsSpecifiers) {
         {"%D %S", {1, "a"}, "1 a"},
         {"%p", {static_cast<const void*>(nullptr)}, "0000000000000000"},
     };
-    for (const auto& C : Cases)
+    // FormatTo into a string holding a longer text leaves the same text and nothing of the old.
+    std::string Kept;
+    for (const auto& C : Cases) {
         EXPECT_EQ(Format(C.Fmt, FormatArgs(C.Args)), C.Expected) << C.Fmt;
+        Kept.assign(200, '#');
+        FormatTo(Kept, C.Fmt, FormatArgs(C.Args));
+        EXPECT_EQ(Kept, C.Expected) << C.Fmt;
+    }
 }
 
 TEST(Format, FloatTextsMatchFloatToStrForms) {

@@ -82,6 +82,15 @@ TEST_F(ContextStackTest, LinesPushedAfterOthersShowOnlyTheirOwnText) {
         ContextStack().Initialize(Request);
         ContextStack().Push("C=%d", {3});
         EXPECT_EQ(ContextStack().AsString(), std::string(Request) + "\r\n    |____C=3\r\n");
+        // A formatted scope line in the room of a longer one popped before, and one whose format
+        // raises: the first shows whole, nothing of the second.
+        ContextStack().Push(Long);
+        ContextStack().Pop();
+        {
+            ContextScope Scope("D=%s", {"d"});
+            EXPECT_THROW(ContextScope("left %d", {"not a number"}), EConvertError);
+            EXPECT_EQ(ContextStack().AsString(), std::string(Request) + "\r\n    |____C=3\r\n        |____D=d\r\n");
+        }
         ContextStack().Finalize();
     }
 }

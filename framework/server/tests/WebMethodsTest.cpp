@@ -360,6 +360,10 @@ TEST_F(WebMethods, JSONRepliesAndRegistry) {
     EXPECT_EQ(Serve("cls=json&jsonmethod=jsonECHO", "{\"Name\":\"</script>\"}").Output,
               "{\"Echo\":\"\\u003C\\/script\\u003E\"}");
     EXPECT_EQ(Serve("cls=json&jsonmethod=JSONNil", "{}").Output, "{}");
+    // Values past the room a request's values get on the stack are read whole.
+    const std::string Long(5000, 'x');
+    EXPECT_EQ(Serve("cls=json&jsonmethod=jsonECHO", "{\"Pad\":\"" + Long + "\",\"Name\":\"" + Long + "\"}").Output,
+              "{\"Echo\":\"" + Long + "\"}");
 }
 
 TEST_F(WebMethods, JSONErrors) {

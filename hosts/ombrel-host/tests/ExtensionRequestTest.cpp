@@ -317,6 +317,23 @@ TEST(ExtensionRequest, BufferedOutputGetsAContentLength) {
     EXPECT_EQ(r.StatusCode(), 404);
 }
 
+// A thread's replies are made in room it keeps: each one sent carries only its own head and body,
+// after a longer one and after one larger than the room kept.
+TEST(ExtensionRequest, RepliesInARowCarryOnlyTheirOwnText) {
+    for (const std::size_t Size :
+         {std::size_t{3000}, std::size_t{5}, std::size_t{200000}, std::size_t{0}, std::size_t{1500}}) {
+        TFakeConnection c;
+        TExtensionRequest r(Get(), c);
+        ASSERT_TRUE(r.PrepareBody());
+        const std::string Body(Size, static_cast<char>('a' + Size % 26));
+        EXPECT_TRUE(Write(r, Body));
+        r.Finish(HSE_STATUS_SUCCESS);
+        EXPECT_EQ(c.Sent,
+                  "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(Size) + "\r\nConnection: close\r\n\r\n" + Body)
+            << Size;
+    }
+}
+
 TEST(ExtensionRequest, HeaderTextSplitsAtEveryLineBreak) {
     struct Case {
         const char* Given;

@@ -6,11 +6,12 @@
 
 namespace ombrel {
 
-std::optional<TJSONObject> JSON::Parse(std::string_view S) {
+std::optional<TJSONObject> JSON::Parse(std::string_view S, boost::json::storage_ptr Storage) {
     boost::json::parse_options Options;
     Options.max_depth = MaxDepth;
     boost::system::error_code Error;
-    TJSONValue Value = boost::json::parse(boost::json::string_view(S.data(), S.size()), Error, {}, Options);
+    TJSONValue Value =
+        boost::json::parse(boost::json::string_view(S.data(), S.size()), Error, std::move(Storage), Options);
     if (Error)
         return std::nullopt;
     if (!Value.is_object())

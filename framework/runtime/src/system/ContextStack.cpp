@@ -8,6 +8,15 @@ namespace ombrel {
 
 std::atomic<bool> gvContextStackEnabled{false};
 
+// The calling thread's context: description, lines, initialisation count. The lines from Depth on
+// are not in use; they keep their room for the next lines pushed.
+struct TThreadContext {
+    std::string Description;
+    std::vector<std::string> Lines;
+    std::size_t Depth = 0;
+    int Count = 0;
+};
+
 namespace {
 
 constexpr std::size_t MaxContextArgLength = 256;
@@ -15,27 +24,33 @@ constexpr std::size_t MaxContextArgLength = 256;
 // them, and only what a deep one grew is given back.
 constexpr std::size_t KeptLineRoom = 16;
 
-// The calling thread's context: description, lines, initialisation count. The lines from Depth on
-// are not in use; they keep their room for the next lines pushed.
-struct ThreadContext {
-    std::string Description;
-    std::vector<std::string> Lines;
-    std::size_t Depth = 0;
-    int Count = 0;
-};
-
-ThreadContext& Current() {
-    thread_local ThreadContext Context;
+TThreadContext& Current() {
+    thread_local TThreadContext Context;
     return Context;
 }
 
-// Appends a line to C, in the room of a line popped before when there is one.
-void PushOn(ThreadContext& C, std::string_view AText) {
-    if (C.Depth < C.Lines.size())
-        C.Lines[C.Depth].assign(AText);
-    else
-        C.Lines.emplace_back(AText);
+// Appends to C the line Fill writes into a string, the room of a line popped before when there is
+// one; a Fill that raises pushes nothing.
+template <class TFill>
+void PushOn(TThreadContext& C, TFill&& Fill) {
+    if (C.Depth == C.Lines.size())
+        C.Lines.emplace_back();
+    Fill(C.Lines[C.Depth]);
     ++C.Depth;
+}
+
+// Removes C's last line when there is one; an unbalanced pop is harmless.
+void PopOn(TThreadContext& C) {
+    if (C.Count > 0 && C.Depth > 0)
+        --C.Depth;
+}
+
+auto Plain(std::string_view AText) {
+    return [AText](std::string& Line) { Line.assign(AText); };
+}
+
+auto Formatted(std::string_view Fmt, std::initializer_list<FormatArg> Args) {
+    return [Fmt, Args](std::string& Line) { FormatTo(Line, Fmt, FormatArgs(Args.begin(), Args.size())); };
 }
 
 // n groups of four blanks and "|____"; four more blanks for n = 0.
@@ -51,13 +66,13 @@ void AppendIndent(std::string& Out, std::size_t N) {
 } // namespace
 
 void TContextStack::Initialize(std::string_view ContextDescription) {
-    ThreadContext& C = Current();
+    TThreadContext& C = Current();
     ++C.Count;
     C.Description = ContextDescription;
 }
 
 void TContextStack::Finalize() {
-    ThreadContext& C = Current();
+    TThreadContext& C = Current();
     if (C.Count == 0)
         return;
     if (--C.Count == 0) {
@@ -73,25 +88,21 @@ void TContextStack::Finalize() {
 bool TContextStack::IsInitialized() const { return Current().Count > 0; }
 
 void TContextStack::Push(std::string_view AText) {
-    ThreadContext& C = Current();
+    TThreadContext& C = Current();
     if (C.Count > 0)
-        PushOn(C, AText);
+        PushOn(C, Plain(AText));
 }
 
 void TContextStack::Push(std::string_view AText, std::initializer_list<FormatArg> Args) {
-    ThreadContext& C = Current();
+    TThreadContext& C = Current();
     if (C.Count > 0)
-        PushOn(C, Format(AText, Args));
+        PushOn(C, Formatted(AText, Args));
 }
 
-void TContextStack::Pop() {
-    ThreadContext& C = Current();
-    if (C.Count > 0 && C.Depth > 0)
-        --C.Depth;
-}
+void TContextStack::Pop() { PopOn(Current()); }
 
 std::string TContextStack::AsString(std::string_view AText) const {
-    const ThreadContext& C = Current();
+    const TThreadContext& C = Current();
     std::string Out = C.Description;
     Out.append("\r\n");
     if (C.Count == 0)
@@ -131,29 +142,29 @@ std::string_view ContextArg(std::string_view Value) {
 
 namespace {
 
-// Pushes the line Make gives when instrumentation is on and the thread's stack is initialised,
-// looking the thread's context up once; true when pushed.
-template <class TMake>
-bool PushScopeLine(TMake&& Make) {
+// Pushes the line Fill writes when instrumentation is on and the thread's stack is initialised,
+// looking the thread's context up once; the context pushed on, or null.
+template <class TFill>
+TThreadContext* PushScopeLine(TFill&& Fill) {
     if (!gvContextStackEnabled)
-        return false;
-    ThreadContext& C = Current();
+        return nullptr;
+    TThreadContext& C = Current();
     if (C.Count == 0)
-        return false;
-    PushOn(C, Make());
-    return true;
+        return nullptr;
+    PushOn(C, Fill);
+    return &C;
 }
 
 } // namespace
 
-ContextScope::ContextScope(std::string_view Line) : FPushed(PushScopeLine([Line] { return Line; })) {}
+ContextScope::ContextScope(std::string_view Line) : FContext(PushScopeLine(Plain(Line))) {}
 
 ContextScope::ContextScope(std::string_view Fmt, std::initializer_list<FormatArg> Args)
-    : FPushed(PushScopeLine([&] { return Format(Fmt, Args); })) {}
+    : FContext(PushScopeLine(Formatted(Fmt, Args))) {}
 
 ContextScope::~ContextScope() {
-    if (FPushed)
-        ContextStack().Pop();
+    if (FContext)
+        PopOn(*FContext);
 }
 
 } // namespace ombrel

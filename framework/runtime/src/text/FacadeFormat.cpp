@@ -20,8 +20,9 @@ class Formatter {
 public:
     Formatter(std::string_view Fmt, FormatArgs Args) : FFmt(Fmt), FArgs(Args) {}
 
-    std::string Run() {
-        std::string Out;
+    // Replaces Out's text by the filled format, in the room Out already has when it is enough.
+    void Run(std::string& Out) {
+        Out.clear();
         Out.reserve(FFmt.size() + 16 * FArgs.size());
         while (FPos < FFmt.size()) {
             std::size_t Percent = FFmt.find('%', FPos);
@@ -38,7 +39,6 @@ public:
             }
             AppendSpec(Out);
         }
-        return Out;
     }
 
 private:
@@ -256,6 +256,12 @@ private:
 
 } // namespace
 
-std::string Format(std::string_view Fmt, FormatArgs Args) { return Formatter(Fmt, Args).Run(); }
+std::string Format(std::string_view Fmt, FormatArgs Args) {
+    std::string Out;
+    Formatter(Fmt, Args).Run(Out);
+    return Out;
+}
+
+void FormatTo(std::string& Out, std::string_view Fmt, FormatArgs Args) { Formatter(Fmt, Args).Run(Out); }
 
 } // namespace ombrel

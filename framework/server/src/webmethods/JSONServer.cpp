@@ -10,12 +10,18 @@
 #include <ombrel/runtime/XMLTextSerializer.h>
 
 #include <algorithm>
+#include <cstddef>
+
+#include <boost/json/monotonic_resource.hpp>
 
 namespace ombrel {
 
 namespace {
 
 std::string UnknownOperation(std::string_view Name) { return "Unknown operation \"" + std::string(Name) + "\"!"; }
+
+// Room for the values of a small request (a session and a few fields) without allocating.
+constexpr std::size_t cRequestRoom = 1024;
 
 } // namespace
 
@@ -68,8 +74,12 @@ void TJSONServer::Execute() {
     if (!Method)
         throw Exception(UnknownOperation(JSONMethodName));
     std::string RequestText = Request.GetAsText();
+    // The request's values are allocated in room on this stack (the heap only past it): they and
+    // JSONRequest go before this returns, and the methods read them into their own fields.
+    alignas(std::max_align_t) unsigned char Room[cRequestRoom];
+    boost::json::monotonic_resource Storage(Room, sizeof Room);
     try {
-        JSONRequest = JSON::Parse(RequestText);
+        JSONRequest = JSON::Parse(RequestText, &Storage);
     } catch (const EInvalidCast&) {
         JSONRequest.reset(); // a JSON value that is not an object
     }

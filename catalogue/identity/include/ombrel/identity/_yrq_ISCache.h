@@ -9,7 +9,9 @@
 //
 // Threads: every operation may be called from any thread. Each cache has one reader-writer lock
 // (never held while another cache's is taken): readers share it, so hits run side by side;
-// storing, removing and sweeping take it alone. The sweeper sleeps on a condition variable, so
+// storing, removing and sweeping take it alone. Each thread remembers the last record it found
+// and the key it asked: the same key asked again finds that record without the lock while the
+// record has not been dropped (every request of a session asks for it, on every core). The sweeper sleeps on a condition variable, so
 // destruction stops it at once; a sweeper that has not ended within 60 s leaves the cache's
 // store allocated (and logs it).
 
@@ -54,8 +56,9 @@ TOwned<T> CopyOf(const T& Source) {
     return Copy;
 }
 
-// One cached object with its time stamps (UTC). Owned by its cache; the object is shared with
-// the readers that hold it and never changes.
+// One cached object with its time stamps (UTC). Owned by its cache, and kept by the threads that
+// remember it as the last record they found; the object is shared with the readers that hold it
+// and never changes.
 class TISCacheRecord {
 public:
     // Both time stamps now.
@@ -68,6 +71,10 @@ public:
     const TDateTime LoginTime;
     const std::shared_ptr<const TSerializable> Object;
     const std::string UserData;
+    // Set, under the cache's lock taken alone, when the record leaves its cache (removed,
+    // replaced, dropped as expired, cleared); a reader thread trusts the record it remembers only
+    // while this is clear.
+    std::atomic<bool> Dropped{false};
 
     void UpdateLastUseTimeStamp(TDateTime Now);
     // Older than cMaxSessionTime since stored, or idle longer than cMaxSessionIdleTime (a value

@@ -18,6 +18,9 @@ namespace ombrel {
 // Tested by instrumented code before it builds a context line; set by InitializeContextStack.
 extern std::atomic<bool> gvContextStackEnabled;
 
+// One thread's context state (ContextStack.cpp).
+struct TThreadContext;
+
 // Dispatches to the calling thread's context state; it holds no state of its own.
 class TContextStack {
 public:
@@ -57,7 +60,9 @@ public:
     ContextScope& operator=(const ContextScope&) = delete;
 
 private:
-    bool FPushed = false;
+    // The thread's context the line was pushed on (popped from it again without a look-up), or
+    // null when none was pushed.
+    TThreadContext* FContext = nullptr;
 };
 
 // Runs Body under the context line Line; an exception leaving Body leaves as an EYRQException

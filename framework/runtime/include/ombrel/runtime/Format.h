@@ -79,5 +79,9 @@ std::string Format(std::string_view Fmt, FormatArgs Args);
 inline std::string Format(std::string_view Fmt, std::initializer_list<FormatArg> Args) {
     return Format(Fmt, FormatArgs(Args.begin(), Args.size()));
 }
+// The same text written into Out in place of its text, in the room Out has: a text formatted
+// again and again into one kept string allocates only when it grows. Out may hold part of the
+// text when the format raises.
+void FormatTo(std::string& Out, std::string_view Fmt, FormatArgs Args);
 
 } // namespace ombrel

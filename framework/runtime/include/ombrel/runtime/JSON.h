@@ -30,8 +30,10 @@ public:
     static constexpr std::size_t MaxDepth = 64;
 
     // The object of a JSON text; nothing when the text is not JSON (or nests deeper than
-    // MaxDepth); EInvalidCast when the text is a JSON value other than an object.
-    static std::optional<TJSONObject> Parse(std::string_view S);
+    // MaxDepth); EInvalidCast when the text is a JSON value other than an object. Its values are
+    // allocated from Storage (by default the heap): the caller keeps a storage it passes alive
+    // while the object and every copy of its values live.
+    static std::optional<TJSONObject> Parse(std::string_view S, boost::json::storage_ptr Storage = {});
     // The JSON text of the value: no blanks; strings escaped (control characters, quote,
     // slash, backslash, and "<", ">", "&" as \u escapes); numbers in the facade's integer and
     // float texts (a float that is not finite as null).

@@ -10,6 +10,7 @@
 // Ownership: an outputs object borrows the server handling the call (the JSON one owns its reply
 // text until the entry takes it) and lives for one call on its request thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -50,30 +51,32 @@ private:
 // Each name is written once per call.
 class TJSONWebMethodOutputs : public TWebMethodOutputs {
 public:
-    TJSONWebMethodOutputs() {
-        // Room for a usual reply, so that its text is not copied again and again while it grows.
-        FText.reserve(1024);
-        FOut.BeginObject();
-    }
+    TJSONWebMethodOutputs() { FOut.BeginObject(); }
     void String(std::string_view Name, std::string_view Value) override {
+        Room(cUsualRoom);
         FOut.Key(Name);
         FOut.String(Value);
     }
     void Integer(std::string_view Name, std::int32_t Value) override {
+        Room(cUsualRoom);
         FOut.Key(Name);
         FOut.Integer(Value);
     }
     void Boolean(std::string_view Name, bool Value) override { Integer(Name, Value ? 1 : 0); }
     void Object(std::string_view Name, TSerializable* Object) override {
+        Room(cUsualRoom);
         FOut.Key(Name);
         FOut.Object(Object);
     }
     void Objects(std::string_view Name, TAbstractList* List) override {
+        Room(cUsualRoom);
         FOut.Key(Name);
         FOut.List(List);
     }
     // An object whose JSON text was written before (by Object's writer), as it is.
     void ObjectText(std::string_view Name, std::string_view JSONText) {
+        // Its key, quotes, colon and the reply's closing brace besides.
+        Room(Name.size() + JSONText.size() + 8);
         FOut.Key(Name);
         FOut.Verbatim(JSONText);
     }
@@ -90,6 +93,16 @@ public:
     }
 
 private:
+    // Room for a usual output of unknown length.
+    static constexpr std::size_t cUsualRoom = 1024;
+
+    // At least Needed bytes free in the reply before an output is written, so that the text is
+    // not copied again and again while it grows (a string grows to twice its room at least).
+    void Room(std::size_t Needed) {
+        if (FText.capacity() - FText.size() < Needed)
+            FText.reserve(FText.size() + Needed);
+    }
+
     std::string FText;
     TJSONWriter FOut{FText};
 };
