@@ -55,6 +55,19 @@ OMBREL_DEFINE_CLASS_INLINE(TAccessorProbe, PropertyField<&TAccessorProbe::GetLab
                            Field<&TAccessorProbe::Optional>("Optional", ffJSONOmitNull),
                            Field<&TAccessorProbe::Numbers>("Numbers"), Field<&TAccessorProbe::Pointers>("Pointers"))
 
+// An item whose field names have bytes a key escapes, and a long non-ASCII one.
+class TOddNamedItem : public TItem {
+    OMBREL_DECLARE_CLASS(TOddNamedItem, TItem)
+public:
+    TDateTime Moment = 0;
+    std::string Slash{NilString};
+    std::int32_t Quote = NilInteger;
+};
+OMBREL_DEFINE_CLASS_INLINE(TOddNamedItem, Field<&TOddNamedItem::Slash>("a/b<c>&d"),
+                           Field<&TOddNamedItem::Quote>("say \"\\\t\""),
+                           DateTimeField<&TOddNamedItem::Moment>("Zeit\xC3\xA4\xE2\x80\xA8 lang genug, um mehr als "
+                                                                 "sechzehn Bytes zu haben"))
+
 TEST(JSONWriter, ObjectsAreWrittenAsTheirValueTreeIs) {
     const struct {
         const char* Name;
@@ -125,6 +138,34 @@ TEST(JSONWriter, EveryKindOfListIsWrittenAsItsValueTreeIs) {
         SCOPED_TRACE(C.Name);
         EXPECT_EQ(WrittenJSON(C.List), TreeJSON(C.List));
     }
+}
+
+// One writer keeps the key texts of each class it met: records of several classes, in turns and
+// nested, each get their own class's keys, escaped as a key is.
+TEST(JSONWriter, RecordsOfClassesInTurnsKeepTheirOwnKeys) {
+    _TItemList Items(TItem::StaticClass(), true);
+    for (int Round = 0; Round < 3; ++Round) {
+        TOwned<TItem> Plain = New<TItem>();
+        FillFields(*Plain, Round, 0);
+        Items.Add(Plain.release());
+        TOwned<TOddNamedItem> Odd = New<TOddNamedItem>();
+        FillFields(*Odd, Round + 3, 0);
+        Items.Add(Odd.release());
+        Items.Add(New<TSpecialItem>().release());
+    }
+    TOwned<TRecord> Holder = New<TRecord>();
+    FillFields(*Holder, 2, 0);
+    Holder->Main.reset(New<TOddNamedItem>().release());
+    std::string Text;
+    TJSONWriter Out(Text);
+    Out.BeginList();
+    Out.List(&Items);
+    Out.Object(Holder.get());
+    Out.List(&Items);
+    Out.EndList();
+    EXPECT_EQ(Text, "[" + TreeJSON(&Items) + "," + TreeJSON(Holder.get()) + "," + TreeJSON(&Items) + "]");
+    EXPECT_NE(Text.find("\"a\\/b\\u003Cc\\u003E\\u0026d\":"), std::string::npos);
+    EXPECT_NE(Text.find("\"say \\\"\\\\\\t\\\"\":"), std::string::npos);
 }
 
 TEST(JSONWriter, ValuesAreSeparatedAtEveryLevel) {

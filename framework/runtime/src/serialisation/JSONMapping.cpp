@@ -366,10 +366,10 @@ void SerializeFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
 }
 
 // The field as SerializeFieldJSON puts it into a JSON object, written as text.
-void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONWriter& Out) {
+void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, std::string_view Key, TJSONWriter& Out) {
     if (SkippedInJSON(O, F))
         return;
-    Out.Key(F.Name);
+    Out.KeyText(Key);
     switch (F.Kind) {
     case TFieldKind::fkString:
         if (F.Value)
@@ -395,9 +395,11 @@ void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONWriter& Out) {
         break;
     case TFieldKind::fkDateTime:
     case TFieldKind::fkDate:
-    case TFieldKind::fkTime:
-        Out.String(DateTimeToJSONString(F.Ref<TDateTime>(O)));
+    case TFieldKind::fkTime: {
+        TDateTimeXMLRoom Room;
+        Out.String(DateTimeToXML(F.Ref<TDateTime>(O), Room));
         break;
+    }
     case TFieldKind::fkInt64:
         Out.Integer(F.Ref<std::int64_t>(O));
         break;
@@ -523,7 +525,9 @@ void SerializeFieldsJSON(TSerializable& O, TJSONObject& JSONObject) {
 }
 
 void WriteFieldsJSON(TSerializable& O, TJSONWriter& Out) {
-    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteFieldJSON(O, F, Out); });
+    const std::span<const std::string> Keys = Out.FieldKeys(O.ClassType());
+    std::size_t Next = 0;
+    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteFieldJSON(O, F, Keys[Next++], Out); });
 }
 
 void DeSerializeFieldsJSON(TSerializable& O, const TJSONObject& JSONObject) {

@@ -44,6 +44,18 @@ void TJSONWriter::Key(std::string_view Name) {
     FFollows = false;
 }
 
+std::span<const std::string> TJSONWriter::FieldKeys(TClass Class) {
+    for (const auto& [Known, Keys] : FFieldKeys)
+        if (Known == Class)
+            return *Keys;
+    auto Keys = std::make_unique<std::vector<std::string>>();
+    ForEachPublishedField(Class, [&Keys](const TFieldInfo& F) {
+        std::string& Text = Keys->emplace_back();
+        TJSONWriter(Text).Key(F.Name);
+    });
+    return *FFieldKeys.emplace_back(Class, std::move(Keys)).second;
+}
+
 void TJSONWriter::String(std::string_view S) {
     Quoted(S, 0);
     FFollows = true;

@@ -83,13 +83,18 @@ std::string ParseCh2(std::string& S, char Delim1, char Delim2) {
 }
 
 std::string DateTimeToXML(TDateTime dt) {
+    TDateTimeXMLRoom Room;
+    const std::string_view Text = DateTimeToXML(dt, Room);
+    return Text.data() == Room.Other.data() ? std::move(Room.Other) : std::string(Text);
+}
+
+std::string_view DateTimeToXML(TDateTime dt, TDateTimeXMLRoom& Room) {
     if (dt == 0)
         return {};
     auto P = detail::DecodeParts(dt);
     if (FitsDigits(P)) {
         // The same text as below, written in place (a page of records writes several per row).
-        char Text[24];
-        char* Out = PutDigits(Text, P.Year, 4);
+        char* Out = PutDigits(Room.Fixed, P.Year, 4);
         for (auto [Sign, Value, Digits] : {std::tuple{'-', P.Month, 2},
                                            {'-', P.Day, 2},
                                            {'T', P.Hour, 2},
@@ -100,13 +105,13 @@ std::string DateTimeToXML(TDateTime dt) {
             Out = PutDigits(Out, Value, Digits);
         }
         *Out++ = 'Z';
-        return std::string(Text, Out);
+        return {Room.Fixed, static_cast<std::size_t>(Out - Room.Fixed)};
     }
-    std::string Out;
-    Out.reserve(24);
-    AppendDate(Out, P);
-    AppendTime(Out, P);
-    return Out;
+    Room.Other.clear();
+    Room.Other.reserve(24);
+    AppendDate(Room.Other, P);
+    AppendTime(Room.Other, P);
+    return Room.Other;
 }
 
 std::string DateToXML(TDateTime dt) {
