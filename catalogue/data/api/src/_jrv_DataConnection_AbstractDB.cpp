@@ -320,9 +320,11 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
         BindSqlFilterParameters(Bound, *RecordSet);
         RecordSet->Open();
         std::int32_t Rows = 0;
+        TRowFields Row(*RecordSet);
         while (!RecordSet->EOF_()) {
             TOwned<JRV_Object> Entity = CreateAs<JRV_Object>(EntityClass);
-            Adapter.ImportFromRecordSet(Entity.get(), *RecordSet);
+            Row.NextRow();
+            Adapter.ImportFromRow(Entity.get(), Row);
             List.Add(Entity.get());
             Entity.release();
             ++Rows;
