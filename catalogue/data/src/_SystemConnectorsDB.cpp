@@ -195,6 +195,8 @@ int32_t TDatasetDBRecordSet::RecordCount() {
 
 int32_t TDatasetDBRecordSet::RecordNo() const { return Dataset().RecNo(); }
 
+void TDatasetDBRecordSet::SetProperty_Unidirectional(bool Value) { Dataset().Unidirectional = Value; }
+
 void TDatasetDBRecordSet::Open() {
     Dataset().Open();
     Init();

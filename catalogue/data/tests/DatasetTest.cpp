@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ombrel {
 namespace {
 
@@ -60,6 +62,61 @@ TEST(Dataset, MovesThroughBufferedRowsAndFetchesAllAtTheLast) {
     EXPECT_EQ(Query.RecNo(), 0);
     EXPECT_EQ(Query.MoveBy(1), 0);
     EXPECT_THROW(Query.FieldByName("Name").AsString(), EDatabaseError);
+}
+
+// Read forward only, each row is read once in its turn: the one row kept holds each row's own
+// values (the cursor reads into the room of the row before, here a row of other sizes), counts
+// go on, and every move back, to the last row or past the end fails clearly.
+TEST(Dataset, ReadForwardOnlyKeepsEachRowInItsTurnAndRefusesToGoBack) {
+    TMemoryTable Table = PartsTable(4);
+    Table.Rows[2][1] = Variant::Null();
+    Table.Rows[3][1] = Variant(std::string(5000, 'x') + "\xC3\xA9");
+    TReadOnlyQuery Query;
+    Query.Unidirectional = true;
+    Query.CursorOpener = [&](TDataset&) { return std::make_unique<TMemoryCursor>(Table); };
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        SCOPED_TRACE(Pass);
+        Query.Open();
+        Query.First(); // at the first row already
+        for (int Row = 1; Row <= 4; ++Row) {
+            SCOPED_TRACE(Row);
+            ASSERT_FALSE(Query.Eof());
+            EXPECT_EQ(Query.RecNo(), Row);
+            EXPECT_EQ(Query.RecordCount(), Row);
+            EXPECT_EQ(Query.FieldByName("\"ID\"").AsInteger(), Row);
+            EXPECT_EQ(Query.FieldByName("Name").IsNull(), Row == 3);
+            EXPECT_EQ(Query.FieldByName("Name").AsString(),
+                      Table.Rows[Row - 1][1].IsNull() ? std::string() : Table.Rows[Row - 1][1].AsString());
+            EXPECT_EQ(Query.FieldByName("Photo").IsNull(), Row == 2);
+            if (Row > 1) {
+                EXPECT_THROW(Query.First(), EDatabaseError);
+                EXPECT_THROW(Query.Prior(), EDatabaseError);
+            }
+            EXPECT_EQ(Query.MoveBy(1), Row < 4 ? 1 : 0);
+        }
+        EXPECT_TRUE(Query.Eof());
+        EXPECT_EQ(Query.RecordCount(), 4);
+        // Past the end there is no current row.
+        EXPECT_THROW(Query.FieldByName("Name").AsString(), EDatabaseError);
+        for (const auto& Move : std::initializer_list<std::function<void()>>{
+                 [&] { Query.First(); }, [&] { Query.Last(); }, [&] { Query.Prior(); }, [&] { Query.MoveBy(-1); },
+                 [&] { Query.FetchAll(); }}) {
+            try {
+                Move();
+                ADD_FAILURE() << "moved back";
+            } catch (const EDatabaseError& E) {
+                EXPECT_STREQ(E.what(), "A dataset read forward only cannot go back");
+            }
+        }
+        EXPECT_EQ(Query.MoveBy(1), 0);
+        Query.Close();
+    }
+    TMemoryTable Empty = PartsTable(0);
+    Query.CursorOpener = [&](TDataset&) { return std::make_unique<TMemoryCursor>(Empty); };
+    Query.Open();
+    EXPECT_TRUE(Query.Bof() && Query.Eof());
+    EXPECT_EQ(Query.RecNo(), 0);
+    EXPECT_THROW(Query.CurrentRow(), EDatabaseError);
 }
 
 TEST(DatasetRecordSet, ReadsEveryKindOfField) {

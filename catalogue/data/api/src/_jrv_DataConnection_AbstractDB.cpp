@@ -314,6 +314,8 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
             CreateRecordSet(ConstructSelectStatement(Adapter.GetTableName(), Bound.Text,
                                                      BoundOrderByStart(Condition, Check, Bound), Limit, Offset),
                             false);
+        // Each row becomes an entity and is not read again.
+        RecordSet->SetProperty_Unidirectional(true);
         RecordSet->Prepare();
         for (std::size_t I = 0; I < ParamValues.size() && I < ParamNames.size(); ++I)
             BindVariant(RecordSet->ParamByName(ParamNames[I]), ParamValues[I]);

@@ -118,6 +118,7 @@ public:
     TDataset& Dataset() const;
 
     bool GetProperty_Active() const override;
+    void SetProperty_Unidirectional(bool Value) override;
     // Clears fields and parameters, forgets the row count, and makes one field per dataset
     // field (its name without surrounding quote marks). Subclasses add the parameters.
     void Init() override;

@@ -338,6 +338,10 @@ public:
     virtual void ClearParams();
     virtual TAnyDBFieldClass FieldClass() const;
     virtual TAnyDBParameterClass ParameterClass() const;
+    // Before Open: the rows will be read forward only, once each. A record set that can then keep
+    // just the current row does; First past the first row, Last and moving back may raise.
+    // Others read as ever.
+    virtual void SetProperty_Unidirectional(bool) {}
     virtual TAnyDBTransaction* GetProperty_Transaction() const { return fTransaction; }
     virtual void SetProperty_Transaction(TAnyDBTransaction* Value) { fTransaction = Value; }
     // The first field (parameter) of that name, without regard to ASCII case; null when none.
