@@ -16,7 +16,7 @@ std::string_view BareName(std::string_view Name) { return Name.substr(0, Name.fi
 void AppendElementText(std::string& Out, std::string_view Text) {
     if (Text == NilString)
         Out += NilStringToUtf8(std::string(Text));
-    else if (Text.find_first_of("&<>") == std::string_view::npos)
+    else if (!NeedsEnQuote(Text))
         Out += Text;
     else
         Out += EnQuote(Text);
