@@ -231,7 +231,18 @@ TEST(JSONWriter, StringsAreEscapedByteForByte) {
         SCOPED_TRACE(C.Out);
         EXPECT_EQ(Escaped(C.In), C.Out);
         EXPECT_EQ(WrittenString(C.In), "\"" + C.Out + "\"");
+        // As a member after a key text made before, first in its object and after another.
+        std::string Members;
+        TJSONWriter Out(Members);
+        Out.BeginObject();
+        Out.StringMember("\"k\":", C.In);
+        Out.StringMember("\"k\\/2\":", C.In);
+        Out.EndObject();
+        EXPECT_EQ(Members, "{\"k\":\"" + C.Out + "\",\"k\\/2\":\"" + C.Out + "\"}");
     }
+    std::string Nil;
+    TJSONWriter(Nil).StringMember("\"n\":", NilString);
+    EXPECT_EQ(Nil, "\"n\":\"\xC3\xBFNIL\xC3\xBF\"");
     // Every control byte without a short escape is written as \u00 and two upper-case digits.
     const std::string Short = "\b\t\n\f\r";
     for (int B = 0; B < 0x20; ++B) {

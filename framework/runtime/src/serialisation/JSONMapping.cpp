@@ -369,14 +369,30 @@ void SerializeFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
 void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, std::string_view Key, TJSONWriter& Out) {
     if (SkippedInJSON(O, F))
         return;
-    Out.KeyText(Key);
     switch (F.Kind) {
     case TFieldKind::fkString:
         if (F.Value)
-            Out.String(F.Ref<std::string>(O));
+            Out.StringMember(Key, F.Ref<std::string>(O));
         else
-            Out.String(F.Get<std::string>(O));
+            Out.StringMember(Key, F.Get<std::string>(O));
+        return;
+    case TFieldKind::fkDateTime:
+    case TFieldKind::fkDate:
+    case TFieldKind::fkTime: {
+        TDateTimeXMLRoom Room;
+        Out.StringMember(Key, DateTimeToXML(F.Ref<TDateTime>(O), Room));
+        return;
+    }
+    default:
         break;
+    }
+    Out.KeyText(Key);
+    switch (F.Kind) {
+    case TFieldKind::fkString:
+    case TFieldKind::fkDateTime:
+    case TFieldKind::fkDate:
+    case TFieldKind::fkTime:
+        break; // written with their keys above
     case TFieldKind::fkInteger:
         Out.Integer(F.Get<std::int32_t>(O));
         break;
@@ -393,13 +409,6 @@ void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, std::string_view Key,
     case TFieldKind::fkDouble:
         Out.Double(F.Ref<double>(O));
         break;
-    case TFieldKind::fkDateTime:
-    case TFieldKind::fkDate:
-    case TFieldKind::fkTime: {
-        TDateTimeXMLRoom Room;
-        Out.String(DateTimeToXML(F.Ref<TDateTime>(O), Room));
-        break;
-    }
     case TFieldKind::fkInt64:
         Out.Integer(F.Ref<std::int64_t>(O));
         break;

@@ -274,6 +274,27 @@ std::size_t NextEscaped(std::string_view S, std::size_t From) {
 
 } // namespace
 
+void TJSONWriter::StringMember(std::string_view QuotedKey, std::string_view S) {
+    if (S == NilString || NextEscaped(S, 0) != S.size()) {
+        KeyText(QuotedKey);
+        String(S);
+        return;
+    }
+    const std::size_t Comma = FFollows ? 1 : 0;
+    const std::size_t At = FOut.size();
+    FOut.resize(At + Comma + QuotedKey.size() + S.size() + 2);
+    char* Out = FOut.data() + At;
+    if (Comma)
+        *Out++ = ',';
+    std::memcpy(Out, QuotedKey.data(), QuotedKey.size());
+    Out += QuotedKey.size();
+    *Out++ = '"';
+    if (!S.empty())
+        std::memcpy(Out, S.data(), S.size());
+    Out[S.size()] = '"';
+    FFollows = true;
+}
+
 void TJSONWriter::Quoted(std::string_view S, char After) {
     Separate();
     if (S == NilString) {

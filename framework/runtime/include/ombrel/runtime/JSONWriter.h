@@ -44,6 +44,9 @@ public:
         Separate();
         FOut.append(QuotedKey.data(), QuotedKey.size());
     }
+    // A member whose key text was made before (as KeyText) and whose value is S, as KeyText and
+    // String write it; a text with nothing to escape goes in one step with its key.
+    void StringMember(std::string_view QuotedKey, std::string_view S);
     // The key texts of Class's published fields, its ancestors' first, as ForEachPublishedField
     // gives them: made once per writer and class, so the records of a list do not escape their
     // field names again.
