@@ -140,6 +140,15 @@ TEST(DatasetRecordSet, ReadsEveryKindOfField) {
     EXPECT_EQ(Parts.FieldByName("Notes").GetProperty_AsWideString(), u"n\u00f6te");
     EXPECT_EQ(Parts.FieldByName("Notes").GetProperty_AsString(), "n\xC3\xB6te");
     EXPECT_EQ(Parts.FieldByName("ID").GetProperty_Value(), Variant(int32_t{1}));
+    // A text assigned in place is what IsNull and AsString give, for every kind and a NULL blob.
+    for (int Row = 0; Row < 3; ++Row, Parts.Next())
+        for (int I = 0; I < Parts.FieldCount(); ++I) {
+            const TAnyDBField& Field = Parts.GetProperty_Field(I);
+            std::string Into = "left over from the row before";
+            Field.AssignText(Into);
+            EXPECT_EQ(Into, Field.GetProperty_IsNull() ? "" : Field.GetProperty_AsString()) << Row << " " << Field.Name;
+        }
+    Parts.First();
 
     struct Kind {
         const char* Field;

@@ -54,10 +54,7 @@ void CopyBaseColumns(const JRV_ObjectAdapter& Adapter, const JRV_Object& E, TAny
         SetText(Column("LastModifiedByName"), RecordSet, E.LastModifiedByName, true);
 }
 
-std::string ReadText(TRowFields& Row, std::string_view Name) {
-    const TAnyDBField& F = Row[Name];
-    return F.GetProperty_IsNull() ? std::string() : F.GetProperty_AsString();
-}
+void ReadText(TRowFields& Row, std::string_view Name, std::string& Into) { Row[Name].AssignText(Into); }
 
 TDateTime ReadDateTime(TRowFields& Row, std::string_view Name) {
     const TAnyDBField& F = Row[Name];
@@ -116,12 +113,12 @@ void JRV_ObjectAdapter::ImportFromRecordSet(JRV_Object* Entity, const TAnyDBReco
 void JRV_ObjectAdapter::ImportFromRow(JRV_Object* Entity, TRowFields& Row) const {
     if (!Entity)
         return;
-    Entity->GUID = ReadText(Row, "GUID");
-    Entity->HRID = ReadText(Row, "HRID");
+    ReadText(Row, "GUID", Entity->GUID);
+    ReadText(Row, "HRID", Entity->HRID);
     Entity->CreatedAt = ReadDateTime(Row, "CreatedAt");
     Entity->LastModifiedAt = ReadDateTime(Row, "LastModifiedAt");
-    Entity->CreatedByGUID = ReadText(Row, "CreatedByGUID");
-    Entity->LastModifiedByGUID = ReadText(Row, "LastModifiedByGUID");
+    ReadText(Row, "CreatedByGUID", Entity->CreatedByGUID);
+    ReadText(Row, "LastModifiedByGUID", Entity->LastModifiedByGUID);
 }
 
 const TAnyDBField& TRowFields::operator[](std::string_view Name) {

@@ -95,6 +95,15 @@ TEST_F(IBOStatementTest, EveryTypeRoundTripsThroughParametersAndColumns) {
     EXPECT_TRUE(C.Field(13).IsDateTime());
     EXPECT_EQ(C.Field(9).FieldName, "V");
     EXPECT_EQ(C.Field(9).RelName, "T");
+    // A text assigned in place is AsString's, whatever the string held before.
+    for (int I = 0; I < C.FieldCount(); ++I) {
+        std::string Into = "left over from the row before";
+        C.Field(I).AssignText(Into);
+        EXPECT_EQ(Into, C.Field(I).AsString()) << C.Field(I).FieldName;
+    }
+    std::string Param;
+    Insert.Param(9).AssignText(Param);
+    EXPECT_EQ(Param, "O'Brien");
     C.Next();
     EXPECT_TRUE(C.Eof());
 }
@@ -117,6 +126,9 @@ TEST_F(IBOStatementTest, NullInEveryTypeReadsAsNullAndZero) {
         SCOPED_TRACE(C.Field(I).FieldName);
         EXPECT_TRUE(C.Field(I).IsNull());
         EXPECT_EQ(C.Field(I).AsString(), "");
+        std::string Into = "left over";
+        C.Field(I).AssignText(Into);
+        EXPECT_EQ(Into, "");
         EXPECT_EQ(C.Field(I).AsInt64(), 0);
         EXPECT_FALSE(C.Field(I).AsBoolean());
     }
@@ -175,6 +187,11 @@ TEST_F(IBOStatementTest, FourByteCharactersRoundTripThroughVarcharAndTextBlob) {
     EXPECT_EQ(C.Field(0).AsString(), S);
     EXPECT_EQ(C.Field(1).AsString(), S);
     EXPECT_EQ(C.Field(2).AsInteger(), 4);
+    for (int I = 0; I < 2; ++I) {
+        std::string Into(300, 'x');
+        C.Field(I).AssignText(Into);
+        EXPECT_EQ(Into, S);
+    }
 }
 
 TEST_F(IBOStatementTest, BadInputGivesTheClientsErrorAndNothingChanges) {

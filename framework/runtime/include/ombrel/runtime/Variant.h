@@ -80,6 +80,9 @@ public:
     // The text a string Variant holds, for a reader that refills it in place; null for any other
     // kind.
     std::string* HeldString() { return FKind == TVariantKind::vkString ? std::get_if<std::string>(&FValue) : nullptr; }
+    const std::string* HeldString() const {
+        return FKind == TVariantKind::vkString ? std::get_if<std::string>(&FValue) : nullptr;
+    }
 
     // Same kind and same value (texts compared by bytes).
     friend bool operator==(const Variant&, const Variant&) = default;

@@ -214,6 +214,9 @@ public:
     virtual void SetProperty_Value(const Variant& Value);
     virtual std::string GetProperty_AsString() const;
     virtual void SetProperty_AsString(std::string_view Value);
+    // Into takes the value's text (its room reused), or "" when the value is NULL: one call for
+    // GetProperty_IsNull and GetProperty_AsString.
+    virtual void AssignText(std::string& Into) const;
     virtual std::u16string GetProperty_AsWideString() const;
     virtual void SetProperty_AsWideString(std::u16string_view Value);
     virtual double GetProperty_AsFloat() const;
