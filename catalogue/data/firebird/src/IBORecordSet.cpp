@@ -190,6 +190,11 @@ void TIBORecordSet::Init() {
 
 bool TIBORecordSet::GetProperty_Active() const { return FCursor != nullptr && FCursor->Active(); }
 
+void TIBORecordSet::SetProperty_Unidirectional(bool Value) {
+    if (FCursor != nullptr)
+        FCursor->Unidirectional = Value;
+}
+
 void TIBORecordSet::SetProperty_Transaction(TAnyDBTransaction* Value) {
     TNativeDBRecordset::SetProperty_Transaction(Value);
     Statement().SetTransaction(Value == nullptr ? nullptr : &static_cast<TIBOTransaction*>(Value)->IBTransaction());

@@ -141,6 +141,7 @@ public:
     void Init() override;
 
     bool GetProperty_Active() const override;
+    void SetProperty_Unidirectional(bool Value) override;
     std::string GetProperty_SQL() const override { return FSQL; }
     void SetProperty_SQL(std::string_view Value) override;
     void SetProperty_Transaction(TAnyDBTransaction* Value) override;
