@@ -165,6 +165,7 @@ void TDataset::Open() {
         FFields.push_back(std::make_unique<TDatasetField>(*this, FFieldDefs[i], static_cast<int32_t>(i)));
     FRows.clear();
     FFetchedAll = false;
+    FCurrent = FPassed = 0;
     FActive = true;
     First();
 }
@@ -175,7 +176,7 @@ void TDataset::Close() {
     FFields.clear();
     FRows.clear();
     FFetchedAll = false;
-    FCurrent = 0;
+    FCurrent = FPassed = 0;
     FBof = FEof = true;
 }
 
@@ -211,9 +212,24 @@ void TDataset::CheckActive() const {
         throw EDatabaseError("Cannot perform this operation on a closed dataset");
 }
 
+void TDataset::CheckBackward(bool MovesBack) const {
+    if (Unidirectional && MovesBack)
+        throw EDatabaseError("A dataset read forward only cannot go back");
+}
+
 bool TDataset::FetchOne() {
     if (FFetchedAll)
         return false;
+    if (Unidirectional && !FRows.empty()) {
+        if (!FCursor->NextRow(FRows.front())) {
+            FFetchedAll = true;
+            FPassed += static_cast<int32_t>(FRows.size());
+            FRows.clear();
+            return false;
+        }
+        ++FPassed;
+        return true;
+    }
     std::vector<Variant> Row;
     if (!FCursor->NextRow(Row)) {
         FFetchedAll = true;
@@ -225,6 +241,7 @@ bool TDataset::FetchOne() {
 
 void TDataset::First() {
     CheckActive();
+    CheckBackward(FPassed > 0);
     if (FRows.empty())
         FetchOne();
     FCurrent = 0;
@@ -234,6 +251,7 @@ void TDataset::First() {
 
 void TDataset::Last() {
     CheckActive();
+    CheckBackward(true);
     FetchAll();
     FCurrent = FRows.empty() ? 0 : static_cast<int32_t>(FRows.size()) - 1;
     FBof = FRows.empty();
@@ -254,10 +272,12 @@ int32_t TDataset::MoveBy(int32_t Count) {
                 FEof = true;
                 break;
             }
-            ++FCurrent;
+            if (!Unidirectional)
+                ++FCurrent;
             ++Moved;
         }
     } else if (Count < 0) {
+        CheckBackward(true);
         FEof = false;
         while (Moved > Count) {
             if (FCurrent == 0) {
@@ -274,6 +294,7 @@ int32_t TDataset::MoveBy(int32_t Count) {
 
 void TDataset::FetchAll() {
     CheckActive();
+    CheckBackward(true);
     while (FetchOne()) {
     }
 }

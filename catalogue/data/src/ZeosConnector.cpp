@@ -44,6 +44,11 @@ TFieldType FieldTypeOf(TDbcType Type) {
     return ftString;
 }
 
+// A value VariantOf gives as a string Variant.
+bool IsText(const TDbcValue& V) {
+    return !V.IsNull && (V.Type == TDbcType::String || V.Type == TDbcType::Memo || V.Type == TDbcType::Blob);
+}
+
 // The bytes of a text value are moved out of V, not copied.
 Variant VariantOf(TDbcValue& V) {
     if (V.IsNull)
@@ -103,6 +108,18 @@ public:
     bool NextRow(std::vector<Variant>& Row) override {
         if (!FResult->Next(FRow))
             return false;
+        if (Row.size() == FRow.size()) {
+            // The row before hands its room back: a text swaps its bytes with the driver's value,
+            // which the driver overwrites in the next row's room instead of allocating.
+            for (std::size_t I = 0; I < Row.size(); ++I) {
+                std::string* Held = Row[I].HeldString();
+                if (Held && IsText(FRow[I]))
+                    std::swap(*Held, FRow[I].Bytes);
+                else
+                    Row[I] = VariantOf(FRow[I]);
+            }
+            return true;
+        }
         Row.clear();
         Row.reserve(FRow.size());
         for (TDbcValue& Value : FRow)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ombrel {
 namespace {
 
@@ -62,6 +64,61 @@ TEST(Dataset, MovesThroughBufferedRowsAndFetchesAllAtTheLast) {
     EXPECT_THROW(Query.FieldByName("Name").AsString(), EDatabaseError);
 }
 
+// Read forward only, each row is read once in its turn: the one row kept holds each row's own
+// values (the cursor reads into the room of the row before, here a row of other sizes), counts
+// go on, and every move back, to the last row or past the end fails clearly.
+TEST(Dataset, ReadForwardOnlyKeepsEachRowInItsTurnAndRefusesToGoBack) {
+    TMemoryTable Table = PartsTable(4);
+    Table.Rows[2][1] = Variant::Null();
+    Table.Rows[3][1] = Variant(std::string(5000, 'x') + "\xC3\xA9");
+    TReadOnlyQuery Query;
+    Query.Unidirectional = true;
+    Query.CursorOpener = [&](TDataset&) { return std::make_unique<TMemoryCursor>(Table); };
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        SCOPED_TRACE(Pass);
+        Query.Open();
+        Query.First(); // at the first row already
+        for (int Row = 1; Row <= 4; ++Row) {
+            SCOPED_TRACE(Row);
+            ASSERT_FALSE(Query.Eof());
+            EXPECT_EQ(Query.RecNo(), Row);
+            EXPECT_EQ(Query.RecordCount(), Row);
+            EXPECT_EQ(Query.FieldByName("\"ID\"").AsInteger(), Row);
+            EXPECT_EQ(Query.FieldByName("Name").IsNull(), Row == 3);
+            EXPECT_EQ(Query.FieldByName("Name").AsString(),
+                      Table.Rows[Row - 1][1].IsNull() ? std::string() : Table.Rows[Row - 1][1].AsString());
+            EXPECT_EQ(Query.FieldByName("Photo").IsNull(), Row == 2);
+            if (Row > 1) {
+                EXPECT_THROW(Query.First(), EDatabaseError);
+                EXPECT_THROW(Query.Prior(), EDatabaseError);
+            }
+            EXPECT_EQ(Query.MoveBy(1), Row < 4 ? 1 : 0);
+        }
+        EXPECT_TRUE(Query.Eof());
+        EXPECT_EQ(Query.RecordCount(), 4);
+        // Past the end there is no current row.
+        EXPECT_THROW(Query.FieldByName("Name").AsString(), EDatabaseError);
+        for (const auto& Move : std::initializer_list<std::function<void()>>{
+                 [&] { Query.First(); }, [&] { Query.Last(); }, [&] { Query.Prior(); }, [&] { Query.MoveBy(-1); },
+                 [&] { Query.FetchAll(); }}) {
+            try {
+                Move();
+                ADD_FAILURE() << "moved back";
+            } catch (const EDatabaseError& E) {
+                EXPECT_STREQ(E.what(), "A dataset read forward only cannot go back");
+            }
+        }
+        EXPECT_EQ(Query.MoveBy(1), 0);
+        Query.Close();
+    }
+    TMemoryTable Empty = PartsTable(0);
+    Query.CursorOpener = [&](TDataset&) { return std::make_unique<TMemoryCursor>(Empty); };
+    Query.Open();
+    EXPECT_TRUE(Query.Bof() && Query.Eof());
+    EXPECT_EQ(Query.RecNo(), 0);
+    EXPECT_THROW(Query.CurrentRow(), EDatabaseError);
+}
+
 TEST(DatasetRecordSet, ReadsEveryKindOfField) {
     TMemoryTable Table = PartsTable(3);
     TMemoryQueryRecordSet Parts(Table, "select * from parts");
@@ -83,6 +140,15 @@ TEST(DatasetRecordSet, ReadsEveryKindOfField) {
     EXPECT_EQ(Parts.FieldByName("Notes").GetProperty_AsWideString(), u"n\u00f6te");
     EXPECT_EQ(Parts.FieldByName("Notes").GetProperty_AsString(), "n\xC3\xB6te");
     EXPECT_EQ(Parts.FieldByName("ID").GetProperty_Value(), Variant(int32_t{1}));
+    // A text assigned in place is what IsNull and AsString give, for every kind and a NULL blob.
+    for (int Row = 0; Row < 3; ++Row, Parts.Next())
+        for (int I = 0; I < Parts.FieldCount(); ++I) {
+            const TAnyDBField& Field = Parts.GetProperty_Field(I);
+            std::string Into = "left over from the row before";
+            Field.AssignText(Into);
+            EXPECT_EQ(Into, Field.GetProperty_IsNull() ? "" : Field.GetProperty_AsString()) << Row << " " << Field.Name;
+        }
+    Parts.First();
 
     struct Kind {
         const char* Field;

@@ -64,17 +64,17 @@ void BindColumn(const TCatalogueColumn& C, const JRV_Object& Entity, TAnyDBRecor
     BindFieldValue(C.Field, Entity, Target);
 }
 
-void ReadColumn(const TCatalogueColumn& C, JRV_Object& Entity, const TAnyDBRecordset& RecordSet) {
+void ReadColumn(const TCatalogueColumn& C, JRV_Object& Entity, TRowFields& Row) {
     switch (C.Rule) {
     case Rule::crUnbound:
         return;
     case Rule::crFlagText: {
-        const TAnyDBField& F = RecordSet.FieldByName(C.Field.Name);
+        const TAnyDBField& F = Row[C.Field.Name];
         C.Field.Ref<std::uint8_t>(Entity) = !F.GetProperty_IsNull() && AdapterStringToBoolean(F.GetProperty_AsString());
         return;
     }
     default:
-        ReadFieldValue(C.Field, Entity, RecordSet.FieldByName(C.Field.Name));
+        ReadFieldValue(C.Field, Entity, Row[C.Field.Name]);
     }
 }
 
@@ -136,12 +136,12 @@ void CAT_TableAdapter<Record>::SetFields(const JRV_Object* Entity, TAnyDBRecords
 }
 
 template <class Record>
-void CAT_TableAdapter<Record>::ImportFromRecordSet(JRV_Object* Entity, const TAnyDBRecordset& RecordSet) const {
-    CAT_RecordAdapter::ImportFromRecordSet(Entity, RecordSet);
+void CAT_TableAdapter<Record>::ImportFromRow(JRV_Object* Entity, TRowFields& Row) const {
+    CAT_RecordAdapter::ImportFromRow(Entity, Row);
     if (!dynamic_cast<Record*>(Entity))
         return;
     for (const TCatalogueColumn& C : CatalogueColumns<Record>())
-        ReadColumn(C, *Entity, RecordSet);
+        ReadColumn(C, *Entity, Row);
 }
 
 // Column tables -----------------------------------------------------------------------------

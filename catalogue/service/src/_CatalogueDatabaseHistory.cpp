@@ -37,10 +37,12 @@ void GetManufactureItemsForPriceUpdate(TDataConnection_Abstract& Connection, _CA
     Query->ParamByName("DueBefore").SetProperty_AsDateTime(DueBefore);
     Query->Open();
     const JRV_ObjectAdapter& Adapter = CAT_TableAdapter<CAT_MItem>::Instance();
+    TRowFields Row(*Query);
     for (; !Query->EOF_(); Query->Next()) {
         TOwned<CAT_MItem> Item = New<CAT_MItem>();
-        Adapter.ImportFromRecordSet(Item.get(), *Query);
-        Item->RefreshDate = Query->FieldByName("HistoryDate").GetProperty_AsDateTime();
+        Row.NextRow();
+        Adapter.ImportFromRow(Item.get(), Row);
+        Item->RefreshDate = Row["HistoryDate"].GetProperty_AsDateTime();
         Items.Add(Item.release());
     }
 }

@@ -49,8 +49,15 @@ TEST(XMLDates, Writing) {
         {At(1899, 12, 30, 0, 0, 0, 9), "1899-12-30T00:00:00.009Z"},
         {At(2024, 2, 29, 1, 2, 3, 45), "2024-02-29T01:02:03.045Z"},
     };
-    for (const auto& C : Cases)
+    // The text in a writer's room is the same; one room serves one date after another.
+    TDateTimeXMLRoom Room;
+    for (const auto& C : Cases) {
         EXPECT_EQ(DateTimeToXML(C.Value), C.Text);
+        EXPECT_EQ(DateTimeToXML(C.Value, Room), C.Text);
+    }
+    EXPECT_EQ(DateTimeToXML(0, Room), "");
+    EXPECT_THROW(DateTimeToXML(1e300, Room), EConvertError);
+    EXPECT_THROW(DateTimeToXML(-1e300, Room), EConvertError);
 }
 
 TEST(XMLDates, Reading) {

@@ -55,6 +55,19 @@ OMBREL_DEFINE_CLASS_INLINE(TAccessorProbe, PropertyField<&TAccessorProbe::GetLab
                            Field<&TAccessorProbe::Optional>("Optional", ffJSONOmitNull),
                            Field<&TAccessorProbe::Numbers>("Numbers"), Field<&TAccessorProbe::Pointers>("Pointers"))
 
+// An item whose field names have bytes a key escapes, and a long non-ASCII one.
+class TOddNamedItem : public TItem {
+    OMBREL_DECLARE_CLASS(TOddNamedItem, TItem)
+public:
+    TDateTime Moment = 0;
+    std::string Slash{NilString};
+    std::int32_t Quote = NilInteger;
+};
+OMBREL_DEFINE_CLASS_INLINE(TOddNamedItem, Field<&TOddNamedItem::Slash>("a/b<c>&d"),
+                           Field<&TOddNamedItem::Quote>("say \"\\\t\""),
+                           DateTimeField<&TOddNamedItem::Moment>("Zeit\xC3\xA4\xE2\x80\xA8 lang genug, um mehr als "
+                                                                 "sechzehn Bytes zu haben"))
+
 TEST(JSONWriter, ObjectsAreWrittenAsTheirValueTreeIs) {
     const struct {
         const char* Name;
@@ -127,6 +140,34 @@ TEST(JSONWriter, EveryKindOfListIsWrittenAsItsValueTreeIs) {
     }
 }
 
+// One writer keeps the key texts of each class it met: records of several classes, in turns and
+// nested, each get their own class's keys, escaped as a key is.
+TEST(JSONWriter, RecordsOfClassesInTurnsKeepTheirOwnKeys) {
+    _TItemList Items(TItem::StaticClass(), true);
+    for (int Round = 0; Round < 3; ++Round) {
+        TOwned<TItem> Plain = New<TItem>();
+        FillFields(*Plain, Round, 0);
+        Items.Add(Plain.release());
+        TOwned<TOddNamedItem> Odd = New<TOddNamedItem>();
+        FillFields(*Odd, Round + 3, 0);
+        Items.Add(Odd.release());
+        Items.Add(New<TSpecialItem>().release());
+    }
+    TOwned<TRecord> Holder = New<TRecord>();
+    FillFields(*Holder, 2, 0);
+    Holder->Main.reset(New<TOddNamedItem>().release());
+    std::string Text;
+    TJSONWriter Out(Text);
+    Out.BeginList();
+    Out.List(&Items);
+    Out.Object(Holder.get());
+    Out.List(&Items);
+    Out.EndList();
+    EXPECT_EQ(Text, "[" + TreeJSON(&Items) + "," + TreeJSON(Holder.get()) + "," + TreeJSON(&Items) + "]");
+    EXPECT_NE(Text.find("\"a\\/b\\u003Cc\\u003E\\u0026d\":"), std::string::npos);
+    EXPECT_NE(Text.find("\"say \\\"\\\\\\t\\\"\":"), std::string::npos);
+}
+
 TEST(JSONWriter, ValuesAreSeparatedAtEveryLevel) {
     std::string Text;
     TJSONWriter Out(Text);
@@ -190,7 +231,18 @@ TEST(JSONWriter, StringsAreEscapedByteForByte) {
         SCOPED_TRACE(C.Out);
         EXPECT_EQ(Escaped(C.In), C.Out);
         EXPECT_EQ(WrittenString(C.In), "\"" + C.Out + "\"");
+        // As a member after a key text made before, first in its object and after another.
+        std::string Members;
+        TJSONWriter Out(Members);
+        Out.BeginObject();
+        Out.StringMember("\"k\":", C.In);
+        Out.StringMember("\"k\\/2\":", C.In);
+        Out.EndObject();
+        EXPECT_EQ(Members, "{\"k\":\"" + C.Out + "\",\"k\\/2\":\"" + C.Out + "\"}");
     }
+    std::string Nil;
+    TJSONWriter(Nil).StringMember("\"n\":", NilString);
+    EXPECT_EQ(Nil, "\"n\":\"\xC3\xBFNIL\xC3\xBF\"");
     // Every control byte without a short escape is written as \u00 and two upper-case digits.
     const std::string Short = "\b\t\n\f\r";
     for (int B = 0; B < 0x20; ++B) {

@@ -104,6 +104,13 @@ TEST(SerializerText, DateTimes) {
     EXPECT_EQ(S.Texts["d"], "2015-12-07T");
     EXPECT_EQ(S.Texts["t"], "13:45:00.250Z");
     EXPECT_EQ(S.Texts["zero"], Nil);
+    // The first and last moments of the calendar, and a value outside it refused as before.
+    S.WriteDateTime("first", EncodeDate(1, 1, 1));
+    S.WriteDateTime("last", EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999));
+    EXPECT_EQ(S.Texts["first"], "0001-01-01T00:00:00.000Z");
+    EXPECT_EQ(S.Texts["last"], "9999-12-31T23:59:59.999Z");
+    EXPECT_THROW(S.WriteDateTime("far", 1e300), EConvertError);
+    EXPECT_EQ(S.Texts.count("far"), 0u);
 
     TDateTime Back = 0;
     S.ReadDateTime("dt", Back);

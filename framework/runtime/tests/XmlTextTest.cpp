@@ -2,12 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ombrel {
 namespace {
 
 TEST(XmlEscapes, EnQuoteEscapesOnlyAmpersandAndAngles) {
     EXPECT_EQ(EnQuote("a<b>&c\"d'e"), "a&lt;b&gt;&amp;c\"d'e");
     EXPECT_EQ(EnQuote(""), "");
+}
+
+// A text needs escaping exactly when EnQuote changes it, wherever the character stands.
+TEST(XmlEscapes, NeedsEnQuoteFindsEveryEscapedCharacter) {
+    std::vector<std::string> Texts = {
+        "", "plain", "\"quoted\" 'text'", "caf\xC3\xA9 \xE2\x82\xAC", "/\\;#", std::string("a\0b", 3)};
+    for (char C : std::string("&<>")) {
+        Texts.push_back(std::string(1, C));
+        Texts.push_back(std::string(300, 'x') + C);
+        Texts.push_back(C + std::string("\xC3\xA9 tail"));
+    }
+    for (const std::string& Text : Texts)
+        EXPECT_EQ(NeedsEnQuote(Text), EnQuote(Text) != Text) << Text;
 }
 
 TEST(XmlEscapes, DeQuote) {

@@ -86,11 +86,14 @@ void BindFieldValue(const TFieldInfo& Field, const TSerializable& Source, TAnyDB
 }
 
 void ReadFieldValue(const TFieldInfo& Field, TSerializable& Entity, const TAnyDBColumn& Source) {
+    if (Field.Kind == TFieldKind::fkString) {
+        Source.AssignText(Field.Ref<std::string>(Entity));
+        return;
+    }
     const bool Null = Source.GetProperty_IsNull();
     switch (Field.Kind) {
     case TFieldKind::fkString:
-        Field.Ref<std::string>(Entity) = Null ? std::string() : Source.GetProperty_AsString();
-        return;
+        break; // read above, in one call
     case TFieldKind::fkInteger:
         Field.Ref<std::int32_t>(Entity) = Null ? 0 : Source.GetProperty_AsInteger();
         return;

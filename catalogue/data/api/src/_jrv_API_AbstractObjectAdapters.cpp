@@ -54,13 +54,10 @@ void CopyBaseColumns(const JRV_ObjectAdapter& Adapter, const JRV_Object& E, TAny
         SetText(Column("LastModifiedByName"), RecordSet, E.LastModifiedByName, true);
 }
 
-std::string ReadText(const TAnyDBRecordset& RecordSet, std::string_view Name) {
-    const TAnyDBField& F = RecordSet.FieldByName(Name);
-    return F.GetProperty_IsNull() ? std::string() : F.GetProperty_AsString();
-}
+void ReadText(TRowFields& Row, std::string_view Name, std::string& Into) { Row[Name].AssignText(Into); }
 
-TDateTime ReadDateTime(const TAnyDBRecordset& RecordSet, std::string_view Name) {
-    const TAnyDBField& F = RecordSet.FieldByName(Name);
+TDateTime ReadDateTime(TRowFields& Row, std::string_view Name) {
+    const TAnyDBField& F = Row[Name];
     return F.GetProperty_IsNull() ? TDateTime(0) : F.GetProperty_AsDateTime();
 }
 
@@ -109,14 +106,32 @@ void JRV_ObjectAdapter::SetFields(const JRV_Object* Entity, TAnyDBRecordset& Rec
 }
 
 void JRV_ObjectAdapter::ImportFromRecordSet(JRV_Object* Entity, const TAnyDBRecordset& RecordSet) const {
+    TRowFields Row(RecordSet);
+    ImportFromRow(Entity, Row);
+}
+
+void JRV_ObjectAdapter::ImportFromRow(JRV_Object* Entity, TRowFields& Row) const {
     if (!Entity)
         return;
-    Entity->GUID = ReadText(RecordSet, "GUID");
-    Entity->HRID = ReadText(RecordSet, "HRID");
-    Entity->CreatedAt = ReadDateTime(RecordSet, "CreatedAt");
-    Entity->LastModifiedAt = ReadDateTime(RecordSet, "LastModifiedAt");
-    Entity->CreatedByGUID = ReadText(RecordSet, "CreatedByGUID");
-    Entity->LastModifiedByGUID = ReadText(RecordSet, "LastModifiedByGUID");
+    ReadText(Row, "GUID", Entity->GUID);
+    ReadText(Row, "HRID", Entity->HRID);
+    Entity->CreatedAt = ReadDateTime(Row, "CreatedAt");
+    Entity->LastModifiedAt = ReadDateTime(Row, "LastModifiedAt");
+    ReadText(Row, "CreatedByGUID", Entity->CreatedByGUID);
+    ReadText(Row, "LastModifiedByGUID", Entity->LastModifiedByGUID);
+}
+
+const TAnyDBField& TRowFields::operator[](std::string_view Name) {
+    if (FStep < FSteps.size() && FSteps[FStep].Name == Name)
+        return *FSteps[FStep++].Field;
+    const TAnyDBField& Field = FRecordSet.FieldByName(Name);
+    // This row's reads go another way than the last row's: this step follows the new way.
+    if (FStep < FSteps.size())
+        FSteps[FStep] = TStep{std::string(Name), &Field};
+    else
+        FSteps.push_back(TStep{std::string(Name), &Field});
+    ++FStep;
+    return Field;
 }
 
 void TObjectAdapterManager::AddAdapter(TJRV_AdapterClass AdapterClass) {

@@ -314,15 +314,19 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
             CreateRecordSet(ConstructSelectStatement(Adapter.GetTableName(), Bound.Text,
                                                      BoundOrderByStart(Condition, Check, Bound), Limit, Offset),
                             false);
+        // Each row becomes an entity and is not read again.
+        RecordSet->SetProperty_Unidirectional(true);
         RecordSet->Prepare();
         for (std::size_t I = 0; I < ParamValues.size() && I < ParamNames.size(); ++I)
             BindVariant(RecordSet->ParamByName(ParamNames[I]), ParamValues[I]);
         BindSqlFilterParameters(Bound, *RecordSet);
         RecordSet->Open();
         std::int32_t Rows = 0;
+        TRowFields Row(*RecordSet);
         while (!RecordSet->EOF_()) {
             TOwned<JRV_Object> Entity = CreateAs<JRV_Object>(EntityClass);
-            Adapter.ImportFromRecordSet(Entity.get(), *RecordSet);
+            Row.NextRow();
+            Adapter.ImportFromRow(Entity.get(), Row);
             List.Add(Entity.get());
             Entity.release();
             ++Rows;

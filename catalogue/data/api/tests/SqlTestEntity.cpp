@@ -33,12 +33,12 @@ void TSqlTestPartAdapter::SetParameters(const JRV_Object* Entity, TAnyDBRecordse
         BindFieldValue(F, *Entity, RecordSet.ParamByName("p" + std::string(F.Name)));
 }
 
-void TSqlTestPartAdapter::ImportFromRecordSet(JRV_Object* Entity, const TAnyDBRecordset& RecordSet) const {
-    JRV_ObjectAdapter::ImportFromRecordSet(Entity, RecordSet);
+void TSqlTestPartAdapter::ImportFromRow(JRV_Object* Entity, TRowFields& Row) const {
+    JRV_ObjectAdapter::ImportFromRow(Entity, Row);
     if (!Entity)
         return;
     for (const TFieldInfo& F : TSqlTestPart::StaticClass()->Fields)
-        ReadFieldValue(F, *Entity, RecordSet.FieldByName(F.Name));
+        ReadFieldValue(F, *Entity, Row[F.Name]);
 }
 
 std::string TestPartTable(std::string_view Text, std::string_view Real, std::string_view Stamp, std::string_view Q) {

@@ -28,7 +28,7 @@ public:
     void GetFieldsAndParameters(const JRV_Object* Entity, std::vector<std::string>& Columns, bool IsInsert,
                                 std::vector<std::string>& Parameters) const override;
     void SetParameters(const JRV_Object* Entity, TAnyDBRecordset& RecordSet, bool IsInsert) const override;
-    void ImportFromRecordSet(JRV_Object* Entity, const TAnyDBRecordset& RecordSet) const override;
+    void ImportFromRow(JRV_Object* Entity, TRowFields& Row) const override;
 };
 
 // The table's columns in the form of a dialect: Text is the text type ("varchar" or

@@ -23,12 +23,12 @@ void TTestEntityAdapter::SetParameters(const JRV_Object* Entity, TAnyDBRecordset
         BindFieldValue(F, *Entity, RecordSet.ParamByName("p" + std::string(F.Name)));
 }
 
-void TTestEntityAdapter::ImportFromRecordSet(JRV_Object* Entity, const TAnyDBRecordset& RecordSet) const {
-    JRV_ObjectAdapter::ImportFromRecordSet(Entity, RecordSet);
+void TTestEntityAdapter::ImportFromRow(JRV_Object* Entity, TRowFields& Row) const {
+    JRV_ObjectAdapter::ImportFromRow(Entity, Row);
     if (!Entity)
         return;
     for (const TFieldInfo& F : GetAPIClass()->Fields)
-        ReadFieldValue(F, *Entity, RecordSet.FieldByName(F.Name));
+        ReadFieldValue(F, *Entity, Row[F.Name]);
 }
 
 TClass TTestFamilyAdapter::GetAPIClass() const { return TTestFamily::StaticClass(); }

@@ -3,6 +3,7 @@
 // place of "mssql", "oracle" and "mysql"), the adapter registry and the script reader.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include <ombrel/api/APILayerStartup.h>
@@ -236,6 +237,70 @@ TEST_F(SqlServerConnection, FullAndShortPagesReadEveryColumn) {
     EXPECT_EQ(List.Count(), 4);
     EXPECT_EQ(Statements().back().SQL, "SELECT * FROM (SELECT t.*, ROW_NUMBER() OVER (ORDER BY t.GUID) AS RowNumber "
                                        "FROM TEST_PART t ) t2 WHERE t2.RowNumber BETWEEN 3 AND 5");
+}
+
+// A reader of many rows gets, for every name it asks, the field the record set's own look-up
+// gives, whatever order it asks in from row to row (the same, another, repeated names, a name of
+// no field, another case), and each field holds that row's value: NULL, empty, long non-ASCII.
+TEST_F(SqlServerConnection, RowFieldsFollowTheReadersOrderRowAfterRow) {
+    test::TFakeRows Rows;
+    for (const char* Name : {"GUID", "Name", "Note"})
+        Rows.Columns.push_back({Name, TDbcType::String, 100000, 0});
+    Rows.Columns.push_back({"Interval", TDbcType::Integer, 0, 0});
+    std::string Long;
+    for (int I = 0; I < 9000; ++I)
+        Long += "\xC3\xA9\xE2\x82\xAC<&";
+    const std::vector<std::vector<TDbcValue>> Values = {
+        {TDbcValue::FromText("g1"), TDbcValue::Null(TDbcType::String), TDbcValue::FromText(""),
+         TDbcValue::FromInteger(1)},
+        {TDbcValue::FromText("g2"), TDbcValue::FromText(Long), TDbcValue::FromText("n2"),
+         TDbcValue::Null(TDbcType::Integer)},
+        {TDbcValue::FromText("g3"), TDbcValue::FromText(""), TDbcValue::Null(TDbcType::String),
+         TDbcValue::FromInteger(-3)},
+        {TDbcValue::FromText(""), TDbcValue::FromText("n4"), TDbcValue::FromText(Long), TDbcValue::FromInteger(4)},
+        {TDbcValue::FromText("g5"), TDbcValue::FromText("n5"), TDbcValue::FromText("e5"), TDbcValue::FromInteger(5)},
+    };
+    Rows.Rows = Values;
+    Fake.Driver().AnswerRows("FROM ROW_FIELDS", Rows);
+    const std::vector<std::vector<std::string>> Orders = {
+        {"GUID", "Name", "Note", "Interval"},
+        {"GUID", "Name", "Note", "Interval"},
+        {"Interval", "note", "Nope", "GUID", "GUID"},
+        {"GUID", "Name", "Note", "Interval"},
+        {"GUID", "Name"},
+    };
+    const std::map<std::string, std::size_t> Column{{"GUID", 0}, {"Name", 1}, {"Note", 2}, {"Interval", 3}};
+    std::unique_ptr<TAnyDBRecordset> RecordSet = Connection->CreateRecordSet("SELECT * FROM ROW_FIELDS", false);
+    RecordSet->Open();
+    TRowFields Row(*RecordSet);
+    for (std::size_t R = 0; R < Values.size(); ++R, RecordSet->Next()) {
+        ASSERT_FALSE(RecordSet->EOF_());
+        Row.NextRow();
+        for (const std::string& Name : Orders[R]) {
+            SCOPED_TRACE("row " + std::to_string(R) + ", " + Name);
+            if (Name == "Nope") {
+                EXPECT_THROW(
+                    try { Row[Name]; } catch (const std::exception& E) {
+                        EXPECT_STREQ(E.what(), "Field not found : \"Nope\"");
+                        throw;
+                    },
+                    std::exception);
+                continue;
+            }
+            const TAnyDBField& Field = Row[Name];
+            EXPECT_EQ(&Field, &RecordSet->FieldByName(Name));
+            const TDbcValue& Value = Values[R][Column.at(Field.Name)];
+            EXPECT_EQ(Field.GetProperty_IsNull(), Value.IsNull);
+            if (Value.IsNull)
+                continue;
+            if (Value.Type == TDbcType::String) {
+                EXPECT_EQ(Field.GetProperty_AsString(), Value.Bytes);
+            } else {
+                EXPECT_EQ(Field.GetProperty_AsInteger(), Value.Integer);
+            }
+        }
+    }
+    EXPECT_TRUE(RecordSet->EOF_());
 }
 
 // A filter limit at or below the offset leaves nothing for this page: an empty page without

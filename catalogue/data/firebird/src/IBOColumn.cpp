@@ -202,6 +202,18 @@ std::string TIB_Column::AsString() const {
     IBRaise("Unsupported column type " + std::to_string(V.Type) + " of " + FieldName);
 }
 
+void TIB_Column::AssignText(std::string& Into) const {
+    if (IsNull()) {
+        Into.clear();
+        return;
+    }
+    const TValue V = Value();
+    if (V.Type == SQL_VARYING)
+        Into.assign(V.Data + 2, LoadBytes<unsigned short>(V.Data));
+    else
+        Into = AsString();
+}
+
 std::int64_t TIB_Column::AsInt64Raw(const TValue& V) {
     switch (V.Type) {
     case SQL_SHORT:

@@ -47,6 +47,8 @@ public:
     void SetIsNull(bool Value);
 
     std::string AsString() const;
+    // AsString's text in Into (its room reused; a VARCHAR copied straight from the row).
+    void AssignText(std::string& Into) const;
     double AsDouble() const;
     Currency AsCurrency() const;
     std::int64_t AsInt64() const;

@@ -72,6 +72,7 @@ void TDBConnection::SmartDisconnect() { DisconnectToPool(); }
     Variant Class::GetProperty_Value() const { return ColumnValue(IBColumn()); }                                       \
     void Class::SetProperty_Value(const Variant& Value) { SetColumnValue(IBColumn(), Value); }                         \
     std::string Class::GetProperty_AsString() const { return IBColumn().AsString(); }                                  \
+    void Class::AssignText(std::string& Into) const { IBColumn().AssignText(Into); }                                   \
     void Class::SetProperty_AsString(std::string_view Value) { IBColumn().SetAsString(Value); }                        \
     std::u16string Class::GetProperty_AsWideString() const { return Utf8ToWideString(IBColumn().AsString()); }         \
     void Class::SetProperty_AsWideString(std::u16string_view Value) {                                                  \
@@ -188,6 +189,11 @@ void TIBORecordSet::Init() {
 }
 
 bool TIBORecordSet::GetProperty_Active() const { return FCursor != nullptr && FCursor->Active(); }
+
+void TIBORecordSet::SetProperty_Unidirectional(bool Value) {
+    if (FCursor != nullptr)
+        FCursor->Unidirectional = Value;
+}
 
 void TIBORecordSet::SetProperty_Transaction(TAnyDBTransaction* Value) {
     TNativeDBRecordset::SetProperty_Transaction(Value);

@@ -42,6 +42,7 @@ public:
     Variant GetProperty_Value() const override;
     void SetProperty_Value(const Variant& Value) override;
     std::string GetProperty_AsString() const override;
+    void AssignText(std::string& Into) const override;
     void SetProperty_AsString(std::string_view Value) override;
     std::u16string GetProperty_AsWideString() const override;
     void SetProperty_AsWideString(std::u16string_view Value) override;
@@ -95,6 +96,7 @@ public:
     Variant GetProperty_Value() const override;
     void SetProperty_Value(const Variant& Value) override;
     std::string GetProperty_AsString() const override;
+    void AssignText(std::string& Into) const override;
     void SetProperty_AsString(std::string_view Value) override;
     std::u16string GetProperty_AsWideString() const override;
     void SetProperty_AsWideString(std::u16string_view Value) override;
@@ -139,6 +141,7 @@ public:
     void Init() override;
 
     bool GetProperty_Active() const override;
+    void SetProperty_Unidirectional(bool Value) override;
     std::string GetProperty_SQL() const override { return FSQL; }
     void SetProperty_SQL(std::string_view Value) override;
     void SetProperty_Transaction(TAnyDBTransaction* Value) override;

@@ -553,6 +553,11 @@ void TIB_Cursor::StoreRow() {
     ++FRows;
 }
 
+void TIB_Cursor::CheckBackward(bool MovesBack) const {
+    if (FForward && MovesBack)
+        IBRaise("A cursor read forward only cannot go back");
+}
+
 void TIB_Cursor::ClearRows() {
     for (std::unique_ptr<char[]>& Block : FBlocks)
         FSession.GiveRowBlock(std::move(Block));
@@ -560,6 +565,7 @@ void TIB_Cursor::ClearRows() {
     FWideRows.clear();
     FRowStarts.clear();
     FRows = 0;
+    FPassed = 0;
     Goto(-1);
 }
 
@@ -569,9 +575,29 @@ bool TIB_Cursor::FetchNext() {
     if (!Fetch()) {
         FAllFetched = true;
         LeaveGate();
+        if (FForward) {
+            FPassed += FRows;
+            FRows = 0;
+            Goto(-1);
+        }
         return false;
     }
-    StoreRow();
+    if (!FForward) {
+        StoreRow();
+        return true;
+    }
+    // The fetched row is the current one; a varying text longer than its column (the server's
+    // fault) is read only as long as the column, as a stored row keeps it.
+    for (std::size_t I = 0; I < FSlots.size(); ++I) {
+        const TColumnSlot& Slot = FSlots[I];
+        char* Value = FStaging.data() + Slot.Offset;
+        if (Slot.Varying && LoadBytes<unsigned short>(Value) > Slot.Len - 2)
+            StoreBytes<unsigned short>(Value, static_cast<unsigned short>(Slot.Len - 2));
+    }
+    FPassed += FRows;
+    FRows = 1;
+    FCurrent = 0;
+    FCurrentRow = FStaging.data();
     return true;
 }
 
@@ -585,6 +611,7 @@ void TIB_Cursor::Open() {
         FUnpacked.assign(FRowSize, 0);
         if (FStmtType == isc_info_sql_stmt_select || FStmtType == isc_info_sql_stmt_select_for_upd) {
             FCursorOpen = true;
+            FForward = Unidirectional;
             ++ActiveTransaction().OpenCursors;
             ReportStatement(sgServerCursor, "Open cursor", FSQL);
         } else {
@@ -595,6 +622,7 @@ void TIB_Cursor::Open() {
         FActive = true;
         FetchNext();
     } catch (...) {
+        FForward = false;
         FActive = false;
         if (FCursorOpen) {
             FCursorOpen = false;
@@ -606,7 +634,7 @@ void TIB_Cursor::Open() {
         EndAutoTransaction(false);
         throw;
     }
-    if (FRows > 0)
+    if (FRows > 0 && !FForward)
         Goto(0);
     FBof = true;
     FEof = FRows == 0;
@@ -621,6 +649,7 @@ void TIB_Cursor::Close() {
         return;
     FActive = false;
     ClearRows();
+    FForward = false;
     FBof = FEof = true;
     LeaveGate();
     if (!FCursorOpen)
@@ -636,9 +665,10 @@ void TIB_Cursor::Close() {
 void TIB_Cursor::First() {
     if (!FActive)
         return;
+    CheckBackward(FPassed > 0);
     if (FRows == 0)
         FetchNext();
-    if (FRows > 0)
+    if (FRows > 0 && !FForward)
         Goto(0);
     FBof = true;
     FEof = FRows == 0;
@@ -647,6 +677,13 @@ void TIB_Cursor::First() {
 void TIB_Cursor::Next() {
     if (!FActive || FEof)
         return;
+    if (FForward) {
+        if (FetchNext())
+            FBof = false;
+        else
+            FEof = true;
+        return;
+    }
     if (FCurrent + 1 < FRows || FetchNext()) {
         Goto(FCurrent + 1);
         FBof = false;
@@ -656,6 +693,7 @@ void TIB_Cursor::Next() {
 }
 
 void TIB_Cursor::Prev() {
+    CheckBackward(true);
     if (!FActive || FBof)
         return;
     if (FCurrent > 0) {
@@ -667,6 +705,7 @@ void TIB_Cursor::Prev() {
 }
 
 void TIB_Cursor::Last() {
+    CheckBackward(true);
     if (!FActive)
         return;
     while (FetchNext()) {
@@ -699,6 +738,7 @@ int TIB_Cursor::MoveBy(int Count) {
 }
 
 int TIB_Cursor::RecordCount() {
+    CheckBackward(true);
     if (!FActive)
         return 0;
     while (FetchNext()) {

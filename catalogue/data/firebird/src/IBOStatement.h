@@ -156,10 +156,16 @@ public:
     void Execute();
 };
 
+// A select's rows, buffered so that the cursor moves both ways. Read forward only (Unidirectional,
+// set before Open), a select keeps no rows: the current one is read where the client library
+// fetched it; after the last row there is none, and First past the first row, Prev, Last and
+// RecordCount raise.
 class TIB_Cursor : public TIB_Statement {
 public:
     using TIB_Statement::TIB_Statement;
     ~TIB_Cursor() override;
+
+    bool Unidirectional = false;
 
     bool Active() const { return FActive; }
     void Open();
@@ -176,9 +182,11 @@ public:
     // Every row is fetched to count them; the current row stays.
     int RecordCount();
     // The current row from 1; 0 when there is none.
-    int RecNo() const { return FRows == 0 ? 0 : FCurrent + 1; }
+    int RecNo() const { return FRows == 0 ? 0 : FPassed + FCurrent + 1; }
 
 private:
+    // Raises for a move back when read forward only.
+    void CheckBackward(bool MovesBack) const;
     bool FetchNext();
     void Goto(int Row);
     // Appends the staging row to the buffer, packed.
@@ -197,6 +205,9 @@ private:
     std::vector<char> FUnpacked;
     int FRows = 0;
     int FCurrent = -1;
+    // Read forward only: the select's rows read before the current one.
+    int FPassed = 0;
+    bool FForward = false;
     bool FActive = false, FCursorOpen = false, FAllFetched = false, FBof = true, FEof = true;
 };
 

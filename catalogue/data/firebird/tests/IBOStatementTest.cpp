@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <ombrel/runtime/FacadeDates.h>
 
 #include "AttachedDatabaseTest.h"
@@ -95,6 +97,15 @@ TEST_F(IBOStatementTest, EveryTypeRoundTripsThroughParametersAndColumns) {
     EXPECT_TRUE(C.Field(13).IsDateTime());
     EXPECT_EQ(C.Field(9).FieldName, "V");
     EXPECT_EQ(C.Field(9).RelName, "T");
+    // A text assigned in place is AsString's, whatever the string held before.
+    for (int I = 0; I < C.FieldCount(); ++I) {
+        std::string Into = "left over from the row before";
+        C.Field(I).AssignText(Into);
+        EXPECT_EQ(Into, C.Field(I).AsString()) << C.Field(I).FieldName;
+    }
+    std::string Param;
+    Insert.Param(9).AssignText(Param);
+    EXPECT_EQ(Param, "O'Brien");
     C.Next();
     EXPECT_TRUE(C.Eof());
 }
@@ -117,6 +128,9 @@ TEST_F(IBOStatementTest, NullInEveryTypeReadsAsNullAndZero) {
         SCOPED_TRACE(C.Field(I).FieldName);
         EXPECT_TRUE(C.Field(I).IsNull());
         EXPECT_EQ(C.Field(I).AsString(), "");
+        std::string Into = "left over";
+        C.Field(I).AssignText(Into);
+        EXPECT_EQ(Into, "");
         EXPECT_EQ(C.Field(I).AsInt64(), 0);
         EXPECT_FALSE(C.Field(I).AsBoolean());
     }
@@ -175,6 +189,11 @@ TEST_F(IBOStatementTest, FourByteCharactersRoundTripThroughVarcharAndTextBlob) {
     EXPECT_EQ(C.Field(0).AsString(), S);
     EXPECT_EQ(C.Field(1).AsString(), S);
     EXPECT_EQ(C.Field(2).AsInteger(), 4);
+    for (int I = 0; I < 2; ++I) {
+        std::string Into(300, 'x');
+        C.Field(I).AssignText(Into);
+        EXPECT_EQ(Into, S);
+    }
 }
 
 TEST_F(IBOStatementTest, BadInputGivesTheClientsErrorAndNothingChanges) {
@@ -299,6 +318,67 @@ TEST_F(IBOStatementTest, BufferedCursorMovesBothWaysOverAForwardOnlyCursor) {
     EXPECT_TRUE(Empty.Bof());
     EXPECT_EQ(Empty.RecordCount(), 0);
     EXPECT_TRUE(Empty.Field(0).IsNull());
+}
+
+// Read forward only, each row is read where the client library fetched it: texts of every
+// length (1 to 1002 bytes, NULL every seventh row, padded CHAR, 4-byte UTF-8) read as their own
+// row's, counts go on, and every move back fails clearly; after the end there is no current row.
+TEST_F(IBOStatementTest, ForwardOnlyCursorReadsEachRowInItsTurnAndRefusesToGoBack) {
+    Exec("create table T (I integer, V varchar(1100), C char(3), U varchar(8))");
+    Exec("execute block as declare i integer = 1; begin while (i <= 700) do begin "
+         "insert into T values (:i, iif(mod(:i, 7) = 0, null, lpad('', mod(:i * 37, 1000), 'x') || :i), "
+         "iif(mod(:i, 2) = 0, 'a', 'abc'), iif(mod(:i, 3) = 0, cast(x'F09F9880E282AC' as varchar(8)), "
+         "cast('' as varchar(8)))); "
+         "i = i + 1; end end");
+    const auto Text = [](int I) {
+        return I % 7 == 0 ? std::string()
+                          : std::string(static_cast<std::size_t>(I * 37 % 1000), 'x') + std::to_string(I);
+    };
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        TIB_Cursor C(Session);
+        C.SetConnection(&Connection);
+        C.SetSQL("select I, V, C, U from T order by I");
+        C.Unidirectional = true;
+        C.Open();
+        C.First(); // at the first row already
+        for (int I = 1; I <= 700; ++I, C.Next()) {
+            ASSERT_FALSE(C.Eof()) << I;
+            ASSERT_EQ(C.RecNo(), I);
+            ASSERT_EQ(C.Field(0).AsInteger(), I);
+            ASSERT_EQ(C.Field(1).IsNull(), I % 7 == 0) << I;
+            std::string Into = "left over";
+            C.Field(1).AssignText(Into);
+            ASSERT_EQ(Into, Text(I)) << I;
+            ASSERT_EQ(C.Field(2).AsString(), I % 2 == 0 ? "a" : "abc") << I;
+            ASSERT_EQ(C.Field(3).AsString(), I % 3 == 0 ? "\xF0\x9F\x98\x80\xE2\x82\xAC" : "") << I;
+            if (I == 2 || I == 700) {
+                for (const auto& Move : std::initializer_list<std::function<void()>>{
+                         [&] { C.First(); }, [&] { C.Prev(); }, [&] { C.Last(); }, [&] { C.RecordCount(); },
+                         [&] { C.MoveBy(-1); }}) {
+                    try {
+                        Move();
+                        ADD_FAILURE() << "moved back at " << I;
+                    } catch (const EIB_ISCError& E) {
+                        EXPECT_STREQ(E.what(), "A cursor read forward only cannot go back");
+                    }
+                }
+                ASSERT_EQ(C.Field(0).AsInteger(), I) << "a refused move leaves the row";
+            }
+        }
+        EXPECT_TRUE(C.Eof());
+        EXPECT_TRUE(C.Field(0).IsNull()) << "no current row after the end";
+        EXPECT_EQ(C.Field(1).AsString(), "");
+        if (Pass == 0)
+            C.Close(); // the second pass leaves it to the destructor
+    }
+    TIB_Cursor Empty(Session);
+    Empty.SetConnection(&Connection);
+    Empty.SetSQL("select I from T where I < 0");
+    Empty.Unidirectional = true;
+    Empty.Open();
+    Empty.First();
+    EXPECT_TRUE(Empty.Eof() && Empty.Bof());
+    EXPECT_EQ(Empty.RecNo(), 0);
 }
 
 TEST_F(IBOStatementTest, LongResultKeepsEveryRowInOrderBothWays) {

@@ -128,6 +128,17 @@ TEST_F(ZeosMySQLConnectorTest, EveryFetchedRowKeepsItsTextsNullsAndNumbers) {
         Select->Prev();
         Check(R);
     }
+    // Read forward only, each row is read into the room of the one before: texts turn NULL,
+    // shorter, longer and back, and each row still reads as its own.
+    Select = Connection->CreateDBRecordset("select ID, S, I from Texts order by ID", "", false, nullptr);
+    Select->SetProperty_Unidirectional(true);
+    Select->Open();
+    for (std::size_t R = 0; R < std::size(Rows); ++R, Select->Next())
+        Check(R);
+    EXPECT_TRUE(Select->EOF_());
+    EXPECT_THROW(Select->FieldByName("S").GetProperty_AsString(), std::exception);
+    EXPECT_THROW(Select->First(), std::exception);
+    EXPECT_THROW(Select->Prev(), std::exception);
 }
 
 TEST_F(ZeosMySQLConnectorTest, TransactionsAcrossThePool) {

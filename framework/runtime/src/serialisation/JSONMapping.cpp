@@ -366,17 +366,33 @@ void SerializeFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONObject& J) {
 }
 
 // The field as SerializeFieldJSON puts it into a JSON object, written as text.
-void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONWriter& Out) {
+void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, std::string_view Key, TJSONWriter& Out) {
     if (SkippedInJSON(O, F))
         return;
-    Out.Key(F.Name);
     switch (F.Kind) {
     case TFieldKind::fkString:
         if (F.Value)
-            Out.String(F.Ref<std::string>(O));
+            Out.StringMember(Key, F.Ref<std::string>(O));
         else
-            Out.String(F.Get<std::string>(O));
+            Out.StringMember(Key, F.Get<std::string>(O));
+        return;
+    case TFieldKind::fkDateTime:
+    case TFieldKind::fkDate:
+    case TFieldKind::fkTime: {
+        TDateTimeXMLRoom Room;
+        Out.StringMember(Key, DateTimeToXML(F.Ref<TDateTime>(O), Room));
+        return;
+    }
+    default:
         break;
+    }
+    Out.KeyText(Key);
+    switch (F.Kind) {
+    case TFieldKind::fkString:
+    case TFieldKind::fkDateTime:
+    case TFieldKind::fkDate:
+    case TFieldKind::fkTime:
+        break; // written with their keys above
     case TFieldKind::fkInteger:
         Out.Integer(F.Get<std::int32_t>(O));
         break;
@@ -392,11 +408,6 @@ void WriteFieldJSON(TSerializable& O, const TFieldInfo& F, TJSONWriter& Out) {
         break;
     case TFieldKind::fkDouble:
         Out.Double(F.Ref<double>(O));
-        break;
-    case TFieldKind::fkDateTime:
-    case TFieldKind::fkDate:
-    case TFieldKind::fkTime:
-        Out.String(DateTimeToJSONString(F.Ref<TDateTime>(O)));
         break;
     case TFieldKind::fkInt64:
         Out.Integer(F.Ref<std::int64_t>(O));
@@ -523,7 +534,9 @@ void SerializeFieldsJSON(TSerializable& O, TJSONObject& JSONObject) {
 }
 
 void WriteFieldsJSON(TSerializable& O, TJSONWriter& Out) {
-    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteFieldJSON(O, F, Out); });
+    const std::span<const std::string> Keys = Out.FieldKeys(O.ClassType());
+    std::size_t Next = 0;
+    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteFieldJSON(O, F, Keys[Next++], Out); });
 }
 
 void DeSerializeFieldsJSON(TSerializable& O, const TJSONObject& JSONObject) {

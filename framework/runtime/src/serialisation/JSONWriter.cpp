@@ -44,6 +44,18 @@ void TJSONWriter::Key(std::string_view Name) {
     FFollows = false;
 }
 
+std::span<const std::string> TJSONWriter::FieldKeys(TClass Class) {
+    for (const auto& [Known, Keys] : FFieldKeys)
+        if (Known == Class)
+            return *Keys;
+    auto Keys = std::make_unique<std::vector<std::string>>();
+    ForEachPublishedField(Class, [&Keys](const TFieldInfo& F) {
+        std::string& Text = Keys->emplace_back();
+        TJSONWriter(Text).Key(F.Name);
+    });
+    return *FFieldKeys.emplace_back(Class, std::move(Keys)).second;
+}
+
 void TJSONWriter::String(std::string_view S) {
     Quoted(S, 0);
     FFollows = true;
@@ -261,6 +273,27 @@ std::size_t NextEscaped(std::string_view S, std::size_t From) {
 }
 
 } // namespace
+
+void TJSONWriter::StringMember(std::string_view QuotedKey, std::string_view S) {
+    if (S == NilString || NextEscaped(S, 0) != S.size()) {
+        KeyText(QuotedKey);
+        String(S);
+        return;
+    }
+    const std::size_t Comma = FFollows ? 1 : 0;
+    const std::size_t At = FOut.size();
+    FOut.resize(At + Comma + QuotedKey.size() + S.size() + 2);
+    char* Out = FOut.data() + At;
+    if (Comma)
+        *Out++ = ',';
+    std::memcpy(Out, QuotedKey.data(), QuotedKey.size());
+    Out += QuotedKey.size();
+    *Out++ = '"';
+    if (!S.empty())
+        std::memcpy(Out, S.data(), S.size());
+    Out[S.size()] = '"';
+    FFollows = true;
+}
 
 void TJSONWriter::Quoted(std::string_view S, char After) {
     Separate();

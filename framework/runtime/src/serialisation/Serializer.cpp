@@ -135,6 +135,12 @@ void TSerializer::ReadDateTime(std::string_view Name, TDateTime& DT) {
     ReadMoment(*this, Name, DT, TDateTimeFormat::dtf_datetime);
 }
 void TSerializer::WriteDateTime(std::string_view Name, TDateTime DT) {
+    if (DT != 0 && XMLDateTimeFormat) {
+        // DTtoStr's text without a string of its own (a page of records writes several per row).
+        TDateTimeXMLRoom Room;
+        WriteString(Name, DateTimeToXML(DT, Room));
+        return;
+    }
     WriteString(Name, DTtoStr(TDateTimeFormat::dtf_datetime, DT));
 }
 void TSerializer::ReadDate(std::string_view Name, TDateTime& DT) {

@@ -2,7 +2,9 @@
 
 #include <ombrel/runtime/FrameworkUtils.h>
 
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <tuple>
 
 #include <ombrel/runtime/FacadeDates.h>
@@ -51,10 +53,22 @@ void AppendTime(std::string& Out, const detail::DateTimeParts& P) {
     Out += 'Z';
 }
 
-// Writes Value as exactly Digits digits from Out on; Value lies in 0 to 10^Digits - 1.
+// Writes Value as exactly Digits digits from Out on; Value lies in 0 to 10^Digits - 1. Two digits
+// at a time from a table of the hundred pairs.
 char* PutDigits(char* Out, int Value, int Digits) {
-    for (int I = Digits - 1; I >= 0; --I, Value /= 10)
-        Out[I] = static_cast<char>('0' + Value % 10);
+    static constexpr auto Pairs = [] {
+        std::array<char, 200> Table{};
+        for (int I = 0; I < 100; ++I) {
+            Table[static_cast<std::size_t>(2 * I)] = static_cast<char>('0' + I / 10);
+            Table[static_cast<std::size_t>(2 * I + 1)] = static_cast<char>('0' + I % 10);
+        }
+        return Table;
+    }();
+    int I = Digits;
+    for (; I >= 2; I -= 2, Value /= 100)
+        std::memcpy(Out + I - 2, &Pairs[static_cast<std::size_t>(2 * (Value % 100))], 2);
+    if (I == 1)
+        Out[0] = static_cast<char>('0' + Value % 10);
     return Out + Digits;
 }
 
@@ -83,13 +97,18 @@ std::string ParseCh2(std::string& S, char Delim1, char Delim2) {
 }
 
 std::string DateTimeToXML(TDateTime dt) {
+    TDateTimeXMLRoom Room;
+    const std::string_view Text = DateTimeToXML(dt, Room);
+    return Text.data() == Room.Other.data() ? std::move(Room.Other) : std::string(Text);
+}
+
+std::string_view DateTimeToXML(TDateTime dt, TDateTimeXMLRoom& Room) {
     if (dt == 0)
         return {};
     auto P = detail::DecodeParts(dt);
     if (FitsDigits(P)) {
         // The same text as below, written in place (a page of records writes several per row).
-        char Text[24];
-        char* Out = PutDigits(Text, P.Year, 4);
+        char* Out = PutDigits(Room.Fixed, P.Year, 4);
         for (auto [Sign, Value, Digits] : {std::tuple{'-', P.Month, 2},
                                            {'-', P.Day, 2},
                                            {'T', P.Hour, 2},
@@ -100,13 +119,13 @@ std::string DateTimeToXML(TDateTime dt) {
             Out = PutDigits(Out, Value, Digits);
         }
         *Out++ = 'Z';
-        return std::string(Text, Out);
+        return {Room.Fixed, static_cast<std::size_t>(Out - Room.Fixed)};
     }
-    std::string Out;
-    Out.reserve(24);
-    AppendDate(Out, P);
-    AppendTime(Out, P);
-    return Out;
+    Room.Other.clear();
+    Room.Other.reserve(24);
+    AppendDate(Room.Other, P);
+    AppendTime(Room.Other, P);
+    return Room.Other;
 }
 
 std::string DateToXML(TDateTime dt) {

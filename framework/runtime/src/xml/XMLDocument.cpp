@@ -43,7 +43,7 @@ private:
 void PutEnQuoted(TSerializer& S, std::string_view Text) {
     if (Text == NilString)
         S.Put(NilStringToUtf8(std::string(Text)));
-    else if (Text.find_first_of("&<>") == std::string_view::npos)
+    else if (!NeedsEnQuote(Text))
         S.Put(Text);
     else
         S.Put(EnQuote(Text));

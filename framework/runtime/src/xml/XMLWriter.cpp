@@ -2,6 +2,9 @@
 
 #include <ombrel/runtime/XMLWriter.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <ombrel/runtime/FacadeEncoding.h>
 #include <ombrel/runtime/SerializableRegistry.h>
 #include <ombrel/runtime/StringList.h>
@@ -16,7 +19,7 @@ std::string_view BareName(std::string_view Name) { return Name.substr(0, Name.fi
 void AppendElementText(std::string& Out, std::string_view Text) {
     if (Text == NilString)
         Out += NilStringToUtf8(std::string(Text));
-    else if (Text.find_first_of("&<>") == std::string_view::npos)
+    else if (!NeedsEnQuote(Text))
         Out += Text;
     else
         Out += EnQuote(Text);
@@ -62,13 +65,17 @@ std::string TXMLWrittenText::Whole() const {
     return Result;
 }
 
-void TXMLWriter::Pad() {
+std::size_t TXMLWriter::LineStart() {
     if (!FOut)
         FOut = &WrittenElements(*FParent);
     FOut->NextPiece();
     FOut->TagLines.push_back(FOut->PiecesSize + FOut->Text.size());
-    FOut->Text.append(static_cast<std::size_t>(FOut->Level + static_cast<std::int32_t>(FOpen.size())) * IndentSize,
-                      ' ');
+    return static_cast<std::size_t>(FOut->Level + static_cast<std::int32_t>(FOpen.size())) * IndentSize;
+}
+
+void TXMLWriter::Pad() {
+    const std::size_t Blanks = LineStart();
+    FOut->Text.append(Blanks, ' ');
 }
 
 void TXMLWriter::BeforeChild() {
@@ -136,6 +143,25 @@ void TXMLWriter::Close() {
 
 void TXMLWriter::Leaf(std::string_view Tag, std::string_view Text) {
     BeforeChild();
+    if (!Text.empty() && Text != NilString && Tag.find(' ') == std::string_view::npos && !NeedsEnQuote(Text)) {
+        // A plain tag around a text as it is (nearly every leaf): the line in one step.
+        const std::size_t Blanks = LineStart();
+        std::string& Out = FOut->Text;
+        const std::size_t At = Out.size();
+        Out.resize(At + Blanks + 2 * Tag.size() + Text.size() + 7);
+        char* P = Out.data() + At;
+        std::memset(P, ' ', Blanks);
+        P += Blanks;
+        *P++ = '<';
+        P = std::copy(Tag.begin(), Tag.end(), P);
+        *P++ = '>';
+        P = std::copy(Text.begin(), Text.end(), P);
+        *P++ = '<';
+        *P++ = '/';
+        P = std::copy(Tag.begin(), Tag.end(), P);
+        std::memcpy(P, ">\r\n", 3);
+        return;
+    }
     Pad();
     StartTag(Tag, false);
     if (Text.empty()) {

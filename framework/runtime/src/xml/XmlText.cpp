@@ -127,6 +127,13 @@ std::string NameUtf8(std::string Text) {
 
 } // namespace
 
+bool NeedsEnQuote(std::string_view S) {
+    for (char C : S)
+        if (C == '&' || C == '<' || C == '>')
+            return true;
+    return false;
+}
+
 std::string EnQuote(std::string_view S) {
     std::string Result;
     Result.reserve(S.size());

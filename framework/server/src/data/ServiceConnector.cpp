@@ -177,6 +177,12 @@ OMBREL_DEFINE_CLASS(TAnyDBParameter)
 Variant TAnyDBColumn::GetProperty_Value() const { AbstractError(); }
 void TAnyDBColumn::SetProperty_Value(const Variant&) { AbstractError(); }
 std::string TAnyDBColumn::GetProperty_AsString() const { AbstractError(); }
+void TAnyDBColumn::AssignText(std::string& Into) const {
+    if (GetProperty_IsNull())
+        Into.clear();
+    else
+        Into = GetProperty_AsString();
+}
 void TAnyDBColumn::SetProperty_AsString(std::string_view) { AbstractError(); }
 std::u16string TAnyDBColumn::GetProperty_AsWideString() const { AbstractError(); }
 void TAnyDBColumn::SetProperty_AsWideString(std::u16string_view) { AbstractError(); }

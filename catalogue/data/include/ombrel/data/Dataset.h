@@ -84,6 +84,8 @@ public:
     virtual ~TDatasetCursor() = default;
     virtual std::vector<TFieldDef> FieldDefs() = 0;
     // The next row, one Variant per column (null for SQL NULL); false after the last row.
+    // Row may hold the values of the row before (a dataset read forward only hands its one row
+    // back): a cursor may reuse their room.
     virtual bool NextRow(std::vector<Variant>& Row) = 0;
     virtual int64_t RowsAffected() const = 0;
 };
@@ -187,7 +189,10 @@ private:
 using TCursorOpener = std::function<std::unique_ptr<TDatasetCursor>(TDataset& Dataset)>;
 
 // A read-only dataset over a cursor: rows are fetched on demand and buffered; RecNo counts from
-// 1 (0 when there is no row). Moving to the last row fetches every row.
+// 1 (0 when there is no row). Moving to the last row fetches every row. A dataset read forward
+// only keeps just its current row, and the cursor reads the next row into its room; after its
+// last row it has no current row, and First past the first row, Last, Prior, moving back and
+// FetchAll raise EDatabaseError.
 class TDataset {
 public:
     TDataset() = default;
@@ -196,6 +201,8 @@ public:
     virtual ~TDataset() = default;
 
     TCursorOpener CursorOpener;
+    // Read forward only (see above); set before Open.
+    bool Unidirectional = false;
 
     bool Active() const { return FActive; }
     void SetActive(bool Value);
@@ -221,9 +228,9 @@ public:
     int32_t MoveBy(int32_t Count);
     bool Bof() const { return FBof; }
     bool Eof() const { return FEof; }
-    int32_t RecNo() const { return FRows.empty() ? 0 : FCurrent + 1; }
+    int32_t RecNo() const { return FRows.empty() ? 0 : FPassed + FCurrent + 1; }
     // The rows fetched so far.
-    int32_t RecordCount() const { return static_cast<int32_t>(FRows.size()); }
+    int32_t RecordCount() const { return FPassed + static_cast<int32_t>(FRows.size()); }
     // Fetches every remaining row; the current row stays.
     void FetchAll();
     int64_t RowsAffected() const { return FCursor ? FCursor->RowsAffected() : 0; }
@@ -242,6 +249,8 @@ public:
 private:
     bool FetchOne();
     void CheckActive() const;
+    // Raises for a move a dataset read forward only cannot make.
+    void CheckBackward(bool MovesBack) const;
 
     bool FActive = false;
     std::unique_ptr<TDatasetCursor> FCursor;
@@ -250,6 +259,8 @@ private:
     std::vector<std::vector<Variant>> FRows;
     bool FFetchedAll = false;
     int32_t FCurrent = 0;
+    // Read forward only: the rows read before the one kept.
+    int32_t FPassed = 0;
     bool FBof = true, FEof = true;
 };
 

@@ -23,6 +23,7 @@ public:
     void SetProperty_Value(const Variant& Value) override;
     std::string GetProperty_AsString() const override;
     void SetProperty_AsString(std::string_view Value) override;
+    void AssignText(std::string& Into) const override;
     std::u16string GetProperty_AsWideString() const override;
     void SetProperty_AsWideString(std::u16string_view Value) override;
     double GetProperty_AsFloat() const override;
@@ -118,6 +119,7 @@ public:
     TDataset& Dataset() const;
 
     bool GetProperty_Active() const override;
+    void SetProperty_Unidirectional(bool Value) override;
     // Clears fields and parameters, forgets the row count, and makes one field per dataset
     // field (its name without surrounding quote marks). Subclasses add the parameters.
     void Init() override;

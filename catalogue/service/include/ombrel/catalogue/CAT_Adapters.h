@@ -62,7 +62,7 @@ public:
                                 std::vector<std::string>& Parameters) const override;
     void SetParameters(const JRV_Object* Entity, TAnyDBRecordset& RecordSet, bool IsInsert) const override;
     void SetFields(const JRV_Object* Entity, TAnyDBRecordset& RecordSet, bool IsInsert) const override;
-    void ImportFromRecordSet(JRV_Object* Entity, const TAnyDBRecordset& RecordSet) const override;
+    void ImportFromRow(JRV_Object* Entity, TRowFields& Row) const override;
 };
 
 using CAT_MOrganizationAdapter = CAT_TableAdapter<CAT_MOrganization>;

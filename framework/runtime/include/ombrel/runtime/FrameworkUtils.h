@@ -21,6 +21,13 @@ std::string ParseCh2(std::string& S, char Delim1, char Delim2);
 // "2015-12-07T". TimeToXML: always "13:45:00.250Z". Raise EConvertError for values outside
 // years 1 to 9999.
 std::string DateTimeToXML(TDateTime dt);
+// The same text in Room when its parts fit their digits (every date of years 1 to 9999), else in
+// Room's string; a writer of many dates puts them in its output without a string of their own.
+struct TDateTimeXMLRoom {
+    char Fixed[24];
+    std::string Other;
+};
+std::string_view DateTimeToXML(TDateTime dt, TDateTimeXMLRoom& Room);
 std::string DateToXML(TDateTime dt);
 std::string TimeToXML(TDateTime dt);
 // Never raise: a bad date gives the current date-time, a bad time 0, a field that is not a

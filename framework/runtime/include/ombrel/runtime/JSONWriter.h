@@ -11,8 +11,12 @@
 // Ownership: borrows the string it appends to. One thread at a time.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <ombrel/runtime/Serializable.h>
 
@@ -35,6 +39,18 @@ public:
     void EndList();
     // The name of the member whose value follows.
     void Key(std::string_view Name);
+    // The same from its text as Key writes it (quotes and colon included), made before.
+    void KeyText(std::string_view QuotedKey) {
+        Separate();
+        FOut.append(QuotedKey.data(), QuotedKey.size());
+    }
+    // A member whose key text was made before (as KeyText) and whose value is S, as KeyText and
+    // String write it; a text with nothing to escape goes in one step with its key.
+    void StringMember(std::string_view QuotedKey, std::string_view S);
+    // The key texts of Class's published fields, its ancestors' first, as ForEachPublishedField
+    // gives them: made once per writer and class, so the records of a list do not escape their
+    // field names again.
+    std::span<const std::string> FieldKeys(TClass Class);
 
     void String(std::string_view S);
     void Integer(std::int64_t I);
@@ -74,6 +90,8 @@ private:
     std::string& FOut;
     // A value was written at the current level since its start.
     bool FFollows = false;
+    // The field key texts of the classes written so far.
+    std::vector<std::pair<TClass, std::unique_ptr<const std::vector<std::string>>>> FFieldKeys;
 };
 
 } // namespace ombrel

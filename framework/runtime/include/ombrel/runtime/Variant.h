@@ -77,6 +77,12 @@ public:
     bool AsBoolean() const;
     std::string AsString() const;
     std::u16string AsWideString() const;
+    // The text a string Variant holds, for a reader that refills it in place; null for any other
+    // kind.
+    std::string* HeldString() { return FKind == TVariantKind::vkString ? std::get_if<std::string>(&FValue) : nullptr; }
+    const std::string* HeldString() const {
+        return FKind == TVariantKind::vkString ? std::get_if<std::string>(&FValue) : nullptr;
+    }
 
     // Same kind and same value (texts compared by bytes).
     friend bool operator==(const Variant&, const Variant&) = default;

@@ -89,6 +89,8 @@ private:
     void Leaf(std::string_view Tag, std::string_view Text);
     // The indentation of a new line at the current depth (every element begins with it).
     void Pad();
+    // Pad's line start without its blanks: their count.
+    std::size_t LineStart();
     // The start tag of the innermost open element closed before a child element.
     void BeforeChild();
 

@@ -25,6 +25,34 @@ class JRV_Object;
 class TSerializable;
 class TAnyDBRecordset;
 class TAnyDBColumn;
+class TAnyDBField;
+
+// The fields of a record set's rows as a reader asks for them by name, in the same order row after
+// row: each is looked up by name on the first row and taken from its step after, so a page of
+// rows costs one look-up per column, not one per value. A name asked out of that order is looked
+// up again. Holds plain pointers to the record set's fields: use it while the record set stays
+// open, on one thread.
+class TRowFields {
+public:
+    explicit TRowFields(const TAnyDBRecordset& RecordSet) : FRecordSet(RecordSet) {}
+    TRowFields(const TRowFields&) = delete;
+    TRowFields& operator=(const TRowFields&) = delete;
+
+    // Before the reads of each row.
+    void NextRow() { FStep = 0; }
+    // The field of that name; raises as TAnyDBRecordset::FieldByName when there is none.
+    const TAnyDBField& operator[](std::string_view Name);
+    const TAnyDBRecordset& RecordSet() const { return FRecordSet; }
+
+private:
+    struct TStep {
+        std::string Name;
+        const TAnyDBField* Field;
+    };
+    const TAnyDBRecordset& FRecordSet;
+    std::vector<TStep> FSteps;
+    std::size_t FStep = 0;
+};
 
 // The base adapter: the columns every entity table has (GUID, HRID, creation and change).
 // Subclasses extend every list and copy operation with their own columns after calling the base.
@@ -55,7 +83,9 @@ public:
     // Sets the fields of the record set's current row from the entity; nothing without one.
     virtual void SetFields(const JRV_Object* Entity, TAnyDBRecordset& RecordSet, bool IsInsert) const;
     // Reads the current row into the entity; nothing without one.
-    virtual void ImportFromRecordSet(JRV_Object* Entity, const TAnyDBRecordset& RecordSet) const;
+    void ImportFromRecordSet(JRV_Object* Entity, const TAnyDBRecordset& RecordSet) const;
+    // The same through Row, which a reader of many rows keeps from row to row.
+    virtual void ImportFromRow(JRV_Object* Entity, TRowFields& Row) const;
 };
 
 using TJRV_AdapterClass = const JRV_ObjectAdapter*;

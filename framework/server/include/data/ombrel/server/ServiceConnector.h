@@ -214,6 +214,9 @@ public:
     virtual void SetProperty_Value(const Variant& Value);
     virtual std::string GetProperty_AsString() const;
     virtual void SetProperty_AsString(std::string_view Value);
+    // Into takes the value's text (its room reused), or "" when the value is NULL: one call for
+    // GetProperty_IsNull and GetProperty_AsString.
+    virtual void AssignText(std::string& Into) const;
     virtual std::u16string GetProperty_AsWideString() const;
     virtual void SetProperty_AsWideString(std::u16string_view Value);
     virtual double GetProperty_AsFloat() const;
@@ -338,6 +341,10 @@ public:
     virtual void ClearParams();
     virtual TAnyDBFieldClass FieldClass() const;
     virtual TAnyDBParameterClass ParameterClass() const;
+    // Before Open: the rows will be read forward only, once each. A record set that can then keep
+    // just the current row does; First past the first row, Last and moving back may raise.
+    // Others read as ever.
+    virtual void SetProperty_Unidirectional(bool) {}
     virtual TAnyDBTransaction* GetProperty_Transaction() const { return fTransaction; }
     virtual void SetProperty_Transaction(TAnyDBTransaction* Value) { fTransaction = Value; }
     // The first field (parameter) of that name, without regard to ASCII case; null when none.
