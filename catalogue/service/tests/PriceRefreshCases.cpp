@@ -732,6 +732,7 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
     // No plug-in here hangs: the stop waits for every thread however slow the machine (a thread
     // still busy at the deadline would be left running, its handle open).
     Short.SupplierCallTimeoutMilliseconds = 120000;
+    const std::string Passes = "SELECT COUNT(*) FROM CAT_MItemUpdateHistory WHERE MItemGUID = '" + Item + "'";
     {
         TUpdateThreadManager Manager(Short);
         Manager.LoadSupplierPlugins(Folder.string() + "/");
@@ -743,16 +744,20 @@ void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& 
         const std::string B3 = Manager.SupplierList().Get_SupplierByName("B3")->GUID;
         EXPECT_EQ(SupplierCache().GetPathBySupplierGUID(B3), Multi);
         EXPECT_EQ(SupplierCache().GetPathBySupplierGUID(Manager.SupplierList().Get_SupplierByName("Solo")->GUID), One);
-        // Every thread seeds and prices the item for its own supplier, at the same time; the
-        // disabled brand answers no search.
-        for (int Wait = 0; Wait < 3000 && Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < 3; ++Wait)
+        // Every thread seeds and prices the item for its own supplier, at the same time, and
+        // records its pass; the disabled brand answers no search. Stopped only once all four
+        // passes are recorded: a thread stopped before its first pass records none.
+        for (int Wait = 0;
+             Wait < 3000 && (Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < 3 || Catalogue.Count(Passes) < 4);
+             ++Wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem"), 3);
+        EXPECT_EQ(Catalogue.Count(Passes), 4);
     }
     std::filesystem::remove_all(Folder);
-    // Freed: every thread stopped, every manager and list finalized.
+    // Freed: every thread stopped, every manager and list finalized; no pass recorded twice.
     EXPECT_EQ(Fake.OpenHandles(), 0u);
-    EXPECT_EQ(Catalogue.Count("SELECT COUNT(*) FROM CAT_MItemUpdateHistory WHERE MItemGUID = '" + Item + "'"), 4);
+    EXPECT_EQ(Catalogue.Count(Passes), 4);
 }
 
 void RequestsAreAnsweredWhileRefreshThreadsRun(const TDataSource_AbstractDB& Source) {
