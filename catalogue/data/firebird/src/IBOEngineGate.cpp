@@ -1,5 +1,7 @@
 #include "IBOEngineGate.h"
 
+#include "IBOPassPriority.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -42,6 +44,9 @@ void TIB_EngineGate::TPass::Leave() {
     const std::shared_ptr<TShare> Share = std::move(FShare);
     if (Share && Share->Passes.fetch_sub(1) > 1)
         return;
+    // A pass left on another thread leaves its own thread raised until that thread's next pass ends.
+    if (Share && Share.get() == tvShare.get())
+        RestorePassHolder();
     Gate->Release();
 }
 
@@ -64,6 +69,7 @@ TIB_EngineGate::TPass TIB_EngineGate::Enter() {
         return TPass(this, nullptr);
     Share.Gate = this;
     Share.Passes.fetch_add(1);
+    RaisePassHolder();
     return TPass(this, tvShare);
 }
 
