@@ -36,7 +36,11 @@ struct TKeyLess {
 } // namespace
 
 std::string MaskSessionID(std::string_view SessionID) {
-    return std::string(SessionID.substr(0, SessionID.size() > 4 ? 4 : 0)) + "...";
+    // Put together in place: the text is short enough for the string's own room.
+    char Masked[7];
+    const std::size_t Kept = SessionID.copy(Masked, SessionID.size() > 4 ? 4 : 0);
+    Masked[Kept] = Masked[Kept + 1] = Masked[Kept + 2] = '.';
+    return std::string(Masked, Kept + 3);
 }
 
 // The records and the sweeper's signals, shared by the cache and its sweeper thread so that a

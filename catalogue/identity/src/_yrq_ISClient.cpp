@@ -19,6 +19,13 @@ namespace {
 
 [[noreturn]] void RaiseBlankSession() { RaiseClientError("Access denied! Session ID cannot be blank.", -1, llDebug); }
 
+// The account cached for the session, or null (also when the sessions cache is off).
+std::shared_ptr<const TISUserAccount> CachedSessionAccount(std::string_view SessionID) {
+    if (!cSessionCacheEnabled)
+        return nullptr;
+    return SessionsCache().Get<TISUserAccount>(SessionID);
+}
+
 } // namespace
 
 std::unique_ptr<TISClient> CreateISClient(TObject* aSoapServer) {
@@ -82,8 +89,8 @@ std::shared_ptr<const TISUserAccount> TISUserSessionsClient::SessionAccount(bool
     ContextScope Scope("TISUserSessionsClient.GetSessionInfo");
     if (SessionId().empty())
         RaiseBlankSession();
-    if (cSessionCacheEnabled && !DontUseCache)
-        if (std::shared_ptr<const TISUserAccount> Cached = SessionsCache().Get<TISUserAccount>(SessionId()))
+    if (!DontUseCache)
+        if (std::shared_ptr<const TISUserAccount> Cached = CachedSessionAccount(SessionId()))
             return Cached;
     // A user's sessions dropped while the service is asked may be dropped for what it answers.
     const std::uint64_t Seen = SessionsCache().Removals();
@@ -350,6 +357,10 @@ void TISClient::TakeSession(std::string_view SessionID) {
 
 std::shared_ptr<const TISUserAccount> TISClient::ValidateSession(std::string_view SessionID, bool DontUseCache) {
     TakeSession(SessionID);
+    // A cached session is answered without making the sessions sub-client for it.
+    if (!DontUseCache)
+        if (std::shared_ptr<const TISUserAccount> Cached = CachedSessionAccount(SessionId))
+            return Cached;
     return UserSessions().SessionAccount(DontUseCache);
 }
 

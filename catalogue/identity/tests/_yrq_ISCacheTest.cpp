@@ -217,8 +217,9 @@ TEST(ISCache, ErrorsCarryTheContextWithSessionKeysMasked) {
     EXPECT_TRUE(Sessions.Get<TFailingRecord>("7f3a9c2e-secret-session"));
     ContextStack().Finalize();
     FinalizeContextStack();
-    EXPECT_EQ(MaskSessionID("1234567890"), "1234...");
-    EXPECT_EQ(MaskSessionID("123"), "...");
+    for (const auto& [Session, Masked] : {std::pair{"1234567890", "1234..."}, std::pair{"12345", "1234..."},
+                                          std::pair{"1234", "..."}, std::pair{"123", "..."}, std::pair{"", "..."}})
+        EXPECT_EQ(MaskSessionID(Session), Masked) << Session;
 }
 
 TEST(ISCache, SharedReadersGetTheStoredObjectOfItsClassOnly) {

@@ -28,6 +28,7 @@ struct TScript {
     std::vector<std::string> QueriedIds;
     bool SpacesFound = true;
     int SpaceCalls = 0;
+    int SessionClientsMade = 0;
     // Runs while the service answers for users, as another request's change of them would.
     std::function<void()> WhileAnswering;
 };
@@ -35,7 +36,7 @@ TScript* gScript = nullptr;
 
 class TScriptedSessions : public TISUserSessionsClient {
 public:
-    using TISUserSessionsClient::TISUserSessionsClient;
+    explicit TScriptedSessions(TISClient* aOwner) : TISUserSessionsClient(aOwner) { ++gScript->SessionClientsMade; }
     void DoLogin(std::string_view aUserName, std::string_view, TISUserAccount& aUserAccount, bool) override {
         aUserAccount.UserID = gScript->UserID;
         aUserAccount.Username.assign(aUserName);
@@ -163,6 +164,39 @@ TEST_F(ISClientTest, ValidationAsksTheServiceOnceThenReadsTheCacheWithoutCase) {
     Client.ValidateSession("Sess-ABC-123", false, *Third);
     EXPECT_EQ(Script.SessionCalls, 3);
     cMaxSessionTime = Old;
+}
+
+TEST_F(ISClientTest, TheSharedAccountOfACachedSessionNeedsNoSessionsClient) {
+    // Each step on a new client, as each request makes its own: what the service was asked, the
+    // answer and whether the sessions sub-client had to be made for it.
+    struct Step {
+        std::string_view Session;
+        bool DontUseCache;
+        bool CacheOn;
+        int ServiceCalls;
+        std::string_view FullName;
+        int ClientsMade;
+    };
+    for (const Step& s : {Step{"s-1", false, true, 1, "call 1", 1}, Step{"S-1", false, true, 1, "call 1", 1},
+                          Step{"s-2", false, true, 2, "call 2", 2}, Step{"s-1", false, true, 2, "call 1", 2},
+                          Step{"s-1", true, true, 3, "call 3", 3}, Step{"s-1", false, true, 3, "call 3", 3},
+                          Step{"s-2", false, false, 4, "call 4", 4}, Step{"s-2", false, true, 4, "call 2", 4}}) {
+        cSessionCacheEnabled = s.CacheOn;
+        TScriptedClient Fresh;
+        std::shared_ptr<const TISUserAccount> Account = Fresh.ValidateSession(s.Session, s.DontUseCache);
+        cSessionCacheEnabled = true;
+        EXPECT_EQ(Account->FullName, s.FullName) << s.Session;
+        EXPECT_EQ(Fresh.SessionId, s.Session) << "the client works for the session asked";
+        EXPECT_EQ(Script.SessionCalls, s.ServiceCalls) << s.Session;
+        EXPECT_EQ(Script.SessionClientsMade, s.ClientsMade) << s.Session;
+    }
+
+    // A blank session is refused before the cache, and a signed-out one is asked for again.
+    TScriptedClient Fresh;
+    EXPECT_THROW(Fresh.ValidateSession("", false), EYRQClientException);
+    Fresh.SessionId = "s-1";
+    Fresh.UserSessions().Logout();
+    EXPECT_EQ(TScriptedClient().ValidateSession("s-1", false)->FullName, "call 5");
 }
 
 TEST_F(ISClientTest, AnAnswerInOtherLetterCaseIsAcceptedAndOneForAnotherSessionRefused) {

@@ -5,6 +5,7 @@
 
 #include <ombrel/server/Browser.h>
 #include <ombrel/runtime/FacadeEncoding.h>
+#include <ombrel/runtime/FacadeText.h>
 #include <ombrel/server/HttpServer.h>
 #include <ombrel/server/JSONServer.h>
 #include <ombrel/runtime/JSONWriter.h>
@@ -364,6 +365,30 @@ TEST_F(WebMethods, JSONRepliesAndRegistry) {
     const std::string Long(5000, 'x');
     EXPECT_EQ(Serve("cls=json&jsonmethod=jsonECHO", "{\"Pad\":\"" + Long + "\",\"Name\":\"" + Long + "\"}").Output,
               "{\"Echo\":\"" + Long + "\"}");
+}
+
+TEST(JSONMethodsTest, NamesAreFoundWhateverTheirLetterCase) {
+    // "_" and "[" lie between the capitals and the small letters: the order must be that of the
+    // lowered names.
+    TJSONMethods Methods;
+    Methods.RegisterJSONWebMethod("Alpha", JSONEcho);
+    Methods.RegisterJSONWebMethod("alphaBeta", JSONNil);
+    Methods.RegisterJSONWebMethod("A_b", JSONFail);
+    Methods.RegisterJSONWebMethod("B[", JSONEcho);
+    Methods.RegisterJSONWebMethod("Zed\xC4", JSONNil);
+    // Past the room a name is lowered in on the stack.
+    const std::string Long = "Long" + std::string(100, 'N');
+    Methods.RegisterJSONWebMethod(Long, JSONFail);
+    struct Case {
+        std::string Name;
+        TJSONMethod Found;
+    };
+    for (const auto& c :
+         {Case{"alpha", JSONEcho}, Case{"ALPHA", JSONEcho}, Case{"AlphaBETA", JSONNil}, Case{"a_B", JSONFail},
+          Case{"b[", JSONEcho}, Case{"zED\xC4", JSONNil}, Case{"alph", nullptr}, Case{"alphaBetaX", nullptr},
+          Case{"a", nullptr}, Case{"", nullptr}, Case{"b{", nullptr}, Case{"Zed\xE4", nullptr}, Case{"zzz", nullptr},
+          Case{LowerCase(Long), JSONFail}, Case{Long.substr(0, 64), nullptr}, Case{Long + "n", nullptr}})
+        EXPECT_EQ(Methods.GetJSONWebMethod(c.Name), c.Found) << c.Name;
 }
 
 TEST_F(WebMethods, JSONErrors) {

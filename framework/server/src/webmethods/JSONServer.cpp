@@ -23,6 +23,9 @@ std::string UnknownOperation(std::string_view Name) { return "Unknown operation 
 // Room for the values of a small request (a session and a few fields) without allocating.
 constexpr std::size_t cRequestRoom = 1024;
 
+// Method names this long or shorter are lowered on the stack for a look-up.
+constexpr std::size_t cNameRoom = 64;
+
 } // namespace
 
 void TJSONMethods::RegisterJSONWebMethod(std::string_view Name, TJSONMethod Method) {
@@ -35,9 +38,20 @@ void TJSONMethods::RegisterJSONWebMethod(std::string_view Name, TJSONMethod Meth
 }
 
 TJSONMethod TJSONMethods::GetJSONWebMethod(std::string_view Name) const {
-    std::string Key = LowerCase(Name);
+    // A usual name is lowered into room on the stack, a longer one into a string of its own.
+    char Room[cNameRoom];
+    std::string Long;
+    std::string_view Key;
+    if (Name.size() <= sizeof Room) {
+        std::transform(Name.begin(), Name.end(), Room,
+                       [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; });
+        Key = std::string_view(Room, Name.size());
+    } else {
+        Long = LowerCase(Name);
+        Key = Long;
+    }
     auto At = std::lower_bound(FMethods.begin(), FMethods.end(), Key,
-                               [](const TEntry& e, const std::string& k) { return e.Name < k; });
+                               [](const TEntry& e, std::string_view k) { return std::string_view(e.Name) < k; });
     return At != FMethods.end() && At->Name == Key ? At->Method : nullptr;
 }
 

@@ -189,8 +189,9 @@ public:
     virtual void ValidateRequest(std::string_view SessionID, bool DontUseCache, TISUserAccount& aUser);
 
     // Refuses a blank session ("Access denied! Session ID cannot be blank."), then answers the
-    // session's account through SessionAccount of the sessions sub-client, shared read-only:
-    // what a caller that only reads the account uses.
+    // session's account, shared read-only: from the sessions cache unless DontUseCache (the
+    // sessions sub-client is not made for that), else through SessionAccount of the sessions
+    // sub-client. What a caller that only reads the account uses.
     std::shared_ptr<const TISUserAccount> ValidateSession(std::string_view SessionID, bool DontUseCache);
     // The same checks, then aUser filled through GetSessionInfo of the sessions sub-client.
     void ValidateSession(std::string_view SessionID, bool DontUseCache, TISUserAccount& aUser);
