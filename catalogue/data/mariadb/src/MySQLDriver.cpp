@@ -144,59 +144,92 @@ public:
     const std::vector<TDbcColumn>& Columns() const override { return FColumns; }
 
     bool Next(std::vector<TDbcValue>& Row) override {
+        if (!Fetch())
+            return false;
+        Row.resize(FColumns.size());
+        for (size_t I = 0; I < FColumns.size(); ++I)
+            Column(I, Row[I]);
+        return true;
+    }
+
+    bool ReadsColumns() const override { return true; }
+
+    bool Fetch() override {
         MYSQL_STMT* S = FRun->Handle();
         int Status = mysql_stmt_fetch(S);
         if (Status == MYSQL_NO_DATA)
             return false;
         if (Status == 1)
             RaiseStatementError(S);
-        Row.resize(FColumns.size());
-        for (size_t I = 0; I < FColumns.size(); ++I) {
+        for (size_t I = 0; I < FSlots.size(); ++I) {
             TSlot& Slot = FSlots[I];
-            TDbcType Type = FColumns[I].Type;
-            if (Slot.Null) {
-                Row[I] = TDbcValue::Null(Type);
+            if (!Slot.Text || Slot.Null || Slot.Length <= Slot.Bytes.size())
                 continue;
-            }
-            if (Slot.Text) {
-                if (Slot.Length > Slot.Bytes.size()) {
-                    // Longer than every value counted at store time: read the column again.
-                    Slot.Bytes.resize(Slot.Length);
-                    MYSQL_BIND Again = FBinds[I];
-                    Again.buffer = Slot.Bytes.data();
-                    Again.buffer_length = Slot.Bytes.size();
-                    if (mysql_stmt_fetch_column(S, &Again, static_cast<unsigned>(I), 0) != 0)
-                        RaiseStatementError(S);
-                    FBinds[I].buffer = Slot.Bytes.data();
-                    FBinds[I].buffer_length = Slot.Bytes.size();
-                    mysql_stmt_bind_result(S, FBinds.data());
-                }
-                std::string_view Text(Slot.Bytes.data(), Slot.Length);
-                if (Type == TDbcType::Currency || Type == TDbcType::Float)
-                    Row[I] = DbcValueFromText(Text, Type);
-                else {
-                    TDbcValue& V = Row[I];
-                    V.Type = Type;
-                    V.IsNull = false;
-                    V.Bytes.assign(Text);
-                }
-                continue;
-            }
-            switch (Type) {
-            case TDbcType::Float:
-                Row[I] = TDbcValue::FromFloat(Slot.Float);
-                break;
-            case TDbcType::Date:
-            case TDbcType::Time:
-            case TDbcType::DateTime:
-                Row[I] = ValueFromTime(Slot.Time, Type);
-                break;
-            default:
-                Row[I] = TDbcValue::FromInteger(Slot.Integer);
-                Row[I].Type = Type;
-                break;
-            }
+            // Longer than every value counted at store time: read the column again.
+            Slot.Bytes.resize(Slot.Length);
+            MYSQL_BIND Again = FBinds[I];
+            Again.buffer = Slot.Bytes.data();
+            Again.buffer_length = Slot.Bytes.size();
+            if (mysql_stmt_fetch_column(S, &Again, static_cast<unsigned>(I), 0) != 0)
+                RaiseStatementError(S);
+            FBinds[I].buffer = Slot.Bytes.data();
+            FBinds[I].buffer_length = Slot.Bytes.size();
+            mysql_stmt_bind_result(S, FBinds.data());
         }
+        return true;
+    }
+
+    void Column(std::size_t I, TDbcValue& Into) override {
+        const TSlot& Slot = FSlots.at(I);
+        const TDbcType Type = FColumns[I].Type;
+        if (Slot.Null) {
+            // The text room stays for the next value.
+            Into.Type = Type;
+            Into.IsNull = true;
+            Into.Integer = 0;
+            Into.Float = 0;
+            Into.Bytes.clear();
+            return;
+        }
+        if (Slot.Text) {
+            std::string_view Text(Slot.Bytes.data(), Slot.Length);
+            if (Type == TDbcType::Currency || Type == TDbcType::Float)
+                Into = DbcValueFromText(Text, Type);
+            else {
+                Into.Type = Type;
+                Into.IsNull = false;
+                Into.Integer = 0;
+                Into.Float = 0;
+                Into.Bytes.assign(Text);
+            }
+            return;
+        }
+        switch (Type) {
+        case TDbcType::Float:
+            Into = TDbcValue::FromFloat(Slot.Float);
+            break;
+        case TDbcType::Date:
+        case TDbcType::Time:
+        case TDbcType::DateTime:
+            Into = ValueFromTime(Slot.Time, Type);
+            break;
+        default:
+            Into = TDbcValue::FromInteger(Slot.Integer);
+            Into.Type = Type;
+            break;
+        }
+    }
+
+    bool TextOrNull(std::size_t I, std::string_view& Bytes) override {
+        const TSlot& Slot = FSlots.at(I);
+        if (Slot.Null) {
+            Bytes = {};
+            return true;
+        }
+        const TDbcType Type = FColumns[I].Type;
+        if (!Slot.Text || Type == TDbcType::Currency || Type == TDbcType::Float)
+            return false;
+        Bytes = std::string_view(Slot.Bytes.data(), Slot.Length);
         return true;
     }
 
