@@ -51,6 +51,7 @@ namespace {
 bool TDatasetCursor::Advance() { NoReadsOnDemand(); }
 void TDatasetCursor::ReadValue(std::size_t, Variant&) { NoReadsOnDemand(); }
 bool TDatasetCursor::AssignText(std::size_t, std::string&) { NoReadsOnDemand(); }
+bool TDatasetCursor::AssignDateTime(std::size_t, TDateTime&) { NoReadsOnDemand(); }
 
 // Fields ------------------------------------------------------------------------------------------
 
@@ -65,6 +66,8 @@ bool TDatasetField::IsNumericField() const {
 const Variant& TDatasetField::Value() const { return FOwner.ColumnValue(FIndex); }
 
 void TDatasetField::AssignText(std::string& Into) const { FOwner.AssignText(FIndex, Into); }
+
+bool TDatasetField::AssignDateTime(TDateTime& Into) const { return FOwner.AssignDateTime(FIndex, Into); }
 
 std::string TDatasetField::AsString() const {
     const Variant& V = Value();
@@ -355,10 +358,13 @@ const Variant& TDataset::ColumnValue(int32_t Index) const {
     return Row[I];
 }
 
+bool TDataset::AssignDateTime(int32_t Index, TDateTime& Into) const {
+    return Unread(Index) && FCursor->AssignDateTime(static_cast<std::size_t>(Index), Into);
+}
+
 void TDataset::AssignText(int32_t Index, std::string& Into) const {
-    const std::size_t I = static_cast<std::size_t>(Index);
     // A text not yet converted goes straight from the cursor's row.
-    if (FOnDemand && !FRows.empty() && Index >= 0 && I < FRead.size() && !FRead[I] && FCursor->AssignText(I, Into))
+    if (Unread(Index) && FCursor->AssignText(static_cast<std::size_t>(Index), Into))
         return;
     const Variant& Value = ColumnValue(Index);
     if (Value.IsNull())

@@ -132,6 +132,7 @@ public:
         Into.assign(Bytes);
         return true;
     }
+    bool AssignDateTime(std::size_t I, TDateTime& Into) override { return FResult->DateTimeOrNull(I, Into); }
     int64_t RowsAffected() const override { return FResult->RowsAffected(); }
 
 private:

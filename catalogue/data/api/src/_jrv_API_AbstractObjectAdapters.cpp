@@ -58,6 +58,9 @@ void ReadText(TRowFields& Row, std::string_view Name, std::string& Into) { Row[N
 
 TDateTime ReadDateTime(TRowFields& Row, std::string_view Name) {
     const TAnyDBField& F = Row[Name];
+    TDateTime Value;
+    if (F.AssignDateTime(Value))
+        return Value;
     return F.GetProperty_IsNull() ? TDateTime(0) : F.GetProperty_AsDateTime();
 }
 

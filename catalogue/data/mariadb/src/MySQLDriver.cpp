@@ -127,14 +127,14 @@ public:
                 Bind.buffer = &Slot.Time;
                 break;
             default:
-                Slot.Text = true;
+                Slot.Text = Slot.TextColumn = true;
                 break;
             }
             if (Slot.Text) {
                 Bind.buffer_type = MYSQL_TYPE_STRING;
-                Slot.Bytes.resize(std::max<unsigned long>(Fields[I].max_length, 1));
-                Bind.buffer = Slot.Bytes.data();
-                Bind.buffer_length = Slot.Bytes.size();
+                Slot.Room.resize(std::max<unsigned long>(Fields[I].max_length, 1));
+                Bind.buffer = Slot.Room.data();
+                Bind.buffer_length = Slot.Room.size();
             }
         }
         if (Count > 0 && mysql_stmt_bind_result(S, FBinds.data()) != 0)
@@ -163,17 +163,17 @@ public:
             RaiseStatementError(S);
         for (size_t I = 0; I < FSlots.size(); ++I) {
             TSlot& Slot = FSlots[I];
-            if (!Slot.Text || Slot.Null || Slot.Length <= Slot.Bytes.size())
+            if (!Slot.Text || Slot.Null || Slot.Length <= Slot.Room.size())
                 continue;
             // Longer than every value counted at store time: read the column again.
-            Slot.Bytes.resize(Slot.Length);
+            Slot.Room.resize(Slot.Length);
             MYSQL_BIND Again = FBinds[I];
-            Again.buffer = Slot.Bytes.data();
-            Again.buffer_length = Slot.Bytes.size();
+            Again.buffer = Slot.Room.data();
+            Again.buffer_length = Slot.Room.size();
             if (mysql_stmt_fetch_column(S, &Again, static_cast<unsigned>(I), 0) != 0)
                 RaiseStatementError(S);
-            FBinds[I].buffer = Slot.Bytes.data();
-            FBinds[I].buffer_length = Slot.Bytes.size();
+            FBinds[I].buffer = Slot.Room.data();
+            FBinds[I].buffer_length = Slot.Room.size();
             mysql_stmt_bind_result(S, FBinds.data());
         }
         return true;
@@ -192,7 +192,7 @@ public:
             return;
         }
         if (Slot.Text) {
-            std::string_view Text(Slot.Bytes.data(), Slot.Length);
+            std::string_view Text(Slot.Room.data(), Slot.Length);
             if (Type == TDbcType::Currency || Type == TDbcType::Float)
                 Into = DbcValueFromText(Text, Type);
             else {
@@ -226,10 +226,23 @@ public:
             Bytes = {};
             return true;
         }
-        const TDbcType Type = FColumns[I].Type;
-        if (!Slot.Text || Type == TDbcType::Currency || Type == TDbcType::Float)
+        if (!Slot.TextColumn)
             return false;
-        Bytes = std::string_view(Slot.Bytes.data(), Slot.Length);
+        Bytes = std::string_view(Slot.Room.data(), Slot.Length);
+        return true;
+    }
+
+    bool DateTimeOrNull(std::size_t I, TDateTime& Value) override {
+        const TSlot& Slot = FSlots.at(I);
+        const TDbcType Type = FColumns[I].Type;
+        if (Type != TDbcType::Date && Type != TDbcType::Time && Type != TDbcType::DateTime)
+            return false;
+        if (Slot.Null) {
+            Value = 0;
+            return true;
+        }
+        const TDbcValue Time = ValueFromTime(Slot.Time, Type);
+        Value = Time.IsNull ? 0 : Time.Float;
         return true;
     }
 
@@ -240,11 +253,12 @@ private:
         my_bool Null = 0;
         my_bool Error = 0;
         unsigned long Length = 0;
-        bool Text = false;
+        bool Text = false;       // read as text
+        bool TextColumn = false; // String, Memo or Blob
         std::int64_t Integer = 0;
         double Float = 0;
         MYSQL_TIME Time{};
-        std::vector<char> Bytes;
+        std::vector<char> Room;
     };
 
     std::unique_ptr<TStatementRun> FRun;

@@ -200,8 +200,8 @@ TEST_F(MySQLDriverTest, BoundValuesAreStoredAndReadBackByteExact) {
     }
 
     // Read column by column, each row's columns in another order into one value whose room goes
-    // from a megabyte of text to a number and back: every value is the one Next gives, and the
-    // texts (and only they, and NULLs) are there as bytes.
+    // from a megabyte of text to a number and back: every value is the one Next gives, the texts
+    // (and only they, and NULLs) are there as bytes, the dates and times (0 for NULL) as numbers.
     const auto All = Rows(*Connection, "select * from V order by ID");
     auto Result = Connection->Execute("select * from V order by ID", {});
     ASSERT_TRUE(Result->ReadsColumns());
@@ -224,6 +224,10 @@ TEST_F(MySQLDriverTest, BoundValuesAreStoredAndReadBackByteExact) {
             if (Text || Expected.IsNull) {
                 EXPECT_EQ(Bytes, Expected.Bytes) << I;
             }
+            const bool Time = I >= 7 && I <= 9;
+            TDateTime When = -1;
+            ASSERT_EQ(Result->DateTimeOrNull(I, When), Time) << I;
+            EXPECT_EQ(When, Time ? Expected.Float : -1) << I;
         }
     }
     EXPECT_FALSE(Result->Fetch());

@@ -168,6 +168,7 @@ TEST_F(ZeosMySQLConnectorTest, ForwardOnlyRowsReadOnDemandAsEveryRowReadGives) {
     }
     ASSERT_EQ(Expected.size(), 5u);
     EXPECT_EQ(Expected[0][4].AsInt64(), INT64_MIN);
+    EXPECT_EQ(Expected[0][5].AsDateTime(), EncodeDate(1000, 1, 1));
     EXPECT_EQ(Expected[2][2].AsString().size(), 72003u);
 
     auto Forward = Connection->CreateDBRecordset(Select, "", false, nullptr);
@@ -177,6 +178,15 @@ TEST_F(ZeosMySQLConnectorTest, ForwardOnlyRowsReadOnDemandAsEveryRowReadGives) {
     for (std::size_t R = 0; R < Expected.size(); ++R, Forward->Next()) {
         SCOPED_TRACE(R);
         ASSERT_FALSE(Forward->EOF_());
+        // Only the date column reads straight as a date (0 for NULL), before it is converted.
+        for (int32_t I = 0; I < Forward->FieldCount(); ++I) {
+            TDateTime When = -1;
+            const Variant& Want = Expected[R][static_cast<std::size_t>(I)];
+            ASSERT_EQ(Forward->GetProperty_Field(I).AssignDateTime(When), I == 5) << I;
+            if (I == 5) {
+                EXPECT_EQ(When, Want.IsNull() ? 0 : Want.AsDateTime());
+            }
+        }
         for (int32_t K = 0; K < Forward->FieldCount(); ++K) {
             // Odd rows are read from the last column back; each value first as text (straight from
             // the driver's row), then as a value, then as text again (from the value).
@@ -193,6 +203,9 @@ TEST_F(ZeosMySQLConnectorTest, ForwardOnlyRowsReadOnDemandAsEveryRowReadGives) {
             EXPECT_EQ(Field.GetProperty_AsString(), WantText) << I;
         }
         EXPECT_THROW(Forward->FieldByName("Nope"), std::exception);
+        TDateTime When = -1;
+        EXPECT_FALSE(Forward->FieldByName("DT").AssignDateTime(When)) << "converted already";
+        EXPECT_EQ(When, -1);
     }
     EXPECT_TRUE(Forward->EOF_());
     EXPECT_THROW(Forward->FieldByName("S").AssignText(Text), std::exception);

@@ -92,12 +92,14 @@ public:
     // Reading on demand, for a dataset read forward only, by cursors that can (ReadsOnDemand):
     // Advance moves to the next row without converting it (false after the last row); ReadValue
     // gives column I of that row as NextRow would, reusing Into's room; AssignText puts a text
-    // column of that row into Into ("" for NULL) and answers false, Into untouched, for a column
-    // of another type. Others raise EDatabaseError.
+    // column of that row into Into ("" for a NULL of any type) and AssignDateTime a date or time
+    // column (0 for NULL); both answer false, Into untouched, for a column of another type. Others
+    // raise EDatabaseError.
     virtual bool ReadsOnDemand() const { return false; }
     virtual bool Advance();
     virtual void ReadValue(std::size_t I, Variant& Into);
     virtual bool AssignText(std::size_t I, std::string& Into);
+    virtual bool AssignDateTime(std::size_t I, TDateTime& Into);
 };
 
 // Any write to a read-only dataset.
@@ -142,6 +144,9 @@ public:
     std::string AsString() const;
     // The text of the current row's value into Into's room ("" for null).
     void AssignText(std::string& Into) const;
+    // The current row's date or time (0 for null) read straight from a cursor reading on demand;
+    // false, Into untouched, when it cannot be read so (then read Value).
+    bool AssignDateTime(TDateTime& Into) const;
     std::u16string AsWideString() const;
     int32_t AsInteger() const;
     double AsFloat() const;
@@ -263,11 +268,18 @@ public:
     const Variant& ColumnValue(int32_t Index) const;
     // Column Index of the current row as text ("" for null) into Into's room; raises as ColumnValue.
     void AssignText(int32_t Index, std::string& Into) const;
+    // As TDatasetField::AssignDateTime.
+    bool AssignDateTime(int32_t Index, TDateTime& Into) const;
 
 private:
     bool FetchOne();
     // Converts column I of the row read on demand, once per row.
     void ReadColumn(std::size_t I) const;
+    // Column Index of a row read on demand is not converted yet: the cursor reads it straight.
+    bool Unread(int32_t Index) const {
+        return FOnDemand && !FRows.empty() && Index >= 0 && static_cast<std::size_t>(Index) < FRead.size() &&
+               !FRead[static_cast<std::size_t>(Index)];
+    }
     void CheckActive() const;
     // Raises for a move a dataset read forward only cannot make.
     void CheckBackward(bool MovesBack) const;
