@@ -129,7 +129,11 @@ public:
         std::string_view Bytes;
         if (!FResult->TextOrNull(I, Bytes))
             return false;
-        Into.assign(Bytes);
+        // NULL and empty texts (many columns of a row) are cheaper cleared than assigned.
+        if (Bytes.empty())
+            Into.clear();
+        else
+            Into.assign(Bytes);
         return true;
     }
     bool AssignDateTime(std::size_t I, TDateTime& Into) override { return FResult->DateTimeOrNull(I, Into); }
