@@ -124,9 +124,7 @@ void JRV_ObjectAdapter::ImportFromRow(JRV_Object* Entity, TRowFields& Row) const
     ReadText(Row, "LastModifiedByGUID", Entity->LastModifiedByGUID);
 }
 
-const TAnyDBField& TRowFields::operator[](std::string_view Name) {
-    if (FStep < FSteps.size() && FSteps[FStep].Name == Name)
-        return *FSteps[FStep++].Field;
+const TAnyDBField& TRowFields::LookUp(std::string_view Name) {
     const TAnyDBField& Field = FRecordSet.FieldByName(Name);
     // This row's reads go another way than the last row's: this step follows the new way.
     if (FStep < FSteps.size())
