@@ -40,6 +40,19 @@ TFieldClassKind FieldClassKindOf(TFieldType DataType) {
     }
 }
 
+// Cursors -----------------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void NoReadsOnDemand() { throw EDatabaseError("The cursor cannot read on demand"); }
+
+} // namespace
+
+bool TDatasetCursor::Advance() { NoReadsOnDemand(); }
+void TDatasetCursor::ReadValue(std::size_t, Variant&) { NoReadsOnDemand(); }
+bool TDatasetCursor::AssignText(std::size_t, std::string&) { NoReadsOnDemand(); }
+bool TDatasetCursor::AssignDateTime(std::size_t, TDateTime&) { NoReadsOnDemand(); }
+
 // Fields ------------------------------------------------------------------------------------------
 
 TDatasetField::TDatasetField(TDataset& Owner, TFieldDef Def, int32_t Index)
@@ -50,12 +63,11 @@ bool TDatasetField::IsNumericField() const {
            FKind == TFieldClassKind::fkCurrency;
 }
 
-const Variant& TDatasetField::Value() const {
-    const std::vector<Variant>& Row = FOwner.CurrentRow();
-    if (static_cast<std::size_t>(FIndex) >= Row.size())
-        throw EDatabaseError("Field '" + FDef.Name + "' has no value in the current row");
-    return Row[static_cast<std::size_t>(FIndex)];
-}
+const Variant& TDatasetField::Value() const { return FOwner.ColumnValue(FIndex); }
+
+void TDatasetField::AssignText(std::string& Into) const { FOwner.AssignText(FIndex, Into); }
+
+bool TDatasetField::AssignDateTime(TDateTime& Into) const { return FOwner.AssignDateTime(FIndex, Into); }
 
 std::string TDatasetField::AsString() const {
     const Variant& V = Value();
@@ -164,6 +176,7 @@ void TDataset::Open() {
     for (std::size_t i = 0; i < FFieldDefs.size(); ++i)
         FFields.push_back(std::make_unique<TDatasetField>(*this, FFieldDefs[i], static_cast<int32_t>(i)));
     FRows.clear();
+    FOnDemand = Unidirectional && FCursor->ReadsOnDemand();
     FFetchedAll = false;
     FCurrent = FPassed = 0;
     FActive = true;
@@ -175,6 +188,7 @@ void TDataset::Close() {
     FCursor.reset();
     FFields.clear();
     FRows.clear();
+    FOnDemand = false;
     FFetchedAll = false;
     FCurrent = FPassed = 0;
     FBof = FEof = true;
@@ -220,6 +234,21 @@ void TDataset::CheckBackward(bool MovesBack) const {
 bool TDataset::FetchOne() {
     if (FFetchedAll)
         return false;
+    if (FOnDemand) {
+        if (!FCursor->Advance()) {
+            FFetchedAll = true;
+            FPassed += static_cast<int32_t>(FRows.size());
+            FRows.clear();
+            return false;
+        }
+        // The columns are converted as they are asked for, into the room of the row before.
+        FRead.assign(FFields.size(), 0);
+        if (FRows.empty())
+            FRows.emplace_back(FFields.size());
+        else
+            ++FPassed;
+        return true;
+    }
     if (Unidirectional && !FRows.empty()) {
         if (!FCursor->NextRow(FRows.front())) {
             FFetchedAll = true;
@@ -303,7 +332,47 @@ const std::vector<Variant>& TDataset::CurrentRow() const {
     CheckActive();
     if (FRows.empty())
         throw EDatabaseError("The dataset has no current row");
+    if (FOnDemand)
+        for (std::size_t I = 0; I < FRead.size(); ++I)
+            ReadColumn(I);
     return FRows[static_cast<std::size_t>(FCurrent)];
+}
+
+void TDataset::ReadColumn(std::size_t I) const {
+    if (!FRead[I]) {
+        FCursor->ReadValue(I, FRows.front()[I]);
+        FRead[I] = 1;
+    }
+}
+
+const Variant& TDataset::ColumnValue(int32_t Index) const {
+    CheckActive();
+    if (FRows.empty())
+        throw EDatabaseError("The dataset has no current row");
+    const std::vector<Variant>& Row = FRows[static_cast<std::size_t>(FCurrent)];
+    const std::size_t I = static_cast<std::size_t>(Index);
+    if (Index < 0 || I >= Row.size())
+        throw EDatabaseError("Field '" + Fields(Index).FieldName() + "' has no value in the current row");
+    if (FOnDemand)
+        ReadColumn(I);
+    return Row[I];
+}
+
+bool TDataset::AssignDateTime(int32_t Index, TDateTime& Into) const {
+    return Unread(Index) && FCursor->AssignDateTime(static_cast<std::size_t>(Index), Into);
+}
+
+void TDataset::AssignText(int32_t Index, std::string& Into) const {
+    // A text not yet converted goes straight from the cursor's row.
+    if (Unread(Index) && FCursor->AssignText(static_cast<std::size_t>(Index), Into))
+        return;
+    const Variant& Value = ColumnValue(Index);
+    if (Value.IsNull())
+        Into.clear();
+    else if (const std::string* Text = Value.HeldString())
+        Into.assign(*Text);
+    else
+        Into = Value.AsString();
 }
 
 void TDataset::Append() { throw EReadOnlyDataset(); }

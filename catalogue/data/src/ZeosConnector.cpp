@@ -109,15 +109,8 @@ public:
         if (!FResult->Next(FRow))
             return false;
         if (Row.size() == FRow.size()) {
-            // The row before hands its room back: a text swaps its bytes with the driver's value,
-            // which the driver overwrites in the next row's room instead of allocating.
-            for (std::size_t I = 0; I < Row.size(); ++I) {
-                std::string* Held = Row[I].HeldString();
-                if (Held && IsText(FRow[I]))
-                    std::swap(*Held, FRow[I].Bytes);
-                else
-                    Row[I] = VariantOf(FRow[I]);
-            }
+            for (std::size_t I = 0; I < Row.size(); ++I)
+                Reuse(FRow[I], Row[I]);
             return true;
         }
         Row.clear();
@@ -126,11 +119,40 @@ public:
             Row.push_back(VariantOf(Value));
         return true;
     }
+    bool ReadsOnDemand() const override { return FResult->ReadsColumns(); }
+    bool Advance() override { return FResult->Fetch(); }
+    void ReadValue(std::size_t I, Variant& Into) override {
+        FResult->Column(I, FValue);
+        Reuse(FValue, Into);
+    }
+    bool AssignText(std::size_t I, std::string& Into) override {
+        std::string_view Bytes;
+        if (!FResult->TextOrNull(I, Bytes))
+            return false;
+        // NULL and empty texts (many columns of a row) are cheaper cleared than assigned.
+        if (Bytes.empty())
+            Into.clear();
+        else
+            Into.assign(Bytes);
+        return true;
+    }
+    bool AssignDateTime(std::size_t I, TDateTime& Into) override { return FResult->DateTimeOrNull(I, Into); }
     int64_t RowsAffected() const override { return FResult->RowsAffected(); }
 
 private:
+    // Value into Into, which holds the value before: a text swaps its bytes with the driver's
+    // value, which the driver overwrites with the next value instead of allocating.
+    static void Reuse(TDbcValue& Value, Variant& Into) {
+        std::string* Held = Into.HeldString();
+        if (Held && IsText(Value))
+            std::swap(*Held, Value.Bytes);
+        else
+            Into = VariantOf(Value);
+    }
+
     std::unique_ptr<TDbcResult> FResult;
     std::vector<TDbcValue> FRow;
+    TDbcValue FValue; // the column read on demand
 };
 
 std::string AtName(std::string_view Name, int32_t, int32_t) { return "@" + std::string(Name); }

@@ -15,15 +15,8 @@ TDatasetField& TDatasetDBField::Field() const { return *static_cast<TDatasetFiel
 Variant TDatasetDBField::GetProperty_Value() const { return Field().Value(); }
 void TDatasetDBField::SetProperty_Value(const Variant& Value) { Field().SetValue(Value); }
 std::string TDatasetDBField::GetProperty_AsString() const { return Field().AsString(); }
-void TDatasetDBField::AssignText(std::string& Into) const {
-    const Variant& Value = Field().Value();
-    if (Value.IsNull())
-        Into.clear();
-    else if (const std::string* Text = Value.HeldString())
-        Into.assign(*Text);
-    else
-        Into = Value.AsString();
-}
+void TDatasetDBField::AssignText(std::string& Into) const { Field().AssignText(Into); }
+bool TDatasetDBField::AssignDateTime(TDateTime& Into) const { return Field().AssignDateTime(Into); }
 void TDatasetDBField::SetProperty_AsString(std::string_view Value) { Field().SetValue(std::string(Value)); }
 std::u16string TDatasetDBField::GetProperty_AsWideString() const { return Field().AsWideString(); }
 void TDatasetDBField::SetProperty_AsWideString(std::u16string_view Value) { Field().SetValue(std::u16string(Value)); }

@@ -22,6 +22,17 @@ TEST(XmlEscapes, NeedsEnQuoteFindsEveryEscapedCharacter) {
         Texts.push_back(std::string(300, 'x') + C);
         Texts.push_back(C + std::string("\xC3\xA9 tail"));
     }
+    // Each escaped character at every place of texts of every length around the sixteen-byte
+    // steps (the last step overlaps the one before).
+    for (std::size_t Size = 1; Size <= 49; ++Size)
+        for (std::size_t At = 0; At < Size; ++At)
+            for (char C : std::string("&<>")) {
+                std::string Text(Size, '=');
+                Text[At] = C;
+                Texts.push_back(Text);
+            }
+    for (std::size_t Size = 0; Size <= 49; ++Size)
+        Texts.push_back(std::string(Size, ';'));
     for (const std::string& Text : Texts)
         EXPECT_EQ(NeedsEnQuote(Text), EnQuote(Text) != Text) << Text;
 }

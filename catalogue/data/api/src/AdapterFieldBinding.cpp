@@ -90,6 +90,10 @@ void ReadFieldValue(const TFieldInfo& Field, TSerializable& Entity, const TAnyDB
         Source.AssignText(Field.Ref<std::string>(Entity));
         return;
     }
+    if ((Field.Kind == TFieldKind::fkDateTime || Field.Kind == TFieldKind::fkDate ||
+         Field.Kind == TFieldKind::fkTime) &&
+        Source.AssignDateTime(Field.Ref<double>(Entity)))
+        return;
     const bool Null = Source.GetProperty_IsNull();
     switch (Field.Kind) {
     case TFieldKind::fkString:

@@ -58,6 +58,9 @@ void ReadText(TRowFields& Row, std::string_view Name, std::string& Into) { Row[N
 
 TDateTime ReadDateTime(TRowFields& Row, std::string_view Name) {
     const TAnyDBField& F = Row[Name];
+    TDateTime Value;
+    if (F.AssignDateTime(Value))
+        return Value;
     return F.GetProperty_IsNull() ? TDateTime(0) : F.GetProperty_AsDateTime();
 }
 
@@ -121,9 +124,7 @@ void JRV_ObjectAdapter::ImportFromRow(JRV_Object* Entity, TRowFields& Row) const
     ReadText(Row, "LastModifiedByGUID", Entity->LastModifiedByGUID);
 }
 
-const TAnyDBField& TRowFields::operator[](std::string_view Name) {
-    if (FStep < FSteps.size() && FSteps[FStep].Name == Name)
-        return *FSteps[FStep++].Field;
+const TAnyDBField& TRowFields::LookUp(std::string_view Name) {
     const TAnyDBField& Field = FRecordSet.FieldByName(Name);
     // This row's reads go another way than the last row's: this step follows the new way.
     if (FStep < FSteps.size())

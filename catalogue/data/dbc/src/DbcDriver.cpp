@@ -19,7 +19,14 @@ TDriverTable& DriverTable() {
     return Table;
 }
 
+[[noreturn]] void NoColumnReads() { throw EDbcError("The result cannot be read column by column"); }
+
 } // namespace
+
+bool TDbcResult::Fetch() { NoColumnReads(); }
+void TDbcResult::Column(std::size_t, TDbcValue&) { NoColumnReads(); }
+bool TDbcResult::TextOrNull(std::size_t, std::string_view&) { NoColumnReads(); }
+bool TDbcResult::DateTimeOrNull(std::size_t, TDateTime&) { NoColumnReads(); }
 
 std::shared_ptr<TDbcDriver> RegisterDbcDriver(std::string_view Protocol, std::shared_ptr<TDbcDriver> Driver) {
     TDriverTable& Table = DriverTable();

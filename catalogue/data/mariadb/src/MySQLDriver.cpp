@@ -127,14 +127,14 @@ public:
                 Bind.buffer = &Slot.Time;
                 break;
             default:
-                Slot.Text = true;
+                Slot.Text = Slot.TextColumn = true;
                 break;
             }
             if (Slot.Text) {
                 Bind.buffer_type = MYSQL_TYPE_STRING;
-                Slot.Bytes.resize(std::max<unsigned long>(Fields[I].max_length, 1));
-                Bind.buffer = Slot.Bytes.data();
-                Bind.buffer_length = Slot.Bytes.size();
+                Slot.Room.resize(std::max<unsigned long>(Fields[I].max_length, 1));
+                Bind.buffer = Slot.Room.data();
+                Bind.buffer_length = Slot.Room.size();
             }
         }
         if (Count > 0 && mysql_stmt_bind_result(S, FBinds.data()) != 0)
@@ -144,59 +144,105 @@ public:
     const std::vector<TDbcColumn>& Columns() const override { return FColumns; }
 
     bool Next(std::vector<TDbcValue>& Row) override {
+        if (!Fetch())
+            return false;
+        Row.resize(FColumns.size());
+        for (size_t I = 0; I < FColumns.size(); ++I)
+            Column(I, Row[I]);
+        return true;
+    }
+
+    bool ReadsColumns() const override { return true; }
+
+    bool Fetch() override {
         MYSQL_STMT* S = FRun->Handle();
         int Status = mysql_stmt_fetch(S);
         if (Status == MYSQL_NO_DATA)
             return false;
         if (Status == 1)
             RaiseStatementError(S);
-        Row.resize(FColumns.size());
-        for (size_t I = 0; I < FColumns.size(); ++I) {
+        for (size_t I = 0; I < FSlots.size(); ++I) {
             TSlot& Slot = FSlots[I];
-            TDbcType Type = FColumns[I].Type;
-            if (Slot.Null) {
-                Row[I] = TDbcValue::Null(Type);
+            if (!Slot.Text || Slot.Null || Slot.Length <= Slot.Room.size())
                 continue;
-            }
-            if (Slot.Text) {
-                if (Slot.Length > Slot.Bytes.size()) {
-                    // Longer than every value counted at store time: read the column again.
-                    Slot.Bytes.resize(Slot.Length);
-                    MYSQL_BIND Again = FBinds[I];
-                    Again.buffer = Slot.Bytes.data();
-                    Again.buffer_length = Slot.Bytes.size();
-                    if (mysql_stmt_fetch_column(S, &Again, static_cast<unsigned>(I), 0) != 0)
-                        RaiseStatementError(S);
-                    FBinds[I].buffer = Slot.Bytes.data();
-                    FBinds[I].buffer_length = Slot.Bytes.size();
-                    mysql_stmt_bind_result(S, FBinds.data());
-                }
-                std::string_view Text(Slot.Bytes.data(), Slot.Length);
-                if (Type == TDbcType::Currency || Type == TDbcType::Float)
-                    Row[I] = DbcValueFromText(Text, Type);
-                else {
-                    TDbcValue& V = Row[I];
-                    V.Type = Type;
-                    V.IsNull = false;
-                    V.Bytes.assign(Text);
-                }
-                continue;
-            }
-            switch (Type) {
-            case TDbcType::Float:
-                Row[I] = TDbcValue::FromFloat(Slot.Float);
-                break;
-            case TDbcType::Date:
-            case TDbcType::Time:
-            case TDbcType::DateTime:
-                Row[I] = ValueFromTime(Slot.Time, Type);
-                break;
-            default:
-                Row[I] = TDbcValue::FromInteger(Slot.Integer);
-                Row[I].Type = Type;
-                break;
-            }
+            // Longer than every value counted at store time: read the column again.
+            Slot.Room.resize(Slot.Length);
+            MYSQL_BIND Again = FBinds[I];
+            Again.buffer = Slot.Room.data();
+            Again.buffer_length = Slot.Room.size();
+            if (mysql_stmt_fetch_column(S, &Again, static_cast<unsigned>(I), 0) != 0)
+                RaiseStatementError(S);
+            FBinds[I].buffer = Slot.Room.data();
+            FBinds[I].buffer_length = Slot.Room.size();
+            mysql_stmt_bind_result(S, FBinds.data());
         }
+        return true;
+    }
+
+    void Column(std::size_t I, TDbcValue& Into) override {
+        const TSlot& Slot = FSlots.at(I);
+        const TDbcType Type = FColumns[I].Type;
+        if (Slot.Null) {
+            // The text room stays for the next value.
+            Into.Type = Type;
+            Into.IsNull = true;
+            Into.Integer = 0;
+            Into.Float = 0;
+            Into.Bytes.clear();
+            return;
+        }
+        if (Slot.Text) {
+            std::string_view Text(Slot.Room.data(), Slot.Length);
+            if (Type == TDbcType::Currency || Type == TDbcType::Float)
+                Into = DbcValueFromText(Text, Type);
+            else {
+                Into.Type = Type;
+                Into.IsNull = false;
+                Into.Integer = 0;
+                Into.Float = 0;
+                Into.Bytes.assign(Text);
+            }
+            return;
+        }
+        switch (Type) {
+        case TDbcType::Float:
+            Into = TDbcValue::FromFloat(Slot.Float);
+            break;
+        case TDbcType::Date:
+        case TDbcType::Time:
+        case TDbcType::DateTime:
+            Into = ValueFromTime(Slot.Time, Type);
+            break;
+        default:
+            Into = TDbcValue::FromInteger(Slot.Integer);
+            Into.Type = Type;
+            break;
+        }
+    }
+
+    bool TextOrNull(std::size_t I, std::string_view& Bytes) override {
+        const TSlot& Slot = FSlots.at(I);
+        if (Slot.Null) {
+            Bytes = {};
+            return true;
+        }
+        if (!Slot.TextColumn)
+            return false;
+        Bytes = std::string_view(Slot.Room.data(), Slot.Length);
+        return true;
+    }
+
+    bool DateTimeOrNull(std::size_t I, TDateTime& Value) override {
+        const TSlot& Slot = FSlots.at(I);
+        const TDbcType Type = FColumns[I].Type;
+        if (Type != TDbcType::Date && Type != TDbcType::Time && Type != TDbcType::DateTime)
+            return false;
+        if (Slot.Null) {
+            Value = 0;
+            return true;
+        }
+        const TDbcValue Time = ValueFromTime(Slot.Time, Type);
+        Value = Time.IsNull ? 0 : Time.Float;
         return true;
     }
 
@@ -207,11 +253,12 @@ private:
         my_bool Null = 0;
         my_bool Error = 0;
         unsigned long Length = 0;
-        bool Text = false;
+        bool Text = false;       // read as text
+        bool TextColumn = false; // String, Memo or Blob
         std::int64_t Integer = 0;
         double Float = 0;
         MYSQL_TIME Time{};
-        std::vector<char> Bytes;
+        std::vector<char> Room;
     };
 
     std::unique_ptr<TStatementRun> FRun;

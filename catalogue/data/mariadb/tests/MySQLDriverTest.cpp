@@ -198,6 +198,39 @@ TEST_F(MySQLDriverTest, BoundValuesAreStoredAndReadBackByteExact) {
             EXPECT_TRUE(Row[I].IsNull) << Columns[I].Name;
         EXPECT_FALSE(Result->Next(Row));
     }
+
+    // Read column by column, each row's columns in another order into one value whose room goes
+    // from a megabyte of text to a number and back: every value is the one Next gives, the texts
+    // (and only they, and NULLs) are there as bytes, the dates and times (0 for NULL) as numbers.
+    const auto All = Rows(*Connection, "select * from V order by ID");
+    auto Result = Connection->Execute("select * from V order by ID", {});
+    ASSERT_TRUE(Result->ReadsColumns());
+    TDbcValue Value;
+    std::string_view Bytes;
+    for (std::size_t R = 0; R < All.size(); ++R) {
+        SCOPED_TRACE(R);
+        ASSERT_TRUE(Result->Fetch());
+        for (std::size_t K = 0; K < 11; ++K) {
+            const std::size_t I = R % 2 ? 10 - K : (K * 3) % 11;
+            const TDbcValue& Expected = All[R][I];
+            Result->Column(I, Value);
+            EXPECT_EQ(Value.Type, Expected.Type) << I;
+            EXPECT_EQ(Value.IsNull, Expected.IsNull) << I;
+            EXPECT_EQ(Value.Integer, Expected.Integer) << I;
+            EXPECT_EQ(Value.Float, Expected.Float) << I;
+            EXPECT_EQ(Value.Bytes, Expected.Bytes) << I;
+            const bool Text = I >= 1 && I <= 3;
+            ASSERT_EQ(Result->TextOrNull(I, Bytes), Text || Expected.IsNull) << I;
+            if (Text || Expected.IsNull) {
+                EXPECT_EQ(Bytes, Expected.Bytes) << I;
+            }
+            const bool Time = I >= 7 && I <= 9;
+            TDateTime When = -1;
+            ASSERT_EQ(Result->DateTimeOrNull(I, When), Time) << I;
+            EXPECT_EQ(When, Time ? Expected.Float : -1) << I;
+        }
+    }
+    EXPECT_FALSE(Result->Fetch());
 }
 
 TEST_F(MySQLDriverTest, InvalidUtf8IntoATextColumnGetsTheServersError) {

@@ -141,6 +141,77 @@ TEST_F(ZeosMySQLConnectorTest, EveryFetchedRowKeepsItsTextsNullsAndNumbers) {
     EXPECT_THROW(Select->Prev(), std::exception);
 }
 
+// A page read forward only converts each column when first asked for, a text straight from the
+// driver's row: rows of NULLs, empty, long and non-ASCII texts, extreme integers, dates and
+// amounts read so, in changing orders and ways, give what the same rows read both ways give.
+TEST_F(ZeosMySQLConnectorTest, ForwardOnlyRowsReadOnDemandAsEveryRowReadGives) {
+    Server->Run("create table Page (ID int primary key, S varchar(100), M mediumtext, E varchar(5), BI bigint, "
+                "DT datetime(3), F double, C decimal(18,4), B blob)");
+    Server->Run("insert into Page values "
+                "(1, 'Zürich \xF0\x9F\x98\x80 ok', repeat('m', 5000), '', -9223372036854775808, "
+                "'1000-01-01 00:00:00.000', -1.5e300, -92233720368547.7580, x'00ff27'), "
+                "(2, null, null, null, null, null, null, null, null), "
+                "(3, '', concat(repeat('\xC3\xA9', 36000), 'end'), 'abcde', 9223372036854775807, "
+                "'9999-12-31 23:59:59.999', 0.1, 92233720368547.7580, ''), "
+                "(4, 'short', '', null, 0, '1899-12-30 00:00:00.000', null, 0, null), "
+                "(5, 'x', repeat('z', 72000), 'e', -1, '2024-03-05 14:07:09.123', 2.5, 1.5, x'41')");
+    auto Owner = MySQL();
+    auto Connection = Owner->CreateConnection();
+    const std::string Select = "select ID, S, M, E, BI, DT, F, C, B from Page order by ID";
+    auto Both = Connection->CreateDBRecordset(Select, "", false, nullptr);
+    Both->Open();
+    std::vector<std::vector<Variant>> Expected;
+    for (; !Both->EOF_(); Both->Next()) {
+        Expected.emplace_back();
+        for (int32_t I = 0; I < Both->FieldCount(); ++I)
+            Expected.back().push_back(Both->GetProperty_Field(I).GetProperty_Value());
+    }
+    ASSERT_EQ(Expected.size(), 5u);
+    EXPECT_EQ(Expected[0][4].AsInt64(), INT64_MIN);
+    EXPECT_EQ(Expected[0][5].AsDateTime(), EncodeDate(1000, 1, 1));
+    EXPECT_EQ(Expected[2][2].AsString().size(), 72003u);
+
+    auto Forward = Connection->CreateDBRecordset(Select, "", false, nullptr);
+    Forward->SetProperty_Unidirectional(true);
+    Forward->Open();
+    std::string Text = "left over from another row";
+    for (std::size_t R = 0; R < Expected.size(); ++R, Forward->Next()) {
+        SCOPED_TRACE(R);
+        ASSERT_FALSE(Forward->EOF_());
+        // Only the date column reads straight as a date (0 for NULL), before it is converted.
+        for (int32_t I = 0; I < Forward->FieldCount(); ++I) {
+            TDateTime When = -1;
+            const Variant& Want = Expected[R][static_cast<std::size_t>(I)];
+            ASSERT_EQ(Forward->GetProperty_Field(I).AssignDateTime(When), I == 5) << I;
+            if (I == 5) {
+                EXPECT_EQ(When, Want.IsNull() ? 0 : Want.AsDateTime());
+            }
+        }
+        for (int32_t K = 0; K < Forward->FieldCount(); ++K) {
+            // Odd rows are read from the last column back; each value first as text (straight from
+            // the driver's row), then as a value, then as text again (from the value).
+            const int32_t I = R % 2 ? Forward->FieldCount() - 1 - K : K;
+            const TAnyDBField& Field = Forward->GetProperty_Field(I);
+            const Variant& Want = Expected[R][static_cast<std::size_t>(I)];
+            const std::string WantText = Want.IsNull() ? "" : Want.AsString();
+            Field.AssignText(Text);
+            EXPECT_EQ(Text, WantText) << I;
+            EXPECT_EQ(Field.GetProperty_Value(), Want) << I;
+            EXPECT_EQ(Field.GetProperty_IsNull(), Want.IsNull()) << I;
+            Field.AssignText(Text);
+            EXPECT_EQ(Text, WantText) << I;
+            EXPECT_EQ(Field.GetProperty_AsString(), WantText) << I;
+        }
+        EXPECT_THROW(Forward->FieldByName("Nope"), std::exception);
+        TDateTime When = -1;
+        EXPECT_FALSE(Forward->FieldByName("DT").AssignDateTime(When)) << "converted already";
+        EXPECT_EQ(When, -1);
+    }
+    EXPECT_TRUE(Forward->EOF_());
+    EXPECT_THROW(Forward->FieldByName("S").AssignText(Text), std::exception);
+    EXPECT_THROW(Forward->FieldByName("S").GetProperty_Value(), std::exception);
+}
+
 TEST_F(ZeosMySQLConnectorTest, TransactionsAcrossThePool) {
     Server->Run("create table T (ID int primary key) engine=InnoDB");
     auto Owner = MySQL();

@@ -275,7 +275,8 @@ std::size_t NextEscaped(std::string_view S, std::size_t From) {
 } // namespace
 
 void TJSONWriter::StringMember(std::string_view QuotedKey, std::string_view S) {
-    if (S == NilString || NextEscaped(S, 0) != S.size()) {
+    // An empty text (most of a record's texts) has nothing to look at.
+    if (!S.empty() && (S == NilString || NextEscaped(S, 0) != S.size())) {
         KeyText(QuotedKey);
         String(S);
         return;

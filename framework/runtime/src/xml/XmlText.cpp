@@ -2,8 +2,12 @@
 
 #include <ombrel/runtime/XmlText.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <ombrel/runtime/FacadeEncoding.h>
 
@@ -128,10 +132,22 @@ std::string NameUtf8(std::string Text) {
 } // namespace
 
 bool NeedsEnQuote(std::string_view S) {
-    for (char C : S)
-        if (C == '&' || C == '<' || C == '>')
-            return true;
-    return false;
+    const auto Escaped = [](char C) { return C == '&' || C == '<' || C == '>'; };
+#ifdef __SSE2__
+    // Sixteen bytes in one step; the rest as the text's last sixteen bytes, which may overlap.
+    if (S.size() >= 16) {
+        const auto Hits = [&S](std::size_t At) {
+            const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + At));
+            const auto Is = [Bytes](char Sign) { return _mm_cmpeq_epi8(Bytes, _mm_set1_epi8(Sign)); };
+            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(Is('&'), Is('<')), Is('>'))) != 0;
+        };
+        for (std::size_t At = 0; At + 16 <= S.size(); At += 16)
+            if (Hits(At))
+                return true;
+        return Hits(S.size() - 16);
+    }
+#endif
+    return std::any_of(S.begin(), S.end(), Escaped);
 }
 
 std::string EnQuote(std::string_view S) {

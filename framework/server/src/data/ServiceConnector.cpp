@@ -183,6 +183,7 @@ void TAnyDBColumn::AssignText(std::string& Into) const {
     else
         Into = GetProperty_AsString();
 }
+bool TAnyDBColumn::AssignDateTime(TDateTime&) const { return false; }
 void TAnyDBColumn::SetProperty_AsString(std::string_view) { AbstractError(); }
 std::u16string TAnyDBColumn::GetProperty_AsWideString() const { AbstractError(); }
 void TAnyDBColumn::SetProperty_AsWideString(std::u16string_view) { AbstractError(); }

@@ -88,6 +88,18 @@ public:
     // back): a cursor may reuse their room.
     virtual bool NextRow(std::vector<Variant>& Row) = 0;
     virtual int64_t RowsAffected() const = 0;
+
+    // Reading on demand, for a dataset read forward only, by cursors that can (ReadsOnDemand):
+    // Advance moves to the next row without converting it (false after the last row); ReadValue
+    // gives column I of that row as NextRow would, reusing Into's room; AssignText puts a text
+    // column of that row into Into ("" for a NULL of any type) and AssignDateTime a date or time
+    // column (0 for NULL); both answer false, Into untouched, for a column of another type. Others
+    // raise EDatabaseError.
+    virtual bool ReadsOnDemand() const { return false; }
+    virtual bool Advance();
+    virtual void ReadValue(std::size_t I, Variant& Into);
+    virtual bool AssignText(std::size_t I, std::string& Into);
+    virtual bool AssignDateTime(std::size_t I, TDateTime& Into);
 };
 
 // Any write to a read-only dataset.
@@ -130,6 +142,11 @@ public:
     const Variant& Value() const;
     bool IsNull() const { return Value().IsNull(); }
     std::string AsString() const;
+    // The text of the current row's value into Into's room ("" for null).
+    void AssignText(std::string& Into) const;
+    // The current row's date or time (0 for null) read straight from a cursor reading on demand;
+    // false, Into untouched, when it cannot be read so (then read Value).
+    bool AssignDateTime(TDateTime& Into) const;
     std::u16string AsWideString() const;
     int32_t AsInteger() const;
     double AsFloat() const;
@@ -190,9 +207,10 @@ using TCursorOpener = std::function<std::unique_ptr<TDatasetCursor>(TDataset& Da
 
 // A read-only dataset over a cursor: rows are fetched on demand and buffered; RecNo counts from
 // 1 (0 when there is no row). Moving to the last row fetches every row. A dataset read forward
-// only keeps just its current row, and the cursor reads the next row into its room; after its
-// last row it has no current row, and First past the first row, Last, Prior, moving back and
-// FetchAll raise EDatabaseError.
+// only keeps just its current row, and the cursor reads the next row into its room (a cursor
+// that reads on demand converts each column of it when first asked for); after its last row it
+// has no current row, and First past the first row, Last, Prior, moving back and FetchAll raise
+// EDatabaseError.
 class TDataset {
 public:
     TDataset() = default;
@@ -245,9 +263,23 @@ public:
 
     // The current row; raises EDatabaseError when the dataset is closed or has no row.
     const std::vector<Variant>& CurrentRow() const;
+    // Column Index of the current row, raising as CurrentRow and, past the row's columns, with
+    // "Field 'name' has no value in the current row".
+    const Variant& ColumnValue(int32_t Index) const;
+    // Column Index of the current row as text ("" for null) into Into's room; raises as ColumnValue.
+    void AssignText(int32_t Index, std::string& Into) const;
+    // As TDatasetField::AssignDateTime.
+    bool AssignDateTime(int32_t Index, TDateTime& Into) const;
 
 private:
     bool FetchOne();
+    // Converts column I of the row read on demand, once per row.
+    void ReadColumn(std::size_t I) const;
+    // Column Index of a row read on demand is not converted yet: the cursor reads it straight.
+    bool Unread(int32_t Index) const {
+        return FOnDemand && !FRows.empty() && Index >= 0 && static_cast<std::size_t>(Index) < FRead.size() &&
+               !FRead[static_cast<std::size_t>(Index)];
+    }
     void CheckActive() const;
     // Raises for a move a dataset read forward only cannot make.
     void CheckBackward(bool MovesBack) const;
@@ -256,7 +288,10 @@ private:
     std::unique_ptr<TDatasetCursor> FCursor;
     std::vector<TFieldDef> FFieldDefs;
     std::vector<std::unique_ptr<TDatasetField>> FFields;
-    std::vector<std::vector<Variant>> FRows;
+    // A row read on demand fills its columns as they are asked for (FRead: read already).
+    mutable std::vector<std::vector<Variant>> FRows;
+    bool FOnDemand = false;
+    mutable std::vector<uint8_t> FRead;
     bool FFetchedAll = false;
     int32_t FCurrent = 0;
     // Read forward only: the rows read before the one kept.

@@ -24,6 +24,7 @@ public:
     std::string GetProperty_AsString() const override;
     void SetProperty_AsString(std::string_view Value) override;
     void AssignText(std::string& Into) const override;
+    bool AssignDateTime(TDateTime& Into) const override;
     std::u16string GetProperty_AsWideString() const override;
     void SetProperty_AsWideString(std::u16string_view Value) override;
     double GetProperty_AsFloat() const override;

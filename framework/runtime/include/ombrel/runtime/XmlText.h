@@ -15,7 +15,7 @@ inline constexpr std::string_view EndOfFile{"\x1A"};
 
 // "&", "<" and ">" escaped; quotes and apostrophes left alone.
 std::string EnQuote(std::string_view S);
-// Whether S holds a character EnQuote escapes (one look at each byte).
+// Whether S holds a character EnQuote escapes (sixteen bytes in one look, with SSE2).
 bool NeedsEnQuote(std::string_view S);
 // One pass over S: the five named escapes and the numeric references ("&#65;", "&#x41;",
 // written out in UTF-8) decoded; an "&" that starts none of them, or a reference without ";",

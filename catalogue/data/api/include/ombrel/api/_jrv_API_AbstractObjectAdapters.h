@@ -41,10 +41,17 @@ public:
     // Before the reads of each row.
     void NextRow() { FStep = 0; }
     // The field of that name; raises as TAnyDBRecordset::FieldByName when there is none.
-    const TAnyDBField& operator[](std::string_view Name);
+    const TAnyDBField& operator[](std::string_view Name) {
+        if (FStep < FSteps.size() && FSteps[FStep].Name == Name)
+            return *FSteps[FStep++].Field;
+        return LookUp(Name);
+    }
     const TAnyDBRecordset& RecordSet() const { return FRecordSet; }
 
 private:
+    // Name looked up in the record set; this step follows it from now on.
+    const TAnyDBField& LookUp(std::string_view Name);
+
     struct TStep {
         std::string Name;
         const TAnyDBField* Field;

@@ -94,6 +94,19 @@ public:
     virtual bool Next(std::vector<TDbcValue>& Row) = 0;
     // Rows changed by a statement without rows; -1 when unknown.
     virtual std::int64_t RowsAffected() const = 0;
+
+    // Reading a row column by column, for results that can (ReadsColumns): Fetch moves to the
+    // next row without converting it (false after the last row); Column gives column I of that
+    // row as Next would, reusing Into's room; TextOrNull gives the bytes of a text column (String,
+    // Memo, Blob) of that row, valid until the next Fetch, or empty for a NULL of any type, and
+    // false for another type's value; DateTimeOrNull gives a Date, Time or DateTime column's
+    // value, 0 for NULL (or a date no calendar has), and false for a column of another type.
+    // Others raise EDbcError.
+    virtual bool ReadsColumns() const { return false; }
+    virtual bool Fetch();
+    virtual void Column(std::size_t I, TDbcValue& Into);
+    virtual bool TextOrNull(std::size_t I, std::string_view& Bytes);
+    virtual bool DateTimeOrNull(std::size_t I, TDateTime& Value);
 };
 
 // How a driver's SQL marks a parameter: "?" for each use, in order (Params hold one entry per

@@ -217,6 +217,9 @@ public:
     // Into takes the value's text (its room reused), or "" when the value is NULL: one call for
     // GetProperty_IsNull and GetProperty_AsString.
     virtual void AssignText(std::string& Into) const;
+    // Into takes a date or time read straight from the row (0 when NULL), in one call; false, Into
+    // untouched, when the column is not read so (then GetProperty_IsNull and GetProperty_AsDateTime).
+    virtual bool AssignDateTime(TDateTime& Into) const;
     virtual std::u16string GetProperty_AsWideString() const;
     virtual void SetProperty_AsWideString(std::u16string_view Value);
     virtual double GetProperty_AsFloat() const;
