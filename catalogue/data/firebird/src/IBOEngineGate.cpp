@@ -1,7 +1,5 @@
 #include "IBOEngineGate.h"
 
-#include "IBOPassPriority.h"
-
 #include <sched.h>
 
 #include <algorithm>
@@ -44,9 +42,6 @@ void TIB_EngineGate::TPass::Leave() {
     const std::shared_ptr<TShare> Share = std::move(FShare);
     if (Share && Share->Passes.fetch_sub(1) > 1)
         return;
-    // A pass left on another thread leaves its own thread raised until that thread's next pass ends.
-    if (Share && Share.get() == tvShare.get())
-        RestorePassHolder();
     Gate->Release();
 }
 
@@ -69,7 +64,6 @@ TIB_EngineGate::TPass TIB_EngineGate::Enter() {
         return TPass(this, nullptr);
     Share.Gate = this;
     Share.Passes.fetch_add(1);
-    RaisePassHolder();
     return TPass(this, tvShare);
 }
 

@@ -12,8 +12,6 @@
 // for that row. The rest (reads, and writes that fail at once on a locked row) never wait for a
 // row, so whoever holds a pass finishes without help from a waiting request.
 //
-// A thread runs raised while it holds passes (IBOPassPriority.h).
-//
 // Process-wide, every thread; the size is set at start-up (SetSize) and may change at any time:
 // waiting requests then go in as passes free up.
 

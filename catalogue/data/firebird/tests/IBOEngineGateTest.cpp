@@ -2,9 +2,6 @@
 // passes, and requests that hold or wait for a row while others wait for the gate (on embedded
 // databases).
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -19,7 +16,6 @@
 #include "IBOConnection.h"
 #include "IBOEngineGate.h"
 #include "IBOError.h"
-#include "IBOPassPriority.h"
 #include "IBOSession.h"
 #include "IBOStatement.h"
 #include "IBOTransaction.h"
@@ -124,57 +120,6 @@ TEST(EngineGate, APassLeftOnAnotherThreadGivesItsPlaceBack) {
     TIB_EngineGate::TPass Mine = Gate.Enter();
     TIB_EngineGate::TPass Away = std::move(Mine);
     std::thread([&] { Away.Leave(); }).join();
-    EXPECT_EQ(Gate.Inside(), 0u);
-}
-
-int ThreadNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
-
-// A pass holder runs above its own nice value until its last pass goes, and then at its own
-// again, also when it had one of its own; a pass carried to another thread changes nothing there,
-// and its own thread is given back its priority with its next pass. (Raising needs CAP_SYS_NICE or
-// RLIMIT_NICE: where the tests run without either, the gate works unraised and this is skipped.)
-TEST(EngineGate, AThreadRunsRaisedWhileItHoldsAPass) {
-    TIB_EngineGate Gate(2);
-    std::thread([&] {
-        for (const int Own : {0, 3}) {
-            ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), Own), 0);
-            TIB_EngineGate::TPass First = Gate.Enter();
-            if (!PassHolderRaised())
-                GTEST_SKIP() << "raising a thread's priority is not permitted here";
-            EXPECT_LT(ThreadNice(), Own);
-            TIB_EngineGate::TPass Second = Gate.Enter();
-            First.Leave();
-            EXPECT_LT(ThreadNice(), Own) << "a pass of the thread is still held";
-            Second.Leave();
-            EXPECT_EQ(ThreadNice(), Own);
-            EXPECT_FALSE(PassHolderRaised());
-        }
-    }).join();
-
-    TIB_EngineGate::TPass Carried;
-    int Before = 0, Between = 0, After = 0;
-    std::promise<void> Moved, Left;
-    std::thread Owner([&] {
-        Before = ThreadNice();
-        TIB_EngineGate::TPass Mine = Gate.Enter();
-        Carried = std::move(Mine);
-        Moved.set_value();
-        Left.get_future().wait();
-        Between = ThreadNice();
-        TIB_EngineGate::TPass Next = Gate.Enter();
-        Next.Leave();
-        After = ThreadNice();
-    });
-    const int Here = ThreadNice();
-    Moved.get_future().wait();
-    Carried.Leave();
-    EXPECT_EQ(ThreadNice(), Here) << "the thread that left a carried pass keeps its own priority";
-    Left.set_value();
-    Owner.join();
-    if (Between == Before)
-        GTEST_SKIP() << "raising a thread's priority is not permitted here";
-    EXPECT_LT(Between, Before);
-    EXPECT_EQ(After, Before);
     EXPECT_EQ(Gate.Inside(), 0u);
 }
 
