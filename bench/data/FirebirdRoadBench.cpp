@@ -5,10 +5,12 @@
 // "LOAD-00"); here each thread runs the same statements, with the same texts and parameters, on an
 // attachment of its own, reading every column of every row as text, as the record sets do.
 //
-//   bench_firebird_road [--threads N] [--seconds S] [--gate N] [--server HOST/PORT:FILE]
+//   bench_firebird_road [--threads N] [--seconds S] [--gate N] [--attachments N] [--server HOST/PORT:FILE]
 //
 // Pin it with taskset -c CORES. --gate sets the engine's gate (EngineRequests; default 0: one per
-// processor the process may run on). Prints "threads=N requests=R seconds=S cpu_ms=C rps=X": the
+// processor the process may run on). --attachments N lets the threads share N attachments, each
+// request taking a free one (default 0: an attachment of its own per thread, as a host's workers
+// keep them): the engine's cost of many attachments against few, side by side. Prints "threads=N requests=R seconds=S cpu_ms=C rps=X": the
 // requests of the mix per second (a pricing or a page each) and the process's CPU per request, in a
 // form interleave --figure 'rps=([0-9.]+)' reads. The database (the catalogue's schema, 40 parts,
 // three suppliers) is made once in <build>/bench-data, or with --server once at FILE on a Firebird
@@ -18,9 +20,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -215,6 +219,33 @@ private:
     TIB_Cursor FStored{FSession}, FLive{FSession}, FPricing{FSession}, FPage{FSession};
 };
 
+// The attachments the threads share with --attachments: a request takes a free one and gives it
+// back.
+class TRoadPool {
+public:
+    explicit TRoadPool(const std::vector<std::unique_ptr<TRoad>>& Roads) {
+        for (const auto& Road : Roads)
+            FFree.push_back(Road.get());
+    }
+    TRoad* Take() {
+        std::unique_lock Guard(FLock);
+        FGiven.wait(Guard, [&] { return !FFree.empty(); });
+        TRoad* Road = FFree.back();
+        FFree.pop_back();
+        return Road;
+    }
+    void Give(TRoad* Road) {
+        std::lock_guard Guard(FLock);
+        FFree.push_back(Road);
+        FGiven.notify_one();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FGiven;
+    std::vector<TRoad*> FFree;
+};
+
 double CPUSeconds() {
     rusage Usage;
     getrusage(RUSAGE_SELF, &Usage);
@@ -225,7 +256,7 @@ double CPUSeconds() {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    int Threads = 1, Seconds = 10, Gate = 0;
+    int Threads = 1, Seconds = 10, Gate = 0, Attachments = 0;
     std::string Server;
     for (int I = 1; I + 1 < Argc; I += 2) {
         const std::string Option = Argv[I];
@@ -238,33 +269,38 @@ int main(int Argc, char** Argv) {
             Seconds = Value;
         else if (Option == "--gate" && Value >= 0)
             Gate = Value;
+        else if (Option == "--attachments" && Value >= 0)
+            Attachments = Value;
         else {
-            std::fprintf(
-                stderr,
-                "usage: bench_firebird_road [--threads N] [--seconds S] [--gate N] [--server HOST/PORT:FILE]\n");
+            std::fprintf(stderr, "usage: bench_firebird_road [--threads N] [--seconds S] [--gate N] [--attachments N] "
+                                 "[--server HOST/PORT:FILE]\n");
             return 2;
         }
     }
     const std::string Path = Database(Server);
     SetEmbeddedEngineRequests(Gate);
     std::vector<std::unique_ptr<TRoad>> Roads;
-    for (int T = 0; T < Threads; ++T)
+    for (int T = 0; T < (Attachments > 0 ? Attachments : Threads); ++T)
         Roads.push_back(std::make_unique<TRoad>(Path));
     // A warm-up pass prepares every statement on every attachment.
     for (auto& Road : Roads)
         Road->Pricing(), Road->Page();
+    TRoadPool Shared(Roads);
     std::atomic<bool> Stop{false};
     std::atomic<long> Requests{0};
     const double CPUBefore = CPUSeconds();
     const auto Start = std::chrono::steady_clock::now();
     std::vector<std::thread> Workers;
-    for (auto& Road : Roads)
-        Workers.emplace_back([&, R = Road.get()] {
+    for (int T = 0; T < Threads; ++T)
+        Workers.emplace_back([&, Own = Attachments > 0 ? nullptr : Roads[static_cast<std::size_t>(T)].get()] {
             long Done = 0;
             std::size_t Bytes = 0;
             while (!Stop.load(std::memory_order_relaxed)) {
+                TRoad* R = Own ? Own : Shared.Take();
                 Bytes += Done % 2 == 0 ? R->Pricing() : R->Page();
                 ++Done;
+                if (!Own)
+                    Shared.Give(R);
             }
             Requests += Done + static_cast<long>(Bytes == 0);
         });
