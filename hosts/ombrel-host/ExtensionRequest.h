@@ -8,6 +8,7 @@
 #include <ombrel/server/isapi.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,7 +78,8 @@ public:
     bool ServerSupportFunction(uint32_t Request, void* Buffer, uint32_t* Size, void* Extra);
 
 private:
-    bool FindVariable(std::string_view Name, std::string& Value) const;
+    // The value of a server variable, kept by the request or made in Room; none for an unknown name.
+    std::optional<std::string_view> FindVariable(std::string_view Name, std::string& Room) const;
     void SendSimple(int Code, const char* Text);
     void StartStreaming();
     bool SendChunk(const void* Data, std::size_t Size);
@@ -93,7 +95,7 @@ private:
     bool FBodyEnded = false;      // the whole body has been taken from the connection
     bool FKeepAlive = false;
     std::string FStatus = "200 OK";
-    std::vector<std::string> FHeaderLines;
+    std::string FHeaderText; // the extension's header lines, each ended by CR LF
     bool FHeadersGiven = false;
     bool FFlush = false;
     bool FStreaming = false;
