@@ -220,6 +220,29 @@ TEST_F(WebMethods, EmptyQuerySegmentsAreSkipped) {
     }
 }
 
+TEST_F(WebMethods, AQueryMarkedV2UrlIsDecodedWhole) {
+    // Decoded whole first, "%2526" is "&" once the parameter is decoded too; else it stays "%26".
+    for (const auto& [Query, Value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"v2url=1&a=%2526", "&"},
+             {"a=%2526&v2url=1", "&"},
+             {"a=%2526%26v2url=1", "&"},
+             {"a=%2526?v2url=1", "&?v2url=1"},
+             {"v2url=1%26a=%2526", "&"},
+             {"xv2url=1&a=%2526", "%26"},
+             {"v2url=10&a=%2526", "%26"},
+             {"a=%2526&v2url=1x", "%26"},
+             {"a=%2526&2v2url=1&v2url=1&", "&"},
+             {"a=%2526&v2url=", "%26"},
+             {"a=%2526", "%26"},
+         }) {
+        TFakeEcb f;
+        f.Query = Query;
+        TISAPIServerImplementation b(f.Refresh());
+        THttpRequest Request(b);
+        EXPECT_EQ(Request.GetURLParameterValue("a"), Value) << Query;
+    }
+}
+
 TEST_F(WebMethods, RequestValues) {
     TFakeEcb f;
     f.Query = "tzo=60&thm=a&thm=b&lng=en&lng=de&tzo=x";
