@@ -121,7 +121,7 @@ TEST(ISAPIBinding, HeadersDataAndResults) {
     TFakeEcb f;
     TISAPIServerImplementation b(f.Refresh());
     b.SetProperty_StatusCode(404);
-    b.SendHeaders({"Content-Type: text/html", "Set-Cookie: a=1"});
+    b.SendHeaders("Content-Type: text/html\r\nSet-Cookie: a=1");
     EXPECT_EQ(f.Status, "404 Not Found");
     EXPECT_EQ(f.Headers, "Content-Type: text/html\r\nSet-Cookie: a=1");
     EXPECT_TRUE(b.SendData("abc", 3));
@@ -143,7 +143,7 @@ TEST(ISAPIBinding, IISWritesTheHeaderBlockAsData) {
     f.Path = "/extra";
     f.Url = "/scripts/libOmbrel.so";
     TISAPIServerImplementation b(f.Refresh());
-    b.SendHeaders({"A: 1", "B: 2"});
+    b.SendHeaders("A: 1\r\nB: 2");
     EXPECT_EQ(f.HeaderCalls, 0);
     EXPECT_EQ(f.Output, "HTTP/1.0 200 OK\r\nA: 1\r\nB: 2\r\nContent:\r\n\r\n");
     EXPECT_EQ(b.GetProperty_URL(), "/scripts/libOmbrel.so/extra");

@@ -81,24 +81,15 @@ bool TISAPIServerImplementation::HandlePlugin(TXAppPlugIn& PlugIn, TRequestResul
     return true;
 }
 
-void TISAPIServerImplementation::SendHeaders(const std::vector<std::string>& HeaderLines) {
-    std::string Headers;
-    std::size_t Size = 0;
-    for (const auto& Line : HeaderLines)
-        Size += Line.size() + 2;
-    Headers.reserve(Size);
-    for (const auto& Line : HeaderLines) {
-        if (!Headers.empty())
-            Headers += "\r\n";
-        Headers += Line;
-    }
+void TISAPIServerImplementation::SendHeaders(const std::string& HeaderText) {
     std::string Status = GetStatusString();
     if (Catalog().XAppType != xtIISPlugin) {
-        FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, Status.data(), nullptr, Headers.data());
+        FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, Status.data(), nullptr,
+                                    const_cast<char*>(HeaderText.c_str()));
         return;
     }
     SetProperty_LogData("");
-    std::string Raw = "HTTP/1.0 " + Status + "\r\n" + Headers + "\r\nContent:\r\n\r\n";
+    std::string Raw = "HTTP/1.0 " + Status + "\r\n" + HeaderText + "\r\nContent:\r\n\r\n";
     SendData(Raw.data(), static_cast<uint32_t>(Raw.size()));
 }
 
