@@ -5,13 +5,11 @@
 
 namespace ombrel::host {
 
-namespace {
-
-bool Named(const std::string& Header, const char* Name) { return strcasecmp(Header.c_str(), Name) == 0; }
-
-bool IsItem(std::string_view Item, std::string_view Word) {
-    return Item.size() == Word.size() && strncasecmp(Item.data(), Word.data(), Word.size()) == 0;
+bool SameToken(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && strncasecmp(A.data(), B.data(), B.size()) == 0;
 }
+
+namespace {
 
 // Calls Each with the comma-separated items of a header value, blanks trimmed, in order, until
 // it returns false; false then.
@@ -38,7 +36,7 @@ std::string FramingFault(const THeaderList& Headers) {
     std::size_t Codings = 0;
     bool Chunked = false; // the last coding named
     for (const auto& [Name, Value] : Headers) {
-        if (Named(Name, "Content-Length"))
+        if (SameToken(Name, "Content-Length"))
             EachItem(Value, [&](std::string_view Length) {
                 BadLength = BadLength || Length.empty() || Length.find_first_not_of("0123456789") != Length.npos ||
                             (HaveLength && Length != FirstLength);
@@ -47,10 +45,10 @@ std::string FramingFault(const THeaderList& Headers) {
                 HaveLength = true;
                 return true;
             });
-        else if (Named(Name, "Transfer-Encoding"))
+        else if (SameToken(Name, "Transfer-Encoding"))
             EachItem(Value, [&](std::string_view Coding) {
                 ++Codings;
-                Chunked = IsItem(Coding, "chunked");
+                Chunked = SameToken(Coding, "chunked");
                 return true;
             });
     }
@@ -66,10 +64,10 @@ std::string FramingFault(const THeaderList& Headers) {
 bool ClientKeepsAlive(const std::string& HttpVersion, const THeaderList& Headers) {
     bool HaveConnection = false;
     for (const auto& [Name, Value] : Headers) {
-        if (!Named(Name, "Connection"))
+        if (!SameToken(Name, "Connection"))
             continue;
         HaveConnection = true;
-        if (!EachItem(Value, [](std::string_view Item) { return !IsItem(Item, "keep-alive"); }))
+        if (!EachItem(Value, [](std::string_view Item) { return !SameToken(Item, "keep-alive"); }))
             return true;
     }
     return !HaveConnection && HttpVersion == "1.1";
