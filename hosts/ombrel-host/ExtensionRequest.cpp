@@ -141,6 +141,8 @@ bool TExtensionRequest::PrepareBody() {
         FBody.resize(Available);
         FBodyFromClient = Available;
         Total = FBodyEnded ? Available : HSE_UNKNOWN_LENGTH;
+        FEcb.cbAvailable = static_cast<uint32_t>(Available);
+        FEcb.lpbData = Available ? FBody.data() : nullptr;
     } else if (FInfo.ContentLength > 0) {
         if (static_cast<unsigned long long>(FInfo.ContentLength) >= HSE_UNKNOWN_LENGTH) {
             SendSimple(413, "Payload Too Large");
@@ -148,26 +150,29 @@ bool TExtensionRequest::PrepareBody() {
         }
         Total = static_cast<uint64_t>(FInfo.ContentLength);
         // A longer body is left to the extension, which may refuse its length before any of it
-        // was read, and answer at once a client that declared more than it sends.
-        FBody.resize(Total <= cPreloadLimit ? Total : 0);
+        // was read, and answer at once a client that declared more than it sends. A short one
+        // is read into the request's own room.
+        const std::size_t Size = Total <= cPreloadLimit ? static_cast<std::size_t>(Total) : 0;
+        if (Size > sizeof FShortBody)
+            FBody.resize(Size);
+        uint8_t* const Room = Size > sizeof FShortBody ? FBody.data() : FShortBody;
         std::size_t Available = 0;
-        while (Available < FBody.size()) {
-            long n = FConnection.ReadBody(FBody.data() + Available, FBody.size() - Available);
+        while (Available < Size) {
+            long n = FConnection.ReadBody(Room + Available, Size - Available);
             if (n <= 0) { // broken, too slow, or ended before its length
                 SendSimple(400, "Bad Request");
                 return false;
             }
             Available += static_cast<std::size_t>(n);
         }
-        FBody.resize(Available);
         FBodyFromClient = Available;
         FBodyEnded = FBodyFromClient == Total;
+        FEcb.cbAvailable = static_cast<uint32_t>(Available);
+        FEcb.lpbData = Available ? Room : nullptr;
     } else {
         FBodyEnded = true;
     }
     FEcb.cbTotalBytes = static_cast<uint32_t>(Total);
-    FEcb.cbAvailable = static_cast<uint32_t>(FBody.size());
-    FEcb.lpbData = FBody.empty() ? nullptr : FBody.data();
     return true;
 }
 
@@ -183,12 +188,35 @@ std::optional<std::string_view> TExtensionRequest::FindVariable(std::string_view
         const auto End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
         return Room.assign(Digits, End);
     };
+    // The variables asked on every request first.
+    if (Name.starts_with("HTTP_")) {
+        // The value of the one header of that name as it is, of several joined by ", ".
+        std::optional<std::string_view> Value;
+        bool Joined = false;
+        for (const auto& [n, v] : FInfo.Headers) {
+            if (!IsCgiNameOf(Name, n))
+                continue;
+            if (Value && !Joined) {
+                Room.assign(*Value);
+                Joined = true;
+            }
+            if (Joined)
+                Value = Room.append(", ").append(v);
+            else
+                Value = v;
+        }
+        return Value;
+    }
     if (Name == "REQUEST_METHOD")
         return FInfo.Method;
     if (Name == "QUERY_STRING")
         return FInfo.QueryString;
     if (Name == "URL" || Name == "PATH_INFO")
         return FInfo.Path;
+    if (Name == "CONTENT_LENGTH" && FEcb.cbTotalBytes != HSE_UNKNOWN_LENGTH)
+        return Number(FEcb.cbTotalBytes);
+    if (Name == "CONTENT_TYPE")
+        return Header("Content-Type");
     if (Name == "SCRIPT_NAME" || Name == "PATH_TRANSLATED" || Name == "AUTH_TYPE" || Name == "REMOTE_USER" ||
         Name == "UNMAPPED_REMOTE_USER" || Name == "LOGON_USER")
         return std::string_view();
@@ -212,34 +240,13 @@ std::optional<std::string_view> TExtensionRequest::FindVariable(std::string_view
         return FInfo.RemoteAddress;
     if (Name == "REMOTE_PORT")
         return Number(static_cast<uint64_t>(FInfo.RemotePort));
-    if (Name == "CONTENT_LENGTH" && FEcb.cbTotalBytes != HSE_UNKNOWN_LENGTH)
-        return Number(FEcb.cbTotalBytes);
-    if (Name == "CONTENT_TYPE")
-        return Header("Content-Type");
     if (Name == "ALL_HTTP") {
         Room.clear();
         for (const auto& [n, v] : FInfo.Headers)
             Room.append(CgiName(n)).append(":").append(v).append("\n");
         return Room;
     }
-    if (Name.rfind("HTTP_", 0) != 0)
-        return std::nullopt;
-    // The value of the one header of that name as it is, of several joined by ", ".
-    std::optional<std::string_view> Value;
-    bool Joined = false;
-    for (const auto& [n, v] : FInfo.Headers) {
-        if (!IsCgiNameOf(Name, n))
-            continue;
-        if (Value && !Joined) {
-            Room.assign(*Value);
-            Joined = true;
-        }
-        if (Joined)
-            Value = Room.append(", ").append(v);
-        else
-            Value = v;
-    }
-    return Value;
+    return std::nullopt;
 }
 
 bool TExtensionRequest::GetServerVariable(const char* Name, void* Buffer, uint32_t* Size) {

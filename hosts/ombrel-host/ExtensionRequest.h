@@ -90,7 +90,9 @@ private:
     TRequestInfo FInfo;
     IClientConnection& FConnection;
     EXTENSION_CONTROL_BLOCK FEcb{};
-    std::vector<uint8_t> FBody;   // the bytes given with the block
+    // The bytes given with the block: a body of up to 1 KB in FShortBody, a longer one in FBody.
+    uint8_t FShortBody[1024];
+    std::vector<uint8_t> FBody;
     uint64_t FBodyFromClient = 0; // bytes taken from the connection so far
     bool FBodyEnded = false;      // the whole body has been taken from the connection
     bool FKeepAlive = false;

@@ -179,11 +179,12 @@ TEST(ExtensionRequest, VariableLargerThanTheBufferGivesTheSizeNeeded) {
 // A body longer than the block is left whole to the extension, so it can refuse a length it will
 // not take before any of it was read.
 TEST(ExtensionRequest, BodyThatFitsTheBlockIsPreloadedALongerOnePulledByReadClient) {
-    for (std::size_t Length : {std::size_t(1), cPreloadLimit - 1, cPreloadLimit, cPreloadLimit + 1, 200000ul}) {
+    for (std::size_t Length :
+         {std::size_t(1), 1023ul, 1024ul, 1025ul, cPreloadLimit - 1, cPreloadLimit, cPreloadLimit + 1, 200000ul}) {
         TFakeConnection c;
         for (std::size_t i = 0; i < Length; ++i)
             c.Body += static_cast<char>('a' + i % 26);
-        c.Step = 7000; // the client delivers in pieces
+        c.Step = Length < 2000 ? 300 : 7000; // the client delivers in pieces
         TExtensionRequest r(Post(static_cast<long long>(Length)), c);
         ASSERT_TRUE(r.PrepareBody());
         EXPECT_EQ(r.Ecb().cbTotalBytes, Length);
