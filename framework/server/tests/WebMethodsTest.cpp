@@ -182,6 +182,16 @@ TEST(URLEncodingTest, DecodesHexOfEitherCase) {
     EXPECT_EQ(decodeURIComponent("%2f%2F+%41%e4"), "// A\xe4");
     EXPECT_EQ(decodeURIComponent("a%"), "a ");
     EXPECT_EQ(decodeURIComponent("%g1"), " g1");
+    for (const auto& [Text, Decoded] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"", ""},
+                                                                    {"plain", "plain"},
+                                                                    {"a+b%20c", "a b c"},
+                                                                    {"%41", "A"},
+                                                                    {"a%4", "a 4"},
+                                                                    {"%%41", " A"},
+                                                                    {"++", "  "},
+                                                                    {"x%41y%42z", "xAyBz"}})
+        EXPECT_EQ(decodeURIComponent(Text), Decoded) << Text;
     EXPECT_EQ(encodeURIComponent("a b/\xc3\xa4~"), "a%20b%2F%C3%A4~");
 }
 

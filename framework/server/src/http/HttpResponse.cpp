@@ -70,6 +70,9 @@ void THttpResponse::AddHeader(std::string_view Name, std::string_view Value) {
                 Existing = std::move(Line);
                 return;
             }
+    // Room for the few lines a reply usually carries at once.
+    if (HeaderLines.empty())
+        HeaderLines.reserve(4);
     HeaderLines.push_back(std::move(Line));
 }
 
