@@ -60,7 +60,10 @@ TEST(ISAPIBinding, BodyIsReadOnceAcrossReadClientCalls) {
     };
     for (const auto& [Body, Preload, Expected] :
          {Case{"all available", 100, "all available"}, Case{std::string(5000, 'b'), 100, std::string(5000, 'b')},
-          Case{std::string("ends in nul\0", 12), 3, "ends in nul"}, Case{"", 0, ""}}) {
+          Case{std::string("ends in nul\0", 12), 3, "ends in nul"}, Case{"", 0, ""},
+          Case{std::string("ends in nul\0", 12), 100, "ends in nul"}, Case{std::string("\0", 1), 10, ""},
+          Case{std::string("two\0\0", 5), 10, std::string("two\0", 4)},
+          Case{std::string(5000, 'w'), 5000, std::string(5000, 'w')}}) {
         TFakeEcb f;
         f.Body = Body;
         f.Preload = Preload;
@@ -70,6 +73,8 @@ TEST(ISAPIBinding, BodyIsReadOnceAcrossReadClientCalls) {
         int Calls = f.ReadCalls;
         EXPECT_EQ(b.GetAsText(), Expected); // cached
         EXPECT_EQ(f.ReadCalls, Calls);
+        b.BodyLimit = 1; // a body once read is not refused afterwards
+        EXPECT_EQ(b.GetAsText(), Expected);
     }
 }
 

@@ -108,7 +108,7 @@ bool TISAPIServerImplementation::ClientGone() {
 
 std::string TISAPIServerImplementation::GetAsText() {
     if (FBufRead)
-        return FBuf;
+        return FBlockBody.data() ? std::string(FBlockBody) : FBuf;
     FBufRead = true;
     if (FECB->cbTotalBytes == 0)
         return FBuf;
@@ -121,6 +121,15 @@ std::string TISAPIServerImplementation::GetAsText() {
     std::size_t Read = FECB->lpbData ? std::min<std::size_t>(FECB->cbAvailable, Total) : 0;
     if (Refuse(Unknown ? Read : Total))
         throw ERequestTooLarge();
+    if (Read == Total) {
+        // Handed over whole with the block, which stays for the request: read from there again
+        // rather than kept in a copy.
+        std::string_view Body(reinterpret_cast<const char*>(FECB->lpbData), Read);
+        if (Body.back() == '\0')
+            Body.remove_suffix(1);
+        FBlockBody = Body;
+        return std::string(Body);
+    }
     FBuf.assign(reinterpret_cast<const char*>(FECB->lpbData), Read);
     // The block for what the host has not handed over yet: made only when needed, and left
     // unfilled, as ReadClient writes every byte that is used.

@@ -43,6 +43,7 @@ private:
     static std::string Text(const char* p) { return p ? p : ""; }
     EXTENSION_CONTROL_BLOCK* FECB;
     bool FBufRead = false;
+    std::string_view FBlockBody; // the body when the block carried it whole, else FBuf
     std::string FBuf;
 };
 
