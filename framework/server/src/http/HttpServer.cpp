@@ -78,7 +78,13 @@ THttpServer::THttpServer(THttpRequest& ARequest, THttpResponse& AResponse) : Req
 
 THttpServer::~THttpServer() { ContextStack().Finalize(); }
 
-std::string THttpServer::GetContextDescription() const { return "HttpServer " + std::string(ClassName()) + " context"; }
+std::string THttpServer::GetContextDescription() const {
+    const std::string_view Name = ClassName();
+    std::string Text;
+    Text.reserve(Name.size() + 19);
+    Text.append("HttpServer ").append(Name).append(" context");
+    return Text;
+}
 
 std::string THttpServer::FormatErrorTextForClient(const std::exception& E) const { return BaseErrorTextForClient(E); }
 
