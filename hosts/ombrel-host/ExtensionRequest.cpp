@@ -54,7 +54,7 @@ bool IsCgiNameOf(std::string_view Name, std::string_view Header) {
 }
 
 // "name:port" or "[v6]:port" without the port.
-std::string HostWithoutPort(const std::string& Host) {
+std::string_view HostWithoutPort(std::string_view Host) {
     if (!Host.empty() && Host[0] == '[')
         return Host.substr(0, Host.find(']') + 1);
     return Host.substr(0, Host.find(':'));
@@ -72,18 +72,19 @@ std::size_t LineBreak(std::string_view Text) {
     return Lf ? static_cast<std::size_t>(Lf - Begin) : Cr ? Before : std::string_view::npos;
 }
 
-// Header lines as the extension gives them: joined by CR LF, possibly ending in blank lines.
-std::vector<std::string> SplitHeaderLines(const char* Text) {
-    std::vector<std::string> Lines;
+// Header lines as the extension gives them (joined by CR LF, possibly ending in blank lines) as
+// the non-blank lines, each ended by CR LF.
+std::string HeaderText(const char* Text) {
+    std::string Lines;
     if (!Text)
         return Lines;
     std::string_view Rest = Text;
-    Lines.reserve(8);
+    Lines.reserve(Rest.size() + 2);
     while (!Rest.empty()) {
         auto Eol = LineBreak(Rest);
         std::string_view Line = Rest.substr(0, Eol);
         if (!Line.empty())
-            Lines.emplace_back(Line);
+            Lines.append(Line).append("\r\n");
         // CR LF ends a line at once.
         const std::size_t Next = Eol == std::string_view::npos       ? Rest.size()
                                  : Rest.compare(Eol, 2, "\r\n") == 0 ? Eol + 2
@@ -91,6 +92,13 @@ std::vector<std::string> SplitHeaderLines(const char* Text) {
         Rest.remove_prefix(Next);
     }
     return Lines;
+}
+
+// Calls Each with every line of Text, lines without CR each ended by CR LF.
+template <class TEach>
+void EachLine(std::string_view Text, TEach&& Each) {
+    for (std::size_t End; (End = Text.find('\r')) != std::string_view::npos; Text.remove_prefix(End + 2))
+        Each(Text.substr(0, End));
 }
 
 } // namespace
@@ -133,6 +141,8 @@ bool TExtensionRequest::PrepareBody() {
         FBody.resize(Available);
         FBodyFromClient = Available;
         Total = FBodyEnded ? Available : HSE_UNKNOWN_LENGTH;
+        FEcb.cbAvailable = static_cast<uint32_t>(Available);
+        FEcb.lpbData = Available ? FBody.data() : nullptr;
     } else if (FInfo.ContentLength > 0) {
         if (static_cast<unsigned long long>(FInfo.ContentLength) >= HSE_UNKNOWN_LENGTH) {
             SendSimple(413, "Payload Too Large");
@@ -140,96 +150,119 @@ bool TExtensionRequest::PrepareBody() {
         }
         Total = static_cast<uint64_t>(FInfo.ContentLength);
         // A longer body is left to the extension, which may refuse its length before any of it
-        // was read, and answer at once a client that declared more than it sends.
-        FBody.resize(Total <= cPreloadLimit ? Total : 0);
+        // was read, and answer at once a client that declared more than it sends. A short one
+        // is read into the request's own room.
+        const std::size_t Size = Total <= cPreloadLimit ? static_cast<std::size_t>(Total) : 0;
+        if (Size > sizeof FShortBody)
+            FBody.resize(Size);
+        uint8_t* const Room = Size > sizeof FShortBody ? FBody.data() : FShortBody;
         std::size_t Available = 0;
-        while (Available < FBody.size()) {
-            long n = FConnection.ReadBody(FBody.data() + Available, FBody.size() - Available);
+        while (Available < Size) {
+            long n = FConnection.ReadBody(Room + Available, Size - Available);
             if (n <= 0) { // broken, too slow, or ended before its length
                 SendSimple(400, "Bad Request");
                 return false;
             }
             Available += static_cast<std::size_t>(n);
         }
-        FBody.resize(Available);
         FBodyFromClient = Available;
         FBodyEnded = FBodyFromClient == Total;
+        FEcb.cbAvailable = static_cast<uint32_t>(Available);
+        FEcb.lpbData = Available ? Room : nullptr;
     } else {
         FBodyEnded = true;
     }
     FEcb.cbTotalBytes = static_cast<uint32_t>(Total);
-    FEcb.cbAvailable = static_cast<uint32_t>(FBody.size());
-    FEcb.lpbData = FBody.empty() ? nullptr : FBody.data();
     return true;
 }
 
-bool TExtensionRequest::FindVariable(std::string_view Name, std::string& Value) const {
-    auto Header = [&](std::string_view HeaderName) {
+std::optional<std::string_view> TExtensionRequest::FindVariable(std::string_view Name, std::string& Room) const {
+    auto Header = [&](std::string_view HeaderName) -> std::string_view {
         for (const auto& [n, v] : FInfo.Headers)
             if (SameName(n, HeaderName))
                 return v;
-        return std::string();
+        return {};
     };
-    if (Name == "REQUEST_METHOD")
-        Value = FInfo.Method;
-    else if (Name == "QUERY_STRING")
-        Value = FInfo.QueryString;
-    else if (Name == "URL" || Name == "PATH_INFO")
-        Value = FInfo.Path;
-    else if (Name == "SCRIPT_NAME" || Name == "PATH_TRANSLATED" || Name == "AUTH_TYPE" || Name == "REMOTE_USER" ||
-             Name == "UNMAPPED_REMOTE_USER" || Name == "LOGON_USER")
-        Value.clear();
-    else if (Name == "SERVER_PROTOCOL")
-        Value = "HTTP/" + FInfo.HttpVersion;
-    else if (Name == "SERVER_SOFTWARE")
-        Value = "ombrel-host";
-    else if (Name == "SERVER_NAME") {
-        std::string Host = Header("Host");
-        Value = Host.empty() ? FInfo.LocalAddress : HostWithoutPort(Host);
-    } else if (Name == "SERVER_PORT")
-        Value = std::to_string(FInfo.LocalPort);
-    else if (Name == "SERVER_PORT_SECURE")
-        Value = "0";
-    else if (Name == "HTTPS")
-        Value = "off";
-    else if (Name == "LOCAL_ADDR")
-        Value = FInfo.LocalAddress;
-    else if (Name == "REMOTE_ADDR" || Name == "REMOTE_HOST")
-        Value = FInfo.RemoteAddress;
-    else if (Name == "REMOTE_PORT")
-        Value = std::to_string(FInfo.RemotePort);
-    else if (Name == "CONTENT_LENGTH" && FEcb.cbTotalBytes != HSE_UNKNOWN_LENGTH)
-        Value = std::to_string(FEcb.cbTotalBytes);
-    else if (Name == "CONTENT_TYPE")
-        Value = Header("Content-Type");
-    else if (Name == "ALL_HTTP") {
-        Value.clear();
-        for (const auto& [n, v] : FInfo.Headers)
-            Value += CgiName(n) + ":" + v + "\n";
-    } else if (Name.rfind("HTTP_", 0) == 0) {
-        bool Found = false;
-        Value.clear();
-        for (const auto& [n, v] : FInfo.Headers)
-            if (IsCgiNameOf(Name, n)) {
-                Value += (Found ? ", " : "") + v;
-                Found = true;
+    auto Number = [&](uint64_t Value) -> std::string_view {
+        char Digits[24];
+        const auto End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
+        return Room.assign(Digits, End);
+    };
+    // The variables asked on every request first.
+    if (Name.starts_with("HTTP_")) {
+        // The value of the one header of that name as it is, of several joined by ", ".
+        std::optional<std::string_view> Value;
+        bool Joined = false;
+        for (const auto& [n, v] : FInfo.Headers) {
+            if (!IsCgiNameOf(Name, n))
+                continue;
+            if (Value && !Joined) {
+                Room.assign(*Value);
+                Joined = true;
             }
-        return Found;
-    } else
-        return false;
-    return true;
+            if (Joined)
+                Value = Room.append(", ").append(v);
+            else
+                Value = v;
+        }
+        return Value;
+    }
+    if (Name == "REQUEST_METHOD")
+        return FInfo.Method;
+    if (Name == "QUERY_STRING")
+        return FInfo.QueryString;
+    if (Name == "URL" || Name == "PATH_INFO")
+        return FInfo.Path;
+    if (Name == "CONTENT_LENGTH" && FEcb.cbTotalBytes != HSE_UNKNOWN_LENGTH)
+        return Number(FEcb.cbTotalBytes);
+    if (Name == "CONTENT_TYPE")
+        return Header("Content-Type");
+    if (Name == "SCRIPT_NAME" || Name == "PATH_TRANSLATED" || Name == "AUTH_TYPE" || Name == "REMOTE_USER" ||
+        Name == "UNMAPPED_REMOTE_USER" || Name == "LOGON_USER")
+        return std::string_view();
+    if (Name == "SERVER_PROTOCOL")
+        return Room.assign("HTTP/").append(FInfo.HttpVersion);
+    if (Name == "SERVER_SOFTWARE")
+        return "ombrel-host";
+    if (Name == "SERVER_NAME") {
+        const std::string_view Host = Header("Host");
+        return Host.empty() ? std::string_view(FInfo.LocalAddress) : HostWithoutPort(Host);
+    }
+    if (Name == "SERVER_PORT")
+        return Number(static_cast<uint64_t>(FInfo.LocalPort));
+    if (Name == "SERVER_PORT_SECURE")
+        return "0";
+    if (Name == "HTTPS")
+        return "off";
+    if (Name == "LOCAL_ADDR")
+        return FInfo.LocalAddress;
+    if (Name == "REMOTE_ADDR" || Name == "REMOTE_HOST")
+        return FInfo.RemoteAddress;
+    if (Name == "REMOTE_PORT")
+        return Number(static_cast<uint64_t>(FInfo.RemotePort));
+    if (Name == "ALL_HTTP") {
+        Room.clear();
+        for (const auto& [n, v] : FInfo.Headers)
+            Room.append(CgiName(n)).append(":").append(v).append("\n");
+        return Room;
+    }
+    return std::nullopt;
 }
 
 bool TExtensionRequest::GetServerVariable(const char* Name, void* Buffer, uint32_t* Size) {
-    std::string Value;
-    if (!Name || !Size || !FindVariable(Name, Value))
+    if (!Name || !Size)
         return false;
-    if (!Buffer || *Size < Value.size() + 1) {
-        *Size = static_cast<uint32_t>(Value.size() + 1);
+    std::string Room;
+    const auto Value = FindVariable(Name, Room);
+    if (!Value)
+        return false;
+    if (!Buffer || *Size < Value->size() + 1) {
+        *Size = static_cast<uint32_t>(Value->size() + 1);
         return false;
     }
-    std::memcpy(Buffer, Value.c_str(), Value.size() + 1);
-    *Size = static_cast<uint32_t>(Value.size() + 1);
+    Value->copy(static_cast<char*>(Buffer), Value->size());
+    static_cast<char*>(Buffer)[Value->size()] = '\0';
+    *Size = static_cast<uint32_t>(Value->size() + 1);
     return true;
 }
 
@@ -275,7 +308,7 @@ bool TExtensionRequest::ServerSupportFunction(uint32_t Request, void* Buffer, ui
         if (Status.empty() || LineBreak(Status) != std::string_view::npos)
             return false;
         FStatus = Status;
-        FHeaderLines = SplitHeaderLines(static_cast<const char*>(Extra));
+        FHeaderText = HeaderText(static_cast<const char*>(Extra));
         FHeadersGiven = true;
         if (FFlush)
             StartStreaming();
@@ -303,19 +336,16 @@ std::string TExtensionRequest::HeadBlock(bool WithLength, bool Chunked) const {
 }
 
 void TExtensionRequest::AppendHead(std::string& Head, bool WithLength, bool Chunked, std::size_t Room) const {
-    std::size_t Size = 128 + FStatus.size() + Room;
-    for (const auto& Line : FHeaderLines)
-        Size += Line.size() + 2;
-    Head.reserve(Head.size() + Size);
+    Head.reserve(Head.size() + 128 + FStatus.size() + FHeaderText.size() + Room);
     Head.append("HTTP/1.1 ").append(FStatus).append("\r\n");
     bool KeepLength = !WithLength && !Chunked;
-    for (const auto& Line : FHeaderLines) {
+    EachLine(FHeaderText, [&](std::string_view Line) {
         const std::string_view Name = HeaderName(Line);
         if (SameName(Name, "Connection") || SameName(Name, "Transfer-Encoding") ||
             (SameName(Name, "Content-Length") && !KeepLength))
-            continue;
+            return;
         Head.append(Line).append("\r\n");
-    }
+    });
     if (WithLength) {
         char Digits[24];
         const auto Length = std::to_chars(Digits, Digits + sizeof Digits, FOutput.size());
@@ -331,8 +361,9 @@ void TExtensionRequest::AppendHead(std::string& Head, bool WithLength, bool Chun
 }
 
 void TExtensionRequest::StartStreaming() {
-    bool LengthGiven = std::any_of(FHeaderLines.begin(), FHeaderLines.end(),
-                                   [](const std::string& l) { return SameName(HeaderName(l), "Content-Length"); });
+    bool LengthGiven = false;
+    EachLine(FHeaderText,
+             [&](std::string_view Line) { LengthGiven = LengthGiven || SameName(HeaderName(Line), "Content-Length"); });
     FChunked = !LengthGiven && FInfo.HttpVersion != "1.0";
     // A stream the host does not frame itself ends with the connection.
     if (!FChunked)
@@ -370,7 +401,7 @@ void TExtensionRequest::SendSimple(int Code, const char* Text) {
     FKeepAlive = false;
     std::string Body = std::string(Text) + "\n";
     FStatus = std::to_string(Code) + " " + Text;
-    FHeaderLines = {"Content-Type: text/plain"};
+    FHeaderText = "Content-Type: text/plain\r\n";
     FOutput = Body;
     std::string Head = HeadBlock(true, false);
     FStatusCode = Code;

@@ -8,6 +8,7 @@
 #include <ombrel/server/isapi.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,7 +78,8 @@ public:
     bool ServerSupportFunction(uint32_t Request, void* Buffer, uint32_t* Size, void* Extra);
 
 private:
-    bool FindVariable(std::string_view Name, std::string& Value) const;
+    // The value of a server variable, kept by the request or made in Room; none for an unknown name.
+    std::optional<std::string_view> FindVariable(std::string_view Name, std::string& Room) const;
     void SendSimple(int Code, const char* Text);
     void StartStreaming();
     bool SendChunk(const void* Data, std::size_t Size);
@@ -88,12 +90,14 @@ private:
     TRequestInfo FInfo;
     IClientConnection& FConnection;
     EXTENSION_CONTROL_BLOCK FEcb{};
-    std::vector<uint8_t> FBody;   // the bytes given with the block
+    // The bytes given with the block: a body of up to 1 KB in FShortBody, a longer one in FBody.
+    uint8_t FShortBody[1024];
+    std::vector<uint8_t> FBody;
     uint64_t FBodyFromClient = 0; // bytes taken from the connection so far
     bool FBodyEnded = false;      // the whole body has been taken from the connection
     bool FKeepAlive = false;
     std::string FStatus = "200 OK";
-    std::vector<std::string> FHeaderLines;
+    std::string FHeaderText; // the extension's header lines, each ended by CR LF
     bool FHeadersGiven = false;
     bool FFlush = false;
     bool FStreaming = false;

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace ombrel::host {
 
 using THeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// Whether two header names, or two items of a header value, are the same in any letter case.
+bool SameToken(std::string_view A, std::string_view B);
 
 // Why the body's framing is refused, empty when it is sound: Content-Length values that are not
 // all the same number, Content-Length together with Transfer-Encoding, or a Transfer-Encoding

@@ -38,7 +38,6 @@
 #include <filesystem>
 #include <iostream>
 #include <malloc.h>
-#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -111,7 +110,7 @@ TRequestInfo RequestInfoOf(mg_connection* Conn, THeaderList Headers) {
     Info.LocalPort = ri->server_port;
     Info.ContentLength = ri->content_length;
     for (const auto& [Name, Value] : Headers)
-        if (strcasecmp(Name.c_str(), "Transfer-Encoding") == 0)
+        if (SameToken(Name, "Transfer-Encoding"))
             Info.Chunked = true; // only "chunked" gets this far
     Info.KeepAlive = ClientKeepsAlive(Info.HttpVersion, Headers);
     Info.Headers = std::move(Headers);

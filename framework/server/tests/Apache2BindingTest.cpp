@@ -82,8 +82,8 @@ TEST(Apache2Binding, HeadersGoToTheirTables) {
     TFakeRequest r;
     TApache2ServerImplementation b(r.Get());
     b.SetProperty_StatusCode(404);
-    b.SendHeaders({"Content-Type: Text/XML; Charset=UTF-8", "Content-Length: 12", "Set-Cookie: a=1", "Set-Cookie: b=2",
-                   "Cache-Control: no-cache", "Cache-Control: private", "no colon"});
+    b.SendHeaders("Content-Type: Text/XML; Charset=UTF-8\r\nContent-Length: 12\r\nSet-Cookie: a=1\r\nSet-Cookie: "
+                  "b=2\r\nCache-Control: no-cache\r\nCache-Control: private\r\nno colon");
     EXPECT_STREQ(r->status_line, "404 Not Found");
     EXPECT_STREQ(r->content_type, "text/xml; charset=utf-8");
     EXPECT_EQ(TFakeRequest::Values(r->headers_out, "Content-Length"), "12");
@@ -92,7 +92,7 @@ TEST(Apache2Binding, HeadersGoToTheirTables) {
     EXPECT_EQ(TFakeRequest::Values(r->err_headers_out, ""), "");
 
     b.SetProperty_StatusCode(418); // outside the table: the text says 200, the code stays
-    b.SendHeaders({});
+    b.SendHeaders("");
     EXPECT_STREQ(r->status_line, "200 OK");
     EXPECT_EQ(r->status, 418);
 }

@@ -60,7 +60,10 @@ TEST(ISAPIBinding, BodyIsReadOnceAcrossReadClientCalls) {
     };
     for (const auto& [Body, Preload, Expected] :
          {Case{"all available", 100, "all available"}, Case{std::string(5000, 'b'), 100, std::string(5000, 'b')},
-          Case{std::string("ends in nul\0", 12), 3, "ends in nul"}, Case{"", 0, ""}}) {
+          Case{std::string("ends in nul\0", 12), 3, "ends in nul"}, Case{"", 0, ""},
+          Case{std::string("ends in nul\0", 12), 100, "ends in nul"}, Case{std::string("\0", 1), 10, ""},
+          Case{std::string("two\0\0", 5), 10, std::string("two\0", 4)},
+          Case{std::string(5000, 'w'), 5000, std::string(5000, 'w')}}) {
         TFakeEcb f;
         f.Body = Body;
         f.Preload = Preload;
@@ -70,6 +73,8 @@ TEST(ISAPIBinding, BodyIsReadOnceAcrossReadClientCalls) {
         int Calls = f.ReadCalls;
         EXPECT_EQ(b.GetAsText(), Expected); // cached
         EXPECT_EQ(f.ReadCalls, Calls);
+        b.BodyLimit = 1; // a body once read is not refused afterwards
+        EXPECT_EQ(b.GetAsText(), Expected);
     }
 }
 
@@ -121,7 +126,7 @@ TEST(ISAPIBinding, HeadersDataAndResults) {
     TFakeEcb f;
     TISAPIServerImplementation b(f.Refresh());
     b.SetProperty_StatusCode(404);
-    b.SendHeaders({"Content-Type: text/html", "Set-Cookie: a=1"});
+    b.SendHeaders("Content-Type: text/html\r\nSet-Cookie: a=1");
     EXPECT_EQ(f.Status, "404 Not Found");
     EXPECT_EQ(f.Headers, "Content-Type: text/html\r\nSet-Cookie: a=1");
     EXPECT_TRUE(b.SendData("abc", 3));
@@ -143,7 +148,7 @@ TEST(ISAPIBinding, IISWritesTheHeaderBlockAsData) {
     f.Path = "/extra";
     f.Url = "/scripts/libOmbrel.so";
     TISAPIServerImplementation b(f.Refresh());
-    b.SendHeaders({"A: 1", "B: 2"});
+    b.SendHeaders("A: 1\r\nB: 2");
     EXPECT_EQ(f.HeaderCalls, 0);
     EXPECT_EQ(f.Output, "HTTP/1.0 200 OK\r\nA: 1\r\nB: 2\r\nContent:\r\n\r\n");
     EXPECT_EQ(b.GetProperty_URL(), "/scripts/libOmbrel.so/extra");

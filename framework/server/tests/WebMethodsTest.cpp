@@ -182,6 +182,16 @@ TEST(URLEncodingTest, DecodesHexOfEitherCase) {
     EXPECT_EQ(decodeURIComponent("%2f%2F+%41%e4"), "// A\xe4");
     EXPECT_EQ(decodeURIComponent("a%"), "a ");
     EXPECT_EQ(decodeURIComponent("%g1"), " g1");
+    for (const auto& [Text, Decoded] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"", ""},
+                                                                    {"plain", "plain"},
+                                                                    {"a+b%20c", "a b c"},
+                                                                    {"%41", "A"},
+                                                                    {"a%4", "a 4"},
+                                                                    {"%%41", " A"},
+                                                                    {"++", "  "},
+                                                                    {"x%41y%42z", "xAyBz"}})
+        EXPECT_EQ(decodeURIComponent(Text), Decoded) << Text;
     EXPECT_EQ(encodeURIComponent("a b/\xc3\xa4~"), "a%20b%2F%C3%A4~");
 }
 
@@ -217,6 +227,29 @@ TEST_F(WebMethods, EmptyQuerySegmentsAreSkipped) {
         THttpRequest Request(b);
         EXPECT_EQ(Request.URLParameters.size(), 2u) << Query;
         EXPECT_EQ(Request.GetURLParameterValue("B"), "/") << Query;
+    }
+}
+
+TEST_F(WebMethods, AQueryMarkedV2UrlIsDecodedWhole) {
+    // Decoded whole first, "%2526" is "&" once the parameter is decoded too; else it stays "%26".
+    for (const auto& [Query, Value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"v2url=1&a=%2526", "&"},
+             {"a=%2526&v2url=1", "&"},
+             {"a=%2526%26v2url=1", "&"},
+             {"a=%2526?v2url=1", "&?v2url=1"},
+             {"v2url=1%26a=%2526", "&"},
+             {"xv2url=1&a=%2526", "%26"},
+             {"v2url=10&a=%2526", "%26"},
+             {"a=%2526&v2url=1x", "%26"},
+             {"a=%2526&2v2url=1&v2url=1&", "&"},
+             {"a=%2526&v2url=", "%26"},
+             {"a=%2526", "%26"},
+         }) {
+        TFakeEcb f;
+        f.Query = Query;
+        TISAPIServerImplementation b(f.Refresh());
+        THttpRequest Request(b);
+        EXPECT_EQ(Request.GetURLParameterValue("a"), Value) << Query;
     }
 }
 

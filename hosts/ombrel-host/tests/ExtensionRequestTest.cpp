@@ -123,6 +123,47 @@ TEST(ExtensionRequest, BlockFieldsAndServerVariables) {
         EXPECT_EQ(Var(r, Name), Value) << Name;
 }
 
+TEST(ExtensionRequest, VariablesOfSeveralOrNoHeadersCarryEachValue) {
+    const std::string Long(300, 'v');
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> Headers;
+        const char* Name;
+        std::string Value;
+    };
+    for (const auto& [Headers, Name, Value] : std::vector<Case>{
+             {{{"X-A", "1"}, {"X-A", "2"}, {"x-a", Long}}, "HTTP_X_A", "1, 2, " + Long},
+             {{{"X-A", ""}, {"X-B", "b"}, {"X-A", "2"}}, "HTTP_X_A", ", 2"},
+             {{{"X-A", ""}}, "HTTP_X_A", ""},
+             {{{"X-A", Long}}, "HTTP_X_A", Long},
+             {{{"X-A", "1"}}, "HTTP_X_B", "<none>"},
+             {{{"X-A", "1"}}, "HTTP_", "<none>"},
+             {{{"X-A", "1"}, {"Y", "2"}}, "ALL_HTTP", "HTTP_X_A:1\nHTTP_Y:2\n"},
+             {{}, "ALL_HTTP", ""},
+             {{{"Host", "[::1]:8080"}}, "SERVER_NAME", "[::1]"},
+             {{{"Host", "name"}}, "SERVER_NAME", "name"},
+             {{{"Host", ""}}, "SERVER_NAME", "127.0.0.1"},
+             {{}, "SERVER_NAME", "127.0.0.1"},
+             {{{"content-type", "text/plain"}, {"Content-Type", "text/html"}}, "CONTENT_TYPE", "text/plain"},
+             {{}, "SCRIPT_NAME", ""},
+             {{}, "SERVER_SOFTWARE", "ombrel-host"},
+             {{}, "HTTPS", "off"},
+             {{}, "LOCAL_ADDR", "127.0.0.1"},
+             {{}, "REMOTE_HOST", "127.0.0.1"},
+         }) {
+        TFakeConnection c;
+        TRequestInfo Info = Get();
+        Info.Headers = Headers;
+        TExtensionRequest r(std::move(Info), c);
+        ASSERT_TRUE(r.PrepareBody());
+        char Buffer[512];
+        uint32_t Size = sizeof Buffer;
+        auto& e = r.Ecb();
+        const bool Found = e.GetServerVariable(e.ConnID, Name, Buffer, &Size);
+        EXPECT_EQ(Found ? std::string(Buffer) : "<none>", Value) << Name;
+        EXPECT_EQ(Found ? Size : Value.size() + 1, Value.size() + 1) << Name;
+    }
+}
+
 TEST(ExtensionRequest, VariableLargerThanTheBufferGivesTheSizeNeeded) {
     TFakeConnection c;
     TExtensionRequest r(Get(), c);
@@ -138,11 +179,12 @@ TEST(ExtensionRequest, VariableLargerThanTheBufferGivesTheSizeNeeded) {
 // A body longer than the block is left whole to the extension, so it can refuse a length it will
 // not take before any of it was read.
 TEST(ExtensionRequest, BodyThatFitsTheBlockIsPreloadedALongerOnePulledByReadClient) {
-    for (std::size_t Length : {std::size_t(1), cPreloadLimit - 1, cPreloadLimit, cPreloadLimit + 1, 200000ul}) {
+    for (std::size_t Length :
+         {std::size_t(1), 1023ul, 1024ul, 1025ul, cPreloadLimit - 1, cPreloadLimit, cPreloadLimit + 1, 200000ul}) {
         TFakeConnection c;
         for (std::size_t i = 0; i < Length; ++i)
             c.Body += static_cast<char>('a' + i % 26);
-        c.Step = 7000; // the client delivers in pieces
+        c.Step = Length < 2000 ? 300 : 7000; // the client delivers in pieces
         TExtensionRequest r(Post(static_cast<long long>(Length)), c);
         ASSERT_TRUE(r.PrepareBody());
         EXPECT_EQ(r.Ecb().cbTotalBytes, Length);

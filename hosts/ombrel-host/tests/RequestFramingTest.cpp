@@ -27,6 +27,14 @@ TEST(RequestFraming, AmbiguousBodyFramingIsRefused) {
              {{{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}}, true},
              {{{"Transfer-Encoding", "identity"}}, true},
              {{{"Transfer-Encoding", "chunked\x0b"}}, true},
+             {{{"Content-Length", " 5 ,\t5"}}, false},
+             {{{"Content-Length", "5,"}}, true},
+             {{{"Content-Length", "5"}, {"Content-Length", "05"}}, true},
+             {{{"Transfer-Encoding", " chunked\t"}}, false},
+             {{{"Transfer-Encoding", "chunked,"}}, true},
+             {{{"Transfer-Encoding", "chunked, gzip"}}, true},
+             {{{"Transfer-Encoding", "chunk"}}, true},
+             {{{"Transfer-Encoding", "chunkedx"}}, true},
          })
         EXPECT_EQ(!FramingFault(Headers).empty(), Refused) << ::testing::PrintToString(Headers);
 }
@@ -38,6 +46,10 @@ TEST(RequestFraming, KeepAliveFollowsTheVersionAndTheConnectionHeader) {
     EXPECT_FALSE(ClientKeepsAlive("1.1", {{"Connection", "close"}}));
     EXPECT_FALSE(ClientKeepsAlive("1.1", {{"connection", "Upgrade"}}));
     EXPECT_TRUE(ClientKeepsAlive("1.1", {{"Connection", "TE, keep-alive"}}));
+    EXPECT_TRUE(ClientKeepsAlive("1.0", {{"Connection", " Keep-Alive\t, close"}}));
+    EXPECT_TRUE(ClientKeepsAlive("1.0", {{"Connection", "TE"}, {"Connection", "keep-alive"}}));
+    EXPECT_FALSE(ClientKeepsAlive("1.0", {{"Connection", "keep-alives"}}));
+    EXPECT_FALSE(ClientKeepsAlive("1.1", {{"Connection", "keep"}}));
 }
 
 } // namespace

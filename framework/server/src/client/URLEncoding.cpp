@@ -35,21 +35,27 @@ std::string encodeURIComponent(std::string_view Text) {
 
 std::string decodeURIComponent(std::string_view Text) {
     std::string Out;
+    Out.reserve(Text.size());
     for (std::size_t i = 0; i < Text.size(); ++i) {
-        char c = Text[i];
-        if (c == '+') {
+        // A run of plain characters is copied at once.
+        std::size_t Plain = i;
+        while (Plain < Text.size() && Text[Plain] != '+' && Text[Plain] != '%')
+            ++Plain;
+        Out.append(Text, i, Plain - i);
+        if (Plain == Text.size())
+            break;
+        i = Plain;
+        if (Text[i] == '+') {
             Out += ' ';
-        } else if (c == '%') {
-            int Hi = i + 1 < Text.size() ? HexDigitValue(Text[i + 1]) : -1;
-            int Lo = i + 2 < Text.size() ? HexDigitValue(Text[i + 2]) : -1;
-            if (Hi < 0 || Lo < 0) {
-                Out += ' ';
-            } else {
-                Out += static_cast<char>(Hi * 16 + Lo);
-                i += 2;
-            }
+            continue;
+        }
+        int Hi = i + 1 < Text.size() ? HexDigitValue(Text[i + 1]) : -1;
+        int Lo = i + 2 < Text.size() ? HexDigitValue(Text[i + 2]) : -1;
+        if (Hi < 0 || Lo < 0) {
+            Out += ' ';
         } else {
-            Out += c;
+            Out += static_cast<char>(Hi * 16 + Lo);
+            i += 2;
         }
     }
     return Out;

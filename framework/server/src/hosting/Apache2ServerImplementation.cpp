@@ -208,14 +208,17 @@ int32_t TApache2ServerImplementation::NativeRequestResult(TRequestResult Result)
     }
 }
 
-void TApache2ServerImplementation::SendHeaders(const std::vector<std::string>& HeaderLines) {
+void TApache2ServerImplementation::SendHeaders(const std::string& HeaderText) {
     FReq->status_line = gvApache.apr_pstrdup(FReq->pool, GetStatusString().c_str());
-    for (const auto& Line : HeaderLines) {
+    for (std::string_view Rest = HeaderText; !Rest.empty();) {
+        const auto End = Rest.find("\r\n");
+        const std::string_view Line = Rest.substr(0, End);
+        Rest.remove_prefix(End == std::string_view::npos ? Rest.size() : End + 2);
         auto Colon = Line.find(':');
-        std::string Name = Colon == std::string::npos ? "" : Line.substr(0, Colon);
+        std::string Name(Colon == std::string_view::npos ? std::string_view() : Line.substr(0, Colon));
         // The blank after the colon is no part of the value: Apache writes its own, and its
         // filters match the content type from its first character.
-        std::string Value = Colon == std::string::npos ? "" : TrimLeft(Line.substr(Colon + 1));
+        std::string Value = Colon == std::string_view::npos ? "" : TrimLeft(Line.substr(Colon + 1));
         if (StringsEqual(Name, "Content-Type"))
             gvApache.ap_set_content_type(FReq, gvApache.apr_pstrdup(FReq->pool, LowerCase(Value).c_str()));
         else if (StringsEqual(Name, "Content-Length") || StringsEqual(Name, "Transfer-Encoding"))

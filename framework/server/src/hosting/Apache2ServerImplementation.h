@@ -35,7 +35,7 @@ public:
     // every other name from the server's variables only, so a client cannot set them.
     std::string GetFieldByName(std::string_view Name) override;
     int32_t NativeRequestResult(TRequestResult Result) const override;
-    void SendHeaders(const std::vector<std::string>& HeaderLines) override;
+    void SendHeaders(const std::string& HeaderText) override;
     bool WantRedirects() const override { return true; }
     // A look at the client's socket (Apache's connection socket) that takes nothing from it.
     bool ClientGone() override;

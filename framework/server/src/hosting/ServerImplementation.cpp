@@ -81,24 +81,15 @@ bool TISAPIServerImplementation::HandlePlugin(TXAppPlugIn& PlugIn, TRequestResul
     return true;
 }
 
-void TISAPIServerImplementation::SendHeaders(const std::vector<std::string>& HeaderLines) {
-    std::string Headers;
-    std::size_t Size = 0;
-    for (const auto& Line : HeaderLines)
-        Size += Line.size() + 2;
-    Headers.reserve(Size);
-    for (const auto& Line : HeaderLines) {
-        if (!Headers.empty())
-            Headers += "\r\n";
-        Headers += Line;
-    }
+void TISAPIServerImplementation::SendHeaders(const std::string& HeaderText) {
     std::string Status = GetStatusString();
     if (Catalog().XAppType != xtIISPlugin) {
-        FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, Status.data(), nullptr, Headers.data());
+        FECB->ServerSupportFunction(FECB->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, Status.data(), nullptr,
+                                    const_cast<char*>(HeaderText.c_str()));
         return;
     }
     SetProperty_LogData("");
-    std::string Raw = "HTTP/1.0 " + Status + "\r\n" + Headers + "\r\nContent:\r\n\r\n";
+    std::string Raw = "HTTP/1.0 " + Status + "\r\n" + HeaderText + "\r\nContent:\r\n\r\n";
     SendData(Raw.data(), static_cast<uint32_t>(Raw.size()));
 }
 
@@ -117,7 +108,7 @@ bool TISAPIServerImplementation::ClientGone() {
 
 std::string TISAPIServerImplementation::GetAsText() {
     if (FBufRead)
-        return FBuf;
+        return FBlockBody.data() ? std::string(FBlockBody) : FBuf;
     FBufRead = true;
     if (FECB->cbTotalBytes == 0)
         return FBuf;
@@ -130,6 +121,15 @@ std::string TISAPIServerImplementation::GetAsText() {
     std::size_t Read = FECB->lpbData ? std::min<std::size_t>(FECB->cbAvailable, Total) : 0;
     if (Refuse(Unknown ? Read : Total))
         throw ERequestTooLarge();
+    if (Read == Total) {
+        // Handed over whole with the block, which stays for the request: read from there again
+        // rather than kept in a copy.
+        std::string_view Body(reinterpret_cast<const char*>(FECB->lpbData), Read);
+        if (Body.back() == '\0')
+            Body.remove_suffix(1);
+        FBlockBody = Body;
+        return std::string(Body);
+    }
     FBuf.assign(reinterpret_cast<const char*>(FECB->lpbData), Read);
     // The block for what the host has not handed over yet: made only when needed, and left
     // unfilled, as ReadClient writes every byte that is used.

@@ -2,6 +2,8 @@
 
 #include <ombrel/runtime/Facade.h>
 
+#include <charconv>
+
 namespace ombrel {
 
 namespace {
@@ -57,8 +59,12 @@ TBrowser::TBrowser(std::string_view UserAgent) {
         Engine = "INDY";
         EngineID = "IN";
     }
-    Identifier =
-        Engine + "(" + EngineID + ") " + std::to_string(Version) + "." + std::to_string(MinorVersion) + " " + Platform;
+    // "Engine(ID) Version.Minor Platform", made in place.
+    char Digits[24];
+    Identifier.append(Engine).append("(").append(EngineID).append(") ");
+    Identifier.append(Digits, std::to_chars(Digits, Digits + sizeof Digits, Version).ptr).append(".");
+    Identifier.append(Digits, std::to_chars(Digits, Digits + sizeof Digits, MinorVersion).ptr).append(" ");
+    Identifier.append(Platform);
     IsChrome = UA.find("CHROME") != std::string::npos;
     IsMobileSafari = EngineID == "SF" && UA.find("MOBILE") != std::string::npos;
     std::size_t Semi = UA.find(';');

@@ -1,6 +1,7 @@
 #include <ombrel/server/HttpBinding.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -50,8 +51,11 @@ std::string THttpServerImplementation::GetStatusString(std::string_view Ext) con
     std::string Status = "200 OK";
     int32_t Code = GetProperty_StatusCode();
     for (const auto& [c, Text] : cStatusTexts)
-        if (c == Code)
-            Status = std::to_string(c) + Text;
+        if (c == Code) {
+            char Digits[12];
+            Status.assign(Digits, std::to_chars(Digits, Digits + sizeof Digits, c).ptr).append(Text);
+            break;
+        }
     if (!Ext.empty())
         Status += " " + std::string(Ext);
     return Status;

@@ -7,6 +7,8 @@
 
 #include "XAppPlugins.h"
 
+#include <algorithm>
+
 namespace ombrel {
 
 namespace {
@@ -23,14 +25,14 @@ const TKindName cKindNames[] = {
     {"dbg", rkDebugConsole},    {"soap", rkSoap},       {"upxy", rkFileUploadProxy}, {"spxy", rkSoapProxy},
     {"test", rkTestConnection}, {"json", rkJSON},       {"jpxy", rkJSONProxy},       {"health", rkHealthCheck}};
 
-// "v2url=1" after "&", "?" or "%26" and before the end, "&" or "%26".
+// "v2url=1" at the start or after "&", "?" or "%26", and before the end, "&" or "%26".
 bool CarriesV2Url(std::string_view Query) {
-    std::string Text = "&" + std::string(Query);
-    for (std::size_t Pos = Text.find("v2url=1"); Pos != std::string::npos; Pos = Text.find("v2url=1", Pos + 1)) {
-        bool Before = (Pos >= 1 && (Text[Pos - 1] == '&' || Text[Pos - 1] == '?')) ||
-                      (Pos >= 3 && Text.compare(Pos - 3, 3, "%26") == 0);
-        std::size_t End = Pos + 7;
-        bool After = End == Text.size() || Text[End] == '&' || Text.compare(End, 3, "%26") == 0;
+    constexpr std::string_view Key = "v2url=1";
+    for (std::size_t Pos = Query.find(Key); Pos != std::string_view::npos; Pos = Query.find(Key, Pos + 1)) {
+        bool Before = Pos == 0 || Query[Pos - 1] == '&' || Query[Pos - 1] == '?' ||
+                      (Pos >= 3 && Query.compare(Pos - 3, 3, "%26") == 0);
+        std::size_t End = Pos + Key.size();
+        bool After = End == Query.size() || Query[End] == '&' || Query.compare(End, 3, "%26") == 0;
         if (Before && After)
             return true;
     }
@@ -51,6 +53,8 @@ void THttpRequest::ParseURL() {
     if (CarriesV2Url(Query))
         Query = decodeURIComponent(Query);
     std::string_view Rest = Query;
+    URLParameters.reserve(URLParameters.size() + static_cast<std::size_t>(std::count(Rest.begin(), Rest.end(), '&')) +
+                          1);
     while (!Rest.empty()) {
         auto Amp = Rest.find('&');
         std::string_view Segment = Rest.substr(0, Amp);

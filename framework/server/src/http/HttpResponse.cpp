@@ -9,6 +9,7 @@
 #include <ombrel/runtime/XmlText.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace ombrel {
@@ -69,6 +70,9 @@ void THttpResponse::AddHeader(std::string_view Name, std::string_view Value) {
                 Existing = std::move(Line);
                 return;
             }
+    // Room for the few lines a reply usually carries at once.
+    if (HeaderLines.empty())
+        HeaderLines.reserve(4);
     HeaderLines.push_back(std::move(Line));
 }
 
@@ -170,11 +174,19 @@ void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
             ContentEncoding = Encoding;
         }
     }
-    std::vector<std::string> Lines;
-    Lines.reserve(HeaderLines.size() + 8);
-    auto Entity = [&](const char* Name, const std::string& Value) {
-        if (!Value.empty())
-            Lines.push_back(HeaderLine(Name, Value));
+    // The header lines joined by CR LF, made in one text.
+    std::string Text;
+    std::size_t Size = 256;
+    for (const auto& Line : HeaderLines)
+        Size += Line.size() + 2;
+    Text.reserve(Size);
+    auto Next = [&]() -> std::string& { return Text.empty() ? Text : Text.append("\r\n"); };
+    auto Entity = [&](std::string_view Name, const std::string& Value) {
+        if (Value.empty())
+            return;
+        AppendHeaderText(Next(), Name);
+        Text += ": ";
+        AppendHeaderText(Text, Value);
     };
     Entity("Allow", Allow);
     Entity("Derived-From", DerivedFrom);
@@ -182,13 +194,19 @@ void THttpResponse::SendHeaders(THttpRequest* Request, bool UseCompression) {
     Entity("Content-Version", ContentVersion);
     Entity("Content-Type", ContentType);
     Entity("Content-Encoding", ContentEncoding);
-    Lines.insert(Lines.end(), HeaderLines.begin(), HeaderLines.end());
+    for (const auto& Line : HeaderLines)
+        Next().append(Line);
+    char Digits[24];
+    char* LengthEnd = nullptr;
     if (ContentLength != -1)
-        Lines.push_back("Content-Length: " + std::to_string(ContentLength));
+        LengthEnd = std::to_chars(Digits, Digits + sizeof Digits, ContentLength).ptr;
     else if (!HeadersOnly && !FStreaming)
-        Lines.push_back("Content-Length: " + std::to_string(ContentSize() + (FTransmitFile ? FTransmitSize : 0)));
+        LengthEnd =
+            std::to_chars(Digits, Digits + sizeof Digits, ContentSize() + (FTransmitFile ? FTransmitSize : 0)).ptr;
+    if (LengthEnd)
+        Next().append("Content-Length: ").append(Digits, LengthEnd);
     ServerImplementation.SetProperty_StatusCode(StatusCode);
-    ServerImplementation.SendHeaders(Lines);
+    ServerImplementation.SendHeaders(Text);
     FHeadersSent = true;
 }
 

@@ -78,7 +78,13 @@ THttpServer::THttpServer(THttpRequest& ARequest, THttpResponse& AResponse) : Req
 
 THttpServer::~THttpServer() { ContextStack().Finalize(); }
 
-std::string THttpServer::GetContextDescription() const { return "HttpServer " + std::string(ClassName()) + " context"; }
+std::string THttpServer::GetContextDescription() const {
+    const std::string_view Name = ClassName();
+    std::string Text;
+    Text.reserve(Name.size() + 19);
+    Text.append("HttpServer ").append(Name).append(" context");
+    return Text;
+}
 
 std::string THttpServer::FormatErrorTextForClient(const std::exception& E) const { return BaseErrorTextForClient(E); }
 
@@ -265,7 +271,8 @@ bool CheckAllowPost(THttpServer& Server, void*) {
         return true;
     std::string Kind = Request.GetURLParameterValue("cls");
     const TPostSubmitLimits& Limits = Catalog().PostLimits;
-    if (!Limits.CanAccept(Kind, DeclaredLength(Length))) {
+    const int64_t Declared = DeclaredLength(Length);
+    if (!Limits.CanAccept(Kind, Declared)) {
         Request.ServerImplementation.SetProperty_LogData("Http Error 413 - Request too large");
         throw ERequestTooLarge();
     }
@@ -273,7 +280,7 @@ bool CheckAllowPost(THttpServer& Server, void*) {
     Request.ServerImplementation.BodyLimit = Limits.Limit(Kind);
     // A body of unknown length is read here, so one past the limit is refused as a declared one
     // is, whether or not the handler would read it, and no handler swallows the refusal.
-    if (DeclaredLength(Length) < 0)
+    if (Declared < 0)
         Request.GetAsText();
     return true;
 }

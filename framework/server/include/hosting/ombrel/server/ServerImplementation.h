@@ -29,7 +29,7 @@ public:
     bool SendData(const void* Buffer, uint32_t Length) override;
     std::string GetFieldByName(std::string_view Name) override;
     int32_t NativeRequestResult(TRequestResult Result) const override;
-    void SendHeaders(const std::vector<std::string>& HeaderLines) override;
+    void SendHeaders(const std::string& HeaderText) override;
     bool HandlePlugin(TXAppPlugIn& PlugIn, TRequestResult& Outcome) override;
     bool WantRedirects() const override;
     void DisableBuffering() override;
@@ -43,6 +43,7 @@ private:
     static std::string Text(const char* p) { return p ? p : ""; }
     EXTENSION_CONTROL_BLOCK* FECB;
     bool FBufRead = false;
+    std::string_view FBlockBody; // the body when the block carried it whole, else FBuf
     std::string FBuf;
 };
 

@@ -43,8 +43,8 @@ public:
     // A server variable by its CGI name; empty when absent.
     virtual std::string GetFieldByName(std::string_view Name) = 0;
     virtual int32_t NativeRequestResult(TRequestResult Result) const = 0;
-    // The status line and the header lines ("Name: value").
-    virtual void SendHeaders(const std::vector<std::string>& HeaderLines) = 0;
+    // The status line and the header lines ("Name: value", without CR or LF), joined by CR LF.
+    virtual void SendHeaders(const std::string& HeaderText) = 0;
     virtual bool WantRedirects() const = 0;
     virtual void DisableBuffering() {}
     // Whether the client closed its connection while the request runs; asked from another thread
