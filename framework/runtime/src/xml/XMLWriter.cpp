@@ -264,6 +264,7 @@ void TXMLWrittenElements::Serialize(TSerializer& S) {
     S.Flush();
     const std::int32_t Shift = (S.Indent - Written.Level) * IndentSize;
     if (Shift == 0) {
+        S.ExpectText(Written.PiecesSize + Written.Text.size());
         for (const std::string& Piece : Written.Pieces)
             S.Write(Piece);
         S.Write(Written.Text);
