@@ -44,16 +44,18 @@ void TJSONWriter::Key(std::string_view Name) {
     FFollows = false;
 }
 
-std::span<const std::string> TJSONWriter::FieldKeys(TClass Class) {
-    for (const auto& [Known, Keys] : FFieldKeys)
+std::span<const TJSONWriter::TMemberKey> TJSONWriter::Members(TClass Class) {
+    for (const auto& [Known, Members] : FMembers)
         if (Known == Class)
-            return *Keys;
-    auto Keys = std::make_unique<std::vector<std::string>>();
-    ForEachPublishedField(Class, [&Keys](const TFieldInfo& F) {
-        std::string& Text = Keys->emplace_back();
-        TJSONWriter(Text).Key(F.Name);
+            return *Members;
+    auto Members = std::make_unique<std::vector<TMemberKey>>();
+    ForEachPublishedField(Class, [&Members](const TFieldInfo& F) {
+        if (!F.Stored())
+            return;
+        TMemberKey& Member = Members->emplace_back(TMemberKey{&F, ","});
+        TJSONWriter(Member.Text).Key(F.Name);
     });
-    return *FFieldKeys.emplace_back(Class, std::move(Keys)).second;
+    return *FMembers.emplace_back(Class, std::move(Members)).second;
 }
 
 void TJSONWriter::String(std::string_view S) {
@@ -272,7 +274,67 @@ std::size_t NextEscaped(std::string_view S, std::size_t From) {
     return S.size();
 }
 
+// Copies the N bytes at From to To, N from sizeof(Word) to twice that: the first and the last
+// word, which may overlap.
+template <class Word>
+[[gnu::always_inline]] inline void CopyEnds(char* To, const char* From, std::size_t N) {
+    Word First, Last;
+    std::memcpy(&First, From, sizeof(Word));
+    std::memcpy(&Last, From + N - sizeof(Word), sizeof(Word));
+    std::memcpy(To, &First, sizeof(Word));
+    std::memcpy(To + N - sizeof(Word), &Last, sizeof(Word));
+}
+
+// Copies the N bytes at From to To and gives their end at To: the short texts of a record
+// without a call, in overlapping steps of sixteen, eight, four or one bytes that read and write
+// only within both texts.
+[[gnu::always_inline]] inline char* CopyShort(char* To, const char* From, std::size_t N) {
+    if (N > 32) {
+        std::memcpy(To, From, N);
+    } else if (N >= 16) {
+#ifdef __SSE2__
+        const __m128i First = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+        const __m128i Last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + N - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(To), First);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(To + N - 16), Last);
+#else
+        std::memcpy(To, From, N);
+#endif
+    } else if (N >= 8) {
+        CopyEnds<std::uint64_t>(To, From, N);
+    } else if (N >= 4) {
+        CopyEnds<std::uint32_t>(To, From, N);
+    } else {
+        for (std::size_t I = 0; I < N; ++I)
+            To[I] = From[I];
+    }
+    return To + N;
+}
+
 } // namespace
+
+bool TJSONWriter::IsPlainText(std::string_view S) { return S != NilString && NextEscaped(S, 0) == S.size(); }
+
+void TJSONWriter::PlainMembers(std::span<const TPlainMember> Members) {
+    if (Members.empty())
+        return;
+    // The first member's comma only when it follows a value.
+    std::size_t From = FFollows ? 0 : 1;
+    std::size_t Size = 0;
+    for (const TPlainMember& M : Members)
+        Size += M.KeySize + M.TextSize + 2;
+    const std::size_t At = FOut.size();
+    FOut.resize(At + Size - From);
+    char* Out = FOut.data() + At;
+    for (const TPlainMember& M : Members) {
+        Out = CopyShort(Out, M.KeyText + From, M.KeySize - From);
+        From = 0;
+        *Out++ = '"';
+        Out = CopyShort(Out, M.Text, M.TextSize);
+        *Out++ = '"';
+    }
+    FFollows = true;
+}
 
 void TJSONWriter::StringMember(std::string_view QuotedKey, std::string_view S) {
     // An empty text (most of a record's texts) has nothing to look at.
