@@ -8,6 +8,7 @@
 #include <ombrel/runtime/FacadeEncoding.h>
 #include <ombrel/runtime/SerializableRegistry.h>
 #include <ombrel/runtime/StringList.h>
+#include "text/ShortCopy.h"
 
 namespace ombrel {
 namespace {
@@ -146,12 +147,11 @@ void TXMLWriter::Close() {
     const std::size_t Blanks = LineStart();
     std::string& Out = FOut->Text;
     const std::size_t At = Out.size();
-    Out.resize(At + Blanks + 1 + Tag.size() + Rest);
-    char* P = Out.data() + At;
-    std::memset(P, ' ', Blanks);
-    P += Blanks;
+    // Grown with blanks: the indentation is written with the growth.
+    Out.resize(At + Blanks + 1 + Tag.size() + Rest, ' ');
+    char* P = Out.data() + At + Blanks;
     *P++ = '<';
-    return std::copy(Tag.begin(), Tag.end(), P);
+    return detail::CopyShort(P, Tag.data(), Tag.size());
 }
 
 void TXMLWriter::Leaf(std::string_view Tag, std::string_view Text) {
@@ -166,10 +166,10 @@ void TXMLWriter::Leaf(std::string_view Tag, std::string_view Text) {
         // A plain tag around a text as it is (nearly every other leaf): the line in one step.
         char* P = StartLine(Tag, Text.size() + Tag.size() + 6);
         *P++ = '>';
-        P = std::copy(Text.begin(), Text.end(), P);
+        P = detail::CopyShort(P, Text.data(), Text.size());
         *P++ = '<';
         *P++ = '/';
-        P = std::copy(Tag.begin(), Tag.end(), P);
+        P = detail::CopyShort(P, Tag.data(), Tag.size());
         std::memcpy(P, ">\r\n", 3);
         return;
     }
