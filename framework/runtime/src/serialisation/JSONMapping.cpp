@@ -549,26 +549,27 @@ void WriteFieldsJSON(TSerializable& O, TJSONWriter& Out) {
     try {
         for (const TJSONWriter::TMemberKey& M : Out.Members(O.ClassType())) {
             const TFieldInfo& F = *M.Field;
-            std::string_view Text;
-            if (F.Kind == TFieldKind::fkString && F.Value) {
-                Text = F.Ref<std::string>(O);
-            } else if (F.Kind == TFieldKind::fkDateTime || F.Kind == TFieldKind::fkDate ||
-                       F.Kind == TFieldKind::fkTime) {
-                if (Dates == Rooms.size())
-                    WriteRun();
-                Text = DateTimeToXML(F.Ref<TDateTime>(O), Rooms[Dates++]);
-            } else {
+            const bool IsDate =
+                F.Kind == TFieldKind::fkDateTime || F.Kind == TFieldKind::fkDate || F.Kind == TFieldKind::fkTime;
+            if (!IsDate && !(F.Kind == TFieldKind::fkString && F.Value)) {
                 WriteRun();
                 WriteFieldJSON(O, F, M.Key(), Out);
                 continue;
             }
-            if (!TJSONWriter::IsPlain(Text)) {
+            if (Count == Run.size() || (IsDate && Dates == Rooms.size()))
                 WriteRun();
-                Out.StringMember(M.Key(), Text);
-                continue;
+            std::string_view Text;
+            if (IsDate) {
+                // A date's text (digits and "-T:.Z") has nothing to escape.
+                Text = DateTimeToXML(F.Ref<TDateTime>(O), Rooms[Dates++]);
+            } else {
+                Text = F.Ref<std::string>(O);
+                if (!TJSONWriter::IsPlain(Text)) {
+                    WriteRun();
+                    Out.StringMember(M.Key(), Text);
+                    continue;
+                }
             }
-            if (Count == Run.size())
-                WriteRun();
             Run[Count++] = {M.Text.data(), M.Text.size(), Text.data(), Text.size()};
         }
     } catch (...) {
