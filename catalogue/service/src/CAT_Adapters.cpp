@@ -138,7 +138,7 @@ void CAT_TableAdapter<Record>::SetFields(const JRV_Object* Entity, TAnyDBRecords
 template <class Record>
 void CAT_TableAdapter<Record>::ImportFromRow(JRV_Object* Entity, TRowFields& Row) const {
     CAT_RecordAdapter::ImportFromRow(Entity, Row);
-    if (!dynamic_cast<Record*>(Entity))
+    if (!ObjectAs<Record>(Entity))
         return;
     for (const TCatalogueColumn& C : CatalogueColumns<Record>())
         ReadColumn(C, *Entity, Row);

@@ -68,6 +68,73 @@ OMBREL_DEFINE_CLASS_INLINE(TOddNamedItem, Field<&TOddNamedItem::Slash>("a/b<c>&d
                            DateTimeField<&TOddNamedItem::Moment>("Zeit\xC3\xA4\xE2\x80\xA8 lang genug, um mehr als "
                                                                  "sechzehn Bytes zu haben"))
 
+// Texts and dates in a row, more than a record's plain members gathered at once (32) and more
+// dates than their rooms (4), with a number between them.
+class TTextsA : public TSerializable {
+    OMBREL_DECLARE_CLASS(TTextsA, TSerializable)
+public:
+    std::string T1, T2, T3, T4, T5, T6;
+    TDateTime D1 = 0, D2 = 0, D3 = 0, D4 = 0, D5 = 0;
+    std::int32_t Number = 7;
+};
+OMBREL_DEFINE_CLASS_INLINE(TTextsA, Field<&TTextsA::T1>("T1"), Field<&TTextsA::T2>("Second"),
+                           DateTimeField<&TTextsA::D1>("D1"), DateField<&TTextsA::D2>("D2"), Field<&TTextsA::T3>("T3"),
+                           TimeField<&TTextsA::D3>("Third date"), DateTimeField<&TTextsA::D4>("D4"),
+                           DateTimeField<&TTextsA::D5>("D5"), Field<&TTextsA::T4>("T4"),
+                           Field<&TTextsA::Number>("Number"), Field<&TTextsA::T5>("T5"),
+                           Field<&TTextsA::T6>("A key of more than thirty-two bytes"))
+class TTextsB : public TTextsA {
+    OMBREL_DECLARE_CLASS(TTextsB, TTextsA)
+public:
+    std::string U1, U2, U3, U4, U5, U6, U7, U8, U9, U10, U11, U12, U13, U14, U15, U16, U17, U18, U19, U20, U21, U22;
+};
+OMBREL_DEFINE_CLASS_INLINE(TTextsB, Field<&TTextsB::U1>("U1"), Field<&TTextsB::U2>("U2"), Field<&TTextsB::U3>("U3"),
+                           Field<&TTextsB::U4>("U4"), Field<&TTextsB::U5>("U5"), Field<&TTextsB::U6>("U6"),
+                           Field<&TTextsB::U7>("U7"), Field<&TTextsB::U8>("U8"), Field<&TTextsB::U9>("U9"),
+                           Field<&TTextsB::U10>("U10"), Field<&TTextsB::U11>("U11"), Field<&TTextsB::U12>("U12"),
+                           Field<&TTextsB::U13>("U13"), Field<&TTextsB::U14>("U14"), Field<&TTextsB::U15>("U15"),
+                           Field<&TTextsB::U16>("U16"), Field<&TTextsB::U17>("U17"), Field<&TTextsB::U18>("U18"),
+                           Field<&TTextsB::U19>("U19"), Field<&TTextsB::U20>("U20"), Field<&TTextsB::U21>("U21"),
+                           Field<&TTextsB::U22>("U22"))
+
+// Texts of every length from 0 to 70 bytes in every place of a record (written in steps of
+// sixteen, eight, four and one bytes), plain or with a byte to escape, the nil string, and dates
+// of 0 and of a moment, equal the value tree's text.
+TEST(JSONWriter, TextsAndDatesInARowAreWrittenAsTheirValueTreeIs) {
+    TTextsB R;
+    std::string* Texts[] = {&R.T1,  &R.T2,  &R.T3,  &R.T4,  &R.T5,  &R.T6,  &R.U1,  &R.U2,  &R.U3,  &R.U4,
+                            &R.U5,  &R.U6,  &R.U7,  &R.U8,  &R.U9,  &R.U10, &R.U11, &R.U12, &R.U13, &R.U14,
+                            &R.U15, &R.U16, &R.U17, &R.U18, &R.U19, &R.U20, &R.U21, &R.U22};
+    TDateTime* Dates[] = {&R.D1, &R.D2, &R.D3, &R.D4, &R.D5};
+    for (std::size_t Shift = 0; Shift <= 70; ++Shift) {
+        SCOPED_TRACE(Shift);
+        for (std::size_t I = 0; I < std::size(Texts); ++I) {
+            const std::size_t Length = (Shift + I * 5) % 71;
+            std::string& T = *Texts[I];
+            T.clear();
+            for (std::size_t B = 0; B < Length; ++B)
+                T += static_cast<char>('A' + (B + I) % 26);
+            // Some texts have a byte to escape at their start, middle or end.
+            if (Length > 0 && (Shift + I) % 5 == 0)
+                T[(Shift + I) % Length] = (Shift % 2) ? '/' : '\n';
+            if ((Shift + I) % 23 == 0)
+                T = std::string(NilString);
+        }
+        for (std::size_t I = 0; I < std::size(Dates); ++I)
+            *Dates[I] = (Shift + I) % 3 == 0 ? 0 : 45000.25 + static_cast<double>(Shift * 7 + I);
+        EXPECT_EQ(WrittenJSON(&R), TreeJSON(&R));
+    }
+    // After another record in a list: the first member follows a comma.
+    TItem First;
+    std::string Text;
+    TJSONWriter Out(Text);
+    Out.BeginList();
+    Out.Object(&First);
+    Out.Object(&R);
+    Out.EndList();
+    EXPECT_EQ(Text, "[" + TreeJSON(&First) + "," + TreeJSON(&R) + "]");
+}
+
 TEST(JSONWriter, ObjectsAreWrittenAsTheirValueTreeIs) {
     const struct {
         const char* Name;

@@ -154,9 +154,35 @@ TEST(TypedList, ObjectReferencesForTheSerialisers) {
     EXPECT_EQ(Any.GetObjectItem(0)->ClassName(), "TItem");
     TOwned<TRecord> Wrong = New<TRecord>();
     EXPECT_THROW(Any.AddObjectItem(Wrong.get()), EInvalidCast);
+    EXPECT_EQ(Items.Count(), 1);
+    // A subclass's object is an item too.
+    EXPECT_EQ(Any.AddObjectItem(TSpecialItem::StaticClass()->Create()), 1);
+    EXPECT_EQ(Any.GetObjectItem(1)->ClassName(), "TSpecialItem");
     _StringList Strings;
     EXPECT_FALSE(Strings.HoldsObjects());
     EXPECT_THROW(static_cast<TAbstractList&>(Strings).GetObjectItem(0), EInvalidCast);
+}
+
+// ObjectAs answers as dynamic_cast: the object of the class itself, of a subclass, of a base or
+// other class, and null.
+TEST(TypedList, ObjectAsAnswersAsDynamicCast) {
+    TOwned<TItem> Item = New<TItem>();
+    TOwned<TSpecialItem> Special = New<TSpecialItem>();
+    TOwned<TRecord> Record = New<TRecord>();
+    const struct {
+        TObject* Object;
+        TItem* AsItem;
+        TSpecialItem* AsSpecial;
+    } Cases[] = {{Item.get(), Item.get(), nullptr},
+                 {Special.get(), Special.get(), Special.get()},
+                 {Record.get(), nullptr, nullptr},
+                 {nullptr, nullptr, nullptr}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Object ? C.Object->ClassName() : "null");
+        EXPECT_EQ(ObjectAs<TItem>(C.Object), C.AsItem);
+        EXPECT_EQ(ObjectAs<TSpecialItem>(C.Object), C.AsSpecial);
+        EXPECT_EQ(ObjectAs<TSerializable>(C.Object), dynamic_cast<TSerializable*>(C.Object));
+    }
 }
 
 TEST(TypedList, ItemsThroughASerializer) {

@@ -43,6 +43,27 @@ TEST(XMLWriter, ObjectsAreWrittenAsTheirElementTreeIs) {
     ExpectSameText([&](TSerializer& S) { S.WriteObject("Bare", Bare.get()); });
 }
 
+// Leaves of texts of every length from 0 to 70 bytes and names of 1 to 40 bytes (copied in steps
+// of sixteen, eight, four and one bytes), plain and with a byte to escape.
+TEST(XMLWriter, LeavesOfEveryLengthAreWrittenAsTheirElementTreeIs) {
+    for (std::size_t Length = 0; Length <= 70; ++Length) {
+        SCOPED_TRACE(Length);
+        std::string Text;
+        for (std::size_t B = 0; B < Length; ++B)
+            Text += static_cast<char>('a' + B % 26);
+        std::string Name;
+        for (std::size_t B = 0; B <= Length % 40; ++B)
+            Name += static_cast<char>('A' + (B + Length) % 26);
+        std::string Escaped = Text;
+        if (Length > 0)
+            Escaped[Length / 2] = '&';
+        ExpectSameText([&](TSerializer& S) {
+            S.WriteString(Name, Text);
+            S.WriteString(Name + "_", Escaped); // a name of its own: the tree fills a named element
+        });
+    }
+}
+
 TEST(XMLWriter, EveryListFormIsWrittenAsItsElementTreeIs) {
     RegisterTestClasses();
     _TPartList Parts(TPart::StaticClass(), true);

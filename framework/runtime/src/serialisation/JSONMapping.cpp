@@ -1,5 +1,6 @@
 #include <ombrel/runtime/JSON.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -534,9 +535,49 @@ void SerializeFieldsJSON(TSerializable& O, TJSONObject& JSONObject) {
 }
 
 void WriteFieldsJSON(TSerializable& O, TJSONWriter& Out) {
-    const std::span<const std::string> Keys = Out.FieldKeys(O.ClassType());
-    std::size_t Next = 0;
-    ForEachPublishedField(O.ClassType(), [&](const TFieldInfo& F) { WriteFieldJSON(O, F, Keys[Next++], Out); });
+    // Texts and dates with nothing to escape (nearly every field of a record) are gathered and
+    // written together in one step; any other field is written on its own in its turn.
+    std::array<TJSONWriter::TPlainMember, 32> Run; // filled as it goes, not before
+    std::array<TDateTimeXMLRoom, 4> Rooms;
+    std::size_t Count = 0;
+    std::size_t Dates = 0;
+    const auto WriteRun = [&] {
+        Out.PlainMembers({Run.data(), Count});
+        Count = 0;
+        Dates = 0;
+    };
+    try {
+        for (const TJSONWriter::TMemberKey& M : Out.Members(O.ClassType())) {
+            const TFieldInfo& F = *M.Field;
+            const bool IsDate =
+                F.Kind == TFieldKind::fkDateTime || F.Kind == TFieldKind::fkDate || F.Kind == TFieldKind::fkTime;
+            if (!IsDate && !(F.Kind == TFieldKind::fkString && F.Value)) {
+                WriteRun();
+                WriteFieldJSON(O, F, M.Key(), Out);
+                continue;
+            }
+            if (Count == Run.size() || (IsDate && Dates == Rooms.size()))
+                WriteRun();
+            std::string_view Text;
+            if (IsDate) {
+                // A date's text (digits and "-T:.Z") has nothing to escape.
+                Text = DateTimeToXML(F.Ref<TDateTime>(O), Rooms[Dates++]);
+            } else {
+                Text = F.Ref<std::string>(O);
+                if (!TJSONWriter::IsPlain(Text)) {
+                    WriteRun();
+                    Out.StringMember(M.Key(), Text);
+                    continue;
+                }
+            }
+            Run[Count++] = {M.Text.data(), M.Text.size(), Text.data(), Text.size()};
+        }
+    } catch (...) {
+        // The fields before the one that failed stay written, as when each goes on its own.
+        WriteRun();
+        throw;
+    }
+    WriteRun();
 }
 
 void DeSerializeFieldsJSON(TSerializable& O, const TJSONObject& JSONObject) {

@@ -16,6 +16,7 @@
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/runtime/SerializableRegistry.h>
 #include <ombrel/runtime/StringList.h>
+#include "text/ShortCopy.h"
 
 namespace ombrel {
 
@@ -44,16 +45,18 @@ void TJSONWriter::Key(std::string_view Name) {
     FFollows = false;
 }
 
-std::span<const std::string> TJSONWriter::FieldKeys(TClass Class) {
-    for (const auto& [Known, Keys] : FFieldKeys)
+std::span<const TJSONWriter::TMemberKey> TJSONWriter::Members(TClass Class) {
+    for (const auto& [Known, Members] : FMembers)
         if (Known == Class)
-            return *Keys;
-    auto Keys = std::make_unique<std::vector<std::string>>();
-    ForEachPublishedField(Class, [&Keys](const TFieldInfo& F) {
-        std::string& Text = Keys->emplace_back();
-        TJSONWriter(Text).Key(F.Name);
+            return *Members;
+    auto Members = std::make_unique<std::vector<TMemberKey>>();
+    ForEachPublishedField(Class, [&Members](const TFieldInfo& F) {
+        if (!F.Stored())
+            return;
+        TMemberKey& Member = Members->emplace_back(TMemberKey{&F, ","});
+        TJSONWriter(Member.Text).Key(F.Name);
     });
-    return *FFieldKeys.emplace_back(Class, std::move(Keys)).second;
+    return *FMembers.emplace_back(Class, std::move(Members)).second;
 }
 
 void TJSONWriter::String(std::string_view S) {
@@ -273,6 +276,29 @@ std::size_t NextEscaped(std::string_view S, std::size_t From) {
 }
 
 } // namespace
+
+bool TJSONWriter::IsPlainText(std::string_view S) { return S != NilString && NextEscaped(S, 0) == S.size(); }
+
+void TJSONWriter::PlainMembers(std::span<const TPlainMember> Members) {
+    if (Members.empty())
+        return;
+    // The first member's comma only when it follows a value.
+    std::size_t From = FFollows ? 0 : 1;
+    std::size_t Size = 0;
+    for (const TPlainMember& M : Members)
+        Size += M.KeySize + M.TextSize + 2;
+    const std::size_t At = FOut.size();
+    FOut.resize(At + Size - From);
+    char* Out = FOut.data() + At;
+    for (const TPlainMember& M : Members) {
+        Out = detail::CopyShort(Out, M.KeyText + From, M.KeySize - From);
+        From = 0;
+        *Out++ = '"';
+        Out = detail::CopyShort(Out, M.Text, M.TextSize);
+        *Out++ = '"';
+    }
+    FFollows = true;
+}
 
 void TJSONWriter::StringMember(std::string_view QuotedKey, std::string_view S) {
     // An empty text (most of a record's texts) has nothing to look at.

@@ -61,7 +61,11 @@ void WriteField(TSerializable& O, const TFieldInfo& F, TSerializer& S) {
         return;
     switch (F.Kind) {
     case TFieldKind::fkString:
-        S.WriteString(F.Name, F.Get<std::string>(O));
+        // A stored text is written from its place, without a copy.
+        if (F.Value)
+            S.WriteString(F.Name, F.Ref<std::string>(O));
+        else
+            S.WriteString(F.Name, F.Get<std::string>(O));
         break;
     case TFieldKind::fkInteger:
         S.WriteInteger(F.Name, F.Get<std::int32_t>(O));

@@ -27,6 +27,8 @@ std::string TSerializer::Peek() { return {}; }
 bool TSerializer::GetLine(std::string&) { return true; }
 bool TSerializer::PutLine(std::string_view) { return false; }
 bool TSerializer::Write(std::string_view) { return false; }
+
+void TSerializer::ExpectText(std::size_t) {}
 // A serializer that reads no text has no line to report, so the XML tree reader goes on with what it
 // has; the text serializers raise from their own.
 void TSerializer::ParseError(std::string_view) {}

@@ -53,9 +53,8 @@ void AppendTime(std::string& Out, const detail::DateTimeParts& P) {
     Out += 'Z';
 }
 
-// Writes Value as exactly Digits digits from Out on; Value lies in 0 to 10^Digits - 1. Two digits
-// at a time from a table of the hundred pairs.
-char* PutDigits(char* Out, int Value, int Digits) {
+// Writes Value, 0 to 99, as two digits at Out, from a table of the hundred pairs.
+void PutPair(char* Out, int Value) {
     static constexpr auto Pairs = [] {
         std::array<char, 200> Table{};
         for (int I = 0; I < 100; ++I) {
@@ -64,12 +63,7 @@ char* PutDigits(char* Out, int Value, int Digits) {
         }
         return Table;
     }();
-    int I = Digits;
-    for (; I >= 2; I -= 2, Value /= 100)
-        std::memcpy(Out + I - 2, &Pairs[static_cast<std::size_t>(2 * (Value % 100))], 2);
-    if (I == 1)
-        Out[0] = static_cast<char>('0' + Value % 10);
-    return Out + Digits;
+    std::memcpy(Out, &Pairs[static_cast<std::size_t>(2 * Value)], 2);
 }
 
 // Whether every part fits its fixed count of digits (always, for parts of a decoded date).
@@ -108,18 +102,25 @@ std::string_view DateTimeToXML(TDateTime dt, TDateTimeXMLRoom& Room) {
     auto P = detail::DecodeParts(dt);
     if (FitsDigits(P)) {
         // The same text as below, written in place (a page of records writes several per row).
-        char* Out = PutDigits(Room.Fixed, P.Year, 4);
-        for (auto [Sign, Value, Digits] : {std::tuple{'-', P.Month, 2},
-                                           {'-', P.Day, 2},
-                                           {'T', P.Hour, 2},
-                                           {':', P.Min, 2},
-                                           {':', P.Sec, 2},
-                                           {'.', P.MSec, 3}}) {
-            *Out++ = Sign;
-            Out = PutDigits(Out, Value, Digits);
-        }
-        *Out++ = 'Z';
-        return {Room.Fixed, static_cast<std::size_t>(Out - Room.Fixed)};
+        // "yyyy-mm-ddThh:nn:ss.zzzZ", each part at its place.
+        char* Out = Room.Fixed;
+        PutPair(Out, P.Year / 100);
+        PutPair(Out + 2, P.Year % 100);
+        Out[4] = '-';
+        PutPair(Out + 5, P.Month);
+        Out[7] = '-';
+        PutPair(Out + 8, P.Day);
+        Out[10] = 'T';
+        PutPair(Out + 11, P.Hour);
+        Out[13] = ':';
+        PutPair(Out + 14, P.Min);
+        Out[16] = ':';
+        PutPair(Out + 17, P.Sec);
+        Out[19] = '.';
+        Out[20] = static_cast<char>('0' + P.MSec / 100);
+        PutPair(Out + 21, P.MSec % 100);
+        Out[23] = 'Z';
+        return {Room.Fixed, sizeof Room.Fixed};
     }
     Room.Other.clear();
     Room.Other.reserve(24);

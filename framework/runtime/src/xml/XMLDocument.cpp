@@ -384,7 +384,7 @@ std::string TXMLElement::Getproperty_Value() {
     TXMLStringSerializer S;
     Serialize(S);
     S.Flush();
-    return S.Buffer();
+    return S.TakeBuffer();
 }
 
 void TXMLElement::Setproperty_Value(std::string_view Text) {

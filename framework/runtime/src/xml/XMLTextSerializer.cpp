@@ -356,6 +356,20 @@ bool TXMLStringSerializer::Write(std::string_view S) {
     return false;
 }
 
+void TXMLStringSerializer::ExpectText(std::size_t Bytes) {
+    TakeOverInput();
+    // An eighth more for what follows the expected text, so the end of a long text does not
+    // grow it once more by copying.
+    FBuffer.reserve(FBuffer.size() + Bytes + Bytes / 8);
+}
+
+std::string TXMLStringSerializer::TakeBuffer() {
+    TakeOverInput();
+    std::string Text = std::move(FBuffer);
+    FBuffer.clear();
+    return Text;
+}
+
 TXMLTextStreamReader::TXMLTextStreamReader(std::istream& Stream) {
     std::string Text{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
     if (!XmlTextToUtf8(Text, FText))

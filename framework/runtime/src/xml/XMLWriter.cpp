@@ -8,6 +8,7 @@
 #include <ombrel/runtime/FacadeEncoding.h>
 #include <ombrel/runtime/SerializableRegistry.h>
 #include <ombrel/runtime/StringList.h>
+#include "text/ShortCopy.h"
 
 namespace ombrel {
 namespace {
@@ -68,7 +69,8 @@ std::string TXMLWrittenText::Whole() const {
 std::size_t TXMLWriter::LineStart() {
     if (!FOut)
         FOut = &WrittenElements(*FParent);
-    FOut->NextPiece();
+    if (FOut->Text.size() >= TXMLWrittenText::PieceSize)
+        FOut->NextPiece();
     FOut->TagLines.push_back(FOut->PiecesSize + FOut->Text.size());
     return static_cast<std::size_t>(FOut->Level + static_cast<std::int32_t>(FOpen.size())) * IndentSize;
 }
@@ -141,24 +143,33 @@ void TXMLWriter::Close() {
     FOut->Text += ">\r\n";
 }
 
+[[gnu::always_inline]] inline char* TXMLWriter::StartLine(std::string_view Tag, std::size_t Rest) {
+    const std::size_t Blanks = LineStart();
+    std::string& Out = FOut->Text;
+    const std::size_t At = Out.size();
+    // Grown with blanks: the indentation is written with the growth.
+    Out.resize(At + Blanks + 1 + Tag.size() + Rest, ' ');
+    char* P = Out.data() + At + Blanks;
+    *P++ = '<';
+    return detail::CopyShort(P, Tag.data(), Tag.size());
+}
+
 void TXMLWriter::Leaf(std::string_view Tag, std::string_view Text) {
     BeforeChild();
-    if (!Text.empty() && Text != NilString && Tag.find(' ') == std::string_view::npos && !NeedsEnQuote(Text)) {
-        // A plain tag around a text as it is (nearly every leaf): the line in one step.
-        const std::size_t Blanks = LineStart();
-        std::string& Out = FOut->Text;
-        const std::size_t At = Out.size();
-        Out.resize(At + Blanks + 2 * Tag.size() + Text.size() + 7);
-        char* P = Out.data() + At;
-        std::memset(P, ' ', Blanks);
-        P += Blanks;
-        *P++ = '<';
-        P = std::copy(Tag.begin(), Tag.end(), P);
+    const bool PlainTag = Tag.find(' ') == std::string_view::npos;
+    if (PlainTag && Text.empty()) {
+        // An empty element of a plain tag (most of a record's texts): the line in one step.
+        std::memcpy(StartLine(Tag, 5), " />\r\n", 5);
+        return;
+    }
+    if (PlainTag && Text != NilString && !NeedsEnQuote(Text)) {
+        // A plain tag around a text as it is (nearly every other leaf): the line in one step.
+        char* P = StartLine(Tag, Text.size() + Tag.size() + 6);
         *P++ = '>';
-        P = std::copy(Text.begin(), Text.end(), P);
+        P = detail::CopyShort(P, Text.data(), Text.size());
         *P++ = '<';
         *P++ = '/';
-        P = std::copy(Tag.begin(), Tag.end(), P);
+        P = detail::CopyShort(P, Tag.data(), Tag.size());
         std::memcpy(P, ">\r\n", 3);
         return;
     }
@@ -264,6 +275,7 @@ void TXMLWrittenElements::Serialize(TSerializer& S) {
     S.Flush();
     const std::int32_t Shift = (S.Indent - Written.Level) * IndentSize;
     if (Shift == 0) {
+        S.ExpectText(Written.PiecesSize + Written.Text.size());
         for (const std::string& Piece : Written.Pieces)
             S.Write(Piece);
         S.Write(Written.Text);

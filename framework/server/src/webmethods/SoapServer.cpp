@@ -79,12 +79,17 @@ void TAbstractSoapServer::ReadXMLFromHTTPRequest() {
     XMLSoapRequest.SetValue(Text);
 }
 
-void TAbstractSoapServer::WriteXMLToHTTPResponse(const std::string& ReplyXML) {
+void TAbstractSoapServer::WriteXMLToHTTPResponse(std::string ReplyXML) {
     try {
-        // Appended in two steps: a long reply is not copied once more into a joined text.
-        Response.Content += ReplyXML;
+        const bool IsXML = ReplyXML.rfind("<?xml", 0) == 0;
+        // A long reply is not copied once more: taken whole into an empty body, else appended.
+        const std::size_t At = Response.Content.size();
+        if (At == 0)
+            Response.Content = std::move(ReplyXML);
+        else
+            Response.Content += ReplyXML;
         Response.Content += '\r';
-        bool IsXML = ReplyXML.rfind("<?xml", 0) == 0;
+        const std::string_view Reply = std::string_view(Response.Content).substr(At, Response.Content.size() - At - 1);
         Response.ContentType = IsXML ? "text/xml" : "text/plain";
         if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug && ServerSettings().SOAPMonitorEnabled) {
             std::string RequestText = IsSignInMethod(Request.GetFieldByName("HTTP_SOAPACTION")) ||
@@ -92,9 +97,9 @@ void TAbstractSoapServer::WriteXMLToHTTPResponse(const std::string& ReplyXML) {
                                           ? std::string(cMaskedText)
                                           : Request.GetAsText();
             if (IsXML)
-                AddToDebug_XML(RequestText, ReplyXML);
+                AddToDebug_XML(RequestText, Reply);
             else
-                DebugOutExt("<Soap Request>\r\n" + RequestText + "\r\n\r\n<Soap Response>\r\n" + ReplyXML);
+                DebugOutExt("<Soap Request>\r\n" + RequestText + "\r\n\r\n<Soap Response>\r\n" + std::string(Reply));
         }
     } catch (const std::exception&) {
         // The reply is what could be written; a failing monitor does not change it.

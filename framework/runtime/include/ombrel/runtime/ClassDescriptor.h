@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include <ombrel/runtime/Exception.h>
 
@@ -80,6 +81,15 @@ struct TFreeObject {
 // An owned object released through Free().
 template <class T>
 using TOwned = std::unique_ptr<T, TFreeObject>;
+
+// O as a T, or null when it is none (as dynamic_cast answers): an object of class T itself, the
+// usual case of a list of records, is known without searching its class's bases.
+template <class T>
+T* ObjectAs(TObject* O) {
+    if (O && typeid(*O) == typeid(T))
+        return static_cast<T*>(O);
+    return dynamic_cast<T*>(O);
+}
 
 // A class whose every member has an initialiser may say so, for itself and all its descendants,
 // with "using TMembersInitialised = void;": its factory then skips the zeroing that

@@ -47,10 +47,31 @@ public:
     // A member whose key text was made before (as KeyText) and whose value is S, as KeyText and
     // String write it; a text with nothing to escape goes in one step with its key.
     void StringMember(std::string_view QuotedKey, std::string_view S);
-    // The key texts of Class's published fields, its ancestors' first, as ForEachPublishedField
-    // gives them: made once per writer and class, so the records of a list do not escape their
-    // field names again.
-    std::span<const std::string> FieldKeys(TClass Class);
+
+    // A stored published field and its key text with the comma that goes before it when it
+    // follows another member (",\"Name\":").
+    struct TMemberKey {
+        const TFieldInfo* Field;
+        std::string Text;
+        // The key text as KeyText takes it.
+        std::string_view Key() const { return std::string_view(Text).substr(1); }
+    };
+    // Class's stored published fields, its ancestors' first, as ForEachPublishedField gives them:
+    // made once per writer and class, so the records of a list do not escape their field names
+    // again.
+    std::span<const TMemberKey> Members(TClass Class);
+    // Whether S goes between quotes as it is: nothing to escape, and not the nil string.
+    static bool IsPlain(std::string_view S) { return S.empty() || IsPlainText(S); }
+    // A member whose value is a text that IsPlain: its key text as TMemberKey::Text. Plain
+    // pointers and sizes, so that a room for many is not filled before use.
+    struct TPlainMember {
+        const char* KeyText;
+        std::size_t KeySize;
+        const char* Text;
+        std::size_t TextSize;
+    };
+    // Such members in a row, as StringMember writes each, with one growth of the text.
+    void PlainMembers(std::span<const TPlainMember> Members);
 
     void String(std::string_view S);
     void Integer(std::int64_t I);
@@ -78,6 +99,7 @@ public:
     void Strings(const TStringList* Strings);
 
 private:
+    static bool IsPlainText(std::string_view S);
     // S escaped between quotes, and After when not 0.
     void Quoted(std::string_view S, char After);
     // The comma before a value or member that follows another.
@@ -90,8 +112,8 @@ private:
     std::string& FOut;
     // A value was written at the current level since its start.
     bool FFollows = false;
-    // The field key texts of the classes written so far.
-    std::vector<std::pair<TClass, std::unique_ptr<const std::vector<std::string>>>> FFieldKeys;
+    // The member key texts of the classes written so far.
+    std::vector<std::pair<TClass, std::unique_ptr<const std::vector<TMemberKey>>>> FMembers;
 };
 
 } // namespace ombrel

@@ -43,6 +43,8 @@ public:
     virtual bool GetLine(std::string& S); // true, S untouched
     virtual bool PutLine(std::string_view S);
     virtual bool Write(std::string_view S);
+    // Room for Bytes more bytes of text about to be written (a hint; the base does nothing).
+    virtual void ExpectText(std::size_t Bytes);
     virtual void ParseError(std::string_view Msg);
     virtual void Flush();
 

@@ -234,7 +234,7 @@ public:
     }
     std::int32_t AddObjectItem(TObject* Value) override {
         if constexpr (IsObjectList) {
-            auto* Typed = dynamic_cast<Item>(Value);
+            auto* Typed = ObjectAs<std::remove_pointer_t<Item>>(Value);
             if (Value && !Typed)
                 throw EInvalidCast();
             return Add(Typed);

@@ -97,11 +97,14 @@ public:
 
     // The input text after SetBuffer, followed by everything written since.
     const std::string& Buffer() const { return FInputIsBuffer ? *FInput : FBuffer; }
+    // Buffer, moved out: the serializer is left with no text.
+    std::string TakeBuffer();
     // Makes Value the input (converted to UTF-8 first when it declares another encoding).
     void SetBuffer(std::string Value);
 
     bool PutLine(std::string_view S) override;
     bool Write(std::string_view S) override;
+    void ExpectText(std::size_t Bytes) override;
 
 private:
     void TakeOverInput();

@@ -87,6 +87,9 @@ private:
     void Close();
     // An element with text and no children.
     void Leaf(std::string_view Tag, std::string_view Text);
+    // A new line with the start of a plain tag ("<" and the name) and Rest bytes after it for
+    // the caller to fill; gives where they start.
+    char* StartLine(std::string_view Tag, std::size_t Rest);
     // The indentation of a new line at the current depth (every element begins with it).
     void Pad();
     // Pad's line start without its blanks: their count.

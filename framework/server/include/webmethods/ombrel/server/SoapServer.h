@@ -72,9 +72,9 @@ public:
     static std::string FaultCode(TSoapFaultCode Code);
     // Parses the request body into the request document.
     void ReadXMLFromHTTPRequest();
-    // The reply text into the body ("text/xml" for an XML text); copied to the monitor in the
-    // debug run mode.
-    void WriteXMLToHTTPResponse(const std::string& ReplyXML);
+    // The reply text into the body ("text/xml" for an XML text), moved there when the body is
+    // empty; copied to the monitor in the debug run mode.
+    void WriteXMLToHTTPResponse(std::string ReplyXML);
 
     TSoapDocument XMLSoapRequest, XMLSoapResponse;
 
