@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <ibase.h>
 #include <mysql.h>
 
@@ -54,6 +55,10 @@ using namespace ombrel;
 using namespace ombrel::test;
 
 namespace {
+
+// The allocator's thresholds as ombrel-host sets them, so that a page costs here what it costs in
+// the serving process: freed heap tops kept between pages, blocks mapped on their own from 4 MB.
+[[maybe_unused]] const int cHostMalloc = mallopt(M_TRIM_THRESHOLD, 16 << 20) + mallopt(M_MMAP_THRESHOLD, 4 << 20);
 
 // All rows are due before this time (2025-12-09); the supplier of the update-history rows.
 constexpr TDateTime DueBefore = 46000.5;
