@@ -26,6 +26,10 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 # record_reply wrote it, at /<its name>) with ombrel-host's options, on the server cores; sets
 # static_port and static_pid.
 start_static_server() { # [reply-file...]
+  if [[ ! -x $build/bench/static-civetweb ]]; then
+    echo "$build/bench/static-civetweb is not built: cmake --build $build --target benchmarks" >&2
+    exit 1
+  fi
   static_port=$(free_port)
   serve_on_server_cores "$build/bench/static-civetweb" "$work/static" "$static_port" "$@" >"$work/static.log" 2>&1
   static_pid=$served_pid
