@@ -49,6 +49,7 @@
 #include "IBOConnection.h"
 #include "IBOSession.h"
 #include "IBOStatement.h"
+#include "MallocThresholds.h"
 #include "MariaDbServer.h"
 
 using namespace ombrel;
@@ -57,8 +58,9 @@ using namespace ombrel::test;
 namespace {
 
 // The allocator's thresholds as ombrel-host sets them, so that a page costs here what it costs in
-// the serving process: freed heap tops kept between pages, blocks mapped on their own from 4 MB.
-[[maybe_unused]] const int cHostMalloc = mallopt(M_TRIM_THRESHOLD, 16 << 20) + mallopt(M_MMAP_THRESHOLD, 4 << 20);
+// the serving process.
+[[maybe_unused]] const int cHostMalloc =
+    mallopt(M_TRIM_THRESHOLD, host::cMallocTrimThreshold) + mallopt(M_MMAP_THRESHOLD, host::cMallocMmapThreshold);
 
 // All rows are due before this time (2025-12-09); the supplier of the update-history rows.
 constexpr TDateTime DueBefore = 46000.5;

@@ -21,6 +21,7 @@
 #include "FatalSignals.h"
 #include "HeadGate.h"
 #include "HostOptions.h"
+#include "MallocThresholds.h"
 #include "RequestFraming.h"
 #include "RunningRequests.h"
 
@@ -48,10 +49,6 @@ using namespace ombrel::host;
 constexpr int cMallocArenas = 4;
 // How often the free memory of the arenas goes back to the system.
 constexpr int cTrimSeconds = 30;
-// The free top an arena keeps between requests, and the size from which a block is mapped on its
-// own (see Run).
-constexpr int cMallocTrimThreshold = 16 << 20;
-constexpr int cMallocMmapThreshold = 4 << 20;
 
 // The connection of one request as civetweb gives it; a body is under the watch from its first
 // read until it has been read whole (the handler's own time after that is no slow client's).
@@ -323,12 +320,9 @@ int Run(const THostOptions& Options) {
     // environment still decides when set.
     if (!std::getenv("MALLOC_ARENA_MAX"))
         mallopt(M_ARENA_MAX, cMallocArenas);
-    // A page of records takes and frees a few MB per request. By default the arenas give their
-    // free top back after each such request and map it again, page by page, for the next: on a
-    // virtual machine those page faults cost more than writing the page. The tops are kept
-    // between requests instead (and go back every cTrimSeconds, below), and only blocks of 4 MB
-    // and more are mapped on their own. MALLOC_TRIM_THRESHOLD_ and MALLOC_MMAP_THRESHOLD_ in the
-    // environment still decide when set.
+    // Freed arena tops kept between requests (they go back every cTrimSeconds, below; see
+    // MallocThresholds.h). MALLOC_TRIM_THRESHOLD_ and MALLOC_MMAP_THRESHOLD_ in the environment
+    // still decide when set.
     if (!std::getenv("MALLOC_TRIM_THRESHOLD_"))
         mallopt(M_TRIM_THRESHOLD, cMallocTrimThreshold);
     if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
