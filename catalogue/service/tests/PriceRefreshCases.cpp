@@ -982,8 +982,9 @@ void TwoManagersRefreshOnceAndHandOver(const TDataSource_AbstractDB& Source) {
     const TFakeSupplierSystem& Fake = Suppliers.Fake;
     TPriceRefreshSettings Short = Settings();
     Short.WakeupIntervalMilliseconds = 20;
-    // A look every second; the holder keeps the lease through a 3 s stall of a loaded machine.
-    Short.LeasePeriodMilliseconds = 5000;
+    // A look every 3 s; the holder keeps the lease through a 9 s stall of a loaded machine (its
+    // stop under ThreadSanitizer beside the other tests has taken longer than 3 s).
+    Short.LeasePeriodMilliseconds = 15000;
     auto WaitFor = [&](int Rows) {
         for (int Wait = 0; Wait < 3000 && Catalogue.Count("SELECT COUNT(*) FROM CAT_SItem") < Rows; ++Wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
