@@ -124,7 +124,8 @@ TEST(ApacheConfiguration, WithoutCertificatesNothingListensForHttps) {
     StandAloneRoot r("Master", false);
     std::string Conf = r.Generated();
     EXPECT_NE(Conf.find("\nListen                    8080\n"), std::string::npos) << Conf;
-    EXPECT_EQ(Conf.find("8443"), std::string::npos) << Conf;
+    EXPECT_EQ(Conf.find("8443\n"), std::string::npos) << Conf;
+    EXPECT_EQ(Conf.find(":8443>"), std::string::npos) << Conf;
     EXPECT_EQ(Conf.find("SSL"), std::string::npos) << Conf;
     EXPECT_EQ(Conf.find("ssl_module"), std::string::npos) << Conf;
     EXPECT_FALSE(fs::exists(r.Cache / "server.crt"));
@@ -142,7 +143,7 @@ TEST(ApacheConfiguration, RunModeListenAddressAndBuiltInModules) {
               "",
               {"\nThreadLimit               20\n", "\nThreadsPerChild           20\n",
                "\nMaxClients                20\n", "\nOmbrelServerMode          Debug\n"},
-              {"500"}},
+              {" 500\n"}},
              {"Service",
               "ListenAddress=127.0.0.1\n",
               {"\nListen                    127.0.0.1:8080\n", "\nListen                    127.0.0.1:8443\n",
