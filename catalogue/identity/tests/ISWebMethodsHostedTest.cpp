@@ -820,11 +820,11 @@ TEST(IdentityServiceOutageHosted, CallsFailWithinTheTimeOutAndRecoverWithoutARes
     const std::string Session = SignIn().Get("UserAccount/SessionID");
     ASSERT_FALSE(Session.empty());
     {
-        ASSERT_EQ(kill(StandIn.Pid(), SIGSTOP), 0);
         struct TThaw {
             int Pid;
             ~TThaw() { kill(Pid, SIGCONT); }
         } Thaw{StandIn.Pid()};
+        ASSERT_TRUE(host::testing::Freeze(StandIn.Pid()));
         auto Frozen = std::async(std::launch::async, [&] { return SessionInfo(Session); });
         EXPECT_NE(Site.Page("").find("</head>"), std::string::npos);
         EXPECT_EQ(Frozen.wait_for(std::chrono::seconds(0)), std::future_status::timeout)

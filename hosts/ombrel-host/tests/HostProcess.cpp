@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <strings.h>
 #include <thread>
@@ -199,6 +201,35 @@ long long ResidentKiB(int Pid) {
     for (int Child; Children >> Child;)
         Total += ResidentKiB(Child);
     return Total;
+}
+
+namespace {
+
+// Whether every thread of the process is in the stopped state ('T' after the name in stat).
+bool AllThreadsStopped(int Pid) {
+    std::error_code Error;
+    bool Any = false;
+    for (const auto& Task : std::filesystem::directory_iterator("/proc/" + std::to_string(Pid) + "/task", Error)) {
+        std::ifstream Stat(Task.path() / "stat");
+        std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
+        std::size_t NameEnd = Text.rfind(')');
+        if (NameEnd == std::string::npos || NameEnd + 2 >= Text.size() || Text[NameEnd + 2] != 'T')
+            return false;
+        Any = true;
+    }
+    return Any && !Error;
+}
+
+} // namespace
+
+bool Freeze(int Pid, int TimeoutMs) {
+    if (kill(Pid, SIGSTOP) != 0)
+        return false;
+    for (auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+         std::chrono::steady_clock::now() < Until; std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+        if (AllThreadsStopped(Pid))
+            return true;
+    return false;
 }
 
 TChunkedFlood SendChunkedBodies(int Port, const std::string& Head, int Count, std::size_t Bytes, int ServerPid) {

@@ -55,6 +55,11 @@ THttpReply HttpGet(int Port, const std::string& Target);
 // The resident memory of a process and its child processes, in KiB (VmRSS of /proc/PID/status).
 long long ResidentKiB(int Pid);
 
+// Stops a process with SIGSTOP and waits until every thread of it is stopped (kill returns
+// before the stop reaches a thread that is running or waiting for a core, which may still answer
+// a request meanwhile). False when it is not stopped within TimeoutMs.
+bool Freeze(int Pid, int TimeoutMs = 10000);
+
 // What many concurrent chunked bodies met: the reply statuses (0: the connection ended without
 // one) and the highest resident memory of the serving process seen meanwhile.
 struct TChunkedFlood {

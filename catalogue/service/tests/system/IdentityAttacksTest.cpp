@@ -222,10 +222,11 @@ TEST(IdentityAttacks, AFrozenIdentityServiceIsNamedWithoutItsAddress) {
     ASSERT_TRUE(Served.Start());
     const std::string Pid = WholeFile(Served.State / "services" / "identity.pid");
     ASSERT_FALSE(Pid.empty()) << "no pid of the stand-in";
-    ASSERT_EQ(kill(std::stoi(Pid), SIGSTOP), 0);
+    const bool Frozen = host::testing::Freeze(std::stoi(Pid));
     const boost::json::value Reply = Served.Login("demo", "demo");
     const std::string SOAP = Served.SOAPLogin("demo", "demo");
     kill(std::stoi(Pid), SIGCONT);
+    ASSERT_TRUE(Frozen) << "the stand-in did not stop";
     const std::string Address = Served.StandIn.Url().substr(0, Served.StandIn.Url().find('?'));
     EXPECT_EQ(ErrorOf(Reply), "The identity service is not available.") << boost::json::serialize(Reply);
     EXPECT_NE(SOAP.find("The identity service is not available."), std::string::npos) << SOAP;
