@@ -324,6 +324,28 @@ TEST_F(CatalogueWebMethods, HostileFiltersAreRefusedAndRunNothing) {
     EXPECT_EQ(Reply.at("Records").as_array().size(), 1u);
 }
 
+// A filter names the columns of the class it reads, whichever class was filtered before.
+TEST_F(CatalogueWebMethods, EachClassFiltersByItsOwnColumns) {
+    struct Case {
+        const char* Method;
+        const char* Filter;
+        bool Accepted;
+    };
+    for (const Case& C : std::vector<Case>{{"GetCAT_MItems", "SKU = 'x'", true},
+                                           {"GetCAT_Suppliers", "SKU = 'x'", false},
+                                           {"GetCAT_Suppliers", "IsActive = 1", true},
+                                           {"GetCAT_MItems", "IsActive = 1", false},
+                                           {"GetCAT_MItems", "SKU = 'x'", true},
+                                           {"GetCAT_Suppliers", "HRID = 'x'", true}}) {
+        SCOPED_TRACE(std::string(C.Method) + " " + C.Filter);
+        TJSONObject Get;
+        Get["Filter"] = C.Filter;
+        TJSONObject Reply = CallJSON(C.Method, Signed(Get));
+        EXPECT_EQ(Succeeded(Reply), C.Accepted) << JSON::Stringify(Reply);
+        EXPECT_EQ(Message(Reply).find("Invalid filter. ") != std::string::npos, !C.Accepted) << Message(Reply);
+    }
+}
+
 // Filters the checker accepts but the database refuses: the caller reads a reference, the one
 // log entry holding it has the database's text, the method and the signed-in user.
 TEST_F(CatalogueWebMethods, DatabaseErrorsAnswerAReferenceToTheirLogEntry) {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/FacadeText.h>
@@ -79,20 +82,43 @@ void BindVariant(TAnyDBParameter& Param, const Variant& Value) {
     }
 }
 
-// What a caller's filter may name: the entity's published fields and the adapter's columns, the
-// call's parameters, in the connector's identifier quotes.
-TSqlFilterRules FilterRules(const TDatabaseServiceConnector& Connector, TClass EntityClass,
-                            const JRV_ObjectAdapter& Adapter, std::span<const std::string> ParamNames) {
-    TSqlFilterRules Rules;
+// The columns a filter may name for an entity class: its published fields and its adapter's
+// columns, and which of them hold text.
+struct TFilterColumns {
+    std::vector<std::string> Columns;
+    std::vector<std::string> TextColumns;
+};
+
+// An entity class's filter columns, made on its first filter and kept: classes and their adapters
+// live as long as the program, and making them takes a probe entity and a walk of every field.
+const TFilterColumns& FilterColumns(TClass EntityClass, const JRV_ObjectAdapter& Adapter) {
+    static std::mutex Lock;
+    static std::map<std::pair<TClass, const JRV_ObjectAdapter*>, TFilterColumns> Made;
+    const std::lock_guard Guard(Lock);
+    const auto Key = std::make_pair(EntityClass, &Adapter);
+    if (const auto Kept = Made.find(Key); Kept != Made.end())
+        return Kept->second;
+    TFilterColumns Columns;
     ForEachPublishedField(EntityClass, [&](const TFieldInfo& F) {
-        Rules.Columns.emplace_back(F.Name);
+        Columns.Columns.emplace_back(F.Name);
         if (F.Kind == TFieldKind::fkString)
-            Rules.TextColumns.emplace_back(F.Name);
+            Columns.TextColumns.emplace_back(F.Name);
     });
     // The adapter's columns of an entity of the class: also those stored but never published.
     std::vector<std::string> Parameters;
     TOwned<JRV_Object> Probe = CreateAs<JRV_Object>(EntityClass);
-    Adapter.GetFieldsAndParameters(Probe.get(), Rules.Columns, true, Parameters);
+    Adapter.GetFieldsAndParameters(Probe.get(), Columns.Columns, true, Parameters);
+    return Made.emplace(Key, std::move(Columns)).first->second;
+}
+
+// What a caller's filter may name: the entity's filter columns, the call's parameters, in the
+// connector's identifier quotes.
+TSqlFilterRules FilterRules(const TDatabaseServiceConnector& Connector, TClass EntityClass,
+                            const JRV_ObjectAdapter& Adapter, std::span<const std::string> ParamNames) {
+    TSqlFilterRules Rules;
+    const TFilterColumns& Columns = FilterColumns(EntityClass, Adapter);
+    Rules.Columns = Columns.Columns;
+    Rules.TextColumns = Columns.TextColumns;
     Rules.Parameters.assign(ParamNames.begin(), ParamNames.end());
     Rules.IdentifierLeftQuote = Connector.DBIdentifierLeftQuote.empty() ? '\0' : Connector.DBIdentifierLeftQuote[0];
     Rules.IdentifierRightQuote = Connector.DBIdentifierRightQuote.empty() ? '\0' : Connector.DBIdentifierRightQuote[0];
