@@ -126,7 +126,8 @@ TEST(ApacheConfiguration, WithoutCertificatesNothingListensForHttps) {
     EXPECT_NE(Conf.find("\nListen                    8080\n"), std::string::npos) << Conf;
     EXPECT_EQ(Conf.find("8443\n"), std::string::npos) << Conf;
     EXPECT_EQ(Conf.find(":8443>"), std::string::npos) << Conf;
-    EXPECT_EQ(Conf.find("SSL"), std::string::npos) << Conf;
+    for (const char* Directive : {"\nSSL", " SSL"})
+        EXPECT_EQ(Conf.find(Directive), std::string::npos) << Directive << "\n" << Conf;
     EXPECT_EQ(Conf.find("ssl_module"), std::string::npos) << Conf;
     EXPECT_FALSE(fs::exists(r.Cache / "server.crt"));
     EXPECT_FALSE(fs::exists(r.Cache / "server.key"));

@@ -469,7 +469,9 @@ TEST_F(SqlServerConnection, ServerErrorsBecomeReferencesAndDeadlocksTheFixedText
     EXPECT_FALSE(Edit.Success);
     const std::string Message = Edit.Results->GetItems(0)->Message;
     EXPECT_EQ(Message.rfind("Database error (ref ", 0), 0u) << Message;
-    EXPECT_EQ(Message.find("2627"), std::string::npos) << Message;
+    // The reference alone, nothing of the server's text (its error number 2627): the reference's
+    // random digits may hold "2627" themselves.
+    EXPECT_EQ(Message.size(), sizeof "Database error (ref 0123ABCD)." - 1) << Message;
 
     // A failing rollback raises the reference, not the server's text; the log has both.
     Connection->StartTransaction();
