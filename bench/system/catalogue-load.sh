@@ -5,10 +5,11 @@
 #                                  [--requests N | --seconds S] [--warm-up SECONDS] [--max-seconds S]
 #                                  [--connections N] [--rounds N] [--server-cores LIST] [--client-cores LIST]
 # Each road (default: ombrel-host on MariaDB, Apache on MariaDB, ombrel-host on embedded
-# Firebird; also host-fbserver, ombrel-host on the Firebird server; catalogue-road.sh serves them,
-# ombrel-host with one worker per connection) is started on the server cores and gets StubA, 40
-# parts made through the API and a signed-in demo user; after a warm-up each, the roads take turns
-# in interleaved rounds (../support/rounds.sh, default 5), wrk on the client cores sending the mix
+# Firebird; also host-fbserver, ombrel-host on the Firebird server, and host-firebird-gN, the
+# embedded road with at most N statements inside its engine at once; catalogue-road.sh serves
+# them, ombrel-host with one worker per connection) is started on the server cores and gets StubA,
+# 40 parts made through the API and a signed-in demo user; after a warm-up each, the roads take
+# turns in interleaved rounds (../support/rounds.sh, default 5), wrk on the client cores sending the mix
 # (catalogue-mix.sh; default "load") over 64 kept connections (--connections): N requests per road
 # over all rounds (default 1,000,000; each run N / rounds, at most S seconds when --max-seconds is
 # given), or runs of S seconds with --seconds. Printed per road: the medians of requests/s, p50

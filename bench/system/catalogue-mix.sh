@@ -56,11 +56,16 @@ read_load_options() { # usage extra argument...
 
 # Starts ROAD in the state folder STATE on the servers' cores with the stub plug-in and the
 # identity stand-in of start_identity_standin and adds STATE to states; false (with the reason)
-# when it did not start.
+# when it did not start. host-firebird-gN is the embedded road with at most N statements inside
+# its engine at once (--engine-requests N), to run beside the same road with other sizes.
 start_road() { # road state [catalogue-road.sh start options...]
   local road=$1 state=$2
   shift 2
   states+=("$state")
+  if [[ $road =~ ^host-firebird-g([0-9]+)$ ]]; then
+    set -- --engine-requests "${BASH_REMATCH[1]}" "$@"
+    road=host-firebird
+  fi
   on_server_cores "$road_script" start "$road" "$state" --build "$build" --threads "$connections" \
     --plugin "$build/suppliers/Supplier_Stub.so" --identity "http://127.0.0.1:$id_port/?cls=soap" "$@" \
     >"$state.start" 2>&1 || { echo "$road did not start: $(cat "$state.start")" >&2; return 1; }
@@ -97,7 +102,7 @@ start_roads_with_mix() { # road...
   for road in "$@"; do
     case "$road" in
       host-fbserver) service=firebird ;;
-      host-firebird) service="" ;;
+      host-firebird | host-firebird-g*) service="" ;;
       *) service=mariadb ;;
     esac
     if [[ -n $service && -z $(service_pid "$service") ]]; then

@@ -1,13 +1,14 @@
 // catalogue-road.sh itself: what it refuses (with the reason and exit code 1, nothing started;
-// node URLs that would change the balancer's configuration among them),
-// a second start in a folder whose catalogue runs, a stop that finds the catalogue without
-// road.env, and a refused sign-in that does not repeat the password; the road on a Firebird server
-// stores and reads through that server.
+// node URLs that would change the balancer's configuration among them), the engine's gate set in
+// LocalOrrin.ini, a second start in a folder whose catalogue runs, a stop that finds the catalogue
+// without road.env, and a refused sign-in that does not repeat the password; the road on a
+// Firebird server stores and reads through that server.
 #include "CatalogueRoad.h"
 #include "ClientCalls.h"
 #include "OwnServices.h"
 
 #include <fstream>
+#include <sstream>
 #include <signal.h>
 #include <unistd.h>
 
@@ -47,6 +48,10 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
          "--threads x[$(touch pwned)]: a number"},
         {"start host-firebird " + Folder + Identity + " --threads 0", "--threads 0: a number"},
         {"start host-firebird " + Folder + Identity + " --s3-env /nonexistent", "no s3rver.env /nonexistent"},
+        {"start host-mariadb " + Folder + Identity + " --engine-requests 4",
+         "--engine-requests serves the embedded Firebird road only"},
+        {"start host-firebird " + Folder + Identity + " --engine-requests '4\n[Security]'", "--engine-requests 4"},
+        {"start host-firebird " + Folder + Identity + " --engine-requests -1", "--engine-requests -1: a number"},
         {"start apache-mariadb " + Folder + Identity + " --uploads /tmp", "--uploads serves ombrel-host roads only"},
         {"start host-firebird " + Folder + Identity + " --uploads /nonexistent",
          geteuid() == 0 ? "no folder /nonexistent" : "--uploads mounts a folder: run as root"},
@@ -67,8 +72,20 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
         EXPECT_FALSE(fs::exists(State / "refused" / "road.env")) << C.Arguments;
     }
 
+    // The engine's gate set in LocalOrrin.ini beside a limit already there, on the first start
+    // and again on the next.
     TCatalogueRoad Catalogue("host-firebird", State / "served");
-    ASSERT_TRUE(Catalogue.Start({"--identity", StandIn.Url()}));
+    ASSERT_TRUE(Catalogue.Start({"--identity", StandIn.Url(), "--engine-requests", "3"}));
+    ASSERT_EQ(Catalogue.Stop(), 0);
+    {
+        std::ofstream Ini(State / "served" / "LocalOrrin.ini", std::ios::app);
+        Ini << "QueryTimeLimit=7\n";
+    }
+    ASSERT_TRUE(Catalogue.Start({"--identity", StandIn.Url(), "--engine-requests", "5"}));
+    std::stringstream Ini;
+    Ini << std::ifstream(State / "served" / "LocalOrrin.ini").rdbuf();
+    EXPECT_NE(Ini.str().find("\n[Limits]\nQueryTimeLimit=7\nEngineRequests=5\n"), std::string::npos) << Ini.str();
+    EXPECT_EQ(Ini.str().find("EngineRequests=3"), std::string::npos) << Ini.str();
     const int Pid = std::stoi(Catalogue.Env("CATALOGUE_PID"));
     std::string Output;
     EXPECT_EQ(Road("start host-firebird '" + (State / "served").string() + "'" + Identity, Output), 1);

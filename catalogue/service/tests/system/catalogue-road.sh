@@ -3,7 +3,7 @@
 #
 #   catalogue-road.sh start ROAD STATE [--build DIR] [--port N] [--threads N] [--plugin FILE[:NAME]]...
 #                     [--identity URL] [--mariadb-env FILE] [--firebird-env FILE] [--database NAME] [--fresh]
-#                     [--s3-env FILE] [--uploads FOLDER]
+#                     [--s3-env FILE] [--uploads FOLDER] [--engine-requests N]
 #   catalogue-road.sh balance STATE [--build DIR] [--port N] [--threads N] NODE-URL...
 #   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
 #   catalogue-road.sh signin STATE [USER [PASSWORD]]        prints a new session id (default demo/demo)
@@ -29,10 +29,13 @@
 # file storage is then that S3 peer's bucket (its lax endpoint; keys below the database's name).
 # --uploads (ombrel-host roads, as root) mounts FOLDER over the root's upload folder
 # (_OmbrelUploads) in the host's own mount namespace, as a folder shared over the network would
-# be mounted on each machine. The port is --port, else a free one. --threads N serves N kept
-# connections at once: ombrel-host with N workers, Apache's one child with 2N (below). Run as root,
-# an Apache road serves the root, the data folder and LocalOrrin.ini from a folder of the temporary
-# folder, where Apache's children (user nobody) reach them; stop moves them back (apache_stage).
+# be mounted on each machine. --engine-requests N (host-firebird) sets how many statements work
+# inside the embedded engine at once (EngineRequests of [Limits]; 0 is one per processor) in
+# LocalOrrin.ini, where it stays for later starts. The port is --port, else a free one.
+# --threads N serves N kept connections at once: ombrel-host with N workers, Apache's one child
+# with 2N (below). Run as root, an Apache road serves the root, the data folder and LocalOrrin.ini
+# from a folder of the temporary folder, where Apache's children (user nobody) reach them; stop
+# moves them back (apache_stage).
 # It returns once the catalogue answers, or fails with the reason (exit code 1).
 #
 # start writes STATE/road.env, read with `source`:
@@ -99,7 +102,7 @@ road_start() {
   shift 2
   local build="$top/build" port="" threads="" identity="" mariadb_env="$top/build/services/mariadb.env"
   local firebird_env="$top/build/services/firebird.env"
-  local database="" plugins=() fresh=0 s3_env="" uploads=""
+  local database="" plugins=() fresh=0 s3_env="" uploads="" engine_requests=""
   while (($#)); do
     case "$1" in
       --build) build=$2; shift 2 ;;
@@ -113,6 +116,7 @@ road_start() {
       --fresh) fresh=1; shift ;;
       --s3-env) s3_env=$2; shift 2 ;;
       --uploads) uploads=$2; shift 2 ;;
+      --engine-requests) engine_requests=$2; shift 2 ;;
       *) fail "unknown option $1" ;;
     esac
   done
@@ -128,6 +132,10 @@ road_start() {
   fi
   [[ -z $s3_env || -f $s3_env ]] || fail "no s3rver.env $s3_env"
   [[ -z $threads || $threads =~ ^[1-9][0-9]{0,4}$ ]] || fail "--threads $threads: a number from 1 to 99999"
+  if [[ -n $engine_requests ]]; then
+    [[ $road == host-firebird ]] || fail "--engine-requests serves the embedded Firebird road only"
+    [[ $engine_requests =~ ^[0-9]{1,4}$ ]] || fail "--engine-requests $engine_requests: a number from 0 to 9999"
+  fi
   [[ -d $build ]] || fail "no build folder $build"
   build=$(cd "$build" && pwd)
   local source="$build/share/catalogue/root"
@@ -219,6 +227,15 @@ road_start() {
       printf '[FileStorage]\nFileStorageType=S3\nPublicKey=%s\nPrivateKey=%s\nBucket=%s\nKeyPrefix=%s\nEndpoint=%s\n' \
         "$S3RVER_ACCESS_KEY" "$S3RVER_SECRET_KEY" "$S3RVER_BUCKET" "$(basename "${database%.fdb}")" "$S3RVER_LAX_ENDPOINT"
     ) >>"$ini.new"
+    mv "$ini.new" "$ini"
+  fi
+  if [[ -n $engine_requests ]]; then
+    # EngineRequests set in [Limits], the section's other settings kept.
+    (umask 077 && awk -v v="$engine_requests" '
+      /^\[/ { if (limits && !done) { print "EngineRequests=" v; done = 1 } limits = ($0 == "[Limits]") }
+      limits && index($0, "EngineRequests=") == 1 { next }
+      { print }
+      END { if (!done) { if (!limits) print "[Limits]"; print "EngineRequests=" v } }' "$ini" >"$ini.new")
     mv "$ini.new" "$ini"
   fi
   chmod 600 "$ini"
