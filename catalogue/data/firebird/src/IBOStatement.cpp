@@ -538,6 +538,7 @@ void TIB_Cursor::StoreRow() {
     for (std::size_t I = 0; I < FSlots.size(); ++I)
         Size += PackedSize(Row, I);
     char* To = Reserve(Size);
+    FStoredBytes += Size;
     FRowStarts.push_back(To);
     std::memcpy(To, Row + FNullBase, Nulls);
     To += Nulls;
@@ -558,15 +559,29 @@ void TIB_Cursor::CheckBackward(bool MovesBack) const {
         IBRaise("A cursor read forward only cannot go back");
 }
 
-void TIB_Cursor::ClearRows() {
+void TIB_Cursor::DropRows() {
     for (std::unique_ptr<char[]>& Block : FBlocks)
         FSession.GiveRowBlock(std::move(Block));
     FBlocks.clear();
     FWideRows.clear();
     FRowStarts.clear();
+    FPassed += FRows;
     FRows = 0;
-    FPassed = 0;
+    FStoredBytes = 0;
     Goto(-1);
+}
+
+void TIB_Cursor::ClearRows() {
+    DropRows();
+    FPassed = 0;
+}
+
+bool TIB_Cursor::ReadAhead() {
+    const std::size_t Start = FStoredBytes;
+    bool Read = false;
+    while (FStoredBytes - Start < ReadAheadBytes && FetchNext())
+        Read = true;
+    return Read;
 }
 
 bool TIB_Cursor::FetchNext() {
@@ -575,14 +590,14 @@ bool TIB_Cursor::FetchNext() {
     if (!Fetch()) {
         FAllFetched = true;
         LeaveGate();
-        if (FForward) {
+        if (FForward && !FReadAhead) {
             FPassed += FRows;
             FRows = 0;
             Goto(-1);
         }
         return false;
     }
-    if (!FForward) {
+    if (!FForward || FReadAhead) {
         StoreRow();
         return true;
     }
@@ -620,9 +635,14 @@ void TIB_Cursor::Open() {
             FAllFetched = true;
         }
         FActive = true;
-        FetchNext();
+        FReadAhead = FCursorOpen && FPass.Held() && ActiveTransaction().ReadOnly;
+        if (FReadAhead)
+            ReadAhead();
+        else
+            FetchNext();
     } catch (...) {
         FForward = false;
+        FReadAhead = false;
         FActive = false;
         if (FCursorOpen) {
             FCursorOpen = false;
@@ -634,7 +654,7 @@ void TIB_Cursor::Open() {
         EndAutoTransaction(false);
         throw;
     }
-    if (FRows > 0 && !FForward)
+    if (FRows > 0 && (!FForward || FReadAhead))
         Goto(0);
     FBof = true;
     FEof = FRows == 0;
@@ -650,6 +670,7 @@ void TIB_Cursor::Close() {
     FActive = false;
     ClearRows();
     FForward = false;
+    FReadAhead = false;
     FBof = FEof = true;
     LeaveGate();
     if (!FCursorOpen)
@@ -665,10 +686,12 @@ void TIB_Cursor::Close() {
 void TIB_Cursor::First() {
     if (!FActive)
         return;
-    CheckBackward(FPassed > 0);
-    if (FRows == 0)
+    CheckBackward(FPassed > 0 || FCurrent > 0);
+    if (FRows == 0 && FReadAhead)
+        ReadAhead();
+    else if (FRows == 0)
         FetchNext();
-    if (FRows > 0 && !FForward)
+    if (FRows > 0 && (!FForward || FReadAhead))
         Goto(0);
     FBof = true;
     FEof = FRows == 0;
@@ -677,14 +700,21 @@ void TIB_Cursor::First() {
 void TIB_Cursor::Next() {
     if (!FActive || FEof)
         return;
-    if (FForward) {
+    if (FForward && !FReadAhead) {
         if (FetchNext())
             FBof = false;
         else
             FEof = true;
         return;
     }
-    if (FCurrent + 1 < FRows || FetchNext()) {
+    if (FCurrent + 1 < FRows) {
+        Goto(FCurrent + 1);
+        FBof = false;
+        return;
+    }
+    if (FForward)
+        DropRows();
+    if (FReadAhead ? ReadAhead() : FetchNext()) {
         Goto(FCurrent + 1);
         FBof = false;
     } else {

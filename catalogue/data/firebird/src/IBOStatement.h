@@ -160,10 +160,18 @@ public:
 // set before Open), a select keeps no rows: the current one is read where the client library
 // fetched it; after the last row there is none, and First past the first row, Prev, Last and
 // RecordCount raise.
+//
+// On the embedded engine, in a read-only transaction, a select reads its rows ahead while it holds
+// its place at the engine's gate, ReadAheadBytes at a time (read forward only, it keeps those
+// rows until the caller has passed them): the place goes back as soon as the last row is read,
+// not after the caller has worked through them. Nothing the transaction does can change the rows
+// in between, so they are those a row-by-row read gives.
 class TIB_Cursor : public TIB_Statement {
 public:
     using TIB_Statement::TIB_Statement;
     ~TIB_Cursor() override;
+
+    static constexpr std::size_t ReadAheadBytes = 256 * 1024;
 
     bool Unidirectional = false;
 
@@ -188,9 +196,13 @@ private:
     // Raises for a move back when read forward only.
     void CheckBackward(bool MovesBack) const;
     bool FetchNext();
+    // Reads rows until ReadAheadBytes more are kept or the rows end; false when none was left.
+    bool ReadAhead();
     void Goto(int Row);
     // Appends the staging row to the buffer, packed.
     void StoreRow();
+    // Gives the kept rows up, counting them as passed.
+    void DropRows();
     void ClearRows();
     // Room for Size bytes at the end of the buffer.
     char* Reserve(std::size_t Size);
@@ -199,7 +211,7 @@ private:
 
     // Blocks of the session's size, given back to it; a row wider than one gets its own.
     std::vector<std::unique_ptr<char[]>> FBlocks, FWideRows;
-    std::size_t FBlockUsed = 0;
+    std::size_t FBlockUsed = 0, FStoredBytes = 0;
     std::vector<const char*> FRowStarts;
     // The current row in the fetch layout.
     std::vector<char> FUnpacked;
@@ -207,7 +219,7 @@ private:
     int FCurrent = -1;
     // Read forward only: the select's rows read before the current one.
     int FPassed = 0;
-    bool FForward = false;
+    bool FForward = false, FReadAhead = false;
     bool FActive = false, FCursorOpen = false, FAllFetched = false, FBof = true, FEof = true;
 };
 

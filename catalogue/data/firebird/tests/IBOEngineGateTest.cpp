@@ -208,20 +208,62 @@ private:
     std::size_t FSize = 1;
 };
 
-TEST_F(EngineGateOnADatabase, ACursorHoldsItsPassUntilItsRowsAreAllFetched) {
+// A cursor holds its pass until its rows are all read. In a read-only transaction it reads them
+// ahead, so a short result gives its place back at Open, before the caller has read a row, and a
+// result longer than the read-ahead keeps it until the last rows are read; in a transaction that
+// writes, it reads a row at a time and keeps the place until the end. Either way every row comes
+// in order.
+TEST_F(EngineGateOnADatabase, ACursorHoldsItsPassUntilItsRowsAreAllRead) {
     IBEngineGate().SetSize(4);
     TRequest R(Database(), 0);
-    TIB_Cursor C(R.Session);
-    C.SetConnection(&R.Connection);
-    C.SetSQL("select ID from T order by ID");
-    C.Open();
-    EXPECT_EQ(IBEngineGate().Inside(), 1u);
-    C.Next();
-    EXPECT_EQ(IBEngineGate().Inside(), 1u);
-    C.Next();
-    EXPECT_TRUE(C.Eof());
-    EXPECT_EQ(IBEngineGate().Inside(), 0u);
-    C.Close();
+    // Rows of some 1 KB, half as many bytes again as one read-ahead.
+    const int Long = static_cast<int>(TIB_Cursor::ReadAheadBytes * 3 / 2 / 1000);
+    R.Write("create table W (ID integer, V varchar(1000))");
+    R.Writes.Commit();
+    R.Write("execute block as declare i integer = 1; begin while (i <= " + std::to_string(Long) +
+            ") do begin insert into W values (:i, lpad('', 1000, 'x')); i = i + 1; end end");
+    R.Writes.Commit();
+    struct Case {
+        std::string Table;
+        bool Writes, Unidirectional;
+        int Rows;
+        // The place free once Open returns; else, read-only, free from a row past the first.
+        bool FreeAtOpen;
+    };
+    for (const Case& C :
+         {Case{"T", false, false, 2, true}, Case{"T", false, true, 2, true}, Case{"T", true, false, 2, false},
+          Case{"T", true, true, 2, false}, Case{"W", false, false, Long, false}, Case{"W", false, true, Long, false}}) {
+        const std::string Name = C.Table + (C.Writes ? " writes" : " read-only") + (C.Unidirectional ? " forward" : "");
+        TIB_Transaction Writes(R.Session);
+        Writes.SetConnection(&R.Connection);
+        Writes.Isolation = tiCommitted;
+        TIB_Cursor Cursor(R.Session);
+        Cursor.SetConnection(&R.Connection);
+        if (C.Writes)
+            Cursor.SetTransaction(&Writes);
+        Cursor.Unidirectional = C.Unidirectional;
+        Cursor.SetSQL("select ID, V from " + C.Table + " order by ID");
+        Cursor.Open();
+        EXPECT_EQ(IBEngineGate().Inside(), C.FreeAtOpen ? 0u : 1u) << Name;
+        int FreedAt = IBEngineGate().Inside() == 0 ? 0 : -1;
+        int Rows = 0;
+        for (; !Cursor.Eof(); Cursor.Next()) {
+            ++Rows;
+            ASSERT_EQ(Cursor.Field(0).AsInteger(), Rows) << Name;
+            ASSERT_EQ(Cursor.RecNo(), Rows) << Name;
+            if (FreedAt < 0 && IBEngineGate().Inside() == 0)
+                FreedAt = Rows;
+        }
+        EXPECT_EQ(Rows, C.Rows) << Name;
+        EXPECT_EQ(IBEngineGate().Inside(), 0u) << Name;
+        if (!C.FreeAtOpen && C.Writes) {
+            EXPECT_EQ(FreedAt, -1) << Name << ": a row at a time, the place is kept until the end";
+        } else if (!C.FreeAtOpen) {
+            EXPECT_THAT(FreedAt, ::testing::AllOf(::testing::Gt(1), ::testing::Lt(C.Rows))) << Name;
+        }
+        Cursor.Close();
+        Writes.Commit();
+    }
     R.Write("update T set V = 5 where ID = 1");
     EXPECT_EQ(IBEngineGate().Inside(), 0u) << "a transaction that waits on rows takes no pass";
     R.Writes.Commit();

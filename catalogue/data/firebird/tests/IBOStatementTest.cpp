@@ -320,9 +320,11 @@ TEST_F(IBOStatementTest, BufferedCursorMovesBothWaysOverAForwardOnlyCursor) {
     EXPECT_TRUE(Empty.Field(0).IsNull());
 }
 
-// Read forward only, each row is read where the client library fetched it: texts of every
-// length (1 to 1002 bytes, NULL every seventh row, padded CHAR, 4-byte UTF-8) read as their own
-// row's, counts go on, and every move back fails clearly; after the end there is no current row.
+// Read forward only, each row is read as its own: texts of every length (1 to 1002 bytes, NULL
+// every seventh row, padded CHAR, 4-byte UTF-8) read as their own row's, counts go on, and every
+// move back fails clearly; after the end there is no current row. The same whether the rows are
+// read ahead (a read-only transaction: more than one read-ahead of them) or one at a time where
+// the client library fetched them (a transaction that writes).
 TEST_F(IBOStatementTest, ForwardOnlyCursorReadsEachRowInItsTurnAndRefusesToGoBack) {
     Exec("create table T (I integer, V varchar(1100), C char(3), U varchar(8))");
     Exec("execute block as declare i integer = 1; begin while (i <= 700) do begin "
@@ -334,9 +336,13 @@ TEST_F(IBOStatementTest, ForwardOnlyCursorReadsEachRowInItsTurnAndRefusesToGoBac
         return I % 7 == 0 ? std::string()
                           : std::string(static_cast<std::size_t>(I * 37 % 1000), 'x') + std::to_string(I);
     };
-    for (int Pass = 0; Pass < 2; ++Pass) {
+    for (int Pass = 0; Pass < 4; ++Pass) {
+        TIB_Transaction Writes(Session);
+        Writes.SetConnection(&Connection);
         TIB_Cursor C(Session);
         C.SetConnection(&Connection);
+        if (Pass >= 2)
+            C.SetTransaction(&Writes);
         C.SetSQL("select I, V, C, U from T order by I");
         C.Unidirectional = true;
         C.Open();
@@ -368,8 +374,8 @@ TEST_F(IBOStatementTest, ForwardOnlyCursorReadsEachRowInItsTurnAndRefusesToGoBac
         EXPECT_TRUE(C.Eof());
         EXPECT_TRUE(C.Field(0).IsNull()) << "no current row after the end";
         EXPECT_EQ(C.Field(1).AsString(), "");
-        if (Pass == 0)
-            C.Close(); // the second pass leaves it to the destructor
+        if (Pass % 2 == 0)
+            C.Close(); // the other passes leave it to the destructor
     }
     TIB_Cursor Empty(Session);
     Empty.SetConnection(&Connection);
