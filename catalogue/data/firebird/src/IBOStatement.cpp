@@ -584,6 +584,8 @@ bool TIB_Cursor::ReadAhead() {
     return Read;
 }
 
+bool TIB_Cursor::ReadMore() { return FReadAhead ? ReadAhead() : FetchNext(); }
+
 bool TIB_Cursor::FetchNext() {
     if (FAllFetched || !FCursorOpen)
         return false;
@@ -636,10 +638,7 @@ void TIB_Cursor::Open() {
         }
         FActive = true;
         FReadAhead = FCursorOpen && FPass.Held() && ActiveTransaction().ReadOnly;
-        if (FReadAhead)
-            ReadAhead();
-        else
-            FetchNext();
+        ReadMore();
     } catch (...) {
         FForward = false;
         FReadAhead = false;
@@ -687,10 +686,8 @@ void TIB_Cursor::First() {
     if (!FActive)
         return;
     CheckBackward(FPassed > 0 || FCurrent > 0);
-    if (FRows == 0 && FReadAhead)
-        ReadAhead();
-    else if (FRows == 0)
-        FetchNext();
+    if (FRows == 0)
+        ReadMore();
     if (FRows > 0 && (!FForward || FReadAhead))
         Goto(0);
     FBof = true;
@@ -714,7 +711,7 @@ void TIB_Cursor::Next() {
     }
     if (FForward)
         DropRows();
-    if (FReadAhead ? ReadAhead() : FetchNext()) {
+    if (ReadMore()) {
         Goto(FCurrent + 1);
         FBof = false;
     } else {

@@ -198,6 +198,8 @@ private:
     bool FetchNext();
     // Reads rows until ReadAheadBytes more are kept or the rows end; false when none was left.
     bool ReadAhead();
+    // The next rows as this cursor reads them: ahead, or the next one; false when none was left.
+    bool ReadMore();
     void Goto(int Row);
     // Appends the staging row to the buffer, packed.
     void StoreRow();
