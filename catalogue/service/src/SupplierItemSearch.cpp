@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <ombrel/runtime/RequestWork.h>
+
 #include "SupplierLiveCalls.h"
 #include "SupplierPartNumberMatch.h"
 #include <ombrel/catalogue/SupplierSystemOwners.h>
@@ -48,6 +50,8 @@ std::vector<TOwned<TSupplierSourceClass>> SearchSuppliersAtOnce(const std::vecto
     std::vector<std::shared_ptr<TLiveResults>> Found(Suppliers.size());
     std::vector<std::exception_ptr> Errors(Suppliers.size());
     {
+        // What the request holds for its database work goes to another while the suppliers answer.
+        TOutsideWait Waiting;
         // Each caller thread waits for its supplier's live call; all are joined before the slots
         // they fill are read, also when starting one fails.
         std::vector<std::thread> Callers;

@@ -1,6 +1,7 @@
 #include "SupplierLiveCalls.h"
 
 #include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/RequestWork.h>
 #include <ombrel/catalogue/PriceRefreshSettings.h>
 #include "SupplierCallMarkers.h"
 
@@ -84,6 +85,8 @@ void RunSearch(std::shared_ptr<TLiveCall> Call, std::string SupplierGUID, std::s
 
 TLiveCallOutcome RunLiveSupplierCall(std::string_view SupplierGUID, std::string_view SupplierName,
                                      std::function<void()> Search) {
+    // What the request holds for its database work goes to another while the supplier answers.
+    TOutsideWait Waiting;
     const TPriceRefreshSettings& Settings = PriceRefreshSettings();
     const auto Deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(Settings.SupplierCallTimeoutMilliseconds);

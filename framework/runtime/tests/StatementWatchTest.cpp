@@ -1,5 +1,7 @@
 #include <ombrel/runtime/StatementWatch.h>
 
+#include <ombrel/runtime/RequestWork.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -125,6 +127,29 @@ TEST(StatementWatch, LeavesOtherStatementsAlone) {
 TEST(StatementWatch, ANegativeLimitIsNone) {
     TLimitSetting Limit(-4);
     EXPECT_EQ(RequestStatementLimit(), 0);
+}
+
+// What a request holds for its work is given up while its thread waits for another party (once
+// for nested waits) and when its outermost scope ends; threads outside a request never call the
+// handlers.
+TEST(RequestWork, HandlersRunOnlyInAWebRequestAtTheOutermostWaitAndScope) {
+    static thread_local std::string tvCalls;
+    SetRequestWorkHandlers({[] { tvCalls += 'b'; }, [] { tvCalls += 'e'; }, [] { tvCalls += 'x'; }});
+    { TOutsideWait Outside; }
+    EXPECT_FALSE(InWebRequest());
+    {
+        TRequestStatementScope Request(nullptr);
+        EXPECT_TRUE(InWebRequest());
+        {
+            TOutsideWait Wait;
+            TOutsideWait Nested;
+        }
+        { TRequestStatementScope Inner(nullptr); }
+        TOutsideWait Again;
+    }
+    EXPECT_FALSE(InWebRequest());
+    EXPECT_EQ(tvCalls, "bebex") << "a wait open until the request ends ends before it";
+    SetRequestWorkHandlers({});
 }
 
 } // namespace

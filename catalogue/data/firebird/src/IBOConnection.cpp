@@ -3,6 +3,7 @@
 #include <ombrel/runtime/FacadeText.h>
 
 #include "IBOAttachmentPool.h"
+#include "IBOEngineGate.h"
 #include "IBOError.h"
 #include "IBOMonitor.h"
 #include "IBOSession.h"
@@ -99,6 +100,8 @@ TIB_Transaction& TIB_Connection::DefaultReadTransaction() {
 void TIB_Connection::Connect() {
     if (Connected())
         return;
+    if (Protocol == cpLocal)
+        IBTakeRequestPlace();
     FHandle = IBAttachmentPool().Acquire({DatabaseName, UserName, Password, CharSet});
 }
 

@@ -1,9 +1,12 @@
 #include "IBOEngineGate.h"
 
+#include <ombrel/runtime/RequestWork.h>
+
 #include <sched.h>
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace ombrel {
 
@@ -29,6 +32,7 @@ TIB_EngineGate::TPass& TIB_EngineGate::TPass::operator=(TPass&& Other) noexcept 
         Leave();
         FGate = Other.FGate;
         FShare = std::move(Other.FShare);
+        FOut = Other.FOut;
         Other.FGate = nullptr;
     }
     return *this;
@@ -42,7 +46,23 @@ void TIB_EngineGate::TPass::Leave() {
     const std::shared_ptr<TShare> Share = std::move(FShare);
     if (Share && Share->Passes.fetch_sub(1) > 1)
         return;
+    if (std::exchange(FOut, false))
+        return;
     Gate->Release();
+}
+
+void TIB_EngineGate::TPass::StepOut() {
+    if (FGate == nullptr || FShare || FOut)
+        return;
+    FOut = true;
+    FGate->Release();
+}
+
+void TIB_EngineGate::TPass::StepIn() {
+    if (!FOut)
+        return;
+    FOut = false;
+    FGate->Rejoin();
 }
 
 TIB_EngineGate::TIB_EngineGate(std::size_t Size) : FSize(std::max<std::size_t>(Size, 1)) {}
@@ -65,6 +85,26 @@ TIB_EngineGate::TPass TIB_EngineGate::Enter() {
     Share.Gate = this;
     Share.Passes.fetch_add(1);
     return TPass(this, tvShare);
+}
+
+TIB_EngineGate::TPass TIB_EngineGate::EnterBy(std::chrono::steady_clock::time_point GiveUpAt) {
+    std::unique_lock Guard(FLock);
+    if (FQueue.empty() && FInside < FSize) {
+        ++FInside;
+        return TPass(this, nullptr);
+    }
+    TWaiter Me;
+    FQueue.push_back(&Me);
+    if (!Me.Wake.wait_until(Guard, GiveUpAt, [&] { return Me.Admitted; })) {
+        FQueue.erase(std::find(FQueue.begin(), FQueue.end(), &Me));
+        ++FInside;
+    }
+    return TPass(this, nullptr);
+}
+
+void TIB_EngineGate::Rejoin() {
+    std::lock_guard Guard(FLock);
+    ++FInside;
 }
 
 void TIB_EngineGate::AdmitWaiting() {
@@ -116,6 +156,34 @@ TIB_EngineGate& IBEngineGate() {
     // Never destroyed: statements may end while the library's static objects go.
     static auto* Gate = new TIB_EngineGate(IBUsableProcessors());
     return *Gate;
+}
+
+namespace {
+
+// How long a web request waits for its place at most: far beyond a wait in line under load (some
+// milliseconds), so only a request that waits for one holding a place (a cache another request
+// fills) goes in over the size.
+constexpr auto cRequestPlaceWait = std::chrono::seconds(1);
+
+thread_local TIB_EngineGate::TPass tvRequestPlace;
+
+} // namespace
+
+TIB_EngineGate& IBRequestGate() {
+    // Never destroyed, as IBEngineGate; the handlers are the request's own from the first use on.
+    static auto* Gate = [] {
+        auto* Made = new TIB_EngineGate(IBUsableProcessors());
+        SetRequestWorkHandlers(
+            {[] { tvRequestPlace.StepOut(); }, [] { tvRequestPlace.StepIn(); }, [] { tvRequestPlace.Leave(); }});
+        return Made;
+    }();
+    return *Gate;
+}
+
+void IBTakeRequestPlace() {
+    if (tvRequestPlace.Held() || !InWebRequest())
+        return;
+    tvRequestPlace = IBRequestGate().EnterBy(std::chrono::steady_clock::now() + cRequestPlaceWait);
 }
 
 } // namespace ombrel

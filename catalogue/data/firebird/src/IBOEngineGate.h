@@ -16,6 +16,7 @@
 // waiting requests then go in as passes free up.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,11 +39,18 @@ public:
     class TPass {
     public:
         TPass() = default;
-        TPass(TPass&& Other) noexcept : FGate(Other.FGate), FShare(std::move(Other.FShare)) { Other.FGate = nullptr; }
+        TPass(TPass&& Other) noexcept : FGate(Other.FGate), FShare(std::move(Other.FShare)), FOut(Other.FOut) {
+            Other.FGate = nullptr;
+        }
         TPass& operator=(TPass&& Other) noexcept;
         ~TPass() { Leave(); }
         void Leave();
         bool Held() const { return FGate != nullptr; }
+        // A pass of a place of its own (EnterBy) gives the place to the next in line while its
+        // holder waits elsewhere, and takes one again at once, over the size if need be, so that
+        // coming back never waits behind requests that may wait for the holder.
+        void StepOut();
+        void StepIn();
 
     private:
         friend class TIB_EngineGate;
@@ -53,10 +61,15 @@ public:
         // closed by the next user of its connection) still counts down the share it came from,
         // which it keeps alive past its thread.
         std::shared_ptr<TShare> FShare;
+        bool FOut = false; // stepped out: the place is given back already
     };
 
     // Waits for a free place (in arrival order) unless the thread holds a pass already.
     TPass Enter();
+    // A place of its own, not shared with the thread's other passes, waited for in arrival order
+    // until GiveUpAt; then the caller goes in over the size, so that a holder waiting for the
+    // caller's work stalls it that long at most.
+    TPass EnterBy(std::chrono::steady_clock::time_point GiveUpAt);
     void SetSize(std::size_t Size);
     std::size_t Size();
     // Passes out and requests waiting, for tests and benchmarks.
@@ -69,6 +82,8 @@ private:
         bool Admitted = false;
     };
     void Release();
+    // Counts a place taken back by a pass that stepped out, over the size if need be.
+    void Rejoin();
     // Lets waiters in, in order, while places are free. FLock held.
     void AdmitWaiting();
 
@@ -80,6 +95,16 @@ private:
 // The embedded engine's gate; sized to the processors the process may run on until
 // SetEmbeddedEngineRequests sets it.
 TIB_EngineGate& IBEngineGate();
+
+// The embedded engine's web requests: a request takes a place of its own here before its first
+// attachment to an embedded database and keeps it until the request ends, giving it up while it
+// waits for another party (TOutsideWait). So as many requests work at once as the engine's gate
+// lets statements in, however many connections the host serves, and their statements do not
+// queue behind those of many more requests at each step. Sized with IBEngineGate.
+TIB_EngineGate& IBRequestGate();
+
+// Takes the calling thread's place in IBRequestGate when it serves a web request and holds none.
+void IBTakeRequestPlace();
 
 // The processors the process may run on (its affinity mask), at least 1.
 std::size_t IBUsableProcessors();

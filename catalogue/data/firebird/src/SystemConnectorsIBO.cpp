@@ -144,7 +144,9 @@ void CreateFirebirdDatabase(const std::string& Path, const std::string& UserName
 }
 
 void SetEmbeddedEngineRequests(int Count) {
-    IBEngineGate().SetSize(Count > 0 ? static_cast<std::size_t>(Count) : IBUsableProcessors());
+    const std::size_t Size = Count > 0 ? static_cast<std::size_t>(Count) : IBUsableProcessors();
+    IBEngineGate().SetSize(Size);
+    IBRequestGate().SetSize(Size);
 }
 
 void ReleaseFirebirdAttachments() { IBAttachmentPool().ReleaseAll(); }

@@ -1,6 +1,6 @@
-// The embedded engine's gate: its bound, the order it lets waiting requests in, a thread's own
-// passes, and requests that hold or wait for a row while others wait for the gate (on embedded
-// databases).
+// The embedded engine's gates: their bound, the order they let waiting requests in, a thread's own
+// passes, places stepped out of, requests that hold or wait for a row while others wait for the
+// gate, and web requests' places (on embedded databases).
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +19,9 @@
 #include "IBOSession.h"
 #include "IBOStatement.h"
 #include "IBOTransaction.h"
+
+#include <ombrel/runtime/RequestWork.h>
+#include <ombrel/runtime/StatementWatch.h>
 
 using namespace ombrel;
 using namespace std::chrono_literals;
@@ -137,6 +140,40 @@ TEST(EngineGate, AGateMadeWiderLetsWaitingRequestsIn) {
     EXPECT_EQ(Gate.Size(), 1u) << "a gate lets one in at least";
 }
 
+// A place of its own: waited for in order, given to the next in line while its holder steps out
+// and taken back at once, over the size if need be; a waiter goes in over the size once its time
+// is up; every place is given back once.
+TEST(EngineGate, APlaceOfItsOwnStepsOutAndComesBackWithoutWaiting) {
+    TIB_EngineGate Gate(1);
+    TIB_EngineGate::TPass Holder = Gate.EnterBy(std::chrono::steady_clock::now() + 60s);
+    auto Next = std::async(std::launch::async, [&] {
+        TIB_EngineGate::TPass Pass = Gate.EnterBy(std::chrono::steady_clock::now() + 60s);
+        EXPECT_EQ(Gate.Inside(), 1u);
+        return Pass;
+    });
+    ASSERT_TRUE(Eventually([&] { return Gate.Waiting() == 1; }));
+    Holder.StepOut();
+    TIB_EngineGate::TPass NextPass = Next.get();
+    Holder.StepIn();
+    EXPECT_EQ(Gate.Inside(), 2u) << "coming back goes in over the size";
+    Holder.StepOut();
+    Holder.Leave();
+    EXPECT_EQ(Gate.Inside(), 1u) << "a pass stepped out leaves no second place";
+    NextPass.Leave();
+    EXPECT_EQ(Gate.Inside(), 0u);
+
+    TIB_EngineGate::TPass Full = Gate.EnterBy(std::chrono::steady_clock::now() + 60s);
+    const auto Before = std::chrono::steady_clock::now();
+    TIB_EngineGate::TPass Late = Gate.EnterBy(Before + 100ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - Before, 100ms);
+    EXPECT_TRUE(Late.Held());
+    EXPECT_EQ(Gate.Inside(), 2u);
+    EXPECT_EQ(Gate.Waiting(), 0u);
+    Late.Leave();
+    Full.Leave();
+    EXPECT_EQ(Gate.Inside(), 0u);
+}
+
 // One attachment of its own with a transaction that waits on row locks for at most LockSeconds.
 struct TRequest {
     TIB_Session Session;
@@ -183,6 +220,7 @@ protected:
     void SetUp() override {
         EmbeddedDatabaseTest::SetUp();
         FSize = IBEngineGate().Size();
+        FRequestSize = IBRequestGate().Size();
         TRequest R(Database(), 0);
         R.Write("create table T (ID integer primary key, V integer)");
         R.Writes.Commit();
@@ -192,6 +230,7 @@ protected:
     }
     void TearDown() override {
         IBEngineGate().SetSize(FSize);
+        IBRequestGate().SetSize(FRequestSize);
         EmbeddedDatabaseTest::TearDown();
     }
     // Waits until Count statements wait on a row lock (mon$statements of every attachment).
@@ -205,7 +244,7 @@ protected:
     }
 
 private:
-    std::size_t FSize = 1;
+    std::size_t FSize = 1, FRequestSize = 1;
 };
 
 // A cursor holds its pass until its rows are all read. In a read-only transaction it reads them
@@ -342,6 +381,47 @@ TEST_F(EngineGateOnADatabase, APassHeldWhileWaitingForARowIsFreedByTheLockWait) 
     EXPECT_THAT(Waiter.get(), HasSubstr("ISC ERROR CODE:335544336"));
     Holder.Writes.Commit();
     EXPECT_EQ(IBEngineGate().Inside(), 0u);
+}
+
+// A web request takes its place among the requests on the embedded engine with its first
+// attachment and keeps it, over its later attachments, until it ends; it gives it to the next
+// request while it waits for another party. Threads outside a request take none.
+TEST_F(EngineGateOnADatabase, AWebRequestHoldsItsPlaceFromItsFirstAttachmentToItsEnd) {
+    TIB_EngineGate& Gate = IBRequestGate();
+    Gate.SetSize(1);
+    {
+        TRequest Outside(Database(), 0);
+        EXPECT_EQ(Gate.Inside(), 0u);
+    }
+    std::promise<void> Waited, Go, Back;
+    auto Request = std::async(std::launch::async, [&] {
+        TRequestStatementScope Scope(nullptr);
+        TRequest First(Database(), 0);
+        EXPECT_EQ(Gate.Inside(), 1u);
+        {
+            TRequest Second(Database(), 0);
+            EXPECT_EQ(Second.Read("select count(*) from T"), "2");
+        }
+        {
+            TOutsideWait Waiting;
+            EXPECT_EQ(Gate.Inside(), 0u);
+            Waited.set_value();
+            Go.get_future().wait();
+        }
+        EXPECT_EQ(Gate.Inside(), 2u) << "back over the size, beside the request that came meanwhile";
+        Back.set_value();
+    });
+    Waited.get_future().wait();
+    auto Other = std::async(std::launch::async, [&] {
+        TRequestStatementScope Scope(nullptr);
+        TRequest R(Database(), 0);
+        EXPECT_EQ(Gate.Inside(), 1u);
+        Go.set_value();
+        Back.get_future().wait();
+    });
+    Other.get();
+    Request.get();
+    EXPECT_EQ(Gate.Inside(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <ombrel/runtime/StatementWatch.h>
 
 #include <ombrel/runtime/Log.h>
+#include <ombrel/runtime/RequestWork.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -140,7 +141,13 @@ TRequestStatementScope::TRequestStatementScope(std::function<bool()> ClientGone)
     tvRequestScope = this;
 }
 
-TRequestStatementScope::~TRequestStatementScope() { tvRequestScope = FOuter; }
+TRequestStatementScope::~TRequestStatementScope() {
+    tvRequestScope = FOuter;
+    if (FOuter == nullptr)
+        EndRequestWork();
+}
+
+bool InWebRequest() { return tvRequestScope != nullptr; }
 
 TStatementWatch::TStatementWatch(std::function<void()> Cancel, TClock::time_point Started) {
     const TRequestStatementScope* Scope = tvRequestScope;

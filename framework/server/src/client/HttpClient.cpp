@@ -1,6 +1,7 @@
 #include <ombrel/server/HttpClient.h>
 
 #include <ombrel/runtime/FacadeText.h>
+#include <ombrel/runtime/RequestWork.h>
 
 #include "HttpDecompression.h"
 
@@ -331,7 +332,12 @@ THttpReply Perform(std::string_view Method, const std::string& Url, const std::v
     SetOption(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     SetOption(h, CURLOPT_XFERINFODATA, &Transfer);
 
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc;
+    {
+        // What the request holds for its database work goes to another while the peer answers.
+        TOutsideWait Waiting;
+        rc = curl_easy_perform(h);
+    }
     // The custom method text, the header list, the error buffer and the body die with this
     // call: the handle must not keep them.
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);

@@ -41,8 +41,8 @@ inline constexpr std::int32_t cDefaultLockWaitSeconds = 10;
 // "LockWaitSeconds" of "Limits"; absent, not a number or below 1 gives cDefaultLockWaitSeconds.
 std::int32_t LockWaitSeconds();
 
-// "EngineRequests" of "Limits": the statements that may work inside the embedded Firebird engine
-// at once; absent, not a number or below 0 gives 0 (one per processor).
+// "EngineRequests" of "Limits": the web requests that may work on the embedded Firebird engine at
+// once, and the statements inside it; absent, not a number or below 0 gives 0 (one per processor).
 std::int32_t EngineRequests();
 
 // "IdentityServiceURL" of "Services"; absent gives cDefaultIdentityServiceURL. A value present

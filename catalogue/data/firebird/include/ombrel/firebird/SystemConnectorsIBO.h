@@ -67,8 +67,9 @@ void CreateFirebirdDatabase(const std::string& Path, const std::string& UserName
 // connections; other transactions are left alone.
 void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction, int LockTimeoutSeconds = 0);
 
-// The statements that may work inside the embedded engine at once (the others wait in arrival
-// order); 0 gives one per processor the process may run on, the size until this is called.
+// The web requests that may work on the embedded engine at once, and the statements inside it
+// (the others wait in arrival order); 0 gives one per processor the process may run on, the size
+// until this is called.
 void SetEmbeddedEngineRequests(int Count);
 
 // Detaches every pooled and kept attachment (shut-down, or before a database file is removed).
