@@ -2,6 +2,7 @@
 
 #include "_API_WebMethods.h"
 #include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/runtime/RequestWork.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 
 #include <algorithm>
@@ -50,7 +51,11 @@ void TSupplierQueues::GetItems(TActionRequest& Request, JRV_GetResult& Result, _
     Read();
     {
         std::unique_lock Lock(FLock);
-        FSettledChanged.wait(Lock, [&] { return FSettled == Call; });
+        if (FSettled != Call) {
+            // The calls before this one may wait for the place in the database this one holds.
+            TOutsideWait Waiting;
+            FSettledChanged.wait(Lock, [&] { return FSettled == Call; });
+        }
         // A call before this one ended the walk: the page guessed is not this call's. The cursor
         // stays as it is while this call reads again, as only the call due to settle moves it.
         if (Cursor != InputCursor) {

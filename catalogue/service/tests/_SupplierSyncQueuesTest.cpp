@@ -1,6 +1,7 @@
 // The shared sync cursor over an embedded Firebird catalogue: the pages of one walk, its restart
 // after a short page, an empty page or a failure, and callers on several threads splitting the
-// walks between them, across the end of a walk too.
+// walks between them, across the end of a walk too, as web requests with fewer places on the
+// engine than callers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_ConnectionManager.h>
 #include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/firebird/SystemConnectorsIBO.h>
+#include <ombrel/runtime/StatementWatch.h>
 
 #include "FirebirdCatalogue.h"
 
@@ -126,7 +129,11 @@ TEST_F(SupplierSyncQueue, AFailedGetStartsTheWalkAgain) {
 TEST_F(SupplierSyncQueue, CallersOnSeveralThreadsSplitTheWalksAsCallsOneAfterAnotherWould) {
     // Callers that start together read their pages at once; those that read beyond the end of a
     // walk read again from its start. Together they receive what the same number of calls one
-    // after another would: the same pages, each item as often.
+    // after another would: the same pages, each item as often. They are web requests, more than
+    // the embedded engine has places for: a call waiting for the calls before it gives its place
+    // to them rather than keeping it until its own wait for a place gives up.
+    SetEmbeddedEngineRequests(2);
+    const std::size_t OverLimit = EmbeddedRequestsOverLimit();
     const struct {
         int Items;
         int Callers;
@@ -154,6 +161,7 @@ TEST_F(SupplierSyncQueue, CallersOnSeveralThreadsSplitTheWalksAsCallsOneAfterAno
         std::vector<std::thread> Callers;
         for (int T = 0; T < Case.Callers; ++T)
             Callers.emplace_back([&Pages, &Start, T] {
+                TRequestStatementScope AsWebRequest(nullptr);
                 Start.arrive_and_wait();
                 Pages[static_cast<std::size_t>(T)] = Next("caller " + std::to_string(T));
             });
@@ -180,6 +188,8 @@ TEST_F(SupplierSyncQueue, CallersOnSeveralThreadsSplitTheWalksAsCallsOneAfterAno
         while (Next().GUIDs.size() == 500)
             ;
     }
+    EXPECT_EQ(EmbeddedRequestsOverLimit(), OverLimit);
+    SetEmbeddedEngineRequests(0);
 }
 
 } // namespace

@@ -98,6 +98,7 @@ TIB_EngineGate::TPass TIB_EngineGate::EnterBy(std::chrono::steady_clock::time_po
     if (!Me.Wake.wait_until(Guard, GiveUpAt, [&] { return Me.Admitted; })) {
         FQueue.erase(std::find(FQueue.begin(), FQueue.end(), &Me));
         ++FInside;
+        ++FGaveUp;
     }
     return TPass(this, nullptr);
 }
@@ -142,6 +143,11 @@ std::size_t TIB_EngineGate::Inside() {
 std::size_t TIB_EngineGate::Waiting() {
     std::lock_guard Guard(FLock);
     return FQueue.size();
+}
+
+std::size_t TIB_EngineGate::GaveUp() {
+    std::lock_guard Guard(FLock);
+    return FGaveUp;
 }
 
 std::size_t IBUsableProcessors() {

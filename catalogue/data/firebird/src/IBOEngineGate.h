@@ -75,6 +75,8 @@ public:
     // Passes out and requests waiting, for tests and benchmarks.
     std::size_t Inside();
     std::size_t Waiting();
+    // The requests EnterBy let in over the size, their time up, for tests.
+    std::size_t GaveUp();
 
 private:
     struct TWaiter {
@@ -88,7 +90,7 @@ private:
     void AdmitWaiting();
 
     std::mutex FLock;
-    std::size_t FSize, FInside = 0;
+    std::size_t FSize, FInside = 0, FGaveUp = 0;
     std::deque<TWaiter*> FQueue;
 };
 

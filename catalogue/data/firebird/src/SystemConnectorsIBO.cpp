@@ -149,6 +149,8 @@ void SetEmbeddedEngineRequests(int Count) {
     IBRequestGate().SetSize(Size);
 }
 
+std::size_t EmbeddedRequestsOverLimit() { return IBRequestGate().GaveUp(); }
+
 void ReleaseFirebirdAttachments() { IBAttachmentPool().ReleaseAll(); }
 
 } // namespace ombrel

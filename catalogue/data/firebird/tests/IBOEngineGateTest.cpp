@@ -169,6 +169,7 @@ TEST(EngineGate, APlaceOfItsOwnStepsOutAndComesBackWithoutWaiting) {
     EXPECT_TRUE(Late.Held());
     EXPECT_EQ(Gate.Inside(), 2u);
     EXPECT_EQ(Gate.Waiting(), 0u);
+    EXPECT_EQ(Gate.GaveUp(), 1u);
     Late.Leave();
     Full.Leave();
     EXPECT_EQ(Gate.Inside(), 0u);

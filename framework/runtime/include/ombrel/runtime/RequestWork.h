@@ -1,9 +1,9 @@
 #pragma once
 // What a web request holds for its own work while it runs (a place among the requests working in
 // the embedded database), and when it gives it up: while its thread waits for another party (an
-// HTTP exchange, a supplier's plug-in), marked by a TOutsideWait, and when the request ends (its
-// TRequestStatementScope). The holder registers its handlers once; they run on the request's
-// thread. Threads outside a request never call them.
+// HTTP exchange, a supplier's plug-in, another request's work), marked by a TOutsideWait, and
+// when the request ends (its TRequestStatementScope). The holder registers its handlers once;
+// they run on the request's thread and must not raise. Threads outside a request never call them.
 
 namespace ombrel {
 

@@ -43,7 +43,8 @@ void SetRequestStatementLimit(std::int32_t Seconds);
 std::int32_t RequestStatementLimit();
 
 // The web request the calling thread serves, while it lives. ClientGone (may be empty) tells
-// whether the request's client closed its connection.
+// whether the request's client closed its connection. The outermost scope's end ends the
+// request's work (RequestWork.h).
 class TRequestStatementScope {
 public:
     explicit TRequestStatementScope(std::function<bool()> ClientGone);
