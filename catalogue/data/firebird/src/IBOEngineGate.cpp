@@ -72,13 +72,7 @@ TIB_EngineGate::TPass TIB_EngineGate::Enter() {
     if (Share.Gate == this && JoinShare(Share))
         return TPass(this, tvShare);
     std::unique_lock Guard(FLock);
-    if (FQueue.empty() && FInside < FSize) {
-        ++FInside;
-    } else {
-        TWaiter Me;
-        FQueue.push_back(&Me);
-        Me.Wake.wait(Guard, [&] { return Me.Admitted; });
-    }
+    TakePlace(Guard, std::nullopt);
     // A thread inside another gate (a test's) keeps its place there apart.
     if (Share.Passes.load() > 0 && Share.Gate != this)
         return TPass(this, nullptr);
@@ -89,18 +83,26 @@ TIB_EngineGate::TPass TIB_EngineGate::Enter() {
 
 TIB_EngineGate::TPass TIB_EngineGate::EnterBy(std::chrono::steady_clock::time_point GiveUpAt) {
     std::unique_lock Guard(FLock);
+    TakePlace(Guard, GiveUpAt);
+    return TPass(this, nullptr);
+}
+
+void TIB_EngineGate::TakePlace(std::unique_lock<std::mutex>& Guard,
+                               std::optional<std::chrono::steady_clock::time_point> GiveUpAt) {
     if (FQueue.empty() && FInside < FSize) {
         ++FInside;
-        return TPass(this, nullptr);
+        return;
     }
     TWaiter Me;
     FQueue.push_back(&Me);
-    if (!Me.Wake.wait_until(Guard, GiveUpAt, [&] { return Me.Admitted; })) {
+    const auto Admitted = [&] { return Me.Admitted; };
+    if (!GiveUpAt) {
+        Me.Wake.wait(Guard, Admitted);
+    } else if (!Me.Wake.wait_until(Guard, *GiveUpAt, Admitted)) {
         FQueue.erase(std::find(FQueue.begin(), FQueue.end(), &Me));
         ++FInside;
         ++FGaveUp;
     }
-    return TPass(this, nullptr);
 }
 
 void TIB_EngineGate::Rejoin() {

@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace ombrel {
 
@@ -83,6 +84,9 @@ private:
         std::condition_variable Wake;
         bool Admitted = false;
     };
+    // Takes a place, waiting in arrival order while none is free; with GiveUpAt, until then at
+    // most, going in over the size after it. FLock held by Guard.
+    void TakePlace(std::unique_lock<std::mutex>& Guard, std::optional<std::chrono::steady_clock::time_point> GiveUpAt);
     void Release();
     // Counts a place taken back by a pass that stepped out, over the size if need be.
     void Rejoin();
