@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <latch>
 #include <map>
@@ -131,8 +132,10 @@ TEST_F(SupplierSyncQueue, CallersOnSeveralThreadsSplitTheWalksAsCallsOneAfterAno
     // walk read again from its start. Together they receive what the same number of calls one
     // after another would: the same pages, each item as often. They are web requests, more than
     // the embedded engine has places for: a call waiting for the calls before it gives its place
-    // to them rather than keeping it until its own wait for a place gives up.
+    // to them rather than keeping it until its own wait for a place gives up. That wait is long
+    // here, so that a slow page under a sanitizer never counts as a call gone in over the limit.
     SetEmbeddedEngineRequests(2);
+    SetEmbeddedRequestPlaceWait(std::chrono::seconds(30));
     const std::size_t OverLimit = EmbeddedRequestsOverLimit();
     const struct {
         int Items;
@@ -189,6 +192,7 @@ TEST_F(SupplierSyncQueue, CallersOnSeveralThreadsSplitTheWalksAsCallsOneAfterAno
             ;
     }
     EXPECT_EQ(EmbeddedRequestsOverLimit(), OverLimit);
+    SetEmbeddedRequestPlaceWait(std::chrono::seconds(1));
     SetEmbeddedEngineRequests(0);
 }
 

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -168,10 +169,10 @@ TIB_EngineGate& IBEngineGate() {
 
 namespace {
 
-// How long a web request waits for its place at most: far beyond a wait in line under load (some
-// milliseconds), so only a request that waits for one holding a place (a cache another request
-// fills) goes in over the size.
-constexpr auto cRequestPlaceWait = std::chrono::seconds(1);
+// How long a web request waits for its place at most, in milliseconds: far beyond a wait in line
+// under load (some milliseconds), so only a request that waits for one holding a place (a cache
+// another request fills) goes in over the size.
+std::atomic<std::int64_t> gvRequestPlaceWait{1000};
 
 thread_local TIB_EngineGate::TPass tvRequestPlace;
 
@@ -191,7 +192,10 @@ TIB_EngineGate& IBRequestGate() {
 void IBTakeRequestPlace() {
     if (tvRequestPlace.Held() || !InWebRequest())
         return;
-    tvRequestPlace = IBRequestGate().EnterBy(std::chrono::steady_clock::now() + cRequestPlaceWait);
+    tvRequestPlace = IBRequestGate().EnterBy(std::chrono::steady_clock::now() +
+                                             std::chrono::milliseconds(gvRequestPlaceWait.load()));
 }
+
+void IBSetRequestPlaceWait(std::chrono::milliseconds Wait) { gvRequestPlaceWait = Wait.count(); }
 
 } // namespace ombrel

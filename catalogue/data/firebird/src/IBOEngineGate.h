@@ -111,6 +111,8 @@ TIB_EngineGate& IBRequestGate();
 
 // Takes the calling thread's place in IBRequestGate when it serves a web request and holds none.
 void IBTakeRequestPlace();
+// How long a web request waits for its place at most before it goes in over the size (1 s).
+void IBSetRequestPlaceWait(std::chrono::milliseconds Wait);
 
 // The processors the process may run on (its affinity mask), at least 1.
 std::size_t IBUsableProcessors();

@@ -149,6 +149,8 @@ void SetEmbeddedEngineRequests(int Count) {
     IBRequestGate().SetSize(Size);
 }
 
+void SetEmbeddedRequestPlaceWait(std::chrono::milliseconds Wait) { IBSetRequestPlaceWait(Wait); }
+
 std::size_t EmbeddedRequestsOverLimit() { return IBRequestGate().GaveUp(); }
 
 void ReleaseFirebirdAttachments() { IBAttachmentPool().ReleaseAll(); }

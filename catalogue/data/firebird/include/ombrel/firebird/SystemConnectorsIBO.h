@@ -7,6 +7,7 @@
 // InitializeFirebirdConnector / FinalizeFirebirdConnector run at start-up and shut-down only
 // (not synchronised); CreateFirebirdDatabase may run on any thread.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -72,6 +73,9 @@ void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction, int LockTi
 // (the others wait in arrival order); 0 gives one per processor the process may run on, the size
 // until this is called.
 void SetEmbeddedEngineRequests(int Count);
+// How long a web request waits for its place at most before it goes to work over that number
+// (1 s until this is called).
+void SetEmbeddedRequestPlaceWait(std::chrono::milliseconds Wait);
 // The web requests that went to work on the embedded engine over that number, having waited the
 // longest a request waits for its place (for tests).
 std::size_t EmbeddedRequestsOverLimit();
