@@ -34,7 +34,9 @@ std::string CancelMessage(TStatementCancel Reason, std::int32_t LimitSeconds) {
 // library ends. Cancel and ClientGone run under its lock, so a watch that finishes waits for them.
 // Every engine call of a web request adds and removes a watch: the watches are an intrusive list
 // (no allocation), and the thread is woken only when a new watch's deadline comes before its next
-// look (it looks at least four times a second while any watch runs).
+// look, or when it sleeps without one. It looks four times a second while watches come and go,
+// and sleeps without a time only after a look found none for a whole interval, so that a busy
+// server's list, empty between engine calls, does not wake it at each call.
 class TStatementWatchThread {
 public:
     ~TStatementWatchThread() {
@@ -51,8 +53,6 @@ public:
         bool Wake = false;
         {
             std::lock_guard Guard(FLock);
-            // A thread waiting for a first watch has no time to look next.
-            Wake = FFirst == nullptr;
             Watch->FPrevious = nullptr;
             Watch->FNext = FFirst;
             if (FFirst)
@@ -60,7 +60,7 @@ public:
             FFirst = Watch;
             if (!FThread.joinable())
                 FThread = std::thread([this] { Run(); });
-            Wake = Wake || Watch->FDeadline < FNextLook;
+            Wake = FAsleep || Watch->FDeadline < FNextLook;
         }
         if (Wake)
             FWake.notify_all();
@@ -76,12 +76,21 @@ public:
 private:
     void Run() {
         std::unique_lock Guard(FLock);
+        bool SawNone = false;
         while (!FStopping) {
+            const auto Now = TStatementWatch::TClock::now();
             if (FFirst == nullptr) {
-                FWake.wait(Guard);
+                FAsleep = SawNone;
+                SawNone = true;
+                FNextLook = Now + cClientProbeInterval;
+                if (FAsleep)
+                    FWake.wait(Guard);
+                else
+                    FWake.wait_until(Guard, FNextLook);
+                FAsleep = false;
                 continue;
             }
-            const auto Now = TStatementWatch::TClock::now();
+            SawNone = false;
             auto Next = Now + cClientProbeInterval;
             for (TStatementWatch* Watch = FFirst; Watch != nullptr; Watch = Watch->FNext) {
                 if (Watch->FReason != TStatementCancel::scNone) {
@@ -116,6 +125,8 @@ private:
     TStatementWatch* FFirst = nullptr;
     // When the thread looks next at the watches it has.
     TStatementWatch::TClock::time_point FNextLook;
+    // The thread sleeps until a watch comes.
+    bool FAsleep = false;
     std::thread FThread;
     bool FStopping = false;
 };
