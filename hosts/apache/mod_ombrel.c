@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,9 +31,9 @@
 
 module AP_MODULE_DECLARE_DATA ombrel_module;
 
-/* The malloc arenas a child keeps at most (glibc's default is eight per core), and how often
- * their free memory goes back to the system. */
-#define OMBREL_MALLOC_ARENAS 4
+/* The malloc arenas a child keeps at most per core it may run on (glibc's default is eight), and
+ * how often their free memory goes back to the system. */
+#define OMBREL_MALLOC_ARENAS_PER_CORE 2
 #define OMBREL_TRIM_SECONDS 30
 
 /* The library's version record (GetExtensionVersion). */
@@ -112,11 +113,15 @@ static void child_init(apr_pool_t* pool, server_rec* s) {
     ombrel_version_info version = {0, ""};
     pthread_t trimmer;
 
-    /* Before the worker threads run: a few malloc arenas shared by all threads, not one per
-     * thread each keeping the peak of its requests as free memory (MALLOC_ARENA_MAX still
-     * decides when set). */
-    if (!getenv("MALLOC_ARENA_MAX"))
-        mallopt(M_ARENA_MAX, OMBREL_MALLOC_ARENAS);
+    /* Before the worker threads run: a few malloc arenas per core shared by the threads, not
+     * one per thread each keeping the peak of its requests as free memory, nor so few that
+     * threads allocating at once wait on their locks (MALLOC_ARENA_MAX still decides when set). */
+    if (!getenv("MALLOC_ARENA_MAX")) {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+        mallopt(M_ARENA_MAX, OMBREL_MALLOC_ARENAS_PER_CORE * (count > 0 ? count : 1));
+    }
     if (pthread_create(&trimmer, NULL, trim_memory, NULL) == 0)
         pthread_detach(trimmer);
 

@@ -45,8 +45,6 @@ namespace {
 
 using namespace ombrel::host;
 
-// The malloc arenas the process keeps at most (glibc's default is eight per core).
-constexpr int cMallocArenas = 4;
 // How often the free memory of the arenas goes back to the system.
 constexpr int cTrimSeconds = 30;
 
@@ -316,10 +314,10 @@ std::filesystem::path ProgramDir() {
 
 int Run(const THostOptions& Options) {
     // Every request thread would otherwise get a malloc arena of its own, each keeping the peak of
-    // its requests as free memory; a few arenas are shared by all. MALLOC_ARENA_MAX in the
-    // environment still decides when set.
+    // its requests as free memory; the request threads share a few per core instead (see
+    // MallocThresholds.h). MALLOC_ARENA_MAX in the environment still decides when set.
     if (!std::getenv("MALLOC_ARENA_MAX"))
-        mallopt(M_ARENA_MAX, cMallocArenas);
+        mallopt(M_ARENA_MAX, MallocArenas());
     // Freed arena tops kept between requests (they go back every cTrimSeconds, below; see
     // MallocThresholds.h). MALLOC_TRIM_THRESHOLD_ and MALLOC_MMAP_THRESHOLD_ in the environment
     // still decide when set.
