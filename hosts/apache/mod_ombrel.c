@@ -119,8 +119,10 @@ static void child_init(apr_pool_t* pool, server_rec* s) {
     if (!getenv("MALLOC_ARENA_MAX")) {
         cpu_set_t cores;
         CPU_ZERO(&cores);
-        int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
-        mallopt(M_ARENA_MAX, OMBREL_MALLOC_ARENAS_PER_CORE * (count > 0 ? count : 1));
+        long count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+        if (count <= 0)
+            count = sysconf(_SC_NPROCESSORS_ONLN);
+        mallopt(M_ARENA_MAX, OMBREL_MALLOC_ARENAS_PER_CORE * (int)(count > 0 ? count : 1));
     }
     if (pthread_create(&trimmer, NULL, trim_memory, NULL) == 0)
         pthread_detach(trimmer);

@@ -14,14 +14,18 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace ombrel::host {
 
-// The arenas the host keeps at most: two per core the process may run on.
+// The arenas the host keeps at most: two per core the process may run on (per online core when
+// the affinity mask cannot be read).
 inline int MallocArenas() {
     cpu_set_t Set;
     CPU_ZERO(&Set);
     const int Cores = sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 0;
-    return 2 * (Cores > 0 ? Cores : 1);
+    return 2 * (Cores > 0 ? Cores : std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
 }
 
 constexpr int cMallocTrimThreshold = 16 << 20;
