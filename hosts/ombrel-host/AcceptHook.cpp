@@ -71,6 +71,9 @@ extern "C" int accept(int Listener, sockaddr* Address, socklen_t* Length) {
     if (Socket < 0)
         return Socket;
     Report(Socket, Peer);
+    // Only now, with the table counting it, does the gate stop counting it.
+    if (GatedBy)
+        GatedBy->Handed();
     if (Address && Length) {
         std::memcpy(Address, &Peer, std::min<std::size_t>(*Length, PeerLength));
         *Length = PeerLength;

@@ -62,6 +62,11 @@ void TClientConnections::MakeRoom() {
     EndIdleForWaiting();
 }
 
+int TClientConnections::Open() {
+    std::lock_guard<std::mutex> Guard(FLock);
+    return FWaiting + FHeld;
+}
+
 void TClientConnections::Closed(TConnection* Connection) {
     std::lock_guard<std::mutex> Guard(FLock);
     --FHeld;

@@ -68,6 +68,8 @@ public:
     void EndIdle();
     // Ends the connections idle long enough that clients still waiting need the workers of.
     void MakeRoom();
+    // Connections accepted and not yet closed.
+    int Open();
 
 private:
     // Drops a connection from the table; the caller holds FLock.

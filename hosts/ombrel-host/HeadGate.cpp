@@ -139,9 +139,11 @@ void THeadGate::TakeNew(int Listener, TClock::time_point Now) {
         TPeer Peer;
         Peer.Listener = Listener;
         Peer.Length = sizeof Peer.Address;
+        ++FHolding;
         const int Socket =
             accept4(Listener, reinterpret_cast<sockaddr*>(&Peer.Address), &Peer.Length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (Socket < 0) {
+            --FHolding;
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -165,6 +167,7 @@ void THeadGate::TakeNew(int Listener, TClock::time_point Now) {
         Event.data.fd = Socket;
         if (epoll_ctl(FEpoll, EPOLL_CTL_ADD, Socket, &Event) != 0) {
             close(Socket);
+            --FHolding;
             continue;
         }
         TWaiting& Waiting = FWaiting[Socket];
@@ -197,8 +200,8 @@ void THeadGate::Look(int Socket, bool Ended) {
 int THeadGate::CloseExpired(TClock::time_point Now) {
     while (!FOrder.empty()) {
         auto Oldest = FWaiting.find(FOrder.front());
-        if (Oldest->second.Deadline > Now)
-            return MillisecondsUntil(Oldest->second.Deadline, Now);
+        if (const auto Deadline = DeadlineOf(Oldest->second); Deadline > Now)
+            return MillisecondsUntil(Deadline, Now);
         // Its head may have come while the listener was away from the gate: handed over then.
         const int Socket = Oldest->first;
         Look(Socket, false);
@@ -209,13 +212,23 @@ int THeadGate::CloseExpired(TClock::time_point Now) {
     return static_cast<int>(FHeadTime.count());
 }
 
+THeadGate::TClock::time_point THeadGate::DeadlineOf(const TWaiting& Waiting) const {
+    // All wait the same time, so the oldest comes first either way.
+    const long long StopHeadTime = FStopHeadTime;
+    if (StopHeadTime < 0 || StopHeadTime >= FHeadTime.count())
+        return Waiting.Deadline;
+    return Waiting.Deadline - FHeadTime + std::chrono::milliseconds(StopHeadTime);
+}
+
 void THeadGate::Forget(std::map<int, TWaiting>::iterator Waiting, bool Keep) {
     const int Socket = Waiting->first;
     epoll_ctl(FEpoll, EPOLL_CTL_DEL, Socket, nullptr);
     FOrder.erase(Waiting->second.InOrder);
     FWaiting.erase(Waiting);
-    if (!Keep)
+    if (!Keep) {
         close(Socket);
+        --FHolding;
+    }
 }
 
 } // namespace ombrel::host

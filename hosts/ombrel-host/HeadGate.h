@@ -7,13 +7,19 @@
 // connection over. A connection whose head is not in within HeadTime after its accept, or that
 // ends first, is closed here; beyond MaxWaiting connections waiting, the oldest is closed.
 //
-// Used by the listener thread alone. The owner creates it before the listener starts and
-// destroys it (closing the connections still waiting) after the listener stopped.
+// When the host stops, a connection accepted before but without its head gets a shorter time
+// (Stopping), and the owner waits until the gate holds no connection (Holding) before it ends the
+// listener, so that every request already sent is handed over and answered.
+//
+// Used by the listener thread alone, but for Stopping and Holding, which any thread may call. The
+// owner creates it before the listener starts and destroys it (closing the connections still
+// waiting) after the listener stopped.
 #pragma once
 
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -50,6 +56,16 @@ public:
     // with errno EAGAIN.
     int Accept(int Listener, sockaddr* Address, socklen_t* Length);
 
+    // The listener reported the connection Accept handed over to the table of client
+    // connections: the gate no longer holds it.
+    void Handed() { --FHolding; }
+
+    // The host stops: from now on a connection whose head is not in within HeadTime of its
+    // accept is closed.
+    void Stopping(std::chrono::milliseconds HeadTime) { FStopHeadTime = HeadTime.count(); }
+    // Connections the gate took and has neither closed nor seen handed over.
+    std::size_t Holding() const { return FHolding; }
+
     // Connections waiting for their heads (for tests and the log).
     std::size_t Waiting() const { return FWaiting.size(); }
 
@@ -76,6 +92,8 @@ private:
     // Closes the waiting connections past their deadline, handing over those whose head came
     // meanwhile; the time until the next one's.
     int CloseExpired(TClock::time_point Now);
+    // When Waiting's head time ends: its deadline, or sooner once the host stops.
+    TClock::time_point DeadlineOf(const TWaiting& Waiting) const;
     // Stops watching Socket and closes it unless Keep.
     void Forget(std::map<int, TWaiting>::iterator Waiting, bool Keep);
 
@@ -90,6 +108,9 @@ private:
     std::list<int> FOrder; // waiting sockets, oldest first
     std::deque<TReady> FReady;
     std::vector<char> FPeek;
+    // Counted before each accept, so a connection the system gave the gate is never uncounted.
+    std::atomic<std::size_t> FHolding{0};
+    std::atomic<long long> FStopHeadTime{-1}; // milliseconds; negative until the host stops
 };
 
 } // namespace ombrel::host

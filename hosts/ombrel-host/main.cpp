@@ -1,7 +1,7 @@
 // ombrel-host: serves an extension library (libOmbrel.so) over HTTP with civetweb. Every request
 // goes to the library's HttpExtensionProc through an extension control block; SIGTERM or SIGINT
-// refuses new connections and ends idle ones at once (a balancer in front moves on), lets the
-// running requests finish (10 seconds at most), stops the listener, shuts the library
+// refuses new connections and ends idle ones at once (a balancer in front moves on), serves the
+// connections accepted before (10 seconds at most), stops the listener, shuts the library
 // down and ends the program with exit code 0. A library whose start-up failed ends the program
 // with exit code 1. A fatal signal ends it with a last line on standard error naming the signal.
 //
@@ -21,16 +21,15 @@
 #include "FatalSignals.h"
 #include "HeadGate.h"
 #include "HostOptions.h"
+#include "ListenerStop.h"
 #include "MallocThresholds.h"
 #include "RequestFraming.h"
 #include "RunningRequests.h"
 
 #include <civetweb.h>
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 
 #include <algorithm>
 #include <charconv>
@@ -39,6 +38,7 @@
 #include <filesystem>
 #include <iostream>
 #include <malloc.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -180,8 +180,12 @@ void ConnectionClose(const mg_connection* Conn) { StateOf(Conn).Connections->Clo
 // a client using its connection sends the next request well within it.
 constexpr auto cIdleBeforeEnding = std::chrono::seconds(1);
 
-// How long a stop waits for the running requests to finish.
+// How long a stop waits for the connections accepted before it to be served.
 constexpr auto cStopDrain = std::chrono::seconds(10);
+
+// How long a stop lets connection handshakes under way complete before it closes the listening
+// sockets: a round trip within a data centre.
+constexpr auto cHandshakeSettle = std::chrono::milliseconds(100);
 
 // Ends the connection after the reply written so far, so civetweb neither reads a next request
 // from it nor waits for the rest of a body.
@@ -271,13 +275,12 @@ int HttpError(mg_connection* Conn, int Status, const char*) {
     return 0;
 }
 
-// Closes civetweb's listening sockets on its ports at once (civetweb closes them only when its
-// listener thread next wakes, up to seconds later, and resets what they queued meanwhile): each
-// is shut down, so that new connections are refused from now on, and its descriptor then names a
-// socket that never turns readable, so the listener thread waits on it without accepting.
-void StopListening(const mg_context* Context) {
+// civetweb's listening sockets on its ports, for a stop to close them at once (civetweb closes
+// them only when its listener thread next wakes, up to seconds later).
+std::vector<int> ListeningSockets(const mg_context* Context) {
     mg_server_port Ports[8];
     const int Count = mg_get_server_ports(Context, 8, Ports);
+    std::vector<int> Listeners;
     for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         int Socket = -1;
         const std::string Name = Entry.path().filename().string();
@@ -293,17 +296,10 @@ void StopListening(const mg_context* Context) {
             continue;
         // Both families keep the port at the same place.
         const int Port = ntohs(reinterpret_cast<const sockaddr_in&>(Address).sin_port);
-        if (std::none_of(Ports, Ports + std::max(Count, 0), [&](const mg_server_port& P) { return P.port == Port; }))
-            continue;
-        // Raw system calls: the listener thread closes the descriptor once mg_stop has set
-        // civetweb's stop flag, after these calls, but ThreadSanitizer does not see that order
-        // inside the uninstrumented library and would take it for a race.
-        syscall(SYS_shutdown, Socket, SHUT_RDWR);
-        if (const int Quiet = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); Quiet >= 0) {
-            syscall(SYS_dup3, Quiet, Socket, O_CLOEXEC);
-            close(Quiet);
-        }
+        if (std::any_of(Ports, Ports + std::max(Count, 0), [&](const mg_server_port& P) { return P.port == Port; }))
+            Listeners.push_back(Socket);
     }
+    return Listeners;
 }
 
 std::filesystem::path ProgramDir() {
@@ -391,13 +387,20 @@ int Run(const THostOptions& Options) {
     while (sigtimedwait(&Stop, nullptr, &Period) < 0)
         malloc_trim(0);
     // New connections are refused and idle ones ended first, so a balancer in front moves on to
-    // another node instead of sending a request that this stop would cut off. Requests being
-    // handled finish with their replies; bodies still coming in are cut off.
-    StopListening(Context);
+    // another node instead of sending a request that this stop would cut off. The connections
+    // accepted before are served: their requests were sent here and can go nowhere else. Each
+    // ends once answered; one without its head a second after its accept is closed. Bodies still
+    // coming in are cut off, and what runs past cStopDrain is refused or cut off with the listener.
+    const auto Drained = std::chrono::steady_clock::now() + cStopDrain;
+    Gate.Stopping(cIdleBeforeEnding);
+    StopListening(ListeningSockets(Context), cHandshakeSettle, cIdleBeforeEnding);
     Connections.EndIdle();
-    Running.StopAdmitting();
     Watch.DropAll();
-    Running.WaitEnded(cStopDrain);
+    while ((Gate.Holding() > 0 || Connections.Open() > 0) && std::chrono::steady_clock::now() < Drained)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Running.StopAdmitting();
+    Running.WaitEnded(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(Drained - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero())));
     mg_stop(Context);
     mg_exit_library();
     Library.Stop();

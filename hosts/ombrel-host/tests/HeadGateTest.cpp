@@ -1,7 +1,8 @@
 // The head gate on a real loopback listener: a connection is handed over only once its head is
 // in, untouched; one that ends, sends too much, or waits past its time is dealt with; the oldest
-// gives way when too many wait.
+// gives way when too many wait; a stop shortens the wait.
 #include "HeadGate.h"
+#include "LoopbackListener.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,11 @@ namespace {
 using namespace std::chrono_literals;
 
 struct HeadGate : ::testing::Test {
-    int Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in Address{};
+    int Listener = ListenOnLoopback(Address);
     std::vector<int> Clients;
 
-    void SetUp() override {
-        Address.sin_family = AF_INET;
-        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t Length = sizeof Address;
-        ASSERT_EQ(bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
-        ASSERT_EQ(getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length), 0);
-        ASSERT_EQ(listen(Listener, 64), 0);
-    }
+    void SetUp() override { ASSERT_GE(Listener, 0); }
     void TearDown() override {
         for (int c : Clients)
             close(c);
@@ -166,6 +160,36 @@ TEST_F(HeadGate, HandsOverAHeadThatCameWhileTheListenerWasAwayPastItsTime) {
     close(Served);
     // The one whose head never came is closed all the same.
     EXPECT_EQ(Gate.Waiting(), 0u);
+    EXPECT_TRUE(Ended(Silent));
+}
+
+// Once the host stops, a connection without its head is closed sooner, one whose head comes is
+// still handed over, and the gate counts each connection until it is closed or handed on.
+TEST_F(HeadGate, AtAStopClosesConnectionsWithoutAHeadSoonerAndCountsWhatItHolds) {
+    THeadGate Gate(10s, 64, 8);
+    const int Silent = Connect();
+    const int Partial = Connect("GET / HTTP/1.1\r\n");
+    for (int i = 0; i < 100 && Gate.Waiting() < 2; ++i)
+        Ready(Gate, 1);
+    ASSERT_EQ(Gate.Waiting(), 2u);
+    EXPECT_EQ(Gate.Holding(), 2u);
+
+    Gate.Stopping(500ms);
+    ASSERT_EQ(send(Partial, "\r\n", 2, MSG_NOSIGNAL), 2);
+    ASSERT_TRUE(Ready(Gate));
+    const int Served = Gate.Accept(Listener, nullptr, nullptr);
+    ASSERT_GE(Served, 0);
+    // Handed over, but not yet reported on: still counted.
+    EXPECT_EQ(Gate.Holding(), 2u);
+    Gate.Handed();
+    EXPECT_EQ(Gate.Holding(), 1u);
+    close(Served);
+
+    // Closed within three seconds, long before its own ten.
+    for (int i = 0; i < 30 && Gate.Waiting() > 0; ++i)
+        Ready(Gate, 1);
+    EXPECT_EQ(Gate.Waiting(), 0u);
+    EXPECT_EQ(Gate.Holding(), 0u);
     EXPECT_TRUE(Ended(Silent));
 }
 

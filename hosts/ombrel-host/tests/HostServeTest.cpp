@@ -2,19 +2,58 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ombrel::host::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// One request on a new connection: the reply's status line, "refused" when the connection was,
+// or what ended it without a whole reply.
+std::string RequestOnANewConnection(int Port) {
+    const int Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_port = htons(static_cast<uint16_t>(Port));
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0) {
+        const int Error = errno;
+        close(Socket);
+        return Error == ECONNREFUSED ? "refused" : std::string("connect: ") + std::strerror(Error);
+    }
+    const std::string Request = "GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::string Reply;
+    ssize_t Got = send(Socket, Request.data(), Request.size(), MSG_NOSIGNAL);
+    char Buffer[4096];
+    while (Got > 0 && (Got = recv(Socket, Buffer, sizeof Buffer, 0)) > 0)
+        Reply.append(Buffer, static_cast<std::size_t>(Got));
+    const int Error = errno;
+    close(Socket);
+    if (Got < 0)
+        return std::string("reset: ") + std::strerror(Error);
+    if (Reply.find("\r\n\r\nREQUEST_METHOD=GET\n") == std::string::npos)
+        return "incomplete: " + Reply.substr(0, Reply.find("\r\n"));
+    return Reply.substr(0, Reply.find("\r\n"));
+}
 
 struct HostServe : ::testing::Test {
     fs::path Root = fs::temp_directory_path() / ("ombrel-host-serve-" + std::to_string(getpid()));
@@ -77,8 +116,8 @@ TEST_F(HostServe, SigintStopsToo) {
 }
 
 // With every worker taken (one running a handler, one waiting for a body) and more clients
-// queued, SIGTERM still ends the host cleanly: the running request is answered, the library shut
-// down once.
+// queued, SIGTERM still ends the host cleanly: the running request and the queued one are
+// answered, the body cut off, the silent client ended, the library shut down once.
 TEST_F(HostServe, SigtermAtTheWorkerLimitEndsCleanly) {
     std::vector<std::string> Arguments = Args();
     Arguments.insert(Arguments.end(), {"--threads", "2"});
@@ -99,8 +138,45 @@ TEST_F(HostServe, SigtermAtTheWorkerLimitEndsCleanly) {
     EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
     EXPECT_EQ(MarkerText(), "terminated\n");
     EXPECT_EQ(Running.Read(false, 1000).Status, 200);
+    EXPECT_EQ(Queued.Read(false, 1000).Body, "REQUEST_METHOD=GET\n");
     for (TClientConnection* Left : {&Reading, &Queued, &Idle})
         EXPECT_TRUE(Left->EndsWithin(1000));
+}
+
+// Clients keep opening connections while the host stops: each connection is either refused or
+// answered in full; none the host accepted is cut off without its reply (a balancer in front
+// could send that request nowhere else).
+TEST_F(HostServe, AStopAnswersEveryConnectionItAccepted) {
+    THostProcess Host(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    std::mutex Lock;
+    std::map<std::string, int> Outcomes;
+    std::atomic<bool> Signalled{false};
+    int AnsweredAfterTheSignal = 0;
+    std::vector<std::thread> Clients;
+    for (int i = 0; i < 16; ++i)
+        Clients.emplace_back([&] {
+            for (;;) {
+                const bool Late = Signalled;
+                const std::string Outcome = RequestOnANewConnection(Port);
+                std::lock_guard Guard(Lock);
+                ++Outcomes[Outcome];
+                AnsweredAfterTheSignal += Late && Outcome == "HTTP/1.1 200 OK";
+                if (Outcome == "refused")
+                    return;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Signalled = true;
+    EXPECT_EQ(Host.Stop(SIGINT), 0) << Host.Output();
+    for (auto& Client : Clients)
+        Client.join();
+
+    EXPECT_EQ(Outcomes["refused"], 16);
+    EXPECT_GT(Outcomes["HTTP/1.1 200 OK"], 0);
+    EXPECT_GT(AnsweredAfterTheSignal, 0);
+    for (const auto& [Outcome, Count] : Outcomes)
+        EXPECT_TRUE(Outcome == "refused" || Outcome == "HTTP/1.1 200 OK") << Count << " x " << Outcome;
 }
 
 // A fatal signal ends the host by that signal, after a last line naming it.
