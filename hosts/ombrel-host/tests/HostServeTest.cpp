@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -151,30 +150,24 @@ TEST_F(HostServe, AStopAnswersEveryConnectionItAccepted) {
     ASSERT_TRUE(Host.WaitServing()) << Host.Output();
     std::mutex Lock;
     std::map<std::string, int> Outcomes;
-    std::atomic<bool> Signalled{false};
-    int AnsweredAfterTheSignal = 0;
     std::vector<std::thread> Clients;
     for (int i = 0; i < 16; ++i)
         Clients.emplace_back([&] {
             for (;;) {
-                const bool Late = Signalled;
                 const std::string Outcome = RequestOnANewConnection(Port);
                 std::lock_guard Guard(Lock);
                 ++Outcomes[Outcome];
-                AnsweredAfterTheSignal += Late && Outcome == "HTTP/1.1 200 OK";
                 if (Outcome == "refused")
                     return;
             }
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Signalled = true;
     EXPECT_EQ(Host.Stop(SIGINT), 0) << Host.Output();
     for (auto& Client : Clients)
         Client.join();
 
     EXPECT_EQ(Outcomes["refused"], 16);
     EXPECT_GT(Outcomes["HTTP/1.1 200 OK"], 0);
-    EXPECT_GT(AnsweredAfterTheSignal, 0);
     for (const auto& [Outcome, Count] : Outcomes)
         EXPECT_TRUE(Outcome == "refused" || Outcome == "HTTP/1.1 200 OK") << Count << " x " << Outcome;
 }

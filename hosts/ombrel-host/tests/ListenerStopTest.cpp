@@ -109,13 +109,13 @@ TEST_F(ListenerStop, StopListeningWaitsForTheQueueToBeTakenAtMostItsLimit) {
         Connect("queued");
         ASSERT_EQ(QueuedConnections(Listener), 1) << c.Case;
         std::string Read = "nothing";
+        const auto Start = std::chrono::steady_clock::now();
         std::thread Taker;
         if (c.TakenAfter >= 0ms)
             Taker = std::thread([&] {
-                std::this_thread::sleep_for(c.TakenAfter);
+                std::this_thread::sleep_until(Start + c.TakenAfter);
                 Read = AcceptAndRead();
             });
-        const auto Start = std::chrono::steady_clock::now();
         StopListening({Listener}, 50ms, 1s);
         const auto Took = std::chrono::steady_clock::now() - Start;
         if (Taker.joinable())
