@@ -2,23 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace ombrel::host::testing {
@@ -26,32 +23,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One request on a new connection: the reply's status line, "refused" when the connection was,
-// or what ended it without a whole reply.
+// One request on a new connection: the reply's status line, "not connected" when the host took
+// no connection, or what ended the connection without a whole reply.
 std::string RequestOnANewConnection(int Port) {
-    const int Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in Address{};
-    Address.sin_family = AF_INET;
-    Address.sin_port = htons(static_cast<uint16_t>(Port));
-    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0) {
-        const int Error = errno;
-        close(Socket);
-        return Error == ECONNREFUSED ? "refused" : std::string("connect: ") + std::strerror(Error);
+    std::unique_ptr<TClientConnection> Connection;
+    try {
+        Connection = std::make_unique<TClientConnection>(Port);
+    } catch (const std::runtime_error&) {
+        return "not connected";
     }
-    const std::string Request = "GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    std::string Reply;
-    ssize_t Got = send(Socket, Request.data(), Request.size(), MSG_NOSIGNAL);
-    char Buffer[4096];
-    while (Got > 0 && (Got = recv(Socket, Buffer, sizeof Buffer, 0)) > 0)
-        Reply.append(Buffer, static_cast<std::size_t>(Got));
-    const int Error = errno;
-    close(Socket);
-    if (Got < 0)
-        return std::string("reset: ") + std::strerror(Error);
-    if (Reply.find("\r\n\r\nREQUEST_METHOD=GET\n") == std::string::npos)
-        return "incomplete: " + Reply.substr(0, Reply.find("\r\n"));
-    return Reply.substr(0, Reply.find("\r\n"));
+    try {
+        if (!Connection->Send("GET /?REQUEST_METHOD HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"))
+            return "cut off before the request was sent";
+        const THttpReply Reply = Connection->Read(false, 10000);
+        return Reply.Body == "REQUEST_METHOD=GET\n" ? Reply.StatusLine : Reply.StatusLine + " with another body";
+    } catch (const std::exception& E) {
+        return std::string("cut off: ") + E.what();
+    }
 }
 
 struct HostServe : ::testing::Test {
@@ -157,7 +145,7 @@ TEST_F(HostServe, AStopAnswersEveryConnectionItAccepted) {
                 const std::string Outcome = RequestOnANewConnection(Port);
                 std::lock_guard Guard(Lock);
                 ++Outcomes[Outcome];
-                if (Outcome == "refused")
+                if (Outcome == "not connected")
                     return;
             }
         });
@@ -166,10 +154,10 @@ TEST_F(HostServe, AStopAnswersEveryConnectionItAccepted) {
     for (auto& Client : Clients)
         Client.join();
 
-    EXPECT_EQ(Outcomes["refused"], 16);
+    EXPECT_EQ(Outcomes["not connected"], 16);
     EXPECT_GT(Outcomes["HTTP/1.1 200 OK"], 0);
     for (const auto& [Outcome, Count] : Outcomes)
-        EXPECT_TRUE(Outcome == "refused" || Outcome == "HTTP/1.1 200 OK") << Count << " x " << Outcome;
+        EXPECT_TRUE(Outcome == "not connected" || Outcome == "HTTP/1.1 200 OK") << Count << " x " << Outcome;
 }
 
 // A fatal signal ends the host by that signal, after a last line naming it.
