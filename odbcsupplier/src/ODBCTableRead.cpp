@@ -4,6 +4,20 @@
 
 namespace quillon {
 
+namespace {
+
+// Raises OdbcError naming the first mapped field that is no column of the table. A quoted name the
+// database does not know can be read as a text (SQLite does so), and a condition on it then
+// matches nothing without an error.
+void CheckMappedColumns(const TODBCTable& table, const OdbcQuery& query) {
+    for (const TFieldMapping& mapping : table.FieldsMapping.Items())
+        if (!mapping.FieldName.empty() && !query.HasField(mapping.FieldName))
+            throw OdbcError("The field \"" + mapping.FieldName + "\" mapped to \"" + mapping.ParamName +
+                            "\" is not a column of the table");
+}
+
+} // namespace
+
 TableReadCounts ReadTableItems(const TODBCConnectObject& connect, const TODBCTable& table,
                                const SqlStatement& statement, int32_t recordCount, int32_t startRecord,
                                const std::function<void(ODBCItemData&&)>& onItem, OdbcTimeouts timeouts) {
@@ -11,6 +25,7 @@ TableReadCounts ReadTableItems(const TODBCConnectObject& connect, const TODBCTab
     const int64_t skip = std::max<int64_t>(startRecord, 1) - 1;
     OdbcConnection connection(connect.FConnectString, timeouts);
     OdbcQuery query(connection, statement.sql, statement.BoundValues(), skip + std::max(recordCount, 1));
+    CheckMappedColumns(table, query);
     TableReadCounts counts;
     int32_t added = 0;
     query.Skip(skip);
@@ -41,6 +56,7 @@ std::optional<ODBCItemData> ReadFirstItem(const TODBCConnectObject& connect, con
         return std::nullopt;
     OdbcConnection connection(connect.FConnectString, timeouts);
     OdbcQuery query(connection, statement.sql, statement.BoundValues(), 1);
+    CheckMappedColumns(table, query);
     if (query.Eof())
         return std::nullopt;
     return ItemFromRow(table, query, map.ManufacturerNameField(0), map.ManufacturerPartField(0));

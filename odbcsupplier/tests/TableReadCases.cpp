@@ -220,6 +220,45 @@ TEST_P(TableReadTest, AMissingColumnOrABadConnectionEndsTheTableWithAnError) {
     }
 }
 
+TEST_P(TableReadTest, AMisspeltMappedFieldIsNamedByEverySearchForm) {
+    // Quoted as the sample options quote: SQLite reads a quoted unknown name as a text, and a
+    // condition on it then matches nothing.
+    const std::string quote = db_->Kind() == "MariaDB" ? "`" : "\"";
+    for (const char* misspelt : {"Manufacturer Part Num 1", "Supplier Part Num", "Description"}) {
+        OptionsText options(db_->ConnectionString(), quote, quote);
+        options.Table("Parts");
+        for (const auto& [column, parameter] :
+             std::vector<std::pair<std::string, std::string>>{{"Maker", "Manufacturer Name 1"},
+                                                              {"MPN", "Manufacturer Part Num 1"},
+                                                              {"SPN", "Supplier Part Num"},
+                                                              {"Descr", "Description"}})
+            options.Map("Parts", parameter == misspelt ? column + "2X" : column, parameter);
+        prefs_.LoadPreferences(options.Text());
+        auto settings = prefs_.Snapshot();
+        const TODBCTable& table = settings->Tables.at(0);
+        const std::string named = table.GetFieldNameByParamName(misspelt);
+        const auto Reads = [&](const SqlStatement& statement) {
+            try {
+                ReadTableItems(settings->ConnectObject, table, statement, 10, 1, [](ODBCItemData&&) {});
+                return std::string("no error");
+            } catch (const OdbcError& e) {
+                return std::string(e.what());
+            }
+        };
+        EXPECT_NE(Reads(ManufacturerStatement(settings->ConnectObject, table, "RC0603")).find(named), std::string::npos)
+            << misspelt;
+        EXPECT_NE(Reads(*KeywordStatement(settings->ConnectObject, table, "Resistor")).find(named), std::string::npos)
+            << misspelt;
+        try {
+            ReadFirstItem(settings->ConnectObject, table,
+                          *SupplierPartStatement(settings->ConnectObject, table, "S-1"));
+            ADD_FAILURE() << misspelt << ": no error";
+        } catch (const OdbcError& e) {
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << misspelt << ": " << e.what();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TableReadTest, testing::Values(QUILLON_TEST_DATABASE()), KindName);
 
 } // namespace
