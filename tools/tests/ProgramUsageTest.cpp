@@ -1,6 +1,6 @@
-// Every program of tools/ and hosts/, run as a user runs it: asked for help it prints its usage on
-// standard output and succeeds, doing nothing else; called wrongly it prints the usage on standard
-// error and fails.
+// Every program of tools/ and hosts/, and the sample database's script, run as a user runs it:
+// asked for help it prints its usage on standard output and succeeds, doing nothing else; called
+// wrongly it prints the usage on standard error and fails.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

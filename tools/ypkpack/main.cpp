@@ -45,6 +45,9 @@ int Pack(int argc, char** argv) {
     }
     if (Description.empty() || Output.empty())
         return Usage();
+    const std::filesystem::path Folder = std::filesystem::absolute(Output).parent_path();
+    if (!std::filesystem::is_directory(Folder))
+        throw ombrel::ypkpack::EDescriptionError("the output's folder \"" + Folder.string() + "\" does not exist");
     std::string Bytes =
         ombrel::ypkpack::BuildArchive(ombrel::ypkpack::ParseArchiveDescription(ReadFile(Description)), Resources);
     std::string Temporary = Output + ".tmp";

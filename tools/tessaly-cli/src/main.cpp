@@ -69,6 +69,15 @@ bool ParseInteger(const std::string& text, long long low, long long high, long l
     }
 }
 
+bool TakesValue(const std::string& name) {
+    static const char* const Names[] = {"--folder",  "--plugin",   "--brand", "--options", "--mpn",  "--spn",
+                                        "--keyword", "--supplier", "--count", "--start",   "--skip", "--filters"};
+    for (const char* known : Names)
+        if (name == known)
+            return true;
+    return false;
+}
+
 bool ParseArguments(int argc, char** argv, TArguments& a, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
@@ -79,6 +88,10 @@ bool ParseArguments(int argc, char** argv, TArguments& a, std::string& error) {
         if (name == "--help" || name == "-h") {
             a.help = true;
             return true;
+        }
+        if (!TakesValue(name)) {
+            error = "unknown option " + name;
+            return false;
         }
         if (i + 1 >= argc) {
             error = "missing value after " + name;
@@ -120,7 +133,7 @@ bool ParseArguments(int argc, char** argv, TArguments& a, std::string& error) {
         } else if (name == "--filters" && ParseInteger(value, 0, 255, number)) {
             a.filters = static_cast<uint32_t>(number);
         } else {
-            error = "bad argument " + name + " " + value;
+            error = "bad value for " + name + ": " + value;
             return false;
         }
     }
@@ -168,6 +181,20 @@ bool ApplyOptions(int32_t manager, const TOptionsFile& options) {
     if (!found)
         std::fprintf(stderr, "tessaly-cli: no supplier named %s\n", options.supplier.c_str());
     return found != 0;
+}
+
+// The number of suppliers the manager found, or -1 when it cannot tell.
+int CountSuppliers(int32_t manager) {
+    int32_t list = 0;
+    if (Failed(Suppliers_Initialize_Info(manager, &list), "Suppliers_Initialize_Info"))
+        return -1;
+    void* item = nullptr;
+    uint8_t found = 0;
+    int count = 0;
+    bool ok = true;
+    while ((ok = !Failed(Suppliers_GetNext_Info(list, &item, &found), "Suppliers_GetNext_Info")) && found)
+        ++count;
+    return !Failed(Suppliers_Finalize_Info(list), "Suppliers_Finalize_Info") && ok ? count : -1;
 }
 
 bool ListSuppliers(int32_t manager) {
@@ -242,6 +269,15 @@ int main(int argc, char** argv) {
     if (Failed(opened, "opening the manager"))
         return 1;
 
+    if (!arguments.folder.empty()) {
+        const int suppliers = CountSuppliers(manager);
+        if (suppliers == 0)
+            std::fprintf(stderr, "tessaly-cli: no supplier plug-in in %s\n", arguments.folder.c_str());
+        if (suppliers <= 0) {
+            Suppliers_Finalize(&manager);
+            return 1;
+        }
+    }
     bool ok = true;
     for (const TOptionsFile& options : arguments.options)
         ok = ApplyOptions(manager, options) && ok;

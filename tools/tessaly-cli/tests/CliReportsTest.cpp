@@ -102,6 +102,31 @@ TEST_F(CliReportsTest, MissingFolderOrPluginFailsWithItsName) {
     }
 }
 
+TEST_F(CliReportsTest, AFolderWithoutAPluginFailsSayingSo) {
+    const fs::path empty = Folder / "no-plugins";
+    fs::create_directory(empty);
+    const TRun run = Run("--folder " + empty.string() + " --list");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("tessaly-cli: no supplier plug-in in " + empty.string()), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(CliReportsTest, AWrongArgumentIsNamedWithTheUsage) {
+    struct TCase {
+        std::string arguments, reported;
+    };
+    for (const TCase& c : {TCase{"--bogus", "tessaly-cli: unknown option --bogus\n"},
+                           TCase{"--folder x --bogus 3", "tessaly-cli: unknown option --bogus\n"},
+                           TCase{"--folder x --mpn", "tessaly-cli: missing value after --mpn\n"},
+                           TCase{"--folder x --count ten", "tessaly-cli: bad value for --count: ten\n"},
+                           TCase{"--folder x --skip 256", "tessaly-cli: bad value for --skip: 256\n"}}) {
+        const TRun run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments;
+        EXPECT_EQ(run.err.rfind(c.reported, 0), 0u) << c.arguments << ": " << run.err;
+        EXPECT_NE(run.err.find("usage: tessaly-cli"), std::string::npos) << c.arguments;
+    }
+}
+
 TEST_F(CliReportsTest, HelpPrintsUsageAndSucceeds) {
     for (const char* arguments : {"--help", "-h", "--folder x --help"}) {
         const TRun run = Run(arguments);

@@ -51,6 +51,15 @@ TEST(YpkpackCommand, PacksListsAndRefusesBadInput) {
     EXPECT_EQ(Bad.ExitCode, 1);
     EXPECT_NE(Bad.Output.find("line 2: HttpPort"), std::string::npos) << Bad.Output;
 
+    const fs::path Missing = Dir / "no-such-folder";
+    auto NoFolder = Ypkpack("pack --description " + Fixtures + "/full-description.txt --resources " + Fixtures +
+                            "/resources --output " + (Missing / "Ombrel.Ypk").string());
+    EXPECT_EQ(NoFolder.ExitCode, 1);
+    EXPECT_NE(NoFolder.Output.find("the output's folder \"" + Missing.string() + "\" does not exist"),
+              std::string::npos)
+        << NoFolder.Output;
+    EXPECT_FALSE(fs::exists(Missing));
+
     EXPECT_EQ(Ypkpack("").ExitCode, 2);
     EXPECT_EQ(Ypkpack("pack --output x").ExitCode, 2);
     EXPECT_EQ(Ypkpack("list").ExitCode, 2);
