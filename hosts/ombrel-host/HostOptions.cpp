@@ -1,6 +1,12 @@
 #include "HostOptions.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace ombrel::host {
 
@@ -70,6 +76,28 @@ fs::path ResolveLibraryPath(const THostOptions& Options, const fs::path& Program
 std::string ListeningPort(const std::string& Address, int Port) {
     std::string Host = Address.find(':') != std::string::npos ? "[" + Address + "]" : Address;
     return Host + ":" + std::to_string(Port);
+}
+
+std::string ListenFailure(const std::string& Address, int Port) {
+    addrinfo Hints{};
+    Hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    Hints.ai_socktype = SOCK_STREAM;
+    addrinfo* Found = nullptr;
+    if (int Error = getaddrinfo(Address.c_str(), std::to_string(Port).c_str(), &Hints, &Found); Error != 0)
+        return gai_strerror(Error);
+    std::string Failure;
+    int Socket = socket(Found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int On = 1;
+    if (Socket < 0 || setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On) != 0 ||
+        bind(Socket, Found->ai_addr, Found->ai_addrlen) != 0)
+        Failure = errno == EADDRINUSE ? std::string(std::strerror(errno)) +
+                                            " (another program serves that port: choose another with --port, or "
+                                            "stop that one)"
+                                      : std::strerror(errno);
+    if (Socket >= 0)
+        close(Socket);
+    freeaddrinfo(Found);
+    return Failure;
 }
 
 } // namespace ombrel::host

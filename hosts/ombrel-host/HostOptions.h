@@ -45,4 +45,8 @@ std::filesystem::path ResolveLibraryPath(const THostOptions& Options, const std:
 // The civetweb listening-port text for an address and port ("[::1]:8080" for IPv6).
 std::string ListeningPort(const std::string& Address, int Port);
 
+// Why a listening socket cannot be bound to the address and port, in the system's words
+// ("Address already in use", with what to do), or "" when one can be now.
+std::string ListenFailure(const std::string& Address, int Port);
+
 } // namespace ombrel::host

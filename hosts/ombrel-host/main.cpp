@@ -331,6 +331,13 @@ int Run(const THostOptions& Options) {
     // A crash (of a supplier plug-in, say) leaves its reason as the last line of the output.
     WriteLastLineOnFatalSignal("ombrel-host");
 
+    std::error_code RootError;
+    if (!std::filesystem::is_directory(Options.RootDirectory, RootError)) {
+        std::cerr << "ombrel-host: the root folder \"" << Options.RootDirectory << "\" "
+                  << (std::filesystem::exists(Options.RootDirectory, RootError) ? "is not a folder" : "does not exist")
+                  << "\n";
+        return 1;
+    }
     // The library reads its root directory while it starts, as it loads.
     setenv("OMBREL_ROOT_DIRECTORY", Options.RootDirectory.c_str(), 1);
     TExtensionLibrary Library(ResolveLibraryPath(Options, ProgramDir()));
@@ -374,7 +381,8 @@ int Run(const THostOptions& Options) {
     Callbacks.connection_close = ConnectionClose;
     mg_context* Context = mg_start(&Callbacks, &State, CivetOptions);
     if (!Context) {
-        std::cerr << "ombrel-host: cannot listen on " << Ports << "\n";
+        const std::string Reason = ListenFailure(Options.Address, Options.Port);
+        std::cerr << "ombrel-host: cannot listen on " << Ports << (Reason.empty() ? "" : ": " + Reason) << "\n";
         Library.Stop();
         mg_exit_library();
         return 1;

@@ -210,6 +210,15 @@ TEST_F(HostServe, MissingLibraryOrBadCommandLine) {
         {"--root", Root.string(), "--port", std::to_string(Port), "--library", (Root / "libNothing.so").string()});
     EXPECT_EQ(NoLibrary.WaitExit(), 1);
     EXPECT_NE(NoLibrary.Output().find("cannot load"), std::string::npos);
+    for (const auto& [Folder, Said] :
+         {std::pair{Root / "no-such-root", "does not exist"}, std::pair{Root / "libNothing.txt", "is not a folder"}}) {
+        if (Said == std::string("is not a folder"))
+            std::ofstream(Folder) << "x";
+        THostProcess NoRoot({"--root", Folder.string(), "--port", std::to_string(Port)});
+        EXPECT_EQ(NoRoot.WaitExit(), 1);
+        EXPECT_NE(NoRoot.Output().find("the root folder \"" + Folder.string() + "\" " + Said), std::string::npos)
+            << NoRoot.Output();
+    }
     THostProcess Usage({"--port", "80"});
     EXPECT_EQ(Usage.WaitExit(), 2);
     EXPECT_NE(Usage.Output().find("usage: ombrel-host"), std::string::npos);
@@ -220,7 +229,10 @@ TEST_F(HostServe, BusyPortEndsWithExitCode1) {
     ASSERT_TRUE(First.WaitServing());
     THostProcess Second(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
     EXPECT_EQ(Second.WaitExit(), 1);
-    EXPECT_NE(Second.Output().find("cannot listen"), std::string::npos) << Second.Output();
+    EXPECT_NE(Second.Output().find("cannot listen on 127.0.0.1:" + std::to_string(Port)), std::string::npos)
+        << Second.Output();
+    EXPECT_NE(Second.Output().find("in use"), std::string::npos) << Second.Output();
+    EXPECT_NE(Second.Output().find("--port"), std::string::npos) << Second.Output();
     EXPECT_EQ(First.Stop(SIGTERM), 0);
 }
 
