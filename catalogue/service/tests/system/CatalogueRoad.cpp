@@ -60,6 +60,21 @@ std::string QuotedArgument(const std::string& Text) {
     return Quoted + "'";
 }
 
+std::string ReadmeLines(const std::string& First, const std::string& Last) {
+    std::ifstream Readme(SourceDir() / "README.md");
+    std::string Line, Lines;
+    bool Inside = false;
+    while (std::getline(Readme, Line)) {
+        Inside = Inside || Line.find(First) != std::string::npos;
+        if (!Inside)
+            continue;
+        Lines += Line.substr(std::min(Line.size(), Line.find_first_not_of(' '))) + "\n";
+        if (Line.find(Last) != std::string::npos)
+            return Lines;
+    }
+    return {};
+}
+
 int RunShell(const std::string& Command, std::string& Output, int TimeoutSeconds) {
     TScriptProcess Shell("/bin/bash", {"-c", Command});
     const int Code = Shell.Wait(TimeoutSeconds);

@@ -46,6 +46,10 @@ std::string QuotedArgument(const std::string& Text);
 // Runs a command line through bash; its exit code, and its output (stdout and stderr) in Output.
 int RunShell(const std::string& Command, std::string& Output, int TimeoutSeconds = 600);
 
+// The README's lines from the first to the last that holds the given text, their indent cut; empty
+// when either is not found.
+std::string ReadmeLines(const std::string& First, const std::string& Last);
+
 // Whether anything listens on 127.0.0.1:Port.
 bool Listening(int Port);
 

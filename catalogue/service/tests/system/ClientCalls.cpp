@@ -42,6 +42,14 @@ TAnswer Call(const TCatalogueRoad& Road, const std::string& Method, const boost:
     return Answer;
 }
 
+boost::json::object AddPart(const std::string& Session, const std::string& SKU) {
+    return {{"SessionID", Session},
+            {"ManufacturerHRID", "TI"},
+            {"ManufacturerName", "Texas Instruments"},
+            {"Category1Name", "Amplifiers"},
+            {"ItemSKU", SKU}};
+}
+
 void PrintSeen(const std::string& Test, const std::vector<std::pair<std::string, TAnswer>>& Calls) {
     std::map<std::string, std::vector<const TAnswer*>> Phases;
     for (const auto& [Phase, Answer] : Calls)

@@ -25,6 +25,10 @@ struct TAnswer {
 // The call, waiting up to a minute for the reply; a reply that does not come is "no reply: ...".
 TAnswer Call(const TCatalogueRoad& Road, const std::string& Method, const boost::json::object& Body);
 
+// The body of UpsertCAT_ManufacturedItem adding the part SKU of Texas Instruments ("TI"), category
+// Amplifiers.
+boost::json::object AddPart(const std::string& Session, const std::string& SKU);
+
 // Prints, per phase, the calls, those answered Success 1, the slowest and the distinct failures,
 // each line headed by [Test].
 void PrintSeen(const std::string& Test, const std::vector<std::pair<std::string, TAnswer>>& Calls);

@@ -38,14 +38,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-boost::json::object AddPart(const std::string& Session, const std::string& SKU) {
-    return {{"SessionID", Session},
-            {"ManufacturerHRID", "TI"},
-            {"ManufacturerName", "Texas Instruments"},
-            {"Category1Name", "Amplifiers"},
-            {"ItemSKU", SKU}};
-}
-
 // Fails for every part answered Success 1 that is not stored, and prints how many there were.
 void ExpectStored(const std::string& Test, const std::set<std::string>& Acknowledged,
                   const std::set<std::string>& Stored) {

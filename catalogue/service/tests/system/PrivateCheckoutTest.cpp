@@ -144,22 +144,6 @@ TEST(PrivateCheckout, ServeStandaloneServesAPageOrSaysWhatToDo) {
     EXPECT_EQ(Served.Wait(60), 0) << Served.Output();
 }
 
-// The README's lines from the first to the last that holds the given text, their indent cut.
-std::string ReadmeLines(const std::string& First, const std::string& Last) {
-    std::ifstream Readme(SourceDir() / "README.md");
-    std::string Line, Lines;
-    bool Inside = false;
-    while (std::getline(Readme, Line)) {
-        Inside = Inside || Line.find(First) != std::string::npos;
-        if (!Inside)
-            continue;
-        Lines += Line.substr(std::min(Line.size(), Line.find_first_not_of(' '))) + "\n";
-        if (Line.find(Last) != std::string::npos)
-            return Lines;
-    }
-    return {};
-}
-
 TEST(PrivateCheckout, TheByHandApacheSnippetAnswersAWebMethod) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only as root do Apache's children serve as nobody";
