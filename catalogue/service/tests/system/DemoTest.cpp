@@ -244,6 +244,17 @@ TDemoRun RunDemo(const fs::path& State, int PreferredPort, bool AddPartEarly = f
         EXPECT_TRUE(Demo.WaitFor("demo: the first refresh pass of " + Supplier + " with its options ended in ", 120))
             << Demo.Output();
     if (TryFailures) {
+        // The README's lines that add a supplier, after the walk-through's sign-in.
+        const std::string AddSupplier = ReadmeLines("B=$(call GetCAT_Suppliers", "StubB has priced LM358DR");
+        EXPECT_FALSE(AddSupplier.empty()) << "the README's lines that add a supplier are gone";
+        std::string Added;
+        EXPECT_EQ(Lines.size() < 2 ? -1
+                                   : RunShell("cd " + QuotedArgument(SourceDir().string()) + "\n" + Lines[0] + "\n" +
+                                                  Lines[1] + "\n" + AddSupplier,
+                                              Added, 200),
+                  0)
+            << Added;
+        EXPECT_NE(Added.find("options of StubB stored\nStubB has priced LM358DR\n"), std::string::npos) << Added;
         FailedStepsSayWhy(Lines);
         PrintedAddressWorksInABrowser(Run.Port);
     }
