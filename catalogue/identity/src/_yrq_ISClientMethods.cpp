@@ -172,6 +172,8 @@ void ISAddUserAccount::Execute() {
 void ISUpdateUserAccount::Execute() {
     ContextScope Scope("ISUpdateUserAccount.Execute()");
     GuardResult(*UpdateResult, [&] {
+        if (!IsCatalogueAdministrator(*SessionInfo))
+            UserAccount->AccountID = SessionInfo->AccountID;
         Client().UserAccounts().UpdateUserAccount(*UserAccount);
         return true;
     });

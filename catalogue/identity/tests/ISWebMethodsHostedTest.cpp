@@ -627,6 +627,53 @@ TEST_P(ISWebMethodsHosted, AccountsAreCreatedAndAddedByTheAdministratorAlone) {
     EXPECT_EQ(Added.Get("AddResult/Success"), "1") << Added.Body;
 }
 
+// A user who administers nothing updates its account within the own organisation: whatever
+// AccountID it sends, the update carries the session's, so it is done and moves no one; the
+// administrator's AccountID goes as sent (and the stand-in moves no one either).
+TEST_P(ISWebMethodsHosted, AnUpdateByAUserWhoAdministersNothingKeepsItsOrganisation) {
+    const std::string Suffix = GetParam() == TTransport::JSON ? "-json" : "-soap";
+    const std::string Admin = SignIn();
+    TAnswer Other = Call("ISCreateUserAccount",
+                         {Admin, {}, {}, {{"UserAccount", {{"Username", "elsewhere" + Suffix}, {"Password", "pw"}}}}});
+    ASSERT_EQ(Other.Get("CreateResult/Success"), "1") << Other.Body;
+    const std::string OtherAccount =
+        Call("ISGetSessionInfo", {SignIn("elsewhere" + Suffix, "pw"), {}, {{"DontUseCache", "true"}}})
+            .Get("UserAccount/AccountID");
+    ASSERT_FALSE(OtherAccount.empty());
+    ASSERT_NE(OtherAccount, cDemoAccount);
+    TAnswer Added = Call("ISAddUserAccount",
+                         {Admin, {}, {}, {{"UserAccount", {{"Username", "mover" + Suffix}, {"Password", "pw"}}}}});
+    ASSERT_EQ(Added.Get("AddResult/Success"), "1") << Added.Body;
+    const std::string Mover = SignIn("mover" + Suffix, "pw");
+    struct TCase {
+        std::string Who, Session, AccountID, FirstName;
+        bool Done;
+    };
+    const TCase Cases[] = {
+        {"the user, naming another organisation", Mover, OtherAccount, "Moved", true},
+        {"the user, naming none", Mover, "", "Unnamed", true},
+        {"the user, naming its own", Mover, cDemoAccount, "Own", true},
+        {"the administrator, naming another organisation", Admin, OtherAccount, "Administered", false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Who);
+        TAnswer Updated = Call("ISUpdateUserAccount", {Case.Session,
+                                                       {},
+                                                       {},
+                                                       {{"UserAccount",
+                                                         {{"UserID", Added.Get("AddResult/Id")},
+                                                          {"Username", "mover" + Suffix},
+                                                          {"FirstName", Case.FirstName},
+                                                          {"AccountID", Case.AccountID}}}}});
+        EXPECT_EQ(Updated.Get("UpdateResult/Success"), Case.Done ? "1" : "0") << Updated.Body;
+        TAnswer Info = Call("ISGetSessionInfo", {Mover, {}, {{"DontUseCache", "true"}}});
+        EXPECT_EQ(Info.Get("UserAccount/AccountID"), cDemoAccount) << Info.Body;
+        if (Case.Done) {
+            EXPECT_EQ(Info.Get("UserAccount/FirstName"), Case.FirstName) << Info.Body;
+        }
+    }
+}
+
 TEST_P(ISWebMethodsHosted, SelfRegistrationOpensAccountCreationOnlyWhenTurnedOn) {
     TMethodsSite Open(testing::IdentityStandInUrl(*StandIn), SiteEnv(true));
     ASSERT_TRUE(Open.Started);

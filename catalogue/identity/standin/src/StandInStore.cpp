@@ -415,6 +415,9 @@ void TIdentityStore::UpdateUser(std::string_view SessionId, const TIDS_User& Cha
     const TStandInUser& Caller = SessionUser(SessionId);
     TStandInUser& Target = UserById(Changed.UserId);
     CheckSelfOrAdministrator(Caller, Target);
+    // The account is named to say which; an update moves no one into another one.
+    if (!Changed.AccountId.empty() && Changed.AccountId != Target.AccountId)
+        Refuse(403, "A user cannot be moved to another account.");
     if (LowerCase(Changed.UserName) != LowerCase(Target.UserName)) {
         CheckNewUserName(Changed.UserName);
         FUserIdsByName.erase(LowerCase(Target.UserName));

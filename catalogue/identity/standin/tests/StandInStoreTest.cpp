@@ -155,7 +155,15 @@ TEST_F(StandInStore, UsersChangeThemselvesAndAdministratorsTheirAccount) {
     B->UserName = " ";
     EXPECT_EQ(CodeOf([&] { Store->UpdateUser(Bob, *B); }), 400);
     B->UserName = "bobby";
+    // Nobody moves a user into another account; without one named, it stays.
+    for (const std::string& Caller : {Bob, Admin}) {
+        B->AccountId = "B";
+        EXPECT_EQ(CodeOf([&] { Store->UpdateUser(Caller, *B); }), 403);
+    }
+    B->AccountId.clear();
     EXPECT_EQ(CodeOf([&] { Store->UpdateUser(Bob, *B); }), 0);
+    EXPECT_EQ(Store->GetUserInfo(Bob)->AccountId, "A");
+    B->AccountId = "A";
     EXPECT_EQ(Store->Login("BOBBY", "pw-b", false)->User->FullName, "Robert Brown");
     EXPECT_EQ(CodeOf([&] { Store->Login("bob", "pw-b", false); }), 404);
     B->UserId = "nobody";

@@ -200,10 +200,14 @@ public:
     TISCreateResult* AddResult = nullptr;
 };
 
+// The catalogue's administrators send the account's AccountID as given; anyone else's update
+// carries the organisation of the own session, so no one moves a user into another one.
 class ISUpdateUserAccount : public TSecureWebMethod {
 public:
     using TSecureWebMethod::TSecureWebMethod;
     const char* ClassName() const override { return "ISUpdateUserAccount"; }
+    static constexpr std::string_view cCallersNote =
+        "another organisation (`AccountID`): administrators only, anyone else's update keeps the own";
     void Execute() override;
 
     TISUserAccount* UserAccount = nullptr;
