@@ -45,10 +45,13 @@ std::string CgiName(std::string_view Header) {
     return Name;
 }
 
-// Whether Name is the CGI name of Header, compared in place.
+// Whether Name is the CGI name of Header, compared in place. A header whose name holds "_" is
+// nobody's: "X_Forwarded_For" would pass for X-Forwarded-For, which proxies in front do not
+// replace (Apache and nginx drop such headers from the CGI variables alike).
 bool IsCgiNameOf(std::string_view Name, std::string_view Header) {
     constexpr std::string_view Prefix = "HTTP_";
     return Name.size() == Prefix.size() + Header.size() && Name.substr(0, Prefix.size()) == Prefix &&
+           Header.find('_') == std::string_view::npos &&
            std::equal(Header.begin(), Header.end(), Name.begin() + Prefix.size(),
                       [](char h, char n) { return CgiChar(h) == n; });
 }

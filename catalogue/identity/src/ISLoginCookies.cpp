@@ -206,7 +206,7 @@ void WriteAutoLogin(THttpResponse& Response, THttpRequest& Request) {
         if (!Account && AutoLogin) {
             TOwned<TISUserAccount> SignedIn = TISUserAccount::NewUserAccount();
             ThrottledLogin(*Client, Cookies.Username(), Cookies.PasswordDigest(), true, *SignedIn,
-                           Request.GetFieldByName("REMOTE_ADDR"));
+                           Request.ClientAddress());
             Account = std::move(SignedIn);
         }
     } catch (const std::exception&) {

@@ -72,7 +72,7 @@ void ISLogin::Execute() {
         }
     }
     ThrottledLogin(Client(), Username, Password, PasswordEncoded != 0, *UserAccount,
-                   HTTPServer.Request.GetFieldByName("REMOTE_ADDR"));
+                   HTTPServer.Request.ClientAddress());
     const std::string Digest = PasswordEncoded != 0 ? Password : String_MD5Digest(Password);
     WritePasswordDigestCookie(HTTPServer.Request, HTTPServer.Response,
                               RememberMe == 1 && IsDigest(Digest) ? Digest : std::string());

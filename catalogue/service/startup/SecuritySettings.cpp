@@ -5,6 +5,7 @@
 #include <ombrel/identity/ISLoginCookies.h>
 #include <ombrel/identity/ISLoginThrottle.h>
 #include <ombrel/identity/_yrq_ISClient.h>
+#include <ombrel/server/ClientAddress.h>
 #include <ombrel/server/ServerSettings.h>
 #include <ombrel/server/UploadData.h>
 #include <ombrel/ini/IniText.h>
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ombrel {
@@ -57,6 +59,22 @@ void ApplyUploadSettings(const TIniText& Ini) {
     ServerSettings().UploadFolderQuota = static_cast<std::uint64_t>(Positive(Ini, "UploadQuotaMB", 1024)) << 20;
 }
 
+// The proxies whose X-Forwarded-For names the client; an entry that is no address is left out,
+// and said so in the log.
+void ApplyTrustedProxies(const TIniText& Ini) {
+    std::vector<std::string> Listed, Trusted;
+    SetStrictDelimitedText(Listed, Ini.ReadString(cSection, "TrustedProxies", ""), ';');
+    for (const std::string& Entry : Listed) {
+        if (Trim(Entry).empty())
+            continue;
+        if (const std::optional<std::string> Address = CanonicalIPAddress(Trim(Entry)))
+            Trusted.push_back(*Address);
+        else
+            Logger().Warn("TrustedProxies in [Security]: \"" + Trim(Entry) + "\" is not an IP address; left out.");
+    }
+    ServerSettings().TrustedProxies = std::move(Trusted);
+}
+
 } // namespace
 
 void ApplySecuritySettings(const std::string& DataFolder) {
@@ -79,6 +97,7 @@ void ApplySecuritySettings(const std::string& DataFolder) {
     Throttle.LockoutSeconds = Positive(Ini, "LoginLockoutSeconds", Throttle.LockoutSeconds);
     LoginThrottle().Configure(Throttle);
     ApplyUploadSettings(Ini);
+    ApplyTrustedProxies(Ini);
 }
 
 } // namespace ombrel

@@ -1,8 +1,9 @@
 #pragma once
 // The section "Security" of LocalOrrin.ini: who may register, administer and upload, where
-// database files may lie, how sign-in failures are throttled and how much the upload folder
-// holds. ApplySecuritySettings reads it once at start-up, before requests are served, and
-// installs it in the identity client, the catalogue and the upload handlers.
+// database files may lie, how sign-in failures are throttled, how much the upload folder holds
+// and which proxies in front name the client. ApplySecuritySettings reads it once at start-up,
+// before requests are served, and installs it in the identity client, the catalogue, the upload
+// handlers and the server's settings.
 //
 //   SelfRegistration        "true" lets anyone create a user account (default: off)
 //   AdministratorAccountID  the organisation account whose primary administrators administer
@@ -16,6 +17,9 @@
 //   AnonymousUploads        "true" lets callers without a session upload files (default: off;
 //                           a session is the sign-in cookie or the form field "SessionID")
 //   UploadQuotaMB           the megabytes the upload folder may hold in all (default 1024)
+//   TrustedProxies          ";"-separated IP addresses of the proxies or balancers in front,
+//                           whose X-Forwarded-For names the client the sign-in throttle counts
+//                           (default: none; the client is the connection's peer)
 
 #include <string>
 

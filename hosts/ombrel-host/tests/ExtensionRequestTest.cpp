@@ -137,6 +137,8 @@ TEST(ExtensionRequest, VariablesOfSeveralOrNoHeadersCarryEachValue) {
              {{{"X-A", Long}}, "HTTP_X_A", Long},
              {{{"X-A", "1"}}, "HTTP_X_B", "<none>"},
              {{{"X-A", "1"}}, "HTTP_", "<none>"},
+             {{{"X_A", "1"}}, "HTTP_X_A", "<none>"},
+             {{{"X-Forwarded-For", "10.0.0.9"}, {"X_Forwarded_For", "10.6.6.6"}}, "HTTP_X_FORWARDED_FOR", "10.0.0.9"},
              {{{"X-A", "1"}, {"Y", "2"}}, "ALL_HTTP", "HTTP_X_A:1\nHTTP_Y:2\n"},
              {{}, "ALL_HTTP", ""},
              {{{"Host", "[::1]:8080"}}, "SERVER_NAME", "[::1]"},

@@ -25,8 +25,17 @@ namespace ombrel::host::testing {
 
 namespace {
 
-int Connect(int Port) {
+int Connect(int Port, const std::string& From) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (!From.empty()) {
+        sockaddr_in Source{};
+        Source.sin_family = AF_INET;
+        if (inet_pton(AF_INET, From.c_str(), &Source.sin_addr) != 1 ||
+            bind(s, reinterpret_cast<sockaddr*>(&Source), sizeof Source) != 0) {
+            close(s);
+            throw std::runtime_error("cannot connect from " + From);
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(Port));
@@ -64,7 +73,7 @@ std::string THttpReply::Header(const std::string& Name) const {
 
 bool THttpReply::Chunked() const { return strcasecmp(Header("Transfer-Encoding").c_str(), "chunked") == 0; }
 
-TClientConnection::TClientConnection(int Port) : FSocket(Connect(Port)) {}
+TClientConnection::TClientConnection(int Port, const std::string& From) : FSocket(Connect(Port, From)) {}
 
 TClientConnection::~TClientConnection() { close(FSocket); }
 
@@ -185,8 +194,8 @@ std::string ChunkedBody(const std::string& Body) {
     return Raw + "0\r\n\r\n";
 }
 
-THttpReply HttpRequest(int Port, const std::string& Raw) {
-    TClientConnection Connection(Port);
+THttpReply HttpRequest(int Port, const std::string& Raw, const std::string& From) {
+    TClientConnection Connection(Port, From);
     Connection.Send(Raw);
     return Connection.Read(Raw.rfind("HEAD ", 0) == 0);
 }

@@ -23,7 +23,9 @@ struct THttpReply {
 // framing (Content-Length, chunks, or the end of the connection). Used by one thread.
 class TClientConnection {
 public:
-    explicit TClientConnection(int Port);
+    // From: the address of this machine the connection comes from ("127.0.0.2": any of the
+    // loopback range), empty for the kernel's choice.
+    explicit TClientConnection(int Port, const std::string& From = {});
     ~TClientConnection();
     TClientConnection(const TClientConnection&) = delete;
     TClientConnection& operator=(const TClientConnection&) = delete;
@@ -48,8 +50,9 @@ private:
 // Body in chunks of 64 KiB and the last chunk, as a request carries it.
 std::string ChunkedBody(const std::string& Body);
 
-// Sends a raw request on a new connection and reads one reply.
-THttpReply HttpRequest(int Port, const std::string& Raw);
+// Sends a raw request on a new connection (from the address From, as TClientConnection) and reads
+// one reply.
+THttpReply HttpRequest(int Port, const std::string& Raw, const std::string& From = {});
 THttpReply HttpGet(int Port, const std::string& Target);
 
 // The resident memory of a process and its child processes, in KiB (VmRSS of /proc/PID/status).

@@ -1,12 +1,13 @@
 // Two catalogue nodes behind Apache's mod_proxy_balancer, as a deployment over several machines
 // runs them: ombrel-host twice on one MariaDB server, the catalogue's file storage in one S3 peer,
 // one identity stand-in and (as root) one upload folder mounted into both roots. What was done
-// through one node is served by the other and through the balancer; with one node killed under
-// load the balancer keeps serving from the other, and a node stopped and restarted on its port
-// costs no request an error.
+// through one node is served by the other and through the balancer; the nodes count wrong
+// passwords per client behind the balancer; with one node killed under load the balancer keeps
+// serving from the other, and a node stopped and restarted on its port costs no request an error.
 #include "CatalogueRoad.h"
 #include "ClientCalls.h"
 #include "OwnServices.h"
+#include "SystemSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -45,11 +47,13 @@ struct TBalancedNodes {
             return Started;
         if (auto Started = StandIn.Start(); !Started)
             return Started;
-        Options = {"--identity",    StandIn.Url(),
-                   "--mariadb-env", Services.EnvFile().string(),
-                   "--database",    "balanced",
-                   "--s3-env",      Services.EnvFile("s3rver").string(),
-                   "--plugin",      (BuildDir() / "suppliers/Supplier_Stub.so").string()};
+        // The balancer reaches the nodes from 127.0.0.1: its X-Forwarded-For names the client.
+        Options = {"--identity",      StandIn.Url(),
+                   "--mariadb-env",   Services.EnvFile().string(),
+                   "--database",      "balanced",
+                   "--s3-env",        Services.EnvFile("s3rver").string(),
+                   "--plugin",        (BuildDir() / "suppliers/Supplier_Stub.so").string(),
+                   "--trusted-proxy", "127.0.0.1"};
         if (SharedUploads) {
             fs::create_directories(Uploads);
             Options.insert(Options.end(), {"--uploads", Uploads.string()});
@@ -123,6 +127,72 @@ TEST(BalancedNodes, ASessionAndAPriceOfOneNodeAreServedByTheOtherAndTheBalancer)
     ASSERT_EQ(ThroughA, (decltype(ThroughA){{"StubA", "296-1411-5-ND", 1, 0.52}}));
     EXPECT_EQ(Prices(Nodes.B), ThroughA);
     EXPECT_EQ(Prices(Nodes.Balancer), ThroughA);
+}
+
+// ISLogin through Road on a connection from the address From, with more header lines: the
+// session, else the error answered.
+std::string SignInFrom(const TCatalogueRoad& Road, const std::string& From, const std::string& User,
+                       const std::string& Password, const std::string& Headers = {}) {
+    const std::string Text = boost::json::serialize(
+        boost::json::object{{"Username", User}, {"Password", Password}, {"PasswordEncoded", false}});
+    const auto Reply = host::testing::HttpRequest(
+        Road.Port(),
+        "POST /?cls=json&jsonmethod=ISLogin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Content-Type: application/json\r\n" +
+            Headers + "Content-Length: " + std::to_string(Text.size()) + "\r\n\r\n" + Text,
+        From);
+    boost::system::error_code Error;
+    const boost::json::value Value = boost::json::parse(Reply.Body, Error);
+    const auto* Object = Error ? nullptr : Value.if_object();
+    if (const auto* Account = Object ? Object->if_contains("UserAccount") : nullptr; Account && Account->is_object())
+        if (const auto* Session = Account->as_object().if_contains("SessionID"); Session && Session->is_string())
+            return "session " + std::string(Session->as_string());
+    if (const auto* Failure = Object ? Object->if_contains("__jsonerror__") : nullptr; Failure && Failure->is_string())
+        return std::string(Failure->as_string());
+    return "HTTP " + std::to_string(Reply.Status) + ": " + Reply.Body.substr(0, 200);
+}
+
+// Wrong passwords from one client (127.0.0.2) through the balancer, which the nodes both see
+// coming from 127.0.0.1, lock that client on both nodes, whatever X-Forwarded-For it sends itself,
+// and nobody else: another client (127.0.0.3) signs in through the balancer. The nodes' logs
+// name the guessing client.
+TEST(BalancedNodes, WrongPasswordsFromOneClientLockNoOtherClient) {
+    TBalancedNodes Nodes(FreshStateFolder("balanced-clients"));
+    ASSERT_TRUE(Nodes.Start(false));
+    const std::string Guesser = "127.0.0.2", Other = "127.0.0.3";
+    const std::string Locked = "Sign in failed!";
+    // A new user name each time, so that only the address counts; the headers the guesser adds
+    // would name other clients if they were believed.
+    const std::string Forged[] = {"", "X-Forwarded-For: 10.66.0.1\r\n", "X-Forwarded-For: 10.66.0.2, 127.0.0.3\r\n",
+                                  "X-Forwarded-For: 10.66.0.3\r\nX_Forwarded_For: 10.66.0.4\r\n",
+                                  "X-Forwarded-For: garbage\r\n"};
+    int InARow = 0, Guesses = 0;
+    std::string Last;
+    for (; Guesses < 200 && InARow < 4; ++Guesses) {
+        Last = SignInFrom(Nodes.Balancer, Guesser, "guess-" + std::to_string(Guesses), "wrong",
+                          Forged[Guesses % std::size(Forged)]);
+        InARow = Last == Locked ? InARow + 1 : 0;
+        if (Last != Locked) {
+            ASSERT_EQ(Last, "Invalid user name or password.") << "guess " << Guesses;
+        }
+    }
+    ASSERT_EQ(InARow, 4) << "the guesser was not locked after " << Guesses << " wrong passwords: " << Last;
+    // Locked on both nodes, whichever client its headers name.
+    for (int Try = 0; Try < 2; ++Try)
+        for (const std::string& Headers : Forged)
+            EXPECT_EQ(SignInFrom(Nodes.Balancer, Guesser, "demo", "demo", Headers), Locked) << Try << " " << Headers;
+    // The other client signs in through the balancer, on either node.
+    for (int Try = 0; Try < 4; ++Try) {
+        const std::string Signed = SignInFrom(Nodes.Balancer, Other, "demo", "demo");
+        EXPECT_EQ(Signed.rfind("session ", 0), 0u) << "try " << Try << ": " << Signed;
+        if (Signed.rfind("session ", 0) == 0)
+            RecordIssuedSession(Signed.substr(8));
+    }
+    for (const TCatalogueRoad* Node : {&Nodes.A, &Nodes.B}) {
+        EXPECT_EQ(Node->AwaitLogLines("client address 127.0.0.2", 1), 1) << Node->State();
+        for (const char* Wrong : {"client address 127.0.0.1", "client address 10.66.", "client address garbage"})
+            EXPECT_EQ(Node->LogLines(Wrong), 0) << Wrong << " in " << Node->State();
+    }
 }
 
 TEST(BalancedNodes, AFileUploadedThroughOneNodeIsDownloadedThroughTheOther) {

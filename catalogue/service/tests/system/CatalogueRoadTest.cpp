@@ -52,6 +52,10 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
          "--engine-requests serves the embedded Firebird road only"},
         {"start host-firebird " + Folder + Identity + " --engine-requests '4\n[Security]'", "--engine-requests 4"},
         {"start host-firebird " + Folder + Identity + " --engine-requests -1", "--engine-requests -1: a number"},
+        {"start host-firebird " + Folder + Identity + " --trusted-proxy '127.0.0.1\n[Security]'",
+         "--trusted-proxy 127.0.0.1"},
+        {"start host-firebird " + Folder + Identity + " --trusted-proxy '10.0.0.1;10.0.0.2'",
+         "--trusted-proxy 10.0.0.1;10.0.0.2: an IPv4 or IPv6 address"},
         {"start apache-mariadb " + Folder + Identity + " --uploads /tmp", "--uploads serves ombrel-host roads only"},
         {"start host-firebird " + Folder + Identity + " --uploads /nonexistent",
          geteuid() == 0 ? "no folder /nonexistent" : "--uploads mounts a folder: run as root"},
@@ -73,7 +77,7 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
     }
 
     // The engine's gate set in LocalOrrin.ini beside a limit already there, on the first start
-    // and again on the next.
+    // and again on the next; the trusted proxies at the end of [Security].
     TCatalogueRoad Catalogue("host-firebird", State / "served");
     ASSERT_TRUE(Catalogue.Start({"--identity", StandIn.Url(), "--engine-requests", "3"}));
     ASSERT_EQ(Catalogue.Stop(), 0);
@@ -81,10 +85,13 @@ TEST(CatalogueRoadScript, RefusesWhatItCannotServeAndStopsWhatItStarted) {
         std::ofstream Ini(State / "served" / "LocalOrrin.ini", std::ios::app);
         Ini << "QueryTimeLimit=7\n";
     }
-    ASSERT_TRUE(Catalogue.Start({"--identity", StandIn.Url(), "--engine-requests", "5"}));
+    ASSERT_TRUE(Catalogue.Start({"--identity", StandIn.Url(), "--engine-requests", "5", "--trusted-proxy", "127.0.0.1",
+                                 "--trusted-proxy", "::1"}));
     std::stringstream Ini;
     Ini << std::ifstream(State / "served" / "LocalOrrin.ini").rdbuf();
-    EXPECT_NE(Ini.str().find("\n[Limits]\nQueryTimeLimit=7\nEngineRequests=5\n"), std::string::npos) << Ini.str();
+    EXPECT_NE(Ini.str().find("\nTrustedProxies=127.0.0.1;::1\n[Limits]\nQueryTimeLimit=7\nEngineRequests=5\n"),
+              std::string::npos)
+        << Ini.str();
     EXPECT_EQ(Ini.str().find("EngineRequests=3"), std::string::npos) << Ini.str();
     const int Pid = std::stoi(Catalogue.Env("CATALOGUE_PID"));
     std::string Output;

@@ -3,7 +3,7 @@
 #
 #   catalogue-road.sh start ROAD STATE [--build DIR] [--port N] [--threads N] [--plugin FILE[:NAME]]...
 #                     [--identity URL] [--mariadb-env FILE] [--firebird-env FILE] [--database NAME] [--fresh]
-#                     [--s3-env FILE] [--uploads FOLDER] [--engine-requests N]
+#                     [--s3-env FILE] [--uploads FOLDER] [--engine-requests N] [--trusted-proxy ADDRESS]...
 #   catalogue-road.sh balance STATE [--build DIR] [--port N] [--threads N] NODE-URL...
 #   catalogue-road.sh suppliers STATE [--stub BRAND=OPTIONS-FILE]... [--odbc OPTIONS-FILE] [--wait SECONDS]
 #   catalogue-road.sh signin STATE [USER [PASSWORD]]        prints a new session id (default demo/demo)
@@ -31,7 +31,10 @@
 # (_OmbrelUploads) in the host's own mount namespace, as a folder shared over the network would
 # be mounted on each machine. --engine-requests N (host-firebird) sets how many statements work
 # inside the embedded engine at once (EngineRequests of [Limits]; 0 is one per processor) in
-# LocalOrrin.ini, where it stays for later starts. The port is --port, else a free one.
+# LocalOrrin.ini, where it stays for later starts. --trusted-proxy names a balancer or proxy in
+# front whose X-Forwarded-For names the client (TrustedProxies of [Security], kept for later
+# starts; balance's Apache on this machine comes from 127.0.0.1). The port is --port, else a free
+# one.
 # --threads N serves N kept connections at once: ombrel-host with N workers, Apache's one child
 # with 2N (below). Run as root, an Apache road serves the root, the data folder and LocalOrrin.ini
 # from a folder of the temporary folder, where Apache's children (user nobody) reach them; stop
@@ -89,6 +92,18 @@ ini_set() {
   mv "$file.new" "$file"
 }
 
+# Sets KEY=VALUE in SECTION of INI file $1, the section's other lines kept; adds the section when
+# the file lacks it.
+ini_put() {
+  local file=$1 section=$2 key=$3 value=$4
+  (umask 077 && awk -v s="[$section]" -v k="$key" -v v="$value" '
+    /^\[/ { if (inside && !done) { print k "=" v; done = 1 } inside = ($0 == s) }
+    inside && index($0, k "=") == 1 { next }
+    { print }
+    END { if (!done) { if (!inside) print s; print k "=" v } }' "$file" >"$file.new")
+  mv "$file.new" "$file"
+}
+
 # Runs the mariadb client on the server of $mariadb_env as its user; the password reaches it
 # through an option file on a pipe, never the command line.
 mariadb_client() {
@@ -102,7 +117,7 @@ road_start() {
   shift 2
   local build="$top/build" port="" threads="" identity="" mariadb_env="$top/build/services/mariadb.env"
   local firebird_env="$top/build/services/firebird.env"
-  local database="" plugins=() fresh=0 s3_env="" uploads="" engine_requests=""
+  local database="" plugins=() fresh=0 s3_env="" uploads="" engine_requests="" trusted_proxies=()
   while (($#)); do
     case "$1" in
       --build) build=$2; shift 2 ;;
@@ -117,6 +132,11 @@ road_start() {
       --s3-env) s3_env=$2; shift 2 ;;
       --uploads) uploads=$2; shift 2 ;;
       --engine-requests) engine_requests=$2; shift 2 ;;
+      --trusted-proxy)
+        [[ $2 =~ ^[0-9A-Fa-f:.]{2,45}$ ]] || fail "--trusted-proxy $2: an IPv4 or IPv6 address"
+        trusted_proxies+=("$2")
+        shift 2
+        ;;
       *) fail "unknown option $1" ;;
     esac
   done
@@ -230,13 +250,10 @@ road_start() {
     mv "$ini.new" "$ini"
   fi
   if [[ -n $engine_requests ]]; then
-    # EngineRequests set in [Limits], the section's other settings kept.
-    (umask 077 && awk -v v="$engine_requests" '
-      /^\[/ { if (limits && !done) { print "EngineRequests=" v; done = 1 } limits = ($0 == "[Limits]") }
-      limits && index($0, "EngineRequests=") == 1 { next }
-      { print }
-      END { if (!done) { if (!limits) print "[Limits]"; print "EngineRequests=" v } }' "$ini" >"$ini.new")
-    mv "$ini.new" "$ini"
+    ini_put "$ini" Limits EngineRequests "$engine_requests"
+  fi
+  if ((${#trusted_proxies[@]})); then
+    ini_put "$ini" Security TrustedProxies "$(IFS=';' && echo "${trusted_proxies[*]}")"
   fi
   chmod 600 "$ini"
 

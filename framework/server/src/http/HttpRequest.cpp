@@ -1,6 +1,8 @@
 #include <ombrel/server/HttpRequest.h>
 
 #include <ombrel/server/Catalog.h>
+#include <ombrel/server/ClientAddress.h>
+#include <ombrel/server/ServerSettings.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/SystemExt.h>
 #include <ombrel/server/URLEncoding.h>
@@ -136,6 +138,11 @@ std::string THttpRequest::GetProperty_Query() const {
 bool THttpRequest::IsLocalHost() {
     std::string Host = LowerCase(GetFieldByName("HTTP_HOST"));
     return Host.find("localhost") != std::string::npos || Host.find("127.0.0.1") != std::string::npos;
+}
+
+std::string THttpRequest::ClientAddress() {
+    return ResolveClientAddress(GetFieldByName("REMOTE_ADDR"), GetFieldByName("HTTP_X_FORWARDED_FOR"),
+                                ServerSettings().TrustedProxies);
 }
 
 std::string THttpRequest::GetProperty_WebsiteDomainName() const { return Catalog().WebsiteDomainName; }

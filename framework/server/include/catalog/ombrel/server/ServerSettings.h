@@ -6,8 +6,8 @@
 // over to the one that replaces it. Without hosting a process-wide plain object answers.
 // Threads: ServerSettings() may be called from any thread; the run mode is decided once, the
 // monitor switches and the failure flag are atomic and the failure text is under its own lock;
-// the cache folder, the upload event and the upload rules are set on the loading thread at
-// start-up and only read after.
+// the cache folder, the upload event, the upload rules and the trusted proxies are set on the
+// loading thread at start-up and only read after.
 #pragma once
 
 #include <ombrel/runtime/Exception.h>
@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ombrel {
 
@@ -73,6 +74,10 @@ public:
     // together (0: no limit).
     TMayUpload MayUpload;
     std::uint64_t UploadFolderQuota = 0;
+    // The proxies and balancers in front whose X-Forwarded-For names the client (THttpRequest's
+    // ClientAddress), each in the form of CanonicalIPAddress (ClientAddress.h); empty: none, the
+    // client is always the connection's peer.
+    std::vector<std::string> TrustedProxies;
 
 protected:
     TRunMode fServerMode = TRunMode::rmUnknown;

@@ -70,6 +70,9 @@ public:
     std::string GetProperty_Query() const;
     std::string GetProperty_RawQuery() const { return ServerImplementation.GetProperty_QueryString(); }
     bool IsLocalHost();
+    // The address of the client: the connection's peer ("REMOTE_ADDR"), or, when the peer is one
+    // of ServerSettings().TrustedProxies, the client its X-Forwarded-For names (ClientAddress.h).
+    std::string ClientAddress();
     bool GetProperty_Https() { return GetFieldByName("HTTPS") == "on"; }
     // The Host header as sent (server variable "HTTP_HOST"); check it with IsWellFormedHost
     // before writing it anywhere.
