@@ -3,11 +3,17 @@
 #include <ombrel/runtime/Log.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace ombrel {
@@ -18,6 +24,144 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view cMarkerEnding = ".call";
 constexpr std::string_view cPartialEnding = ".call.part";
+constexpr std::string_view cFatalEnding = ".fatal";
+
+// The supplier system runs each search of a plug-in on a thread named after its worker class
+// (TSearchByKeywordThread and the like, cut to the 15 characters a thread name holds).
+constexpr std::string_view cSearchThreadName = "TSearchBy";
+
+// The markers of the calls in, as the fatal-signal handler reads them: it may take no lock and
+// allocate nothing, so each marker's path is copied into a slot of its own while its call is in.
+struct TFatalSlot {
+    // 0 free, 1 being filled or emptied, 2 a marker whose call is in.
+    std::atomic<int> State{0};
+    char Marker[1024];
+};
+std::array<TFatalSlot, 64> gFatalSlots;
+
+// The marked calls by the thread that made them, for the handler to find the calling thread's own
+// (thread-local storage of a loaded library may be allocated at its first use, which a signal
+// handler may not do).
+struct TCallingThread {
+    std::atomic<pid_t> Thread{0};
+    std::atomic<int> Slot{-1};
+    // Later marks of a thread are inside its earlier ones.
+    std::atomic<std::uint64_t> Order{0};
+};
+std::array<TCallingThread, 256> gCallingThreads;
+std::atomic<std::uint64_t> gCallOrder{0};
+
+pid_t ThisThread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+int NoteCallingThread(int Slot) {
+    if (Slot < 0)
+        return -1;
+    const pid_t Thread = ThisThread();
+    for (int Index = 0; Index < static_cast<int>(gCallingThreads.size()); ++Index) {
+        TCallingThread& Entry = gCallingThreads[static_cast<std::size_t>(Index)];
+        pid_t Free = 0;
+        if (Entry.Thread.compare_exchange_strong(Free, Thread)) {
+            Entry.Slot.store(Slot);
+            Entry.Order.store(++gCallOrder);
+            return Index;
+        }
+    }
+    return -1;
+}
+
+void ForgetCallingThread(int Index) {
+    if (Index < 0)
+        return;
+    TCallingThread& Entry = gCallingThreads[static_cast<std::size_t>(Index)];
+    Entry.Slot.store(-1);
+    Entry.Thread.store(0);
+}
+
+// The slot of the innermost marked call of the calling thread, -1 when it is in none.
+int OwnSlot() {
+    const pid_t Thread = ThisThread();
+    int Slot = -1;
+    std::uint64_t Latest = 0;
+    for (const TCallingThread& Entry : gCallingThreads)
+        if (Entry.Thread.load() == Thread && Entry.Slot.load() >= 0 && Entry.Order.load() > Latest) {
+            Latest = Entry.Order.load();
+            Slot = Entry.Slot.load();
+        }
+    return Slot;
+}
+
+int TakeFatalSlot(const std::string& Marker) {
+    if (Marker.size() >= sizeof TFatalSlot::Marker)
+        return -1;
+    for (int Index = 0; Index < static_cast<int>(gFatalSlots.size()); ++Index) {
+        int Free = 0;
+        TFatalSlot& Slot = gFatalSlots[static_cast<std::size_t>(Index)];
+        if (Slot.State.compare_exchange_strong(Free, 1)) {
+            std::memcpy(Slot.Marker, Marker.c_str(), Marker.size() + 1);
+            Slot.State.store(2);
+            return Index;
+        }
+    }
+    return -1;
+}
+
+void FreeFatalSlot(int Index) {
+    if (Index >= 0)
+        gFatalSlots[static_cast<std::size_t>(Index)].State.store(0);
+}
+
+// Renames the slot's marker to its fatal form: the supplier it names ended the process.
+void MarkFatal(const TFatalSlot& Slot) {
+    if (Slot.State.load() != 2)
+        return;
+    char Fatal[sizeof TFatalSlot::Marker + 8];
+    const std::size_t Length = std::strlen(Slot.Marker);
+    if (Length < cMarkerEnding.size())
+        return;
+    const std::size_t Stem = Length - cMarkerEnding.size();
+    std::memcpy(Fatal, Slot.Marker, Stem);
+    std::memcpy(Fatal + Stem, cFatalEnding.data(), cFatalEnding.size());
+    Fatal[Stem + cFatalEnding.size()] = '\0';
+    std::rename(Slot.Marker, Fatal);
+}
+
+struct TFatalSignal {
+    int Number;
+    struct sigaction Previous;
+};
+TFatalSignal gFatalSignals[] = {{SIGSEGV, {}}, {SIGBUS, {}}, {SIGFPE, {}}, {SIGILL, {}}, {SIGABRT, {}}};
+
+// A fatal signal on a thread inside a marked call marks that call's supplier; on a search thread
+// of the supplier system, every supplier with a call in (one of them is the plug-in searching
+// there). Then the handler the process had before runs (the host's last line, Apache's core
+// dump), or the signal ends the process its default way. Only async-signal-safe calls.
+void OnFatalSignal(int Number) {
+    const int Own = OwnSlot();
+    if (Own >= 0) {
+        MarkFatal(gFatalSlots[static_cast<std::size_t>(Own)]);
+    } else {
+        char Name[16] = {};
+        if (::prctl(PR_GET_NAME, Name) == 0 &&
+            std::strncmp(Name, cSearchThreadName.data(), cSearchThreadName.size()) == 0)
+            for (const TFatalSlot& Slot : gFatalSlots)
+                MarkFatal(Slot);
+    }
+    for (const TFatalSignal& Signal : gFatalSignals)
+        if (Signal.Number == Number)
+            sigaction(Number, &Signal.Previous, nullptr);
+    raise(Number);
+}
+
+void RecordFatalSignals() {
+    for (TFatalSignal& Signal : gFatalSignals) {
+        struct sigaction Action;
+        std::memset(&Action, 0, sizeof Action);
+        Action.sa_handler = OnFatalSignal;
+        sigemptyset(&Action.sa_mask);
+        Action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(Signal.Number, &Action, &Signal.Previous);
+    }
+}
 
 // The start time of process Pid (clock ticks since boot), empty when no such process runs.
 std::string ProcessStartTime(std::string_view Pid) {
@@ -50,6 +194,8 @@ std::string MarkerProcess(const std::string& Name) {
         Stem.remove_suffix(cPartialEnding.size());
     else if (Stem.ends_with(cMarkerEnding))
         Stem.remove_suffix(cMarkerEnding.size());
+    else if (Stem.ends_with(cFatalEnding))
+        Stem.remove_suffix(cFatalEnding.size());
     else
         return {};
     const std::size_t First = Stem.find('-'), Last = Stem.rfind('-');
@@ -108,6 +254,8 @@ void TSupplierCallMarkers::Enter(std::string_view SupplierGUID, std::string_view
     }
     if (!Error)
         fs::rename(Partial, It->second.File, Error);
+    if (!Error)
+        It->second.FatalSlot = TakeFatalSlot(It->second.File.string());
     if (Error) {
         Logger().Error("Supplier call marker %s could not be written: %s", {It->second.File.string(), Error.message()});
         std::error_code Ignored;
@@ -120,6 +268,7 @@ void TSupplierCallMarkers::Leave(std::string_view SupplierGUID) {
     auto It = FInCall.find(SupplierGUID);
     if (It == FInCall.end() || --It->second.Calls > 0)
         return;
+    FreeFatalSlot(It->second.FatalSlot);
     std::error_code Error;
     fs::remove(It->second.File, Error);
     if (Error)
@@ -144,7 +293,7 @@ std::vector<TSupplierMarker> TSupplierCallMarkers::LeftBehind() const {
             RemoveFile(File);
             continue;
         }
-        TSupplierMarker Marker{File, {}, {}};
+        TSupplierMarker Marker{File, {}, {}, Name.ends_with(cFatalEnding)};
         std::ifstream In(File, std::ios::binary);
         std::string Rest;
         const bool Read =
@@ -166,19 +315,31 @@ TSupplierCallMarkers* SupplierCallMarkers() { return gMarkers.load(); }
 
 void InstallSupplierCallMarkers(const fs::path& Folder) {
     std::lock_guard Guard(gInstallLock);
-    if (!gMarkers.load())
+    if (!gMarkers.load()) {
         gMarkers = new TSupplierCallMarkers(Folder);
+        RecordFatalSignals();
+    }
+}
+
+int TSupplierCallMarkers::SlotOf(std::string_view SupplierGUID) {
+    std::lock_guard Guard(FLock);
+    auto It = FInCall.find(SupplierGUID);
+    return It == FInCall.end() ? -1 : It->second.FatalSlot;
 }
 
 TSupplierCallMark::TSupplierCallMark(std::string_view SupplierGUID, std::string_view SupplierName)
     : FMarkers(SupplierGUID.empty() ? nullptr : SupplierCallMarkers()), FSupplierGUID(SupplierGUID) {
-    if (FMarkers)
-        FMarkers->Enter(FSupplierGUID, SupplierName);
+    if (!FMarkers)
+        return;
+    FMarkers->Enter(FSupplierGUID, SupplierName);
+    FCallingThread = NoteCallingThread(FMarkers->SlotOf(FSupplierGUID));
 }
 
 TSupplierCallMark::~TSupplierCallMark() {
-    if (FMarkers)
-        FMarkers->Leave(FSupplierGUID);
+    if (!FMarkers)
+        return;
+    ForgetCallingThread(FCallingThread);
+    FMarkers->Leave(FSupplierGUID);
 }
 
 } // namespace ombrel

@@ -1,8 +1,11 @@
 #pragma once
 // Markers of calls into supplier plug-ins. While a price refresh or a live search is inside a
-// supplier's plug-in, a file in the markers folder names that supplier; a plug-in that ends the
-// process leaves its marker behind, and the next start disables the supplier it names
-// (DisableSuppliersLeftInCall of _UpdateThread.h).
+// supplier's plug-in, a file in the markers folder names that supplier. A fatal signal raised
+// inside the plug-in (on the thread of the marked call, or on a search thread of the supplier
+// system) renames the marker to its fatal form before the signal ends the process; a process
+// that ended otherwise (killed, out of memory, stopped past its time-out) leaves the plain
+// marker behind. The next start weighs what was left (DisableSuppliersLeftInCall of
+// _UpdateThread.h).
 //
 // One file per supplier with calls in this process: made when its first call enters, removed when
 // its last call leaves. It is written under a temporary name and renamed, so a marker is whole or
@@ -28,6 +31,8 @@ struct TSupplierMarker {
     std::filesystem::path File;
     std::string SupplierGUID;
     std::string SupplierName;
+    // The process ended by a fatal signal raised inside the supplier's plug-in.
+    bool Fatal = false;
 };
 
 class TSupplierCallMarkers {
@@ -40,18 +45,22 @@ public:
     void Enter(std::string_view SupplierGUID, std::string_view SupplierName);
     void Leave(std::string_view SupplierGUID);
 
-    // The markers of processes that no longer run, by file name. A marker whose name or text is
-    // not a marker's is logged at error level and removed; so are half-written ones.
+    // The markers of processes that no longer run, by file name, plain and fatal ones. A marker
+    // whose name or text is not a marker's is logged at error level and removed; so are
+    // half-written ones.
     std::vector<TSupplierMarker> LeftBehind() const;
     // Removes a marker LeftBehind gave; false (logged) when it could not.
     static bool Remove(const TSupplierMarker& Marker);
 
     const std::filesystem::path& Folder() const { return FFolder; }
+    // The fatal-signal slot of the supplier's marker while a call of it is in; -1 when none.
+    int SlotOf(std::string_view SupplierGUID);
 
 private:
     struct TInCall {
         std::int32_t Calls = 0;
         std::filesystem::path File;
+        int FatalSlot = -1;
     };
     std::filesystem::path FFolder;
     // "<pid>-<start time>" of this process.
@@ -63,8 +72,9 @@ private:
 
 // The process's markers, or null while none were installed (nothing is marked then).
 TSupplierCallMarkers* SupplierCallMarkers();
-// Installs the process's markers in Folder (start-up only, before any search runs); a second call
-// changes nothing.
+// Installs the process's markers in Folder and the handler of the fatal signals (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT) that marks the supplier a signal ended, in front of the handlers the
+// process had (start-up only, before any search runs); a second call changes nothing.
 void InstallSupplierCallMarkers(const std::filesystem::path& Folder);
 
 // Marks one call into a supplier for its scope, in the process's markers when there are any; a
@@ -79,6 +89,8 @@ public:
 private:
     TSupplierCallMarkers* FMarkers;
     std::string FSupplierGUID;
+    // This mark's entry among the calling threads the fatal-signal handler looks up; -1 when none.
+    int FCallingThread = -1;
 };
 
 } // namespace ombrel

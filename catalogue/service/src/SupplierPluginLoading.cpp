@@ -1,6 +1,6 @@
 // The update manager's loading: every brand of every plug-in file becomes a catalogue supplier
 // with its path in the supplier cache and its refresh threads; before it, the suppliers whose
-// search ended the last process are disabled.
+// plug-in ended a process are disabled.
 
 #include "_UpdateThread.h"
 
@@ -17,6 +17,10 @@
 #include <ombrel/api/_jrv_ActionRequests.h>
 
 #include <ole/bstr.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace ombrel {
 
@@ -49,31 +53,58 @@ void TUpdateThreadManager::LoadSupplierPlugins(const std::string& SuppliersFolde
     Logger().Info(Format("Suppliers loaded: %d registered", {static_cast<std::int32_t>(FSupplierList.Count())}));
 }
 
+namespace {
+
+// Disables the supplier (kept disabled when it is already); false (logged) when it could not be
+// written.
+bool DisableSupplier(const TSupplierMarker& Marker, const std::string& Why) {
+    TActionRequest Request;
+    Request.SetAccessControl(std::make_unique<TAccessControl_None>());
+    const std::string Filter = "GUID = " + QuotedStr(Marker.SupplierGUID);
+    CAT_Supplier Supplier;
+    if (FindImplementationByFilter(Request, Filter, Supplier) && Supplier.IsActive) {
+        Supplier.IsActive = false;
+        JRV_EditResultList Result;
+        UpsertGUIDBasedItem(Request, Supplier, Filter, true, Result);
+        if (!Result.Success) {
+            Logger().Error("Supplier %s, " + Why + ", could not be disabled: %s",
+                           {Marker.SupplierName, Result.Message});
+            return false;
+        }
+    }
+    Logger().Error("Supplier %s (%s) is disabled: " + Why + "; an administrator enables it again",
+                   {Marker.SupplierName, Marker.SupplierGUID});
+    return true;
+}
+
+} // namespace
+
 void DisableSuppliersLeftInCall(const TSupplierCallMarkers& Markers) {
-    for (const TSupplierMarker& Marker : Markers.LeftBehind()) {
+    std::map<std::string, std::vector<TSupplierMarker>> BySupplier;
+    for (TSupplierMarker& Marker : Markers.LeftBehind())
+        BySupplier[Marker.SupplierGUID].push_back(std::move(Marker));
+    for (const auto& [GUID, Left] : BySupplier) {
+        const bool Fatal = std::any_of(Left.begin(), Left.end(), [](const auto& Marker) { return Marker.Fatal; });
+        const std::int32_t Unclean = static_cast<std::int32_t>(Left.size());
+        const TSupplierMarker& Last = Left.back();
+        if (!Fatal && Unclean < cUncleanEndsDisablingASupplier) {
+            // Killed from outside while a search was in: no fault of the plug-in shown yet.
+            Logger().Warn(Format("Supplier %s (%s) was inside its plug-in when %d process(es) ended without their "
+                                 "shut-down; it stays enabled (disabled at %d)",
+                                 {Last.SupplierName, GUID, Unclean, cUncleanEndsDisablingASupplier}));
+            continue;
+        }
+        const std::string Why = Fatal ? "a fatal signal in its plug-in ended the process"
+                                      : Format("it was inside its plug-in when %d processes ended without their "
+                                               "shut-down",
+                                               {Unclean});
         try {
-            TActionRequest Request;
-            Request.SetAccessControl(std::make_unique<TAccessControl_None>());
-            const std::string Filter = "GUID = " + QuotedStr(Marker.SupplierGUID);
-            CAT_Supplier Supplier;
-            if (FindImplementationByFilter(Request, Filter, Supplier) && Supplier.IsActive) {
-                Supplier.IsActive = false;
-                JRV_EditResultList Result;
-                UpsertGUIDBasedItem(Request, Supplier, Filter, true, Result);
-                if (!Result.Success) {
-                    // The marker stays, so the next start tries again.
-                    Logger().Error("Supplier %s, whose search ended the last process, could not be disabled: %s",
-                                   {Marker.SupplierName, Result.Message});
-                    continue;
-                }
-            }
-            Logger().Error("Supplier %s (%s) is disabled: a search in its plug-in ended the process; an "
-                           "administrator enables it again",
-                           {Marker.SupplierName, Marker.SupplierGUID});
-            TSupplierCallMarkers::Remove(Marker);
+            // The markers stay when the supplier could not be written, so the next start tries again.
+            if (DisableSupplier(Last, Why))
+                for (const TSupplierMarker& Marker : Left)
+                    TSupplierCallMarkers::Remove(Marker);
         } catch (const std::exception& E) {
-            Logger().Error(E, "Supplier " + Marker.SupplierName +
-                                  ", whose search ended the last process, could not be disabled");
+            Logger().Error(E, "Supplier " + Last.SupplierName + ", " + Why + ", could not be disabled");
         }
     }
 }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -117,10 +118,15 @@ bool TakeHistoryCleanUpCheck(std::int64_t WindowMilliseconds);
 
 class TSupplierCallMarkers;
 
-// Disables (CAT_Supplier.IsActive false, logged at error level) every supplier whose marker a
-// process that ended left behind: a search in its plug-in ended that process. A marker is removed
-// once its supplier is disabled (or is no catalogue supplier); one whose supplier could not be
-// written stays for the next start.
+// How many processes that ended without their shut-down (killed, say) while a call was inside
+// the same supplier's plug-in disable it, when no fatal signal in the plug-in did.
+inline constexpr std::int32_t cUncleanEndsDisablingASupplier = 3;
+
+// Weighs the markers processes that ended left behind, per supplier. A fatal signal raised in its
+// plug-in, or cUncleanEndsDisablingASupplier plain markers, disable the supplier
+// (CAT_Supplier.IsActive false, logged at error level) and remove its markers (also when it is no
+// catalogue supplier); markers of a supplier that could not be written stay for the next start.
+// Fewer plain markers are logged at warning level and stay, to be counted again.
 void DisableSuppliersLeftInCall(const TSupplierCallMarkers& Markers);
 
 // Disables the suppliers left in a call by the last process (when the process's call markers

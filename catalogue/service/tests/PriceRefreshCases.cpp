@@ -707,6 +707,57 @@ void OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier(const TDataS
     SetPriceRefreshSettings(Saved);
 }
 
+void SuppliersLeftInCallAreDisabledForAFatalSignalOrRepeatedUncleanEnds(const TDataSource_AbstractDB& Source) {
+    TCatalogue Catalogue(Source);
+    const std::filesystem::path Folder =
+        std::filesystem::temp_directory_path() / ("left-in-call-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder);
+    // Markers of processes that ended (a start time no process of this id has), by supplier.
+    int Sequence = 0;
+    auto Leave = [&](const std::string& GUID, const std::string& Name, const char* Ending) {
+        std::ofstream(Folder / (std::to_string(::getpid()) + "-0-" + std::to_string(++Sequence) + Ending))
+            << GUID << "\n"
+            << Name << "\n";
+    };
+    auto Active = [&](const std::string& GUID) {
+        return Catalogue.Count("SELECT COUNT(*) FROM CAT_Supplier WHERE GUID = '" + GUID + "' AND IsActive = 1") == 1;
+    };
+    auto MarkersOf = [&](const std::string& GUID) {
+        int Count = 0;
+        for (const auto& File : std::filesystem::directory_iterator(Folder)) {
+            std::ifstream In(File.path());
+            std::string First;
+            Count += std::getline(In, First) && First == GUID;
+        }
+        return Count;
+    };
+    const std::string Crashed = Catalogue.Supplier("Crashed"), Killed = Catalogue.Supplier("Killed"),
+                      Hanging = Catalogue.Supplier("Hanging");
+    Leave(Crashed, "Crashed", ".fatal");
+    Leave(Killed, "Killed", ".call");
+    Leave(Hanging, "Hanging", ".call");
+    Leave(Hanging, "Hanging", ".call");
+    TSupplierCallMarkers Markers(Folder);
+    DisableSuppliersLeftInCall(Markers);
+    // A fatal signal in its plug-in disables at once; kills from outside are counted, and their
+    // markers kept for the next start.
+    EXPECT_FALSE(Active(Crashed));
+    EXPECT_EQ(MarkersOf(Crashed), 0);
+    EXPECT_TRUE(Active(Killed));
+    EXPECT_EQ(MarkersOf(Killed), 1);
+    EXPECT_TRUE(Active(Hanging));
+    EXPECT_EQ(MarkersOf(Hanging), 2);
+    // The third process that ended without its shut-down while inside it disables it.
+    Leave(Hanging, "Hanging", ".call");
+    DisableSuppliersLeftInCall(Markers);
+    EXPECT_FALSE(Active(Hanging));
+    EXPECT_EQ(MarkersOf(Hanging), 0);
+    EXPECT_TRUE(Active(Killed));
+    EXPECT_EQ(MarkersOf(Killed), 1);
+    std::filesystem::remove_all(Folder);
+}
+
 void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& Source) {
     TCatalogue Catalogue(Source);
     Catalogue.Organization("Acme Org");

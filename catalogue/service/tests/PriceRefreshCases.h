@@ -39,6 +39,9 @@ void OneItemProcessorPricesFromEverySupplier(const TDataSource_AbstractDB& Sourc
 // The one-item processor marks each supplier's call, and answers without a supplier that hangs
 // once its call's time-out has passed.
 void OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier(const TDataSource_AbstractDB& Source);
+// Suppliers a process that ended left in a call: disabled at once when a fatal signal in the
+// plug-in ended it, only after three such ends when the process was killed from outside.
+void SuppliersLeftInCallAreDisabledForAFatalSignalOrRepeatedUncleanEnds(const TDataSource_AbstractDB& Source);
 // The update manager registers every brand, disabled ones too, each with its thread, path and
 // supplier row; refresh threads of several suppliers run at once and stop together.
 void ManagerRegistersEveryBrandAndStopsItsThreads(const TDataSource_AbstractDB& Source);

@@ -58,6 +58,9 @@ TEST_F(PriceRefreshFirebird, OneItemProcessorMarksItsCallsAndAnswersWithoutAHang
     test::OneItemProcessorMarksItsCallsAndAnswersWithoutAHangingSupplier(*DataSource);
 }
 
+TEST_F(PriceRefreshFirebird, SuppliersLeftInCallAreDisabledForAFatalSignalOrRepeatedUncleanEnds) {
+    test::SuppliersLeftInCallAreDisabledForAFatalSignalOrRepeatedUncleanEnds(*DataSource);
+}
 TEST_F(PriceRefreshFirebird, ManagerRegistersEveryBrandAndStopsItsThreads) {
     test::ManagerRegistersEveryBrandAndStopsItsThreads(*DataSource);
 }

@@ -40,6 +40,9 @@ TEST_F(PriceRefreshMariaDb, TwoManagersRefreshOnceAndHandOver) { test::TwoManage
 TEST_F(PriceRefreshMariaDb, WithoutTheLeaseTableTheManagerRefreshesAsBefore) {
     test::WithoutTheLeaseTableTheManagerRefreshesAsBefore(*Source);
 }
+TEST_F(PriceRefreshMariaDb, SuppliersLeftInCallAreDisabledForAFatalSignalOrRepeatedUncleanEnds) {
+    test::SuppliersLeftInCallAreDisabledForAFatalSignalOrRepeatedUncleanEnds(*Source);
+}
 TEST_F(PriceRefreshMariaDb, ManagerRegistersEveryBrandAndStopsItsThreads) {
     test::ManagerRegistersEveryBrandAndStopsItsThreads(*Source);
 }

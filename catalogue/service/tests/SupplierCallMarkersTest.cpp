@@ -1,5 +1,6 @@
 // The markers of calls into supplier plug-ins: present while a call is in, gone after it, left
-// behind by a process that ended inside a call, and unreadable ones removed.
+// behind by a process that ended inside a call (in their fatal form when a fatal signal inside the
+// call ended it), and unreadable ones removed.
 
 #include "SupplierCallMarkers.h"
 
@@ -7,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +97,66 @@ TEST(SupplierCallMarkers, AProcessThatEndedInACallLeavesItsSupplierBehind) {
     EXPECT_TRUE(TSupplierCallMarkers::Remove(Left[0]));
     EXPECT_TRUE(Markers.LeftBehind().empty());
     EXPECT_TRUE(Files(Folder).empty());
+}
+
+// How a process with a call of StubB in ends, and the marker it leaves: the fatal form only for a
+// fatal signal raised inside the call, on its own thread or on a search thread of the supplier
+// system; a kill from outside, or a fault of a thread of other work, leaves the plain one.
+TEST(SupplierCallMarkers, OnlyAFatalSignalInsideTheCallLeavesTheFatalForm) {
+    const struct {
+        const char* What;
+        // Run in the child while the call is in; ends it.
+        void (*End)();
+        int Signal;
+        bool Fatal;
+    } Cases[] = {
+        {"SIGSEGV on the calling thread", [] { raise(SIGSEGV); }, SIGSEGV, true},
+        {"abort on a search thread",
+         [] {
+             std::thread([] {
+                 pthread_setname_np(pthread_self(), "TSearchByManufa");
+                 std::abort();
+             }).join();
+         },
+         SIGABRT, true},
+        {"SIGSEGV on a thread of other work",
+         [] {
+             std::thread([] {
+                 pthread_setname_np(pthread_self(), "civetweb-worker");
+                 raise(SIGSEGV);
+             }).join();
+         },
+         SIGSEGV, false},
+        {"SIGKILL", [] { raise(SIGKILL); }, SIGKILL, false},
+    };
+    int Number = 0;
+    for (const auto& Case : Cases) {
+        const fs::path Folder = FreshFolder("ending-" + std::to_string(++Number));
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            // The signal's default end, not a sanitizer's report.
+            std::signal(SIGSEGV, SIG_DFL);
+            std::signal(SIGABRT, SIG_DFL);
+            InstallSupplierCallMarkers(Folder);
+            TSupplierCallMark Done("{G-A}", "StubA");
+            TSupplierCallMark Mark("{G-B}", "StubB");
+            Case.End();
+            _exit(0);
+        }
+        int Status = 0;
+        ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+        EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == Case.Signal) << Case.What << ": " << Status;
+        TSupplierCallMarkers Markers(Folder);
+        const std::vector<TSupplierMarker> Left = Markers.LeftBehind();
+        ASSERT_EQ(Left.size(), 2u) << Case.What;
+        for (const TSupplierMarker& Marker : Left) {
+            // On a search thread every supplier with a call in is taken; on the calling thread its own.
+            const bool Taken =
+                Marker.SupplierGUID == "{G-B}" || std::string(Case.What).find("search") != std::string::npos;
+            EXPECT_EQ(Marker.Fatal, Case.Fatal && Taken) << Case.What << ": " << Marker.File;
+        }
+    }
 }
 
 // Files that are no whole marker are removed and never name a supplier; a whole one beside them

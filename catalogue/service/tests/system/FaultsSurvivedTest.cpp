@@ -2,7 +2,8 @@
 // printing what clients saw during and after it: its MariaDB server stopped with writes in flight
 // and started again; that server stopped under eight reading clients, probed rather than hammered; its identity stand-in gone and back; the stub brand StubB failing, then
 // answering later than the test waits; StubB hanging in live searches; StubB ending ombrel-host,
-// which disables it at the next start; StubB ending Apache's child with a signal;
+// which disables it at the next start; ombrel-host killed while StubB searches, which keeps it;
+// StubB ending Apache's child with a signal;
 // ombrel-host killed again and again while it writes its embedded Firebird database; and that
 // database replaced by ombrel-dbtool while ombrel-host serves it.
 #include "CatalogueRoad.h"
@@ -488,13 +489,17 @@ TEST(FaultsSurvived, AHangingLiveSupplierIsAnsweredWithoutAndHoldsNoWorker) {
     EXPECT_LT(Stopped, 30) << "the shut-down waited for the hanging plug-in";
 }
 
+// A road's start options: the test's identity stand-in and the stub plug-in.
+std::vector<std::string> StubPluginOptions(TIdentityStandIn& StandIn) {
+    return {"--identity", StandIn.Url(), "--plugin", (BuildDir() / "suppliers/Supplier_Stub.so").string()};
+}
+
 TEST(FaultsSurvived, ACrashingSupplierEndsTheHostOnceAndIsThenDisabled) {
     const fs::path State = FreshStateFolder("fault-crashing-supplier");
     TIdentityStandIn StandIn(State / "services");
     ASSERT_TRUE(StandIn.Start());
     TCatalogueRoad Road("host-firebird", State / "road");
-    const std::vector<std::string> Options{"--identity", StandIn.Url(), "--plugin",
-                                           (BuildDir() / "suppliers/Supplier_Stub.so").string()};
+    const std::vector<std::string> Options = StubPluginOptions(StandIn);
     ASSERT_TRUE(Road.Start(Options));
     const std::string Items = "item=LM358DR|B-LM358DR|Texas Instruments|Dual op amp|70|0.99@1|\n";
     const fs::path StubB = State / "stubb.options";
@@ -542,6 +547,62 @@ TEST(FaultsSurvived, ACrashingSupplierEndsTheHostOnceAndIsThenDisabled) {
     EXPECT_EQ(Updated.Success, 1) << Updated.Message;
     EXPECT_TRUE(IsActive(SupplierRecord(Road, "StubB"))) << "StubB was not enabled again";
     EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID")));
+    EXPECT_EQ(Road.Stop(), 0);
+}
+
+// The markers of calls into StubB's plug-in in the road's data folder.
+int StubBCallsIn(const TCatalogueRoad& Road) {
+    std::string Output;
+    RunShell("grep -rlx StubB --include='*.call' " + QuotedArgument(Road.Env("CATALOGUE_DATA")) + " | wc -l", Output);
+    return std::atoi(Output.c_str());
+}
+
+// ombrel-host killed with SIGKILL while StubB's refresh is inside its plug-in (a search that
+// blocks): the next start keeps StubB enabled, and its stored prices are still answered.
+TEST(FaultsSurvived, AHostKilledWhileAPlugInSearchesKeepsItsSupplier) {
+    const std::string Items = "item=LM358DR|B-LM358DR|Texas Instruments|Dual op amp|70|0.99@1|\n"
+                              "item=NE555P|B-NE555P|Texas Instruments|Timer|70|0.98@1|\n";
+    const fs::path State = FreshStateFolder("fault-killed-in-plugin"), StubB = State / "stubb.options";
+    WriteFile(StubB, Items);
+    TIdentityStandIn StandIn(State / "services");
+    ASSERT_TRUE(StandIn.Start());
+    TCatalogueRoad Road("host-firebird", State / "road");
+    const std::vector<std::string> Options = StubPluginOptions(StandIn);
+    ASSERT_TRUE(Road.Start(Options));
+    ASSERT_TRUE(Road.SetUpSuppliers({"--stub", "StubB=" + StubB.string()}));
+    std::string Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+    const std::string Part = PartGUID(Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "LM358DR")));
+    ASSERT_FALSE(Part.empty());
+    auto Start = Clock::now();
+    while (!PricedBy(Road, Session, Part).count("StubB") && Clock::now() - Start < 150s)
+        std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(PricedBy(Road, Session, Part).count("StubB")) << "StubB priced nothing";
+
+    // StubB's next search blocks; the host is killed while it is inside.
+    WriteFile(StubB, Items + "delay=600000\n");
+    ASSERT_TRUE(Road.SetUpSuppliers({"--stub", "StubB=" + StubB.string()}));
+    EXPECT_EQ(Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, "NE555P")).Success, 1);
+    Start = Clock::now();
+    while (StubBCallsIn(Road) == 0 && Clock::now() - Start < 150s)
+        std::this_thread::sleep_for(1s);
+    ASSERT_GT(StubBCallsIn(Road), 0) << "no search of StubB went in";
+    const std::string Killed = Road.Env("CATALOGUE_PID");
+    ::kill(std::stoi(Killed), SIGKILL);
+    Start = Clock::now();
+    while (Alive(Killed) && Clock::now() - Start < 30s)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(Alive(Killed));
+
+    ASSERT_TRUE(Road.Start(Options));
+    const boost::json::object Kept = LoadedSupplier(Road, "StubB");
+    ASSERT_FALSE(Kept.empty()) << "StubB is not listed after the restart";
+    EXPECT_TRUE(IsActive(Kept)) << boost::json::serialize(Kept) << "\n" << LoggedLines(Road, "Supplier StubB (");
+    std::printf("[killed-in-plugin] logged: %s", LoggedLines(Road, "Supplier StubB (").c_str());
+    EXPECT_NE(LoggedLines(Road, "Supplier StubB (").find("stays enabled"), std::string::npos);
+    Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+    EXPECT_TRUE(PricedBy(Road, Session, Part).count("StubB")) << "StubB's stored prices are no longer answered";
     EXPECT_EQ(Road.Stop(), 0);
 }
 
