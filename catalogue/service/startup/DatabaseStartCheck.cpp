@@ -1,6 +1,12 @@
 #include "DatabaseStartCheck.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -21,33 +27,62 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The marker this process made; empty when it made none. Made on first use: the start runs from
-// the library's constructor, before the library's own globals may have been constructed.
-std::string& OwnMarker() {
-    static std::string Marker;
+// The marker this process holds: its path and its descriptor, which keeps the marker's lock
+// until the process ends (a killed process's lock goes with it). Made on first use: the start
+// runs from the library's constructor, before the library's own globals may have been
+// constructed.
+struct TOwnMarker {
+    std::string Path;
+    int Descriptor = -1;
+};
+
+TOwnMarker& OwnMarker() {
+    static TOwnMarker Marker;
     return Marker;
 }
 
-std::string ThisProcess() { return std::to_string(::getpid()); }
-
-std::string ReadMarker(const std::string& Marker) {
-    std::ifstream In(Marker);
-    std::string Text;
-    std::getline(In, Text);
-    return Text;
+// The first line of the marker's text.
+std::string ReadMarker(int Descriptor) {
+    std::string Text(64, '\0');
+    const ssize_t Read = ::pread(Descriptor, Text.data(), Text.size(), 0);
+    Text.resize(Read > 0 ? static_cast<std::size_t>(Read) : 0);
+    return Text.substr(0, Text.find('\n'));
 }
 
-// Whether another process of that id runs now; a zombie has ended, and so has this process's
-// predecessor of the same id.
-bool RunsElsewhere(const std::string& Pid) {
-    if (Pid.empty() || Pid.find_first_not_of("0123456789") != std::string::npos || Pid == ThisProcess())
-        return false;
-    std::ifstream Stat("/proc/" + Pid + "/stat");
-    std::string Line;
-    if (!std::getline(Stat, Line))
-        return false;
-    const auto Name = Line.rfind(')');
-    return Name != std::string::npos && Name + 2 < Line.size() && Line[Name + 2] != 'Z' && Line[Name + 2] != 'X';
+// Whether the descriptor is still the file named Path (a clean stop removes its marker while
+// holding its lock, so a process that opened it before may lock a file no longer named).
+bool StillNamed(int Descriptor, const std::string& Path) {
+    struct stat Held, Named;
+    return ::fstat(Descriptor, &Held) == 0 && ::stat(Path.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev &&
+           Held.st_ino == Named.st_ino;
+}
+
+// Opens and locks the marker: its descriptor, -1 (errno set) when it cannot be had. Existed
+// tells whether the marker was there before; Holder is the text of one another process holds
+// (errno EWOULDBLOCK).
+int LockMarker(const std::string& Marker, bool& Existed, std::string& Holder) {
+    for (;;) {
+        Existed = true;
+        int Descriptor = ::open(Marker.c_str(), O_RDWR | O_CLOEXEC);
+        if (Descriptor < 0 && errno == ENOENT) {
+            Existed = false;
+            Descriptor = ::open(Marker.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (Descriptor < 0 && errno == EEXIST)
+                continue;
+        }
+        if (Descriptor < 0)
+            return -1;
+        if (::flock(Descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int Error = errno;
+            Holder = ReadMarker(Descriptor);
+            ::close(Descriptor);
+            errno = Error;
+            return -1;
+        }
+        if (StillNamed(Descriptor, Marker))
+            return Descriptor;
+        ::close(Descriptor);
+    }
 }
 
 } // namespace
@@ -66,35 +101,49 @@ void CheckDatabaseAfterUncleanStop() {
     const fs::path File(Database);
     const std::string Marker = (File.parent_path() / ("." + File.filename().string() + ".serving")).string();
     const std::string Named = "the Firebird database \"" + EscapeLogText(Database) + "\"";
-    const std::string Holder = ReadMarker(Marker);
-    if (RunsElsewhere(Holder)) {
-        // Another process serves the file (a server's next child while the former one ends).
-        Logger().Info("The process " + Holder + " serving " + Named + " still runs: the database is not checked");
-    } else if (fs::exists(Marker, Error)) {
-        Logger().Warn("The last process serving " + Named + " (" + EscapeLogText(Holder) +
+    bool Existed = false;
+    std::string Holder;
+    const int Descriptor = LockMarker(Marker, Existed, Holder);
+    if (Descriptor < 0) {
+        if (errno == EWOULDBLOCK)
+            XApp().FailStartup("The process " + EscapeLogText(Holder) + " serves " + Named + " (it holds \"" +
+                               EscapeLogText(Marker) +
+                               "\"): the embedded engine serves one process; stop that one first, or share the "
+                               "database through a Firebird server");
+        Logger().Warn("Could not write the marker \"" + EscapeLogText(Marker) + "\" of " + Named + " (" +
+                      std::strerror(errno) +
+                      "): an unclean stop of this process will not be noticed at the next start");
+        return;
+    }
+    if (Existed) {
+        // No living process holds it: the last one serving the file ended without its shut-down.
+        Logger().Warn("The last process serving " + Named + " (" + EscapeLogText(ReadMarker(Descriptor)) +
                       ") did not stop cleanly: it is validated before it is served");
         const TFirebirdCheck Check =
             CheckFirebirdDatabase(Database, Source.Connector().DBUserID, Source.Connector().DBPassword);
-        if (!Check.Failure.empty())
+        if (!Check.Failure.empty()) {
+            // The marker stays as it was, so the next start checks again.
+            ::close(Descriptor);
             XApp().FailStartup(Check.Failure);
+        }
     }
-    std::ofstream Out(Marker, std::ios::trunc);
-    if (!(Out << ThisProcess() << "\n" << std::flush)) {
-        Logger().Warn("Could not write the marker \"" + EscapeLogText(Marker) + "\" of " + Named +
-                      ": an unclean stop of this process will not be noticed at the next start");
-        return;
-    }
-    OwnMarker() = Marker;
+    OwnMarker() = {Marker, Descriptor};
+    const std::string Text = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(Descriptor, 0) != 0 ||
+        ::pwrite(Descriptor, Text.data(), Text.size(), 0) != static_cast<ssize_t>(Text.size()))
+        Logger().Warn("Could not write the process id into the marker \"" + EscapeLogText(Marker) + "\" of " + Named +
+                      " (" + std::strerror(errno) + ")");
 }
 
 void MarkDatabaseStoppedCleanly() {
-    std::string& Marker = OwnMarker();
-    if (Marker.empty())
+    TOwnMarker& Marker = OwnMarker();
+    if (Marker.Descriptor < 0)
         return;
     ReleaseFirebirdAttachments();
-    if (ReadMarker(Marker) == ThisProcess())
-        ::unlink(Marker.c_str());
-    Marker.clear();
+    // Removed while still locked, so no other process takes this marker for a left one.
+    ::unlink(Marker.Path.c_str());
+    ::close(Marker.Descriptor);
+    Marker = {};
 }
 
 } // namespace ombrel

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -126,8 +128,8 @@ TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFile
 
 // The marker beside the embedded database: made at start with the host's process id, removed at a
 // clean stop. One left behind (a killed host's) makes the next start validate the database before
-// it serves, one of a process that still runs does not; a database that check cannot validate
-// stops the start, and the marker stays.
+// it serves, whatever process id it names; one a living host holds makes a second host refuse to
+// start; a database that check cannot validate stops the start, and the marker stays.
 TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDatabase) {
     // The process id of a killed host: above the largest the kernel gives (4,194,304), so that no
     // process that happens to run here has it.
@@ -158,15 +160,43 @@ TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDataba
         << Text;
     EXPECT_FALSE(fs::exists(Marker));
 
-    // The marker of a process that still runs (this test's): not an unclean stop.
+    // A marker naming a process that runs (this test's) but that no process holds: the id was
+    // taken again after the host that wrote it was killed; still an unclean stop.
     std::ofstream(Marker) << ::getpid() << "\n";
     ASSERT_TRUE(Start());
     EXPECT_EQ(MarkerText(), std::to_string(Suite.Pid()) + "\n");
-    EXPECT_EQ(Suite.Stop(), 0);
     EXPECT_NE(Log(Suite.Dir / "data")
-                  .find("The process " + std::to_string(::getpid()) + " serving the Firebird database \"" +
-                        Database.string() + "\" still runs: the database is not checked"),
+                  .find("The last process serving the Firebird database \"" + Database.string() + "\" (" +
+                        std::to_string(::getpid()) + ") did not stop cleanly"),
               std::string::npos);
+
+    // A second host on the same configuration, with a port of its own, refuses to start and
+    // names the first; the first host's marker stays as it was, so a kill of the first is still
+    // noticed at its next start.
+    const std::string First = std::to_string(Suite.Pid());
+    {
+        host::testing::THostProcess Second({"--root", Root.string(), "--port",
+                                            std::to_string(host::testing::FreePort()), "--library",
+                                            OMBREL_CATALOGUE_LIBRARY},
+                                           {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR});
+        EXPECT_EQ(Second.WaitExit(), 1) << Second.Output();
+        EXPECT_NE(Second.Output().find("The process " + First + " serves the Firebird database \"" + Database.string() +
+                                       "\""),
+                  std::string::npos)
+            << Second.Output();
+    }
+    EXPECT_EQ(MarkerText(), First + "\n");
+    EXPECT_EQ(HttpGet(Suite.Port, "/?cls=health").Status, 200);
+    // The refusal's lines are the second host's, not the next start's.
+    fs::remove_all(Root / "Log");
+    fs::remove_all(Suite.Dir / "data" / "logs");
+    ::kill(Suite.Pid(), SIGKILL);
+    Suite.Stop();
+    const std::string Again = StartAndStop(Suite.Dir / "data");
+    EXPECT_NE(Again.find("The last process serving the Firebird database \"" + Database.string() + "\" (" + First +
+                         ") did not stop cleanly"),
+              std::string::npos)
+        << Again;
     EXPECT_FALSE(fs::exists(Marker));
 
     // Not a database: the start stops with the engine's reason, and the next start checks again.
