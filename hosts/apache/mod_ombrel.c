@@ -10,7 +10,7 @@
  * The library is loaded in each child process, never in the parent: loading it runs the
  * application's start-up, which starts threads that a fork would drop. The child's pool
  * clean-up runs its shut-down. A library that cannot be loaded or an application that failed
- * to start answers 503 to every request. */
+ * to start answers 503 to every request, naming the error log that holds why. */
 #include "httpd.h"
 
 #include "http_config.h"
@@ -161,11 +161,23 @@ static void child_init(apr_pool_t* pool, server_rec* s) {
         ap_log_error(APLOG_MARK, APLOG_ERR, 0, s, "mod_ombrel: the application did not start: %s", version.description);
 }
 
+/* The answer of a child whose application did not start: 503, and where the reason was logged
+ * (the error log's file name, not its folder). */
+static int refuse_unstarted(request_rec* r) {
+    const char* log = r->server->error_fname ? strrchr(r->server->error_fname, '/') : NULL;
+    log = log ? log + 1 : (r->server->error_fname ? r->server->error_fname : "error log");
+    r->status = HTTP_SERVICE_UNAVAILABLE;
+    ap_set_content_type(r, "text/plain; charset=utf-8");
+    apr_table_setn(r->headers_out, "Cache-Control", "no-store");
+    ap_rprintf(r, "The application did not start; the reason is in Apache's error log (%s).\n", log);
+    return OK;
+}
+
 static int handler(request_rec* r) {
     if (!r->handler || strcmp(r->handler, "ombrel") != 0)
         return DECLINED;
     if (!started)
-        return HTTP_SERVICE_UNAVAILABLE;
+        return refuse_unstarted(r);
     ap_add_common_vars(r);
     ap_add_cgi_vars(r);
     /* 0, -1 and -2 are OK, DECLINED and DONE; a request that raised answers 500. */

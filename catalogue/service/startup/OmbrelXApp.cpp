@@ -1,5 +1,6 @@
 #include "OmbrelXApp.h"
 
+#include "ConfigurationCheck.h"
 #include "DatabaseStartCheck.h"
 #include "SecuritySettings.h"
 #include "SoapServerMain.h"
@@ -49,10 +50,21 @@ void OmbrelXApp::Run() {
 
 void OmbrelXApp::XAppStart(TXApp&) {
     Logger().SetLogLevel(llInfo);
+    CheckConfiguration();
     gvSlowQueryDuration = cSlowQueryMilliseconds;
     SetRequestStatementLimit(QueryTimeLimit());
     SetEmbeddedEngineRequests(EngineRequests());
     CheckDatabaseAfterUncleanStop();
+    try {
+        StartServing();
+    } catch (...) {
+        // A start that fails lets go of the database it took: no unclean stop to notice later.
+        MarkDatabaseStoppedCleanly();
+        throw;
+    }
+}
+
+void OmbrelXApp::StartServing() {
     SetIdentityServiceURL(IdentityServiceURL());
     TIdentityServiceLimits Limits;
     Limits.ConnectTimeout = ServicesMilliseconds("IdentityConnectTimeout", Limits.ConnectTimeout);
@@ -63,6 +75,7 @@ void OmbrelXApp::XAppStart(TXApp&) {
     cSessionCacheEnabled = true;
     cMaxSessionTime = cSessionMilliseconds;
     InitializeSoapServer();
+    RequireDataSource();
     InstallSupplierCallMarkers(LogAndCacheFolder() + "supplier-calls");
     InitializeUpdateManager();
 }

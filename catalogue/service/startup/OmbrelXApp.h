@@ -14,10 +14,12 @@ public:
     // The data folder's logs and cache, then the plain application's run.
     void Run() override;
 
-    // Logger Info, slow queries from 500 ms, the embedded database's check after an unclean stop
-    // (DatabaseStartCheck.h), the identity service's address, the session cache on with sessions
-    // of 20000 ms, then InitializeSoapServer, then the update manager's watchdog (which loads the
-    // supplier plug-ins later, on its own thread).
+    // Logger Info, the check of LocalOrrin.ini (ConfigurationCheck.h), slow queries from 500 ms,
+    // the embedded database's check after an unclean stop (DatabaseStartCheck.h), the identity
+    // service's address, the session cache on with sessions of 20000 ms, then
+    // InitializeSoapServer and the data source required, then the update manager's watchdog (which
+    // loads the supplier plug-ins later, on its own thread). A check that fails fails the start
+    // (EXAppStartupFailure), letting go of the embedded database's marker.
     void XAppStart(TXApp& Sender);
     // Stops the watchdog and every price-refresh thread, then marks the embedded database stopped
     // cleanly.
@@ -26,6 +28,10 @@ public:
 protected:
     // "XAppStart" and "XAppShutdown".
     TXAppMethod MethodAddress(std::string_view Name) override;
+
+private:
+    // The start's steps after the embedded database's check.
+    void StartServing();
 };
 
 // Makes an OmbrelXApp the process's application object, taking over the placeholder's state.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 using ombrel::host::testing::HttpGet;
 using ombrel::testing::THostedSuite;
+
+std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
+    for (auto At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
+        Text.replace(At, From.size(), To);
+    return Text;
+}
 
 std::string ReadFolder(const fs::path& Folder) {
     std::string Text;
@@ -219,7 +226,9 @@ TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDataba
 // library and one lacking an export (the one nothing calls) each stop the start with their
 // message and exit code 1; with the stub plug-in beside it the library starts.
 TEST_F(CatalogueHosted, TheSupplierSystemIsBoundAtLoadOrTheStartStops) {
-    WriteConfig("[General]\nDataPath=data\n");
+    WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\n"
+                "User=SYSDBA\n");
+    ASSERT_EQ(InitDatabase(), 0) << ReadFolder(Suite.Dir);
     const fs::path Library = Root / "_OmbrelResources" / "Suppliers" / "Tessaly.so";
     const fs::path Saved = Suite.Dir / "Tessaly.so";
     fs::copy_file(Library, Saved);
@@ -271,25 +280,134 @@ TEST_F(CatalogueHosted, StartsAndStopsOnMariaDb) {
     EXPECT_EQ(Text.find(Server->Password()), std::string::npos) << "the password reached the log";
 }
 
-// Without a usable data source the start still completes; an empty DataPath puts logs and cache
-// beside LocalOrrin.ini (never at the file-system root).
-TEST_F(CatalogueHosted, StartCompletesWithoutConfigurationOrWithAnUnknownDataSource) {
-    for (const char* Config :
-         {static_cast<const char*>(nullptr), "[General]\nDataPath=\n[DataSource]\nDataSourceType=Paradox\n"}) {
+// A start that cannot serve stops: ombrel-host exits 1 with the cause on standard error, and the
+// log holds it, naming the file, the key or the line. An empty DataPath puts logs and cache beside
+// LocalOrrin.ini (never at the file-system root) also then.
+TEST_F(CatalogueHosted, StartMistakesStopTheHostNamingTheCause) {
+    const fs::path Ini = Suite.Dir / "LocalOrrin.ini", Database = Root / "db" / "catalog.fdb";
+    const std::string Firebird = "[General]\nDataPath=\n[DataSource]\nDataSourceType=Firebird\n"
+                                 "DatabaseFile=db/catalog.fdb\nUser=SYSDBA\n";
+    WriteConfig(Firebird);
+    ASSERT_EQ(InitDatabase(), 0) << ReadFolder(Suite.Dir);
+    fs::rename(Database, Suite.Dir / "catalog.fdb");
+    const std::string Named = "the database file \"" + Database.string() + "\"";
+    const std::string Key = "DatabaseFile of [DataSource] in " + Ini.string() + ":5";
+    struct Case {
+        const char* What;
+        std::optional<std::string> Config; // none: no LocalOrrin.ini
+        std::function<void()> Lay;         // lays the database file
+        std::string Cause;
+    };
+    const auto Good = [&] { fs::copy_file(Suite.Dir / "catalog.fdb", Database); };
+    const std::vector<Case> Cases{
+        {"no LocalOrrin.ini", std::nullopt, Good, "The configuration file \"" + Ini.string() + "\" does not exist"},
+        {"DataSourceType misspelt", ReplaceAll(Firebird, "=Firebird", "=Firebrid"), Good,
+         "No data source: DataSourceType \"Firebrid\" is no kind of data source"},
+        {"no DataSourceType", std::string("[General]\nDataPath=\n"), Good, "No data source: DataSourceType is not set"},
+        {"an unknown section", Firebird + "[DataSorce]\nUser=SYSDBA\n", Good,
+         Ini.string() + ":7: unknown section [DataSorce]"},
+        {"an unknown key", ReplaceAll(Firebird, "User=", "Usr="), Good,
+         Ini.string() + ":6: unknown key \"Usr\" in section [DataSource]"},
+        {"a line that is no entry", ReplaceAll(Firebird, "DataPath=", "DataPath"), Good,
+         Ini.string() + ":2: not a \"name=value\" line: \"DataPath\""},
+        {"an entry before any section", "DataPath=\n" + Firebird, Good,
+         Ini.string() + ":1: the entry \"DataPath\" comes before any section"},
+        {"no database file", Firebird, [] {}, "No data source: " + Named + " does not exist (" + Key + ")"},
+        {"a folder in its place", Firebird, [&] { fs::create_directories(Database); },
+         "No data source: " + Named + " is a folder (" + Key + ")"},
+        {"an empty file", Firebird, [&] { std::ofstream{Database}; }, "No data source: "},
+        {"a file that is no database", Firebird, [&] { std::ofstream(Database) << std::string(20000, 'x'); },
+         "No data source: "},
+    };
+    for (const Case& C : Cases) {
         fs::remove_all(Suite.Dir / "logs");
         fs::remove_all(Suite.Dir / "cache");
-        fs::remove(Suite.Dir / "LocalOrrin.ini");
-        if (Config)
-            WriteConfig(Config);
-        const std::string Text = StartAndStop(Suite.Dir);
-        EXPECT_NE(Text.find("Invalid connection to data source."), std::string::npos) << Text;
-        EXPECT_TRUE(fs::is_directory(Suite.Dir / "cache")) << (Config ? Config : "no file");
+        fs::remove_all(Root / "Log");
+        fs::remove(Ini);
+        fs::remove_all(Database);
+        if (C.Config)
+            WriteConfig(*C.Config);
+        C.Lay();
+        host::testing::THostProcess Host(
+            {"--root", Root.string(), "--port", std::to_string(Suite.Port), "--library", OMBREL_CATALOGUE_LIBRARY},
+            {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR});
+        EXPECT_EQ(Host.WaitExit(), 1) << C.What << ": " << Host.Output();
+        EXPECT_NE(Host.Output().find("ombrel-host: the application failed to start: " + C.Cause), std::string::npos)
+            << C.What << ": " << Host.Output();
+        const std::string Text = Log(Suite.Dir);
+        EXPECT_NE(Text.find("FATAL " + C.Cause), std::string::npos) << C.What << ": " << Text;
+        EXPECT_EQ(Text.find("OnStart event completed"), std::string::npos) << C.What << ": " << Text;
+        EXPECT_TRUE(fs::is_directory(Suite.Dir / "cache")) << C.What;
+        // The engine's answer names the file and its key.
+        if (C.Cause == "No data source: ") {
+            EXPECT_NE(Text.find("(" + Named + ", " + Key + ")"), std::string::npos) << C.What << ": " << Text;
+        }
+        // A start that failed let go of the database: the next start has no unclean stop to check.
+        EXPECT_FALSE(fs::exists(Root / "db" / ".catalog.fdb.serving")) << C.What;
     }
+    // The faults of a configuration are logged each with its line, at error level.
+    WriteConfig(ReplaceAll(ReplaceAll(Firebird, "User=", "Usr="), "DataPath=", "DataPath") + "[Nope]\n");
+    fs::remove_all(Database);
+    Good();
+    host::testing::THostProcess Host(
+        {"--root", Root.string(), "--port", std::to_string(Suite.Port), "--library", OMBREL_CATALOGUE_LIBRARY},
+        {"FIREBIRD_LOCK=" OMBREL_FB_LOCK_DIR});
+    EXPECT_EQ(Host.WaitExit(), 1) << Host.Output();
+    EXPECT_NE(Host.Output().find(":2: not a \"name=value\" line: \"DataPath\" (and 2 more, see the log)"),
+              std::string::npos)
+        << Host.Output();
+    const std::string Text = Log(Suite.Dir);
+    for (const std::string Line :
+         {":2: not a \"name=value\" line", ":6: unknown key \"Usr\"", ":7: unknown section [Nope]"})
+        EXPECT_NE(Text.find("ERROR " + Ini.string() + Line), std::string::npos) << Line << "\n" << Text;
+}
+
+// A database server that nothing answers for is waited for a bounded time, logged, then the start
+// stops with the client's reason.
+TEST_F(CatalogueHosted, ADatabaseServerThatDoesNotAnswerIsWaitedForThenStopsTheStart) {
+    WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=MySQL\nDBLocation=127.0.0.1:" +
+                std::to_string(host::testing::FreePort()) + "\nUser=cat\nPassword=x\nDatabaseName=cat\n");
+    const auto Start = std::chrono::steady_clock::now();
+    host::testing::THostProcess Host(
+        {"--root", Root.string(), "--port", std::to_string(Suite.Port), "--library", OMBREL_CATALOGUE_LIBRARY});
+    EXPECT_EQ(Host.WaitExit(), 1) << Host.Output();
+    EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+    EXPECT_NE(Host.Output().find("ombrel-host: the application failed to start: No data source: The database does "
+                                 "not answer at the moment"),
+              std::string::npos)
+        << Host.Output();
+    const std::string Text = Log(Suite.Dir / "data");
+    EXPECT_NE(Text.find("Can't connect to"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("The database server does not answer yet ("), std::string::npos) << Text;
+    EXPECT_NE(Text.find("): the start waits up to 20 s for it"), std::string::npos) << Text;
+}
+
+// With a wrong password for MariaDB the start stops, with the server's answer and the file.
+TEST_F(CatalogueHosted, AWrongMariaDbPasswordStopsTheStart) {
+    std::string Why;
+    auto Server = test::TMariaDbServer::Create(Why);
+    if (!Server)
+        GTEST_SKIP() << Why;
+    WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=MySQL\nDBLocation=" + Server->Location() +
+                "\nUser=" + Server->User() + "\nPassword=not-" + Server->Password() +
+                "\nDatabaseName=" + Server->Database() + "\n");
+    host::testing::THostProcess Host(
+        {"--root", Root.string(), "--port", std::to_string(Suite.Port), "--library", OMBREL_CATALOGUE_LIBRARY});
+    EXPECT_EQ(Host.WaitExit(), 1) << Host.Output();
+    EXPECT_NE(
+        Host.Output().find("ombrel-host: the application failed to start: No data source: Access denied for user"),
+        std::string::npos)
+        << Host.Output();
+    EXPECT_NE(Log(Suite.Dir / "data").find("ERROR Data source connection failed: Access denied"), std::string::npos)
+        << Log(Suite.Dir / "data");
+    EXPECT_EQ(Host.Output().find(Server->Password()), std::string::npos) << "the password reached the output";
 }
 
 // StartupProc again after a successful start writes its two lines and changes nothing.
 TEST_F(CatalogueHosted, ASecondStartupProcOnlyWritesItsTwoLines) {
-    WriteConfig("[General]\nDataPath=data\n");
+    WriteConfig("[General]\nDataPath=data\n[DataSource]\nDataSourceType=Firebird\nDatabaseFile=db/catalog.fdb\n"
+                "User=SYSDBA\n");
+    ASSERT_EQ(InitDatabase(), 0) << ReadFolder(Suite.Dir);
     EXPECT_EXIT(
         {
             setenv("OMBREL_ROOT_DIRECTORY", Root.c_str(), 1);

@@ -3,11 +3,17 @@
 
 #include <ombrel/runtime/Log.h>
 #include <ombrel/dbc/ZSqlLog.h>
+#include <ombrel/api/_jrv_ConnectionManager.h>
 #include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/server/Catalog.h>
+#include <ombrel/server/ServerSettings.h>
 #include "_UpdateThread.h"
 #include <ombrel/identity/_yrq_ISCache.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +22,55 @@ namespace {
 
 using namespace ombrel::testing;
 
+// A data source that passes its test and connects nowhere.
+class TNoDataSource : public TDataSource_Abstract {
+public:
+    TDatabaseKind DatabaseKind() const override { return TDatabaseKind::dkFirebird; }
+    void ExportToIni(TIniText&, std::string_view) const override {}
+    void ImportFromIni(const TIniText&, std::string_view) override {}
+    std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override {
+        throw std::runtime_error("no database in this test");
+    }
+    void TestConnection(JRV_Result& Result) const override { Result.Success = 1; }
+    void Initialize(JRV_Result& Result) override { Result.Success = 1; }
+    void Upgrade(std::string_view, JRV_Result& Result) override { Result.Success = 1; }
+};
+
+// The root's folder of its own, so that LocalOrrin.ini, one folder above, is the test's.
+std::filesystem::path OwnConfigFolder(const TTestRoot& Root) {
+    std::filesystem::create_directories(Root.Dir / "root");
+    setenv("OMBREL_ROOT_DIRECTORY", (Root.Dir / "root").c_str(), 1);
+    FreeCatalog();
+    return Root.Dir;
+}
+
+// Without LocalOrrin.ini the start handler fails the start, naming the file, after fixing the
+// logger's level.
+TEST(OmbrelXApp, XAppStartWithoutItsConfigurationFailsNamingIt) {
+    TTestRoot Root;
+    const std::filesystem::path Folder = OwnConfigFolder(Root);
+    Logger().SetLogLevel(llAll);
+    OmbrelXApp App;
+    App.SetEventHandler("OnStart", "XAppStart");
+    try {
+        App.OnStart(App);
+        ADD_FAILURE() << "the start went on without LocalOrrin.ini";
+    } catch (const EXAppStartupFailure& E) {
+        EXPECT_NE(std::string(E.what()).find("\"" + (Folder / "LocalOrrin.ini").string() + "\" does not exist"),
+                  std::string::npos)
+            << E.what();
+    }
+    EXPECT_EQ(Logger().LogLevel(), llInfo);
+    Logger().SetLogLevel(llAll);
+    FreeGlobalConfig();
+}
+
 // The start handler fixes the catalogue's settings whatever they were, registers the table
-// adapters and tests the connections even when LocalOrrin.ini is missing (nothing raised: the
-// start goes on).
+// adapters and tests the connections in order.
 TEST(OmbrelXApp, XAppStartFixesTheProcessWideSettings) {
     TTestRoot Root;
+    std::ofstream(OwnConfigFolder(Root) / "LocalOrrin.ini") << "[General]\nDataPath=data\n";
+    GetConnectionManager().SetDataSource(std::make_unique<TNoDataSource>());
     Logger().SetLogLevel(llAll);
     gvSlowQueryDuration = 0;
     cSessionCacheEnabled = false;

@@ -101,11 +101,16 @@ std::string StageLibrary(const fs::path& State, const std::string& Library) {
 
 } // namespace
 
-TApacheProcess::TApacheProcess(const fs::path& Root, const std::string& ServedLibrary)
+TApacheProcess::TApacheProcess(const fs::path& Root, const std::string& ServedLibrary, const std::string& LocalOrrin)
     : FState(MakeStateFolder()), FRoot(FState / "root"), FPort(host::testing::FreePort()) {
     fs::copy(Root, FRoot, fs::copy_options::recursive);
     auto [User, Group] = ServingUser();
     GiveTo(FRoot, User);
+    if (!LocalOrrin.empty()) {
+        std::ofstream(FState / "LocalOrrin.ini") << LocalOrrin;
+        fs::permissions(FState / "LocalOrrin.ini", fs::perms::owner_read | fs::perms::owner_write |
+                                                       fs::perms::group_read | fs::perms::others_read);
+    }
     const std::string Library = StageLibrary(FState, ServedLibrary);
 
     std::string Conf = ReadAll(APACHE_CONF_TEMPLATE);

@@ -10,8 +10,9 @@ namespace ombrel::apache::testing {
 
 class TApacheProcess {
 public:
-    // Copies Root into the state folder (made writable for Apache's user) and serves it with Library.
-    TApacheProcess(const std::filesystem::path& Root, const std::string& Library);
+    // Copies Root into the state folder (made writable for Apache's user) and serves it with Library;
+    // a LocalOrrin text given is written beside the root, readable by Apache's user.
+    TApacheProcess(const std::filesystem::path& Root, const std::string& Library, const std::string& LocalOrrin = {});
     ~TApacheProcess();
     TApacheProcess(const TApacheProcess&) = delete;
     TApacheProcess& operator=(const TApacheProcess&) = delete;

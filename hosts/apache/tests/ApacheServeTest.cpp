@@ -186,26 +186,41 @@ TEST(ApacheServe, StartsInTheChildAndShutsDownWithIt) {
     EXPECT_EQ(Count(Log, "XApp Shutdown Completed."), 1u) << Log;
 }
 
+// A child whose library cannot be loaded, or whose application fails to start, answers 503 naming
+// the error log, which says why: the framework's library without its archive, no library, and the
+// catalogue's library with a misspelt kind of data source.
 TEST(ApacheServe, FailedStartAnswers503) {
     struct Case {
         const char* What;
+        std::string Root;
         std::string Library;
         bool RemoveArchive;
+        std::string LocalOrrin;
+        std::string Logged;
     };
-    for (const auto& [What, Library, RemoveArchive] :
-         {Case{"no archive", OMBREL_LIBRARY, true}, Case{"no library", "/nonexistent/libOmbrel.so", false}}) {
+    for (const auto& [What, Served, Library, RemoveArchive, LocalOrrin, Logged] :
+         {Case{"no archive", OMBREL_APACHE_ROOT, OMBREL_LIBRARY, true, "", "mod_ombrel: the application did not start"},
+          Case{"no library", OMBREL_APACHE_ROOT, "/nonexistent/libOmbrel.so", false, "", "mod_ombrel: cannot load"},
+          Case{"the catalogue with DataSourceType misspelt", OMBREL_CATALOGUE_APACHE_ROOT, OMBREL_CATALOGUE_LIBRARY,
+               false, "[General]\nDataPath=root/data\n[DataSource]\nDataSourceType=Firebrid\n",
+               "mod_ombrel: the application did not start: No data source: DataSourceType \"Firebrid\" is no kind "
+               "of data source"}}) {
         fs::path Root = fs::temp_directory_path() / ("ombrel-apache-broken-" + std::to_string(getpid()));
         fs::remove_all(Root);
-        fs::copy(OMBREL_APACHE_ROOT, Root, fs::copy_options::recursive);
+        fs::copy(Served, Root, fs::copy_options::recursive);
         if (RemoveArchive)
             fs::remove(Root / "Ombrel.Ypk");
-        TApacheProcess Apache(Root, Library);
+        TApacheProcess Apache(Root, Library, LocalOrrin);
         fs::remove_all(Root);
         ASSERT_TRUE(Apache.WaitServing()) << What << ": " << Apache.ErrorLog();
-        for (const char* Target : {"/?cls=test", "/anything"})
-            EXPECT_EQ(Send(Apache.Port(), "GET " + std::string(Target) + " HTTP/1.1\r\n").Status, 503) << What;
+        for (const char* Target : {"/?cls=test", "/anything"}) {
+            const THttpReply Reply = Send(Apache.Port(), "GET " + std::string(Target) + " HTTP/1.1\r\n");
+            EXPECT_EQ(Reply.Status, 503) << What;
+            EXPECT_EQ(Reply.Body, "The application did not start; the reason is in Apache's error log (error.log).\n")
+                << What;
+        }
         EXPECT_EQ(Apache.Stop(), 0) << What;
-        EXPECT_NE(Apache.ErrorLog().find("mod_ombrel: "), std::string::npos) << What << ": " << Apache.ErrorLog();
+        EXPECT_NE(Apache.ErrorLog().find(Logged), std::string::npos) << What << ": " << Apache.ErrorLog();
     }
 }
 

@@ -23,10 +23,10 @@ constexpr std::string_view cAccessControlSection = "AccessControl";
 constexpr auto cConfigFileMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 // Reads a provider's section and tests it; the object when the test passes, else null with
-// FailureText + the reason logged.
+// FailureText + the reason logged at error level and kept in Failure.
 template <class T>
 std::unique_ptr<T> ImportAndTest(std::unique_ptr<T> Made, const TIniText& Ini, std::string_view Section,
-                                 std::string_view FailureText) {
+                                 std::string_view FailureText, std::string* Failure = nullptr) {
     if (!Made)
         return nullptr;
     JRV_Result Test;
@@ -38,7 +38,9 @@ std::unique_ptr<T> ImportAndTest(std::unique_ptr<T> Made, const TIniText& Ini, s
     }
     if (Test.Success)
         return Made;
-    LogMessage(std::string(FailureText) + Test.Message);
+    Logger().Error(std::string(FailureText) + Test.Message);
+    if (Failure)
+        *Failure = Test.Message;
     return nullptr;
 }
 
@@ -94,8 +96,27 @@ std::unique_ptr<TDataSource_Abstract> TConnectionManager::LoadDataSource() {
     LogMessage("using " + Path);
     const TIniText Ini = TIniText::Load(Path);
     const std::string Kind = Ini.ReadString(cDataSourceSection, "DataSourceType", "");
-    return ImportAndTest(MakeDataProvider(FKinds.DataSources, Kind), Ini, cDataSourceSection,
-                         "Data source connection failed: ");
+    std::string Failure;
+    std::unique_ptr<TDataSource_Abstract> Made = MakeDataProvider(FKinds.DataSources, Kind);
+    if (!Made) {
+        std::string Kinds;
+        for (const auto& Known : FKinds.DataSources)
+            Kinds += (Kinds.empty() ? "" : ", ") + std::string(Known.Name);
+        Failure = (Kind.empty() ? std::string("DataSourceType is not set")
+                                : "DataSourceType \"" + EscapeLogText(Kind) + "\" is no kind of data source") +
+                  " (" + Kinds + ") in [DataSource] of \"" + EscapeLogText(Path) + "\"";
+        Logger().Error("Data source connection failed: " + Failure);
+    } else {
+        Made = ImportAndTest(std::move(Made), Ini, cDataSourceSection, "Data source connection failed: ", &Failure);
+    }
+    std::lock_guard Lock(FLock);
+    FDataSourceFailure = Failure;
+    return Made;
+}
+
+std::string TConnectionManager::DataSourceFailure() const {
+    std::lock_guard Lock(FLock);
+    return FDataSourceFailure;
 }
 
 std::unique_ptr<TFileStorage_Abstract> TConnectionManager::LoadFileStorage() {

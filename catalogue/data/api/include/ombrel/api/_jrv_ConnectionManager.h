@@ -80,6 +80,9 @@ public:
     virtual bool CheckConnection(std::string& Error);
     // The three tests in order; the catalogue's start-up runs it once.
     virtual void TestConnection();
+    // Why the last load of the data source gave none (the configuration, or the test's message);
+    // empty when it gave one or none was tried.
+    std::string DataSourceFailure() const;
 
     // Writes the sections "DataSource", "FileStorage" and "AccessControl" of the configuration
     // file from the installed objects, erasing the section of one not installed, and keeps
@@ -117,6 +120,7 @@ private:
     TSlot<TDataSource_Abstract> FDataSource;
     TSlot<TFileStorage_Abstract> FFileStorage;
     TSlot<TAccessControlManager_Abstract> FAccessManager;
+    std::string FDataSourceFailure; // guarded by FLock
     mutable std::mutex FLock;
 };
 
