@@ -131,21 +131,31 @@ struct TFatalSignal {
 };
 TFatalSignal gFatalSignals[] = {{SIGSEGV, {}}, {SIGBUS, {}}, {SIGFPE, {}}, {SIGILL, {}}, {SIGABRT, {}}};
 
-// A fatal signal on a thread inside a marked call marks that call's supplier; on a search thread
-// of the supplier system, every supplier with a call in (one of them is the plug-in searching
-// there). Then the handler the process had before runs (the host's last line, Apache's core
-// dump), or the signal ends the process its default way. Only async-signal-safe calls.
-void OnFatalSignal(int Number) {
-    const int Own = OwnSlot();
-    if (Own >= 0) {
+// Whether the signal was raised by the process itself (a fault, or abort and raise on its own
+// thread), not sent from outside with kill.
+bool RaisedWithin(const siginfo_t* Info) {
+    return Info && (Info->si_code > 0 || (Info->si_code == SI_TKILL && Info->si_pid == ::getpid()));
+}
+
+// A fatal signal the process raised on a thread inside a marked call marks that call's supplier;
+// on a search thread of the supplier system, every supplier with a call in (one of them is the
+// plug-in searching there). Then the handler the process had before runs (the host's last line,
+// Apache's core dump), or the signal ends the process its default way. Only async-signal-safe
+// calls.
+void MarkWhatTheSignalEnded() {
+    if (const int Own = OwnSlot(); Own >= 0) {
         MarkFatal(gFatalSlots[static_cast<std::size_t>(Own)]);
-    } else {
-        char Name[16] = {};
-        if (::prctl(PR_GET_NAME, Name) == 0 &&
-            std::strncmp(Name, cSearchThreadName.data(), cSearchThreadName.size()) == 0)
-            for (const TFatalSlot& Slot : gFatalSlots)
-                MarkFatal(Slot);
+        return;
     }
+    char Name[16] = {};
+    if (::prctl(PR_GET_NAME, Name) == 0 && std::strncmp(Name, cSearchThreadName.data(), cSearchThreadName.size()) == 0)
+        for (const TFatalSlot& Slot : gFatalSlots)
+            MarkFatal(Slot);
+}
+
+void OnFatalSignal(int Number, siginfo_t* Info, void*) {
+    if (RaisedWithin(Info))
+        MarkWhatTheSignalEnded();
     for (const TFatalSignal& Signal : gFatalSignals)
         if (Signal.Number == Number)
             sigaction(Number, &Signal.Previous, nullptr);
@@ -156,9 +166,9 @@ void RecordFatalSignals() {
     for (TFatalSignal& Signal : gFatalSignals) {
         struct sigaction Action;
         std::memset(&Action, 0, sizeof Action);
-        Action.sa_handler = OnFatalSignal;
+        Action.sa_sigaction = OnFatalSignal;
         sigemptyset(&Action.sa_mask);
-        Action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        Action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
         sigaction(Signal.Number, &Action, &Signal.Previous);
     }
 }

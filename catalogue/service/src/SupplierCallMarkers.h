@@ -1,10 +1,10 @@
 #pragma once
 // Markers of calls into supplier plug-ins. While a price refresh or a live search is inside a
-// supplier's plug-in, a file in the markers folder names that supplier. A fatal signal raised
-// inside the plug-in (on the thread of the marked call, or on a search thread of the supplier
-// system) renames the marker to its fatal form before the signal ends the process; a process
-// that ended otherwise (killed, out of memory, stopped past its time-out) leaves the plain
-// marker behind. The next start weighs what was left (DisableSuppliersLeftInCall of
+// supplier's plug-in, a file in the markers folder names that supplier. A fatal signal the
+// process raised inside the plug-in (a fault or an abort on the thread of the marked call, or on
+// a search thread of the supplier system; not one sent with kill) renames the marker to its fatal
+// form before the signal ends the process; a process that ended otherwise (killed, out of memory,
+// stopped past its time-out) leaves the plain marker behind. The next start weighs what was left (DisableSuppliersLeftInCall of
 // _UpdateThread.h).
 //
 // One file per supplier with calls in this process: made when its first call enters, removed when

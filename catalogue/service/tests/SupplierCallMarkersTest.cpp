@@ -101,7 +101,8 @@ TEST(SupplierCallMarkers, AProcessThatEndedInACallLeavesItsSupplierBehind) {
 
 // How a process with a call of StubB in ends, and the marker it leaves: the fatal form only for a
 // fatal signal raised inside the call, on its own thread or on a search thread of the supplier
-// system; a kill from outside, or a fault of a thread of other work, leaves the plain one.
+// system; a kill from outside (even with a fatal signal), or a fault of a thread of other work,
+// leaves the plain one.
 TEST(SupplierCallMarkers, OnlyAFatalSignalInsideTheCallLeavesTheFatalForm) {
     const struct {
         const char* What;
@@ -128,6 +129,7 @@ TEST(SupplierCallMarkers, OnlyAFatalSignalInsideTheCallLeavesTheFatalForm) {
          },
          SIGSEGV, false},
         {"SIGKILL", [] { raise(SIGKILL); }, SIGKILL, false},
+        {"SIGSEGV sent from outside", [] { ::kill(::getpid(), SIGSEGV); }, SIGSEGV, false},
     };
     int Number = 0;
     for (const auto& Case : Cases) {
