@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -318,8 +319,26 @@ TEST_F(CatalogueHosted, StartMistakesStopTheHostNamingTheCause) {
         {"an empty file", Firebird, [&] { std::ofstream{Database}; }, "No data source: "},
         {"a file that is no database", Firebird, [&] { std::ofstream(Database) << std::string(20000, 'x'); },
          "No data source: "},
+        // Permissions bind every user but root.
+        {"an unreadable file", Firebird,
+         [&] {
+             Good();
+             fs::permissions(Database, fs::perms::none);
+         },
+         "No data source: " + Named + " cannot be read and written by the user the catalogue runs as"},
+        {"a read-only database folder", Firebird,
+         [&] {
+             Good();
+             fs::permissions(Database.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "No data source: the folder \"" + Database.parent_path().string() +
+             "\" of the database file cannot be written by the user the catalogue runs as"},
     };
     for (const Case& C : Cases) {
+        if (C.Cause.find("the user the catalogue runs as") != std::string::npos && ::geteuid() == 0) {
+            std::printf("[ skipped  ] %s: root passes every permission\n", C.What);
+            continue;
+        }
         fs::remove_all(Suite.Dir / "logs");
         fs::remove_all(Suite.Dir / "cache");
         fs::remove_all(Root / "Log");
@@ -344,6 +363,7 @@ TEST_F(CatalogueHosted, StartMistakesStopTheHostNamingTheCause) {
         }
         // A start that failed let go of the database: the next start has no unclean stop to check.
         EXPECT_FALSE(fs::exists(Root / "db" / ".catalog.fdb.serving")) << C.What;
+        fs::permissions(Database.parent_path(), fs::perms::owner_all);
     }
     // The faults of a configuration are logged each with its line, at error level.
     WriteConfig(ReplaceAll(ReplaceAll(Firebird, "User=", "Usr="), "DataPath=", "DataPath") + "[Nope]\n");
