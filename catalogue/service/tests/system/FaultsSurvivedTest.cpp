@@ -274,9 +274,10 @@ TEST(FaultsSurvived, IdentityStandInDownThenBack) {
     EXPECT_FALSE(Again.empty()) << "no sign-in once the stand-in was back";
 }
 
-// The suppliers whose rows the part's pricing shows.
-std::set<std::string> PricedBy(const TCatalogueRoad& Road, const std::string& Session, const std::string& Part) {
-    std::set<std::string> Names;
+// The supplier of each row the part's pricing shows.
+std::multiset<std::string> PricingRows(const TCatalogueRoad& Road, const std::string& Session,
+                                       const std::string& Part) {
+    std::multiset<std::string> Names;
     const TAnswer Answer =
         Call(Road, "GETCAT_PricingDetails", {{"SessionID", Session}, {"MItemGUIDs", boost::json::array{Part}}});
     if (const auto* Records = Answer.Body.is_object() ? Answer.Body.as_object().if_contains("Records") : nullptr;
@@ -285,6 +286,12 @@ std::set<std::string> PricedBy(const TCatalogueRoad& Road, const std::string& Se
             if (const auto* Name = Record.as_object().if_contains("SItemSupplierName"); Name && Name->is_string())
                 Names.insert(std::string(Name->as_string()));
     return Names;
+}
+
+// The suppliers whose rows the part's pricing shows.
+std::set<std::string> PricedBy(const TCatalogueRoad& Road, const std::string& Session, const std::string& Part) {
+    const std::multiset<std::string> Rows = PricingRows(Road, Session, Part);
+    return {Rows.begin(), Rows.end()};
 }
 
 std::string PartGUID(const TAnswer& Added) {
@@ -577,7 +584,8 @@ TEST(FaultsSurvived, AHostKilledWhileAPlugInSearchesKeepsItsSupplier) {
     auto Start = Clock::now();
     while (!PricedBy(Road, Session, Part).count("StubB") && Clock::now() - Start < 150s)
         std::this_thread::sleep_for(3s);
-    ASSERT_TRUE(PricedBy(Road, Session, Part).count("StubB")) << "StubB priced nothing";
+    const std::size_t Before = PricingRows(Road, Session, Part).count("StubB");
+    ASSERT_GT(Before, 0u) << "StubB priced nothing";
 
     // StubB's next search blocks; the host is killed while it is inside.
     WriteFile(StubB, Items + "delay=600000\n");
@@ -602,7 +610,9 @@ TEST(FaultsSurvived, AHostKilledWhileAPlugInSearchesKeepsItsSupplier) {
     EXPECT_NE(LoggedLines(Road, "Supplier StubB (").find("stays enabled"), std::string::npos);
     Session = Road.SignIn();
     ASSERT_FALSE(Session.empty());
-    EXPECT_TRUE(PricedBy(Road, Session, Part).count("StubB")) << "StubB's stored prices are no longer answered";
+    const std::size_t After = PricingRows(Road, Session, Part).count("StubB");
+    std::printf("[killed-in-plugin] StubB's priced rows of the part: %zu before the kill, %zu after\n", Before, After);
+    EXPECT_EQ(After, Before) << "StubB's stored prices are no longer answered as before";
     EXPECT_EQ(Road.Stop(), 0);
 }
 
