@@ -15,12 +15,12 @@ namespace ombrel::dbtool {
 namespace {
 
 constexpr const char* cUsage = "usage: ombrel-dbtool --root DIR init\n"
-                               "       ombrel-dbtool --root DIR upgrade --from VERSION\n";
+                               "       ombrel-dbtool --root DIR upgrade [--from VERSION]\n";
 
 struct TCommand {
     std::string Root;
     bool Upgrade = false;
-    std::string FromVersion;
+    std::string FromVersion; // "": the version the database records
 };
 
 // The command, or false for arguments of no known form.
@@ -30,9 +30,11 @@ bool ParseArgs(std::span<const std::string> Args, TCommand& Command) {
     Command.Root = Args[1];
     if (Args.size() == 3 && Args[2] == "init")
         return true;
-    if (Args.size() == 5 && Args[2] == "upgrade" && Args[3] == "--from") {
+    Command.Upgrade = Args[2] == "upgrade";
+    if (Args.size() == 3 && Command.Upgrade)
+        return true;
+    if (Args.size() == 5 && Command.Upgrade && Args[3] == "--from") {
         std::int32_t Major, Minor, Revision;
-        Command.Upgrade = true;
         Command.FromVersion = Args[4];
         return ParseVersionNumber(Command.FromVersion, Major, Minor, Revision);
     }

@@ -16,7 +16,8 @@ inline constexpr int cSucceeded = 0;
 inline constexpr int cFailed = 1; // the step failed, or the kind has no such step
 inline constexpr int cUsageError = 2;
 
-// Args without the program name: "--root DIR init" or "--root DIR upgrade --from VERSION".
+// Args without the program name: "--root DIR init" or "--root DIR upgrade [--from VERSION]".
+// The upgrade takes the version the database records; a VERSION given must be the one it holds.
 // The message goes to Out on success, to Err otherwise.
 int Run(std::span<const std::string> Args, std::ostream& Out, std::ostream& Err);
 

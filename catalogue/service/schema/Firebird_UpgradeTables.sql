@@ -1,3 +1,5 @@
+/* Each step runs once and records its version. A step cut short runs again to its end: tables, indexes and columns */
+/* already made or dropped are passed over, and every other statement must be safe to run again. */
 [Version 1.0]
 [Version 1.1]
 /* Each natural key the upserts look up by becomes unique; the upgrade refuses a database holding duplicates. */
@@ -27,4 +29,6 @@ CREATE TABLE CAT_RefreshLease (
   Beat INTEGER NOT NULL,
   LapseMilliseconds INTEGER NOT NULL
 );
-INSERT INTO CAT_RefreshLease (Name, Holder, Beat, LapseMilliseconds) VALUES ('PriceRefresh', '', 0, 0);
+/* Written only when missing: a step cut short runs again. */
+INSERT INTO CAT_RefreshLease (Name, Holder, Beat, LapseMilliseconds) SELECT 'PriceRefresh', '', 0, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM CAT_RefreshLease WHERE Name = 'PriceRefresh');

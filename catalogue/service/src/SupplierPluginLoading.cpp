@@ -121,7 +121,7 @@ void TUpdateThreadManager::InitializePriceReceiveThread(std::string_view Supplie
         } else {
             Logger().Error("The catalogue database has no price refresh lease table (CAT_RefreshLease): this process "
                            "refreshes the prices whatever other processes do; upgrade the database with "
-                           "ombrel-dbtool upgrade --from 1.1");
+                           "ombrel-dbtool upgrade");
         }
     }
     for (std::int32_t Number = 0; Number < FSettings.ThreadsCount; ++Number) {

@@ -1223,8 +1223,7 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
     Insert("CAT_SItem", "SKU, SItemCategoryGUID, MItemGUID", "'S\u3000', 'c', 'm'");
     JRV_Result Result;
     const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
-    const bool UseTransaction = Source.DatabaseKind() == TDatabaseKind::dkMySQL;
-    Source.UpgradeTables(Script, "1.2", Result, UseTransaction);
+    Source.UpgradeTables(Script, "1.2", Result, true);
     EXPECT_FALSE(Result.Success);
     for (const std::string& Line :
          {std::string("The key rule makes stored keys equal; merge their rows before the upgrade."),
@@ -1242,9 +1241,10 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
     Run(Source, "delete from CAT_MOrganization where GUID = '" + TestGUID(2) + "'");
     Run(Source, "delete from CAT_MItemCategory where GUID = '" + TestGUID(6) + "'");
     Run(Source, "delete from CAT_SItem where GUID = '" + TestGUID(9) + "'");
-    Source.UpgradeTables(Script, "1.2", Result, UseTransaction);
+    Source.UpgradeTables(Script, "1.2", Result, true);
     ASSERT_TRUE(Result.Success) << Result.Message;
-    EXPECT_EQ(Result.Message, "3 stored key(s) put in the key rule's form.\nKeys the rule refuses, left as they are:\n"
+    EXPECT_EQ(Result.Message, "The database is current (version 1.2).\n3 stored key(s) put in the key rule's form.\n"
+                              "Keys the rule refuses, left as they are:\n"
                               "CAT_MOrganization (HRID): row " +
                                   TestGUID(4) + " holds 'Bad\\x01'");
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization where HRID = 'Lone' and CHAR_LENGTH(HRID) = 4"),
@@ -1252,10 +1252,11 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItemCategory where HRID = 'Cat\u00E9'"), 2);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem where SKU = 'S'"), 1);
     // A second pass finds nothing to do.
-    Source.UpgradeTables(Script, "1.2", Result, UseTransaction);
+    Source.UpgradeTables(Script, "1.2", Result, true);
     ASSERT_TRUE(Result.Success) << Result.Message;
-    EXPECT_EQ(Result.Message, "Keys the rule refuses, left as they are:\nCAT_MOrganization (HRID): row " + TestGUID(4) +
-                                  " holds 'Bad\\x01'");
+    EXPECT_EQ(Result.Message, "The database is current (version 1.2).\nKeys the rule refuses, left as they are:\n"
+                              "CAT_MOrganization (HRID): row " +
+                                  TestGUID(4) + " holds 'Bad\\x01'");
 }
 
 void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source) {
@@ -1286,9 +1287,9 @@ void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Sour
     }
 }
 
-void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
-                                 const std::function<std::string(const char*, const char*)>& DropIndexSQL) {
-    // The database as the step before had it: plain indexes where the keys are now unique.
+void PutBackTheFirstVersion(const TDataSource_AbstractDB& Source,
+                            const std::function<std::string(const char*, const char*)>& DropIndexSQL) {
+    // Plain indexes where the keys are now unique, no refresh lease, no recorded version.
     struct Key {
         const char *Unique, *Plain, *Table, *Columns;
     };
@@ -1310,6 +1311,12 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
         Run(Source, std::string("CREATE INDEX ") + K.Plain + " ON " + K.Table + " (" + K.Columns + ")");
     }
     Run(Source, "DROP TABLE CAT_RefreshLease");
+    Run(Source, "DROP TABLE CAT_SchemaVersion");
+}
+
+void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
+                                 const std::function<std::string(const char*, const char*)>& DropIndexSQL) {
+    PutBackTheFirstVersion(Source, DropIndexSQL);
     // Two makers of one HRID, twice two supplier items of one key; rows whose key is all NULL
     // are no duplicates.
     TRowInserter Insert{Source};
@@ -1321,9 +1328,8 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
          {"'c', 'a', 'm'", "'c', 'a', 'm'", "'c', 'b', 'm'", "'c', 'b', 'm'", "NULL, NULL, NULL", "NULL, NULL, NULL"})
         Insert("CAT_SItem", "SItemCategoryGUID, SKU, MItemGUID", Key);
     JRV_Result Result;
-    const bool UseTransaction = Source.DatabaseKind() == TDatabaseKind::dkMySQL;
     const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
-    Source.UpgradeTables(Script, "1.0", Result, UseTransaction);
+    Source.UpgradeTables(Script, "1.0", Result, true);
     EXPECT_FALSE(Result.Success);
     EXPECT_EQ(Result.Message, "Database upgrade script failed.\nThe database holds rows with the same key; merge them "
                               "before the upgrade.\nCAT_MOrganization (HRID): 1 key(s) on more than one row\n"
@@ -1336,7 +1342,7 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     // Merged by hand, the step runs and the keys are unique from then on.
     Run(Source, "delete from CAT_MOrganization where HRID = 'acme' and GUID <> '" + TestGUID(1) + "'");
     Run(Source, "delete from CAT_SItem where GUID in ('" + TestGUID(6) + "', '" + TestGUID(8) + "')");
-    Source.UpgradeTables(Script, "1.0", Result, UseTransaction);
+    Source.UpgradeTables(Script, "1.0", Result, true);
     ASSERT_TRUE(Result.Success) << Result.Message;
     auto Connection = Source.CreateDBConnection();
     std::string Error;
@@ -1345,6 +1351,66 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization"), 3);
     // The later step adds the refresh lease, free.
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_RefreshLease where Name = 'PriceRefresh' and Holder = ''"), 1);
+}
+
+void UpgradeCutShortFinishesWithTheSameCommand(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
+                                               const std::function<std::string(const char*, const char*)>& DropIndexSQL,
+                                               const std::function<std::string(const char*)>& IndexCountSQL) {
+    const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
+    const int Unique = CountOf(Source, IndexCountSQL("UX_CAT_")), Plain = CountOf(Source, IndexCountSQL("IX_CAT_"));
+    JRV_Result Result;
+    // Made before the version was recorded: its tables show it, and the version is recorded.
+    Run(Source, "DROP TABLE CAT_SchemaVersion");
+    Source.UpgradeTables(Script, "", Result, true);
+    EXPECT_EQ(Result.Message, "The database is current (version 1.2).");
+    EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SchemaVersion where Version = '1.2'"), 1);
+    for (const char* Unknown : {"0.9", "1.3", "9.9"}) {
+        Source.UpgradeTables(Script, Unknown, Result, true);
+        EXPECT_FALSE(Result.Success);
+        EXPECT_EQ(Result.Message,
+                  "Unknown version " + std::string(Unknown) + "; the upgrade script knows 1.0, 1.1, 1.2.");
+    }
+
+    // Stopped after each statement of the steps in turn (the first 18 are the step to 1.1), until
+    // an upgrade runs through.
+    for (int Stop = 1;; ++Stop) {
+        SCOPED_TRACE("stopped after statement " + std::to_string(Stop));
+        PutBackTheFirstVersion(Source, DropIndexSQL);
+        int Ran = 0;
+        Source.UpgradeTables(Script, "1.0", Result, true, [&] {
+            if (++Ran == Stop)
+                throw std::runtime_error("stopped");
+        });
+        if (Ran < Stop) {
+            ASSERT_TRUE(Result.Success) << Result.Message;
+            EXPECT_EQ(Stop, 21);
+            break;
+        }
+        ASSERT_FALSE(Result.Success);
+        // MariaDB commits each change of the schema: after the last statement of a step its
+        // indexes are all there, only its version is not written.
+        const bool Whole = Stop > 18 || (Stop == 18 && Source.DatabaseKind() == TDatabaseKind::dkMySQL);
+        const std::string Found = Whole ? "1.1" : "1.0", Next = Whole ? "1.2" : "1.1";
+        // A version newer than the database's would pass over what it lacks.
+        Source.UpgradeTables(Script, Next, Result, true);
+        EXPECT_FALSE(Result.Success);
+        EXPECT_EQ(Result.Message.rfind("The database holds version " + Found, 0), 0u) << Result.Message;
+        EXPECT_NE(Result.Message.find(", not " + Next + "."), std::string::npos) << Result.Message;
+
+        // The same command finishes it.
+        Source.UpgradeTables(Script, "1.0", Result, true);
+        ASSERT_TRUE(Result.Success) << Result.Message;
+        EXPECT_EQ(Result.Message, "Upgraded the database from version " + Found + " to 1.2.");
+        EXPECT_EQ(CountOf(Source, IndexCountSQL("UX_CAT_")), Unique);
+        EXPECT_EQ(CountOf(Source, IndexCountSQL("IX_CAT_")), Plain);
+        EXPECT_EQ(CountOf(Source, "select count(*) from CAT_RefreshLease where Name = 'PriceRefresh'"), 1);
+        EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SchemaVersion where Version = '1.2'"), 1);
+        // Again, with or without the version, it does nothing.
+        for (const char* Version : {"1.0", ""}) {
+            Source.UpgradeTables(Script, Version, Result, true);
+            EXPECT_EQ(Result.Message, "The database is current (version 1.2).");
+        }
+    }
 }
 
 void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source) {

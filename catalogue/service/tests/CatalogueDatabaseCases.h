@@ -33,10 +33,20 @@ void KeyFormsAreOneKeyOnEveryPath(const TDataSource_AbstractDB& Source);
 void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source);
 // Prices that are negative or not finite, negative quantities and references to no stored row.
 void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source);
-// Puts back the plain indexes of the step before the unique keys (DropIndexSQL of an index and
-// its table drops it) and upgrades a database holding duplicates.
+// Makes the database one of the first version, as made before versions were recorded: the plain
+// indexes of the step before the unique keys (DropIndexSQL of an index and its table drops it).
+void PutBackTheFirstVersion(const TDataSource_AbstractDB& Source,
+                            const std::function<std::string(const char*, const char*)>& DropIndexSQL);
+// Upgrades a database of the first version holding duplicates.
 void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
                                  const std::function<std::string(const char*, const char*)>& DropIndexSQL);
+// An upgrade stopped after each statement in turn (as a killed process stops it) is finished by
+// the same call; a version newer than the database's, or one the script does not know, is
+// refused naming the version; a database made before versions were recorded is recognised.
+// IndexCountSQL of a name prefix counts the indexes whose names begin with it.
+void UpgradeCutShortFinishesWithTheSameCommand(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
+                                               const std::function<std::string(const char*, const char*)>& DropIndexSQL,
+                                               const std::function<std::string(const char*)>& IndexCountSQL);
 // An upgrade over keys stored before the natural-key rule: the pairs the rule would merge are
 // named and nothing is rewritten; merged by hand, the keys are rewritten.
 void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::string& UpgradeScript);

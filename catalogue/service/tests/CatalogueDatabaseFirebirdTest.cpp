@@ -64,6 +64,15 @@ TEST_F(CatalogueDatabaseFirebird, UpgradeRefusesDuplicateKeys) {
     });
 }
 
+TEST_F(CatalogueDatabaseFirebird, UpgradeCutShortFinishesWithTheSameCommand) {
+    test::UpgradeCutShortFinishesWithTheSameCommand(
+        *Source, "Firebird_UpgradeTables.sql",
+        [](const char* Index, const char*) { return std::string("DROP INDEX ") + Index; },
+        [](const char* Prefix) {
+            return std::string("select count(*) from RDB$INDICES where RDB$INDEX_NAME starting with '") + Prefix + "'";
+        });
+}
+
 TEST_F(CatalogueDatabaseFirebird, SupplierCacheLoadsActiveSuppliersOptions) {
     test::SupplierCacheLoadsActiveSuppliersOptions(*Source);
 }

@@ -3,6 +3,8 @@
 // server.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "CatalogueDatabaseCases.h"
 #include "PricingQueryCases.h"
 #include "CatalogueTableCases.h"
@@ -48,6 +50,17 @@ TEST_F(CatalogueDatabaseMariaDb, UpgradeRefusesDuplicateKeys) {
     test::UpgradeRefusesDuplicateKeys(*Source, "MySQL_UpgradeTables.sql", [](const char* Index, const char* Table) {
         return std::string("DROP INDEX ") + Index + " ON " + Table;
     });
+}
+
+TEST_F(CatalogueDatabaseMariaDb, UpgradeCutShortFinishesWithTheSameCommand) {
+    test::UpgradeCutShortFinishesWithTheSameCommand(
+        *Source, "MySQL_UpgradeTables.sql",
+        [](const char* Index, const char* Table) { return std::string("DROP INDEX ") + Index + " ON " + Table; },
+        [](const char* Prefix) {
+            return "select count(distinct TABLE_NAME, INDEX_NAME) from information_schema.STATISTICS where "
+                   "TABLE_SCHEMA = DATABASE() and left(INDEX_NAME, " +
+                   std::to_string(std::strlen(Prefix)) + ") = '" + Prefix + "'";
+        });
 }
 
 TEST_F(CatalogueDatabaseMariaDb, SupplierCacheLoadsActiveSuppliersOptions) {

@@ -25,13 +25,26 @@ TEST_F(DbToolMariaDb, CreatesAndUpgradesTheDatabase) {
     ASSERT_EQ(R.Code, 0) << Describe(R);
     Server->Run("SELECT ID, NAME FROM TOOL_ONE");
 
-    R = Tool.Run("upgrade", {"--from", "1.0"});
-    EXPECT_EQ(R.Code, 0) << Describe(R);
-    Server->Run("SELECT NOTE FROM TOOL_ONE");
-    R = Tool.Run("upgrade", {"--from", "1.0"});
-    EXPECT_EQ(R.Code, 1) << Describe(R);
+    // A version newer than the database's is refused, naming the one it holds.
     R = Tool.Run("upgrade", {"--from", "1.1"});
+    EXPECT_EQ(R.Code, 1) << Describe(R);
+    EXPECT_EQ(R.Err, "The database holds version 1.0, not 1.1.\n") << Describe(R);
+    EXPECT_THROW(Server->Run("SELECT NOTE FROM TOOL_ONE"), std::exception);
+
+    R = Tool.Run("upgrade", {"--from", "1.0"});
     EXPECT_EQ(R.Code, 0) << Describe(R);
+    EXPECT_EQ(R.Out, "Upgraded the database from version 1.0 to 1.1.\n1 stored key(s) put in the key rule's form.\n")
+        << Describe(R);
+    Server->Run("SELECT NOTE FROM TOOL_ONE");
+    // Again, with the same command or without the version: nothing to do.
+    for (const auto& From : {std::vector<std::string>{"--from", "1.0"}, {"--from", "1.1"}, {}}) {
+        R = Tool.Run("upgrade", From);
+        EXPECT_EQ(R.Code, 0) << Describe(R);
+        EXPECT_EQ(R.Out, "The database is current (version 1.1).\n") << Describe(R);
+    }
+    R = Tool.Run("upgrade", {"--from", "9.9"});
+    EXPECT_EQ(R.Code, 1) << Describe(R);
+    EXPECT_EQ(R.Err, "Unknown version 9.9; the upgrade script knows 1.0, 1.1.\n") << Describe(R);
 }
 
 TEST_F(DbToolMariaDb, AWrongPasswordIsRefusedAndNotShown) {

@@ -1,5 +1,6 @@
 // ombrel-dbtool as a program: usage errors, configurations it cannot use, and an embedded
-// Firebird database (forced writes on) created and upgraded from the fixture scripts.
+// Firebird database (forced writes on) created and upgraded from the fixture scripts, its
+// version recorded.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,8 +47,9 @@ TEST(DbTool, UsageErrorsExitWithTwo) {
         {"--root", "", "init"},
         {"--root", Root, "frob"},
         {"--root", Root, "init", "extra"},
-        {"--root", Root, "upgrade"},
+        {"--root", Root, "upgrade", "1.0"},
         {"--root", Root, "upgrade", "--from"},
+        {"--root", Root, "upgrade", "--from", "1.0", "extra"},
         {"--root", Root, "upgrade", "--from", "one.two"},
         {"--root", Root, "upgrade", "--to", "1.0"},
         {"--root", (Tool.Dir / "missing").string(), "init"},
@@ -105,17 +107,36 @@ TEST(DbTool, CreatesAndUpgradesAnEmbeddedFirebirdDatabase) {
     EXPECT_NE(R.Err.find("already exists"), std::string::npos) << Describe(R);
     EXPECT_EQ(TToolRoot::Text(Database), Created);
 
-    // From 1.0 only the 1.1 step runs; run twice, its column already exists.
-    R = Tool.Run("upgrade", {"--from", "1.0"});
-    EXPECT_EQ(R.Code, 0) << Describe(R);
-    R = Tool.Run("upgrade", {"--from", "1.0"});
-    EXPECT_EQ(R.Code, 1) << Describe(R);
-    // Nothing is newer than 1.1.
+    // A version newer than the database's is refused, naming the one it holds.
     R = Tool.Run("upgrade", {"--from", "1.1"});
-    EXPECT_EQ(R.Code, 0) << Describe(R);
-    // From 0.9 the 1.0 step would create the table again.
-    R = Tool.Run("upgrade", {"--from", "0.9"});
     EXPECT_EQ(R.Code, 1) << Describe(R);
+    EXPECT_EQ(R.Err, "The database holds version 1.0, not 1.1.\n") << Describe(R);
+    EXPECT_EQ(IsqlValue(Tool, Database, "select count(*) from RDB$RELATION_FIELDS where RDB$FIELD_NAME = 'NOTE';"),
+              "0");
+    // From 1.0 the 1.1 step runs; the same command again, or one without the version, does nothing.
+    const struct {
+        std::vector<std::string> From;
+        const char* Out;
+    } Runs[] = {
+        {{"--from", "1.0"},
+         "Upgraded the database from version 1.0 to 1.1.\n1 stored key(s) put in the key rule's form.\n"},
+        {{"--from", "1.0"}, "The database is current (version 1.1).\n"},
+        {{"--from", "1.1"}, "The database is current (version 1.1).\n"},
+        {{}, "The database is current (version 1.1).\n"},
+    };
+    for (const auto& Run : Runs) {
+        R = Tool.Run("upgrade", Run.From);
+        EXPECT_EQ(R.Code, 0) << Describe(R);
+        EXPECT_EQ(R.Out, Run.Out) << Describe(R);
+    }
+    EXPECT_EQ(IsqlValue(Tool, Database, "select Version from CAT_SchemaVersion;"), "1.1");
+    // Versions the script does not know.
+    for (const char* Unknown : {"0.9", "1.2", "9.9"}) {
+        R = Tool.Run("upgrade", {"--from", Unknown});
+        EXPECT_EQ(R.Code, 1) << Describe(R);
+        EXPECT_EQ(R.Err, "Unknown version " + std::string(Unknown) + "; the upgrade script knows 1.0, 1.1.\n")
+            << Describe(R);
+    }
 }
 
 TEST(DbTool, UpgradeNamesStoredKeysTheKeyRuleWouldMerge) {
@@ -129,7 +150,7 @@ TEST(DbTool, UpgradeNamesStoredKeysTheKeyRuleWouldMerge) {
                                       "insert into TOOL_KEYS (GUID, HRID) values ('{G-3}', ' K');\n"
                                       "insert into TOOL_KEYS (GUID, HRID) values ('{G-4}', 'K\u00A0');");
     ASSERT_EQ(Inserted.find("failed"), std::string::npos) << Inserted;
-    auto R = Tool.Run("upgrade", {"--from", "1.1"});
+    auto R = Tool.Run("upgrade");
     EXPECT_EQ(R.Code, 1) << Describe(R);
     for (const std::string& Line :
          {std::string("The key rule makes stored keys equal; merge their rows before the upgrade."),
@@ -142,9 +163,10 @@ TEST(DbTool, UpgradeNamesStoredKeysTheKeyRuleWouldMerge) {
 
     // Merged by hand, the upgrade rewrites the keys.
     Isql(Tool, Database, "delete from TOOL_KEYS where GUID in ('{G-3}', '{G-4}');");
-    R = Tool.Run("upgrade", {"--from", "1.1"});
+    R = Tool.Run("upgrade");
     EXPECT_EQ(R.Code, 0) << Describe(R);
-    EXPECT_EQ(R.Out, "1 stored key(s) put in the key rule's form.\n") << Describe(R);
+    EXPECT_EQ(R.Out, "The database is current (version 1.1).\n1 stored key(s) put in the key rule's form.\n")
+        << Describe(R);
     EXPECT_EQ(IsqlValue(Tool, Database, "select char_length(HRID) from TOOL_KEYS where GUID like '{0%';"), "4");
 }
 

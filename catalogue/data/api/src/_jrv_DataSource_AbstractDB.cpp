@@ -3,10 +3,13 @@
 
 #include <ombrel/dbc/DbcDriver.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <span>
 #include <sstream>
 
 #include <ombrel/runtime/FacadeNumbers.h>
@@ -17,28 +20,11 @@
 #include <ombrel/api/_jrv_Utilities.h>
 
 #include "StoredKeys.h"
+#include "UpgradeSteps.h"
 
 namespace ombrel {
 
 namespace {
-
-bool IsVersionMarker(std::string_view Line) { return Line.size() >= 8 && StringsEqual(Line.substr(0, 8), "[Version"); }
-
-// The version of a marker line: from the ninth character, less a final "]", trimmed.
-std::string MarkerVersion(std::string_view Line) {
-    std::string_view Text = Line.substr(8);
-    if (Text.ends_with(']'))
-        Text.remove_suffix(1);
-    return Trim(Text);
-}
-
-bool IsNewerMarker(std::string_view Line, std::string_view CurrentVersion) {
-    try {
-        return CompareVersionNumbers(MarkerVersion(Line), CurrentVersion) == 1;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 std::deque<std::string> LoadScriptLines(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);
@@ -73,21 +59,107 @@ std::int32_t DuplicateKeyCount(TDataConnection_AbstractDB& Connection, const std
     }
 }
 
-// Refuses, before anything runs, a step that would put a unique index on a key the database
+// Refuses, before anything runs, steps that would put a unique index on a key the database
 // already holds more than once: each such key is named so its rows can be merged first.
-void RefuseDuplicateKeys(const TDataSource_AbstractDB& Source, const std::deque<std::string>& Lines,
+void RefuseDuplicateKeys(TDataConnection_AbstractDB& Connection, std::span<const TUpgradeStep> Steps,
                          JRV_Result& Result) {
-    std::unique_ptr<TDataConnection_AbstractDB> Connection;
+    std::deque<std::string> Statements;
+    for (const TUpgradeStep& Step : Steps)
+        for (const TUpgradeStatement& Statement : Step.Statements)
+            Statements.push_back(Statement.SQL.ends_with(';') ? Statement.SQL : Statement.SQL + ";");
     std::string Refused;
-    for (const TUniqueKey& Key : UniqueKeysOf(Lines)) {
-        if (!Connection)
-            Connection = Source.CreateDBConnection();
-        if (const std::int32_t Count = DuplicateKeyCount(*Connection, Key.Table, Key.ColumnList); Count > 0)
+    for (const TUniqueKey& Key : UniqueKeysOf(Statements))
+        if (const std::int32_t Count = DuplicateKeyCount(Connection, Key.Table, Key.ColumnList); Count > 0)
             Refused +=
                 "\n" + Key.Table + " (" + Key.ColumnList + "): " + IntToStr(Count) + " key(s) on more than one row";
-    }
     if (!Refused.empty())
         Result.SetError("The database holds rows with the same key; merge them before the upgrade." + Refused);
+}
+
+// "1.0, 1.1, 1.2".
+std::string VersionList(const std::vector<TUpgradeStep>& Steps) {
+    std::string List;
+    for (const TUpgradeStep& Step : Steps)
+        List += (List.empty() ? "" : ", ") + Step.Version;
+    return List;
+}
+
+// The version of a database that holds the first Count steps.
+std::string VersionHolding(const std::vector<TUpgradeStep>& Steps, std::size_t Count) {
+    return Count == 0 ? "one older than " + Steps.front().Version : Steps[Count - 1].Version;
+}
+
+// How many of the script's steps the database holds: the version it records, else what its
+// tables show. A Given version (not "") may be older (the steps between are not run again) but
+// not newer: an upgrade from it would pass over steps the database lacks. False, with the error
+// in Result, when the version is not known or Given is newer than the database's.
+bool FindHeldSteps(TDataConnection_AbstractDB& Connection, const std::vector<TUpgradeStep>& Steps,
+                   const std::string& Given, std::size_t& Held, JRV_Result& Result) {
+    const std::string Recorded = RecordedSchemaVersion(Connection);
+    TRecognisedSteps Found;
+    if (!Recorded.empty()) {
+        std::int32_t Major, Minor, Revision;
+        if (!ParseVersionNumber(Recorded, Major, Minor, Revision) ||
+            CompareVersionNumbers(Recorded, Steps.back().Version) == 1) {
+            Result.SetError("The database holds version " + Recorded + ", which the upgrade script does not know (" +
+                            VersionList(Steps) + ").");
+            return false;
+        }
+        Found.Least = Found.Most = StepsUpTo(Steps, Recorded);
+    } else {
+        Found = RecogniseSteps(Connection, Steps);
+    }
+    const std::string Holds =
+        Found.Least == Found.Most
+            ? "version " + (Recorded.empty() ? VersionHolding(Steps, Found.Most) : Recorded)
+            : "a version from " + VersionHolding(Steps, Found.Least) + " to " + VersionHolding(Steps, Found.Most);
+    if (Given.empty() && Found.Least != Found.Most) {
+        Result.SetError("The database records no version, and its tables show " + Holds +
+                        "; give the version it holds.");
+        return false;
+    }
+    const std::size_t Claimed = Given.empty() ? Found.Most : StepsUpTo(Steps, Given);
+    if (Claimed > Found.Most) {
+        const std::string Begun = Found.Begun ? " (its upgrade to " + Steps[Found.Most].Version +
+                                                    " was begun; the upgrade from " +
+                                                    VersionHolding(Steps, Found.Most) + " finishes it)"
+                                              : "";
+        Result.SetError("The database holds " + Holds + Begun + ", not " + Given + ".");
+        return false;
+    }
+    Held = std::max(Claimed, Found.Least);
+    return true;
+}
+
+// Runs one step on Connection and records its version: a statement whose effect the schema
+// already holds is passed over, so a step cut short runs again to its end. With UseTransaction
+// the step is one transaction, but for each table it makes (Firebird writes a table's rows only
+// once the table is committed; MariaDB commits every change of the schema at once anyway).
+// AfterStatement runs after each statement. A failure is raised.
+void RunStep(TDataConnection_AbstractDB& Connection, const TUpgradeStep& Step, bool UseTransaction,
+             const std::function<void()>& AfterStatement) {
+    std::optional<TTransactionScope> Transaction;
+    if (UseTransaction)
+        Transaction.emplace(Connection);
+    for (const TUpgradeStatement& Statement : Step.Statements) {
+        const TSchemaEffect& Effect = Statement.Effect;
+        if (Effect.Kind == TSchemaEffect::TKind::None || !SchemaHolds(Connection, Effect)) {
+            std::string Error;
+            if (!Connection.ExecuteStatement(Statement.SQL, Error)) {
+                LogMessage(Statement.SQL);
+                throw Exception(Error);
+            }
+            if (Transaction && Effect.Kind == TSchemaEffect::TKind::Table && Effect.Present) {
+                Transaction->Commit();
+                Transaction.emplace(Connection);
+            }
+        }
+        if (AfterStatement)
+            AfterStatement();
+    }
+    WriteSchemaVersion(Connection, Step.Version);
+    if (Transaction)
+        Transaction->Commit();
 }
 
 } // namespace
@@ -199,44 +271,81 @@ void TDataSource_AbstractDB::InitializeTables(const std::string& ScriptPath, boo
 }
 
 void TDataSource_AbstractDB::UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion,
-                                           JRV_Result& Result, bool UseTransaction) const {
+                                           JRV_Result& Result, bool UseTransaction,
+                                           const std::function<void()>& AfterStatement) const {
     Result.Clear();
     std::error_code Error;
     if (!std::filesystem::is_regular_file(ScriptPath, Error)) {
         Result.SetError("Database upgrade script missing.");
         return;
     }
+    const std::string Given(CurrentVersion);
     std::int32_t Major = 0, Minor = 0, Revision = 0;
-    if (!ParseVersionNumber(CurrentVersion, Major, Minor, Revision)) {
-        // Every marker would count as not newer and the upgrade would pass without running.
-        Result.SetError("Invalid version number: " + std::string(CurrentVersion));
+    if (!Given.empty() && !ParseVersionNumber(Given, Major, Minor, Revision)) {
+        Result.SetError("Invalid version number: " + Given);
         return;
     }
     try {
-        std::deque<std::string> Lines = LoadScriptLines(ScriptPath);
-        const std::vector<TUniqueKey> Keys = UniqueKeysOf(Lines);
-        bool Newer = false;
-        while (!Newer) {
-            const std::string Command = GetNextSQLCommand(Lines);
-            if (Command.empty())
-                break;
-            Newer = IsVersionMarker(Command) && IsNewerMarker(Command, CurrentVersion);
-        }
-        if (Newer) {
-            RefuseDuplicateKeys(*this, Lines, Result);
-            if (Result.Message.empty())
-                RunSQLScript(Lines, UseTransaction, Result);
-            if (!Result.Success) {
+        const std::deque<std::string> Lines = LoadScriptLines(ScriptPath);
+        const std::vector<TUpgradeStep> Steps = UpgradeStepsOf(Lines);
+        std::string Done;
+        if (!Steps.empty()) {
+            if (!Given.empty() && (CompareVersionNumbers(Given, Steps.front().Version) == -1 ||
+                                   CompareVersionNumbers(Given, Steps.back().Version) == 1)) {
+                Result.SetError("Unknown version " + Given + "; the upgrade script knows " + VersionList(Steps) + ".");
+                return;
+            }
+            const std::unique_ptr<TDataConnection_AbstractDB> Connection = CreateDBConnection();
+            std::size_t Held = 0;
+            if (!FindHeldSteps(*Connection, Steps, Given, Held, Result))
+                return;
+            RefuseDuplicateKeys(*Connection, std::span(Steps).subspan(Held), Result);
+            if (!Result.Message.empty()) {
                 Result.Message = "Database upgrade script failed.\n" + Result.Message;
                 return;
             }
+            MakeSchemaVersionTable(*Connection);
+            if (Held == Steps.size()) {
+                // Recorded also when the database shows its version by its tables alone.
+                TTransactionScope Transaction(*Connection);
+                WriteSchemaVersion(*Connection, Steps.back().Version);
+                Transaction.Commit();
+                Done = "The database is current (version " + Steps.back().Version + ").";
+            } else {
+                for (std::size_t Step = Held; Step < Steps.size(); ++Step)
+                    RunStep(*Connection, Steps[Step], UseTransaction, AfterStatement);
+                Done = "Upgraded the database from version " + VersionHolding(Steps, Held) + " to " +
+                       Steps.back().Version + ".";
+            }
         }
         // Every upgrade, also one with no newer step, brings the stored keys under the key rule.
-        NormalizeStoredKeys(*CreateDBConnection(), Keys, Result);
+        NormalizeStoredKeys(*CreateDBConnection(), UniqueKeysOf(Lines), Result);
         if (!Result.Success)
             Result.Message = "Database upgrade script failed.\n" + Result.Message;
+        else if (!Done.empty())
+            Result.Message = Done + (Result.Message.empty() ? "" : "\n" + Result.Message);
     } catch (const std::exception& E) {
         Result.SetError("Database upgrade script failed.\n" + std::string(E.what()));
+    }
+}
+
+void TDataSource_AbstractDB::RecordSchemaVersion(std::string_view ScriptFileName, JRV_Result& Result) const {
+    const std::string Path = ScriptPath(ScriptFileName);
+    std::error_code Error;
+    if (!std::filesystem::is_regular_file(Path, Error))
+        return;
+    try {
+        const std::vector<TUpgradeStep> Steps = UpgradeStepsOf(LoadScriptLines(Path));
+        const std::unique_ptr<TDataConnection_AbstractDB> Connection = CreateDBConnection();
+        const std::size_t Held = RecogniseSteps(*Connection, Steps).Most;
+        if (Held == 0)
+            return;
+        MakeSchemaVersionTable(*Connection);
+        TTransactionScope Transaction(*Connection);
+        WriteSchemaVersion(*Connection, Steps[Held - 1].Version);
+        Transaction.Commit();
+    } catch (const std::exception& E) {
+        Result.SetError("Database initialization script failed.\n" + std::string(E.what()));
     }
 }
 

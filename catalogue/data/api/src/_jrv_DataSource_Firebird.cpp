@@ -162,6 +162,8 @@ void TDataSource_Firebird::Initialize(JRV_Result& Result) {
     TestConnection(Result);
     if (Result.Success)
         InitializeTables(ScriptPath("Firebird_CreateTables.sql"), false, Result);
+    if (Result.Success)
+        RecordSchemaVersion("Firebird_UpgradeTables.sql", Result);
     // This process lets go of the file before it takes its name, so a server can open it at once.
     ReleaseFirebirdAttachments();
     SetDatabaseFile(Configured);
@@ -171,7 +173,7 @@ void TDataSource_Firebird::Initialize(JRV_Result& Result) {
 }
 
 void TDataSource_Firebird::Upgrade(std::string_view CurrentVersion, JRV_Result& Result) {
-    RunUpgrade("Firebird_UpgradeTables.sql", CurrentVersion, false, Result);
+    RunUpgrade("Firebird_UpgradeTables.sql", CurrentVersion, true, Result);
 }
 
 } // namespace ombrel

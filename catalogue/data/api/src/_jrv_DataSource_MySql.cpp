@@ -82,6 +82,8 @@ void TDataSource_MySql::Initialize(JRV_Result& Result) {
         return;
     }
     InitializeTables(ScriptPath("MySQL_CreateTables.sql"), true, Result);
+    if (Result.Success)
+        RecordSchemaVersion("MySQL_UpgradeTables.sql", Result);
 }
 
 void TDataSource_MySql::Upgrade(std::string_view CurrentVersion, JRV_Result& Result) {

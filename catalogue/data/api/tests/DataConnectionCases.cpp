@@ -547,7 +547,7 @@ void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& 
     EXPECT_FALSE(Result.Success);
 
     // A failing upgrade is a failure.
-    Root.WriteScript(ScriptName, "[Version 2.0]\ninsert into NO_SUCH_TABLE values (1);\n");
+    Root.WriteScript(ScriptName, "[Version 1.2]\n[Version 2.0]\ninsert into NO_SUCH_TABLE values (1);\n");
     Source.Upgrade("1.2", Result);
     EXPECT_FALSE(Result.Success);
     EXPECT_EQ(Result.Message.rfind("Database upgrade script failed.\n", 0), 0u) << Result.Message;

@@ -19,6 +19,7 @@
 #include <ombrel/data/_yrq_ZeosConnector.h>
 
 #include "FakeDriver.h"
+#include "UpgradeSteps.h"
 #include "LogCapture.h"
 #include "SqlTestEntity.h"
 
@@ -800,6 +801,60 @@ TEST(ScriptReader, CommandsEndAtSemicolonsOrTheEndAndSkipCommentLines) {
                                                   "insert into A values (1);", "insert into A values (2)"}));
     std::deque<std::string> Comments{"/* only */", "/* comments */", ""};
     EXPECT_EQ(TDataSource_AbstractDB::GetNextSQLCommand(Comments), "");
+}
+
+TEST(ScriptReader, StatementsTellWhatTheyLeaveInTheSchema) {
+    using TKind = TSchemaEffect::TKind;
+    const struct {
+        const char* Statement;
+        TKind Kind;
+        const char *Name, *Table;
+        bool Present;
+    } Cases[] = {
+        {"CREATE TABLE CAT_RefreshLease ( Name VARCHAR(40) );", TKind::Table, "CAT_RefreshLease", "", true},
+        {"create table T(ID integer);", TKind::Table, "T", "", true},
+        {"CREATE UNIQUE INDEX UX_A ON CAT_A (X, Y);", TKind::Index, "UX_A", "CAT_A", true},
+        {"create descending index IX_D on T (X);", TKind::Index, "IX_D", "T", true},
+        {"CREATE INDEX IX_B ON T(X)", TKind::Index, "IX_B", "T", true},
+        {"DROP INDEX IX_A;", TKind::Index, "IX_A", "", false},
+        {"DROP INDEX IX_A ON CAT_A;", TKind::Index, "IX_A", "CAT_A", false},
+        {"DROP TABLE T;", TKind::Table, "T", "", false},
+        {"ALTER TABLE T ADD NOTE VARCHAR(40);", TKind::Column, "NOTE", "T", true},
+        {"ALTER TABLE T ADD COLUMN NOTE VARCHAR(40);", TKind::Column, "NOTE", "T", true},
+        {"alter table T drop column NOTE;", TKind::Column, "NOTE", "T", false},
+        {"ALTER TABLE T DROP NOTE;", TKind::Column, "NOTE", "T", false},
+        // Checked by no catalogue: run each time.
+        {"ALTER TABLE T ADD CONSTRAINT FK_X FOREIGN KEY (X) REFERENCES U (ID);", TKind::None, "", "", true},
+        {"ALTER TABLE T ADD PRIMARY KEY (ID);", TKind::None, "", "", true},
+        {"ALTER TABLE T DROP CONSTRAINT FK_X;", TKind::None, "", "", true},
+        {"ALTER TABLE T ALTER COLUMN X TYPE VARCHAR(80);", TKind::None, "", "", true},
+        {"DROP INDEX IX_A ON T, ALGORITHM=INPLACE;", TKind::None, "", "", true},
+        {"INSERT INTO T (ID) VALUES (1);", TKind::None, "", "", true},
+        {"UPDATE T SET X = 1; DROP TABLE U;", TKind::None, "", "", true},
+        {"CREATE GENERATOR G_T;", TKind::None, "", "", true},
+    };
+    for (const auto& C : Cases) {
+        const TSchemaEffect Effect = SchemaEffectOf(C.Statement);
+        EXPECT_EQ(Effect.Kind, C.Kind) << C.Statement;
+        EXPECT_EQ(Effect.Name, C.Name) << C.Statement;
+        EXPECT_EQ(Effect.Table, C.Table) << C.Statement;
+        EXPECT_EQ(Effect.Present, C.Present) << C.Statement;
+    }
+}
+
+TEST(ScriptReader, StepsFollowTheMarkersThatParse) {
+    const std::vector<TUpgradeStep> Steps =
+        UpgradeStepsOf({"insert into A values (0);", "[Version 1.0]", "[Version 1.1]", "create table B (X integer);",
+                        "[Version one]", "insert into B values (1);", "[Version 1.2.1]", "drop table B;"});
+    ASSERT_EQ(Steps.size(), 3u);
+    EXPECT_EQ(Steps[0].Version, "1.0");
+    EXPECT_TRUE(Steps[0].Statements.empty());
+    EXPECT_EQ(Steps[1].Version, "1.1");
+    ASSERT_EQ(Steps[1].Statements.size(), 2u);
+    EXPECT_EQ(Steps[1].Statements[1].SQL, "insert into B values (1);");
+    EXPECT_EQ(Steps[2].Version, "1.2.1");
+    for (const auto& [Version, Count] : {std::pair{"0.9", 0u}, {"1.0", 1u}, {"1.1.5", 2u}, {"1.2.1", 3u}, {"9.9", 3u}})
+        EXPECT_EQ(StepsUpTo(Steps, Version), Count) << Version;
 }
 
 } // namespace

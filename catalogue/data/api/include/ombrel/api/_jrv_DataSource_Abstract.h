@@ -76,7 +76,8 @@ public:
     virtual void TestConnection(JRV_Result& Result) const = 0;
     // Creates the database and its tables.
     virtual void Initialize(JRV_Result& Result) = 0;
-    // Runs the part of the upgrade script newer than CurrentVersion.
+    // Runs the steps of the upgrade script the database does not hold yet. CurrentVersion "" takes
+    // the version the database records (or shows); another may be older than it, not newer.
     virtual void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -148,13 +149,21 @@ public:
     void RunSQLScript(std::deque<std::string>& Lines, bool UseTransaction, JRV_Result& Result) const;
     // Loads and runs a whole set-up script.
     void InitializeTables(const std::string& ScriptPath, bool UseTransaction, JRV_Result& Result) const;
-    // Runs the part of an upgrade script after the first version marker newer than
-    // CurrentVersion; refused before anything runs when that part puts a unique index on a key
-    // stored more than once. Then, also when no step is newer, puts the stored values of every
-    // unique key the script declares in the natural-key rule's form (NormalizeStoredKeys): values
-    // the rule would make equal are named in the error and nothing of that pass is written.
+    // Runs the steps of an upgrade script (the commands after each "[Version x.y]" marker) that
+    // the database does not hold yet, each recording its version in the database when it ends
+    // (UpgradeSteps.h). The database's version is the one it records, else the one its tables
+    // show (a database made before versions were recorded). CurrentVersion, when not "", may be
+    // older (those steps are not run again) but not newer; one before the script's first step or
+    // after its last is refused with the versions the script knows. A step cut short runs again to its end: each statement whose effect the
+    // schema already holds is passed over; other statements (rows written) must be safe to run
+    // again. With UseTransaction each step is one transaction but for the tables it makes. A
+    // step that puts a unique index on a key stored more than once is refused before anything
+    // runs. Then, also when no step is newer, puts the stored values of every unique key the
+    // script declares in the natural-key rule's form (NormalizeStoredKeys): values the rule would
+    // make equal are named in the error and nothing of that pass is written. AfterStatement, when
+    // set, runs after each statement of a step (a test ends the upgrade there by raising).
     void UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion, JRV_Result& Result,
-                       bool UseTransaction) const;
+                       bool UseTransaction, const std::function<void()>& AfterStatement = {}) const;
     // The private resource folder + "/Init/" + FileName.
     static std::string ScriptPath(std::string_view FileName);
 
@@ -171,6 +180,10 @@ protected:
     // Reads "DBLocation", "User", "Password" and "DatabaseName" into the connector.
     void ImportServerSettings(const TIniText& Ini, std::string_view Section);
 
+    // Records, after the set-up script ran, the version of the last step of the upgrade script
+    // (in the Init folder) whose tables the database holds; nothing when that script is missing.
+    // A failure sets Result's error.
+    void RecordSchemaVersion(std::string_view ScriptFileName, JRV_Result& Result) const;
     // Clears Result, tests the connection and runs the upgrade script when it exists (a missing
     // one is logged and counts as success).
     void RunUpgrade(std::string_view ScriptFileName, std::string_view CurrentVersion, bool UseTransaction,

@@ -44,9 +44,9 @@ public:
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
     // Creates the embedded database from the template and runs "Firebird_CreateTables.sql" under
     // a name beside the file's, releases this process's attachments, then gives it the file's name
-    // unless a file took it meanwhile; a failure leaves no file.
+    // unless a file took it meanwhile; a failure leaves no file. The schema version is recorded.
     void Initialize(JRV_Result& Result) override;
-    // Runs "Firebird_UpgradeTables.sql" without a transaction.
+    // Runs the steps of "Firebird_UpgradeTables.sql" the database lacks, each in a transaction.
     void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
     // The database path is set and, without a server, the file exists.
     bool CheckConnectionParameters() const override;

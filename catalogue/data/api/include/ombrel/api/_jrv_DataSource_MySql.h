@@ -33,9 +33,11 @@ public:
 
     void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    // Creates the database when missing, then runs "MySQL_CreateTables.sql" in one transaction.
+    // Creates the database when missing, then runs "MySQL_CreateTables.sql" in one transaction
+    // and records the schema version.
     void Initialize(JRV_Result& Result) override;
-    // Runs "MySQL_UpgradeTables.sql" in one transaction.
+    // Runs the steps of "MySQL_UpgradeTables.sql" the database lacks (MariaDB commits each change
+    // of the schema at once; the rows each step writes and its version are one transaction).
     void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
 
     // Server, user, password and database name all set.
