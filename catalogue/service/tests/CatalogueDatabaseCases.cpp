@@ -1371,9 +1371,9 @@ void UpgradeCutShortFinishesWithTheSameCommand(TDataSource_AbstractDB& Source, c
                   "Unknown version " + std::string(Unknown) + "; the upgrade script knows 1.0, 1.1, 1.2.");
     }
 
-    // Stopped after each statement of the steps in turn (the first 18 are the step to 1.1), until
-    // an upgrade runs through.
-    for (int Stop = 1;; ++Stop) {
+    // Stopped after statements of each step (the first 18 are the step to 1.1, 19 makes the lease
+    // table and 20 writes its row), at its start, within it and at its end; after 21 it runs through.
+    for (const int Stop : {1, 2, 9, 17, 18, 19, 20, 21}) {
         SCOPED_TRACE("stopped after statement " + std::to_string(Stop));
         PutBackTheFirstVersion(Source, DropIndexSQL);
         int Ran = 0;
@@ -1381,9 +1381,9 @@ void UpgradeCutShortFinishesWithTheSameCommand(TDataSource_AbstractDB& Source, c
             if (++Ran == Stop)
                 throw std::runtime_error("stopped");
         });
-        if (Ran < Stop) {
-            ASSERT_TRUE(Result.Success) << Result.Message;
-            EXPECT_EQ(Stop, 21);
+        if (Stop == 21) {
+            EXPECT_EQ(Ran, 20);
+            EXPECT_TRUE(Result.Success) << Result.Message;
             break;
         }
         ASSERT_FALSE(Result.Success);

@@ -40,7 +40,7 @@ void PutBackTheFirstVersion(const TDataSource_AbstractDB& Source,
 // Upgrades a database of the first version holding duplicates.
 void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::string& UpgradeScript,
                                  const std::function<std::string(const char*, const char*)>& DropIndexSQL);
-// An upgrade stopped after each statement in turn (as a killed process stops it) is finished by
+// An upgrade stopped after statements of each step (as a killed process stops it) is finished by
 // the same call; a version newer than the database's, or one the script does not know, is
 // refused naming the version; a database made before versions were recorded is recognised.
 // IndexCountSQL of a name prefix counts the indexes whose names begin with it.

@@ -117,8 +117,9 @@ std::size_t StepsUpTo(const std::vector<TUpgradeStep>& Steps, const std::string&
 }
 
 bool SchemaHolds(TDataConnection_AbstractDB& Connection, const TSchemaEffect& Effect) {
-    const bool Exists =
-        Opened(Connection, CountQuery(Connection.DatabaseKind(), Effect))->GetProperty_Field(0).GetProperty_AsInteger() > 0;
+    const bool Exists = Opened(Connection, CountQuery(Connection.DatabaseKind(), Effect))
+                            ->GetProperty_Field(0)
+                            .GetProperty_AsInteger() > 0;
     return Exists == Effect.Present;
 }
 
@@ -156,9 +157,8 @@ void MakeSchemaVersionTable(TDataConnection_AbstractDB& Connection) {
     if (SchemaHolds(Connection, {TSchemaEffect::TKind::Table, cSchemaVersionTable, "", true}))
         return;
     std::string Error;
-    if (!Connection.ExecuteStatement(std::string("CREATE TABLE ") + cSchemaVersionTable +
-                                         " (Version VARCHAR(40) NOT NULL)",
-                                     Error))
+    if (!Connection.ExecuteStatement(
+            std::string("CREATE TABLE ") + cSchemaVersionTable + " (Version VARCHAR(40) NOT NULL)", Error))
         throw Exception(Error);
 }
 
