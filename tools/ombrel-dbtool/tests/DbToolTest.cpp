@@ -139,6 +139,37 @@ TEST(DbTool, CreatesAndUpgradesAnEmbeddedFirebirdDatabase) {
     }
 }
 
+TEST(DbTool, TheRecordedVersionDecidesAndTheTablesWithoutIt) {
+    TToolRoot Tool;
+    Tool.WriteConfig(cFirebirdConfig);
+    const auto Database = Tool.Root / "db" / "catalog.fdb";
+    ASSERT_EQ(Tool.Run("init").Code, 0);
+    // Each case changes the database of the one before.
+    const struct {
+        const char* Change;
+        int Code;
+        const char* Message;
+    } Cases[] = {
+        {"update CAT_SchemaVersion set Version = '9.9';", 1,
+         "The database holds version 9.9, which the upgrade script does not know (1.0, 1.1).\n"},
+        {"update CAT_SchemaVersion set Version = 'one';", 1,
+         "The database holds version one, which the upgrade script does not know (1.0, 1.1).\n"},
+        // No row: the tables show 1.0.
+        {"delete from CAT_SchemaVersion;", 0,
+         "Upgraded the database from version 1.0 to 1.1.\n1 stored key(s) put in the key rule's form.\n"},
+        // No table: the tables show 1.1.
+        {"drop table CAT_SchemaVersion;", 0, "The database is current (version 1.1).\n"},
+    };
+    for (const auto& C : Cases) {
+        const std::string Changed = Isql(Tool, Database, C.Change);
+        ASSERT_EQ(Changed.find("failed"), std::string::npos) << Changed;
+        const auto R = Tool.Run("upgrade");
+        EXPECT_EQ(R.Code, C.Code) << C.Change << "\n" << Describe(R);
+        EXPECT_EQ(C.Code == 0 ? R.Out : R.Err, C.Message) << C.Change << "\n" << Describe(R);
+    }
+    EXPECT_EQ(IsqlValue(Tool, Database, "select Version from CAT_SchemaVersion;"), "1.1");
+}
+
 TEST(DbTool, UpgradeNamesStoredKeysTheKeyRuleWouldMerge) {
     TToolRoot Tool;
     Tool.WriteConfig(cFirebirdConfig);
