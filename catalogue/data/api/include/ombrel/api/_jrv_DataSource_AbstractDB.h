@@ -12,7 +12,9 @@
 //   - lines beginning with "/*" are skipped, but only between statements;
 //   - no "--" comments: a statement's lines are joined with blanks, so one swallows the rest;
 //   - no procedure or trigger bodies (their inner ";" would end the statement);
-//   - "[Version x.y]" lines mark upgrade steps, in ascending order.
+//   - "[Version x.y]" lines mark upgrade steps, in ascending order;
+//   - a step cut short runs again: tables, indexes and columns it made or dropped are passed
+//     over, so every other statement of a step (rows written) must be safe to run again.
 
 #include <cstdint>
 #include <deque>
