@@ -28,7 +28,7 @@ TEST_F(DbToolMariaDb, CreatesAndUpgradesTheDatabase) {
     // A version newer than the database's is refused, naming the one it holds.
     R = Tool.Run("upgrade", {"--from", "1.1"});
     EXPECT_EQ(R.Code, 1) << Describe(R);
-    EXPECT_EQ(R.Err, "The database holds version 1.0, not 1.1.\n") << Describe(R);
+    EXPECT_TRUE(R.Err.starts_with("The database holds version 1.0, not 1.1.\n")) << Describe(R);
     EXPECT_THROW(Server->Run("SELECT NOTE FROM TOOL_ONE"), std::exception);
 
     R = Tool.Run("upgrade", {"--from", "1.0"});
@@ -44,7 +44,7 @@ TEST_F(DbToolMariaDb, CreatesAndUpgradesTheDatabase) {
     }
     R = Tool.Run("upgrade", {"--from", "9.9"});
     EXPECT_EQ(R.Code, 1) << Describe(R);
-    EXPECT_EQ(R.Err, "Unknown version 9.9; the upgrade script knows 1.0, 1.1.\n") << Describe(R);
+    EXPECT_TRUE(R.Err.starts_with("Unknown version 9.9; the upgrade script knows 1.0, 1.1.\n")) << Describe(R);
 }
 
 TEST_F(DbToolMariaDb, AWrongPasswordIsRefusedAndNotShown) {
