@@ -1,7 +1,7 @@
 // The README's procedures of a running catalogue, run as the README prints them: a backup of the
 // embedded database after a stop and of the MariaDB database while it serves, each restored and
 // read back through the catalogue, holding what was written before the backup and not what came
-// after it.
+// after it; the database's upgrade step of a software upgrade.
 #include "CatalogueRoad.h"
 #include "ClientCalls.h"
 
@@ -21,12 +21,13 @@ std::size_t PartsWithSKU(const TCatalogueRoad& Road, const std::string& Session,
 }
 
 // A checkout as the README's lines see it: build/demo is the road's state, build/services the
-// services of the tests.
+// services of the tests, build/bin the programs under test.
 fs::path ReadmeTree(const fs::path& Folder, const fs::path& RoadState) {
     const fs::path Tree = Folder / "tree";
     fs::create_directories(Tree / "build");
     fs::create_directory_symlink(RoadState, Tree / "build/demo");
     fs::create_directory_symlink(SourceDir() / "build/services", Tree / "build/services");
+    fs::create_directory_symlink(BuildDir() / "bin", Tree / "build/bin");
     return Tree;
 }
 
@@ -77,6 +78,8 @@ TEST(Procedures, TheEmbeddedDatabaseIsBackedUpAfterAStopAndRestored) {
     ASSERT_EQ(Road.Stop(), 0);
 
     ASSERT_TRUE(RunReadmeLines(Tree, {{"gbak -c -user SYSDBA build/catalogue.fbk", "gbak -c"}}));
+    // The upgrade of the software's database step, on the restored database: it is current.
+    ASSERT_TRUE(RunReadmeLines(Tree, {{"build/bin/ombrel-dbtool --root build/demo/root upgrade", "upgrade"}}));
     ASSERT_TRUE(Road.Start({"--identity", StandIn.Url()}));
     Session = Road.SignIn();
     EXPECT_EQ(PartsWithSKU(Road, Session, "BACKED-UP"), 1u);
