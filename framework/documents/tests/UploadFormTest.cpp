@@ -59,12 +59,12 @@ struct UploadForm : DataHandlers {
         std::smatch File;
         EXPECT_TRUE(std::regex_search(Html, File, std::regex("<input type=file name=\"([^\"]*)\""))) << Html;
         Parts.push_back({File[1], cPngBytes, "new.png"});
-        return Send("POST", "cls=upl&cbf=parent.uploaded&upid=u7", MultipartBody(cBoundary, Parts),
+        return Send("POST", "cls=upl&cbf=$gv_.uploaded&upid=u7", MultipartBody(cBoundary, Parts),
                     "multipart/form-data; boundary=" + cBoundary);
     }
     static std::string Reply(bool Success, const std::string& Message) {
         return "<script language=\"javascript\" type=\"text/javascript\">\r\n"
-               "window.top.window.parent.uploaded(\"u7\"," +
+               "window.top.window.$gv_.uploaded(\"u7\"," +
                std::string(Success ? "true" : "false") + ",\"" + Message + "\");\r\n</script>\r\n";
     }
 };

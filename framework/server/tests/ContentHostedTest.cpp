@@ -67,11 +67,12 @@ TEST_F(HostedContent, ResourcesWithETagsAnd304) {
 }
 
 TEST_F(HostedContent, ScriptsWithTheirStatements) {
-    auto Script = Get("/app.js?cls=code&lng=de&cbf=app.loaded");
+    auto Script = Get("/app.js?cls=code&lng=de&cbf=$gv_.loaded");
     EXPECT_EQ(Script.Status, 200);
     EXPECT_EQ(Script.Body, "$gv_.currentprovider=\"\";AAAAvar a=\"Titel\";\r\nBBBB"
-                           "window.setTimeout(\"app.loaded\",1);\r\n$gv_.serverexception=\"\";\r\n");
+                           "window.setTimeout(\"$gv_.loaded\",1);\r\n$gv_.serverexception=\"\";\r\n");
     auto Bad = Get("/app.js?cls=code&cbf=a%22)%3Balert(1)%2F%2F");
+    EXPECT_EQ(Bad.Status, 400);
     EXPECT_EQ(Bad.Body.find("setTimeout"), std::string::npos) << Bad.Body;
 }
 

@@ -28,7 +28,7 @@ std::string Read(const fs::path& Path) {
 }
 
 std::string Callback(bool Success, const std::string& Message) {
-    return cScriptStart + "window.top.window.parent.uploaded(\"9\"," + (Success ? "true" : "false") + ",\"" + Message +
+    return cScriptStart + "window.top.window.$gv_.uploaded(\"9\"," + (Success ? "true" : "false") + ",\"" + Message +
            "\");\r\n</script>\r\n";
 }
 
@@ -60,7 +60,7 @@ struct HostedDataHandlers : ::testing::Test {
     }
     static THttpReply Post(const std::string& Body,
                            const std::string& ContentType = "multipart/form-data; boundary=" + cBoundary) {
-        return HttpRequest(Port, "POST /upload.html?cls=upl&cbf=parent.uploaded&upid=9 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        return HttpRequest(Port, "POST /upload.html?cls=upl&cbf=$gv_.uploaded&upid=9 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                  "Connection: close\r\nContent-Type: " +
                                      ContentType + "\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n\r\n" +
                                      Body);

@@ -108,9 +108,9 @@ TEST_F(HostedLibrary, BodiesPastTheLimitSentWholeGetTheRefusal) {
         auto Page = Send("/shop/item", Chunked);
         EXPECT_EQ(Page.Status, 413) << Chunked;
         EXPECT_NE(Page.Body.find("Http Error 413 - Request too large"), std::string::npos) << Chunked << Page.Body;
-        auto Upload = Send("/?cls=upl&cbf=done&upid=7", Chunked);
+        auto Upload = Send("/?cls=upl&cbf=$gv_.done&upid=7", Chunked);
         EXPECT_EQ(Upload.Body, "<script language=\"javascript\" type=\"text/javascript\">\r\n"
-                               "window.top.window.done(\"7\",false,\"Http Error 413 - Request too large\");\r\n"
+                               "window.top.window.$gv_.done(\"7\",false,\"Http Error 413 - Request too large\");\r\n"
                                "</script>\r\n")
             << Chunked;
         EXPECT_EQ(HttpGet(Port, "/?cls=test").Status, 200) << Chunked;

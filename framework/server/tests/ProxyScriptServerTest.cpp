@@ -49,7 +49,7 @@ TEST_F(ScriptProxy, PlainScriptIsFetchedAsExternalScript) {
 }
 
 TEST_F(ScriptProxy, GenericScriptIsWrappedInTheProviderStatements) {
-    TFakeEcb f = Get("/lib/tools.js", "cls=cpxy&Generic=TRUE&ServiceURL=" + Host + "&cbf=app.ready");
+    TFakeEcb f = Get("/lib/tools.js", "cls=cpxy&Generic=TRUE&ServiceURL=" + Host + "&cbf=$gv_.ready");
     EXPECT_EQ(f.Output, "$gv_.currentprovider=\"" + Host +
                             "\";\r\n"
                             "remote();"
@@ -57,7 +57,7 @@ TEST_F(ScriptProxy, GenericScriptIsWrappedInTheProviderStatements) {
                             "   $gv_.loadedscripts[\"lib/tools\"]=[];\r\n"
                             "}\r\n"
                             "$gv_.loadedscripts[\"lib/tools\"].push($gv_.currentprovider);\r\n"
-                            "window.setTimeout(\"app.ready\",1);\r\n"
+                            "window.setTimeout(\"$gv_.ready\",1);\r\n"
                             "$gv_.serverexception=\"\";\r\n");
     ASSERT_EQ(Service.Requests().size(), 1u);
     // Without a request kind the file is asked for without a query.

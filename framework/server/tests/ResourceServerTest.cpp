@@ -6,6 +6,7 @@
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/server/HostName.h>
+#include <ombrel/server/ScriptCallback.h>
 #include <ombrel/server/ServerCore.h>
 
 #include "HttpDecompression.h"
@@ -137,16 +138,24 @@ TEST_F(ResourceHandlers, FilesOfTheResourceFolderOnlyWhenListed) {
 }
 
 TEST_F(ResourceHandlers, ScriptsWithConstantsAndStatements) {
-    TServed s = Get("/app.js", "cls=code&lng=de&cbf=app.loaded");
+    TServed s = Get("/app.js", "cls=code&lng=de&cbf=$gv_.loaded");
     EXPECT_EQ(s.Status, "200 OK");
     EXPECT_EQ(s.Body, "$gv_.currentprovider=\"\";AAAAvar a=\"Te\\\"xt\",c=\"H\";\r\nBBBB"
-                      "window.setTimeout(\"app.loaded\",1);\r\n$gv_.serverexception=\"\";\r\n");
+                      "window.setTimeout(\"$gv_.loaded\",1);\r\n$gv_.serverexception=\"\";\r\n");
     EXPECT_EQ(s.Header("Content-Type"), "application/x-javascript; charset=\"utf-8\"");
     EXPECT_EQ(s.Header("ETag"), ComputeETag(cScript));
 
-    // No loaded language: the script as it is; a callback that is not an identifier path is left out.
-    TServed Plain = Get("/app.js", "cls=code&lng=xx&cbf=x%22%2C1)%3Balert(1)%3B%2F%2F");
+    // No loaded language: the script as it is.
+    TServed Plain = Get("/app.js", "cls=code&lng=xx");
     EXPECT_EQ(Plain.Body, "$gv_.currentprovider=\"\";" + cScript + "$gv_.serverexception=\"\";\r\n");
+    // A callback that is no function of the client framework is refused with an answer that runs nothing.
+    for (const char* Callback :
+         {"x%22%2C1)%3Balert(1)%3B%2F%2F", "eval", "setTimeout", "location.assign", "app.loaded"}) {
+        TServed Refused = Get("/app.js", std::string("cls=code&lng=de&cbf=") + Callback);
+        EXPECT_EQ(Refused.Status.substr(0, 4), "400 ") << Callback;
+        EXPECT_EQ(Refused.Body, cUnknownCallback) << Callback;
+        EXPECT_EQ(Refused.Header("Content-Type"), "text/plain") << Callback;
+    }
 
     TServed Ext = Get("/app.js", "cls=xcode", {{"HTTP_HOST", "parts.test:8080"}});
     EXPECT_EQ(Ext.Body.substr(0, 37), "$gv_.currentprovider=\"parts.test\";AAA");
@@ -157,12 +166,12 @@ TEST_F(ResourceHandlers, ScriptsWithConstantsAndStatements) {
 }
 
 TEST_F(ResourceHandlers, AMissingScriptAnswersWithTheExceptionStatement) {
-    TServed s = Get("/nope.js", "cls=code&cbf=app.failed");
+    TServed s = Get("/nope.js", "cls=code&cbf=$gv_.failed");
     EXPECT_EQ(s.Status, "200 OK");
     EXPECT_EQ(s.Body, "$gv_.serverexception=\"Resource File 'nope.js' does not exist!\";"
-                      "window.setTimeout(\"app.failed\",1);");
-    EXPECT_EQ(Get("/nope.js", "cls=code&cbf=bad()").Body,
-              "$gv_.serverexception=\"Resource File 'nope.js' does not exist!\";");
+                      "window.setTimeout(\"$gv_.failed\",1);");
+    EXPECT_EQ(Get("/nope.js", "cls=code").Body, "$gv_.serverexception=\"Resource File 'nope.js' does not exist!\";");
+    EXPECT_EQ(Get("/nope.js", "cls=code&cbf=bad()").Body, cUnknownCallback);
     EXPECT_EQ(s.Header("Content-Type"), "application/x-javascript; charset=\"utf-8\"");
 
     // A name that would close the string or the page stays inside one script string.

@@ -105,14 +105,6 @@ TEST(ServedFilesOutsideTheRoot, ProtectedFoldersElsewhereAndAnEmptyRoot) {
     EXPECT_EQ(ResolveServedFileName("/srv/app", "logsa/a.txt", {"/srv/app/logs/"}), "/srv/app/logsa/a.txt");
 }
 
-TEST(ScriptCallback, OnlyIdentifierPaths) {
-    for (const char* Good : {"f", "_f", "_", "$gv_.onLoaded", "app.forms.f1", "A9.b$", "$x._y1.z"})
-        EXPECT_TRUE(IsJavaScriptIdentifierPath(Good)) << Good;
-    for (const char* Bad : {"", ".", "a.", ".a", "a..b", "9a", "a.9b", "f()", "a\",1);alert(1);//", "a b", "a\nb",
-                            "a-b", "a[0]", "\xC3\xA9t\xC3\xA9", "a;b", "alert(1)//", "a\""})
-        EXPECT_FALSE(IsJavaScriptIdentifierPath(Bad)) << Bad;
-}
-
 TEST(ScriptCallback, StringLiteralsCannotEndTheStringOrTheScript) {
     struct {
         std::string Text, Literal;

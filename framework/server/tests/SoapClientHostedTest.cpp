@@ -171,7 +171,7 @@ TEST_F(HostedSoapPeer, ScriptAndUploadProxiesStayInsideTheListedPrefix) {
     auto Send = [&](const char* Cls, const std::string& ServiceURL) {
         if (std::string(Cls) == "cpxy")
             return HttpSendRequest("GET", Front + "/app.js?cls=cpxy&ServiceURL=" + Encoded(ServiceURL), {}, "");
-        return HttpSendRequest("POST", Front + "/?cls=upxy&cbf=done&ServiceURL=" + Encoded(ServiceURL),
+        return HttpSendRequest("POST", Front + "/?cls=upxy&cbf=$gv_.done&ServiceURL=" + Encoded(ServiceURL),
                                {"Content-Type: multipart/form-data; boundary=XB"}, Upload);
     };
     std::size_t Before = Backend->Requests().size();
@@ -189,7 +189,7 @@ TEST_F(HostedSoapPeer, ScriptAndUploadProxiesStayInsideTheListedPrefix) {
     auto Arrived = Backend->Requests();
     ASSERT_EQ(Arrived.size(), Before + 2);
     EXPECT_EQ(Arrived[Before].Head.rfind("GET /api/app.js?cls=xcode HTTP/1.1\r\n", 0), 0u) << Arrived[Before].Head;
-    EXPECT_EQ(Arrived[Before + 1].Head.rfind("POST /api/?cls=upl&cbf=done HTTP/1.1\r\n", 0), 0u)
+    EXPECT_EQ(Arrived[Before + 1].Head.rfind("POST /api/?cls=upl&cbf=%24gv_.done HTTP/1.1\r\n", 0), 0u)
         << Arrived[Before + 1].Head;
 }
 

@@ -5,6 +5,7 @@
 #include "LoopbackHttpServer.h"
 
 #include <ombrel/server/HttpResponse.h>
+#include <ombrel/server/ScriptCallback.h>
 #include <ombrel/server/UploadData.h>
 #include <ombrel/server/URLEncoding.h>
 
@@ -21,10 +22,10 @@ namespace fs = std::filesystem;
 const std::string cBoundary = "----b0undary";
 const std::string cFormType = "multipart/form-data; boundary=" + cBoundary;
 const std::string cScriptStart = "<script language=\"javascript\" type=\"text/javascript\">\r\n";
-const std::string cUpload = "cls=upl&cbf=parent.uploaded&upid=u7";
+const std::string cUpload = "cls=upl&cbf=$gv_.uploaded&upid=u7";
 
 std::string Reply(bool Success, const std::string& Message) {
-    return cScriptStart + "window.top.window.parent.uploaded(\"u7\"," + (Success ? "true" : "false") + ",\"" + Message +
+    return cScriptStart + "window.top.window.$gv_.uploaded(\"u7\"," + (Success ? "true" : "false") + ",\"" + Message +
            "\");\r\n</script>\r\n";
 }
 
@@ -166,14 +167,22 @@ TEST_F(UploadHandler, BodiesThatAreNotWellFormed) {
     EXPECT_TRUE(Added(Before).empty());
 }
 
-TEST_F(UploadHandler, CallbackMustBeAnIdentifierPathAndTextsAreEscaped) {
-    TServed r =
-        Upload({{"YRQ$UPLOADCONTENT", "x", "a.png"}}, "cls=upl&cbf=" + encodeURIComponent("alert(1)//") + "&upid=u7");
-    EXPECT_EQ(r.Body, cScriptStart + "</script>\r\n");
+TEST_F(UploadHandler, CallbackMustBeAClientFunctionAndTextsAreEscaped) {
+    // Another callback is refused before anything is read: nothing is stored and nothing runs.
+    auto Before = FilesBelow(Root.Dir);
+    for (const char* Callback : {"alert(1)//", "eval", "setTimeout", "location.assign", "document.write",
+                                 "parent.uploaded", "$gv_.constructor", "$gv_.a.b"}) {
+        TServed r = Upload({{"YRQ$UPLOADCONTENT", "x", "a.png"}},
+                           "cls=upl&cbf=" + encodeURIComponent(Callback) + "&upid=alert(document.domain)");
+        EXPECT_EQ(r.Status.substr(0, 4), "400 ") << Callback;
+        EXPECT_EQ(r.Body, cUnknownCallback) << Callback;
+        EXPECT_EQ(r.Header("Content-Type"), "text/plain") << Callback;
+    }
+    EXPECT_TRUE(Added(Before).empty());
     TServed Id = Upload({{"YRQ$UPLOADCONTENT", "x", "b.png"}},
-                        "cls=upl&cbf=parent.uploaded&upid=" + encodeURIComponent("\");</script><script>x(\""));
+                        "cls=upl&cbf=$gv_.uploaded&upid=" + encodeURIComponent("\");</script><script>x(\""));
     EXPECT_EQ(Id.Body.find("</script><script>"), std::string::npos) << Id.Body;
-    EXPECT_NE(Id.Body.find("parent.uploaded(\"\\\");\\u003C/script\\u003E\\u003Cscript\\u003Ex(\\\"\",true,\"\");"),
+    EXPECT_NE(Id.Body.find("$gv_.uploaded(\"\\\");\\u003C/script\\u003E\\u003Cscript\\u003Ex(\\\"\",true,\"\");"),
               std::string::npos)
         << Id.Body;
 }
@@ -274,10 +283,9 @@ TEST_F(UploadHandler, TheApplicationsEventCanTakeOver) {
     auto Before = FilesBelow(Root.Dir);
     TServed r = Upload(ColumnForm("Parts", "PHOTO", "PART_ID", "P1", "kept.png"));
     XApp().OnBeforeUploadFinalize = nullptr;
-    EXPECT_EQ(
-        r.Body,
-        cScriptStart + "/*kept.png*/\r\n" +
-            "window.top.window.parent.uploaded(\"u7\",false,\"held \\\"\\u003C/script\\u003E\");\r\n</script>\r\n");
+    EXPECT_EQ(r.Body,
+              cScriptStart + "/*kept.png*/\r\n" +
+                  "window.top.window.$gv_.uploaded(\"u7\",false,\"held \\\"\\u003C/script\\u003E\");\r\n</script>\r\n");
     EXPECT_TRUE(Connector().Statements().empty());
     EXPECT_TRUE(Added(Before).empty());
 }
@@ -413,8 +421,8 @@ TEST_F(ProxiedUploads, BodyIsForwardedToTheUploadOfAnAllowedService) {
     EXPECT_EQ(Requests[0].Body, Body);
 
     // A service the application does not list gets nothing.
-    TServed Refused = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:9&cbf=parent.uploaded&upid=u7", Body, cFormType);
-    EXPECT_NE(Refused.Body.find("parent.uploaded(\"u7\",false,"), std::string::npos) << Refused.Body;
+    TServed Refused = Send("POST", "cls=upxy&ServiceURL=127.0.0.1:9&cbf=$gv_.uploaded&upid=u7", Body, cFormType);
+    EXPECT_NE(Refused.Body.find("$gv_.uploaded(\"u7\",false,"), std::string::npos) << Refused.Body;
     EXPECT_EQ(Service.Requests().size(), 1u);
     EXPECT_FALSE(fs::exists(Uploads()));
 }

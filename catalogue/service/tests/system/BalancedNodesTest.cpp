@@ -212,10 +212,10 @@ TEST(BalancedNodes, AFileUploadedThroughOneNodeIsDownloadedThroughTheOther) {
                                  Name + "\"\r\nContent-Type: text/plain\r\n\r\n" + Content + "\r\n--XB--\r\n";
         const auto Uploaded = host::testing::HttpRequest(
             Named(Nodes, Through).Port(),
-            "POST /?cls=upl&upid=u1&cbf=done HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+            "POST /?cls=upl&upid=u1&cbf=$gv_.done HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
             "Content-Type: multipart/form-data; boundary=XB\r\nContent-Length: " +
                 std::to_string(Body.size()) + "\r\n\r\n" + Body);
-        EXPECT_NE(Uploaded.Body.find("done(\"u1\",true"), std::string::npos) << Through << ": " << Uploaded.Body;
+        EXPECT_NE(Uploaded.Body.find("$gv_.done(\"u1\",true"), std::string::npos) << Through << ": " << Uploaded.Body;
         for (const char Reader : {From, 'L'}) {
             const auto Downloaded =
                 host::testing::HttpGet(Named(Nodes, Reader).Port(), "/_OmbrelUploads/" + Name + "?cls=file");

@@ -29,7 +29,7 @@ THttpReply Upload(int Port, const std::string& Cookie, const std::string& FormSe
         Body += "--XB\r\nContent-Disposition: form-data; name=\"YRQ$UPLOADCONTENT\"; filename=\"" + FileName +
                 "\"\r\n\r\n" + std::string(Bytes, 'u') + "\r\n";
     Body += "--XB--\r\n";
-    return HttpRequest(Port, "POST /?cls=upl&cbf=cb&upid=u HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+    return HttpRequest(Port, "POST /?cls=upl&cbf=$gv_.cb&upid=u HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                                  (Cookie.empty() ? std::string() : "Cookie: " + Cookie + "\r\n") +
                                  "Content-Type: multipart/form-data; boundary=XB\r\nContent-Length: " +
                                  std::to_string(Body.size()) + "\r\n\r\n" + Body);
@@ -51,8 +51,8 @@ TEST(Uploads, NeedASessionStayWithinTheQuotaAndCarryAFile) {
     const std::string Session = Road.SignIn();
     ASSERT_FALSE(Session.empty());
 
-    const std::string Refused = "cb(\"u\",false,\"Access denied! Sign in to upload files.\")";
-    const std::string Stored = "cb(\"u\",true,\"\")";
+    const std::string Refused = "$gv_.cb(\"u\",false,\"Access denied! Sign in to upload files.\")";
+    const std::string Stored = "$gv_.cb(\"u\",true,\"\")";
     struct {
         const char* Case;
         std::string Cookie, FormSession, FileName;
@@ -64,8 +64,8 @@ TEST(Uploads, NeedASessionStayWithinTheQuotaAndCarryAFile) {
         {"the sign-in cookie", "JRV_SID_2=" + Session, "", "a.bin", 600000, Stored},
         {"the form's session", "", Session, "b.bin", 400000, Stored},
         {"past the quota", "", Session, "c.bin", 100000,
-         "cb(\"u\",false,\"The upload folder is full: the file was not stored\")"},
-        {"no file part", "", Session, "", 0, "cb(\"u\",false,\"No file was uploaded\")"},
+         "$gv_.cb(\"u\",false,\"The upload folder is full: the file was not stored\")"},
+        {"no file part", "", Session, "", 0, "$gv_.cb(\"u\",false,\"No file was uploaded\")"},
     };
     for (const auto& Step : Steps) {
         const THttpReply Reply = Upload(Road.Port(), Step.Cookie, Step.FormSession, Step.FileName, Step.Bytes);
@@ -86,7 +86,7 @@ TEST(Uploads, NeedASessionStayWithinTheQuotaAndCarryAFile) {
         int Length, Status;
         std::string Answer;
     } Declared[] = {
-        {"/?cls=upl&cbf=cb&upid=big", 6000000, 200, "cb(\"big\",false,\"" + TooLarge + "\")"},
+        {"/?cls=upl&cbf=$gv_.cb&upid=big", 6000000, 200, "$gv_.cb(\"big\",false,\"" + TooLarge + "\")"},
         {"/?cls=soap", 2000000, 200, "<SOAP-ENV:FaultString>" + TooLarge},
         {"/?cls=json&jsonmethod=GetCAT_Suppliers", 2000000, 200, "{\"__jsonerror__\":\"" + TooLarge},
     };

@@ -143,11 +143,13 @@ std::string TScriptServer::ServiceURL() {
     return Base.empty() ? Host : Host + "/" + Base;
 }
 
+bool TScriptServer::ValidateRequest() { return AcceptCallbackParameter(Request, Response); }
+
 std::string TScriptServer::CallbackStatement() const {
     std::string Callback = Request.GetURLParameterValue("cbf");
-    if (Callback.empty() || !IsJavaScriptIdentifierPath(Callback))
+    if (!IsClientCallbackName(Callback))
         return {};
-    return "window.setTimeout(\"" + Callback + "\",1);";
+    return "window.setTimeout(" + ScriptStringLiteral(Callback) + ",1);";
 }
 
 void TScriptServer::WriteConstantsDeclaration(std::string_view ScriptName) {

@@ -68,6 +68,8 @@ public:
     TScriptServer(THttpRequest& ARequest, THttpResponse& AResponse);
     const char* ClassName() const override { return "TScriptServer"; }
     void Execute() override;
+    // A request naming a callback that is no client callback name is refused (status 400).
+    bool ValidateRequest() override;
     // Answers with the "$gv_.serverexception" statement; the status stays.
     void HandleException(const std::exception& E) override;
 
@@ -76,8 +78,7 @@ public:
     std::string ServiceURL();
 
 protected:
-    // The callback statement when the request names a callback ("cbf") that is an identifier
-    // path; empty otherwise.
+    // The callback statement when the request names a callback ("cbf"); empty otherwise.
     std::string CallbackStatement() const;
     // "application/x-javascript" with the catalogue's browser character set.
     void SetScriptContentType();

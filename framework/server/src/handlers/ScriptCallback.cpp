@@ -1,5 +1,8 @@
 #include <ombrel/server/ScriptCallback.h>
 
+#include <ombrel/server/HttpRequest.h>
+#include <ombrel/server/HttpResponse.h>
+
 #include <cstdio>
 
 namespace ombrel {
@@ -9,22 +12,39 @@ namespace {
 bool IsIdentifierStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C == '$'; }
 bool IsIdentifierPart(char C) { return IsIdentifierStart(C) || (C >= '0' && C <= '9'); }
 
+constexpr std::string_view cInheritedMembers[] = {"constructor",      "__proto__",        "__defineGetter__",
+                                                  "__defineSetter__", "__lookupGetter__", "__lookupSetter__",
+                                                  "hasOwnProperty",   "isPrototypeOf",    "propertyIsEnumerable",
+                                                  "toLocaleString",   "toString",         "valueOf"};
+
 } // namespace
 
-bool IsJavaScriptIdentifierPath(std::string_view Text) {
-    bool AtStart = true;
-    for (char C : Text) {
-        if (AtStart) {
-            if (!IsIdentifierStart(C))
-                return false;
-            AtStart = false;
-        } else if (C == '.') {
-            AtStart = true;
-        } else if (!IsIdentifierPart(C)) {
+bool IsClientCallbackName(std::string_view Text) {
+    constexpr std::size_t MaxNameLength = 64;
+    if (!Text.starts_with(cClientCallbackPrefix))
+        return false;
+    std::string_view Name = Text.substr(cClientCallbackPrefix.size());
+    if (Name.empty() || Name.size() > MaxNameLength || !IsIdentifierStart(Name.front()))
+        return false;
+    for (char C : Name)
+        if (!IsIdentifierPart(C))
             return false;
-        }
-    }
-    return !AtStart;
+    // What every object inherits would call into the script engine, not into the framework.
+    for (std::string_view Inherited : cInheritedMembers)
+        if (Name == Inherited)
+            return false;
+    return true;
+}
+
+bool IsAcceptedCallbackParameter(std::string_view Text) { return Text.empty() || IsClientCallbackName(Text); }
+
+bool AcceptCallbackParameter(THttpRequest& Request, THttpResponse& Response) {
+    if (IsAcceptedCallbackParameter(Request.GetURLParameterValue("cbf")))
+        return true;
+    Response.StatusCode = 400;
+    Response.ContentType = "text/plain";
+    Response.Content = std::string(cUnknownCallback);
+    return false;
 }
 
 std::string ScriptStringLiteral(std::string_view Text) {

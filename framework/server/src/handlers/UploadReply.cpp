@@ -6,7 +6,7 @@ namespace ombrel {
 
 std::string UploadCallbackLine(std::string_view Callback, std::string_view UploadID, bool Success,
                                std::string_view Message) {
-    if (!IsJavaScriptIdentifierPath(Callback))
+    if (!IsClientCallbackName(Callback))
         return {};
     return "window.top.window." + std::string(Callback) + "(" + ScriptStringLiteral(UploadID) + "," +
            (Success ? "true" : "false") + "," + ScriptStringLiteral(Message) + ");";

@@ -8,7 +8,8 @@
 namespace ombrel {
 
 // window.top.window.<Callback>("<UploadID>",true|false,"<Message>"); with the identifier and
-// message escaped as script strings. Empty when Callback is not an identifier path.
+// message escaped as script strings. Empty when Callback is not a client callback name
+// (IsClientCallbackName).
 std::string UploadCallbackLine(std::string_view Callback, std::string_view UploadID, bool Success,
                                std::string_view Message);
 

@@ -6,6 +6,7 @@
 #include <ombrel/runtime/Log.h>
 #include <ombrel/server/MultipartForm.h>
 #include <ombrel/server/ProxyHttpRequest.h>
+#include <ombrel/server/ScriptCallback.h>
 #include <ombrel/runtime/SystemExt.h>
 #include <ombrel/runtime/TextHelpers.h>
 #include <ombrel/server/ServerSettings.h>
@@ -347,6 +348,8 @@ void TFileUploaderServer::StoreInFolder() {
         Refuse(std::string(cNotStored));
     }
 }
+
+bool TFileUploaderServer::ValidateRequest() { return AcceptCallbackParameter(Request, Response); }
 
 void TFileUploaderServer::HandleException(const std::exception& E) {
     Response.Content += std::string(cScriptStart) + "\r\n";

@@ -106,7 +106,9 @@ public:
     // The script answer; exceptions inside leave it without the callback line. A caller who may
     // not upload, or a form without a file, gets a failed callback and nothing is stored.
     void Execute() override;
-    bool ValidateRequest() override { return true; }
+    // A request naming a callback that is no client callback name is refused (status 400)
+    // before anything of it is read.
+    bool ValidateRequest() override;
     // The script answer with the callback reporting failure and the exception's message.
     void HandleException(const std::exception& E) override;
     void PrepareData() override;
