@@ -57,6 +57,7 @@ void ApplyUploadSettings(const TIniText& Ini) {
     const bool Anonymous = StringsEqual(Trim(Ini.ReadString(cSection, "AnonymousUploads", "false")), "true");
     ServerSettings().MayUpload = Anonymous ? TMayUpload() : TMayUpload(HoldsSession);
     ServerSettings().UploadFolderQuota = static_cast<std::uint64_t>(Positive(Ini, "UploadQuotaMB", 1024)) << 20;
+    ServerSettings().UploadFolderMaxFiles = static_cast<std::uint64_t>(Positive(Ini, "UploadMaxFiles", 10000));
 }
 
 // The proxies whose X-Forwarded-For names the client; an entry that is no address is left out,

@@ -16,7 +16,9 @@
 //                           lock-out time that lock it for that time (defaults 5, 20, 30)
 //   AnonymousUploads        "true" lets callers without a session upload files (default: off;
 //                           a session is the sign-in cookie or the form field "SessionID")
-//   UploadQuotaMB           the megabytes the upload folder may hold in all (default 1024)
+//   UploadQuotaMB           the megabytes of disk the upload folder's files may take in all,
+//                           each counted in whole blocks (default 1024)
+//   UploadMaxFiles          the files the upload folder may hold (default 10000)
 //   TrustedProxies          ";"-separated IP addresses of the proxies or balancers in front,
 //                           whose X-Forwarded-For names the client the sign-in throttle counts
 //                           (default: none; the client is the connection's peer)

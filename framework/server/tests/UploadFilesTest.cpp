@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ombrel {
@@ -156,6 +157,52 @@ TEST_F(StoreUploadedFileTest, ASymbolicLinkInTheWayIsNotFollowed) {
     std::filesystem::create_symlink(Dir / "target", Dir / "uploads" / "f.txt");
     EXPECT_EQ(StoreUploadedFile(Dir / "uploads", "f.txt", "new"), Dir / "uploads" / "f (1).txt");
     EXPECT_EQ(Read(Dir / "target"), "keep");
+}
+
+TEST(DiskChargeTest, WholeBlocksAndAtLeastOne) {
+    const struct {
+        std::uint64_t Size, Block, Charge;
+    } Cases[] = {{0, 4096, 4096},        {1, 4096, 4096}, {4096, 4096, 4096}, {4097, 4096, 8192},
+                 {600000, 4096, 602112}, {1, 512, 512},   {1025, 512, 1536},  {7, 0, 7}};
+    for (const auto& c : Cases)
+        EXPECT_EQ(DiskCharge(c.Size, c.Block), c.Charge) << c.Size << " in blocks of " << c.Block;
+}
+
+// The limits count the disk each file takes and the files; files there before the first store
+// count too, and a refused or failed store counts nothing.
+TEST_F(StoreUploadedFileTest, LimitsCountBlocksAndFiles) {
+    auto Folder = Dir / "limited";
+    std::filesystem::create_directories(Folder);
+    std::ofstream(Folder / "before.txt") << "x";
+    struct statvfs Info {};
+    ASSERT_EQ(statvfs(Folder.c_str(), &Info), 0);
+    const std::uint64_t Block = Info.f_frsize;
+    // Four blocks: the file already there and three one-byte files fill it, a block each.
+    TUploadFolderLimits Blocks{4 * Block, 0};
+    for (const char* Name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_NO_THROW(StoreUploadedFile(Folder, Name, "1", Blocks)) << Name;
+    EXPECT_THROW(StoreUploadedFile(Folder, "d.txt", "1", Blocks), EUploadFolderFull);
+    EXPECT_THROW(StoreUploadedFile(Folder, "e.txt", "", Blocks), EUploadFolderFull);
+    EXPECT_FALSE(std::filesystem::exists(Folder / "d.txt"));
+    // With one block more, a file of a block and a byte does not fit: it takes two.
+    TUploadFolderLimits OneMore{5 * Block, 0};
+    EXPECT_THROW(StoreUploadedFile(Folder, "f.bin", std::string(Block + 1, 'f'), OneMore), EUploadFolderFull);
+    EXPECT_NO_THROW(StoreUploadedFile(Folder, "g.bin", std::string(Block, 'g'), OneMore));
+
+    // The number of files, the one there before included.
+    auto Counted = Dir / "counted";
+    std::filesystem::create_directories(Counted);
+    std::ofstream(Counted / "before.txt") << "x";
+    TUploadFolderLimits Files{0, 3};
+    EXPECT_NO_THROW(StoreUploadedFile(Counted, "a.txt", "1", Files));
+    EXPECT_THROW(StoreUploadedFile(Counted, ".b.txt", "1", Files), EUploadError); // a refused name
+    EXPECT_NO_THROW(StoreUploadedFile(Counted, "c.txt", "1", Files));
+    EXPECT_THROW(StoreUploadedFile(Counted, "d.txt", "1", Files), EUploadFolderFull);
+
+    // A folder replaced under the same name is counted afresh.
+    std::filesystem::remove_all(Counted);
+    EXPECT_NO_THROW(StoreUploadedFile(Counted, "e.txt", "1", Files));
+    EXPECT_NO_THROW(StoreUploadedFile(Counted, "f.txt", "1", Files));
 }
 
 TEST_F(StoreUploadedFileTest, AnUnwritableFolderIsAnError) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/statvfs.h>
 
 namespace ombrel {
 namespace {
@@ -355,11 +356,18 @@ TEST_F(RuledUploads, CallersTheRuleRefusesStoreNothing) {
     EXPECT_EQ(Read(Uploads() / "a.txt"), "kept");
 }
 
-// The upload folder's quota counts every file in it: an upload that would pass it is refused with
-// a message and written nowhere, one that fills it exactly is stored.
+// The upload folder's quota counts the disk every file in it takes, in whole blocks: an upload
+// that would pass it is refused with a message and written nowhere, one that fills it exactly is
+// stored.
 struct UploadQuota : UploadHandler {
-    UploadQuota() { XApp().UploadFolderQuota = 10; }
+    UploadQuota() {
+        struct statvfs Info {};
+        if (statvfs(Root.Dir.c_str(), &Info) == 0)
+            Block = Info.f_frsize;
+        XApp().UploadFolderQuota = 2 * Block;
+    }
     ~UploadQuota() override { XApp().UploadFolderQuota = 0; }
+    std::size_t Block = 4096;
 };
 
 TEST_F(UploadQuota, UploadsPastItAreRefusedWithAMessage) {
@@ -367,9 +375,11 @@ TEST_F(UploadQuota, UploadsPastItAreRefusedWithAMessage) {
     struct {
         std::string Bytes, Name, Answer;
     } Steps[] = {
-        {"12345", "a.txt", Reply(true, "")},   {"123456", "b.txt", Full},
-        {"12345", "c.txt", Reply(true, "")},   {"x", "d.txt", Full},
-        {std::string(11, 'x'), "e.txt", Full},
+        {"12345", "a.txt", Reply(true, "")},
+        {std::string(Block + 1, 'x'), "b.txt", Full},
+        {std::string(Block, 'c'), "c.txt", Reply(true, "")},
+        {"x", "d.txt", Full},
+        {std::string(3 * Block, 'x'), "e.txt", Full},
     };
     for (const auto& Step : Steps)
         EXPECT_EQ(Upload({{"YRQ$UPLOADCONTENT", Step.Bytes, Step.Name}}).Body, Step.Answer) << Step.Name;

@@ -339,7 +339,8 @@ void TFileUploaderServer::StoreInFolder() {
         return;
     }
     try {
-        StoreUploadedFile(ApplicationUploadFolder(), Name, UploadData.fData, ServerSettings().UploadFolderQuota);
+        StoreUploadedFile(ApplicationUploadFolder(), Name, UploadData.fData,
+                          {ServerSettings().UploadFolderQuota, ServerSettings().UploadFolderMaxFiles});
     } catch (const EUploadFolderFull& E) {
         Logger().Warn(E.Message());
         Refuse(E.Message());

@@ -70,10 +70,11 @@ public:
         SOAPMonitorEnabled{false}, JSONMonitorEnabled{false};
     std::string CacheFolder; // parent of the cache folder; empty: the root directory
     TOnBeforeUploadFinalize OnBeforeUploadFinalize;
-    // Who may upload (empty: anyone), and the bytes the files in the upload folder may take
-    // together (0: no limit).
+    // Who may upload (empty: anyone), the disk the files in the upload folder may take together
+    // (bytes, whole blocks per file) and how many files it may hold (0: no limit).
     TMayUpload MayUpload;
     std::uint64_t UploadFolderQuota = 0;
+    std::uint64_t UploadFolderMaxFiles = 0;
     // The proxies and balancers in front whose X-Forwarded-For names the client (THttpRequest's
     // ClientAddress), each in the form of CanonicalIPAddress (ClientAddress.h); empty: none, the
     // client is always the connection's peer.
