@@ -366,8 +366,16 @@ TEST_F(WebMethods, ErrorPageEscapesAndCarriesItsStatus) {
     EXPECT_NE(f.Output.find("<title>The resource cannot be found</title>"), std::string::npos);
 }
 
-TEST_F(WebMethods, DebugConsoleAnswersHeadersOnly) {
+// The debug console takes texts only while the configuration switches it on; off (the default)
+// it answers 404 and hands nothing on.
+TEST_F(WebMethods, DebugConsoleAnswersHeadersOnlyWhileSwitchedOn) {
+    ASSERT_FALSE(Catalog().DebugConsole);
+    auto Off = Serve("cls=dbg", "_PauseDebugger");
+    EXPECT_EQ(Off.Status, "404 Not Found");
+    EXPECT_EQ(Off.Output, "");
+    Catalog().DebugConsole = true;
     auto f = Serve("cls=dbg", "debug text");
+    Catalog().DebugConsole = false;
     EXPECT_EQ(f.Status, "200 OK");
     EXPECT_EQ(f.Output, "");
     EXPECT_EQ(Header(f, "Content-Length"), "<none>");

@@ -658,6 +658,7 @@ void TCatalog::LoadConfigFromIniFile() {
     for (const auto& Line : Ini.Section("ProxyTargets"))
         ProxyTargets.push_back(Line.second);
     UploadFolder = Ini.ReadString("Uploads", "Folder", "");
+    DebugConsole = StringsEqual(Trim(Ini.ReadString("Debug", "Console", "false")), "true");
     THttpClientSettings Client;
     Client.ReadTimeout = StrToIntDef(Ini.ReadString("HttpClient", "ReadTimeout", ""), Client.ReadTimeout);
     Client.ConnectTimeout = StrToIntDef(Ini.ReadString("HttpClient", "ConnectTimeout", ""), Client.ConnectTimeout);

@@ -153,6 +153,9 @@ public:
     std::vector<std::string> ProxyTargets;
     // Where uploaded files are written (INI section Uploads, key Folder); empty: the default.
     std::string UploadFolder;
+    // Whether "cls=dbg" hands posted texts to the debug channel (INI section Debug, key Console,
+    // "true"); off, it answers 404 and writes nothing.
+    bool DebugConsole = false;
     bool LogStartupSteps = false;
     TXAppType XAppType = xtStandAlone;
     // Both lists own and free their items.
