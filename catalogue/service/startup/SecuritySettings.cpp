@@ -6,6 +6,7 @@
 #include <ombrel/identity/ISLoginThrottle.h>
 #include <ombrel/identity/_yrq_ISClient.h>
 #include <ombrel/server/ClientAddress.h>
+#include <ombrel/server/RequestSite.h>
 #include <ombrel/server/ServerSettings.h>
 #include <ombrel/server/UploadData.h>
 #include <ombrel/ini/IniText.h>
@@ -35,8 +36,10 @@ std::int32_t Positive(const TIniText& Ini, std::string_view Name, std::int32_t D
 }
 
 // Whether the caller of an upload holds a valid session: the sign-in cookie's, else the form's.
+// The cookie does not count when the request comes from a page of another site: a browser
+// attaches it to a form any page posts.
 bool HoldsSession(THttpRequest& Request, const TUploadData& Data) {
-    std::string SessionID = TLoginCookies(Request).SessionID();
+    std::string SessionID = CameFromAnotherSite(Request) ? std::string() : TLoginCookies(Request).SessionID();
     if (SessionID.empty())
         SessionID = Data.GetParam("SessionID");
     if (SessionID.empty())

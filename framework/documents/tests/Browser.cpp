@@ -226,7 +226,8 @@ namespace {
 ::testing::AssertionResult EvaluateIn(std::unique_ptr<TDevToolsChromium>& Chromium, const std::string& Url,
                                       const std::vector<std::string>& Expressions,
                                       const std::vector<TBrowserCookie>& Cookies, bool Scripts,
-                                      boost::json::array& Values, bool Problems = false) {
+                                      boost::json::array& Values, bool Problems = false,
+                                      const std::string& LeadsTo = "") {
     boost::json::array CookieList, ExpressionList;
     for (const auto& c : Cookies)
         CookieList.push_back(boost::json::object{{"name", c.Name}, {"value", c.Value}, {"url", c.Url}});
@@ -240,7 +241,8 @@ namespace {
                      {"screenshot", ""},
                      {"cookies", std::move(CookieList)},
                      {"expressions", std::move(ExpressionList)},
-                     {"problems", Problems}},
+                     {"problems", Problems},
+                     {"leadsTo", LeadsTo}},
                     Values);
 }
 
@@ -311,6 +313,13 @@ std::string TBrowser::Missing() const {
                                               boost::json::array& Values,
                                               const std::vector<TBrowserCookie>& Cookies) const {
     return EvaluateIn(FChromium, Url, Expressions, Cookies, true, Values);
+}
+
+::testing::AssertionResult TBrowser::EvaluateWhereItLeads(const std::string& Url, const std::string& LeadsTo,
+                                                          const std::vector<std::string>& Expressions,
+                                                          boost::json::array& Values,
+                                                          const std::vector<TBrowserCookie>& Cookies) const {
+    return EvaluateIn(FChromium, Url, Expressions, Cookies, true, Values, false, LeadsTo);
 }
 
 ::testing::AssertionResult TBrowser::OpenAsAUser(const std::string& Url, std::vector<std::string>& Problems,

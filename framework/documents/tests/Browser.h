@@ -50,6 +50,12 @@ public:
     ::testing::AssertionResult Evaluate(const std::string& Url, const std::vector<std::string>& Expressions,
                                         boost::json::array& Values,
                                         const std::vector<TBrowserCookie>& Cookies = {}) const;
+    // As Evaluate, in the page that Url's page leads the browser to (its address holds LeadsTo)
+    // once that has loaded: a form the page posts, a link it follows.
+    ::testing::AssertionResult EvaluateWhereItLeads(const std::string& Url, const std::string& LeadsTo,
+                                                    const std::vector<std::string>& Expressions,
+                                                    boost::json::array& Values,
+                                                    const std::vector<TBrowserCookie>& Cookies = {}) const;
     // As Evaluate, with the page's own scripts off (its noscript sections are read as markup);
     // the expressions still run.
     ::testing::AssertionResult EvaluateWithoutScripts(const std::string& Url,

@@ -6,7 +6,9 @@
 // Arguments: the browser's DevTools address, then a JSON object
 // {"url", "scripts" (false: the page's scripts are off), "width", "height" (the window, 0 for
 // the default), "screenshot" (a path or ""), "cookies": [{"name", "value", "url"}],
-// "expressions": [...], "problems" (optional, true or false)}.
+// "expressions": [...], "problems" (optional, true or false), "leadsTo" (optional: the
+// expressions are evaluated in the page the first one leads to, whose address holds this text,
+// once it has loaded)}.
 'use strict';
 const { chromium } = require('playwright-core');
 
@@ -30,6 +32,7 @@ async function main() {
     if (response.status() >= 400) problems.push('HTTP ' + response.status() + ': ' + response.url());
   });
   await page.goto(request.url, { waitUntil: 'load' });
+  if (request.leadsTo) await page.waitForURL((url) => url.href.includes(request.leadsTo), { waitUntil: 'load' });
   const values = [];
   for (const expression of request.expressions) {
     const value = await page.evaluate(expression);

@@ -356,6 +356,26 @@ TEST_F(RuledUploads, CallersTheRuleRefusesStoreNothing) {
     EXPECT_EQ(Read(Uploads() / "a.txt"), "kept");
 }
 
+// The upload folder's files are read by whom the rule lets upload, asked without a form; a file
+// of the root elsewhere is served as before.
+TEST_F(RuledUploads, TheUploadFolderIsReadByWhomTheRuleLetsUpload) {
+    fs::create_directories(Uploads());
+    std::ofstream(Uploads() / "kept.txt") << "kept";
+    std::ofstream(Root.Dir / "open.txt") << "open";
+    bool Reading = false;
+    XApp().MayUpload = [&](THttpRequest&, const TUploadData& Data) {
+        return Reading && Data.GetParam("SessionID").empty();
+    };
+    TServed Refused = Send("GET", "cls=file", "", "", "/_OmbrelUploads/kept.txt");
+    EXPECT_EQ(Refused.Status, "404 Not Found");
+    EXPECT_EQ(Refused.Body.find("kept"), std::string::npos);
+    EXPECT_EQ(Send("GET", "cls=file", "", "", "/open.txt").Body, "open");
+    Reading = true;
+    TServed Allowed = Send("GET", "cls=file", "", "", "/_OmbrelUploads/kept.txt");
+    EXPECT_EQ(Allowed.Status, "200 OK");
+    EXPECT_EQ(Allowed.Body, "kept");
+}
+
 // The upload folder's quota counts the disk every file in it takes, in whole blocks: an upload
 // that would pass it is refused with a message and written nowhere, one that fills it exactly is
 // stored.

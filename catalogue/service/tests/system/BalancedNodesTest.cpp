@@ -217,8 +217,12 @@ TEST(BalancedNodes, AFileUploadedThroughOneNodeIsDownloadedThroughTheOther) {
                 std::to_string(Body.size()) + "\r\n\r\n" + Body);
         EXPECT_NE(Uploaded.Body.find("$gv_.done(\"u1\",true"), std::string::npos) << Through << ": " << Uploaded.Body;
         for (const char Reader : {From, 'L'}) {
-            const auto Downloaded =
-                host::testing::HttpGet(Named(Nodes, Reader).Port(), "/_OmbrelUploads/" + Name + "?cls=file");
+            // Reading the upload folder needs the session too (the sign-in cookie).
+            const auto Downloaded = host::testing::HttpRequest(
+                Named(Nodes, Reader).Port(), "GET /_OmbrelUploads/" + Name +
+                                                 "?cls=file HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                                 "Cookie: JRV_SID_2=" +
+                                                 Session + "\r\n\r\n");
             EXPECT_EQ(Downloaded.Status, 200) << Name << " through " << Reader;
             EXPECT_EQ(Downloaded.Body, Content) << Name << " through " << Reader;
         }

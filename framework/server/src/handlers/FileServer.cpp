@@ -4,6 +4,8 @@
 #include <ombrel/server/DBFileBlob.h>
 #include <ombrel/runtime/Facade.h>
 #include <ombrel/runtime/SystemExt.h>
+#include <ombrel/server/ServerSettings.h>
+#include <ombrel/server/UploadData.h>
 
 #include "ServedFiles.h"
 #include "UploadFiles.h"
@@ -28,16 +30,27 @@ bool IsBelow(const std::filesystem::path& File, const std::filesystem::path& Fol
     return !Relative.empty() && *Relative.begin() != ".." && *Relative.begin() != ".";
 }
 
+bool IsInUploadFolder(const std::string& FileName) {
+    try {
+        return IsBelow(FileName, ApplicationUploadFolder());
+    } catch (const EUploadError&) {
+        return false; // no upload folder
+    }
+}
+
+// Whoever may upload may read the upload folder; the request has no form, so only its sign-in
+// cookie can say who it is.
+bool MayReadUploads(THttpRequest& Request) {
+    const TMayUpload& Rule = ServerSettings().MayUpload;
+    return !Rule || Rule(Request, TUploadData());
+}
+
 // The file lies in a folder that requests write to: the upload folder, or the folder of a
 // column that keeps its uploaded files on disk (below the root, never the root itself).
 bool IsUploadedFile(const std::string& FileName) {
     namespace fs = std::filesystem;
-    try {
-        if (IsBelow(FileName, ApplicationUploadFolder()))
-            return true;
-    } catch (const EUploadError&) {
-        // No upload folder: no file of it is served.
-    }
+    if (IsInUploadFolder(FileName))
+        return true;
     for (const TTableData* Table : Catalog().TableDataList)
         for (const auto& Field : Table->Fields) {
             if (!IsFileContainerType(Field->DataType))
@@ -53,7 +66,8 @@ bool IsUploadedFile(const std::string& FileName) {
 
 void THTTPFileServer::Execute() {
     std::string FileName = ResolveServedFileName(Request.UrlFileName());
-    if (FileName.empty() || !FileExists(FileName))
+    // A file of the upload folder that the caller may not read is answered as missing.
+    if (FileName.empty() || !FileExists(FileName) || (IsInUploadFolder(FileName) && !MayReadUploads(Request)))
         RaiseError("File not found!");
     Response.SetFileToTransmit(FileName);
     std::string Ext = ExtractFileExt(FileName);

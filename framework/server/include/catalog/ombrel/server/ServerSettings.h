@@ -29,8 +29,9 @@ class TUploadData;
 
 // Called by the upload handlers before an upload is stored; clearing DoProceed stores nothing.
 using TOnBeforeUploadFinalize = std::function<void(TUploadData& Data, THttpResponse& Response, bool& DoProceed)>;
-// Whether the caller of an upload may store it (Data: the form as read); called on the request's
-// thread, before the upload event.
+// Whether the caller of an upload may store it (Data: the form as read), or the caller of a read
+// of the upload folder read it (Data empty); called on the request's thread, before the upload
+// event.
 using TMayUpload = std::function<bool(THttpRequest& Request, const TUploadData& Data)>;
 
 // Start-up cannot go on; the Fatal message has been logged.
@@ -70,8 +71,9 @@ public:
         SOAPMonitorEnabled{false}, JSONMonitorEnabled{false};
     std::string CacheFolder; // parent of the cache folder; empty: the root directory
     TOnBeforeUploadFinalize OnBeforeUploadFinalize;
-    // Who may upload (empty: anyone), the disk the files in the upload folder may take together
-    // (bytes, whole blocks per file) and how many files it may hold (0: no limit).
+    // Who may upload and read the upload folder's files (empty: anyone; a read passes no form),
+    // the disk the files in the upload folder may take together (bytes, whole blocks per file)
+    // and how many files it may hold (0: no limit).
     TMayUpload MayUpload;
     std::uint64_t UploadFolderQuota = 0;
     std::uint64_t UploadFolderMaxFiles = 0;
