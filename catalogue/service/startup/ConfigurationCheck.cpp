@@ -46,7 +46,7 @@ const std::vector<TKnownSection>& KnownSections() {
         {"PriceRefresh", {"LeasePeriodSeconds"}},
         {"Security",
          {"SelfRegistration", "AdministratorAccountID", "ODBCFolders", "AnonymousUploads", "UploadQuotaMB",
-          "LoginUserFailures", "LoginAddressFailures", "LoginLockoutSeconds", "TrustedProxies"}},
+          "LoginUserFailures", "LoginAddressFailures", "LoginLockoutSeconds", "TrustedProxies", "UploadMaxFiles"}},
     };
     return Sections;
 }
