@@ -18,9 +18,11 @@ constexpr int cRoomCheckMs = 250;
 
 thread_local TClientConnections* ReportedTo = nullptr;
 thread_local THeadGate* GatedBy = nullptr;
+thread_local THeadGate* FedBy = nullptr;
 
 using TAccept = int (*)(int, sockaddr*, socklen_t*);
 using TPoll = int (*)(pollfd*, nfds_t, int);
+using TRecv = ssize_t (*)(int, void*, size_t, int);
 
 TAccept SystemAccept() {
     static const auto Next = reinterpret_cast<TAccept>(dlsym(RTLD_NEXT, "accept"));
@@ -29,6 +31,11 @@ TAccept SystemAccept() {
 
 TPoll SystemPoll() {
     static const auto Next = reinterpret_cast<TPoll>(dlsym(RTLD_NEXT, "poll"));
+    return Next;
+}
+
+TRecv SystemRecv() {
+    static const auto Next = reinterpret_cast<TRecv>(dlsym(RTLD_NEXT, "recv"));
     return Next;
 }
 
@@ -59,6 +66,8 @@ void ReportAcceptsTo(TClientConnections* Connections, THeadGate* Gate) {
     GatedBy = Gate;
 }
 
+void FeedReadsFrom(THeadGate* Gate) { FedBy = Gate; }
+
 } // namespace ombrel::host
 
 extern "C" int accept(int Listener, sockaddr* Address, socklen_t* Length) {
@@ -88,5 +97,24 @@ extern "C" int poll(pollfd* Fds, nfds_t Count, int TimeoutMs) {
             ReportedTo->MakeRoom();
         return GatedBy->Poll(Fds, Count, TimeoutMs < 0 ? TimeoutMs : std::min(TimeoutMs, cRoomCheckMs));
     }
+    // A worker waiting to read what its connection's feed holds reads at once.
+    if (FedBy && Count == 1 && (Fds[0].events & POLLIN)) {
+        if (const TRequestFeed* Feed = FedBy->FeedOf(Fds[0].fd); Feed && Feed->Pending()) {
+            Fds[0].revents = POLLIN;
+            return 1;
+        }
+    }
     return SystemPoll()(Fds, Count, TimeoutMs);
+}
+
+extern "C" ssize_t recv(int Socket, void* Buffer, size_t Size, int Flags) {
+    TRequestFeed* Feed = FedBy ? FedBy->FeedOf(Socket) : nullptr;
+    if (!Feed)
+        return SystemRecv()(Socket, Buffer, Size, Flags);
+    if (const long Given = Feed->Give(Buffer, Size, Flags); Given >= 0)
+        return Given;
+    const ssize_t Got = SystemRecv()(Socket, Buffer, Feed->SocketRoom(Size), Flags);
+    if (Got > 0 && !(Flags & MSG_PEEK))
+        Feed->Took(static_cast<std::size_t>(Got));
+    return Got;
 }

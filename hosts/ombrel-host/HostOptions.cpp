@@ -31,7 +31,8 @@ THostOptions ParseHostOptions(const std::vector<std::string>& Args) {
     for (std::size_t i = 0; i < Args.size(); ++i) {
         const std::string& Arg = Args[i];
         if (Arg != "--root" && Arg != "--port" && Arg != "--address" && Arg != "--library" && Arg != "--threads" &&
-            Arg != "--request-timeout" && Arg != "--keep-alive-timeout" && Arg != "--min-body-rate")
+            Arg != "--request-timeout" && Arg != "--keep-alive-timeout" && Arg != "--min-body-rate" &&
+            Arg != "--body-timeout")
             throw EUsageError("unknown argument \"" + Arg + "\"");
         if (i + 1 >= Args.size())
             throw EUsageError(Arg + " needs a value");
@@ -49,6 +50,8 @@ THostOptions ParseHostOptions(const std::vector<std::string>& Args) {
             Options.RequestTimeout = Number(Arg, Value, 1, 3600);
         } else if (Arg == "--keep-alive-timeout") {
             Options.KeepAliveTimeout = Number(Arg, Value, 1, 3600);
+        } else if (Arg == "--body-timeout") {
+            Options.BodyTimeout = Number(Arg, Value, 1, 3600);
         } else if (Arg == "--min-body-rate") {
             Options.MinBodyRate = Number(Arg, Value, 0, 1 << 30);
         } else if (Arg == "--address") {

@@ -28,12 +28,14 @@ struct THostOptions {
     int KeepAliveTimeout = 5;
     // Bytes per second a body must keep up on average once RequestTimeout has passed.
     int MinBodyRate = 1000;
+    // Seconds a request's body may take at most, from its head.
+    int BodyTimeout = 60;
 };
 
 inline constexpr const char* cHostUsage =
     "usage: ombrel-host --root DIR [--port N] [--address ADDR] [--library PATH] [--threads N]\n"
     "                   [--request-timeout SECONDS] [--keep-alive-timeout SECONDS]\n"
-    "                   [--min-body-rate BYTES_PER_SECOND]\n";
+    "                   [--min-body-rate BYTES_PER_SECOND] [--body-timeout SECONDS]\n";
 
 // The arguments after the program name.
 THostOptions ParseHostOptions(const std::vector<std::string>& Args);

@@ -5,13 +5,14 @@
 // down and ends the program with exit code 0. A library whose start-up failed ends the program
 // with exit code 1. A fatal signal ends it with a last line on standard error naming the signal.
 //
-// Connections stay open between requests. A new connection reaches a worker only once its first
-// request head is in (the head gate closes it when that takes longer than the request time-out).
-// Each served connection holds one of a bounded number of worker threads, so clients that send
-// slowly or nothing are dropped after short times: the next request within the keep-alive
-// time-out, the body at a minimum rate; and when clients wait for a worker while every worker
-// holds a connection, the connections idle longest (a second at least) are ended for them. Requests whose body framing is ambiguous are
-// refused and their connection closed.
+// Connections stay open between requests. A connection reaches a worker only once a request of it
+// is in, head and body (the head gate closes it when the head takes longer than the request
+// time-out, the body longer than the body time-out or below a minimum rate), and goes back to the
+// gate once answered, to wait there for its next request (the keep-alive time-out at most). Each
+// connection served holds one of a bounded number of worker threads; a body too long for the gate
+// is read by the worker at the minimum rate, and when clients wait for a worker while every worker
+// holds a connection, the connections idle longest (a second at least) are ended for them.
+// Requests whose body framing is ambiguous are refused and their connection closed.
 #include "AcceptHook.h"
 #include "BodyWatch.h"
 #include "ClientConnections.h"
@@ -52,8 +53,9 @@ constexpr int cTrimSeconds = 30;
 // read until it has been read whole (the handler's own time after that is no slow client's).
 class TCivetConnection : public IClientConnection {
 public:
-    TCivetConnection(mg_connection* Conn, int Socket, TBodyWatch& Watch)
-        : FConn(Conn), FClient(Socket), FSocket(Socket), FWatch(Watch) {}
+    // BodyIn: the gate read the whole body; its reads wait for nothing.
+    TCivetConnection(mg_connection* Conn, int Socket, TBodyWatch& Watch, bool BodyIn)
+        : FConn(Conn), FClient(Socket), FSocket(BodyIn ? -1 : Socket), FWatch(Watch), FWatched(BodyIn) {}
     ~TCivetConnection() override { EndWatch(); }
     long ReadBody(void* Buffer, std::size_t Size) override {
         if (!FWatched) {
@@ -154,18 +156,21 @@ TClientConnections::TConnection* ServingRecord(const mg_connection* Conn) {
 }
 
 // civetweb's listener thread takes connections through the head gate and reports what it accepts
-// to the table of client connections.
+// to the table of client connections; its workers read what the gate read of them first.
 void* InitThread(const mg_context* Context, int ThreadType) {
-    if (ThreadType == 0) {
-        const auto* State = static_cast<THostState*>(mg_get_user_data(Context));
+    const auto* State = static_cast<THostState*>(mg_get_user_data(Context));
+    if (ThreadType == 0)
         ReportAcceptsTo(State->Connections, State->Gate);
-    }
+    else if (ThreadType == 1)
+        FeedReadsFrom(State->Gate);
     return nullptr;
 }
 
 void ExitThread(const mg_context*, int ThreadType, void*) {
     if (ThreadType == 0)
         ReportAcceptsTo(nullptr, nullptr);
+    else if (ThreadType == 1)
+        FeedReadsFrom(nullptr);
 }
 
 int InitConnection(const mg_connection* Conn, void** Data) {
@@ -174,7 +179,10 @@ int InitConnection(const mg_connection* Conn, void** Data) {
     return 0;
 }
 
-void ConnectionClose(const mg_connection* Conn) { StateOf(Conn).Connections->Closed(RecordOf(Conn)); }
+void ConnectionClose(const mg_connection* Conn) {
+    StateOf(Conn).Gate->DropFeed(SocketOf(Conn));
+    StateOf(Conn).Connections->Closed(RecordOf(Conn));
+}
 
 // How long a kept connection waits for its next request before it may be ended for a new client:
 // a client using its connection sends the next request well within it.
@@ -232,19 +240,24 @@ int ServeRequest(mg_connection* Conn) {
         TRunningRequests& Running;
         ~TCountedOut() { Running.End(); }
     } CountedOut{*State->Running};
+    const int Socket = SocketOf(Conn);
+    const TRequestFeed* Feed = State->Gate->FeedOf(Socket);
     THeaderList Headers = HeadersOf(mg_get_request_info(Conn));
-    if (!FramingFault(Headers).empty()) {
+    if ((Feed && Feed->BadHead()) || !FramingFault(Headers).empty()) {
         SendRefusal(Conn, 400);
         return 400;
     }
-    TCivetConnection Connection(Conn, SocketOf(Conn), *State->Watch);
+    TCivetConnection Connection(Conn, Socket, *State->Watch, Feed && Feed->Whole());
     TRequestInfo Info = RequestInfoOf(Conn, std::move(Headers));
     Info.LocalAddress = State->LocalAddress;
     TExtensionRequest Request(std::move(Info), Connection);
     if (Request.PrepareBody())
         Request.Finish(State->Library->HandleRequest(Request.Ecb()));
+    // Answered and kept, the connection waits for its next request in the gate, not in a worker.
     if (Request.MustEndConnection())
         EndConnection(Conn);
+    else if (Request.KeepConnection())
+        State->Gate->Return(Socket);
     return Request.StatusCode() > 0 ? Request.StatusCode() : 200;
 }
 
@@ -353,7 +366,13 @@ int Run(const THostOptions& Options) {
     TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate));
     TRunningRequests Running;
     TClientConnections Connections(Options.Threads, cIdleBeforeEnding);
-    THeadGate Gate(std::chrono::seconds(Options.RequestTimeout), cHeadLimit, HeadsWaitingAtMost(Options.Threads));
+    TGateRules Rules;
+    Rules.KeptTime = std::chrono::seconds(Options.KeepAliveTimeout);
+    Rules.BodyTime = std::chrono::seconds(Options.BodyTimeout);
+    Rules.Grace = std::chrono::seconds(Options.RequestTimeout);
+    Rules.MinRate = static_cast<uint64_t>(Options.MinBodyRate);
+    THeadGate Gate(std::chrono::seconds(Options.RequestTimeout), cHeadLimit, HeadsWaitingAtMost(Options.Threads),
+                   Rules);
     THostState State{&Library, Options.Address, &Watch, &Running, &Connections, &Gate};
     std::string Ports = ListeningPort(Options.Address, Options.Port);
     std::string Threads = std::to_string(Options.Threads);

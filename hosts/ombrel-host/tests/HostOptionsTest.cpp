@@ -19,8 +19,11 @@ TEST(HostOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.RequestTimeout, 5);
     EXPECT_EQ(o.KeepAliveTimeout, 5);
     EXPECT_EQ(o.MinBodyRate, 1000);
+    EXPECT_EQ(o.BodyTimeout, 60);
     o = ParseHostOptions({"--port", "9000", "--address", "::1", "--library", "/x/lib.so", "--root", "r", "--threads",
-                          "8", "--request-timeout", "2", "--keep-alive-timeout", "3", "--min-body-rate", "0"});
+                          "8", "--request-timeout", "2", "--keep-alive-timeout", "3", "--min-body-rate", "0",
+                          "--body-timeout", "20"});
+    EXPECT_EQ(o.BodyTimeout, 20);
     EXPECT_EQ(o.Threads, 8);
     EXPECT_EQ(o.RequestTimeout, 2);
     EXPECT_EQ(o.KeepAliveTimeout, 3);
@@ -48,6 +51,8 @@ TEST(HostOptions, BadCommandLinesAreRefused) {
              {"--root", "r", "--request-timeout", "0"},
              {"--root", "r", "--keep-alive-timeout", "-5"},
              {"--root", "r", "--min-body-rate", "-1"},
+             {"--root", "r", "--body-timeout", "0"},
+             {"--root", "r", "--body-timeout", "3601"},
          })
         EXPECT_THROW(ParseHostOptions(Args), EUsageError) << ::testing::PrintToString(Args);
 }

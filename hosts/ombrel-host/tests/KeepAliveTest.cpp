@@ -1,11 +1,13 @@
 // Kept connections of ombrel-host: pipelined requests, the client's "Connection: close", the
-// keep-alive time-out, idle connections ended for new clients when every worker holds one,
+// keep-alive time-out, idle connections that wait for their next requests without a worker,
 // requests whose framing could smuggle another one, which end the connection with a 400, and
 // bodies refused unread, which end it after the reply.
 #include "HostProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -86,33 +88,35 @@ TEST_F(KeepAlive, ConnectionCloseAndIdleTimeOutEndTheConnection) {
     EXPECT_TRUE(Idle.EndsWithin(5000)); // the 2 s keep-alive time-out
 }
 
-// Three times more kept connections than workers, idle after a request each: a new client is
-// answered long before the keep-alive time-out, and each idle one is either still served or was
-// closed without a stray byte.
-TEST_F(KeepAlive, IdleConnectionsBeyondTheWorkersMakeRoomForNewClients) {
+// Sixteen times more kept connections than workers, idle after a request each: they wait for
+// their next requests in the head gate, not in a worker, so a new client is answered at once, and
+// every idle one is still served.
+TEST_F(KeepAlive, IdleConnectionsBeyondTheWorkersWaitWithoutAWorker) {
     const int Workers = 4;
     Start({"--threads", std::to_string(Workers), "--keep-alive-timeout", "60"});
     std::vector<std::unique_ptr<TClientConnection>> Idle;
-    for (int i = 0; i < 3 * Workers; ++i) {
+    for (int i = 0; i < 16 * Workers; ++i) {
         Idle.push_back(std::make_unique<TClientConnection>(Port));
         Idle.back()->Send(cGet);
     }
     for (auto& c : Idle)
         ASSERT_EQ(c->Read(false, 30000).Status, 200);
-    TClientConnection New(Port);
-    New.Send(cGet);
-    EXPECT_EQ(New.Read(false, 30000).Body, "REQUEST_METHOD=GET\n");
-    int StillOpen = 0;
+    std::vector<long long> Times;
+    for (int i = 0; i < 5; ++i) {
+        const auto Start = std::chrono::steady_clock::now();
+        TClientConnection New(Port);
+        New.Send(cGet);
+        EXPECT_EQ(New.Read(false, 30000).Body, "REQUEST_METHOD=GET\n");
+        Times.push_back(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Start).count());
+    }
+    std::sort(Times.begin(), Times.end());
+    RecordProperty("NewClientMedianUs", std::to_string(Times[Times.size() / 2]));
     for (auto& c : Idle) {
-        if (c->EndsWithin(100)) {
-            EXPECT_THROW(c->Read(false, 0), std::runtime_error) << "bytes from a closed idle connection";
-            continue;
-        }
-        ++StillOpen;
+        EXPECT_FALSE(c->EndsWithin(0));
         c->Send(cGet);
         EXPECT_EQ(c->Read(false, 30000).Body, "REQUEST_METHOD=GET\n");
     }
-    EXPECT_LT(StillOpen, Workers);
 }
 
 TEST_F(KeepAlive, SmugglingFormsAreRefusedAndEndTheConnection) {
@@ -126,6 +130,11 @@ TEST_F(KeepAlive, SmugglingFormsAreRefusedAndEndTheConnection) {
                  Smuggled,
              "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n" + Smuggled,
              "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n" + Smuggled,
+             // A blank before the colon: a peer that trims it reads another framing.
+             "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding : chunked\r\n\r\n0\r\n\r\n" + Smuggled,
+             "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding\t: chunked\r\n\r\n0\r\n\r\n" + Smuggled,
+             "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length : 39\r\n\r\n" + Smuggled,
+             "POST /echo HTTP/1.1\r\nHost: x\r\nX-Other : y\r\nContent-Length: 0\r\n\r\n" + Smuggled,
          }) {
         TClientConnection c(Port);
         c.Send(cGet);
