@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace ombrel {
 namespace {
@@ -158,6 +162,56 @@ TEST(ApacheServe, ClientThatSendsItsHeadersTooSlowlyIsDropped) {
     }
     EXPECT_TRUE(Ended);
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(15));
+    EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
+}
+
+// A header name with a blank before its colon is refused: a peer that trims it would read another
+// framing of the body.
+TEST(ApacheServe, AHeaderNameWithABlankBeforeItsColonIsRefused) {
+    TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_LIBRARY);
+    ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
+    for (const std::string Name : {"Transfer-Encoding :", "Transfer-Encoding\t:", "Content-Length :"}) {
+        const std::string Value = Name.starts_with("Transfer") ? " chunked" : " 5";
+        const std::string Body = Name.starts_with("Transfer") ? "0\r\n\r\n" : "hello";
+        EXPECT_EQ(Send(Apache.Port(), "POST /?cls=test HTTP/1.1\r\n" + Name + Value + "\r\n", Body).Status, 400)
+            << Name;
+    }
+    EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
+}
+
+// Twenty clients that send a body of a megabyte at 600 bytes/s each, above the minimum rate, hold
+// workers of the recipe's child, which has enough beside them: other calls are answered.
+TEST(ApacheServe, TwentySlowBodiesLeaveOtherCallsAnswered) {
+    TApacheProcess Apache(OMBREL_APACHE_ROOT, OMBREL_LIBRARY);
+    ASSERT_TRUE(Apache.WaitServing()) << Apache.ErrorLog();
+    std::vector<std::unique_ptr<TClientConnection>> Slow;
+    for (int i = 0; i < 20; ++i) {
+        Slow.push_back(std::make_unique<TClientConnection>(Apache.Port()));
+        ASSERT_TRUE(
+            Slow.back()->Send("POST /?cls=test HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n"));
+    }
+    const std::string Piece(150, 'b');
+    std::vector<long long> Times;
+    for (int Tick = 0; Tick < 16; ++Tick) {
+        for (auto& c : Slow)
+            c->Send(Piece);
+        if (Tick % 2 == 1) {
+            const auto Start = std::chrono::steady_clock::now();
+            THttpReply Reply;
+            ASSERT_NO_THROW(Reply = Send(Apache.Port(), "GET /?cls=test HTTP/1.1\r\n")) << "a call waited for a worker";
+            EXPECT_EQ(Reply.Status, 200);
+            Times.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start)
+                    .count());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::sort(Times.begin(), Times.end());
+    RecordProperty("CallMedianMsWithTwentySlowBodies", std::to_string(Times[Times.size() / 2]));
+    RecordProperty("CallLongestMsWithTwentySlowBodies", std::to_string(Times.back()));
+    // Far beyond a call's own time, well short of the body time-out a worker would be waited for.
+    EXPECT_LT(Times.back(), 3000) << "a call waited for a worker";
+    Slow.clear();
     EXPECT_EQ(Apache.Stop(), 0) << Apache.ErrorLog();
 }
 

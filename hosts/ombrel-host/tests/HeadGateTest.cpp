@@ -1,6 +1,7 @@
 // The head gate on a real loopback listener: a connection is handed over only once its head is
 // in, untouched; one that ends, sends too much, or waits past its time is dealt with; the oldest
-// gives way when too many wait; a stop shortens the wait.
+// gives way when too many wait; a stop shortens the wait. A body that is not all in is read
+// here until it is whole, within its time; a kept connection comes back after its request.
 #include "HeadGate.h"
 #include "LoopbackListener.h"
 
@@ -191,6 +192,131 @@ TEST_F(HeadGate, AtAStopClosesConnectionsWithoutAHeadSoonerAndCountsWhatItHolds)
     EXPECT_EQ(Gate.Waiting(), 0u);
     EXPECT_EQ(Gate.Holding(), 0u);
     EXPECT_TRUE(Ended(Silent));
+}
+
+// What a worker reads of a handed-over connection until its request's end: the gate's bytes, then
+// the socket's.
+std::string ReadRequest(THeadGate& Gate, int Served) {
+    TRequestFeed* Feed = Gate.FeedOf(Served);
+    std::string Got;
+    char Buffer[7];
+    while (Feed && !Feed->AtRequestEnd()) {
+        long n = Feed->Give(Buffer, sizeof Buffer, 0);
+        if (n < 0) {
+            pollfd Fd{Served, POLLIN, 0};
+            if (poll(&Fd, 1, 5000) != 1)
+                break;
+            n = recv(Served, Buffer, Feed->SocketRoom(sizeof Buffer), 0);
+            if (n <= 0)
+                break;
+            Feed->Took(static_cast<std::size_t>(n));
+        }
+        Got.append(Buffer, static_cast<std::size_t>(n));
+    }
+    return Got;
+}
+
+TEST_F(HeadGate, ReadsABodyUntilItIsWholeAndTakesTheConnectionBackAfterItsRequest) {
+    THeadGate Gate(10s, cHeadLimit, 16);
+    const std::string Head = "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n";
+    struct {
+        const char* Case;
+        std::string First, Rest, Next;
+    } Cases[] = {
+        {"a length", Head + "abc", "defghij", ""},
+        {"a length, and a next request with it", Head + "abc", "defghijGET /next", " HTTP/1.1\r\n\r\n"},
+        {"chunks", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nab", "c\r\n0\r\n\r\n", ""},
+    };
+    for (const auto& c : Cases) {
+        const int Client = Connect(c.First);
+        EXPECT_FALSE(Ready(Gate, 3)) << c.Case;
+        ASSERT_EQ(send(Client, c.Rest.data(), c.Rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.Rest.size()));
+        ASSERT_TRUE(Ready(Gate)) << c.Case;
+        const int Served = Gate.Accept(Listener, nullptr, nullptr);
+        ASSERT_GE(Served, 0) << c.Case;
+        Gate.Handed();
+        ASSERT_NE(Gate.FeedOf(Served), nullptr) << c.Case;
+        EXPECT_TRUE(Gate.FeedOf(Served)->Whole()) << c.Case;
+        const std::string Request = c.First + c.Rest.substr(0, c.Rest.size() - (c.Next.empty() ? 0 : 9));
+        EXPECT_EQ(ReadRequest(Gate, Served), Request) << c.Case;
+
+        // Answered, it comes back, and the worker's descriptor reads an end.
+        ASSERT_TRUE(Gate.Return(Served)) << c.Case;
+        EXPECT_EQ(Gate.FeedOf(Served), nullptr);
+        char Byte;
+        EXPECT_EQ(recv(Served, &Byte, 1, 0), 0) << c.Case;
+        close(Served);
+        const std::string Next = c.Next.empty() ? "GET /again HTTP/1.1\r\n\r\n" : c.Next;
+        EXPECT_FALSE(Ready(Gate, 2)) << c.Case;
+        EXPECT_EQ(Gate.Waiting(), 1u) << c.Case;
+        ASSERT_EQ(send(Client, Next.data(), Next.size(), MSG_NOSIGNAL), static_cast<ssize_t>(Next.size()));
+        ASSERT_TRUE(Ready(Gate)) << c.Case;
+        const int Again = Gate.Accept(Listener, nullptr, nullptr);
+        ASSERT_GE(Again, 0) << c.Case;
+        Gate.Handed();
+        EXPECT_EQ(ReadRequest(Gate, Again), c.Next.empty() ? Next : "GET /next" + Next) << c.Case;
+        Gate.DropFeed(Again);
+        close(Again);
+        EXPECT_EQ(Gate.Holding(), 0u) << c.Case;
+    }
+}
+
+TEST_F(HeadGate, ClosesBodiesPastTheirTimeOrBehindThePaceAndHandsOnThoseTooLongToRead) {
+    TGateRules Rules;
+    Rules.BodyTime = 1500ms;
+    Rules.Grace = 10s;
+    Rules.BodyLimit = 1000;
+    THeadGate Gate(10s, cHeadLimit, 16, Rules);
+    const int Late = Connect("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nab");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(Ready(Gate, 3));
+        ASSERT_EQ(send(Late, "c", 1, MSG_NOSIGNAL), 1);
+    }
+    for (int i = 0; i < 30 && Gate.Waiting() > 0; ++i)
+        Ready(Gate, 1);
+    EXPECT_EQ(Gate.Waiting(), 0u);
+    EXPECT_TRUE(Ended(Late));
+
+    Rules.BodyTime = 60s;
+    Rules.Grace = 300ms;
+    Rules.MinRate = 1000;
+    THeadGate Paced(10s, cHeadLimit, 16, Rules);
+    const int Slow = Connect("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nab");
+    for (int i = 0; i < 30 && (i == 0 || Paced.Waiting() > 0); ++i)
+        EXPECT_FALSE(Ready(Paced, 1));
+    EXPECT_EQ(Paced.Waiting(), 0u);
+    EXPECT_TRUE(Ended(Slow));
+
+    // Longer than the gate reads: handed over at once, for the worker to refuse or read.
+    Connect("POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\nab");
+    ASSERT_TRUE(Ready(Paced));
+    const int Served = Paced.Accept(Listener, nullptr, nullptr);
+    ASSERT_GE(Served, 0);
+    EXPECT_EQ(Paced.FeedOf(Served), nullptr);
+    close(Served);
+}
+
+TEST_F(HeadGate, AStopClosesKeptConnectionsAndBodiesWaiting) {
+    THeadGate Gate(10s, cHeadLimit, 16);
+    const int Kept = Connect("GET / HTTP/1.1\r\n\r\n");
+    const int Body = Connect("POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nab");
+    ASSERT_TRUE(Ready(Gate));
+    const int Served = Gate.Accept(Listener, nullptr, nullptr);
+    ASSERT_GE(Served, 0);
+    Gate.Handed();
+    EXPECT_EQ(ReadRequest(Gate, Served), "GET / HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(Gate.Return(Served));
+    close(Served);
+    for (int i = 0; i < 100 && Gate.Waiting() < 2; ++i)
+        Ready(Gate, 1);
+    ASSERT_EQ(Gate.Waiting(), 2u);
+
+    Gate.Stopping(5s);
+    EXPECT_FALSE(Ready(Gate, 3));
+    EXPECT_EQ(Gate.Waiting(), 0u);
+    EXPECT_EQ(Gate.Holding(), 0u);
+    EXPECT_TRUE(Ended(Kept));
+    EXPECT_TRUE(Ended(Body));
 }
 
 TEST_F(HeadGate, TakesOnlyPollsOfListeningSockets) {

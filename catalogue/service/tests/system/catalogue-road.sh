@@ -428,7 +428,7 @@ apache_start() {
     -e "s|@LIBRARY@|$library|g" -e "s|^DocumentRoot .*|DocumentRoot \"${root%/*}\"|" \
     "$top/hosts/apache/apache2.conf.in" >"$conf_dir/apache2.conf"
   if [[ -n $threads ]]; then
-    sed -i -E "s/^(ThreadLimit|ThreadsPerChild|MaxRequestWorkers|MaxSpareThreads) [0-9]+$/\1 $((threads * 2))/" \
+    sed -i -E "s/^(ThreadLimit|ThreadsPerChild|MaxRequestWorkers|MaxSpareThreads) [0-9]+$/\1 $((threads * 2 + 48))/" \
       "$conf_dir/apache2.conf"
   fi
   "$apache" -DFOREGROUND -f "$conf_dir/apache2.conf" </dev/null >"$conf_dir/apache2.out" 2>&1 &
