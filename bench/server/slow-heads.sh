@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Normal calls while many clients send their request heads slowly, run by hand after a release
-# build:
+# Normal calls while many clients send their request heads or bodies slowly, run by hand after a
+# release build:
 #   bench/server/slow-heads.sh [--server-cores LIST] [--client-cores LIST] [BUILD_DIR] [SECONDS] [SLOW]
-#                              [HOST_PROGRAM]
+#                              [HOST_PROGRAM] [BODY_RATE]
 # ombrel-host (HOST_PROGRAM, else the build's, with its default 128 workers) serves JSON
 # DummyWebMethod. SLOW clients (300 unless given) each send one byte of a request head every
-# 0.5 s and connect again when the host drops them. Meanwhile a new client calls the method every
-# 100 ms for SECONDS (10 unless given), each call on a connection of its own with 20 s to answer.
-# Prints the calls' times (median_ms=, p90 and the longest), the calls that failed, and how often
-# the slow clients were dropped.
+# 0.5 s, or with BODY_RATE a whole head declaring a body of 1,000,000 bytes and then the body at
+# BODY_RATE bytes per second (a quarter every 0.25 s), and connect again when the host drops them.
+# Meanwhile a new client calls the method every 100 ms for SECONDS (10 unless given), each call
+# on a connection of its own with 20 s to answer. Prints the calls' times (median_ms=, p90 and
+# the longest), the calls that failed, and how often the slow clients were dropped.
 set -euo pipefail
 source "$(dirname "$0")/wrk-common.sh"
 slow=${3:-300}
 host_program=${4:-$build/bin/ombrel-host}
+body_rate=${5:-0}
 
 mkdir -p "$work/root"
 printf '[GlobalCatalog]\nTitle=Ombrel\nAppType=1\nRequiresDatabase=false\n' > "$work/desc.txt"
@@ -24,17 +26,25 @@ pids+=("$served_pid")
 wait_serving "$host_port"
 
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg); host on cores $server_cores, clients on $client_cores"
-on_client_cores python3 - "$host_port" "$slow" "$seconds" <<'PY'
+on_client_cores python3 - "$host_port" "$slow" "$seconds" "$body_rate" <<'PY'
 import selectors, socket, statistics, sys, threading, time
-port, count, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+port, count, seconds, body_rate = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
 request = (b"POST /?cls=json&jsonmethod=DummyWebMethod HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
            b"Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}")
-head = b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"a" * 100000
+if body_rate:
+    # The head at once, then a quarter of the rate's bytes every 0.25 s.
+    head = b"POST /?cls=json&jsonmethod=DummyWebMethod HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n"
+    first, piece, tick = len(head), max(1, body_rate // 4), 0.25
+    head += b" " * 1000000
+else:
+    head = b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + b"a" * 100000
+    first, piece, tick = 1, 1, 0.5
 stop = threading.Event()
 dropped = 0
 
 def slow_clients():
-    # Each slow client sends the next byte of its head every 0.5 s; a dropped one starts again.
+    # Each slow client sends the next piece of its request every tick (its first piece the whole
+    # head when it sends a body); a dropped one starts again.
     global dropped
     clients = {}
     def connect(i):
@@ -48,13 +58,14 @@ def slow_clients():
     for i in range(count):
         connect(i)
     while not stop.is_set():
-        tick = time.monotonic()
+        began = time.monotonic()
         for i in range(count):
             s, sent = clients[i]
+            size = first if sent == 0 else piece
             try:
-                if s.send(head[sent:sent + 1]) != 1:
+                if s.send(head[sent:sent + size]) != size:
                     raise ConnectionError
-                clients[i][1] += 1
+                clients[i][1] += size
                 try:
                     if s.recv(4096) == b"":
                         raise ConnectionError
@@ -64,7 +75,7 @@ def slow_clients():
                 s.close()
                 dropped += 1
                 connect(i)
-        stop.wait(max(0.0, 0.5 - (time.monotonic() - tick)))
+        stop.wait(max(0.0, tick - (time.monotonic() - began)))
     for s, _ in clients.values():
         s.close()
 
