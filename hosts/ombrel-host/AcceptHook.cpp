@@ -23,6 +23,7 @@ thread_local THeadGate* FedBy = nullptr;
 using TAccept = int (*)(int, sockaddr*, socklen_t*);
 using TPoll = int (*)(pollfd*, nfds_t, int);
 using TRecv = ssize_t (*)(int, void*, size_t, int);
+using TClose = int (*)(int);
 
 TAccept SystemAccept() {
     static const auto Next = reinterpret_cast<TAccept>(dlsym(RTLD_NEXT, "accept"));
@@ -36,6 +37,11 @@ TPoll SystemPoll() {
 
 TRecv SystemRecv() {
     static const auto Next = reinterpret_cast<TRecv>(dlsym(RTLD_NEXT, "recv"));
+    return Next;
+}
+
+TClose SystemClose() {
+    static const auto Next = reinterpret_cast<TClose>(dlsym(RTLD_NEXT, "close"));
     return Next;
 }
 
@@ -117,4 +123,12 @@ extern "C" ssize_t recv(int Socket, void* Buffer, size_t Size, int Flags) {
     if (Got > 0 && !(Flags & MSG_PEEK))
         Feed->Took(static_cast<std::size_t>(Got));
     return Got;
+}
+
+// A connection closed by the listener or its worker leaves no feed behind: the descriptor may next
+// name another file of the same thread, whose reads the feed would answer.
+extern "C" int close(int Fd) {
+    if (THeadGate* Gate = FedBy ? FedBy : GatedBy)
+        Gate->DropFeed(Fd);
+    return SystemClose()(Fd);
 }

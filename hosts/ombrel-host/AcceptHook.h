@@ -1,7 +1,7 @@
 // Tells the table of client connections each connection the listener accepts, lets the head gate
 // decide when the listener sees a new connection, and gives the workers' reads of a connection
 // what the gate read of it: the listener (civetweb's master thread) calls poll and accept, the
-// workers poll and recv, and this program's own take the place of the C library's for them.
+// workers poll, recv and close, and this program's own take the place of the C library's for them.
 #pragma once
 
 #include "ClientConnections.h"

@@ -21,8 +21,9 @@ namespace {
 // How long accepting pauses when the process has no descriptor left for a new connection.
 constexpr auto cPauseWithoutDescriptors = std::chrono::milliseconds(100);
 
-// Sockets past this have no feed: their requests are handed over as they come.
-constexpr std::size_t cFeedsAtMost = 1 << 20;
+// Sockets past this have no feed: their requests are handed over as they come, the body read by
+// the worker (a slot costs 8 bytes whether used or not).
+constexpr std::size_t cFeedsAtMost = 1 << 17;
 
 // What the gate reads of a connection at once.
 constexpr std::size_t cReadBlock = 64 * 1024;
