@@ -16,8 +16,9 @@ uint64_t ReceivedBytes(int Socket) {
     return Info.tcpi_bytes_received;
 }
 
-TBodyWatch::TBodyWatch(std::chrono::milliseconds Grace, uint64_t MinRate) : FGrace(Grace), FMinRate(MinRate) {
-    if (FMinRate > 0)
+TBodyWatch::TBodyWatch(std::chrono::milliseconds Grace, uint64_t MinRate, std::chrono::milliseconds Longest)
+    : FGrace(Grace), FMinRate(MinRate), FLongest(Longest) {
+    if (FMinRate > 0 || FLongest.count() > 0)
         FThread = std::thread([this] { Run(); });
 }
 
@@ -32,7 +33,7 @@ TBodyWatch::~TBodyWatch() {
 }
 
 void TBodyWatch::Watch(int Socket) {
-    if (FMinRate == 0 || Socket < 0)
+    if ((FMinRate == 0 && FLongest.count() == 0) || Socket < 0)
         return;
     TShard& Shard = ShardOf(Socket);
     std::lock_guard<std::mutex> Guard(Shard.Lock);
@@ -79,7 +80,7 @@ void TBodyWatch::Run() {
                     continue;
                 if (!Watched.Pace) {
                     Watched.ReceivedAtStart = ReceivedBytes(Socket);
-                    Watched.Pace.emplace(FGrace, FMinRate);
+                    Watched.Pace.emplace(FGrace, FMinRate, TBodyPace::TClock::now(), FLongest);
                 } else if (!Watched.Pace->Keeps(ReceivedBytes(Socket) - Watched.ReceivedAtStart)) {
                     Drop(Socket, Watched);
                 }

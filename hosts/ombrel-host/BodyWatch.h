@@ -20,8 +20,9 @@ namespace ombrel::host {
 
 class TBodyWatch {
 public:
-    // Grace and MinRate as TBodyPace takes them; MinRate 0 watches nothing.
-    TBodyWatch(std::chrono::milliseconds Grace, uint64_t MinRate);
+    // Grace, MinRate and Longest as TBodyPace takes them; with neither a rate nor a longest time
+    // it watches nothing.
+    TBodyWatch(std::chrono::milliseconds Grace, uint64_t MinRate, std::chrono::milliseconds Longest = {});
     ~TBodyWatch();
     TBodyWatch(const TBodyWatch&) = delete;
     TBodyWatch& operator=(const TBodyWatch&) = delete;
@@ -51,6 +52,7 @@ private:
 
     std::chrono::milliseconds FGrace;
     uint64_t FMinRate;
+    std::chrono::milliseconds FLongest;
     std::array<TShard, 64> FShards;
     std::mutex FStopLock;
     std::condition_variable FWake;

@@ -311,8 +311,8 @@ void THeadGate::Watch(int Socket, const TPeer& Peer, bool Kept, std::string Rece
     Waiting->second.Since = Now;
     Waiting->second.Kept = Kept;
     Waiting->second.Reading = !Received.empty();
-    FBuffered += Received.size();
     Waiting->second.Received = std::move(Received);
+    Recount(Waiting->second);
     Waiting->second.InOrder = FOrder.insert(FOrder.end(), Socket);
     SetDeadline(Waiting);
     // A head sent at once with the connection is often in already.
@@ -342,12 +342,17 @@ void THeadGate::Look(int Socket, bool Ended) {
 bool THeadGate::ReadOn(TWaiting& Waiting, int Socket) {
     // Up to the request's end while it is known, else to past what a body may be here.
     const std::size_t Want = Waiting.Length ? static_cast<std::size_t>(*Waiting.Length)
-                                            : Waiting.Head + FRules.BodyLimit + (Waiting.Head ? 1 : FHeadLimit + 1);
+                                            : Waiting.Head + FRules.ChunkedLimit + (Waiting.Head ? 1 : FHeadLimit + 1);
     while (Waiting.Received.size() < Want) {
         const ssize_t Got = recv(Socket, FRead.data(), FRead.size(), MSG_DONTWAIT);
         if (Got > 0) {
-            Waiting.Received.append(FRead.data(), static_cast<std::size_t>(Got));
-            FBuffered += static_cast<std::size_t>(Got);
+            // Room grows by doubling, but not past what the request needs.
+            std::string& Received = Waiting.Received;
+            const std::size_t Size = Received.size() + static_cast<std::size_t>(Got);
+            if (Size > Received.capacity())
+                Received.reserve(std::max(Size, std::min(2 * Received.capacity(), Want)));
+            Received.append(FRead.data(), static_cast<std::size_t>(Got));
+            Recount(Waiting);
         } else if (Got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
             return true;
         } else if (errno != EINTR) {
@@ -424,7 +429,7 @@ void THeadGate::Advance(TWaitingAt Waiting, std::string_view Have, bool Peeked, 
     }
     if (w.Length && Have.size() >= *w.Length) {
         Hand(Waiting, w.Length);
-    } else if (Have.size() > w.Head + FRules.BodyLimit || FBuffered > FRules.Room) {
+    } else if (Have.size() > w.Head + (w.Chunked ? FRules.ChunkedLimit : FRules.BodyLimit) || FBuffered > FRules.Room) {
         // Past what bodies may hold here: the worker reads on.
         Hand(Waiting, std::nullopt);
     } else if (Ended) {
@@ -434,13 +439,18 @@ void THeadGate::Advance(TWaitingAt Waiting, std::string_view Have, bool Peeked, 
     }
 }
 
+void THeadGate::Recount(TWaiting& Waiting) {
+    FBuffered = FBuffered - Waiting.Counted + Waiting.Received.capacity();
+    Waiting.Counted = Waiting.Received.capacity();
+}
+
 void THeadGate::Hand(TWaitingAt Waiting, std::optional<uint64_t> Length, bool BadHead) {
     TWaiting& w = Waiting->second;
     std::unique_ptr<TRequestFeed> Feed;
     if (!w.Received.empty() || Length || BadHead) {
-        FBuffered -= w.Received.size();
+        FBuffered -= w.Counted;
+        w.Counted = 0;
         Feed = std::make_unique<TRequestFeed>(w.Peer, std::move(w.Received), Length, BadHead);
-        w.Received.clear();
     }
     FReady.push_back({Waiting->first, w.Peer, std::move(Feed)});
     Forget(Waiting, true);
@@ -494,7 +504,7 @@ void THeadGate::Forget(TWaitingAt Waiting, bool Keep) {
     epoll_ctl(FEpoll, EPOLL_CTL_DEL, Socket, nullptr);
     FOrder.erase(Waiting->second.InOrder);
     FDeadlines.erase({Waiting->second.Deadline, Socket});
-    FBuffered -= Waiting->second.Received.size();
+    FBuffered -= Waiting->second.Counted;
     FWaiting.erase(Waiting);
     if (!Keep) {
         close(Socket);

@@ -7,11 +7,11 @@
 //
 // A head is peeked at without reading it (the blank line that ends it, or HeadLimit bytes, which
 // the listener then refuses). A request whose body is all in by then is handed over untouched;
-// else the gate reads the head and the body (of a known length or in chunks, up to BodyLimit)
-// and the worker's reads take them from the connection's feed (RequestFeed). A connection whose
+// else the gate reads the head and the body (of a known length up to BodyLimit, or in chunks up
+// to ChunkedLimit) and the worker's reads take them from the connection's feed (RequestFeed). A connection whose
 // head is not in within HeadTime after its accept, whose body takes longer than BodyTime or falls
 // behind MinRate after Grace, or that ends first, is closed here; beyond MaxWaiting connections
-// waiting, the oldest is closed. A body past BodyLimit, a body once all bodies waiting hold Room
+// waiting, the oldest is closed. A body past its limit, a body once all bodies waiting hold Room
 // bytes, a framing the worker refuses, or a head past HeadLimit is handed over as it is.
 //
 // A worker gives a kept connection back (Return) once its request is answered and read to its
@@ -64,8 +64,9 @@ struct TGateRules {
     std::chrono::milliseconds BodyTime{60000}; // a body's whole time, from its head
     std::chrono::milliseconds Grace{5000};     // before MinRate counts
     uint64_t MinRate = 0;                      // bytes per second of a body on average; 0: any
-    std::size_t BodyLimit = 8 << 20;           // the longest body read here
-    std::size_t Room = 256 << 20;              // the bytes of all bodies waiting here
+    std::size_t BodyLimit = 5 << 20;           // the longest body of a declared length read here
+    std::size_t ChunkedLimit = 1 << 20;        // the longest body in chunks read here
+    std::size_t Room = 64 << 20;               // the memory of all bodies waiting here
 };
 
 class THeadGate {
@@ -119,6 +120,7 @@ private:
         bool Kept = false;              // given back after a request
         bool Reading = false;           // the gate reads the connection (else it peeks)
         std::string Received;           // what it read, from the request's start
+        std::size_t Counted = 0;        // the memory of Received in FBuffered
         std::size_t Head = 0;           // the head's length, once it is in
         std::optional<uint64_t> Length; // the request's, once known
         bool Chunked = false;
@@ -149,6 +151,8 @@ private:
     void Advance(TWaitingAt Waiting, std::string_view Have, bool Peeked, bool Ended);
     // Reads what Waiting's socket holds, up to what its request needs; true once it ended.
     bool ReadOn(TWaiting& Waiting, int Socket);
+    // Counts the memory Received takes now.
+    void Recount(TWaiting& Waiting);
     // Hands the connection over with what the gate read of it.
     void Hand(TWaitingAt Waiting, std::optional<uint64_t> Length, bool BadHead = false);
     // Closes the waiting connections past their deadline, handing over those whose request
@@ -176,7 +180,7 @@ private:
     std::deque<TReady> FReady;
     std::vector<char> FPeek;
     std::vector<char> FRead;
-    std::size_t FBuffered = 0; // bytes of bodies waiting
+    std::size_t FBuffered = 0; // memory of the bodies waiting
     // By socket: the feed of the connection a worker serves.
     std::vector<std::atomic<TRequestFeed*>> FFeeds;
     std::mutex FReturnedLock;

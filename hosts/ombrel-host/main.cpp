@@ -363,7 +363,8 @@ int Run(const THostOptions& Options) {
     }
 
     mg_init_library(0);
-    TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate));
+    TBodyWatch Watch(std::chrono::seconds(Options.RequestTimeout), static_cast<uint64_t>(Options.MinBodyRate),
+                     std::chrono::seconds(Options.BodyTimeout));
     TRunningRequests Running;
     TClientConnections Connections(Options.Threads, cIdleBeforeEnding);
     TGateRules Rules;

@@ -21,6 +21,14 @@ TEST(BodyPace, BodyMustKeepTheMinimumRateAfterTheGrace) {
         EXPECT_EQ(Pace.Keeps(Received, Start + At), Keeps) << At.count() << " ms, " << Received << " bytes";
 }
 
+TEST(BodyPace, ABodyEndsAtItsLongestTimeWhateverItsPace) {
+    auto Start = TBodyPace::TClock::now();
+    TBodyPace Pace(5s, 1000, Start, 60s);
+    EXPECT_TRUE(Pace.Keeps(59'000'000, Start + 59s));
+    EXPECT_FALSE(Pace.Keeps(61'000'000, Start + 61s));
+    EXPECT_FALSE(TBodyPace(1s, 0, Start, 60s).Keeps(0, Start + 61s));
+}
+
 TEST(BodyPace, RateZeroAcceptsAnyPace) {
     auto Start = TBodyPace::TClock::now();
     TBodyPace Pace(1s, 0, Start);

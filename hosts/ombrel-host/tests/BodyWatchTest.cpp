@@ -50,6 +50,28 @@ TEST(BodyWatch, DropAllEndsEveryWatchedConnection) {
     Watch.DropAll();                                                        // nothing left to drop
 }
 
+// A body that keeps up with the rate is still ended at its longest time, with or without a rate.
+TEST(BodyWatch, ABodyPastItsLongestTimeIsEnded) {
+    for (uint64_t Rate : {uint64_t{1}, uint64_t{0}}) {
+        TBodyWatch Watch(60s, Rate, 600ms);
+        TSocketPair Long;
+        Watch.Watch(Long.Server);
+        bool Dropped = false;
+        for (int i = 0; i < 50 && !Dropped; ++i) {
+            send(Long.Client, "l", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(100ms);
+            // The worker's reads take what came and then see the end.
+            char Buffer[64];
+            ssize_t Got;
+            while ((Got = recv(Long.Server, Buffer, sizeof Buffer, MSG_DONTWAIT)) > 0) {
+            }
+            Dropped = Got == 0;
+        }
+        EXPECT_TRUE(Dropped) << Rate;
+        EXPECT_TRUE(Watch.Unwatch(Long.Server)) << Rate;
+    }
+}
+
 TEST(BodyWatch, RateZeroWatchesNothing) {
     TBodyWatch Watch(0ms, 0);
     TSocketPair Idle;
