@@ -342,7 +342,7 @@ void THeadGate::Look(int Socket, bool Ended) {
 bool THeadGate::ReadOn(TWaiting& Waiting, int Socket) {
     // Up to the request's end while it is known, else to past what a body may be here.
     const std::size_t Want = Waiting.Length ? static_cast<std::size_t>(*Waiting.Length)
-                                            : Waiting.Head + FRules.ChunkedLimit + (Waiting.Head ? 1 : FHeadLimit + 1);
+                                            : Waiting.Head + FRules.BodyLimit + (Waiting.Head ? 0 : FHeadLimit + 1);
     while (Waiting.Received.size() < Want) {
         const ssize_t Got = recv(Socket, FRead.data(), FRead.size(), MSG_DONTWAIT);
         if (Got > 0) {
@@ -384,7 +384,7 @@ void THeadGate::Advance(TWaitingAt Waiting, std::string_view Have, bool Peeked, 
         }
         const bool Chunked = Has(Headers, "Transfer-Encoding");
         const uint64_t Declared = DeclaredLength(Headers);
-        if (!Chunked && Declared > FRules.BodyLimit) {
+        if (!Chunked && Declared >= FRules.BodyLimit) {
             // Refused by its length, or read by the worker.
             Hand(Waiting, std::nullopt);
             return;
@@ -429,7 +429,7 @@ void THeadGate::Advance(TWaitingAt Waiting, std::string_view Have, bool Peeked, 
     }
     if (w.Length && Have.size() >= *w.Length) {
         Hand(Waiting, w.Length);
-    } else if (Have.size() > w.Head + (w.Chunked ? FRules.ChunkedLimit : FRules.BodyLimit) || FBuffered > FRules.Room) {
+    } else if (Have.size() >= w.Head + FRules.BodyLimit || FBuffered > FRules.Room) {
         // Past what bodies may hold here: the worker reads on.
         Hand(Waiting, std::nullopt);
     } else if (Ended) {

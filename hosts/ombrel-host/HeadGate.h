@@ -7,12 +7,13 @@
 //
 // A head is peeked at without reading it (the blank line that ends it, or HeadLimit bytes, which
 // the listener then refuses). A request whose body is all in by then is handed over untouched;
-// else the gate reads the head and the body (of a known length up to BodyLimit, or in chunks up
-// to ChunkedLimit) and the worker's reads take them from the connection's feed (RequestFeed). A connection whose
-// head is not in within HeadTime after its accept, whose body takes longer than BodyTime or falls
-// behind MinRate after Grace, or that ends first, is closed here; beyond MaxWaiting connections
-// waiting, the oldest is closed. A body past its limit, a body once all bodies waiting hold Room
-// bytes, a framing the worker refuses, or a head past HeadLimit is handed over as it is.
+// else the gate reads the head and the body (of a known length or in chunks, shorter than
+// BodyLimit) and the worker's reads take them from the connection's feed (RequestFeed). A
+// connection whose head is not in within HeadTime after its accept, whose body takes longer than
+// BodyTime or falls behind MinRate after Grace, or that ends first, is closed here; beyond
+// MaxWaiting connections waiting, the oldest is closed. A body past its limit, a body once all
+// bodies waiting hold Room bytes, a framing the worker refuses, or a head past HeadLimit is
+// handed over as it is.
 //
 // A worker gives a kept connection back (Return) once its request is answered and read to its
 // end: it waits here for its next head, KeptTime at most.
@@ -64,9 +65,10 @@ struct TGateRules {
     std::chrono::milliseconds BodyTime{60000}; // a body's whole time, from its head
     std::chrono::milliseconds Grace{5000};     // before MinRate counts
     uint64_t MinRate = 0;                      // bytes per second of a body on average; 0: any
-    std::size_t BodyLimit = 5 << 20;           // the longest body of a declared length read here
-    std::size_t ChunkedLimit = 1 << 20;        // the longest body in chunks read here
-    std::size_t Room = 64 << 20;               // the memory of all bodies waiting here
+    // The bodies read here are shorter: the library's limit of every kind but uploads, so that
+    // one declared longer reaches it at once, to be refused before it is sent.
+    std::size_t BodyLimit = 1 << 20;
+    std::size_t Room = 64 << 20; // the memory of all bodies waiting here
 };
 
 class THeadGate {
