@@ -3,6 +3,8 @@
 // ordinary Host headers, and the masking of account writes in the monitors.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <ombrel/server/HttpMonitor.h>
 #include <ombrel/server/HttpRequest.h>
 #include <ombrel/server/HttpResponse.h>
@@ -15,6 +17,11 @@
 #include "FakeEcb.h"
 #include "LogCapture.h"
 #include "RecordXML.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator's count (its header does not come with g++).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace ombrel {
 namespace {
@@ -399,6 +406,67 @@ TEST(LoginThrottle, HostileNamesReachTheLogPrintableAndShort) {
     ASSERT_EQ(Lines.size(), 1u);
     EXPECT_EQ(Lines[0].find_first_of("\r\n"), std::string::npos);
     EXPECT_LT(Lines[0].size(), 200u);
+}
+
+// Bytes the heap holds for the program now (the sanitizer's allocator under AddressSanitizer).
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 Info = mallinfo2();
+    return Info.uordblks + Info.hblkhd;
+#endif
+}
+
+TEST(LoginThrottle, KeepsTheCountsOfTheLastTwoWindowsAndALongNameCostsWhatAShortOneDoes) {
+    const std::chrono::steady_clock::time_point Start{std::chrono::hours(1)};
+    auto Now = Start;
+    TLoginThrottle Throttle([&] { return Now; });
+    Throttle.Configure({.UserFailures = 3, .AddressFailures = 1000, .LockoutSeconds = 30});
+    for (int I = 0; I < 500; ++I)
+        Throttle.Failed("name-" + std::to_string(I), "10.0.0." + std::to_string(I % 4));
+    Now = Start + std::chrono::seconds(10);
+    for (int I = 0; I < 3; ++I)
+        Throttle.Failed("locked", "10.0.1.1");
+    EXPECT_EQ(Throttle.Entries(), 501u + 5u);
+    // A window after the first failures: those counts are dropped, the lock and the younger
+    // address count stay.
+    Now = Start + std::chrono::seconds(30);
+    Throttle.Failed("late", "10.0.2.1");
+    EXPECT_EQ(Throttle.Entries(), 2u + 2u);
+    EXPECT_TRUE(Throttle.Locked("locked", ""));
+    Now = Start + std::chrono::seconds(60);
+    Throttle.Failed("later", "10.0.2.1");
+    EXPECT_EQ(Throttle.Entries(), 2u);
+    EXPECT_FALSE(Throttle.Locked("locked", ""));
+    // Within a window nothing is walked again; what ended meanwhile goes with the next walk.
+    Now = Start + std::chrono::seconds(89);
+    Throttle.Failed("again", "10.0.2.1");
+    EXPECT_EQ(Throttle.Entries(), 3u);
+    Now = Start + std::chrono::seconds(90);
+    Throttle.Failed("last", "10.0.3.1");
+    EXPECT_EQ(Throttle.Entries(), 3u);
+
+    // The same number of failed names, 800 KB each and 10 bytes each: the counts keep alike.
+    auto KeptFor = [](std::size_t NameSize) {
+        std::chrono::steady_clock::time_point Start{};
+        TLoginThrottle Fresh([&] { return Start; });
+        Fresh.Configure({.UserFailures = 5, .AddressFailures = 1000, .LockoutSeconds = 30});
+        std::string Name(NameSize, 'n');
+        const std::size_t Before = HeapInUse();
+        for (int I = 0; I < 38; ++I) {
+            Name[0] = static_cast<char>('a' + I % 26);
+            Name[1] = static_cast<char>('a' + I / 26);
+            Fresh.Failed(Name, I % 2 ? "10.0.0.1" : "10.0.0.2");
+        }
+        const std::size_t Kept = HeapInUse() - Before;
+        EXPECT_EQ(Fresh.Entries(), 38u + 2u) << NameSize;
+        return Kept;
+    };
+    const std::size_t Short = KeptFor(10);
+    const std::size_t Long = KeptFor(800 * 1024);
+    EXPECT_LE(Long, Short + 1024) << "short names keep " << Short << " bytes, long ones " << Long;
+    EXPECT_LT(Long, 64u * 1024u);
 }
 
 } // namespace

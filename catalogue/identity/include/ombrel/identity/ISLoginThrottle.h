@@ -6,9 +6,13 @@
 // name or address for LockoutSeconds, and a locked attempt is refused at once, without asking the
 // identity service. Each lock is logged once, when it starts.
 //
-// Threads: any request thread may call any operation; one lock guards the counts. The counts of
-// names and addresses whose window and lock are over are dropped when the table grows large.
+// Memory: a name is counted under a fixed-size digest of its key, so a long name costs what a short
+// one does; the counts whose window and lock are over are dropped by time, at most a LockoutSeconds
+// after they ended, so the counts kept are those of the failures of the last two LockoutSeconds.
+//
+// Threads: any request thread may call any operation; one lock guards the counts.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -43,22 +47,40 @@ public:
     void Failed(std::string_view UserName, std::string_view Address);
     // A successful sign-in clears the name's count (the address keeps its own).
     void Succeeded(std::string_view UserName);
+    // How many names and addresses have a count kept now.
+    std::size_t Entries();
 
 private:
     struct TEntry {
         std::int32_t Failures = 0;
         std::chrono::steady_clock::time_point WindowStart, LockedUntil;
     };
-    using TTable = std::unordered_map<std::string, TEntry>;
+    // A name's key as a salted SHA-256 digest: the salt is the process's own, so nobody outside
+    // can pick names that share buckets of the table.
+    using TNameDigest = std::array<unsigned char, 32>;
+    struct TNameDigestHash {
+        std::size_t operator()(const TNameDigest& Digest) const;
+    };
+    using TNames = std::unordered_map<TNameDigest, TEntry, TNameDigestHash>;
+    using TAddresses = std::unordered_map<std::string, TEntry>;
 
-    bool IsLocked(const TTable& Table, const std::string& Key) const;
-    void Count(TTable& Table, const std::string& Key, std::int32_t Limit, std::string_view What);
-    void Prune(TTable& Table);
+    TNameDigest NameDigest(std::string_view Key) const;
+    template <class TTable>
+    bool IsLocked(const TTable& Table, const typename TTable::key_type& Key) const;
+    // Counts a failure of Key; Shown is how the lock's log line names it.
+    template <class TTable>
+    void Count(TTable& Table, const typename TTable::key_type& Key, std::int32_t Limit, std::string_view What,
+               std::string_view Shown);
+    // Drops the ended counts, once a window has passed since it last did.
+    void DropEnded();
 
     TClock FClock;
+    std::array<unsigned char, 16> FSalt;
     std::mutex FLock;
     TLoginThrottleSettings FSettings;
-    TTable FUsers, FAddresses;
+    TNames FUsers;
+    TAddresses FAddresses;
+    std::chrono::steady_clock::time_point FLastDrop;
 };
 
 // The throttle of the process's sign-ins.
