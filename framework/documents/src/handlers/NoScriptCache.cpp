@@ -2,7 +2,7 @@
 
 #include "PageServer.h"
 
-#include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/runtime/Clock.h>
 
 namespace ombrel {
 
@@ -33,7 +33,10 @@ void TNoScriptCache::SetClock(TClock Clock) {
     FClock = std::move(Clock);
 }
 
-TDateTime TNoScriptCache::CurrentTime() const { return FClock ? FClock() : Now(); }
+TDateTime TNoScriptCache::CurrentTime() const {
+    // The monotonic counter in days: a step of the wall clock neither keeps nor drops the form.
+    return FClock ? FClock() : static_cast<double>(MonotonicMilliseconds()) / 86400000.0;
+}
 
 TNoScriptCache& NoScriptCache() {
     static TNoScriptCache Cache;

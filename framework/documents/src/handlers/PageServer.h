@@ -33,7 +33,8 @@ public:
     // Under the lock: true when less than 30 minutes have passed since the last store, and then
     // Text is the stored text. False before the first store.
     bool GetContent(std::string& Text);
-    // The clock the cache reads (Now() unless a test sets another); null restores Now().
+    // The clock the cache reads, in days (the monotonic counter of Clock.h unless a test sets
+    // another); null restores the counter.
     void SetClock(TClock Clock);
 
 private:
