@@ -1,14 +1,14 @@
 #include <ombrel/identity/_yrq_ISCache.h>
 
 #include <chrono>
-#include <cmath>
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
 
+#include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/ContextStack.h>
-#include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/LibraryInstance.h>
 #include <ombrel/identity/ISRecords.h>
@@ -25,7 +25,6 @@ std::atomic<std::int32_t> cMaxSessionIdleTime{600000};
 
 namespace {
 
-constexpr double MillisecondsPerDay = 24.0 * 3600000.0;
 constexpr auto SweeperStopWait = std::chrono::milliseconds(60000);
 
 struct TKeyLess {
@@ -58,6 +57,9 @@ struct TISObjectCache::TStore {
     bool Stopping = false;
     bool Ended = false;
     std::int32_t Interval = 0;
+    // When the sweeper last swept (at first: when the cache was made), on the monotonic counter;
+    // the sweeper's own.
+    std::int64_t LastSweep = 0;
 
     // Erases the record at It (the lock taken alone), marked dropped first.
     auto Drop(std::map<std::string, std::shared_ptr<TISCacheRecord>, TKeyLess>::iterator It) {
@@ -71,7 +73,7 @@ struct TISObjectCache::TStore {
     }
 
     void Sweep() {
-        const TDateTime Now = UTCNow();
+        const std::int64_t Now = MonotonicMilliseconds();
         std::lock_guard Guard(Lock);
         for (auto It = List.begin(); It != List.end();)
             It = It->second->IsExpired(Now) ? Drop(It) : std::next(It);
@@ -81,33 +83,42 @@ struct TISObjectCache::TStore {
 // TISCacheRecord ----------------------------------------------------------------------------------
 
 TISCacheRecord::TISCacheRecord(std::shared_ptr<const TSerializable> aObject, std::string_view aUserData)
-    : LastUseTime(UTCNow()), LoginTime(LastUseTime.load(std::memory_order_relaxed)), Object(std::move(aObject)),
+    : LastUse(MonotonicMilliseconds()), Stored(LastUse.load(std::memory_order_relaxed)), Object(std::move(aObject)),
       UserData(aUserData) {}
 
-void TISCacheRecord::UpdateLastUseTimeStamp(TDateTime Now) {
-    // Written only when it moves (the clock counts milliseconds): readers of one record on many
+void TISCacheRecord::UpdateLastUse(std::int64_t Now) {
+    // Written only when it moves (the counter counts milliseconds): readers of one record on many
     // threads then seldom write to the line they share.
-    if (LastUseTime.load(std::memory_order_relaxed) != Now)
-        LastUseTime.store(Now, std::memory_order_relaxed);
+    if (LastUse.load(std::memory_order_relaxed) != Now)
+        LastUse.store(Now, std::memory_order_relaxed);
 }
 
-bool TISCacheRecord::IsExpired(TDateTime Now) const {
-    // To the millisecond, the clock's resolution: day fractions do not hold milliseconds exactly.
-    const double SinceLogin = std::round((Now - LoginTime) * MillisecondsPerDay);
-    const double SinceLastUse = std::round((Now - LastUseTime.load(std::memory_order_relaxed)) * MillisecondsPerDay);
-    return SinceLogin > cMaxSessionTime.load(std::memory_order_relaxed) ||
-           SinceLastUse > cMaxSessionIdleTime.load(std::memory_order_relaxed);
+bool TISCacheRecord::IsExpired(std::int64_t Now) const {
+    return Now - Stored > cMaxSessionTime.load(std::memory_order_relaxed) ||
+           Now - LastUse.load(std::memory_order_relaxed) > cMaxSessionIdleTime.load(std::memory_order_relaxed);
+}
+
+std::int32_t SweepPeriod(std::int32_t Interval) {
+    const std::int32_t Shorter =
+        std::min(cMaxSessionTime.load(std::memory_order_relaxed), cMaxSessionIdleTime.load(std::memory_order_relaxed));
+    return std::min(Interval, std::max(Shorter / 4, 1000));
 }
 
 // TISObjectCache ----------------------------------------------------------------------------------
 
 namespace {
 
+// Wakes at least once a second, so that limits set after the cache was made (the catalogue's
+// start sets them) are followed at once; sweeps when SweepPeriod has passed since the last sweep.
 void CacheValidatorThreadProc(std::shared_ptr<TISObjectCache::TStore> Store) {
     ContextScope Scope("CacheValidatorThreadProc");
     std::unique_lock Wait(Store->WakeLock);
-    const auto Interval = std::chrono::milliseconds(Store->Interval);
-    while (!Store->Wake.wait_for(Wait, Interval, [&] { return Store->Stopping; })) {
+    auto Step = [&] { return std::chrono::milliseconds(std::min(SweepPeriod(Store->Interval), 1000)); };
+    while (!Store->Wake.wait_for(Wait, Step(), [&] { return Store->Stopping; })) {
+        const std::int64_t Now = MonotonicMilliseconds();
+        if (Now - Store->LastSweep < SweepPeriod(Store->Interval))
+            continue;
+        Store->LastSweep = Now;
         Wait.unlock();
         try {
             ContextScope SweepScope("TISObjectCache.Sweep");
@@ -127,6 +138,7 @@ TISObjectCache::TISObjectCache(bool ShouldValidate, std::int32_t AInterval, bool
     : FStore(std::make_shared<TStore>()), FMaskKeys(MaskKeys) {
     if (ShouldValidate) {
         FStore->Interval = AInterval;
+        FStore->LastSweep = MonotonicMilliseconds();
         FThread = std::thread(CacheValidatorThreadProc, FStore);
     }
 }
@@ -222,13 +234,13 @@ struct TRemembered {
 } // namespace
 
 std::shared_ptr<const TSerializable> TISObjectCache::FindLive(std::string_view ObjectID) {
-    const TDateTime Now = UTCNow();
+    const std::int64_t Now = MonotonicMilliseconds();
     // A record not dropped is still the one stored under its key: no lock, no shared write but
     // the last use (at most once a millisecond).
     thread_local TRemembered Last;
     if (Last.Store == FStore.get() && Last.Record && !Last.Record->Dropped.load(std::memory_order_acquire) &&
         Last.Key == ObjectID && !Last.Record->IsExpired(Now)) {
-        Last.Record->UpdateLastUseTimeStamp(Now);
+        Last.Record->UpdateLastUse(Now);
         return Last.Record->Object;
     }
     std::shared_ptr<TISCacheRecord> Found;
@@ -238,7 +250,7 @@ std::shared_ptr<const TSerializable> TISObjectCache::FindLive(std::string_view O
         if (It == FStore->List.end())
             return nullptr;
         if (!It->second->IsExpired(Now)) {
-            It->second->UpdateLastUseTimeStamp(Now);
+            It->second->UpdateLastUse(Now);
             Found = It->second;
         }
     }

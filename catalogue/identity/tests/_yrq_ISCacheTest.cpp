@@ -4,6 +4,7 @@
 // removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -57,6 +58,30 @@ TEST(ISCache, ARecordExpiredAtReadTimeIsAbsentAndDropped) {
     // until the next sweep, 600 s later).
     EXPECT_FALSE(Has(Cache, "sess-1"));
     EXPECT_EQ(Cache.Count(), 0);
+}
+
+TEST(ISCache, AgesAreMeasuredOnTheMonotonicCounterWhateverTheWallClockDoes) {
+    for (const std::int64_t Step : {-3600000, -20000, 3600000}) {
+        SCOPED_TRACE(Step);
+        TFakeUTCClock Clock;
+        TLimits Limits(20000, 10000);
+        TISObjectCache Cache(false, 0);
+        Cache.AddObject("aged", "", User("U-1"));
+        Cache.AddObject("idle", "", User("U-2"));
+        Clock.StepUTC(Step);
+        Clock.Advance(10000);
+        EXPECT_TRUE(Has(Cache, "aged"));
+        Cache.Sweep();
+        EXPECT_EQ(Cache.Count(), 2);
+        Clock.Advance(1);
+        Cache.Sweep();
+        EXPECT_EQ(Cache.Count(), 1) << "idle past its limit";
+        Clock.Advance(9999);
+        EXPECT_TRUE(Has(Cache, "aged"));
+        Clock.Advance(1);
+        EXPECT_FALSE(Has(Cache, "aged"));
+        EXPECT_EQ(Cache.Count(), 0);
+    }
 }
 
 TEST(ISCache, IdleAndAgeLimitsBothApply) {
@@ -306,6 +331,37 @@ TEST(ISCache, ARememberedRecordGivesWayToEveryRemoval) {
         }
         TISObjectCache New(false, 0);
         EXPECT_FALSE(New.Get<TISUserAccount>("sess-1")) << Round;
+    }
+}
+
+TEST(ISCache, TheSweepPeriodIsAQuarterOfTheShorterLimitWithinItsBounds) {
+    struct TCase {
+        std::int32_t MaxTime, MaxIdle, Interval, Period;
+    };
+    for (const TCase& Case :
+         {TCase{20000, 600000, cSessionSweepInterval, 5000}, TCase{3600000, 600000, cSessionSweepInterval, 150000},
+          TCase{3600000, 3600000, cSessionSweepInterval, cSessionSweepInterval},
+          TCase{2000, 600000, cSessionSweepInterval, 1000}, TCase{20000, 600000, 5, 5}}) {
+        TLimits Limits(Case.MaxTime, Case.MaxIdle);
+        EXPECT_EQ(SweepPeriod(Case.Interval), Case.Period)
+            << Case.MaxTime << " " << Case.MaxIdle << " " << Case.Interval;
+    }
+}
+
+// Sign-ins that are never read again: once the sweeper has run, the cache holds the records of the
+// last limit alone, however many were stored before (a 5 ms period: a sweep after every step).
+TEST(ISCache, TheSweeperKeepsOnlyTheRecordsOfTheLastLimit) {
+    TFakeUTCClock Clock;
+    TLimits Limits(20000, 600000);
+    TISObjectCache Cache(true, 5);
+    int Stored = 0;
+    for (int Second = 0; Second < 120; ++Second) {
+        for (int I = 0; I < 100; ++I)
+            Cache.AddObject("sess-" + std::to_string(Stored++), "U-1", User("U-1"));
+        Clock.Advance(1000);
+        for (int Wait = 0; Wait < 2000 && Cache.Count() > 2000; ++Wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(Cache.Count(), std::min(Stored, 2000)) << Second;
     }
 }
 

@@ -166,6 +166,22 @@ TEST_F(ISClientTest, ValidationAsksTheServiceOnceThenReadsTheCacheWithoutCase) {
     cMaxSessionTime = Old;
 }
 
+TEST_F(ISClientTest, ASessionEndedAtTheServiceIsRefusedOnceItsCacheTimeHasPassedWhateverTheWallClockDoes) {
+    const std::int32_t Old = cMaxSessionTime.exchange(20000);
+    TOwned<TISUserAccount> User = New<TISUserAccount>();
+    Client.ValidateSession("sess-1", false, *User);
+    // Signed out through another node: the service no longer answers for the session.
+    Script.AnswerSessionID = "sess-other";
+    Clock.StepUTC(-3600000);
+    Clock.Advance(20000);
+    Client.ValidateSession("sess-1", false, *User);
+    EXPECT_EQ(Script.SessionCalls, 1) << "cached for its 20 s";
+    Clock.Advance(1);
+    EXPECT_THROW(Client.ValidateSession("sess-1", false, *User), EYRQException);
+    EXPECT_EQ(Script.SessionCalls, 2);
+    cMaxSessionTime = Old;
+}
+
 TEST_F(ISClientTest, TheSharedAccountOfACachedSessionNeedsNoSessionsClient) {
     // Each step on a new client, as each request makes its own: what the service was asked, the
     // answer and whether the sessions sub-client had to be made for it.

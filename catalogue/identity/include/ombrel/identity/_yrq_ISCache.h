@@ -5,7 +5,8 @@
 // read-only by the cache and its readers (Get); a reader that changes what it reads takes its own
 // copy (GetObject). A record older than cMaxSessionTime since it was stored, or unread for longer
 // than cMaxSessionIdleTime, is absent to readers and dropped when read; a sweeper thread per
-// cache drops the rest every interval.
+// cache drops the rest (SweepPeriod). Ages are measured on the monotonic counter (Clock.h), so a
+// step of the wall clock neither keeps a record alive nor ends it.
 //
 // Threads: every operation may be called from any thread. Each cache has one reader-writer lock
 // (never held while another cache's is taken): readers share it, so hits run side by side;
@@ -41,8 +42,12 @@ extern std::atomic<bool> cSpaceCacheEnabled;
 // the time since it was last read or stored.
 extern std::atomic<std::int32_t> cMaxSessionTime;
 extern std::atomic<std::int32_t> cMaxSessionIdleTime;
-// The period of the sweepers of the four process-wide caches, in milliseconds.
+// The longest period of the sweepers of the four process-wide caches, in milliseconds.
 inline constexpr std::int32_t cSessionSweepInterval = 600000;
+// How often a sweeper with the longest period Interval drops expired records: a quarter of the
+// shorter limit (at least a second), at most Interval. A cache so holds the records stored or read
+// within the limit and a quarter of it, whatever number of them expired since.
+std::int32_t SweepPeriod(std::int32_t Interval);
 
 // A session identifier fit for a log or context line: its first four characters and "...".
 std::string MaskSessionID(std::string_view SessionID);
@@ -56,7 +61,7 @@ TOwned<T> CopyOf(const T& Source) {
     return Copy;
 }
 
-// One cached object with its time stamps (UTC). Owned by its cache, and kept by the threads that
+// One cached object with its time stamps. Owned by its cache, and kept by the threads that
 // remember it as the last record they found; the object is shared with the readers that hold it
 // and never changes.
 class TISCacheRecord {
@@ -65,10 +70,11 @@ public:
     TISCacheRecord(std::shared_ptr<const TSerializable> aObject, std::string_view aUserData);
     virtual ~TISCacheRecord() = default;
 
-    // When the record was stored or last read; readers renew it while sharing the cache's lock.
-    std::atomic<TDateTime> LastUseTime;
-    // When the record was stored (for every kind of record).
-    const TDateTime LoginTime;
+    // When the record was stored or last read, in milliseconds of MonotonicMilliseconds; readers
+    // renew it while sharing the cache's lock.
+    std::atomic<std::int64_t> LastUse;
+    // When the record was stored (for every kind of record), on the same counter.
+    const std::int64_t Stored;
     const std::shared_ptr<const TSerializable> Object;
     const std::string UserData;
     // Set, under the cache's lock taken alone, when the record leaves its cache (removed,
@@ -76,17 +82,18 @@ public:
     // while this is clear.
     std::atomic<bool> Dropped{false};
 
-    void UpdateLastUseTimeStamp(TDateTime Now);
+    void UpdateLastUse(std::int64_t Now);
     // Older than cMaxSessionTime since stored, or idle longer than cMaxSessionIdleTime (a value
-    // equal to a limit is not expired).
-    virtual bool IsExpired(TDateTime Now) const;
+    // equal to a limit is not expired), at Now on the monotonic counter.
+    virtual bool IsExpired(std::int64_t Now) const;
 };
 
 // A cache of records by key. The cache owns its records and shares their objects with readers;
 // objects passed by reference stay the caller's (the cache keeps a copy).
 class TISObjectCache {
 public:
-    // ShouldValidate starts the sweeper thread with the period AInterval (milliseconds).
+    // ShouldValidate starts the sweeper thread with the longest period AInterval (milliseconds;
+    // see SweepPeriod).
     // MaskKeys: the keys hold session identifiers and are masked in context lines.
     TISObjectCache(bool ShouldValidate, std::int32_t AInterval, bool MaskKeys = false);
     virtual ~TISObjectCache();
