@@ -56,13 +56,18 @@ std::unique_ptr<TIB_PreparedStatement> TIB_StatementCache::Take(isc_db_handle At
 void TIB_StatementCache::Give(isc_db_handle Attachment, const std::string& SQL,
                               std::unique_ptr<TIB_PreparedStatement> Statement) {
     std::lock_guard Guard(FLock);
-    if (FSchemaChanges > 0 || Statement->Generation != FGeneration || !KeptKind(Statement->StmtType)) {
+    if (FSchemaChanges > 0 || Statement->Generation != FGeneration || !KeptKind(Statement->StmtType) ||
+        SQL.size() > MaxKeptText) {
         IBFreeStatement(Statement->Handle);
         return;
     }
     TEntries& Entries = FIdle[Attachment];
     Entries.push_front({SQL, std::move(Statement)});
-    if (Entries.size() > MaxPerAttachment) {
+    std::size_t Text = 0;
+    for (const TEntry& E : Entries)
+        Text += E.SQL.size();
+    while (Entries.size() > MaxPerAttachment || Text > MaxTextPerAttachment) {
+        Text -= Entries.back().SQL.size();
         IBFreeStatement(Entries.back().Statement->Handle);
         Entries.pop_back();
     }

@@ -2,7 +2,11 @@
 // Prepared statements kept for reuse, per attachment and SQL text, process-wide (thread-safe).
 // A statement is held by one user at a time: Take hands an idle one out (it leaves the cache),
 // Give takes it back once its cursor is closed. Each attachment keeps at most
-// MaxPerAttachment idle statements; the least recently given back is freed first. The idle
+// MaxPerAttachment idle statements whose texts take MaxTextPerAttachment bytes together; the least
+// recently given back is freed first. A text longer than MaxKeptText is never kept: what a
+// statement holds in the engine grows with its text (a caller's filter of 1,000 LIKE terms, some
+// 40 KB, holds about 10 MB per attachment), and such texts are callers' filters, seldom run
+// again, where the catalogue's own statements are short. The idle
 // statements of an attachment are freed before it detaches (ReleaseAttachment, called by the
 // one detach of the client layer).
 // A schema change (any DDL run in this process) makes every kept statement stale: prepared
@@ -40,11 +44,13 @@ struct TIB_PreparedStatement {
 class TIB_StatementCache {
 public:
     static constexpr std::size_t MaxPerAttachment = 100;
+    static constexpr std::size_t MaxKeptText = 8 * 1024;
+    static constexpr std::size_t MaxTextPerAttachment = 128 * 1024;
 
     // An idle statement prepared on Attachment for SQL under the current schema; null when none.
     std::unique_ptr<TIB_PreparedStatement> Take(isc_db_handle Attachment, const std::string& SQL);
     // Keeps the statement, or frees it: prepared under an older schema, a schema change running,
-    // or a kind of statement not kept (DDL, transaction control).
+    // a kind of statement not kept (DDL, transaction control), or a text over MaxKeptText.
     void Give(isc_db_handle Attachment, const std::string& SQL, std::unique_ptr<TIB_PreparedStatement> Statement);
     // Frees the idle statements of an attachment that is about to detach.
     void ReleaseAttachment(isc_db_handle Attachment);

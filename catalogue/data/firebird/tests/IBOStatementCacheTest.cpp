@@ -92,6 +92,36 @@ TEST_F(IBOStatementCacheTest, AStatementIsKeptPerAttachmentAndTextAndUsedByOneAt
     EXPECT_EQ(IBStatementCache().IdleCount(), 0u);
 }
 
+// Long texts (callers' filters) are not kept, and the texts an attachment keeps stay within their
+// bound whatever their number.
+TEST_F(IBOStatementCacheTest, LongTextsAreNotKeptAndTheKeptTextsStayWithinTheirBound) {
+    auto Run = [&](const std::string& SQL) {
+        TIB_Cursor Q(Session);
+        Q.SetConnection(&Connection);
+        Q.SetSQL(SQL);
+        Q.Open();
+        EXPECT_FALSE(Q.Eof());
+    };
+    // A select of the one row, Size bytes long with a literal; Tag makes it distinct.
+    auto Text = [](std::size_t Size, int Tag) {
+        const std::string Head = "select " + std::to_string(Tag) + ", '", Tail = "' from RDB$DATABASE";
+        return Head + std::string(Size - Head.size() - Tail.size(), 'x') + Tail;
+    };
+    const std::size_t Before = IBStatementCache().IdleCount();
+    Run(Text(TIB_StatementCache::MaxKeptText + 10, 0));
+    EXPECT_EQ(IBStatementCache().IdleCount(), Before) << "a text over the bound is freed";
+    Run(Text(TIB_StatementCache::MaxKeptText, 1));
+    EXPECT_EQ(IBStatementCache().IdleCount(), Before + 1);
+    // Texts of the largest kept size: as many as the attachment's bound takes, the newest.
+    const std::size_t Fit = TIB_StatementCache::MaxTextPerAttachment / TIB_StatementCache::MaxKeptText;
+    for (std::size_t I = 0; I < Fit + 5; ++I)
+        Run(Text(TIB_StatementCache::MaxKeptText, 100 + static_cast<int>(I)));
+    EXPECT_EQ(IBStatementCache().IdleCount(), Before + Fit);
+    Connection.Disconnect();
+    ReleaseFirebirdAttachments();
+    EXPECT_EQ(IBStatementCache().IdleCount(), 0u);
+}
+
 // The engine refuses to drop an index a prepared statement uses; kept statements of idle
 // attachments are freed before DDL runs, and none is kept until its transaction ends.
 TEST_F(IBOStatementCacheTest, DDLFreesKeptStatementsAndKeepsNoneUntilItsTransactionEnds) {
