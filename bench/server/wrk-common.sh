@@ -82,10 +82,14 @@ digest=$(printf demo | md5sum | cut -d' ' -f1)
 login_envelope=$(identity_envelope Login '' "<Username xsi:type=\"xsd:string\">demo</Username><Password xsi:type=\"xsd:string\">$digest</Password><SecureLogin xsi:type=\"xsd:boolean\">true</SecureLogin>")
 
 # Starts an identity stand-in with its shipped seed in $work/NAME (default identity) and signs in
-# its demo user; sets id_port, id_pid and session.
+# its demo user; sets id_port, id_pid and session. With standin_idle_seconds set, the stand-in
+# forgets a session unread for that many seconds (its own setting says 1,800).
 start_identity_standin() { # [name]
   local name=${1:-identity}
   cp -r "$build/share/identity-standin" "$work/$name"
+  if [[ -n ${standin_idle_seconds:-} ]]; then
+    sed -i "s/^SessionIdleSeconds=.*/SessionIdleSeconds=$standin_idle_seconds/" "$work/$name/Ombrel.ini"
+  fi
   id_port=$(free_port)
   serve_on_server_cores "$build/bin/ombrel-host" --root "$work/$name" --port "$id_port" \
     --library "$build/lib/libIdentityStandIn.so" >"$work/$name.log" 2>&1
