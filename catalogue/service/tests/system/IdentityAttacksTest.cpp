@@ -1,9 +1,9 @@
 // Attacks on signing in and on account rights, tried from outside on ombrel-host over embedded
 // Firebird with an identity stand-in of the test's own (the demo administrator and a user of
 // another organisation): every way of signing in by a secret, whatever the form of the name,
-// meets one throttle; a self-registered user gains no administrator rights and finds only its
-// own organisation's users; an identity service that is away is named to callers without its
-// address.
+// meets one throttle, and a name of 800 KB is counted like a short one; a self-registered user
+// gains no administrator rights and finds only its own organisation's users; an identity service
+// that is away is named to callers without its address.
 #include "CatalogueRoad.h"
 #include "SystemSecrets.h"
 
@@ -153,6 +153,23 @@ TEST(IdentityAttacks, EveryWayOfSigningInByASecretMeetsOneThrottle) {
         EXPECT_FALSE(Served.PageSignsIn(cTestUser, String_MD5Digest("guess-" + std::to_string(Guess))));
     EXPECT_FALSE(Served.PageSignsIn(cTestUser, TestDigest)) << "60 wrong digests locked nothing";
     EXPECT_EQ(ErrorOf(Served.Login(cTestUser, cTestPassword)), cLocked);
+}
+
+// User names of 800 KB, each a new one, cost the throttle what short ones do (the unit tests count
+// its memory); here the forms of one long name share one count and lock it, and a name one letter
+// apart is counted on its own.
+TEST(IdentityAttacks, ALongUserNameIsCountedAndLockedLikeAShortOne) {
+    TRoadWithUsers Served("identity-attacks-long-names");
+    ASSERT_TRUE(Served.Start());
+    const std::string Long(800 * 1024, 'q');
+    for (const std::string& Name : {Long, " " + Long, Long + " ", "  " + Long, "Q" + Long.substr(1)})
+        EXPECT_EQ(ErrorOf(Served.Login(Name, "wrong")), cWrongPassword);
+    EXPECT_EQ(ErrorOf(Served.Login(Long, "wrong")), cLocked);
+    EXPECT_EQ(ErrorOf(Served.Login(Long.substr(1) + "r", "wrong")), cWrongPassword);
+    EXPECT_NE(SessionOf(Served.Login("demo", "demo")), "");
+    const std::string Log = CatalogueLog(Served.Road);
+    EXPECT_NE(Log.find("user name " + std::string(64, 'q')), std::string::npos);
+    EXPECT_EQ(Log.find(std::string(65, 'q')), std::string::npos) << "the log holds more of the name than 64 characters";
 }
 
 // A self-registered user who names the administrators' account id in upper case gets an account
