@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include <ombrel/dbc/DbcDriver.h>
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/NilValues.h>
@@ -171,6 +172,8 @@ template <class TCall>
 void TDataConnection_AbstractDB::TransactionCall(std::string_view Operation, TCall Call) {
     try {
         Call();
+    } catch (const EDbcUnreachable&) {
+        throw; // answered as it is: the database's going is logged where it is found
     } catch (const std::exception& E) {
         JRV_Result Failure;
         HandleException(Operation, E, Failure);

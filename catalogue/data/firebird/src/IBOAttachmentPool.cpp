@@ -11,7 +11,10 @@
 #include <mutex>
 #include <set>
 
+#include <ombrel/dbc/DbcDriver.h>
+#include <ombrel/dbc/ZDbcPooled.h>
 #include <ombrel/runtime/Log.h>
+#include <ombrel/server/PeerBreaker.h>
 
 namespace ombrel {
 
@@ -124,6 +127,16 @@ void IBDetach(isc_db_handle Handle) {
     isc_detach_database(Status, &Handle);
 }
 
+void IBDetachLost(isc_db_handle Handle) {
+    if (Handle == 0)
+        return;
+    IBStatementCache().ReleaseAttachment(Handle, true);
+    if (IBMonitoring(mgConnection))
+        IBMonitorOut("[Connection] Detach after the link was lost");
+    ISC_STATUS_ARRAY Status;
+    isc_detach_database(Status, &Handle);
+}
+
 namespace {
 
 // The client library shuts itself down from an exit handler of its own, before the library
@@ -135,6 +148,13 @@ void ReleaseBeforeTheClientEnds() {
     std::call_once(Registered, [] { std::atexit([] { IBAttachmentPool().ReleaseAll(); }); });
 }
 
+// Whether the name is a file of the embedded engine (an absolute path); names over TCP begin with
+// their host.
+bool Embedded(const std::string& DatabaseName) { return !DatabaseName.empty() && DatabaseName.front() == '/'; }
+
+// How the log names the server of a name over TCP ("host[/port]", before the path).
+std::string ServerOf(const std::string& DatabaseName) { return DatabaseName.substr(0, DatabaseName.find(':')); }
+
 } // namespace
 
 TIB_AttachmentPool& IBAttachmentPool() {
@@ -143,6 +163,9 @@ TIB_AttachmentPool& IBAttachmentPool() {
     static auto* Pool = new TIB_AttachmentPool;
     return *Pool;
 }
+
+TIB_AttachmentPool::TIB_AttachmentPool() = default;
+TIB_AttachmentPool::~TIB_AttachmentPool() = default;
 
 void TIB_AttachmentPool::PurgeExpired(std::vector<isc_db_handle>& Expired) {
     const auto Limit = std::chrono::steady_clock::now() - std::chrono::seconds(IdleSeconds);
@@ -157,56 +180,123 @@ void TIB_AttachmentPool::PurgeExpired(std::vector<isc_db_handle>& Expired) {
     }
 }
 
-void TIB_AttachmentPool::TakeAllOf(const std::string& DatabaseName, std::vector<isc_db_handle>& Gone) {
-    std::lock_guard Guard(FLock);
+void TIB_AttachmentPool::TakeAllOf(const std::string& DatabaseName, std::vector<isc_db_handle>& Into) {
     for (auto It = FIdle.begin(); It != FIdle.end();) {
         if (It->first.DatabaseName != DatabaseName) {
             ++It;
             continue;
         }
         for (const TIdle& I : It->second)
-            Gone.push_back(I.Handle);
+            Into.push_back(I.Handle);
         It = FIdle.erase(It);
     }
     std::erase_if(FKept, [&](const auto& Kept) {
         if (Kept.first.DatabaseName != DatabaseName)
             return false;
-        Gone.push_back(Kept.second);
+        Into.push_back(Kept.second);
         return true;
     });
 }
 
-void TIB_AttachmentPool::Forget(const std::vector<isc_db_handle>& Detached) {
-    std::lock_guard Guard(FLock);
-    for (isc_db_handle H : Detached)
-        FGenerations.erase(H);
+void TIB_AttachmentPool::Release(TTaken& Taken) {
+    {
+        std::lock_guard Guard(FLock);
+        for (isc_db_handle H : Taken.Gone)
+            FMade.erase(H);
+        for (isc_db_handle H : Taken.Lost)
+            FMade.erase(H);
+    }
+    for (isc_db_handle H : Taken.Gone)
+        IBDetach(H);
+    for (isc_db_handle H : Taken.Lost)
+        IBDetachLost(H);
+    Taken = {};
 }
 
-void TIB_AttachmentPool::Attached(isc_db_handle Handle) {
+void TIB_AttachmentPool::Attached(isc_db_handle Handle, const std::string& DatabaseName) {
     const std::uint64_t Generation = IBStatementCache().Generation();
     std::lock_guard Guard(FLock);
-    FGenerations[Handle] = Generation;
+    FMade[Handle] = {Generation, FLostLinks[DatabaseName]};
 }
 
-bool TIB_AttachmentPool::Current(isc_db_handle Handle) {
+TIB_AttachmentPool::TStanding TIB_AttachmentPool::Standing(isc_db_handle Handle, const std::string& DatabaseName) {
     const std::uint64_t Generation = IBStatementCache().Generation();
     std::lock_guard Guard(FLock);
-    const auto It = FGenerations.find(Handle);
-    if (It != FGenerations.end() && It->second == Generation)
-        return true;
-    if (It != FGenerations.end())
-        FGenerations.erase(It);
-    return false;
+    const auto It = FMade.find(Handle);
+    if (It == FMade.end())
+        return TStanding::Stale;
+    const auto Lost = FLostLinks.find(DatabaseName);
+    const TStanding Result = Lost != FLostLinks.end() && It->second.LostLinks != Lost->second ? TStanding::Lost
+                             : It->second.Generation != Generation                            ? TStanding::Stale
+                                                                                              : TStanding::Current;
+    if (Result != TStanding::Current)
+        FMade.erase(It);
+    return Result;
+}
+
+TPeerBreaker& TIB_AttachmentPool::BreakerOf(const std::string& DatabaseName) {
+    const std::string Server = ServerOf(DatabaseName);
+    std::lock_guard Guard(FLock);
+    std::unique_ptr<TPeerBreaker>& Breaker = FBreakers[Server];
+    if (!Breaker) {
+        const TZConnectionPoolOptions& Options = PoolOptions();
+        Breaker = std::make_unique<TPeerBreaker>("The database server firebird://" + Server,
+                                                 std::chrono::milliseconds(Options.ProbeInterval));
+        Breaker->GrowProbeIntervalUpTo(std::chrono::milliseconds(Options.MaxProbeInterval));
+    }
+    return *Breaker;
+}
+
+isc_db_handle TIB_AttachmentPool::AttachAnew(const TIB_AttachmentKey& Key) {
+    if (Embedded(Key.DatabaseName))
+        return IBAttach(Key);
+    TPeerBreaker& Breaker = BreakerOf(Key.DatabaseName);
+    if (!Breaker.Allow())
+        throw EDbcUnreachable(std::string(cDatabaseUnreachableMessage));
+    try {
+        const isc_db_handle Handle = IBAttach(Key);
+        Breaker.Answered();
+        std::lock_guard Guard(FLock);
+        FLossLogged.erase(Key.DatabaseName);
+        return Handle;
+    } catch (const EIB_ISCError& E) {
+        if (!IBUnreachableCode(E.ErrorCode())) {
+            Breaker.Answered(); // the server answered, if only to refuse
+            throw;
+        }
+        Breaker.NoAnswer(IBErrorText(E));
+        throw EDbcUnreachable(std::string(cDatabaseUnreachableMessage), E.ErrorCode());
+    }
+}
+
+bool TIB_AttachmentPool::KeptMoved(const TIB_AttachmentKey& Key, TTaken& Taken) {
+    isc_db_handle Kept = 0;
+    {
+        std::lock_guard Guard(FLock);
+        if (auto It = FKept.find(Key); It != FKept.end())
+            Kept = It->second;
+    }
+    if (Kept == 0)
+        return false;
+    const TStanding Standing = this->Standing(Kept, Key.DatabaseName);
+    const TAttachedFile File =
+        Standing == TStanding::Current ? AttachedFile(Kept, Key.DatabaseName) : TAttachedFile::Gone;
+    if (File == TAttachedFile::Gone) {
+        std::lock_guard Guard(FLock);
+        FKept.erase(Key);
+        (Standing == TStanding::Lost ? Taken.Lost : Taken.Gone).push_back(Kept);
+    }
+    return File == TAttachedFile::Moved;
 }
 
 isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
-    std::vector<isc_db_handle> Gone;
+    TTaken Taken;
     isc_db_handle Found = 0;
     bool Moved = false;
     while (!Moved) {
         {
             std::lock_guard Guard(FLock);
-            PurgeExpired(Gone);
+            PurgeExpired(Taken.Gone);
             auto It = FIdle.find(Key);
             if (It != FIdle.end() && !It->second.empty()) {
                 Found = It->second.back().Handle;
@@ -215,71 +305,76 @@ isc_db_handle TIB_AttachmentPool::Acquire(const TIB_AttachmentKey& Key) {
         }
         if (Found == 0)
             break;
-        if (!Current(Found)) {
-            Gone.push_back(Found);
+        if (const TStanding Standing = this->Standing(Found, Key.DatabaseName); Standing != TStanding::Current) {
+            (Standing == TStanding::Lost ? Taken.Lost : Taken.Gone).push_back(Found);
             Found = 0;
             continue;
         }
         const TAttachedFile File = AttachedFile(Found, Key.DatabaseName);
         if (File == TAttachedFile::Current)
             break;
-        Gone.push_back(Found);
+        Taken.Gone.push_back(Found);
         Found = 0;
         Moved = File == TAttachedFile::Moved;
     }
-    if (Found == 0 && !Moved) {
+    {
         // About to attach: a kept attachment on a former file would take the new attach there.
-        isc_db_handle Kept = 0;
-        {
+        std::lock_guard KeptGuard(FKeptLock);
+        if (Found == 0 && !Moved)
+            Moved = KeptMoved(Key, Taken);
+        if (Moved) {
             std::lock_guard Guard(FLock);
-            if (auto It = FKept.find(Key); It != FKept.end())
-                Kept = It->second;
-        }
-        const TAttachedFile File = Kept == 0        ? TAttachedFile::Current
-                                   : !Current(Kept) ? TAttachedFile::Gone
-                                                    : AttachedFile(Kept, Key.DatabaseName);
-        Moved = File == TAttachedFile::Moved;
-        if (File == TAttachedFile::Gone) {
-            std::lock_guard Guard(FLock);
-            if (auto It = FKept.find(Key); It != FKept.end() && It->second == Kept) {
-                FKept.erase(It);
-                Gone.push_back(Kept);
-            }
+            TakeAllOf(Key.DatabaseName, Taken.Gone);
         }
     }
-    if (Moved)
-        TakeAllOf(Key.DatabaseName, Gone);
-    Forget(Gone);
-    for (isc_db_handle H : Gone)
-        IBDetach(H);
+    Release(Taken);
     if (Found == 0) {
-        Found = IBAttach(Key);
+        Found = AttachAnew(Key);
         if (AttachedFile(Found, Key.DatabaseName) == TAttachedFile::Moved) {
             IBDetach(Found);
             IBRaise("The database file \"" + Key.DatabaseName +
                     "\" was removed or replaced while an attachment to the former file is in use");
         }
-        Attached(Found);
+        Attached(Found, Key.DatabaseName);
     }
     Keep(Key);
     return Found;
 }
 
 void TIB_AttachmentPool::Give(const TIB_AttachmentKey& Key, isc_db_handle Handle) {
-    std::vector<isc_db_handle> Expired;
-    if (!Current(Handle)) {
-        IBDetach(Handle);
+    TTaken Taken;
+    if (const TStanding Standing = this->Standing(Handle, Key.DatabaseName); Standing != TStanding::Current) {
+        (Standing == TStanding::Lost ? Taken.Lost : Taken.Gone).push_back(Handle);
+        Release(Taken);
         return;
     }
     {
         std::lock_guard Guard(FLock);
-        PurgeExpired(Expired);
+        PurgeExpired(Taken.Gone);
         FIdle[Key].push_back({Handle, std::chrono::steady_clock::now()});
     }
     ReleaseBeforeTheClientEnds();
-    Forget(Expired);
-    for (isc_db_handle H : Expired)
-        IBDetach(H);
+    Release(Taken);
+}
+
+void TIB_AttachmentPool::GiveLost(const std::string& DatabaseName, isc_db_handle Handle, const std::string& Reason) {
+    TTaken Taken;
+    Taken.Lost.push_back(Handle);
+    bool Log;
+    {
+        std::lock_guard KeptGuard(FKeptLock);
+        std::lock_guard Guard(FLock);
+        ++FLostLinks[DatabaseName];
+        TakeAllOf(DatabaseName, Taken.Lost);
+        Log = FLossLogged.insert(DatabaseName).second;
+    }
+    if (Log)
+        Logger().Warn("The link to " +
+                      (Embedded(DatabaseName) ? "the database \"" + EscapeLogText(DatabaseName) + "\""
+                                              : "the database server firebird://" + ServerOf(DatabaseName)) +
+                      " was lost" + (Reason.empty() ? "" : " (" + Reason + ")") +
+                      ": its pooled attachments are dropped and the calls using it fail");
+    Release(Taken);
 }
 
 void TIB_AttachmentPool::Keep(const TIB_AttachmentKey& Key) {
@@ -294,33 +389,32 @@ void TIB_AttachmentPool::Keep(const TIB_AttachmentKey& Key) {
     } catch (const EIB_ISCError&) {
         return;
     }
-    Attached(Handle);
+    Attached(Handle, Key.DatabaseName);
     {
         std::lock_guard Guard(FLock);
         if (FKept.emplace(Key, Handle).second) {
             ReleaseBeforeTheClientEnds();
             return;
         }
-        FGenerations.erase(Handle);
+        FMade.erase(Handle);
     }
     IBDetach(Handle);
 }
 
 void TIB_AttachmentPool::ReleaseAll() {
-    std::vector<isc_db_handle> All;
+    TTaken Taken;
     {
+        std::lock_guard KeptGuard(FKeptLock);
         std::lock_guard Guard(FLock);
         for (auto& [Key, List] : FIdle)
             for (const TIdle& I : List)
-                All.push_back(I.Handle);
+                Taken.Gone.push_back(I.Handle);
         for (auto& [Key, H] : FKept)
-            All.push_back(H);
+            Taken.Gone.push_back(H);
         FIdle.clear();
         FKept.clear();
-        FGenerations.clear();
     }
-    for (isc_db_handle H : All)
-        IBDetach(H);
+    Release(Taken);
 }
 
 std::size_t TIB_AttachmentPool::IdleCount() {

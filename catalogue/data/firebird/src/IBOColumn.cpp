@@ -9,6 +9,7 @@
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/FacadeNumbers.h>
 
+#include "IBOConnection.h"
 #include "IBOError.h"
 #include "IBOMonitor.h"
 #include "IBOStatement.h"
@@ -139,7 +140,7 @@ std::string TIB_Column::ReadBlob(const ISC_QUAD& Id) const {
     isc_blob_handle Blob = 0;
     ISC_QUAD BlobId = Id;
     isc_open_blob2(Status, FStatement.DBHandle(), FStatement.TRHandle(), &Blob, &BlobId, 0, nullptr);
-    IBCheck(Status);
+    FStatement.Connection()->Check(Status);
     std::string Result;
     const char Items[] = {isc_info_blob_total_length};
     char Info[32];
@@ -157,12 +158,12 @@ std::string TIB_Column::ReadBlob(const ISC_QUAD& Id) const {
                 break;
             ISC_STATUS_ARRAY Ignored;
             isc_close_blob(Ignored, &Blob);
-            IBCheck(Status);
+            FStatement.Connection()->Check(Status);
         }
         Result.append(Segment, Got);
     }
     isc_close_blob(Status, &Blob);
-    IBCheck(Status);
+    FStatement.Connection()->Check(Status);
     FCachedBlobId = Id;
     FCachedBlob = Result;
     FHasCachedBlob = true;
@@ -410,18 +411,18 @@ void TIB_Column::Bind(XSQLVAR& Var, int PlaceholderType) {
         isc_blob_handle Blob = 0;
         FBoundBlob = {};
         isc_create_blob2(Status, FStatement.DBHandle(), FStatement.TRHandle(), &Blob, &FBoundBlob, 0, nullptr);
-        IBCheck(Status);
+        FStatement.Connection()->Check(Status);
         for (std::size_t At = 0; At < Data.size();) {
             const auto Part = static_cast<unsigned short>(std::min<std::size_t>(Data.size() - At, 32768));
             if (isc_put_segment(Status, &Blob, Part, Data.data() + At) != 0) {
                 ISC_STATUS_ARRAY Ignored;
                 isc_cancel_blob(Ignored, &Blob);
-                IBCheck(Status);
+                FStatement.Connection()->Check(Status);
             }
             At += Part;
         }
         isc_close_blob(Status, &Blob);
-        IBCheck(Status);
+        FStatement.Connection()->Check(Status);
         Var.sqltype = static_cast<short>(SQL_BLOB | 1);
         Var.sqlscale = 0;
         Var.sqllen = sizeof(ISC_QUAD);

@@ -103,15 +103,28 @@ void TIB_Connection::Connect() {
     if (Protocol == cpLocal)
         IBTakeRequestPlace();
     FHandle = IBAttachmentPool().Acquire({DatabaseName, UserName, Password, CharSet});
+    FLinkLost = false;
+}
+
+void TIB_Connection::Check(const ISC_STATUS* Status) {
+    if (!IBLinkLost(Status)) {
+        IBCheck(Status);
+        return;
+    }
+    if (!FLinkLost)
+        FLostReason = IBErrorText(ISCErrorFromStatus(Status));
+    FLinkLost = true;
+    IBRaiseLinkLost(static_cast<std::int32_t>(Status[1]));
 }
 
 void TIB_Connection::ReleaseComponents() {
-    // A link that broke fails these calls; the handles are released all the same.
+    // A link that broke fails these calls; the handles are released all the same. Without a link
+    // they just let go of their handles.
     for (TIB_Statement* S : FSession.Statements())
         if (S->Connection() == this) {
             try {
                 S->Close();
-            } catch (const EIB_ISCError&) {
+            } catch (const std::exception&) {
             }
             S->Unprepare();
         }
@@ -119,7 +132,7 @@ void TIB_Connection::ReleaseComponents() {
         if (T->Connection() == this && T->InTransaction()) {
             try {
                 T->Rollback();
-            } catch (const EIB_ISCError&) {
+            } catch (const std::exception&) {
             }
         }
 }
@@ -128,7 +141,10 @@ void TIB_Connection::Disconnect() {
     if (!Connected())
         return;
     ReleaseComponents();
-    IBDetach(FHandle);
+    if (FLinkLost)
+        IBAttachmentPool().GiveLost(DatabaseName, FHandle, FLostReason);
+    else
+        IBDetach(FHandle);
     FHandle = 0;
 }
 
@@ -138,7 +154,10 @@ void TIB_Connection::DisconnectToPool() {
     ReleaseComponents();
     if (IBMonitoring(mgConnection))
         IBMonitorOut("[Connection] Disconnect to pool: " + DatabaseName);
-    IBAttachmentPool().Give({DatabaseName, UserName, Password, CharSet}, FHandle);
+    if (FLinkLost)
+        IBAttachmentPool().GiveLost(DatabaseName, FHandle, FLostReason);
+    else
+        IBAttachmentPool().Give({DatabaseName, UserName, Password, CharSet}, FHandle);
     FHandle = 0;
 }
 

@@ -3,7 +3,12 @@
 // path, or over TCP with "host[/port]:path". Connect attaches (or takes a pooled attachment
 // of the same database, user, password and character set); Disconnect detaches; DisconnectToPool
 // hands the attachment to the process-wide pool. Either way the statements and transactions
-// of the connection are released first. The connection owns two transactions for statements
+// of the connection are released first. A client call of the connection's components that finds
+// the attachment's link gone (the server stopped or ended it) marks the connection: from then on
+// its components make no client call on it (each raises instead, or just lets its handle go), and
+// it is dropped instead of pooled, the pool's other attachments of the database with it. Callers
+// meet EDbcUnreachable then, as when the server cannot be reached at all.
+// The connection owns two transactions for statements
 // that have none: a read-only snapshot for preparing and for plain selects (whose commit writes
 // nothing to the database), and a read-committed read-write one for everything else. One thread
 // uses a connection at a time.
@@ -56,6 +61,12 @@ public:
     bool Connected() const { return FHandle != 0; }
     isc_db_handle* Handle() { return &FHandle; }
 
+    // Raises the client's error for the status of a call on this attachment; when the status
+    // says the link is gone, marks it lost and raises EDbcUnreachable (IBRaiseLinkLost).
+    void Check(const ISC_STATUS* Status);
+    // Whether a call found the link gone since the connection attached.
+    bool LinkLost() const { return FLinkLost; }
+
     // The connection's own transactions (no lock wait): read-committed read-write, read-only
     // snapshot.
     TIB_Transaction& DefaultTransaction();
@@ -66,6 +77,9 @@ private:
 
     TIB_Session& FSession;
     isc_db_handle FHandle = 0;
+    bool FLinkLost = false;
+    // The client's text of the error that found the link gone, for the log.
+    std::string FLostReason;
     std::unique_ptr<TIB_Transaction> FDefaultTransaction;
     std::unique_ptr<TIB_Transaction> FDefaultReadTransaction;
 };

@@ -139,8 +139,15 @@ TIBORecordSet::TIBORecordSet(TDatabaseServiceConnection* AConnection, bool ForUp
 }
 
 TIBORecordSet::~TIBORecordSet() {
-    if (Handle)
+    if (!Handle)
+        return;
+    try {
         ReleaseHandle();
+    } catch (const std::exception&) {
+        // Closing commits a select's own transaction; a failure then has nobody to tell, and the
+        // statement goes all the same.
+        DestroyHandle();
+    }
 }
 
 void* TIBORecordSet::CreateHandle(std::string_view SQL, std::string_view, bool ForUpdate) {

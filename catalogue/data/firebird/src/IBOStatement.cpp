@@ -140,6 +140,8 @@ void TIB_Statement::Prepare() {
     if (Prepared())
         return;
     TIB_Transaction& Tr = ActiveTransaction();
+    if (FConnection->LinkLost())
+        IBRaiseLinkLost();
     if (std::unique_ptr<TIB_PreparedStatement> Kept = IBStatementCache().Take(*DBHandle(), FSQL)) {
         FStmt = Kept->Handle;
         FStmtType = Kept->StmtType;
@@ -167,7 +169,7 @@ void TIB_Statement::PrepareOnServer(TIB_Transaction& Tr, bool Again) {
     ISC_STATUS_ARRAY Status;
     ReportStatement(sgAllocate, "Allocate", FSQL);
     isc_dsql_allocate_statement(Status, DBHandle(), &FStmt);
-    IBCheck(Status);
+    FConnection->Check(Status);
     try {
         ReportStatement(sgPrepare, "Prepare", FSQL);
         XSQLDA* Out = NewSqlda(FOut, 8);
@@ -175,26 +177,26 @@ void TIB_Statement::PrepareOnServer(TIB_Transaction& Tr, bool Again) {
             TProfile P("Prepare", FSQL);
             isc_dsql_prepare(Status, Tr.Handle(), &FStmt, 0, FSQL.c_str(), SQL_DIALECT_V6, Out);
         }
-        IBCheck(Status);
+        FConnection->Check(Status);
         ReportStatement(sgDescribe, "Describe", FSQL);
         if (Out->sqld > Out->sqln) {
             Out = NewSqlda(FOut, Out->sqld);
             isc_dsql_describe(Status, &FStmt, SQLDA_VERSION1, Out);
-            IBCheck(Status);
+            FConnection->Check(Status);
         }
         XSQLDA* In = NewSqlda(FIn, 8);
         isc_dsql_describe_bind(Status, &FStmt, SQLDA_VERSION1, In);
-        IBCheck(Status);
+        FConnection->Check(Status);
         if (In->sqld > In->sqln) {
             In = NewSqlda(FIn, In->sqld);
             isc_dsql_describe_bind(Status, &FStmt, SQLDA_VERSION1, In);
-            IBCheck(Status);
+            FConnection->Check(Status);
         }
         ReportStatement(sgStatementInfo, "Statement info", FSQL);
         const char Items[] = {isc_info_sql_stmt_type};
         char Info[16];
         isc_dsql_sql_info(Status, &FStmt, sizeof Items, Items, sizeof Info, Info);
-        IBCheck(Status);
+        FConnection->Check(Status);
         FStmtType = Info[0] == isc_info_sql_stmt_type
                         ? static_cast<int>(isc_vax_integer(Info + 3, static_cast<short>(isc_vax_integer(Info + 1, 2))))
                         : 0;
@@ -280,7 +282,7 @@ void TIB_Statement::RestoreInputTypes() {
 }
 
 void TIB_Statement::FreeServerStatement() {
-    IBFreeStatement(FStmt);
+    ForgetOrFree(FStmt);
     FStmtType = 0;
     FCurrentRow = nullptr;
     FReused = false;
@@ -298,13 +300,24 @@ void TIB_Statement::ClearPrepared() {
 }
 
 void TIB_Statement::DropPrepared() {
-    IBFreeStatement(FStmt);
+    ForgetOrFree(FStmt);
     ClearPrepared();
+}
+
+void TIB_Statement::ForgetOrFree(isc_stmt_handle& Handle) {
+    if (FConnection != nullptr && FConnection->LinkLost())
+        Handle = 0;
+    else
+        IBFreeStatement(Handle);
 }
 
 void TIB_Statement::Unprepare() {
     if (!Prepared())
         return;
+    if (FConnection != nullptr && FConnection->LinkLost()) {
+        ClearPrepared();
+        return;
+    }
     if (FConnection == nullptr || !FConnection->Connected()) {
         DropPrepared();
         return;
@@ -330,6 +343,9 @@ void TIB_Statement::EndAutoTransaction(bool Success) {
     TIB_Transaction& Tr = AutoTransaction();
     if (!Tr.InTransaction())
         return;
+    // Without a link nothing can be committed: the transaction just lets go of its handle.
+    if (FConnection->LinkLost())
+        Success = false;
     if (Tr.OpenCursors > 0)
         Success ? Tr.CommitRetaining() : Tr.RollbackRetaining();
     else
@@ -339,21 +355,8 @@ void TIB_Statement::EndAutoTransaction(bool Success) {
 namespace {
 
 // Errors of a kept statement that no longer stands for its text on the server: its handle is
-// gone, or its attachment lost its link.
-bool StaleStatementError(std::int32_t Code) {
-    switch (Code) {
-    case isc_bad_stmt_handle:
-    case isc_unprepared_stmt:
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-    case isc_lost_db_connection:
-    case isc_att_shutdown:
-    case isc_shutdown:
-        return true;
-    }
-    return false;
-}
+// gone. (A statement whose attachment lost its link cannot be prepared on it again.)
+bool StaleStatementError(std::int32_t Code) { return Code == isc_bad_stmt_handle || Code == isc_unprepared_stmt; }
 
 } // namespace
 
@@ -378,6 +381,8 @@ void TIB_Statement::EnterGate() {
 }
 
 void TIB_Statement::ExecuteStatement() {
+    if (FConnection != nullptr && FConnection->LinkLost())
+        IBRaiseLinkLost();
     EnterGate();
     FStarted = std::chrono::steady_clock::now();
     Prepare();
@@ -419,7 +424,7 @@ void TIB_Statement::RunPrepared() {
             return isc_dsql_execute(Status, Tr.Handle(), &FStmt, SQLDA_VERSION1, In);
         });
     }
-    IBCheck(Status);
+    FConnection->Check(Status);
     CountRowsAffected();
 }
 
@@ -446,6 +451,8 @@ void TIB_Statement::CountRowsAffected() {
 }
 
 bool TIB_Statement::Fetch() {
+    if (FConnection->LinkLost())
+        IBRaiseLinkLost();
     if (IBMonitoring(mgRow))
         IBMonitorOut("[Row] Fetch: " + FSQL);
     ISC_STATUS_ARRAY Status;
@@ -453,7 +460,7 @@ bool TIB_Statement::Fetch() {
         Watched([&] { return isc_dsql_fetch(Status, &FStmt, SQLDA_VERSION1, reinterpret_cast<XSQLDA*>(FOut.get())); });
     if (Rc == 100)
         return false;
-    IBCheck(Status);
+    FConnection->Check(Status);
     return true;
 }
 
@@ -478,7 +485,7 @@ void TIB_DSQL::Execute() {
 TIB_Cursor::~TIB_Cursor() {
     try {
         Close();
-    } catch (const EIB_ISCError&) {
+    } catch (const std::exception&) {
         // A commit that fails while the cursor goes away has nobody to tell.
     }
 }
@@ -646,8 +653,7 @@ void TIB_Cursor::Open() {
         if (FCursorOpen) {
             FCursorOpen = false;
             --ActiveTransaction().OpenCursors;
-            ISC_STATUS_ARRAY Ignored;
-            isc_dsql_free_statement(Ignored, &FStmt, DSQL_close);
+            CloseServerCursor();
         }
         LeaveGate();
         EndAutoTransaction(false);
@@ -677,9 +683,15 @@ void TIB_Cursor::Close() {
     FCursorOpen = false;
     TIB_Transaction& Tr = ActiveTransaction();
     --Tr.OpenCursors;
-    ISC_STATUS_ARRAY Status;
-    isc_dsql_free_statement(Status, &FStmt, DSQL_close);
+    CloseServerCursor();
     EndAutoTransaction(true);
+}
+
+void TIB_Cursor::CloseServerCursor() {
+    if (FConnection->LinkLost())
+        return;
+    ISC_STATUS_ARRAY Ignored;
+    isc_dsql_free_statement(Ignored, &FStmt, DSQL_close);
 }
 
 void TIB_Cursor::First() {

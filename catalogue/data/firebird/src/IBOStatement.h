@@ -144,6 +144,8 @@ private:
     void RunPrepared();
     // Frees the server statement; the columns stay.
     void FreeServerStatement();
+    // Frees a server statement, or only forgets it when the link is lost.
+    void ForgetOrFree(isc_stmt_handle& Handle);
     // Frees the server statement instead of keeping it, and its columns.
     void DropPrepared();
     void ClearPrepared();
@@ -195,6 +197,8 @@ public:
 private:
     // Raises for a move back when read forward only.
     void CheckBackward(bool MovesBack) const;
+    // Closes the server's cursor, errors ignored; without a link there is none to close.
+    void CloseServerCursor();
     bool FetchNext();
     // Reads rows until ReadAheadBytes more are kept or the rows end; false when none was left.
     bool ReadAhead();

@@ -73,13 +73,14 @@ void TIB_StatementCache::Give(isc_db_handle Attachment, const std::string& SQL,
     }
 }
 
-void TIB_StatementCache::ReleaseAttachment(isc_db_handle Attachment) {
+void TIB_StatementCache::ReleaseAttachment(isc_db_handle Attachment, bool LinkLost) {
     std::lock_guard Guard(FLock);
     auto It = FIdle.find(Attachment);
     if (It == FIdle.end())
         return;
-    for (TEntry& E : It->second)
-        IBFreeStatement(E.Statement->Handle);
+    if (!LinkLost)
+        for (TEntry& E : It->second)
+            IBFreeStatement(E.Statement->Handle);
     FIdle.erase(It);
 }
 

@@ -52,8 +52,9 @@ public:
     // Keeps the statement, or frees it: prepared under an older schema, a schema change running,
     // a kind of statement not kept (DDL, transaction control), or a text over MaxKeptText.
     void Give(isc_db_handle Attachment, const std::string& SQL, std::unique_ptr<TIB_PreparedStatement> Statement);
-    // Frees the idle statements of an attachment that is about to detach.
-    void ReleaseAttachment(isc_db_handle Attachment);
+    // Frees the idle statements of an attachment that is about to detach; of one whose link is
+    // lost, only forgets them (no client call: the detach releases them).
+    void ReleaseAttachment(isc_db_handle Attachment, bool LinkLost = false);
 
     // Read without the lock: attachments ask on every hand-out.
     std::uint64_t Generation() const;

@@ -20,12 +20,27 @@ void Report(const char* What) {
 TIB_Transaction::TIB_Transaction(TIB_Session& Session) : FSession(Session) { FSession.Register(this); }
 
 TIB_Transaction::~TIB_Transaction() {
-    if (InTransaction()) {
+    if (InTransaction() && !LinkLost()) {
         ISC_STATUS_ARRAY Status;
         isc_rollback_transaction(Status, &FHandle);
     }
     EndSchemaChange();
     FSession.Unregister(this);
+}
+
+bool TIB_Transaction::LinkLost() const { return FConnection != nullptr && FConnection->LinkLost(); }
+
+void TIB_Transaction::Forget() {
+    FHandle = 0;
+    OpenCursors = 0;
+    EndSchemaChange();
+}
+
+void TIB_Transaction::CheckEnd(const ISC_STATUS* Status) {
+    // The transaction went with the link: its handle is of no use any more.
+    if (IBLinkLost(Status))
+        Forget();
+    FConnection->Check(Status);
 }
 
 void TIB_Transaction::NoteSchemaChange() {
@@ -55,6 +70,8 @@ void TIB_Transaction::StartTransaction() {
         return;
     if (FConnection == nullptr || !FConnection->Connected())
         IBRaise("Transaction has no connected database");
+    if (LinkLost())
+        IBRaiseLinkLost();
     std::string Tpb{static_cast<char>(isc_tpb_version3), static_cast<char>(ReadOnly ? isc_tpb_read : isc_tpb_write)};
     switch (Isolation) {
     case tiConcurrency:
@@ -79,16 +96,20 @@ void TIB_Transaction::StartTransaction() {
     ISC_STATUS_ARRAY Status;
     isc_start_transaction(Status, &FHandle, 1, FConnection->Handle(), static_cast<unsigned short>(Tpb.size()),
                           Tpb.data());
-    IBCheck(Status);
+    FConnection->Check(Status);
 }
 
 void TIB_Transaction::Commit() {
     if (!InTransaction())
         return;
+    if (LinkLost()) {
+        Forget();
+        IBRaiseLinkLost();
+    }
     Report("Commit");
     ISC_STATUS_ARRAY Status;
     isc_commit_transaction(Status, &FHandle);
-    IBCheck(Status);
+    CheckEnd(Status);
     OpenCursors = 0;
     EndSchemaChange();
 }
@@ -96,6 +117,11 @@ void TIB_Transaction::Commit() {
 void TIB_Transaction::Rollback() {
     if (!InTransaction())
         return;
+    // Without a link the server ends the transaction itself.
+    if (LinkLost()) {
+        Forget();
+        return;
+    }
     Report("Rollback");
     ISC_STATUS_ARRAY Status;
     isc_rollback_transaction(Status, &FHandle);
@@ -104,7 +130,7 @@ void TIB_Transaction::Rollback() {
         // The transaction is gone with its attachment; the handle is of no use any more.
         FHandle = 0;
         OpenCursors = 0;
-        IBCheck(Status);
+        FConnection->Check(Status);
     }
     OpenCursors = 0;
 }
@@ -112,20 +138,28 @@ void TIB_Transaction::Rollback() {
 void TIB_Transaction::CommitRetaining() {
     if (!InTransaction())
         return;
+    if (LinkLost()) {
+        Forget();
+        IBRaiseLinkLost();
+    }
     Report("Commit retaining");
     ISC_STATUS_ARRAY Status;
     isc_commit_retaining(Status, &FHandle);
-    IBCheck(Status);
+    CheckEnd(Status);
     EndSchemaChange();
 }
 
 void TIB_Transaction::RollbackRetaining() {
     if (!InTransaction())
         return;
+    if (LinkLost()) {
+        Forget();
+        return;
+    }
     Report("Rollback retaining");
     ISC_STATUS_ARRAY Status;
     isc_rollback_retaining(Status, &FHandle);
-    IBCheck(Status);
+    CheckEnd(Status);
     EndSchemaChange();
 }
 

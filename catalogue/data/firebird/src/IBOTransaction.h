@@ -5,7 +5,9 @@
 // statement waits for the row's holder, at most LockTimeout seconds when that is above 0; a
 // read-only transaction refuses writes, and read committed it ends without a write to the database.
 // Statements start it when they need it. Destroying or detaching rolls back an active
-// transaction. A transaction that ran DDL tells the kept statements when it ends.
+// transaction. A transaction that ran DDL tells the kept statements when it ends. Once its
+// connection's link is lost it makes no client call: a commit raises, a rollback and the
+// destructor only let go of the handle (the server ends the transaction with the link).
 // Registered with its session while it lives; one thread uses it at a time.
 
 #include <ibase.h>
@@ -51,6 +53,11 @@ public:
 
 private:
     void EndSchemaChange();
+    bool LinkLost() const;
+    // Lets go of the handle without a client call.
+    void Forget();
+    // Raises the error of a call that was to end the transaction (Forget when the link is lost).
+    void CheckEnd(const ISC_STATUS* Status);
 
     TIB_Session& FSession;
     TIB_Connection* FConnection = nullptr;

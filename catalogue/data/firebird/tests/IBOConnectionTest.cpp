@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include <ombrel/dbc/DbcDriver.h>
 #include <ombrel/runtime/Log.h>
 
 #include <gmock/gmock.h>
@@ -66,9 +67,10 @@ TEST_F(IBOConnectionTest, FailedConnectsRaiseTheClientTextAndLeaveItUsable) {
         const char* Text;
     };
     const std::vector<Case> Cases = {
-        {Folder().File("missing.fdb"), "ISC ERROR CODE:335544344"},    {NotADatabase, "ISC ERROR CODE:"},
-        {Folder().File("nofolder/x.fdb"), "ISC ERROR CODE:335544344"}, {Unwritable, "ISC ERROR CODE:335544344"},
-        {"127.0.0.1/1:" + Database(), "ISC ERROR CODE:335544721"},
+        {Folder().File("missing.fdb"), "ISC ERROR CODE:335544344"},
+        {NotADatabase, "ISC ERROR CODE:"},
+        {Folder().File("nofolder/x.fdb"), "ISC ERROR CODE:335544344"},
+        {Unwritable, "ISC ERROR CODE:335544344"},
     };
     TIB_Session Session;
     TIB_Connection C(Session);
@@ -85,6 +87,15 @@ TEST_F(IBOConnectionTest, FailedConnectsRaiseTheClientTextAndLeaveItUsable) {
         }
         EXPECT_FALSE(C.Connected());
     }
+    // A server that cannot be reached answers with the text of a database that does not answer.
+    C.DatabaseName = "127.0.0.1/1:" + Database();
+    try {
+        C.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const EDbcUnreachable& E) {
+        EXPECT_EQ(E.Message(), cDatabaseUnreachableMessage);
+    }
+    EXPECT_FALSE(C.Connected());
     // A database cannot be made in a folder that cannot be written, nor over an existing file.
     EXPECT_THROW(CreateFirebirdDatabase(Unwritable), EIB_ISCError);
     EXPECT_THROW(CreateFirebirdDatabase(Database()), EIB_ISCError);

@@ -1,12 +1,18 @@
 // The client layer and the connector through the private test server (scripts/services
 // start): a TCP attach, and a wrong password or unknown user refused with the client's text. Skips with the reason
 // when the server is not running. And pooled attachments on a server of the test's own that it
-// shuts a database of and stops.
+// shuts a database of and stops: connects while it is stopped fail at once with the clear
+// text, connections whose link broke fail their calls with it and are dropped, and it serves
+// again once started.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ombrel/dbc/DbcDriver.h>
 #include <ombrel/firebird/SystemConnectorsIBO.h>
+
+#include <chrono>
+#include <thread>
 
 #include "FirebirdTestSupport.h"
 #include "IBOAttachmentPool.h"
@@ -14,6 +20,7 @@
 #include "IBOError.h"
 #include "IBOSession.h"
 #include "IBOStatement.h"
+#include "IBOTransaction.h"
 
 using namespace ombrel;
 using ::testing::StartsWith;
@@ -155,17 +162,28 @@ private:
     test::TempFolder FFolder;
 };
 
-// A pooled and the kept attachment of a database the server shut down (ending its attachments)
-// and brought back are replaced at the next connect; once the server is stopped, the next
-// connect fails with the client's network error instead of waiting, and the pool keeps nothing.
-TEST(IBOServerPoolTest, AttachmentsEndedByTheServerAreReplacedAndAStoppedServerFailsTheConnect) {
-    test::UseTestLockFolder();
+// A database on a server of the test's own, and the process's pool.
+class IBOServerPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseTestLockFolder();
+        ASSERT_TRUE(Server.Start());
+        Remote = Server.Address(File);
+        CreateFirebirdDatabase(Remote, "SYSDBA", Server.Settings["FIREBIRD_PASSWORD"]);
+    }
+
     TOwnFirebirdServer Server;
-    ASSERT_TRUE(Server.Start());
-    const std::string Remote = Server.Address("pooled.fdb");
-    CreateFirebirdDatabase(Remote, "SYSDBA", Server.Settings["FIREBIRD_PASSWORD"]);
+    const std::string File = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".fdb";
+    std::string Remote;
     TIB_AttachmentPool& Pool = IBAttachmentPool();
     TIB_Session Session;
+};
+
+// A pooled and the kept attachment of a database the server shut down (ending its attachments)
+// and brought back are replaced at the next connect; once the server is stopped, the next
+// connect fails with the clear text of a database that does not answer instead of waiting, and
+// the pool keeps nothing.
+TEST_F(IBOServerPoolTest, AttachmentsEndedByTheServerAreReplacedAndAStoppedServerFailsTheConnect) {
     TIB_Connection C(Session);
     C.Protocol = cpTCP_IP;
     C.DatabaseName = Remote;
@@ -184,8 +202,8 @@ TEST(IBOServerPoolTest, AttachmentsEndedByTheServerAreReplacedAndAStoppedServerF
     ASSERT_EQ(Pool.IdleCount(), 1u);
     ASSERT_EQ(Pool.KeptCount(), 1u);
 
-    ASSERT_EQ(Server.Gfix("-shut full -force 0", "pooled.fdb"), 0);
-    ASSERT_EQ(Server.Gfix("-online normal", "pooled.fdb"), 0);
+    ASSERT_EQ(Server.Gfix("-shut full -force 0", File), 0);
+    ASSERT_EQ(Server.Gfix("-online normal", File), 0);
     C.Connect();
     EXPECT_NE(AttachmentId(), First);
     C.DisconnectToPool();
@@ -196,12 +214,92 @@ TEST(IBOServerPoolTest, AttachmentsEndedByTheServerAreReplacedAndAStoppedServerF
     try {
         C.Connect();
         ADD_FAILURE() << "connected to a stopped server";
-    } catch (const EIB_ISCError& E) {
-        EXPECT_THAT(E.Message(), StartsWith("ISC ERROR CODE:335544721\r\n"));
+    } catch (const EDbcUnreachable& E) {
+        EXPECT_EQ(E.Message(), cDatabaseUnreachableMessage);
+        EXPECT_EQ(E.ErrorCode(), isc_network_error);
     }
     EXPECT_FALSE(C.Connected());
     EXPECT_EQ(Pool.IdleCount(), 0u);
     EXPECT_EQ(Pool.KeptCount(), 0u);
+}
+
+// Connections in use and pooled while the server stops: the next call of one in use fails with
+// the clear text, and so does every later one of it without a client call; a write of a
+// transaction is not taken for committed; handing the connection back drops it and every pooled
+// attachment of the database; connects fail at once while the server is away; once it is
+// started again (on its port), connects and statements succeed again and the written row that
+// was committed is there.
+TEST_F(IBOServerPoolTest, ConnectionsOfAStoppedServerFailClearlyAreDroppedAndServeAgainOnceItIsBack) {
+    auto Connection = [&] {
+        auto C = std::make_unique<TIB_Connection>(Session);
+        C->Protocol = cpTCP_IP;
+        C->DatabaseName = Remote;
+        C->UserName = "SYSDBA";
+        C->Password = Server.Settings["FIREBIRD_PASSWORD"];
+        return C;
+    };
+    auto Run = [&](TIB_Connection& C, TIB_Transaction* Tr, const std::string& SQL) {
+        TIB_DSQL Q(Session);
+        Q.SetConnection(&C);
+        Q.SetTransaction(Tr);
+        Q.SetSQL(SQL);
+        Q.Execute();
+    };
+    auto Rows = [&](TIB_Connection& C) {
+        TIB_Cursor Q(Session);
+        Q.SetConnection(&C);
+        Q.SetSQL("select count(*) from T");
+        Q.Open();
+        return Q.Field(0).AsInt64();
+    };
+    const std::unique_ptr<TIB_Connection> Writer = Connection(), Reader = Connection(), Pooled = Connection();
+    Writer->Connect();
+    Run(*Writer, nullptr, "create table T (N integer)");
+    Run(*Writer, nullptr, "insert into T values (1)");
+    Reader->Connect();
+    EXPECT_EQ(Rows(*Reader), 1);
+    Pooled->Connect();
+    Pooled->DisconnectToPool();
+    ASSERT_EQ(Pool.IdleCount(), 1u);
+    TIB_Transaction Open(Session);
+    Open.SetConnection(Writer.get());
+    Run(*Writer, &Open, "insert into T values (2)");
+
+    ASSERT_EQ(Server.Stop(), 0);
+    EXPECT_THROW(Open.Commit(), EDbcUnreachable);
+    EXPECT_TRUE(Writer->LinkLost());
+    EXPECT_FALSE(Open.InTransaction());
+    EXPECT_THROW(Rows(*Reader), EDbcUnreachable);
+    EXPECT_TRUE(Reader->LinkLost());
+    // Later calls raise without a client call on the broken attachment.
+    EXPECT_THROW(Rows(*Reader), EDbcUnreachable);
+    EXPECT_THROW(Run(*Writer, nullptr, "insert into T values (3)"), EDbcUnreachable);
+    Reader->DisconnectToPool();
+    EXPECT_EQ(Pool.IdleCount(), 0u);
+    EXPECT_EQ(Pool.KeptCount(), 0u);
+    Writer->Disconnect();
+    const auto Before = std::chrono::steady_clock::now();
+    for (int I = 0; I < 20; ++I)
+        EXPECT_THROW(Pooled->Connect(), EDbcUnreachable);
+    EXPECT_LT(std::chrono::steady_clock::now() - Before, std::chrono::seconds(20)) << "connects waited";
+
+    ASSERT_TRUE(Server.Start());
+    ASSERT_EQ(Server.Address(File), Remote) << "the server came back on another port";
+    const auto Back = std::chrono::steady_clock::now();
+    while (!Pooled->Connected() && std::chrono::steady_clock::now() - Back < std::chrono::seconds(30)) {
+        try {
+            Pooled->Connect();
+        } catch (const EDbcUnreachable&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(Pooled->Connected()) << "no connect succeeded once the server was back";
+    EXPECT_FALSE(Pooled->LinkLost());
+    EXPECT_EQ(Rows(*Pooled), 1) << "the committed row is there, the uncommitted one not";
+    Pooled->DisconnectToPool();
+    Writer->Connect();
+    Run(*Writer, nullptr, "insert into T values (4)");
+    EXPECT_EQ(Rows(*Writer), 2);
 }
 
 } // namespace

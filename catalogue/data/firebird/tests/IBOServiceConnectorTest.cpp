@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ombrel/dbc/DbcDriver.h>
+
 #include <ombrel/server/CatalogData.h>
 #include <ombrel/firebird/SystemConnectorsIBO.h>
 
@@ -74,7 +76,7 @@ TEST_F(IBOServiceConnectorTest, BothLocalAddressFormsAttachEmbeddedAndFailuresLe
     Connector.DBLocation = "127.0.0.1/1:" + Folder().Path().string();
     Connector.DBName = "test.fdb";
     auto Tcp = Connector.CreateConnection();
-    EXPECT_THROW(Tcp->SetProperty_Connected(true), EIB_ISCError) << "a closed loopback port";
+    EXPECT_THROW(Tcp->SetProperty_Connected(true), EDbcUnreachable) << "a closed loopback port";
 }
 
 // Handlers write parameter names quoted as the connector quotes them (":"ID""); the record set

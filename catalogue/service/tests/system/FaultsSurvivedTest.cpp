@@ -1,6 +1,7 @@
 // Faults the served catalogue lives through, each on a road with services of the test's own, each
 // printing what clients saw during and after it: its MariaDB server stopped with writes in flight
-// and started again; that server stopped under eight reading clients, probed rather than hammered; its identity stand-in gone and back; the stub brand StubB failing, then
+// and started again; that server stopped under eight reading clients, probed rather than hammered; a
+// Firebird server stopped under eight writing and reading clients and started again; its identity stand-in gone and back; the stub brand StubB failing, then
 // answering later than the test waits; StubB hanging in live searches; StubB ending ombrel-host,
 // which disables it at the next start; ombrel-host killed while StubB searches, which keeps it;
 // StubB ending Apache's child with a signal;
@@ -194,6 +195,84 @@ TEST(FaultsSurvived, AStoppedMariaDbIsProbedNotHammered) {
     EXPECT_EQ(Road.LogLines("The database server mysql://"), 2) << "the server's going and coming back, once each";
     EXPECT_EQ(Road.LogLines("answers again"), 1);
     EXPECT_GE(SucceededSince, 40) << "reads did not succeed again without a restart";
+}
+
+// Eight clients each adding parts and reading a page in turn through ombrel-host on a Firebird
+// server while the server is stopped (SIGTERM) for 10 s and started again: the host lives on, every
+// call is answered, those made while the server is away at once with the clear text of a database
+// that does not answer (besides the calls under way at the stop), writes succeed again without a
+// restart, and every part answered Success 1 is stored.
+TEST(FaultsSurvived, FirebirdServerStoppedUnderLoadThenStarted) {
+    const fs::path State = FreshStateFolder("fault-fbserver-stopped");
+    TOwnServices Db(State / "services", "firebird");
+    TIdentityStandIn StandIn(State / "services");
+    TCatalogueRoad Road("host-fbserver", State / "road");
+    ASSERT_TRUE(Db.Start());
+    ASSERT_TRUE(StandIn.Start());
+    ASSERT_TRUE(Road.Start({"--identity", StandIn.Url(), "--firebird-env", Db.EnvFile("firebird").string()}));
+    const std::string Session = Road.SignIn();
+    ASSERT_FALSE(Session.empty());
+
+    const char* const PhaseNames[] = {"1 before", "2 server stopped", "3 server started again"};
+    std::atomic<int> Phase{0};
+    std::atomic<bool> Done{false};
+    std::mutex Lock;
+    std::vector<std::pair<std::string, TAnswer>> Calls;
+    std::map<std::string, std::string> LastOutcome;
+    std::set<std::string> Acknowledged;
+    auto Client = [&](const std::string& Name) {
+        for (int N = 1; !Done; ++N) {
+            const std::string SKU = "FBFAULT-" + Name + "-" + std::to_string(N);
+            const int WriteAt = Phase;
+            TAnswer Written = Call(Road, "UpsertCAT_ManufacturedItem", AddPart(Session, SKU));
+            const int ReadAt = Phase;
+            TAnswer Read = Call(Road, "GetCAT_MItems", {{"SessionID", Session}, {"PageSize", 5}});
+            std::lock_guard Guard(Lock);
+            if (Written.Success == 1)
+                Acknowledged.insert(SKU);
+            LastOutcome[Name] = Written.Success == 1 ? "Success 1" : Written.Message;
+            Calls.emplace_back(PhaseNames[WriteAt], std::move(Written));
+            Calls.emplace_back(PhaseNames[ReadAt], std::move(Read));
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    std::vector<std::thread> Clients;
+    for (int I = 0; I < 8; ++I)
+        Clients.emplace_back(Client, std::string(1, static_cast<char>('A' + I)));
+    std::this_thread::sleep_for(3s);
+    Phase = 1;
+    Db.Stop();
+    std::this_thread::sleep_for(10s);
+    const host::testing::THttpReply Gone = host::testing::HttpGet(Road.Port(), "/?cls=health");
+    EXPECT_EQ(Gone.Status, 503) << Gone.Body;
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended while the server was stopped";
+    Phase = 2;
+    ASSERT_TRUE(Db.Start());
+    const long SucceededSince = AwaitSuccesses(Lock, Calls, PhaseNames[2], 40);
+    Done = true;
+    for (std::thread& C : Clients)
+        C.join();
+
+    PrintSeen("fbserver-stopped", Calls);
+    EXPECT_TRUE(Alive(Road.Env("CATALOGUE_PID"))) << "the host ended";
+    long Down = 0, Other = 0;
+    for (const auto& [Phase, Answer] : Calls) {
+        EXPECT_TRUE(Answer.Answered) << Phase << ": " << Answer.Message;
+        EXPECT_LT(Answer.Seconds, 30) << Phase;
+        if (Phase == PhaseNames[1] && Answer.Success != 1) {
+            ++Down;
+            Other += Answer.Message != "The database does not answer at the moment; please try again later.";
+        }
+    }
+    EXPECT_GE(Down, 40) << "the clients were not answered at once while the server was stopped";
+    EXPECT_LE(Other, 16) << "besides the calls under way at the stop, a failure answered another text";
+    EXPECT_GE(SucceededSince, 40) << "calls did not succeed again without a restart";
+    for (const auto& [Name, Outcome] : LastOutcome)
+        EXPECT_EQ(Outcome, "Success 1") << "client " << Name << "'s last write";
+    ExpectStored("fbserver-stopped", Acknowledged,
+                 Db.FirebirdColumn(Road.Env("CATALOGUE_DATABASE"),
+                                   "SELECT SKU FROM CAT_MItem WHERE SKU STARTING WITH 'FBFAULT-'"));
+    EXPECT_EQ(Road.Stop(), 0);
 }
 
 // The test's own identity stand-in (in State/services) and ombrel-host on embedded Firebird (in

@@ -8,6 +8,18 @@ namespace ombrel::system::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::set<std::string> Lines(const std::string& Text) {
+    std::set<std::string> Values;
+    std::istringstream In(Text);
+    for (std::string Line; std::getline(In, Line);)
+        Values.insert(Line);
+    return Values;
+}
+
+} // namespace
+
 TOwnServices::TOwnServices(fs::path Folder, std::string Services)
     : FFolder(std::move(Folder)), FServices(std::move(Services)) {}
 
@@ -46,10 +58,24 @@ std::set<std::string> TOwnServices::Column(const std::string& Database, const st
                  "--batch --skip-column-names " +
                  QuotedArgument(Database) + " -e " + QuotedArgument(SQL),
              Output);
+    return Lines(Output);
+}
+
+std::set<std::string> TOwnServices::FirebirdColumn(const fs::path& Database, const std::string& SQL) const {
+    std::string Output;
+    // The account reaches isql-fb through its environment, never the command line.
+    RunShell("source " + QuotedArgument(EnvFile("firebird").string()) + " && printf 'SET HEADING OFF;\\n%s;\\n' " +
+                 QuotedArgument(SQL) +
+                 " | ISC_USER=\"$FIREBIRD_USER\" ISC_PASSWORD=\"$FIREBIRD_PASSWORD\" isql-fb -q "
+                 "\"$FIREBIRD_HOST/$FIREBIRD_PORT:\"" +
+                 QuotedArgument(Database.string()),
+             Output);
     std::set<std::string> Values;
-    std::istringstream Lines(Output);
-    for (std::string Line; std::getline(Lines, Line);)
-        Values.insert(Line);
+    for (std::string Value : Lines(Output)) {
+        Value.erase(Value.find_last_not_of(' ') + 1);
+        if (!Value.empty())
+            Values.insert(Value);
+    }
     return Values;
 }
 

@@ -1,6 +1,6 @@
 // Services of a test's own through scripts/services in a folder of their own
-// (OMBREL_SERVICES_DIR): its MariaDB server, its S3 peer (s3rver), each writing <service>.env
-// there. The object owns what it started and stops it when it goes. One thread uses an object.
+// (OMBREL_SERVICES_DIR): its MariaDB server, its Firebird server, its S3 peer (s3rver), each
+// writing <service>.env there. The object owns what it started and stops it when it goes. One thread uses an object.
 #pragma once
 
 #include "CatalogueRoad.h"
@@ -21,13 +21,15 @@ public:
     TOwnServices(const TOwnServices&) = delete;
     TOwnServices& operator=(const TOwnServices&) = delete;
 
-    // Started again, MariaDB keeps its port, so a catalogue started before finds it.
+    // Started again, MariaDB and Firebird keep their ports, so a catalogue started before finds them.
     ::testing::AssertionResult Start();
     void Stop();
     // What a client reads to find the service (mariadb.env, s3rver.env).
     std::filesystem::path EnvFile(const std::string& Service = "mariadb") const;
     // The first column of every row SQL gives on Database of the MariaDB server.
     std::set<std::string> Column(const std::string& Database, const std::string& SQL) const;
+    // The same on the database file Database of the Firebird server (isql-fb).
+    std::set<std::string> FirebirdColumn(const std::filesystem::path& Database, const std::string& SQL) const;
 
 private:
     std::string Command(const std::string& Action) const;
