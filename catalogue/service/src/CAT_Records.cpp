@@ -76,66 +76,77 @@ List* NestedList(TClass ItemClass) {
 OMBREL_DEFINE_CLASS_DATA(CAT_Record, &RecordEntity)
 
 OMBREL_DEFINE_CLASS_DATA(CAT_MOrganization, &MOrganizationEntity,
-                         Field<&CAT_MOrganization::OrganizationGUID>("OrganizationGUID"),
-                         Field<&CAT_MOrganization::Name>("Name"), Field<&CAT_MOrganization::Description>("Description"),
-                         Field<&CAT_MOrganization::URL>("URL"), Field<&CAT_MOrganization::LogoURL>("LogoURL"),
+                         TextField<&CAT_MOrganization::OrganizationGUID>("OrganizationGUID", 38),
+                         TextField<&CAT_MOrganization::Name>("Name", 255),
+                         TextField<&CAT_MOrganization::Description>("Description", 2000),
+                         TextField<&CAT_MOrganization::URL>("URL", 2000),
+                         TextField<&CAT_MOrganization::LogoURL>("LogoURL", 2000),
                          ListField<&CAT_MOrganization::MItemCategories>("MItemCategories", TListForm::lfEncoded))
 
 OMBREL_DEFINE_CLASS_DATA(CAT_MOrganizationSynonym, &MOrganizationSynonymEntity,
-                         Field<&CAT_MOrganizationSynonym::MOrganizationGUID>("MOrganizationGUID"),
-                         Field<&CAT_MOrganizationSynonym::Name>("Name"))
+                         TextField<&CAT_MOrganizationSynonym::MOrganizationGUID>("MOrganizationGUID", 38),
+                         TextField<&CAT_MOrganizationSynonym::Name>("Name", 255))
 
 OMBREL_DEFINE_CLASS_DATA(CAT_SOrganization, &SOrganizationEntity,
-                         Field<&CAT_SOrganization::OrganizationGUID>("OrganizationGUID"),
-                         Field<&CAT_SOrganization::SupplierGUID>("SupplierGUID"),
-                         Field<&CAT_SOrganization::Name>("Name"), Field<&CAT_SOrganization::Description>("Description"),
-                         Field<&CAT_SOrganization::URL>("URL"), Field<&CAT_SOrganization::LogoURL>("LogoURL"),
+                         TextField<&CAT_SOrganization::OrganizationGUID>("OrganizationGUID", 38),
+                         TextField<&CAT_SOrganization::SupplierGUID>("SupplierGUID", 38),
+                         TextField<&CAT_SOrganization::Name>("Name", 255),
+                         TextField<&CAT_SOrganization::Description>("Description", 2000),
+                         TextField<&CAT_SOrganization::URL>("URL", 2000),
+                         TextField<&CAT_SOrganization::LogoURL>("LogoURL", 2000),
                          ListField<&CAT_SOrganization::SItemCategories>("SItemCategories", TListForm::lfEncoded))
 
-OMBREL_DEFINE_CLASS_DATA(CAT_MItemCategory, &MItemCategoryEntity, Field<&CAT_MItemCategory::Name>("Name"),
-                         Field<&CAT_MItemCategory::Description>("Description"), Field<&CAT_MItemCategory::URL>("URL"),
-                         Field<&CAT_MItemCategory::OrganizationGUID>("OrganizationGUID"),
-                         Field<&CAT_MItemCategory::ParentMItemCategoryGUID>("ParentMItemCategoryGUID"))
+OMBREL_DEFINE_CLASS_DATA(CAT_MItemCategory, &MItemCategoryEntity, TextField<&CAT_MItemCategory::Name>("Name", 255),
+                         TextField<&CAT_MItemCategory::Description>("Description", 2000),
+                         TextField<&CAT_MItemCategory::URL>("URL", 2000),
+                         TextField<&CAT_MItemCategory::OrganizationGUID>("OrganizationGUID", 38),
+                         TextField<&CAT_MItemCategory::ParentMItemCategoryGUID>("ParentMItemCategoryGUID", 38))
 
-OMBREL_DEFINE_CLASS_DATA(CAT_MItem, &MItemEntity, Field<&CAT_MItem::Name>("Name"), Field<&CAT_MItem::SKU>("SKU"),
-                         Field<&CAT_MItem::Description>("Description"), Field<&CAT_MItem::URL>("URL"),
-                         Field<&CAT_MItem::MItemCategoryGUID>("MItemCategoryGUID"),
+OMBREL_DEFINE_CLASS_DATA(CAT_MItem, &MItemEntity, TextField<&CAT_MItem::Name>("Name", 255),
+                         TextField<&CAT_MItem::SKU>("SKU", 255),
+                         TextField<&CAT_MItem::Description>("Description", 2000),
+                         TextField<&CAT_MItem::URL>("URL", 2000),
+                         TextField<&CAT_MItem::MItemCategoryGUID>("MItemCategoryGUID", 38),
                          DateTimeField<&CAT_MItem::RefreshDate>("RefreshDate"),
                          Field<&CAT_MItem::OrganizationName>("OrganizationName"),
                          ListField<&CAT_MItem::SItems>("SItems", TListForm::lfEncoded))
 
 OMBREL_DEFINE_CLASS_DATA(CAT_MItemUpdateHistory, &MItemUpdateHistoryEntity)
 
-OMBREL_DEFINE_CLASS_DATA(CAT_SItemCategory, &SItemCategoryEntity, Field<&CAT_SItemCategory::Name>("Name"),
-                         Field<&CAT_SItemCategory::Description>("Description"), Field<&CAT_SItemCategory::URL>("URL"),
-                         Field<&CAT_SItemCategory::SOrganizationGUID>("SOrganizationGUID"),
-                         Field<&CAT_SItemCategory::ParentSItemCategoryGUID>("ParentSItemCategoryGUID"))
+OMBREL_DEFINE_CLASS_DATA(CAT_SItemCategory, &SItemCategoryEntity, TextField<&CAT_SItemCategory::Name>("Name", 255),
+                         TextField<&CAT_SItemCategory::Description>("Description", 2000),
+                         TextField<&CAT_SItemCategory::URL>("URL", 2000),
+                         TextField<&CAT_SItemCategory::SOrganizationGUID>("SOrganizationGUID", 38),
+                         TextField<&CAT_SItemCategory::ParentSItemCategoryGUID>("ParentSItemCategoryGUID", 38))
 
-OMBREL_DEFINE_CLASS_DATA(CAT_SItem, &SItemEntity, Field<&CAT_SItem::SKU>("SKU"),
-                         Field<&CAT_SItem::Description>("Description"), Field<&CAT_SItem::URL>("URL"),
-                         Field<&CAT_SItem::ImageURL>("ImageURL"), Field<&CAT_SItem::MItemGUID>("MItemGUID"),
-                         Field<&CAT_SItem::SItemCategoryGUID>("SItemCategoryGUID"),
+OMBREL_DEFINE_CLASS_DATA(CAT_SItem, &SItemEntity, TextField<&CAT_SItem::SKU>("SKU", 255),
+                         TextField<&CAT_SItem::Description>("Description", 2000),
+                         TextField<&CAT_SItem::URL>("URL", 2000), TextField<&CAT_SItem::ImageURL>("ImageURL", 2000),
+                         TextField<&CAT_SItem::MItemGUID>("MItemGUID", 38),
+                         TextField<&CAT_SItem::SItemCategoryGUID>("SItemCategoryGUID", 38),
                          DateTimeField<&CAT_SItem::PricingLastCheckedAt>("PricingLastCheckedAt"),
                          Field<&CAT_SItem::organizationName>("organizationName"),
                          ListField<&CAT_SItem::SItemHistory>("SItemHistory", TListForm::lfEncoded))
 
-OMBREL_DEFINE_CLASS_DATA(CAT_SItemHistory, &SItemHistoryEntity, Field<&CAT_SItemHistory::SItemGUID>("SItemGUID"),
+OMBREL_DEFINE_CLASS_DATA(CAT_SItemHistory, &SItemHistoryEntity,
+                         TextField<&CAT_SItemHistory::SItemGUID>("SItemGUID", 38),
                          Field<&CAT_SItemHistory::AvailableQuantity>("AvailableQuantity"),
-                         Field<&CAT_SItemHistory::Currency>("Currency"),
+                         TextField<&CAT_SItemHistory::Currency>("Currency", 64),
                          ListField<&CAT_SItemHistory::SItemPricing>("SItemPricing", TListForm::lfEncoded))
 
 OMBREL_DEFINE_CLASS_DATA(CAT_SItemPricing, &SItemPricingEntity,
-                         Field<&CAT_SItemPricing::SItemHistoryGUID>("SItemHistoryGUID"),
+                         TextField<&CAT_SItemPricing::SItemHistoryGUID>("SItemHistoryGUID", 38),
                          Field<&CAT_SItemPricing::BreakQuantity>("BreakQuantity"),
                          Field<&CAT_SItemPricing::Price>("Price"))
 
-OMBREL_DEFINE_CLASS_DATA(CAT_Supplier, &SupplierEntity, Field<&CAT_Supplier::Name>("Name"),
-                         Field<&CAT_Supplier::Description>("Description"), Field<&CAT_Supplier::IsActive>("IsActive"))
+OMBREL_DEFINE_CLASS_DATA(CAT_Supplier, &SupplierEntity, TextField<&CAT_Supplier::Name>("Name", 255),
+                         TextField<&CAT_Supplier::Description>("Description", 2000),
+                         Field<&CAT_Supplier::IsActive>("IsActive"))
 
 OMBREL_DEFINE_CLASS_DATA(CAT_SupplierOptions, &SupplierOptionsEntity,
-                         Field<&CAT_SupplierOptions::SupplierGUID>("SupplierGUID"),
-                         Field<&CAT_SupplierOptions::FileName>("FileName"), Field<&CAT_SupplierOptions::Data>("Data"),
-                         Field<&CAT_SupplierOptions::Interval>("Interval"))
+                         TextField<&CAT_SupplierOptions::SupplierGUID>("SupplierGUID", 38),
+                         TextField<&CAT_SupplierOptions::FileName>("FileName", 2000),
+                         Field<&CAT_SupplierOptions::Data>("Data"), Field<&CAT_SupplierOptions::Interval>("Interval"))
 
 CAT_MOrganization::CAT_MOrganization()
     : MItemCategories(NestedList<_CAT_MItemCategoryList>(CAT_MItemCategory::StaticClass())) {}

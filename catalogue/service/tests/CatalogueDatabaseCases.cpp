@@ -983,6 +983,104 @@ void MixedReadsAndWritesAllSucceed(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_Supplier"), Keys);
 }
 
+void OverlongFieldsAreRefused(const TDataSource_AbstractDB& Source) {
+    TOwned<TActionRequest> Request = NewRequest();
+    struct Case {
+        const char* Table;
+        const char* Field;
+        std::size_t Width;
+        // A new record of the table with the field set to Text.
+        std::function<TOwned<CAT_Record>(const std::string& Text)> Make;
+        const char* Caption;
+    };
+    const std::vector<Case> Cases = {
+        {"CAT_MItem", "Description", 2000,
+         [](const std::string& Text) {
+             TOwned<CAT_MItem> Item = New<CAT_MItem>();
+             Item->SKU = GenerateObjectGUID();
+             Item->MItemCategoryGUID = GenerateObjectGUID();
+             Item->Description = Text;
+             return TOwned<CAT_Record>(Item.release());
+         },
+         "Manufactured Item"},
+        {"CAT_MOrganization", "HRID", 255,
+         [](const std::string& Text) {
+             TOwned<CAT_MOrganization> Maker = New<CAT_MOrganization>();
+             Maker->HRID = Text;
+             return TOwned<CAT_Record>(Maker.release());
+         },
+         "Organization"},
+        {"CAT_MItemCategory", "Name", 255,
+         [](const std::string& Text) {
+             TOwned<CAT_MItemCategory> Category = New<CAT_MItemCategory>();
+             Category->HRID = GenerateObjectGUID();
+             Category->OrganizationGUID = GenerateObjectGUID();
+             Category->Name = Text;
+             return TOwned<CAT_Record>(Category.release());
+         },
+         "Manufactured Item Category"},
+        {"CAT_SItem", "URL", 2000,
+         [](const std::string& Text) {
+             TOwned<CAT_SItem> Item = New<CAT_SItem>();
+             Item->SKU = GenerateObjectGUID();
+             Item->SItemCategoryGUID = GenerateObjectGUID();
+             Item->MItemGUID = GenerateObjectGUID();
+             Item->URL = Text;
+             return TOwned<CAT_Record>(Item.release());
+         },
+         "Supplier Item"},
+        {"CAT_SItemHistory", "Currency", 64,
+         [](const std::string& Text) {
+             TOwned<CAT_SItemHistory> Snapshot = New<CAT_SItemHistory>();
+             Snapshot->SItemGUID = GenerateObjectGUID();
+             Snapshot->Currency = Text;
+             return TOwned<CAT_Record>(Snapshot.release());
+         },
+         "Historical Supplier Item Price and Availability"},
+    };
+    const auto Repeated = [](const std::string& Unit, std::size_t Count) {
+        std::string Text;
+        for (std::size_t I = 0; I < Count; ++I)
+            Text += Unit;
+        return Text;
+    };
+    // One write of one record through the generic add or update; its message when refused.
+    const auto Write = [&](bool Add, CAT_Record& Record, std::string& Message) {
+        _CAT_RecordList Items(Record.ClassType(), false);
+        Items.Add(&Record);
+        JRV_EditResultList Result;
+        if (Add)
+            AddImplementation(Record.ClassType(), *Request, Items, Result);
+        else
+            UpdateImplementation(Record.ClassType(), *Request, Items, Result);
+        Message = Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
+        return bool(Result.Success);
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Table) + "." + C.Field);
+        const std::string Refused = std::string(C.Caption) + " " + C.Field + " holds at most " +
+                                    std::to_string(C.Width) + " characters, not " + std::to_string(C.Width + 1);
+        std::string Message;
+        TOwned<CAT_Record> Over = C.Make(std::string(C.Width + 1, 'x'));
+        EXPECT_FALSE(Write(true, *Over, Message));
+        EXPECT_EQ(Message, Refused);
+        EXPECT_EQ(CountOf(Source, std::string("select count(*) from ") + C.Table), 0);
+
+        // The width counts characters: two-byte ones fill it as the column does.
+        const std::string Full = Repeated("\u00e9", C.Width);
+        TOwned<CAT_Record> Fits = C.Make(Full);
+        ASSERT_TRUE(Write(true, *Fits, Message)) << Message;
+        TOwned<CAT_Record> Longer = C.Make(Repeated("\u00e9", C.Width + 1));
+        Longer->GUID = Fits->GUID;
+        EXPECT_FALSE(Write(false, *Longer, Message));
+        EXPECT_EQ(Message, Refused);
+        EXPECT_EQ(CountOf(Source, std::string("select count(*) from ") + C.Table + " where GUID = '" + Fits->GUID +
+                                      "' and " + C.Field + " = '" + Full + "'"),
+                  1)
+            << "the stored value changed";
+    }
+}
+
 void ControlCharacterKeysAreRefused(const TDataSource_AbstractDB& Source) {
     TOwned<TActionRequest> Request = NewRequest();
     const std::string Org = GenerateObjectGUID();

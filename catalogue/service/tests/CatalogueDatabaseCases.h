@@ -31,6 +31,10 @@ void ControlCharacterKeysAreRefused(const TDataSource_AbstractDB& Source);
 // through the upsert, the generic add and the generic update of a manufacturer.
 void KeyFormsAreOneKeyOnEveryPath(const TDataSource_AbstractDB& Source);
 void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source);
+// A table of text fields of several records, each at its declared width and one character over,
+// through the generic add and update: over it, refused with the field and its width, nothing
+// written.
+void OverlongFieldsAreRefused(const TDataSource_AbstractDB& Source);
 // Prices that are negative or not finite, negative quantities and references to no stored row.
 void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source);
 // Makes the database one of the first version, as made before versions were recorded: the plain

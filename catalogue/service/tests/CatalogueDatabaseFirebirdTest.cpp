@@ -50,6 +50,7 @@ TEST_F(CatalogueDatabaseFirebird, ConcurrentUpsertsOfANewMakerKeepOneRowPerKey) 
 }
 TEST_F(CatalogueDatabaseFirebird, MixedReadsAndWritesAllSucceed) { test::MixedReadsAndWritesAllSucceed(*Source); }
 TEST_F(CatalogueDatabaseFirebird, ControlCharacterKeysAreRefused) { test::ControlCharacterKeysAreRefused(*Source); }
+TEST_F(CatalogueDatabaseFirebird, OverlongFieldsAreRefused) { test::OverlongFieldsAreRefused(*Source); }
 TEST_F(CatalogueDatabaseFirebird, LikeCharactersInNamesMatchOnlyThemselves) {
     test::LikeCharactersInNamesMatchOnlyThemselves(*Source);
 }

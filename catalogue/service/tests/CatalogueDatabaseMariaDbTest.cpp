@@ -38,6 +38,7 @@ TEST_F(CatalogueDatabaseMariaDb, ConcurrentUpsertsOfANewMakerKeepOneRowPerKey) {
 }
 TEST_F(CatalogueDatabaseMariaDb, MixedReadsAndWritesAllSucceed) { test::MixedReadsAndWritesAllSucceed(*Source); }
 TEST_F(CatalogueDatabaseMariaDb, ControlCharacterKeysAreRefused) { test::ControlCharacterKeysAreRefused(*Source); }
+TEST_F(CatalogueDatabaseMariaDb, OverlongFieldsAreRefused) { test::OverlongFieldsAreRefused(*Source); }
 TEST_F(CatalogueDatabaseMariaDb, LikeCharactersInNamesMatchOnlyThemselves) {
     test::LikeCharactersInNamesMatchOnlyThemselves(*Source);
 }

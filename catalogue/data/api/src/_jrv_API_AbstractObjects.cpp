@@ -6,11 +6,11 @@ namespace {
 constexpr TEntityDescriptor BaseEntity{"", "", "", "", ""};
 } // namespace
 
-OMBREL_DEFINE_CLASS_DATA(JRV_Object, &BaseEntity, Field<&JRV_Object::GUID>("GUID"), Field<&JRV_Object::HRID>("HRID"),
-                         DateTimeField<&JRV_Object::CreatedAt>("CreatedAt"),
+OMBREL_DEFINE_CLASS_DATA(JRV_Object, &BaseEntity, TextField<&JRV_Object::GUID>("GUID", 38),
+                         TextField<&JRV_Object::HRID>("HRID", 255), DateTimeField<&JRV_Object::CreatedAt>("CreatedAt"),
                          DateTimeField<&JRV_Object::LastModifiedAt>("LastModifiedAt"),
-                         Field<&JRV_Object::CreatedByGUID>("CreatedByGUID"),
-                         Field<&JRV_Object::LastModifiedByGUID>("LastModifiedByGUID"),
+                         TextField<&JRV_Object::CreatedByGUID>("CreatedByGUID", 38),
+                         TextField<&JRV_Object::LastModifiedByGUID>("LastModifiedByGUID", 38),
                          Field<&JRV_Object::CreatedByName>("CreatedByName"),
                          Field<&JRV_Object::LastModifiedByName>("LastModifiedByName"))
 

@@ -1,5 +1,6 @@
 #include <ombrel/api/_jrv_API_AbstractRequestHandlers.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <ombrel/runtime/FacadeText.h>
@@ -211,15 +212,40 @@ void JRV_ObjectRequestHandler::GetObjects(TActionRequest& Request, std::string_v
 }
 
 bool JRV_ObjectRequestHandler::AddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
-    return PreprocessObject(Request, eAction_Add, Result, Object) &&
+    return PreprocessObject(Request, eAction_Add, Result, Object) && FieldsFitTheirColumns(Object, Result) &&
            CheckPermissions(Request, eAction_Add, Result, &Object) && Validate(Request, eAction_Add, Result, Object) &&
            DoAddObject(Request, Object, Result);
 }
 
 bool JRV_ObjectRequestHandler::UpdateObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
-    return PreprocessObject(Request, eAction_Update, Result, Object) &&
+    return PreprocessObject(Request, eAction_Update, Result, Object) && FieldsFitTheirColumns(Object, Result) &&
            CheckPermissions(Request, eAction_Update, Result, &Object) &&
            Validate(Request, eAction_Update, Result, Object) && DoUpdateObject(Request, Object, Result);
+}
+
+namespace {
+
+// Characters of UTF-8 text: its bytes that do not continue a character.
+std::size_t CharacterCount(std::string_view Text) {
+    return static_cast<std::size_t>(
+        std::count_if(Text.begin(), Text.end(), [](char C) { return (static_cast<unsigned char>(C) & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
+bool FieldsFitTheirColumns(JRV_Object& Object, JRV_Result& Result) {
+    bool Fit = true;
+    ForEachPublishedField(Object.ClassType(), [&](const TFieldInfo& F) {
+        if (!Fit || F.Width == 0 || !F.Value)
+            return;
+        const std::size_t Count = CharacterCount(F.Ref<std::string>(Object));
+        if (Count <= F.Width)
+            return;
+        Fit = false;
+        Result.SetError(Object.Caption() + " " + std::string(F.Name) + " holds at most " + std::to_string(F.Width) +
+                        " characters, not " + std::to_string(Count));
+    });
+    return Fit;
 }
 
 bool JRV_ObjectRequestHandler::DeleteObject(TActionRequest& Request, std::string_view GUID,

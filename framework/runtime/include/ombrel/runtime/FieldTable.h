@@ -5,6 +5,7 @@
 //
 //   OMBREL_DEFINE_CLASS(TPart,
 //       Field<&TPart::Name>("Name"),                         // std::string
+//       TextField<&TPart::Code>("Code", 40),                 // std::string of at most 40 characters
 //       Field<&TPart::Stock>("Stock"),                       // std::int32_t
 //       Field<&TPart::RoHS>("RoHS"),                         // std::uint8_t: Boolean 0, 1, 255
 //       DateTimeField<&TPart::Changed>("Changed"),           // TDateTime (also DateField, TimeField)
@@ -87,6 +88,8 @@ struct TFieldInfo {
     std::string_view IdentType;
     // Object fields: the declared class (the base class of a polymorphic read).
     TClass (*ObjectClass)() = nullptr;
+    // Text fields: the most characters their stored column holds (0: no declared width).
+    std::uint32_t Width = 0;
 
     // Value kinds: the address of the stored value (std::string, std::int32_t, std::uint8_t,
     // float, double, std::int64_t, Currency; enumerations as their one byte or int: read and
@@ -315,6 +318,15 @@ TFieldInfo Field(std::string_view Name, std::uint8_t Flags = ffNone) {
         return FieldAccess::Scalar<M>(Name, FieldAccess::ValueKind<V>(), Flags);
     else
         return FieldAccess::ObjectOrList<M>(Name, TFieldKind::fkObject, TListForm::lfPlain, Flags);
+}
+
+// A text field whose stored column holds at most Width characters.
+template <auto M>
+TFieldInfo TextField(std::string_view Name, std::uint32_t Width, std::uint8_t Flags = ffNone) {
+    static_assert(std::is_same_v<FieldAccess::ValueOf<M>, std::string>, "a text field holds a std::string");
+    TFieldInfo F = Field<M>(Name, Flags);
+    F.Width = Width;
+    return F;
 }
 
 // An enumeration stored in one byte or in an int; Values names its values in order, joined by

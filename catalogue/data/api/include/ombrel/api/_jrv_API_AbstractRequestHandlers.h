@@ -72,11 +72,17 @@ public:
                             std::int32_t Offset, std::span<const Variant> ParamValues,
                             std::span<const std::string> ParamNames, JRV_GetResult& Result,
                             _JRV_ObjectList& Objects) const;
-    // One entity each; true when the entity was written.
+    // One entity each; true when the entity was written. Add and update refuse, before any SQL, a
+    // text longer than its field's declared width (FieldsFitTheirColumns).
     virtual bool AddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const;
     virtual bool UpdateObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const;
     virtual bool DeleteObject(TActionRequest& Request, std::string_view GUID, JRV_EditResult& Result) const;
 };
+
+// Whether every text field of Object with a declared width (TextField) holds at most that many
+// characters; false with Result's error "<Caption> <field> holds at most <width> characters, not
+// <count>" for the first that does not.
+bool FieldsFitTheirColumns(JRV_Object& Object, JRV_Result& Result);
 
 // A handler class reference: the one instance of its class.
 using TJRV_RequestHandlerClass = const JRV_ObjectRequestHandler*;
