@@ -136,6 +136,29 @@ void RoundTripsEveryFullClass(const TCatalogueSite& Site, const std::string& Ses
     EXPECT_FALSE(Succeeded(Refused));
     EXPECT_NE(boost::json::serialize(Refused).find("Invalid filter."), std::string::npos);
     EXPECT_NE(Site.SOAP("DeleteCAT_Suppliers_", Session, "").find("Unknown operation"), std::string::npos);
+    // A date and time meets a number on no database (each read one its own way) and a text on every one.
+    boost::json::object Dated = Site.JSON(
+        "AddCAT_MItems", {{"SessionID", Session}, {"Records", boost::json::array{{{"GUID", ""}, {"HRID", "Dated"}}}}});
+    ASSERT_TRUE(Succeeded(Dated)) << boost::json::serialize(Dated);
+    const auto Count = [&](const std::string& Filter) {
+        boost::json::object Got = Site.JSON("GetCAT_MItems", {{"SessionID", Session}, {"Filter", Filter}});
+        EXPECT_TRUE(Succeeded(Got)) << Filter << ": " << boost::json::serialize(Got);
+        return Succeeded(Got) ? Got["Records"].as_array().size() : 0u;
+    };
+    EXPECT_EQ(Count("HRID = 'Dated' AND CreatedAt > '2000-01-01'"), 1u);
+    EXPECT_EQ(Count("HRID = 'Dated' AND CreatedAt < '2000-01-01 12:00:00'"), 0u);
+    for (const char* Filter :
+         {"CreatedAt > 5", "CreatedAt BETWEEN 0 AND 99999999", "HRID = 'Dated' OR CreatedAt = 1.5"}) {
+        boost::json::object Numbered = Site.JSON("GetCAT_MItems", {{"SessionID", Session}, {"Filter", Filter}});
+        EXPECT_FALSE(Succeeded(Numbered)) << Filter;
+        EXPECT_NE(boost::json::serialize(Numbered).find(
+                      "Invalid filter. a date and time column is compared with a number at "),
+                  std::string::npos)
+            << Filter << ": " << boost::json::serialize(Numbered);
+    }
+    const boost::json::value GUID = Dated["MethodResult"].as_object()["Results"].as_array()[0].as_object()["GUID"];
+    EXPECT_TRUE(
+        Succeeded(Site.JSON("DeleteCAT_MItems", {{"SessionID", Session}, {"GUIDList", boost::json::array{GUID}}})));
 }
 
 // The statement that adds Count manufactured items numbered from 0, their GUIDs in that order:

@@ -30,6 +30,7 @@ TSqlFilterRules MakeRules(TDialect Dialect) {
                      "Price",
                      "Order"};
     Rules.TextColumns = {"HRID", "SOrganizationGUID", "Name", "GUID"};
+    Rules.DateTimeColumns = {"CreatedAt"};
     Rules.Parameters = {"Name", "From_1"};
     if (Dialect == TDialect::MariaDB)
         Rules.IdentifierLeftQuote = Rules.IdentifierRightQuote = '`';
@@ -80,6 +81,9 @@ const TAccepted AcceptedTexts[] = {
     {"NOT NOT Price = 1", npos},
     {"Price = 1 ORDER BY Price", 10},
     {"Name = 'x'", npos, TDialect::NoOrderBy},
+    // A date and time meets a text, a parameter, another column, or a number as text.
+    {"CreatedAt > '2020-01-01' AND CreatedAt BETWEEN :From_1 AND '2021-01-01 10:00:00'", npos},
+    {"CreatedAt IS NOT NULL AND CreatedAt <> Price AND UPPER(CreatedAt) = 5", npos},
 };
 
 TEST(SqlFilterTest, AcceptsConditionsOverAllowedNames) {
@@ -177,6 +181,12 @@ const TRefused RefusedTexts[] = {
     {"Name LIKE 'a%\\'", "'\\' in a LIKE pattern stands only before %, _ or \\ at 10"},
     {"Name NOT LIKE UPPER('\\\\\\')", "'\\' in a LIKE pattern stands only before %, _ or \\ at 20"},
     {"Name = 'a' OR Name LIKE 'x' OR Name LIKE '\\a%'", "stands only before %, _ or \\ at 41"},
+    // A date and time compared with a number, which engines read each their own way.
+    {"CreatedAt > 5", "a date and time column is compared with a number at 12"},
+    {"5 <= \"CreatedAt\"", "a date and time column is compared with a number at 0"},
+    {"Name = 'x' OR CreatedAt BETWEEN '2020-01-01' AND 20210101", "compared with a number at 49"},
+    {"createdat NOT IN ('2020-01-01', -1.5)", "compared with a number at 32"},
+    {"CreatedAt LIKE 2020", "compared with a number at 15"},
 };
 
 TEST(SqlFilterTest, RefusesAnythingElseWithTheReason) {

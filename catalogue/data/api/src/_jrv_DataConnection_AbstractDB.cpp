@@ -84,10 +84,11 @@ void BindVariant(TAnyDBParameter& Param, const Variant& Value) {
 }
 
 // The columns a filter may name for an entity class: its published fields and its adapter's
-// columns, and which of them hold text.
+// columns, and which of them hold text and which a date and time.
 struct TFilterColumns {
     std::vector<std::string> Columns;
     std::vector<std::string> TextColumns;
+    std::vector<std::string> DateTimeColumns;
 };
 
 // An entity class's filter columns, made on its first filter and kept: classes and their adapters
@@ -104,6 +105,8 @@ const TFilterColumns& FilterColumns(TClass EntityClass, const JRV_ObjectAdapter&
         Columns.Columns.emplace_back(F.Name);
         if (F.Kind == TFieldKind::fkString)
             Columns.TextColumns.emplace_back(F.Name);
+        else if (F.Kind == TFieldKind::fkDateTime || F.Kind == TFieldKind::fkDate || F.Kind == TFieldKind::fkTime)
+            Columns.DateTimeColumns.emplace_back(F.Name);
     });
     // The adapter's columns of an entity of the class: also those stored but never published.
     std::vector<std::string> Parameters;
@@ -120,6 +123,7 @@ TSqlFilterRules FilterRules(const TDatabaseServiceConnector& Connector, TClass E
     const TFilterColumns& Columns = FilterColumns(EntityClass, Adapter);
     Rules.Columns = Columns.Columns;
     Rules.TextColumns = Columns.TextColumns;
+    Rules.DateTimeColumns = Columns.DateTimeColumns;
     Rules.Parameters.assign(ParamNames.begin(), ParamNames.end());
     Rules.IdentifierLeftQuote = Connector.DBIdentifierLeftQuote.empty() ? '\0' : Connector.DBIdentifierLeftQuote[0];
     Rules.IdentifierRightQuote = Connector.DBIdentifierRightQuote.empty() ? '\0' : Connector.DBIdentifierRightQuote[0];

@@ -422,6 +422,11 @@ void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source) {
         {"UPPER(Name) LIKE UPPER('A\\\\%')", "P6"},
         {"Name LIKE 'a\\b'", "refused"},
         {"Name LIKE '50%\\'", "refused"},
+        // A date and time meets a text, never a number.
+        {"Name = 0 AND CreatedAt > '2000-01-01'", "P1"},
+        {"Name = 0 AND CreatedAt < '2000-01-01 12:00:00'", ""},
+        {"CreatedAt > 5", "refused"},
+        {"Name = 0 OR CreatedAt IN (20200101)", "refused"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Filter);

@@ -17,16 +17,30 @@ constexpr std::int64_t cMaxInt32 = std::numeric_limits<std::int32_t>::max();
 
 char QuoteChar(const std::string& Quote) { return Quote.size() == 1 ? Quote[0] : '\0'; }
 
-// The names of the data source's fields, all or those holding text.
-std::vector<std::string> DocumentFields(std::string_view DataSource, bool TextOnly) {
+// Which fields of a data source DocumentFields names.
+enum class TFieldsWanted { All, Text, DateTime };
+
+bool HoldsWanted(TGenericDBDataType Type, TFieldsWanted Wanted) {
+    switch (Wanted) {
+    case TFieldsWanted::All:
+        return true;
+    case TFieldsWanted::Text:
+        return Type == gdtText || Type == gdtMemo || Type == gdtHyperLink || Type == gdtAutoNumberGUIDString;
+    case TFieldsWanted::DateTime:
+        return Type == gdtDate || Type == gdtTimeStamp || Type == gdtTime;
+    }
+    return false;
+}
+
+// The names of the data source's fields that hold what is wanted.
+std::vector<std::string> DocumentFields(std::string_view DataSource, TFieldsWanted Wanted) {
     std::vector<std::string> Columns;
     const TTableData* Table = Catalog().GetProperty_QueryData(DataSource);
     if (!Table)
         Table = Catalog().GetProperty_TableData(DataSource);
     if (Table)
         for (const auto& Field : Table->Fields)
-            if (!TextOnly || Field->DataType == gdtText || Field->DataType == gdtMemo ||
-                Field->DataType == gdtHyperLink || Field->DataType == gdtAutoNumberGUIDString)
+            if (HoldsWanted(Field->DataType, Wanted))
                 Columns.push_back(Field->SysName);
     return Columns;
 }
@@ -34,14 +48,15 @@ std::vector<std::string> DocumentFields(std::string_view DataSource, bool TextOn
 } // namespace
 
 std::vector<std::string> DocumentFilterColumns(std::string_view DataSource) {
-    return DocumentFields(DataSource, false);
+    return DocumentFields(DataSource, TFieldsWanted::All);
 }
 
 TSqlFilterCheck CheckDocumentFilter(std::string_view Filter, std::string_view DataSource,
                                     const TDatabaseServiceConnector* Connector) {
     TSqlFilterRules Rules;
     Rules.Columns = DocumentFilterColumns(DataSource);
-    Rules.TextColumns = DocumentFields(DataSource, true);
+    Rules.TextColumns = DocumentFields(DataSource, TFieldsWanted::Text);
+    Rules.DateTimeColumns = DocumentFields(DataSource, TFieldsWanted::DateTime);
     Rules.AllowOrderBy = false;
     if (Connector) {
         Rules.IdentifierLeftQuote = QuoteChar(Connector->DBIdentifierLeftQuote);

@@ -52,6 +52,12 @@ bool IsGrammarKeyword(std::string_view Word) {
     return false;
 }
 
+// What the operands of a predicate hold, as bits: text (a text column, UPPER or LOWER of
+// anything) or a date and time column.
+using TOperandKinds = unsigned;
+constexpr TOperandKinds okText = 1;
+constexpr TOperandKinds okDateTime = 2;
+
 bool Contains(const std::vector<std::string>& Names, std::string_view Name) {
     for (const std::string& Candidate : Names)
         if (StringsEqual(Candidate, Name))
@@ -312,23 +318,29 @@ private:
     void Predicate() {
         CountTerm();
         const std::size_t FirstLiteral = FLiterals.size();
-        bool Text = Operand();
+        TOperandKinds Kinds = Operand();
         if (IsComparison()) {
             Advance();
-            Text = Operand() || Text;
+            Kinds |= Operand();
         } else
-            Text = Comparand() || Text;
+            Kinds |= Comparand();
         // A number meeting text is compared as text: engines that convert the text to a number
         // instead would find every text that is no number equal to 0, or fail.
-        if (Text)
+        if (Kinds & okText)
             for (std::size_t I = FirstLiteral; I < FLiterals.size(); ++I)
                 FLiterals[I].IsNumber = false;
+        // A number has no one meaning as a date and time: MariaDB reads it as a packed date
+        // (20240131), Firebird refuses the comparison.
+        else if (Kinds & okDateTime)
+            for (std::size_t I = FirstLiteral; I < FLiterals.size(); ++I)
+                if (FLiterals[I].IsNumber)
+                    Refuse("a date and time column is compared with a number" + At(FLiterals[I].Start));
     }
 
-    // What follows the first operand of a predicate other than a comparison; whether an operand
-    // of it is text.
-    bool Comparand() {
-        bool Text = false;
+    // What follows the first operand of a predicate other than a comparison; what its operands
+    // hold.
+    TOperandKinds Comparand() {
+        TOperandKinds Kinds = 0;
         const bool Negated = IsKeyword("NOT");
         if (Negated)
             Advance();
@@ -338,7 +350,7 @@ private:
             const std::size_t PatternStart = FToken.Start;
             const std::size_t Literal = FLiterals.size();
             FInPattern = true;
-            Text = Operand();
+            Kinds = Operand();
             FInPattern = false;
             FLikePatternEnds.push_back(FLastEnd);
             if (FLiterals.size() == Literal + 1 && FLiterals[Literal].Start == PatternStart)
@@ -346,9 +358,9 @@ private:
                     FPrefixLikes.push_back({LikeStart, Literal, std::move(Prefix)});
         } else if (IsKeyword("BETWEEN")) {
             Advance();
-            Text = Operand();
+            Kinds = Operand();
             ExpectKeyword("AND");
-            Text = Operand() || Text;
+            Kinds |= Operand();
         } else if (IsKeyword("IN")) {
             Advance();
             if (!IsSymbol("("))
@@ -369,11 +381,12 @@ private:
             ExpectKeyword("NULL");
         } else
             Unexpected();
-        return Text;
+        return Kinds;
     }
 
-    // Whether the operand is text: a text column, or UPPER or LOWER of anything.
-    bool Operand() {
+    // What the operand holds: text (a text column, or UPPER or LOWER of anything), a date and
+    // time, or neither (0).
+    TOperandKinds Operand() {
         switch (FToken.Kind) {
         case TTokenKind::Word:
             if (FollowedByParenthesis()) {
@@ -386,7 +399,7 @@ private:
                 Operand();
                 ExpectClose(Open);
                 Leave();
-                return true;
+                return okText;
             }
             return Column();
         case TTokenKind::QuotedName:
@@ -395,14 +408,14 @@ private:
         case TTokenKind::Number:
         case TTokenKind::Parameter:
             Value();
-            return false;
+            return 0;
         default:
             Unexpected();
         }
     }
 
-    // Whether the column holds text.
-    bool Column() {
+    // What the column holds.
+    TOperandKinds Column() {
         std::string_view Name = TokenText();
         if (FToken.Kind == TTokenKind::QuotedName)
             Name = Name.substr(1, Name.size() - 2);
@@ -410,7 +423,8 @@ private:
             Unexpected();
         if (Contains(FRules.Columns, Name)) {
             Advance();
-            return Contains(FRules.TextColumns, Name);
+            return (Contains(FRules.TextColumns, Name) ? okText : 0) |
+                   (Contains(FRules.DateTimeColumns, Name) ? okDateTime : 0);
         }
         if (FToken.Kind == TTokenKind::Word && IsGrammarKeyword(Name))
             Unexpected();

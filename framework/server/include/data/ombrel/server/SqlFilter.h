@@ -22,7 +22,8 @@
 // One meaning on every database: a number compared with text (a text column, or UPPER or LOWER of
 // anything) in a predicate is compared as the text it is written as, and every LIKE gets the
 // escape character "\" (SqlFilterLikeEscape), so that "\%", "\_" and "\\" in a pattern stand for
-// "%", "_" and "\"; a literal in a pattern with any other "\" is refused.
+// "%", "_" and "\"; a literal in a pattern with any other "\" is refused. A number compared with a
+// date and time column (bare, not in UPPER or LOWER) is refused: engines read it each their own way.
 //
 // Reasons name what was wrong and its byte offset ("unknown column \"x\" at 12"); they quote at
 // most 40 bytes of the text, with control and non-ASCII bytes shown as \xNN.
@@ -46,9 +47,10 @@ class TAnyDBRecordset;
 // What a filter may name: the columns and ":name" parameters it may use, the connector's identifier
 // quotes and whether an ORDER BY may follow the condition.
 struct TSqlFilterRules {
-    std::vector<std::string> Columns;     // allowed column names; ASCII case ignored
-    std::vector<std::string> TextColumns; // those of Columns that hold text
-    std::vector<std::string> Parameters;  // allowed parameter names (without ':'); empty: none allowed
+    std::vector<std::string> Columns;         // allowed column names; ASCII case ignored
+    std::vector<std::string> TextColumns;     // those of Columns that hold text
+    std::vector<std::string> DateTimeColumns; // those of Columns that hold a date, a time or both
+    std::vector<std::string> Parameters;      // allowed parameter names (without ':'); empty: none allowed
     char IdentifierLeftQuote = '"';
     char IdentifierRightQuote = '"';
     bool AllowOrderBy = true;
