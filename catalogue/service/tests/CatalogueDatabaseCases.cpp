@@ -1295,6 +1295,9 @@ void KeyFormsAreOneKeyOnEveryPath(const TDataSource_AbstractDB& Source) {
                                          {"\x1b[31mK", "can not hold control characters"},
                                          {"K\x07", "can not hold control characters"},
                                          {"K\u009B", "can not hold control characters"},
+                                         {"K\u200B", "can not hold invisible characters"},
+                                         {"\u202EK", "can not hold invisible characters"},
+                                         {"K\u00ADL", "can not hold invisible characters"},
                                          {"Cat\xE9", "is not UTF-8 text"}}) {
             SCOPED_TRACE(std::string(Path) + ": " + EncodeURL(Key));
             std::string GUID, Message;
@@ -1307,8 +1310,8 @@ void KeyFormsAreOneKeyOnEveryPath(const TDataSource_AbstractDB& Source) {
 void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::string& UpgradeScript) {
     // Keys as older writes stored them, before the rule.
     TRowInserter Insert{Source};
-    // Rows 2, 6 and 9 become the keys of rows 1, 5 and 8; rows 3 and 7 are rewritten alone; row 4
-    // holds a key the rule refuses.
+    // Rows 2, 6 and 9 become the keys of rows 1, 5 and 8; rows 3 and 7 are rewritten alone; rows 4
+    // and 10 hold keys the rule refuses.
     Insert("CAT_MOrganization", "HRID", "'K'");
     Insert("CAT_MOrganization", "HRID", "' K'");
     Insert("CAT_MOrganization", "HRID", "'Lone '");
@@ -1319,6 +1322,7 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
     Insert("CAT_MItemCategory", Category, "'Cate\u0301', 'p', ''");
     Insert("CAT_SItem", "SKU, SItemCategoryGUID, MItemGUID", "'\u00A0S', 'c', 'm'");
     Insert("CAT_SItem", "SKU, SItemCategoryGUID, MItemGUID", "'S\u3000', 'c', 'm'");
+    Insert("CAT_MOrganization", "HRID", "'K\u200B'");
     JRV_Result Result;
     const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
     Source.UpgradeTables(Script, "1.2", Result, true);
@@ -1341,10 +1345,11 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
     Run(Source, "delete from CAT_SItem where GUID = '" + TestGUID(9) + "'");
     Source.UpgradeTables(Script, "1.2", Result, true);
     ASSERT_TRUE(Result.Success) << Result.Message;
-    EXPECT_EQ(Result.Message, "The database is current (version 1.2).\n3 stored key(s) put in the key rule's form.\n"
-                              "Keys the rule refuses, left as they are:\n"
-                              "CAT_MOrganization (HRID): row " +
-                                  TestGUID(4) + " holds 'Bad\\x01'");
+    const std::string Refused = "Keys the rule refuses, left as they are:\nCAT_MOrganization (HRID): row " +
+                                TestGUID(4) + " holds 'Bad\\x01'\nCAT_MOrganization (HRID): row " + TestGUID(10) +
+                                " holds 'K<U+200B>'";
+    EXPECT_EQ(Result.Message,
+              "The database is current (version 1.2).\n3 stored key(s) put in the key rule's form.\n" + Refused);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization where HRID = 'Lone' and CHAR_LENGTH(HRID) = 4"),
               1);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItemCategory where HRID = 'Cat\u00E9'"), 2);
@@ -1352,9 +1357,7 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
     // A second pass finds nothing to do.
     Source.UpgradeTables(Script, "1.2", Result, true);
     ASSERT_TRUE(Result.Success) << Result.Message;
-    EXPECT_EQ(Result.Message, "The database is current (version 1.2).\nKeys the rule refuses, left as they are:\n"
-                              "CAT_MOrganization (HRID): row " +
-                                  TestGUID(4) + " holds 'Bad\\x01'");
+    EXPECT_EQ(Result.Message, "The database is current (version 1.2).\n" + Refused);
 }
 
 void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source) {

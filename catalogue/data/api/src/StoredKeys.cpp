@@ -34,7 +34,7 @@ std::string Shown(const TKeyValues& Values) {
     for (const auto& Value : Values) {
         if (!Text.empty())
             Text += ", ";
-        Text += Value ? "'" + EscapeLogText(*Value) + "'" : "NULL";
+        Text += Value ? "'" + EscapeLogText(ShownKey(*Value)) + "'" : "NULL";
     }
     return Text;
 }

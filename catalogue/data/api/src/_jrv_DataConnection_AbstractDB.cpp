@@ -293,6 +293,16 @@ void TDataConnection_AbstractDB::HandleException(std::string_view Operation, con
     }
 }
 
+void TDataConnection_AbstractDB::HandleWriteException(std::string_view Operation, const JRV_Object& Entity,
+                                                      const std::exception& E, JRV_Result& Result) const {
+    // Keys the rule made equal meet in the unique index: the caller is told of the key, which
+    // holds nothing for the log.
+    if (HoldsAny(E.what(), DuplicateKeyMarkers()))
+        Result.Message = Entity.Caption() + " already exists.";
+    else
+        HandleException(Operation, E, Result);
+}
+
 std::unique_ptr<TAnyDBRecordset> TDataConnection_AbstractDB::GetRecordSet(std::string_view SQL) {
     return CreateRecordSet(SQL, false);
 }
@@ -401,7 +411,7 @@ void TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV
         Result.GUID = Entity.GUID;
     } catch (const std::exception& E) {
         Result.Success = false;
-        HandleException("AddObject", E, Result);
+        HandleWriteException("AddObject", Entity, E, Result);
     }
 }
 
@@ -463,7 +473,7 @@ void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, 
         Result.Success = true;
     } catch (const std::exception& E) {
         Result.Success = false;
-        HandleException("UpdateObject", E, Result);
+        HandleWriteException("UpdateObject", Entity, E, Result);
     }
 }
 

@@ -244,18 +244,19 @@ void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source
         std::string Text;
         std::function<std::string()> Provoke;
     };
+    // A stored key met again is the caller's to know: the duplicate message.
+    {
+        JRV_EditResultList Edit;
+        AddParts(*Connection, 1, 2, Edit);
+        EXPECT_FALSE(Edit.Success);
+        ASSERT_EQ(Edit.Results->Count(), 2);
+        EXPECT_EQ(Edit.Results->GetItems(0)->Message,
+                  JRV_Object::Caption(TSqlTestPart::StaticClass()) + " already exists.");
+        // Stop on error: the second entity is not tried.
+        EXPECT_FALSE(Edit.Results->GetItems(1)->Success);
+        EXPECT_EQ(Edit.Results->GetItems(1)->Message, "");
+    }
     const TCase Cases[] = {
-        {"duplicate key", Texts.Duplicate,
-         [&] {
-             JRV_EditResultList Edit;
-             AddParts(*Connection, 1, 2, Edit);
-             EXPECT_FALSE(Edit.Success);
-             EXPECT_EQ(Edit.Results->Count(), 2);
-             // Stop on error: the second entity is not tried.
-             EXPECT_FALSE(Edit.Results->GetItems(1)->Success);
-             EXPECT_EQ(Edit.Results->GetItems(1)->Message, "");
-             return Edit.Results->GetItems(0)->Message;
-         }},
         // A published field the table does not store.
         {"unknown column", Texts.UnknownColumn,
          [&] {

@@ -37,12 +37,12 @@ void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source);
 // Parts of the server's own texts for failures the cases provoke; an empty one: the server
 // raises no error for that case.
 struct TServerErrorTexts {
-    std::string Duplicate;     // inserting a stored GUID again
     std::string UnknownColumn; // a filter on a published field the table does not store
     std::string Conversion;    // a filter comparing the integer column with a text
 };
 // Each failure reaches the result as "Database error (ref XXXXXXXX)." without the server's text
-// or the values of the statement; exactly one log entry holds that reference with the text.
+// or the values of the statement; exactly one log entry holds that reference with the text. A
+// stored key inserted again answers "<Caption> already exists.".
 void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source, const TServerErrorTexts& Texts);
 void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source);
 // Filters with their literals bound select what the literals name, in every place the filter

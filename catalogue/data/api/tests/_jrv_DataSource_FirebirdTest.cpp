@@ -203,8 +203,7 @@ TEST_F(FirebirdDataSource, AFailedCommitLeavesNoTransactionOpen) {
 
 TEST_F(FirebirdDataSource, ServerErrorsReachTheLogUnderAReference) {
     Initialize();
-    test::ServerErrorsReachTheLogUnderAReference(
-        DataSource, {"violation of PRIMARY or UNIQUE KEY constraint", "Column unknown", "conversion error"});
+    test::ServerErrorsReachTheLogUnderAReference(DataSource, {"Column unknown", "conversion error"});
 }
 
 TEST_F(FirebirdDataSource, FiltersMeanTheSameOnEveryDatabase) {

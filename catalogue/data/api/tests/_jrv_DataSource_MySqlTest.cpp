@@ -45,7 +45,7 @@ TEST_F(MySqlDataSource, TransactionsCommitAndRollBack) { test::TransactionsCommi
 
 TEST_F(MySqlDataSource, ServerErrorsReachTheLogUnderAReference) {
     // MySQL compares an integer with a text without an error.
-    test::ServerErrorsReachTheLogUnderAReference(DataSource, {"Duplicate entry", "Unknown column", ""});
+    test::ServerErrorsReachTheLogUnderAReference(DataSource, {"Unknown column", ""});
 }
 
 TEST_F(MySqlDataSource, FiltersMeanTheSameOnEveryDatabase) { test::FiltersMeanTheSameOnEveryDatabase(DataSource); }

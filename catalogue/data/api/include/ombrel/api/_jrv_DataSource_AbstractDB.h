@@ -75,6 +75,10 @@ public:
     // LogDatabaseError (the engine's text goes to the log only). Logged as
     // "<connection class>.<Operation>".
     virtual void HandleException(std::string_view Operation, const std::exception& E, JRV_Result& Result) const;
+    // The same for an insert or update of Entity, except that a write meeting another row's unique
+    // key answers "<Caption> already exists.".
+    void HandleWriteException(std::string_view Operation, const JRV_Object& Entity, const std::exception& E,
+                              JRV_Result& Result) const;
     // Whether the exception means a deadlock: the server's own message, or the deadlock message
     // a transaction call of this connection raised.
     bool IsDeadlock(const std::exception& E) const;
@@ -91,6 +95,8 @@ protected:
     virtual std::span<const std::string_view> DeadlockMarkers() const { return {}; }
     // Fragments of the server's messages that mean a lock wait passed the transaction's bound.
     virtual std::span<const std::string_view> LockTimeoutMarkers() const { return {}; }
+    // Fragments of the server's messages that mean a write met another row's unique key.
+    virtual std::span<const std::string_view> DuplicateKeyMarkers() const { return {}; }
     // A select taking the row of Table whose GUID is :pGUID for the open transaction, waiting for
     // its holder, so that the update after it meets no concurrent write; empty when the update
     // itself waits for the row and then changes its latest version.

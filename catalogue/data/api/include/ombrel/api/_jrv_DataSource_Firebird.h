@@ -26,6 +26,11 @@ protected:
         static constexpr std::string_view Markers[] = {"ISC ERROR CODE:335544336", "ISC ERROR CODE:335544345"};
         return Markers;
     }
+    // A unique key's violation, or a duplicate value of a unique index.
+    std::span<const std::string_view> DuplicateKeyMarkers() const override {
+        static constexpr std::string_view Markers[] = {"ISC ERROR CODE:335544665", "ISC ERROR CODE:335544349"};
+        return Markers;
+    }
     // "select GUID from T where GUID = :pGUID with lock": in a read-committed transaction that
     // waits, the lock waits for the row's holder and then takes the row as it was committed,
     // where an update would fail on the holder's commit. A wait that reaches its bound fails as a

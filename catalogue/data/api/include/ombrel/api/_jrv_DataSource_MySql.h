@@ -19,6 +19,10 @@ protected:
         static constexpr std::string_view Markers[] = {"Lock wait timeout exceeded"};
         return Markers;
     }
+    std::span<const std::string_view> DuplicateKeyMarkers() const override {
+        static constexpr std::string_view Markers[] = {"Duplicate entry"};
+        return Markers;
+    }
     // Sets the session's innodb_lock_wait_timeout to the transaction's bound first.
     std::unique_ptr<TAnyDBTransaction> DoCreateTransaction() override;
     // Back-quoted: some column names are reserved words on MySQL.
