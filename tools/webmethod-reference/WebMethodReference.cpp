@@ -62,6 +62,8 @@ public:
     std::string HeaderString(std::string_view Name) override { return Add(Inputs, Name, "string", true); }
     std::string String(std::string_view Name) override { return Add(Inputs, Name, "string"); }
     void Strings(std::string_view Name, _StringList&) override { Add(Inputs, Name, "list of strings"); }
+    // Every list is read, so that it is taken down.
+    std::size_t Entries(std::string_view, std::string_view) override { return 0; }
     void Objects(std::string_view Name, TAbstractList& List) override { Add(Inputs, Name, FClasses.ListOf(List)); }
     std::uint8_t Boolean(std::string_view Name) override {
         Add(Inputs, Name, "Boolean");

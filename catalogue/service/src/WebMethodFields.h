@@ -54,13 +54,16 @@ namespace ombrel {
 // error text in its place among the outputs before "MethodResult".
 enum class TFieldWay : std::uint8_t { In, Out, InOut, OutAfterResult, Error };
 
-// One field of a method's own: the member Member, published as Name.
+// One field of a method's own: the member Member, published as Name. For a list of records,
+// Nested names a list inside each record whose entries count as records of the call too.
 template <auto Member, TFieldWay Way>
 struct TWebField {
     static constexpr auto cMember = Member;
     static constexpr TFieldWay cWay = Way;
-    constexpr explicit TWebField(std::string_view FieldName = {}) : Name(FieldName) {}
+    constexpr explicit TWebField(std::string_view FieldName = {}, std::string_view NestedRecords = {})
+        : Name(FieldName), Nested(NestedRecords) {}
     std::string_view Name;
+    std::string_view Nested;
 };
 
 template <auto Member>
@@ -107,6 +110,15 @@ T NewFieldValue() {
         return New<typename T::element_type>();
 }
 
+// Whether a field of member type T is a list of records.
+template <class T>
+constexpr bool IsRecordList() {
+    if constexpr (!cIsOwned<T> || std::is_same_v<T, TOwned<_StringList>>)
+        return false;
+    else
+        return std::is_base_of_v<TAbstractList, typename T::element_type>;
+}
+
 template <class T>
 void ReadField(TWebMethodInputs& In, std::string_view Name, T& Value) {
     if constexpr (std::is_same_v<T, std::string>)
@@ -148,11 +160,22 @@ constexpr auto FieldsOf() {
 template <class TMethod>
 class TOwnFields {
 public:
-    void Read(TWebMethodInputs& In) {
+    // Reads the inputs; the lists of records only with ReadRecordLists.
+    void Read(TWebMethodInputs& In, bool ReadRecordLists) {
         Each([&]<class TField>(const TField& Field, auto& Value) {
-            if constexpr (TField::cWay == TFieldWay::In || TField::cWay == TFieldWay::InOut)
-                ReadField(In, Field.Name, Value);
+            if constexpr (IsInput<TField>())
+                if (ReadRecordLists || !IsRecordList<std::remove_cvref_t<decltype(Value)>>())
+                    ReadField(In, Field.Name, Value);
         });
+    }
+    // The entries of the lists of records among the inputs, none of them made.
+    std::size_t RecordEntries(TWebMethodInputs& In) {
+        std::size_t Entries = 0;
+        Each([&]<class TField>(const TField& Field, auto& Value) {
+            if constexpr (IsInput<TField>() && IsRecordList<std::remove_cvref_t<decltype(Value)>>())
+                Entries += In.Entries(Field.Name, Field.Nested);
+        });
+        return Entries;
     }
     void Attach(TMethod& Method) {
         Each([&]<class TField>(const TField&, auto& Value) { Method.*TField::cMember = std::move(Value); });
@@ -178,6 +201,11 @@ public:
     }
 
 private:
+    template <class TField>
+    static constexpr bool IsInput() {
+        return TField::cWay == TFieldWay::In || TField::cWay == TFieldWay::InOut;
+    }
+
     static constexpr auto cFields = FieldsOf<TMethod>();
     using TTable = std::remove_const_t<decltype(cFields)>;
 

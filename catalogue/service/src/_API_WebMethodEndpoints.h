@@ -29,6 +29,7 @@
 #include <ombrel/server/WebMethodInputs.h>
 #include <ombrel/server/WebMethodOutputs.h>
 #include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/data/_Config.h>
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 #include "WebMethodFields.h"
 
@@ -53,6 +54,10 @@ inline constexpr bool cHasResult = requires(TMethod& M) {
 template <class TMethod>
 inline constexpr bool cRepliesRecords = cHasRecords<TMethod>&& std::is_base_of_v<AbstractGetMethod, TMethod>;
 
+// Whether the call sends its records in "Records" (an add or an update).
+template <class TMethod>
+inline constexpr bool cReadsRecords = cHasRecords<TMethod> && !std::is_base_of_v<AbstractGetMethod, TMethod>;
+
 template <class TMethod, bool = cHasRecords<TMethod>>
 struct TRecordsSlot {
     void Read(TWebMethodInputs&) {}
@@ -62,7 +67,7 @@ template <class TMethod>
 struct TRecordsSlot<TMethod, true> {
     TOwned<TRecordListOf<TMethod>> Records = NewOwningList<TRecordListOf<TMethod>>();
     void Read(TWebMethodInputs& In) {
-        if constexpr (!std::is_base_of_v<AbstractGetMethod, TMethod>)
+        if constexpr (cReadsRecords<TMethod>)
             In.Objects("Records", *Records);
     }
     void Attach(TMethod& Method) { Method.Records = Records.get(); }
@@ -80,7 +85,11 @@ struct TResultSlot<TMethod, true> {
     TSerializable* ResultObject() { return Result.get(); }
 };
 
-// The inputs and outputs of one call, made and read before the method object exists.
+// The inputs and outputs of one call, made and read before the method object exists. The lists
+// of records a call sends ("Records" of an add or update, "GUIDList" of a delete, a method's own
+// lists of records) are counted first; when they hold more than MaxRecordsPerRequest entries
+// none of them (nor the options) is read, and the method refuses the call with their number
+// (AcceptsRecordCount), so that a long list costs no records.
 template <class TMethod>
 struct TCallData : TRecordsSlot<TMethod>, TResultSlot<TMethod> {
     explicit TCallData(TWebMethodInputs& In) {
@@ -88,15 +97,27 @@ struct TCallData : TRecordsSlot<TMethod>, TResultSlot<TMethod> {
             Filter = In.String("Filter");
             InputCursor = In.String("InputCursor");
         }
-        TRecordsSlot<TMethod>::Read(In);
-        Own.Read(In);
+        std::size_t Sent = Own.RecordEntries(In);
+        if constexpr (cReadsRecords<TMethod>)
+            Sent += In.Entries("Records");
+        if constexpr (std::is_base_of_v<AbstractDeleteMethod, TMethod>)
+            Sent += In.Entries("GUIDList");
+        // The limit is read from the settings only for a call that sends records.
+        const bool Read = Sent == 0 || Sent <= static_cast<std::size_t>(MaxRecordsPerRequest());
+        if (Read)
+            TRecordsSlot<TMethod>::Read(In);
+        else
+            UnreadRecords = static_cast<std::int64_t>(Sent);
+        Own.Read(In, Read);
         if constexpr (std::is_base_of_v<AbstractDeleteMethod, TMethod>) {
             GUIDList = New<_StringList>();
-            In.Strings("GUIDList", *GUIDList);
+            if (Read)
+                In.Strings("GUIDList", *GUIDList);
         }
         if constexpr (std::is_base_of_v<MethodWithOptions, TMethod>) {
             Options = New<_StringList>();
-            In.Strings("Options", *Options);
+            if (Read)
+                In.Strings("Options", *Options);
         }
         if constexpr (std::is_base_of_v<AuthenticatedMethod, TMethod>)
             SessionID = In.HeaderString("SessionID");
@@ -107,6 +128,7 @@ struct TCallData : TRecordsSlot<TMethod>, TResultSlot<TMethod> {
         TRecordsSlot<TMethod>::Attach(Method);
         TResultSlot<TMethod>::Attach(Method);
         Own.Attach(Method);
+        Method.UnreadRecords = UnreadRecords;
         Method.APIVersion = APIVersion;
         if constexpr (std::is_base_of_v<AuthenticatedMethod, TMethod>)
             Method.SessionID = SessionID;
@@ -132,6 +154,7 @@ struct TCallData : TRecordsSlot<TMethod>, TResultSlot<TMethod> {
     }
 
     std::string Filter, InputCursor, SessionID, APIVersion;
+    std::int64_t UnreadRecords = 0;
     TOwned<_StringList> Options, GUIDList;
     TOwnFields<TMethod> Own;
 };

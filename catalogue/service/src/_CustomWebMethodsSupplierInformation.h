@@ -39,7 +39,7 @@ public:
     // Nothing writes the log: always the empty text.
     std::string DebugLog;
     static constexpr auto WebFields() {
-        return std::tuple{WebInOut<&UpsertCAT_SupplierInformation::BatchItems>("BatchItems"),
+        return std::tuple{WebInOut<&UpsertCAT_SupplierInformation::BatchItems>("BatchItems", "BatchedSItems"),
                           WebOutputAfterResult<&UpsertCAT_SupplierInformation::DebugLog>("DebugLog")};
     }
 

@@ -99,6 +99,83 @@ bool Succeeded(const boost::json::object& Reply) {
            Result->as_object().at("Success") == 1;
 }
 
+// Lists longer than a call may write are refused with their length before any record is made, a
+// body of more values than a request may hold is refused whole, and nothing is stored.
+void RecordListsAreCountedBeforeTheyAreMade(const TCatalogueSite& Site, const std::string& Session) {
+    const auto Stored = [&] {
+        const boost::json::object Got = Site.JSON("GetCAT_Statistics", {{"SessionID", Session}});
+        EXPECT_TRUE(Succeeded(Got)) << boost::json::serialize(Got).substr(0, 300);
+        return boost::json::serialize(Got.if_contains("CountMItems") ? Got.at("CountMItems") : nullptr);
+    };
+    const std::string Before = Stored();
+    const auto Empties = [](std::size_t N) { return boost::json::array(N, boost::json::object()); };
+    const auto GUIDs = [](std::size_t N) { return boost::json::array(N, boost::json::string()); };
+    const auto Message = [](const boost::json::object& Reply) {
+        const auto* Result = Reply.if_contains("MethodResult");
+        return Result && Result->is_object() && Result->as_object().contains("Message")
+                   ? std::string(Result->as_object().at("Message").as_string())
+                   : boost::json::serialize(Reply).substr(0, 300);
+    };
+    // An element with N empty offers.
+    const auto Offers = [&](std::size_t N) { return boost::json::object{{"BatchedSItems", Empties(N)}}; };
+    const struct {
+        const char* Method;
+        const char* List;
+        boost::json::array Entries;
+        std::size_t Records;
+    } Cases[] = {
+        // Under the bound of values, the lists are counted before any record is made.
+        {"AddCAT_MItems", "Records", Empties(2000), 2000},
+        {"DeleteCAT_MItems", "GUIDList", GUIDs(2000), 2000},
+        {"UpsertCAT_SupplierInformation", "BatchItems", boost::json::array{Offers(60000)}, 60001},
+        {"UpsertCAT_SupplierInformation", "BatchItems", boost::json::array{Offers(600), Offers(600)}, 1202},
+        // Past it (300,000 entries, 900 KB), they are counted as they are read and never made.
+        {"AddCAT_MItems", "Records", Empties(300000), 300000},
+        {"UpdateCAT_MItems", "Records", Empties(300000), 300000},
+        {"DeleteCAT_MItems", "GUIDList", GUIDs(200000), 200000},
+        {"UpsertCAT_SupplierInformation", "BatchItems", Empties(300000), 300000},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string(Case.Method) + " " + std::to_string(Case.Records));
+        boost::json::object Body{{"SessionID", Session}, {"Options", boost::json::array{"x"}}};
+        Body[Case.List] = Case.Entries;
+        const boost::json::object Reply = Site.JSON(Case.Method, Body);
+        EXPECT_FALSE(Succeeded(Reply));
+        EXPECT_EQ(Message(Reply),
+                  "Too many records in one request: " + std::to_string(Case.Records) + " (at most 1000).");
+    }
+    // A list no method reads costs nothing, also unsigned; values outside lists count against the bound.
+    EXPECT_TRUE(Succeeded(Site.JSON("GetCAT_Suppliers", {{"Unknown", Empties(300000)}})));
+    boost::json::object Wide;
+    for (int I = 0; I < 70000; ++I)
+        Wide["k" + std::to_string(I)] = I;
+    const auto Error = [](const boost::json::object& Reply) {
+        const auto* Text = Reply.if_contains("__jsonerror__");
+        return Text && Text->is_string() ? std::string(Text->as_string())
+                                         : boost::json::serialize(Reply).substr(0, 300);
+    };
+    EXPECT_EQ(Error(Site.JSON("GetCAT_Suppliers", {{"Unknown", Wide}})), "The request holds more than 65536 values");
+    // A method that would read a list too long to be made answers the same.
+    EXPECT_EQ(Error(Site.JSON("GetCAT_MItemDetails", {{"SessionID", Session}, {"MItemGUIDs", GUIDs(100000)}})),
+              "The request holds more than 65536 values");
+    // SOAP: a list made is counted by the method; a body of more elements is refused before its tree.
+    std::string Items;
+    for (int I = 0; I < 2000; ++I)
+        Items += "<item/>";
+    EXPECT_NE(Site.SOAP("AddCAT_MItems_", Session, "<Records>" + Items + "</Records>")
+                  .find("Too many records in one request: 2000 (at most 1000)."),
+              std::string::npos);
+    EXPECT_NE(Site.SOAP("UpsertCAT_SupplierInformation_", Session,
+                        "<BatchItems><item><BatchedSItems>" + Items + "</BatchedSItems></item></BatchItems>")
+                  .find("Too many records in one request: 2001 (at most 1000)."),
+              std::string::npos);
+    for (int I = 0; I < 6; ++I)
+        Items += Items;
+    const std::string Fault = Site.SOAP("AddCAT_MItems_", Session, "<Records>" + Items + "</Records>");
+    EXPECT_NE(Fault.find("The request holds more than 65536 elements"), std::string::npos) << Fault.substr(0, 600);
+    EXPECT_EQ(Stored(), Before);
+}
+
 // Every class with all four methods: add, get, update, get, delete, get over JSON, and the SOAP get.
 void RoundTripsEveryFullClass(const TCatalogueSite& Site, const std::string& Session) {
     const std::vector<std::string> Plurals = {
@@ -136,6 +213,7 @@ void RoundTripsEveryFullClass(const TCatalogueSite& Site, const std::string& Ses
     EXPECT_FALSE(Succeeded(Refused));
     EXPECT_NE(boost::json::serialize(Refused).find("Invalid filter."), std::string::npos);
     EXPECT_NE(Site.SOAP("DeleteCAT_Suppliers_", Session, "").find("Unknown operation"), std::string::npos);
+    RecordListsAreCountedBeforeTheyAreMade(Site, Session);
     // A date and time meets a number on no database (each read one its own way) and a text on every one.
     boost::json::object Dated = Site.JSON(
         "AddCAT_MItems", {{"SessionID", Session}, {"Records", boost::json::array{{{"GUID", ""}, {"HRID", "Dated"}}}}});

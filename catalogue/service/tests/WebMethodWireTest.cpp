@@ -46,6 +46,8 @@ public:
     std::string HeaderString(std::string_view Name) override { return Add(TInput::String, Name, true); }
     std::string String(std::string_view Name) override { return Add(TInput::String, Name); }
     void Strings(std::string_view Name, _StringList&) override { Add(TInput::Strings, Name); }
+    // Every list is read, so that it is taken down.
+    std::size_t Entries(std::string_view, std::string_view) override { return 0; }
     void Objects(std::string_view Name, TAbstractList&) override { Add(TInput::Objects, Name); }
     std::uint8_t Boolean(std::string_view Name) override {
         Add(TInput::Boolean, Name);

@@ -45,6 +45,65 @@ TEST(JSONParse, NestingIsLimited) {
     EXPECT_FALSE(JSON::Parse("{\"a\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}").has_value());
 }
 
+// A list of N empty objects.
+std::string Empties(int N) {
+    std::string List = "[";
+    for (int I = 0; I < N; ++I)
+        List += I ? ",{}" : "{}";
+    return List + "]";
+}
+
+TEST(JSONParse, ValuesAreCountedUpToTheBound) {
+    const struct {
+        std::string Text;
+        std::size_t Most;
+        bool Holds;
+    } Cases[] = {
+        {"{}", 1, true},
+        {"{\"a\":[1,2]}", 4, true},
+        {"{\"a\":[1,2]}", 3, false},
+        {"{\"a\":[1,{\"b\":null,\"c\":true}],\"d\":\"x,[y],{z}\"}", 7, true},
+        {"{\"a\":[1,{\"b\":null,\"c\":true}],\"d\":\"x,[y],{z}\"}", 6, false},
+        {"{\"a\":" + Empties(5000) + "}", 5002, true},
+        {"{\"a\":" + Empties(5000) + "}", 5001, false},
+        // No JSON: left to Parse.
+        {"{{{{{{{{{{", 1, true},
+        {"[1,2,3", 1, false},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(JSON::HoldsAtMost(Case.Text, Case.Most), Case.Holds) << Case.Text.substr(0, 60) << " " << Case.Most;
+}
+
+// Without member lists the object is the one Parse makes; member lists are left empty and counted,
+// lists deeper inside are made, and only what is made counts against the bound.
+TEST(JSONParse, ListsOfTheObjectAreCountedNotMade) {
+    JSON::TListCounts Counted;
+    for (const std::string_view Text :
+         {"{}", "{\"a\":1,\"b\":-2,\"c\":18446744073709551615,\"d\":1.5e3,\"e\":true,\"f\":null}",
+          "{\"s\":\"caf\\u00e9 \\\"q\\\" \\n\",\"k\\u0041\":\"\"}",
+          "{\"o\":{\"l\":[1,[2,{\"m\":[]}]],\"p\":{}},\"q\":{\"r\":\"s\"}}"}) {
+        std::optional<TJSONObject> Made = JSON::ParseCountingLists(Text, 1000, Counted);
+        ASSERT_TRUE(Made.has_value()) << Text;
+        EXPECT_EQ(TJSONValue(*Made), TJSONValue(*JSON::Parse(Text))) << Text;
+        EXPECT_TRUE(Counted.empty());
+    }
+    const std::string Text = "{\"SessionID\":\"x\",\"Records\":" + Empties(300000) +
+                             ",\"Item\":{\"L\":[1,2]},\"Empty\":[],\"Nested\":[[1,[2]],{\"a\":[3]}]}";
+    // Nine values are made: the object, "x", the three lists left empty, and Item with its list.
+    std::optional<TJSONObject> Made = JSON::ParseCountingLists(Text, 9, Counted);
+    ASSERT_TRUE(Made.has_value());
+    EXPECT_EQ(JSON::Stringify(*Made),
+              "{\"SessionID\":\"x\",\"Records\":[],\"Item\":{\"L\":[1,2]},\"Empty\":[],\"Nested\":[]}");
+    EXPECT_EQ(Counted, (JSON::TListCounts{{"Records", 300000}, {"Empty", 0}, {"Nested", 2}}));
+    // One value more than the bound besides the lists, texts that are no JSON object, nesting too deep.
+    for (const std::string& Refused :
+         {Text.substr(0, Text.size() - 1) + ",\"x\":1}", std::string("{\"a\":[1,2]"), std::string("{\"a\":[1]} x"),
+          std::string("[{}]"), std::string("12"),
+          "{\"a\":" + std::string(JSON::MaxDepth, '[') + std::string(JSON::MaxDepth, ']') + "}"}) {
+        EXPECT_FALSE(JSON::ParseCountingLists(Refused, 9, Counted).has_value()) << Refused.substr(0, 40);
+    }
+}
+
 TEST(JSONWrite, MembersKeepTheirOrderAndStringsAreEscaped) {
     std::optional<TJSONObject> O = JSON::Parse("{\"b\":1,\"a\":[true,false,null],\"c\":{}}");
     ASSERT_TRUE(O);

@@ -1,5 +1,7 @@
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 
+#include <algorithm>
+
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/runtime/StatementWatch.h>
 #include <ombrel/dbc/DbcDriver.h>
@@ -51,6 +53,7 @@ void JRV_Method::SetError(std::string_view Message) {
 }
 
 bool JRV_Method::AcceptsRecordCount(std::int64_t Count) {
+    Count = std::max(Count, UnreadRecords);
     const std::int32_t Limit = MaxRecordsPerRequest();
     if (Count <= Limit)
         return true;

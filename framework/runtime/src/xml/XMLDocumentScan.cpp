@@ -29,7 +29,7 @@ namespace ombrel {
 namespace {
 
 bool IsNameChar(char C) { return XmlNameChars[static_cast<unsigned char>(C)]; }
-bool IsNameStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+bool IsNameStart(char C) { return IsXmlNameStart(static_cast<unsigned char>(C)); }
 bool IsLineBreak(char C) { return C == '\r' || C == '\n'; }
 // A control character the tokenizer does not pass through as it is.
 bool IsControl(char C) { return static_cast<unsigned char>(C) < 32 && C != '\t' && !IsLineBreak(C); }

@@ -92,10 +92,18 @@ void TJSONServer::Execute() {
     // JSONRequest go before this returns, and the methods read them into their own fields.
     alignas(std::max_align_t) unsigned char Room[cRequestRoom];
     boost::json::monotonic_resource Storage(Room, sizeof Room);
-    try {
-        JSONRequest = JSON::Parse(RequestText, &Storage);
-    } catch (const EInvalidCast&) {
-        JSONRequest.reset(); // a JSON value that is not an object
+    if (JSON::HoldsAtMost(RequestText, MaxRequestValues)) {
+        try {
+            JSONRequest = JSON::Parse(RequestText, &Storage);
+        } catch (const EInvalidCast&) {
+            JSONRequest.reset(); // a JSON value that is not an object
+        }
+    } else {
+        // Too many values to be made: the request is made without its lists, which are counted
+        // (a method that reads one is refused; one that counts it can refuse it by its length).
+        JSONRequest = JSON::ParseCountingLists(RequestText, MaxRequestValues, CountedLists, &Storage);
+        if (!JSONRequest)
+            throw Exception(TooManyValuesText("values"));
     }
     if (!JSONRequest)
         throw Exception("Missing request details for \"" + JSONMethodName + "\"!");
@@ -106,10 +114,12 @@ void TJSONServer::Execute() {
     } catch (...) {
         FSerializers.clear();
         JSONRequest.reset();
+        CountedLists.clear();
         throw;
     }
     FSerializers.clear();
     JSONRequest.reset();
+    CountedLists.clear();
     if (ServerSettings().GetProperty_ServerMode() == TRunMode::rmDebug && ServerSettings().JSONMonitorEnabled)
         AddToDebugJSON(JSONMethodName, RequestText, ReplyText);
     // A large reply is moved, not copied, into a body that holds nothing yet.

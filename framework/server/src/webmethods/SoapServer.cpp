@@ -71,11 +71,18 @@ void TAbstractSoapServer::ReadXMLFromHTTPRequest() {
     const std::string Text = Request.GetAsText();
     // XML holds no control byte but tab and line breaks. The reader drops such a byte from the
     // text it stands in, so a method would take a value other than the one sent: the envelope is
-    // refused instead.
-    for (std::size_t i = 0; i < Text.size(); ++i)
-        if (!IsValidXmlChar(static_cast<unsigned char>(Text[i])))
+    // refused instead. Start tags ("<" and a name) are counted on the way, so that an envelope of
+    // more elements than a request may hold is refused before its tree is made.
+    std::size_t Elements = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const auto C = static_cast<unsigned char>(Text[i]);
+        if (!IsValidXmlChar(C))
             RaiseError("XML Parse error ( control byte " + EscapeLogText(Text.substr(i, 1)) + " at " +
                        std::to_string(i) + " )");
+        if (C == '<' && i + 1 < Text.size() && IsXmlNameStart(static_cast<unsigned char>(Text[i + 1])) &&
+            ++Elements > MaxRequestValues)
+            RaiseError(TooManyValuesText("elements"));
+    }
     XMLSoapRequest.SetValue(Text);
 }
 

@@ -2,6 +2,7 @@
 
 #include <ombrel/runtime/ClassDescriptor.h>
 #include <ombrel/runtime/NilValues.h>
+#include <ombrel/runtime/XMLDocument.h>
 
 namespace ombrel {
 
@@ -20,6 +21,19 @@ std::string TSoapWebMethodInputs::String(std::string_view Name) {
 
 void TSoapWebMethodInputs::Strings(std::string_view Name, _StringList& List) {
     FServer.GetRequestSerializer()->ReadEncodedArray(Name, &List);
+}
+
+std::size_t TSoapWebMethodInputs::Entries(std::string_view Name, std::string_view Nested) {
+    const auto* Operation = dynamic_cast<const TXMLElement*>(FServer.GetRequestSerializer());
+    const TXMLElement* List = Operation ? Operation->GetProperty_Children(Name) : nullptr;
+    if (!List)
+        return 0;
+    std::size_t Entries = static_cast<std::size_t>(List->ChildCount());
+    if (!Nested.empty())
+        for (std::int32_t I = 0; I < List->ChildCount(); ++I)
+            if (const TXMLElement* Inner = List->ChildByIndex(I)->GetProperty_Children(Nested))
+                Entries += static_cast<std::size_t>(Inner->ChildCount());
+    return Entries;
 }
 
 void TSoapWebMethodInputs::Objects(std::string_view Name, TAbstractList& List) {
@@ -78,11 +92,37 @@ std::string TJSONWebMethodInputs::String(std::string_view Name) {
 }
 
 void TJSONWebMethodInputs::Strings(std::string_view Name, _StringList& List) {
+    if (Counted(Name))
+        throw Exception(TCustomObjectServer::TooManyValuesText("values"));
     if (const TJSONList* Entries = ListMember(FRequest, Name))
         ReadJSONStrings(*Entries, &List);
 }
 
+const std::size_t* TJSONWebMethodInputs::Counted(std::string_view Name) const {
+    for (const auto& [Key, Entries] : FCounted)
+        if (Key == Name)
+            return &Entries;
+    return nullptr;
+}
+
+std::size_t TJSONWebMethodInputs::Entries(std::string_view Name, std::string_view Nested) {
+    if (const std::size_t* Length = Counted(Name))
+        return *Length;
+    const TJSONValue* Member = FRequest.if_contains(Name);
+    if (!Member || !Member->is_array())
+        return 0;
+    std::size_t Entries = Member->as_array().size();
+    if (!Nested.empty())
+        for (const TJSONValue& Entry : Member->as_array())
+            if (const TJSONValue* Inner = Entry.is_object() ? Entry.as_object().if_contains(Nested) : nullptr;
+                Inner && Inner->is_array())
+                Entries += Inner->as_array().size();
+    return Entries;
+}
+
 void TJSONWebMethodInputs::Objects(std::string_view Name, TAbstractList& List) {
+    if (Counted(Name))
+        throw Exception(TCustomObjectServer::TooManyValuesText("values"));
     if (const TJSONList* Entries = ListMember(FRequest, Name))
         ReadJSONList(*Entries, &List);
 }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <ombrel/runtime/FacadeTypes.h>
 #include <ombrel/runtime/Serializable.h>
@@ -34,6 +36,18 @@ public:
     // allocated from Storage (by default the heap): the caller keeps a storage it passes alive
     // while the object and every copy of its values live.
     static std::optional<TJSONObject> Parse(std::string_view S, boost::json::storage_ptr Storage = {});
+    // Whether the JSON text holds at most Most values (objects, arrays and scalars, nested ones
+    // included; keys are no values). Counts without building anything, stopping past Most; a text
+    // that is not JSON answers true, leaving its refusal to Parse.
+    static bool HoldsAtMost(std::string_view S, std::size_t Most);
+    // The entries of the lists ParseCountingLists counted, by their keys.
+    using TListCounts = std::vector<std::pair<std::string, std::size_t>>;
+    // The object of a JSON object text of any length with its lists counted, not made: each member
+    // of the object that is a list is left empty, its number of entries in Counted under its key.
+    // Nothing when the text is not a JSON object, nests deeper than MaxDepth, or holds more than
+    // Most values besides the lists' entries. Storage as for Parse.
+    static std::optional<TJSONObject> ParseCountingLists(std::string_view S, std::size_t Most, TListCounts& Counted,
+                                                         boost::json::storage_ptr Storage = {});
     // The JSON text of the value: no blanks; strings escaped (control characters, quote,
     // slash, backslash, and "<", ">", "&" as \u escapes); numbers in the facade's integer and
     // float texts (a float that is not finite as null).

@@ -66,6 +66,9 @@ inline constexpr std::array<bool, 256> XmlNameChars = [] {
     return T;
 }();
 
+// A letter or "_": the characters a name starts with.
+inline bool IsXmlNameStart(unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+
 // Tab and codes 32 to 255.
 bool IsValidChar(unsigned char C);
 // Tab, LF, CR and codes 32 to 255.

@@ -62,8 +62,11 @@ public:
     void SetError(std::string_view Message);
     // Whether a call may write Count records (MaxRecordsPerRequest); when it may not, SetError
     // with "Too many records in one request: <Count> (at most <limit>)." and false, before
-    // anything is written.
+    // anything is written. A call whose records were left unread counts UnreadRecords.
     bool AcceptsRecordCount(std::int64_t Count);
+    // How many records the call sent that its entry left unread, being over the limit; 0 when
+    // it read them all.
+    std::int64_t UnreadRecords = 0;
 
     TOwned<TActionRequest> Request;
     // The API version the client asks for.

@@ -83,6 +83,16 @@ private:
 // the handler has none of that kind).
 class TCustomObjectServer : public THttpServer {
 public:
+    // The most values (JSON) or elements (SOAP) one request may hold; a request with more is
+    // refused before anything is made of it. A full 1 MB body of records holds far fewer, and
+    // the trees of one at the bound take some megabytes.
+    static constexpr std::size_t MaxRequestValues = 65536;
+    // The refusal of such a request: "The request holds more than 65536 " and Unit ("values",
+    // "elements").
+    static std::string TooManyValuesText(std::string_view Unit) {
+        return "The request holds more than " + std::to_string(MaxRequestValues) + " " + std::string(Unit);
+    }
+
     using THttpServer::THttpServer;
     virtual TSerializer* GetRequestSerializer() = 0;
     virtual TSerializer* GetResponseSerializer() = 0;

@@ -72,6 +72,9 @@ public:
     std::string JSONMethodName;
     // The parsed request while Execute runs.
     std::optional<TJSONObject> JSONRequest;
+    // The lists of a request of more than MaxRequestValues values, counted and left empty in
+    // JSONRequest; empty for any other request.
+    JSON::TListCounts CountedLists;
 
 private:
     std::vector<std::unique_ptr<TJSONSerializer>> FSerializers;

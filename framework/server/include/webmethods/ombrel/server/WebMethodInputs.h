@@ -13,8 +13,10 @@
 // object) raises EInvalidCast, and a string, Boolean or integer key holding a list or an object
 // raises EConvertError, as a record's single-valued field does.
 // A missing integer is 0 over SOAP and the nil integer over JSON; a JSON text that is no number
-// raises EConvertError.
+// raises EConvertError. Of a JSON request of more values than a request may hold, the lists were
+// only counted: Entries answers their lengths, and reading one raises the refusal of the request.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +39,10 @@ public:
     virtual std::string String(std::string_view Name) = 0;
     // Fills List (emptied first) with the entries of the list input Name.
     virtual void Strings(std::string_view Name, _StringList& List) = 0;
+    // How many entries the list input Name holds (0 when it is absent or no list), and with
+    // Nested given, the entries of the list Nested inside each of them too; counted without
+    // making any, so that a call can refuse a list too long before reading it.
+    virtual std::size_t Entries(std::string_view Name, std::string_view Nested = {}) = 0;
     virtual void Objects(std::string_view Name, TAbstractList& List) = 0;
     virtual std::uint8_t Boolean(std::string_view Name) = 0;
     // Record reads itself from the input Name when it is present.
@@ -50,6 +56,7 @@ public:
     std::string HeaderString(std::string_view Name) override;
     std::string String(std::string_view Name) override;
     void Strings(std::string_view Name, _StringList& List) override;
+    std::size_t Entries(std::string_view Name, std::string_view Nested = {}) override;
     void Objects(std::string_view Name, TAbstractList& List) override;
     std::uint8_t Boolean(std::string_view Name) override;
     void Object(std::string_view Name, TSerializable& Record) override;
@@ -65,17 +72,22 @@ public:
     enum class TAbsent { Empty, Nil };
 
     explicit TJSONWebMethodInputs(TJSONServer& Server, TAbsent Absent = TAbsent::Empty)
-        : FRequest(*Server.JSONRequest), FAbsent(Absent) {}
+        : FRequest(*Server.JSONRequest), FCounted(Server.CountedLists), FAbsent(Absent) {}
     std::string HeaderString(std::string_view Name) override { return String(Name); }
     std::string String(std::string_view Name) override;
     void Strings(std::string_view Name, _StringList& List) override;
+    std::size_t Entries(std::string_view Name, std::string_view Nested = {}) override;
     void Objects(std::string_view Name, TAbstractList& List) override;
     std::uint8_t Boolean(std::string_view Name) override;
     void Object(std::string_view Name, TSerializable& Record) override;
     std::int32_t Integer(std::string_view Name) override;
 
 private:
+    // The length of the list Name when it was counted, not made; null otherwise.
+    const std::size_t* Counted(std::string_view Name) const;
+
     const TJSONObject& FRequest;
+    const JSON::TListCounts& FCounted;
     TAbsent FAbsent;
 };
 
