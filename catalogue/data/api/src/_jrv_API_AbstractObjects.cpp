@@ -6,7 +6,9 @@ namespace {
 constexpr TEntityDescriptor BaseEntity{"", "", "", "", ""};
 } // namespace
 
-OMBREL_DEFINE_CLASS_DATA(JRV_Object, &BaseEntity, TextField<&JRV_Object::GUID>("GUID", 38),
+// A record's own GUID has no width checked before SQL: it names the row, and one that names none
+// (over-long ones too) is answered where the row is looked for ("Invalid or deleted ...").
+OMBREL_DEFINE_CLASS_DATA(JRV_Object, &BaseEntity, Field<&JRV_Object::GUID>("GUID"),
                          TextField<&JRV_Object::HRID>("HRID", 255), DateTimeField<&JRV_Object::CreatedAt>("CreatedAt"),
                          DateTimeField<&JRV_Object::LastModifiedAt>("LastModifiedAt"),
                          TextField<&JRV_Object::CreatedByGUID>("CreatedByGUID", 38),
