@@ -204,8 +204,8 @@ protected:
     void RemoveDataSource() { FreeGlobalConfig(); }
 
     // Asserts the probe was refused with that message before its body, its options untouched and
-    // no statement sent.
-    void ExpectRefused(TProbeMethod& M, const std::string& Message) {
+    // no statement sent; errors are logged only when they begin with LoggedCause.
+    void ExpectRefused(TProbeMethod& M, const std::string& Message, const std::string& LoggedCause = {}) {
         EXPECT_FALSE(M.Result.Success);
         EXPECT_EQ(M.Result.Message, Message);
         EXPECT_EQ(M.BodyRuns, 0);
@@ -215,7 +215,8 @@ protected:
         }
         EXPECT_TRUE(Store->Filters.empty());
         EXPECT_TRUE(Store->Writes.empty());
-        EXPECT_TRUE(Capture->Errors().empty());
+        for (const TLogged& Error : Capture->Errors())
+            EXPECT_TRUE(!LoggedCause.empty() && Error.Message.rfind(LoggedCause, 0) == 0) << Error.Message;
     }
 
     fs::path Dir;
@@ -313,7 +314,8 @@ TEST_F(WebMethodBases, ADataSourceThatCannotBeHadIsReportedBeforeTheSession) {
         TProbeMethod M(*Server);
         M.SessionID = "S-VALID";
         M.DoExecute();
-        ExpectRefused(M, "Invalid connection to data source.");
+        // The cause is logged as an error: an operator must see why no call is served.
+        ExpectRefused(M, "Invalid connection to data source.", "Data source connection failed: ");
         EXPECT_EQ(Identity.SessionCalls, 0);
     }
 }
