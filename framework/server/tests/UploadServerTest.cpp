@@ -298,7 +298,7 @@ TEST_F(UploadHandler, TheS3KindStoresNothing) {
     EXPECT_TRUE(Connector().Statements().empty());
 }
 
-TEST_F(UploadHandler, AFormWithoutAFileFailsAndStoresNothing) {
+TEST_F(UploadHandler, AFormWithoutAFileOrWithAnEmptyOneFailsAndStoresNothing) {
     auto Before = FilesBelow(Root.Dir);
     auto Columns = ColumnForm("Parts", "PHOTO", "PART_ID", "P1");
     Columns.pop_back();
@@ -313,6 +313,11 @@ TEST_F(UploadHandler, AFormWithoutAFileFailsAndStoresNothing) {
     };
     for (const auto& c : Cases)
         EXPECT_EQ(Upload(c.Parts).Body, Reply(false, "No file was uploaded")) << c.Case;
+    // An empty file, for a column or for the upload folder, would store nothing: it fails.
+    auto EmptyForColumn = ColumnForm("Parts", "PHOTO", "PART_ID", "P1");
+    EmptyForColumn.back() = {"YRQ$UPLOADCONTENT", "", "empty.png"};
+    for (const auto& Parts : {EmptyForColumn, std::vector<TFormPart>{{"YRQ$UPLOADCONTENT", "", "empty.txt"}}})
+        EXPECT_EQ(Upload(Parts).Body, Reply(false, "The file is empty: nothing was stored")) << Parts.size();
     EXPECT_TRUE(Added(Before).empty());
     EXPECT_TRUE(Connector().Statements().empty());
 }

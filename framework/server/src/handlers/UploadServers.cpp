@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view cScriptStart = "<script language=\"javascript\" type=\"text/javascript\">";
 constexpr std::string_view cNotStored = "The file could not be stored";
 constexpr std::string_view cNoFile = "No file was uploaded";
+constexpr std::string_view cEmptyFile = "The file is empty: nothing was stored";
 
 // An upload whose caller may not upload.
 class EUploadRefused : public Exception {
@@ -310,12 +311,12 @@ void TFileUploaderServer::Execute() {
         if (!Proceed)
             Refuse(std::string(cUploadNeedsSession));
         else if (!CallBeforeUploadFinalize(Proceed)) {
-            // Without the application's event: a form without a file fails, and a file for no
-            // column goes into the upload folder.
-            if (!UploadData.fHasFile) {
-                Refuse(std::string(cNoFile));
+            // Without the application's event: a form without a file or with an empty one fails
+            // (nothing would be stored), and a file for no column goes into the upload folder.
+            if (!UploadData.fHasFile || UploadData.fData.empty()) {
+                Refuse(std::string(UploadData.fHasFile ? cEmptyFile : cNoFile));
                 Proceed = false;
-            } else if (!UploadData.fData.empty() && UploadData.GetParam("YRQ$FIELD_NAME").empty()) {
+            } else if (UploadData.GetParam("YRQ$FIELD_NAME").empty()) {
                 StoreInFolder();
             }
         }
