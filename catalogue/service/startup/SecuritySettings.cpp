@@ -2,13 +2,10 @@
 
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/identity/ISAccessRules.h>
-#include <ombrel/identity/ISLoginCookies.h>
 #include <ombrel/identity/ISLoginThrottle.h>
-#include <ombrel/identity/_yrq_ISClient.h>
+#include <ombrel/identity/ISUploadSession.h>
 #include <ombrel/server/ClientAddress.h>
-#include <ombrel/server/RequestSite.h>
 #include <ombrel/server/ServerSettings.h>
-#include <ombrel/server/UploadData.h>
 #include <ombrel/ini/IniText.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/runtime/TextHelpers.h>
@@ -17,7 +14,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,30 +31,10 @@ std::int32_t Positive(const TIniText& Ini, std::string_view Name, std::int32_t D
     return Error == std::errc() && End == Text.data() + Text.size() && Value > 0 ? Value : Default;
 }
 
-// Whether the caller of an upload holds a valid session: the sign-in cookie's, else the form's.
-// The cookie does not count when the request comes from a page of another site: a browser
-// attaches it to a form any page posts.
-bool HoldsSession(THttpRequest& Request, const TUploadData& Data) {
-    std::string SessionID = CameFromAnotherSite(Request) ? std::string() : TLoginCookies(Request).SessionID();
-    if (SessionID.empty())
-        SessionID = Data.GetParam("SessionID");
-    if (SessionID.empty())
-        return false;
-    std::unique_ptr<TISClient> Client = CreateISClient(nullptr);
-    bool Valid = false;
-    try {
-        Valid = Client && Client->ValidateSession(SessionID, false) != nullptr;
-    } catch (const std::exception&) {
-        // an unknown or expired session, or no identity service: no upload
-    }
-    DestroyISClient(std::move(Client));
-    return Valid;
-}
-
 // Who may upload and how much the upload folder holds.
 void ApplyUploadSettings(const TIniText& Ini) {
     const bool Anonymous = StringsEqual(Trim(Ini.ReadString(cSection, "AnonymousUploads", "false")), "true");
-    ServerSettings().MayUpload = Anonymous ? TMayUpload() : TMayUpload(HoldsSession);
+    ServerSettings().MayUpload = Anonymous ? TMayUpload() : TMayUpload(HoldsUploadSession);
     ServerSettings().UploadFolderQuota = static_cast<std::uint64_t>(Positive(Ini, "UploadQuotaMB", 1024)) << 20;
     ServerSettings().UploadFolderMaxFiles = static_cast<std::uint64_t>(Positive(Ini, "UploadMaxFiles", 10000));
 }

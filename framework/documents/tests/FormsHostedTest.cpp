@@ -1,8 +1,8 @@
 // Forms of the sample root served by ombrel-host over embedded Firebird: pages of records with
 // their hidden record-count and offset inputs, bad paging values, the markup loaded in chromium
-// holding exactly the elements written, the uploader's fields; unknown and hostile names get the
-// form handler's error reply; the proxy form ("fpxy") is answered by a second
-// ombrel-host named in the proxy targets and refused for any other target.
+// holding exactly the elements written, the uploader's fields and its refusal without a session;
+// unknown and hostile names get the form handler's error reply; the proxy form ("fpxy") is
+// answered by a second ombrel-host named in the proxy targets and refused for any other target.
 #include "Browser.h"
 #include "MultipartBody.h"
 #include "PackedRoot.h"
@@ -133,7 +133,8 @@ TEST_F(FormsHosted, SubFormPlacesAndRepeaterRowsInTheBrowser) {
 }
 
 // The uploader writes the fields the upload handler reads: the control, the form, the form's
-// table and the bound column, and the two key fields the client fills in; then the file input.
+// table and the bound column, and the key of the row it stands in; then the file input and the
+// script that sends the form.
 TEST_F(FormsHosted, UploaderWritesTheFieldsOfAnUploadPost) {
     auto Served = testing::Get(*Suite, "/Suppliers?cls=form&PageSize=1");
     ASSERT_EQ(Served.Status, 200);
@@ -142,35 +143,35 @@ TEST_F(FormsHosted, UploaderWritesTheFieldsOfAnUploadPost) {
     for (std::sregex_iterator i(Served.Body.begin(), Served.Body.end(), Hidden), End; i != End; ++i)
         Fields.emplace_back((*i)[1].str(), (*i)[2].str());
     const std::vector<std::pair<std::string, std::string>> Written{
-        {"YRQ$CTRL_NAME", "Drawing"},  {"YRQ$FORM_NAME", "Suppliers"}, {"YRQ$TABLE_NAME", "SUPPLIERS"},
-        {"YRQ$FIELD_NAME", "DRAWING"}, {"YRQ$KEY_FIELD_NAME", ""},     {"YRQ$KEY_FIELD_VALUE", ""}};
+        {"YRQ$CTRL_NAME", "Drawing"},  {"YRQ$FORM_NAME", "Suppliers"},        {"YRQ$TABLE_NAME", "SUPPLIERS"},
+        {"YRQ$FIELD_NAME", "DRAWING"}, {"YRQ$KEY_FIELD_NAME", "SUPPLIER_ID"}, {"YRQ$KEY_FIELD_VALUE", "1"}};
     EXPECT_EQ(Fields, Written) << Served.Body;
     EXPECT_TRUE(std::regex_search(Served.Body, std::regex("<input type=file name=\"YRQ\\$UPLOADCONTENT\"")));
     EXPECT_TRUE(std::regex_search(Served.Body, std::regex("<form target=\"Suppliers_DrawingIFrame\" +id=\"Suppliers_"
                                                           "DrawingForm\" +method=\"POST\" "
                                                           "enctype=\"multipart/form-data\" action=\"\">")));
+    EXPECT_NE(Served.Body.find("</form>\r\n<script type=\"text/javascript\">(function(Frame){"), std::string::npos)
+        << Served.Body;
+    EXPECT_NE(Served.Body.find("})(\"Suppliers_DrawingIFrame\");</script>"), std::string::npos) << Served.Body;
 
-    // The post built from those fields, the key filled in as the page's script does, stores the
-    // file in the embedded database; the blob handler gives it back byte for byte.
+    // The post built from those fields as written names the row; without a session it is refused
+    // and stores nothing (the stored upload is UploadsHosted's).
     const std::string File("\x89PNG\r\n\x1a\n\0drawing", 16), Boundary = "b0undary";
     std::vector<testing::TFormPart> Parts;
-    for (auto [Name, Value] : Fields) {
-        if (Name == "YRQ$KEY_FIELD_NAME")
-            Value = "SUPPLIER_ID";
-        else if (Name == "YRQ$KEY_FIELD_VALUE")
-            Value = "3";
+    for (const auto& [Name, Value] : Fields)
         Parts.push_back({Name, Value, ""});
-    }
     Parts.push_back({"YRQ$UPLOADCONTENT", File, "drawing.png"});
     const std::string Body = testing::MultipartBody(Boundary, Parts);
     auto Posted = host::testing::HttpRequest(
-        Suite->Port, "POST /Suppliers?cls=upl HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                     "Content-Type: multipart/form-data; boundary=" +
+        Suite->Port, "POST /Suppliers?cls=upl&cbf=$gv_.sent&upid=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: "
+                     "close\r\nContent-Type: multipart/form-data; boundary=" +
                          Boundary + "\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body);
     EXPECT_EQ(Posted.Status, 200) << Posted.Body;
-    auto Stored = testing::Get(*Suite, "/drawing?cls=blob&DS=SUPPLIERS&CN=DRAWING&KN=SUPPLIER_ID&KV=3");
-    EXPECT_EQ(Stored.Status, 200) << Stored.Body;
-    EXPECT_EQ(Stored.Body, File);
+    EXPECT_NE(Posted.Body.find("window.top.window.$gv_.sent(\"1\",false,\"Access denied! Sign in to upload files.\");"),
+              std::string::npos)
+        << Posted.Body;
+    auto Stored = testing::Get(*Suite, "/drawing?cls=blob&DS=SUPPLIERS&CN=DRAWING&KN=SUPPLIER_ID&KV=1");
+    EXPECT_NE(Stored.Body, File);
 }
 
 TEST_F(FormsHosted, UnknownAndHostileNamesGetTheErrorReply) {

@@ -5,7 +5,7 @@
 // sign-in against an identity stand-in, and the rights of the database user the sample attaches as.
 #include "Browser.h"
 #include "SampleRootSuite.h"
-#include "StandInSuite.h"
+#include "SignedInSampleRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -255,36 +255,15 @@ TEST(SampleRootDatabase, TheApplicationsUserMayEditButNotChangeTheSchema) {
 }
 
 struct AutoLoginHosted : ::testing::Test {
-    static inline std::unique_ptr<testing::THostedSuite> StandIn, Suite;
+    static inline testing::TSignedInSampleRoot Served;
+    static inline testing::THostedSuite* Suite = nullptr;
 
     static void SetUpTestSuite() {
-        StandIn = std::make_unique<testing::THostedSuite>("documents-identity");
-        std::ifstream Seed(std::filesystem::path(IDENTITY_STANDIN_ROOT) / "users.ini");
-        ASSERT_TRUE(testing::StartIdentityStandIn(*StandIn, std::string(std::istreambuf_iterator<char>(Seed), {})));
-        Suite = std::make_unique<testing::THostedSuite>("documents-autologin");
-        ASSERT_TRUE(testing::StartSampleRoot(
-            *Suite, "[Services]\nIdentityServiceURL=" + testing::IdentityStandInUrl(*StandIn) + "\n"));
+        ASSERT_TRUE(Served.Start("documents-autologin"));
+        Suite = Served.Suite.get();
     }
-    static void TearDownTestSuite() {
-        Suite.reset();
-        StandIn.reset();
-    }
-    // A new session of the stand-in's demo user, signed in through the served application.
-    static std::string SignIn() {
-        const std::string Body = R"({"Username":"demo","Password":"demo","PasswordEncoded":0})";
-        auto r = host::testing::HttpRequest(Suite->Port, "POST /?cls=json&jsonmethod=ISLogin HTTP/1.1\r\nHost: "
-                                                         "127.0.0.1\r\nContent-Type: application/json\r\n"
-                                                         "Content-Length: " +
-                                                             std::to_string(Body.size()) + "\r\n\r\n" + Body);
-        boost::system::error_code Error;
-        auto Answer = boost::json::parse(r.Body, Error);
-        EXPECT_FALSE(Error) << r.Body;
-        const auto* Session = Answer.is_object() && Answer.as_object().if_contains("UserAccount")
-                                  ? Answer.at("UserAccount").as_object().if_contains("SessionID")
-                                  : nullptr;
-        EXPECT_TRUE(Session && Session->is_string()) << r.Body;
-        return Session && Session->is_string() ? std::string(Session->as_string()) : std::string();
-    }
+    static void TearDownTestSuite() { Served.Stop(); }
+    static std::string SignIn() { return Served.SignIn(); }
 
     TBrowser Browser;
 };

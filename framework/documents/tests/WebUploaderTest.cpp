@@ -1,5 +1,5 @@
 // The file uploader's form: its hidden fields (escaped), the frame it posts into, the file input
-// laid over the "FileSelect" part, and a disabled uploader.
+// laid over the "FileSelect" part, the script that sends it, and a disabled uploader.
 #include <ombrel/documents/ControlHelpers.h>
 #include <ombrel/documents/HTMLCanvas.h>
 #include "controls/WebButtons.h"
@@ -131,8 +131,17 @@ TEST_F(Uploaders, HostileNamesStayEscapedInEveryAttribute) {
     Doc->fDataSource = "ORD&ERS' <b>";
     Up->Name = "Up\"1 onload=\"x";
     Up->EditDesign().fDataField = "Photo\" autofocus onfocus=\"alert(2)";
+    Doc->fInstanceName = "Orders</script><script>alert(3)</script>";
     const std::string Out = Html();
-    EXPECT_EQ(Out.find("<script"), std::string::npos) << Out;
+    // The uploader's own script is the only one, and the frame it names is a string in it.
+    const std::string Script = "<script type=\"text/javascript\">(function(Frame){";
+    EXPECT_EQ(Out.find("<script"), Out.find(Script)) << Out;
+    EXPECT_EQ(Out.find("<script", Out.find(Script) + 1), std::string::npos) << Out;
+    EXPECT_EQ(Out.find("</script>"), Out.size() - 11) << Out;
+    EXPECT_TRUE(Out.ends_with(
+        R"js(})("Orders\u003C/script\u003E\u003Cscript\u003Ealert(3)\u003C/script\u003E_Up\"1 onload=\"xIFrame");</script>)js"
+        "\r\n"))
+        << Out;
     EXPECT_EQ(Out.find("<b>"), std::string::npos) << Out;
     // No value ends its attribute early.
     EXPECT_EQ(Out.find("\" onload"), std::string::npos) << Out;
@@ -141,7 +150,9 @@ TEST_F(Uploaders, HostileNamesStayEscapedInEveryAttribute) {
               (std::vector<std::string>{
                   "Up&quot;1 onload=&quot;x", "Orders&quot;&gt;&lt;/form&gt;&lt;script&gt;alert(1)&lt;/script&gt;",
                   "ORD&amp;ERS' &lt;b&gt;", "Photo&quot; autofocus onfocus=&quot;alert(2)", "", ""}));
-    EXPECT_EQ(Values(Out, "target"), std::vector<std::string>{"Orders_Up&quot;1 onload=&quot;xIFrame"});
+    EXPECT_EQ(Values(Out, "target"),
+              std::vector<std::string>{
+                  "Orders&lt;/script&gt;&lt;script&gt;alert(3)&lt;/script&gt;_Up&quot;1 onload=&quot;xIFrame"});
     // One form, seven inputs, one frame: nothing the values could add.
     std::size_t Inputs = 0;
     for (std::size_t At = Out.find("<input"); At != std::string::npos; At = Out.find("<input", At + 1))
