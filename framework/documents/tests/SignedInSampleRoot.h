@@ -1,12 +1,11 @@
 // Test support: the documents' sample root served by ombrel-host with an identity stand-in of
 // its own (the shipped seed: user demo, password demo), and new sessions of that user signed in
-// through the served application (ISLogin over JSON).
+// through the served application.
 #pragma once
 
+#include "DemoSession.h"
 #include "SampleRootSuite.h"
 #include "StandInSuite.h"
-
-#include <boost/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -37,21 +36,7 @@ struct TSignedInSampleRoot {
     }
 
     // A new session of the demo user; empty (and a failure) when none is given.
-    std::string SignIn() const {
-        const std::string Body = R"({"Username":"demo","Password":"demo","PasswordEncoded":0})";
-        auto r = host::testing::HttpRequest(Suite->Port, "POST /?cls=json&jsonmethod=ISLogin HTTP/1.1\r\nHost: "
-                                                         "127.0.0.1\r\nContent-Type: application/json\r\n"
-                                                         "Content-Length: " +
-                                                             std::to_string(Body.size()) + "\r\n\r\n" + Body);
-        boost::system::error_code Error;
-        auto Answer = boost::json::parse(r.Body, Error);
-        EXPECT_FALSE(Error) << r.Body;
-        const auto* Session = !Error && Answer.is_object() && Answer.as_object().if_contains("UserAccount")
-                                  ? Answer.at("UserAccount").as_object().if_contains("SessionID")
-                                  : nullptr;
-        EXPECT_TRUE(Session && Session->is_string()) << r.Body;
-        return Session && Session->is_string() ? std::string(Session->as_string()) : std::string();
-    }
+    std::string SignIn() const { return documents::testing::DemoSession(Suite->Port); }
 };
 
 } // namespace ombrel::testing

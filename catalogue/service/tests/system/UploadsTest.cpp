@@ -3,15 +3,23 @@
 // a sign-in cookie sent from a page of another site and an upload past the quota are told why
 // and store nothing, a form without its file fails; the uploaded files are read with a session
 // only; the quota counts the disk blocks each file takes, and the number of files is limited;
-// and a body declared longer than its kind's limit is refused before any of it is sent.
+// and a body declared longer than its kind's limit is refused before any of it is sent. The
+// documents sample packed as a stand-alone application under ombrel-xapp (serve-standalone)
+// stores what its file choosers send in a real browser, for a signed-in user only.
 #include "Browser.h"
 #include "CatalogueRoad.h"
+#include "DemoSession.h"
+#include "FileChoosers.h"
 
 #include <HostProcess.h>
+#include <TestPorts.h>
+
+#include <signal.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -231,6 +239,47 @@ TEST(Uploads, APageOfAnotherSiteRunsNothingInTheCataloguesDocument) {
     const fs::path Folder = Root / "_OmbrelUploads";
     EXPECT_TRUE(!fs::exists(Folder) || fs::is_empty(Folder));
     EXPECT_EQ(Road.Stop(), 0);
+}
+
+// The sample's file choosers served by ombrel-xapp and Apache, as serve-standalone starts it, with
+// an identity stand-in named in the LocalOrrin.ini beside the root.
+TEST(Uploads, TheStandAloneDocumentsSampleStoresWhatItsFileChoosersSend) {
+    const documents::testing::TBrowser Browser;
+    if (const std::string Why = Browser.Missing(); !Why.empty())
+        GTEST_SKIP() << Why;
+    const fs::path Folder = FreshStateFolder("uploads-standalone");
+    TIdentityStandIn StandIn(Folder / "identity");
+    ASSERT_TRUE(StandIn.Start());
+    const TServedFolder State(Folder / "state");
+    std::ofstream(State.Path() / "LocalOrrin.ini") << "[Services]\nIdentityServiceURL=" << StandIn.Url() << "\n";
+    const int Port = host::testing::FreePort();
+    TScriptProcess Served(
+        SourceDir() / "framework/documents/sample-root/serve-standalone",
+        {"--build", BuildDir().string(), "--state", State.Path().string(), "--port", std::to_string(Port)});
+    ASSERT_TRUE(Served.WaitFor("serve-standalone: the sample root", 60)) << Served.Output();
+    const auto Get = [&](const std::string& Target) {
+        try {
+            return Read(Port, Target, "");
+        } catch (const std::exception&) {
+            return THttpReply{};
+        }
+    };
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (Get("/").Status != 200 && std::chrono::steady_clock::now() < Until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(Get("/").Status, 200) << Served.Output();
+
+    const std::string Session = documents::testing::DemoSession(Port);
+    ASSERT_FALSE(Session.empty());
+    documents::testing::CheckTheFileChoosers(
+        Browser, "http://" + std::string(documents::testing::TBrowser::HostName) + ":" + std::to_string(Port), Session,
+        [&](int Supplier) {
+            const THttpReply Reply =
+                Get("/drawing?cls=blob&DS=SUPPLIERS&CN=DRAWING&KN=SUPPLIER_ID&KV=" + std::to_string(Supplier));
+            return Reply.Status == 200 ? Reply.Body : std::string();
+        });
+    Served.Signal(SIGINT);
+    EXPECT_EQ(Served.Wait(60), 0) << Served.Output();
 }
 
 // The disk the files of Folder take and their number.
