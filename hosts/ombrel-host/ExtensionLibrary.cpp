@@ -23,6 +23,7 @@ TExtensionLibrary::TExtensionLibrary(const std::filesystem::path& Path) {
     FHttpExtensionProc = Lookup<PFN_HTTPEXTENSIONPROC>(FHandle, "HttpExtensionProc");
     FTerminateExtension = Lookup<PFN_TERMINATEEXTENSION>(FHandle, "TerminateExtension");
     FShutdownProc = Lookup<PFN_SHUTDOWNPROC>(FHandle, "ShutdownProc");
+    FStopServingProc = Lookup<PFN_STOPSERVINGPROC>(FHandle, "StopServingProc");
     if (!FGetExtensionVersion || !FHttpExtensionProc)
         throw ELibraryError("\"" + Path.string() + "\" does not export GetExtensionVersion and HttpExtensionProc");
 }
@@ -33,6 +34,11 @@ bool TExtensionLibrary::Start(std::string& Description) {
     Version.lpszExtensionDesc[sizeof Version.lpszExtensionDesc - 1] = '\0';
     Description = Version.lpszExtensionDesc;
     return Ok;
+}
+
+void TExtensionLibrary::StopServing() {
+    if (FStopServingProc)
+        FStopServingProc();
 }
 
 void TExtensionLibrary::Stop() {

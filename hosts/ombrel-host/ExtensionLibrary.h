@@ -26,6 +26,9 @@ public:
     // GetExtensionVersion; false when the library's start-up failed.
     bool Start(std::string& Description);
     uint32_t HandleRequest(EXTENSION_CONTROL_BLOCK& Ecb) { return FHttpExtensionProc(&Ecb); }
+    // StopServingProc when the library exports it: the host has begun to stop, so calls waiting
+    // inside the library answer at once.
+    void StopServing();
     // ShutdownProc when the library exports it, otherwise TerminateExtension (both end in the
     // application's terminate handler, so only one is called).
     void Stop();
@@ -38,6 +41,7 @@ private:
     PFN_HTTPEXTENSIONPROC FHttpExtensionProc;
     PFN_TERMINATEEXTENSION FTerminateExtension;
     PFN_SHUTDOWNPROC FShutdownProc;
+    PFN_STOPSERVINGPROC FStopServingProc;
 };
 
 } // namespace ombrel::host

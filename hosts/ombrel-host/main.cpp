@@ -1,9 +1,10 @@
 // ombrel-host: serves an extension library (libOmbrel.so) over HTTP with civetweb. Every request
 // goes to the library's HttpExtensionProc through an extension control block; SIGTERM or SIGINT
-// refuses new connections and ends idle ones at once (a balancer in front moves on), serves the
-// connections accepted before (10 seconds at most), stops the listener, shuts the library
-// down and ends the program with exit code 0. A library whose start-up failed ends the program
-// with exit code 1. A fatal signal ends it with a last line on standard error naming the signal.
+// tells the library it is stopping (the calls it holds answer), refuses new connections and ends
+// idle ones at once (a balancer in front moves on), serves the connections accepted before (10
+// seconds at most), stops the listener, shuts the library down and ends the program with exit
+// code 0. A library whose start-up failed ends the program with exit code 1. A fatal signal ends
+// it with a last line on standard error naming the signal.
 //
 // Connections stay open between requests. A connection reaches a worker only once a request of it
 // is in, head and body (the head gate closes it when the head takes longer than the request
@@ -420,6 +421,9 @@ int Run(const THostOptions& Options) {
     // ends once answered; one without its head a second after its accept is closed. Bodies still
     // coming in are cut off, and what runs past cStopDrain is refused or cut off with the listener.
     const auto Drained = std::chrono::steady_clock::now() + cStopDrain;
+    // Requests the library holds (waiting for its plug-ins to load, say) are answered now, within
+    // the drain, rather than cut off with the listener.
+    Library.StopServing();
     Gate.Stopping(cIdleBeforeEnding);
     StopListening(ListeningSockets(Context), cHandshakeSettle, cIdleBeforeEnding);
     Connections.EndIdle();

@@ -5,6 +5,7 @@
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
+#include "_UpdateThread.h"
 
 #include <atomic>
 
@@ -25,11 +26,9 @@ void CheckDatabaseAnswers() {
     QueryResultAsInteger(Request, "SELECT COUNT(*) AS Found FROM CAT_Supplier WHERE 1 = 0", "Found");
 }
 
-} // namespace
-
-void THealthCheckServer::Execute() {
-    Response.ContentType = "text/plain";
-    Response.Allow.clear(); // polled with GET, answered to any method: no "Allow: Post"
+// Whether the database answers a query; a change since the last check is logged, with the
+// database's reason when it stopped answering.
+bool DatabaseAnswers() {
     std::string Error;
     bool Healthy = true;
     try {
@@ -44,12 +43,24 @@ void THealthCheckServer::Execute() {
         else
             Logger().Error("Health check: the database does not answer: " + Error);
     }
-    if (Healthy) {
+    return Healthy;
+}
+
+} // namespace
+
+void THealthCheckServer::Execute() {
+    Response.ContentType = "text/plain";
+    Response.Allow.clear(); // polled with GET, answered to any method: no "Allow: Post"
+    const char* Unready = ServerSettings().Stopping ? "Stopping"
+                          : !DatabaseAnswers()      ? "Database unavailable"
+                          : NeedWaitLazyLoading()   ? "Supplier plug-ins still loading"
+                                                    : nullptr;
+    if (!Unready) {
         Response.Content = "OK";
         return;
     }
     Response.StatusCode = 503;
-    Response.Content = "Database unavailable";
+    Response.Content = Unready;
 }
 
 void Initialize_HealthCheck() { RegisterHttpServerClass(rkHealthCheck, MakeHttpServer<THealthCheckServer>); }

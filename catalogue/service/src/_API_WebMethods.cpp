@@ -58,10 +58,16 @@ enum class TGetBody {
 };
 
 // Waits for the supplier loading once for the whole page: a loading that hangs holds the call
-// for one wait, not for one per record.
+// for one wait, not for one per record. A service that stops during the wait answers no record.
 void KeepRegisteredSuppliers(_CAT_SupplierList& Records) {
-    if (Records.Count() > 0)
-        WaitingForSupplierLoad();
+    if (Records.Count() > 0) {
+        try {
+            WaitingForSupplierLoad();
+        } catch (const EServerStopping&) {
+            Records.Clear();
+            throw;
+        }
+    }
     const TUpdateThreadManager* Manager = UpdateManager();
     for (std::int32_t I = Records.Count() - 1; I >= 0; --I)
         if (!Manager || !Manager->IsRegisteredSupplier(Records.GetItems(I)->Name))

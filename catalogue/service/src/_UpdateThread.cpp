@@ -124,6 +124,8 @@ void WaitingForSupplierLoad() {
     const TPriceRefreshSettings& Settings = PriceRefreshSettings();
     const std::int64_t Start = MonotonicMilliseconds();
     while (NeedWaitLazyLoading()) {
+        if (ServerSettings().Stopping)
+            throw EServerStopping();
         std::this_thread::sleep_for(std::chrono::milliseconds(Settings.SupplierLoadPollMilliseconds));
         if (MonotonicMilliseconds() - Start >= Settings.SupplierLoadWaitMilliseconds) {
             Logger().Warn("Supplier loading still in progress after %d ms; the call goes on without it",

@@ -7,7 +7,8 @@
 // database refreshes; a lease thread renews it, or stands by to take it over and then wakes the
 // refresh threads. The manager is published (UpdateManager) once its loading has finished;
 // FinalizeUpdateManager stops the watchdog, then every refresh thread, and releases the lease.
-// The web methods that list suppliers wait for the loading with WaitingForSupplierLoad.
+// The web methods that list suppliers wait for the loading with WaitingForSupplierLoad; the
+// health check answers 503 while it is in progress (HealthCheck.h).
 //
 // Ownership: the module owns the watchdog and the published manager; a manager owns its refresh
 // threads and its supplier list. Threads: InitializeUpdateManager and FinalizeUpdateManager are
@@ -29,6 +30,7 @@
 #include <ombrel/catalogue/PriceRefreshSettings.h>
 #include <ombrel/catalogue/_BackgroundThread.h>
 #include <ombrel/catalogue/_SupplierList.h>
+#include <ombrel/server/ServerSettings.h>
 
 namespace ombrel {
 
@@ -150,7 +152,8 @@ bool NeedWaitLazyLoading();
 void SetSupplierLoadInProcess(bool InProcess);
 // Returns once the supplier loading is no longer in progress, checking every
 // SupplierLoadPollMilliseconds, after SupplierLoadWaitMilliseconds at most (a wait that ends so
-// is logged at warning level).
+// is logged at warning level). Raises EServerStopping at its next check once the host has begun
+// to stop while the loading is still in progress: the caller answers that, within the host's stop.
 void WaitingForSupplierLoad();
 
 } // namespace ombrel

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +57,17 @@ std::string MissingInOrder(const std::string& Log, const std::vector<std::string
         At += Line.size();
     }
     return {};
+}
+
+// The health check's answer once it is 200, or after three minutes.
+host::testing::THttpReply AwaitReady(int Port) {
+    const auto Start = std::chrono::steady_clock::now();
+    for (;;) {
+        auto Health = HttpGet(Port, "/?cls=health");
+        if (Health.Status == 200 || std::chrono::steady_clock::now() - Start >= std::chrono::minutes(3))
+            return Health;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
 }
 
 const std::vector<std::string> cStartLines{"XApp Starting...",
@@ -123,8 +135,13 @@ TEST_F(CatalogueHosted, StartsAndStopsOnEmbeddedFirebirdAndNeverSendsPrivateFile
           "/_OmbrelResources/Suppliers/Tessaly.so?cls=file", "/_OmbrelResources/Suppliers/Supplier_ODBC.so?cls=file",
           "/../LocalOrrin.ini?cls=file"})
         EXPECT_EQ(HttpGet(Suite.Port, Target).Status, 404) << Target;
-    // The health check answers GET (and any other method): its reply allows no one method.
-    const auto Health = HttpGet(Suite.Port, "/?cls=health");
+    // The health check answers GET (and any other method): its reply allows no one method. It
+    // answers 503 until the supplier plug-ins have loaded (30 s after the start), then 200.
+    const auto Loading = HttpGet(Suite.Port, "/?cls=health");
+    EXPECT_EQ(Loading.Status, 503) << Loading.Body;
+    EXPECT_EQ(Loading.Body, "Supplier plug-ins still loading");
+    EXPECT_EQ(Loading.Header("Allow"), "");
+    const auto Health = AwaitReady(Suite.Port);
     EXPECT_EQ(Health.Status, 200) << Health.Body;
     EXPECT_EQ(Health.Body, "OK");
     EXPECT_EQ(Health.Header("Allow"), "");
@@ -194,7 +211,11 @@ TEST_F(CatalogueHosted, AMarkerLeftByAnUncleanStopMakesTheStartValidateTheDataba
             << Second.Output();
     }
     EXPECT_EQ(MarkerText(), First + "\n");
-    EXPECT_EQ(HttpGet(Suite.Port, "/?cls=health").Status, 200);
+    // Its database still answers its health check, which says so also while the plug-ins load.
+    const auto Health = HttpGet(Suite.Port, "/?cls=health");
+    EXPECT_TRUE((Health.Status == 200 && Health.Body == "OK") ||
+                (Health.Status == 503 && Health.Body == "Supplier plug-ins still loading"))
+        << Health.Status << " " << Health.Body;
     // The refusal's lines are the second host's, not the next start's.
     fs::remove_all(Root / "Log");
     fs::remove_all(Suite.Dir / "data" / "logs");

@@ -285,6 +285,50 @@ TEST_F(CatalogueWebMethods, SuppliersWaitOnceForASupplierLoadingThatHangs) {
     EXPECT_EQ(Waits, 1);
 }
 
+// Calls waiting for a supplier loading that does not end are answered once the host begins to
+// stop, each in its own reply with the stopping text and no record, not at the end of the wait.
+TEST_F(CatalogueWebMethods, CallsWaitingForTheSupplierLoadingAnswerThatTheServiceStops) {
+    for (const char* Name : {"Alpha", "Beta"})
+        test::Run(*DataSource, std::string("insert into CAT_Supplier (GUID, HRID, Name) values ('{G-") + Name +
+                                   "}', '" + Name + "', '" + Name + "')");
+    struct TStopping {
+        TStopping() {
+            TPriceRefreshSettings Long;
+            Long.SupplierLoadWaitMilliseconds = 600000;
+            Long.SupplierLoadPollMilliseconds = 10;
+            SetPriceRefreshSettings(Long);
+            SetSupplierLoadInProcess(true);
+        }
+        ~TStopping() {
+            ServerSettings().Stopping = false;
+            SetSupplierLoadInProcess(false);
+            SetPriceRefreshSettings(TPriceRefreshSettings());
+        }
+    } Loading;
+    test::TLogCapture Log;
+    const std::vector<std::pair<std::string, TJSONObject>> Calls = {{"GetCAT_Suppliers", TJSONObject()},
+                                                                    {"GetCAT_SupplierOptions", Signed({})}};
+    // The first call waits when the stop comes, the second comes after it.
+    std::vector<TJSONObject> Replies;
+    std::thread Caller([&] {
+        InitializeContextStack();
+        for (const auto& [Method, Body] : Calls)
+            Replies.push_back(CallJSON(Method, Body));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ServerSettings().Stopping = true;
+    Caller.join();
+    ASSERT_EQ(Replies.size(), Calls.size());
+    for (std::size_t I = 0; I < Calls.size(); ++I) {
+        SCOPED_TRACE(Calls[I].first);
+        EXPECT_FALSE(Succeeded(Replies[I])) << JSON::Stringify(Replies[I]);
+        EXPECT_EQ(Message(Replies[I]), "The service is stopping; send the call again.");
+        EXPECT_EQ(Replies[I].at("Records").as_array().size(), 0u) << JSON::Stringify(Replies[I]);
+    }
+    for (const std::string& Message : Log.Messages())
+        EXPECT_EQ(Message.find("Supplier loading still in progress"), std::string::npos) << Message;
+}
+
 TEST_F(CatalogueWebMethods, HostileFiltersAreRefusedAndRunNothing) {
     TJSONObject Record = NewRecord("keep");
     Record["Name"] = "keep";

@@ -1048,6 +1048,22 @@ TEST_F(LiveSupplierSearches, OnlyRegisteredActiveBrandsWithTheirOwnFileAreSearch
     EXPECT_EQ(Rows("CAT_Supplier"), 5);
 }
 
+// A search that would wait for the supplier loading answers at once that the service stops, once
+// the host has begun to stop, and opens no plug-in.
+TEST_F(LiveSupplierSearches, ASearchWaitingForTheLoadingAnswersThatTheServiceStops) {
+    SetSupplierLoadInProcess(true);
+    ServerSettings().Stopping = true;
+    TJSONObject Body;
+    Body["Supplier"] = "Acme";
+    Body["ManufacturerPartNumber"] = "LM317";
+    const TJSONObject Reply = CallJSON("SearchByManufacturerPartNumber", Body);
+    ServerSettings().Stopping = false;
+    SetSupplierLoadInProcess(false);
+    EXPECT_EQ(RowsOf(Reply), 0u);
+    EXPECT_EQ(ErrorOf(Reply), "The service is stopping; send the call again.");
+    EXPECT_TRUE(Fake.CallsOf("Suppliers_Initialize_Single").empty());
+}
+
 TEST_F(LiveSupplierSearches, KeywordCountsReachTheSupplierAsSent) {
     struct TCase {
         std::string Body;

@@ -96,6 +96,19 @@ ISAPI_BOOL TerminateExtension(uint32_t) {
     return true;
 }
 
+// The host has begun to stop: it accepts no new connection and serves those it accepted, then
+// shuts the library down. Calls that wait for the application (for its supplier plug-ins, say)
+// answer at once that the service is stopping, rather than holding their connection past the
+// host's stop.
+void StopServingProc() {
+    try {
+        if (!ServerSettings().Stopping.exchange(true))
+            Logger().Info("Stopping: the calls still waiting are answered that the service is stopping");
+    } catch (...) {
+        LogExportFailure("StopServingProc");
+    }
+}
+
 // The folder block of this application for a hosting Apache, NUL-terminated into a buffer of
 // at least 8192 bytes; an empty text when it does not fit there.
 void PluginConfProc(char* Buffer) {

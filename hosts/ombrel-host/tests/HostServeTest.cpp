@@ -92,14 +92,14 @@ TEST_F(HostServe, ServesRequestsAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(HttpGet(Port, "/fail").Status, 500);
 
     EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
-    EXPECT_EQ(MarkerText(), "terminated\n"); // TerminateExtension, once
+    EXPECT_EQ(MarkerText(), "stopping\nterminated\n"); // StopServingProc, then TerminateExtension, once each
 }
 
 TEST_F(HostServe, SigintStopsToo) {
     THostProcess Host(Args(), {"OMBREL_TEST_MARKER=" + Marker.string()});
     ASSERT_TRUE(Host.WaitServing()) << Host.Output();
     EXPECT_EQ(Host.Stop(SIGINT), 0);
-    EXPECT_EQ(MarkerText(), "terminated\n");
+    EXPECT_EQ(MarkerText(), "stopping\nterminated\n");
 }
 
 // With every worker taken (one running a handler, one waiting for a body) and more clients
@@ -123,11 +123,30 @@ TEST_F(HostServe, SigtermAtTheWorkerLimitEndsCleanly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
-    EXPECT_EQ(MarkerText(), "terminated\n");
+    EXPECT_EQ(MarkerText(), "stopping\nterminated\n");
     EXPECT_EQ(Running.Read(false, 1000).Status, 200);
     EXPECT_EQ(Queued.Read(false, 1000).Body, "REQUEST_METHOD=GET\n");
     for (TClientConnection* Left : {&Reading, &Queued, &Idle})
         EXPECT_TRUE(Left->EndsWithin(1000));
+}
+
+// A request the library holds until the host stops (a call waiting for the application to load)
+// is answered within the stop: the host tells the library it stops before it drains.
+TEST_F(HostServe, ARequestTheLibraryHoldsIsAnsweredWhenTheHostStops) {
+    const fs::path Started = Marker.string() + ".held";
+    THostProcess Host(Args(),
+                      {"OMBREL_TEST_MARKER=" + Marker.string(), "OMBREL_TEST_SLOW_STARTED=" + Started.string()});
+    ASSERT_TRUE(Host.WaitServing()) << Host.Output();
+    TClientConnection Held(Port);
+    ASSERT_TRUE(Held.Send("GET /held HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    for (int Waited = 0; !fs::exists(Started) && Waited < 10000; Waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(Started)) << Host.Output();
+    EXPECT_EQ(Host.Stop(SIGTERM), 0) << Host.Output();
+    EXPECT_EQ(MarkerText(), "stopping\nterminated\n");
+    const THttpReply Reply = Held.Read(false, 1000);
+    EXPECT_EQ(Reply.Status, 200);
+    EXPECT_EQ(Reply.Body, "stopping");
 }
 
 // Clients keep opening connections while the host stops: each connection is either refused or

@@ -1,16 +1,40 @@
 // A stand-in extension library for the host's tests: answers by path with what it saw of the
-// request, and records its shut-down in the file named by OMBREL_TEST_MARKER.
+// request, and records the host's stop and its shut-down in the file named by OMBREL_TEST_MARKER.
 #include <ombrel/server/isapi.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 namespace {
+
+// Set by StopServingProc; "/held" waits for it.
+std::mutex gStopLock;
+std::condition_variable gStopped;
+bool gStopping = false;
+
+// Appends a line to the file named by OMBREL_TEST_MARKER.
+void Mark(const char* Line) {
+    if (const char* Marker = std::getenv("OMBREL_TEST_MARKER")) {
+        if (FILE* f = std::fopen(Marker, "a")) {
+            std::fputs(Line, f);
+            std::fclose(f);
+        }
+    }
+}
+
+// Makes the file named by OMBREL_TEST_SLOW_STARTED, for a test that must know a handler runs.
+void MarkStarted() {
+    if (const char* Started = std::getenv("OMBREL_TEST_SLOW_STARTED"))
+        if (FILE* f = std::fopen(Started, "w"))
+            std::fclose(f);
+}
 
 bool SendHeaders(EXTENSION_CONTROL_BLOCK* Ecb, const char* Status, const std::string& Headers) {
     return Ecb->ServerSupportFunction(Ecb->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, const_cast<char*>(Status), nullptr,
@@ -81,12 +105,19 @@ __attribute__((visibility("default"))) uint32_t HttpExtensionProc(EXTENSION_CONT
         // The body, then a wait of the milliseconds the query gives, then the body echoed. A test
         // that must know the handler runs names a file to be made when it starts.
         std::string Text = Body(Ecb);
-        if (const char* Started = std::getenv("OMBREL_TEST_SLOW_STARTED"))
-            if (FILE* f = std::fopen(Started, "w"))
-                std::fclose(f);
+        MarkStarted();
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Ecb->lpszQueryString)));
         SendHeaders(Ecb, "200 OK", "Content-Type: text/plain");
         Write(Ecb, Text);
+        return HSE_STATUS_SUCCESS;
+    }
+    if (Path == "/held") {
+        // Held until the host stops (a minute at most), then answered with what ended the wait.
+        MarkStarted();
+        std::unique_lock Guard(gStopLock);
+        const bool Stopped = gStopped.wait_for(Guard, std::chrono::minutes(1), [] { return gStopping; });
+        SendHeaders(Ecb, "200 OK", "Content-Type: text/plain");
+        Write(Ecb, Stopped ? "stopping" : "waited a minute");
         return HSE_STATUS_SUCCESS;
     }
     if (Path == "/flush") {
@@ -112,13 +143,15 @@ __attribute__((visibility("default"))) uint32_t HttpExtensionProc(EXTENSION_CONT
     return HSE_STATUS_SUCCESS;
 }
 
+__attribute__((visibility("default"))) void StopServingProc() {
+    Mark("stopping\n");
+    std::lock_guard Guard(gStopLock);
+    gStopping = true;
+    gStopped.notify_all();
+}
+
 __attribute__((visibility("default"))) ISAPI_BOOL TerminateExtension(uint32_t) {
-    if (const char* Marker = std::getenv("OMBREL_TEST_MARKER")) {
-        if (FILE* f = std::fopen(Marker, "a")) {
-            std::fputs("terminated\n", f);
-            std::fclose(f);
-        }
-    }
+    Mark("terminated\n");
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <ombrel/runtime/ContextStack.h>
 #include <ombrel/runtime/StatementWatch.h>
+#include <ombrel/server/ServerSettings.h>
 #include <ombrel/dbc/DbcDriver.h>
 #include <ombrel/data/_Config.h>
 #include <ombrel/identity/ISAccessRules.h>
@@ -29,6 +30,8 @@ void JRV_Method::Execute() {
     } catch (const EStatementCancelled& E) {
         SetError(E.Message());
     } catch (const EDbcUnreachable& E) {
+        SetError(E.what());
+    } catch (const EServerStopping& E) {
         SetError(E.what());
     } catch (const std::exception& E) {
         SetError(cServerError);

@@ -307,6 +307,16 @@ int TCatalogueRoad::AwaitLogLines(const std::string& Text, int Count, std::chron
     return Seen;
 }
 
+std::string TCatalogueRoad::AwaitReady(std::chrono::seconds Within) const {
+    const auto Start = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto Health = host::testing::HttpGet(Port(), "/?cls=health");
+        if (Health.Status == 200 || std::chrono::steady_clock::now() - Start >= Within)
+            return std::to_string(Health.Status) + " " + Health.Body;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
 boost::json::value TCatalogueRoad::JSON(const std::string& Method, const boost::json::object& Body) const {
     const std::string Text = boost::json::serialize(Body);
     const auto Reply = host::testing::HttpRequest(Port(), "POST /?cls=json&jsonmethod=" + Method +

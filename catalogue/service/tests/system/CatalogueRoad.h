@@ -134,6 +134,10 @@ public:
     // Waits up to Within until the logs hold Count lines with Text; how many they hold.
     int AwaitLogLines(const std::string& Text, int Count, std::chrono::seconds Within = std::chrono::seconds(60)) const;
 
+    // Waits up to Within until the health check answers 200 (a catalogue just started: once its
+    // supplier plug-ins have loaded); the last answer's status and body ("200 OK" when ready).
+    std::string AwaitReady(std::chrono::seconds Within = std::chrono::seconds(180)) const;
+
     // A JSON web method call (keep-alive off); the reply's body, parsed (null when no JSON came).
     boost::json::value JSON(const std::string& Method, const boost::json::object& Body) const;
     // A SOAP call with the session in the header; the reply's body.

@@ -97,11 +97,10 @@ TEST(FaultsSurvived, MariaDbStoppedWithWritesInFlightThenStarted) {
             std::this_thread::sleep_for(100ms);
         }
     };
-    // The health check a load balancer polls: 200 while the database answers, 503 while it is gone.
+    // The health check a load balancer polls: 200 while the database answers (once the supplier
+    // plug-ins have loaded), 503 while it is gone.
     const auto Health = [&] { return host::testing::HttpGet(Road.Port(), "/?cls=health"); };
-    const host::testing::THttpReply Before = Health();
-    EXPECT_EQ(Before.Status, 200) << Before.Body;
-    EXPECT_EQ(Before.Body, "OK");
+    EXPECT_EQ(Road.AwaitReady(), "200 OK");
     std::thread A(Client, "A"), B(Client, "B");
     std::this_thread::sleep_for(3s);
     Phase = 1;

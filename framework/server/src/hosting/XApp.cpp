@@ -78,6 +78,7 @@ TXApp::TXApp() {
         JSONMonitorEnabled = Old->JSONMonitorEnabled.load();
         IsRunning = Old->IsRunning.load();
         Terminated = Old->Terminated.load();
+        Stopping = Old->Stopping.load();
         AllFormsCanBeTopLevel = Old->AllFormsCanBeTopLevel;
         UseTrayIcon = Old->UseTrayIcon;
     }

@@ -2,7 +2,8 @@
 // The bases of every catalogue web method. JRV_Method fixes the run of one call: a fresh request
 // context whose database can be had, then PreProcess, the body (DoExecuteWebMethod) and
 // PostProcess. A std::exception raised on that road answers "Server error." in the method's
-// result, and its cause goes to the log under the method's class name. AuthenticatedMethod
+// result, and its cause goes to the log under the method's class name; a cancelled statement, an
+// unreachable database and a stopping service answer their own message. AuthenticatedMethod
 // validates the caller's session with the identity client before the body; MethodWithOptions
 // then hands the caller's options to the request context. The four CRUD bases carry their
 // fields and answer their result; the catalogue's methods add only their bodies.
@@ -44,7 +45,8 @@ public:
     const char* ClassName() const override { return "JRV_Method"; }
     // ClearLog, PreProcess, then the body and PostProcess when it passed, under a context line
     // naming the method and CallerName; a std::exception on the way becomes
-    // SetError(cServerError) and one log entry with the class name.
+    // SetError(cServerError) and one log entry with the class name (EStatementCancelled,
+    // EDbcUnreachable and EServerStopping: SetError with their message).
     void Execute() override;
     // The signed-in caller's user name for log entries; empty when unknown.
     virtual std::string CallerName() const { return {}; }

@@ -5,9 +5,9 @@
 // source at the library's start (ServeLowerFloors), and a project's application object hands them
 // over to the one that replaces it. Without hosting a process-wide plain object answers.
 // Threads: ServerSettings() may be called from any thread; the run mode is decided once, the
-// monitor switches and the failure flag are atomic and the failure text is under its own lock;
-// the cache folder, the upload event, the upload rules and the trusted proxies are set on the
-// loading thread at start-up and only read after.
+// monitor switches, the stopping flag and the failure flag are atomic and the failure text is
+// under its own lock; the cache folder, the upload event, the upload rules and the trusted
+// proxies are set on the loading thread at start-up and only read after.
 #pragma once
 
 #include <ombrel/runtime/Exception.h>
@@ -41,6 +41,14 @@ public:
     const char* ClassName() const noexcept override { return "EXAppStartupFailure"; }
 };
 
+// A call that waited for something the stopping process will no longer give it; the message is
+// what the caller is answered.
+class EServerStopping : public Exception {
+public:
+    EServerStopping() : Exception("The service is stopping; send the call again.") {}
+    const char* ClassName() const noexcept override { return "EServerStopping"; }
+};
+
 class TServerSettings {
 public:
     TServerSettings() = default;
@@ -66,6 +74,9 @@ public:
     // RecordStartupFailure, then raises EXAppStartupFailure.
     [[noreturn]] void FailStartup(std::string_view Message);
 
+    // Set once the host has begun to stop (StopServingProc): it accepts no new connection and
+    // serves those it accepted, so calls waiting for the application answer at once.
+    std::atomic<bool> Stopping{false};
     // Debug monitors (copied to the development host in the debug run mode).
     std::atomic<bool> SQLMonitorEnabled{false}, HTTPMonitorEnabled{false}, MonitorHTTPHeadersOnly{false},
         SOAPMonitorEnabled{false}, JSONMonitorEnabled{false};

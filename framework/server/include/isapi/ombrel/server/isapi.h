@@ -72,6 +72,8 @@ using PFN_GETEXTENSIONVERSION = ISAPI_BOOL (*)(HSE_VERSION_INFO* Version);
 using PFN_HTTPEXTENSIONPROC = uint32_t (*)(EXTENSION_CONTROL_BLOCK* Ecb);
 using PFN_TERMINATEEXTENSION = ISAPI_BOOL (*)(uint32_t Flags);
 using PFN_SHUTDOWNPROC = void (*)();
+// The host has begun to stop: it serves the connections it accepted, then shuts the library down.
+using PFN_STOPSERVINGPROC = void (*)();
 
 } // extern "C"
 
