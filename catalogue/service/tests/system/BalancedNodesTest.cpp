@@ -34,6 +34,45 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// The balancer's log lines that say it left the node on Port out: a health check that failed, or
+// a connection refused or not accepted in time.
+bool LeftOut(const std::string& Line, int Port) {
+    const std::string Node = "127.0.0.1:" + std::to_string(Port);
+    return Line.find("Health check DISABLING http://" + Node + " ") != std::string::npos ||
+           Line.find("disabling worker for (" + Node + ")") != std::string::npos;
+}
+
+// The length of the balancer's log, where a later look at it begins.
+std::uintmax_t LogEnd(const TCatalogueRoad& Balancer) {
+    std::error_code Error;
+    const std::uintmax_t Size = fs::file_size(Balancer.State() / "apache/error.log", Error);
+    return Error ? 0 : Size;
+}
+
+// Whether the balancer's log, from the byte From on, says it put the node on Port out (a health
+// check or a connection).
+bool BalancerNoticed(const TCatalogueRoad& Balancer, int Port, std::uintmax_t From) {
+    std::ifstream Log(Balancer.State() / "apache/error.log");
+    Log.seekg(static_cast<std::streamoff>(From));
+    for (std::string Line; std::getline(Log, Line);)
+        if (LeftOut(Line, Port))
+            return true;
+    return false;
+}
+
+// Whether the balancer offers the node on Port requests: its log did not leave the node out, or
+// a health check took it in again after.
+bool BalancerOffers(const TCatalogueRoad& Balancer, int Port) {
+    std::ifstream Log(Balancer.State() / "apache/error.log");
+    bool Offered = true;
+    for (std::string Line; std::getline(Log, Line);)
+        if (LeftOut(Line, Port))
+            Offered = false;
+        else if (Line.find("Health check ENABLING http://127.0.0.1:" + std::to_string(Port) + " ") != std::string::npos)
+            Offered = true;
+    return Offered;
+}
+
 // Nodes A and B (ombrel-host on the database "balanced", each with the stub plug-in) and the
 // balancer in front of both, with services of their own below State.
 struct TBalancedNodes {
@@ -61,7 +100,27 @@ struct TBalancedNodes {
         for (TCatalogueRoad* Node : {&A, &B})
             if (auto Started = Node->Start(Options); !Started)
                 return Started;
-        return Balancer.StartBalancer({A.Env("CATALOGUE_URL"), B.Env("CATALOGUE_URL")});
+        if (auto Started = Balancer.StartBalancer({A.Env("CATALOGUE_URL"), B.Env("CATALOGUE_URL")}); !Started)
+            return Started;
+        return AwaitOffered();
+    }
+
+    // Waits until both nodes are ready (their plug-ins loaded) and the balancer offers them requests.
+    ::testing::AssertionResult AwaitOffered() const {
+        for (const TCatalogueRoad* Node : {&A, &B})
+            if (const std::string Health = Node->AwaitReady(); Health != "200 OK")
+                return ::testing::AssertionFailure() << Node->State() << " is not ready: " << Health;
+        // A health check the balancer sent before the nodes were ready may still be answered.
+        std::this_thread::sleep_for(5s);
+        for (const TCatalogueRoad* Node : {&A, &B}) {
+            bool Offered = false;
+            for (const auto Start = Clock::now(); !Offered && Clock::now() - Start < 60s;
+                 std::this_thread::sleep_for(200ms))
+                Offered = BalancerOffers(Balancer, Node->Port());
+            if (!Offered)
+                return ::testing::AssertionFailure() << "the balancer does not offer " << Node->State() << " requests";
+        }
+        return ::testing::AssertionSuccess();
     }
 
     TOwnServices Services;
@@ -229,16 +288,6 @@ TEST(BalancedNodes, AFileUploadedThroughOneNodeIsDownloadedThroughTheOther) {
     }
 }
 
-// Whether the balancer's log says it put the node on Port in error.
-bool BalancerNoticed(const TCatalogueRoad& Balancer, int Port) {
-    std::ifstream Log(Balancer.State() / "apache/error.log");
-    const std::string Said = "disabling worker for (127.0.0.1:" + std::to_string(Port) + ")";
-    for (std::string Line; std::getline(Log, Line);)
-        if (Line.find(Said) != std::string::npos)
-            return true;
-    return false;
-}
-
 TEST(BalancedNodes, ANodeKilledUnderLoadLeavesTheOtherServingThroughTheBalancer) {
     TBalancedNodes Nodes(FreshStateFolder("balanced-kill"));
     ASSERT_TRUE(Nodes.Start(false));
@@ -279,10 +328,11 @@ TEST(BalancedNodes, ANodeKilledUnderLoadLeavesTheOtherServingThroughTheBalancer)
 
     const bool Served = AwaitSuccesses(0, 200);
     Phase = 1;
+    const std::uintmax_t Logged = LogEnd(Nodes.Balancer);
     kill(std::stoi(Nodes.A.Env("CATALOGUE_PID")), SIGKILL);
     bool Noticed = false;
     for (const auto Start = Clock::now(); !Noticed && Clock::now() - Start < 60s; std::this_thread::sleep_for(50ms))
-        Noticed = BalancerNoticed(Nodes.Balancer, Nodes.A.Port());
+        Noticed = BalancerNoticed(Nodes.Balancer, Nodes.A.Port(), Logged);
     if (Noticed)
         Phase = 2;
     const bool ServedAfter = Noticed && AwaitSuccesses(2, 500);
@@ -358,9 +408,10 @@ TEST(BalancedNodes, ANodeStoppedAndRestartedOnItsPortCostsNoRequestItsError) {
     Options.insert(Options.end(), {"--port", std::to_string(Port)});
     const auto Restarted = Nodes.A.Start(Options);
     Phase = 2;
-    // The balancer tries a node in error again after 5 s (retry=5).
+    // The balancer offers node A requests again once its health check answers 200, when its
+    // plug-ins have loaded (30 s after its start).
     bool Reached = false;
-    for (const auto Start = Clock::now(); Restarted && !Reached && Clock::now() - Start < 60s;
+    for (const auto Start = Clock::now(); Restarted && !Reached && Clock::now() - Start < 150s;
          std::this_thread::sleep_for(200ms))
         Reached = Connected(Port);
     {
@@ -382,6 +433,117 @@ TEST(BalancedNodes, ANodeStoppedAndRestartedOnItsPortCostsNoRequestItsError) {
     for (const auto& [At, Answer] : Calls)
         EXPECT_TRUE(Answer.Status == 200 && Answer.Success == 1)
             << At << ": HTTP " << Answer.Status << " " << Answer.Message;
+}
+
+// The names GetCAT_Suppliers lists.
+std::set<std::string> SupplierNames(const TAnswer& Answer) {
+    std::set<std::string> Names;
+    if (const auto* Records = Answer.Body.is_object() ? Answer.Body.as_object().if_contains("Records") : nullptr;
+        Records && Records->is_array())
+        for (const auto& Record : Records->as_array())
+            if (const auto* Name = Record.is_object() ? Record.as_object().if_contains("Name") : nullptr;
+                Name && Name->is_string())
+                Names.emplace(Name->as_string());
+    return Names;
+}
+
+// Whether the connection from the address From to the node on Port is established and the node
+// has read all that was sent on it.
+bool ReadByNode(int Port, const std::string& From) {
+    std::string Output;
+    RunShell("ss -tnH state established '( sport = :" + std::to_string(Port) + " and dst " + From + " )'", Output, 30);
+    std::istringstream Lines(Output);
+    for (std::string Line; std::getline(Lines, Line);) {
+        std::istringstream Fields(Line);
+        long Unread = -1;
+        if (Fields >> Unread && Unread == 0)
+            return true;
+    }
+    return false;
+}
+
+// A node just restarted holds the supplier lists until its plug-ins load (its health check
+// answers 503 meanwhile): stopped then, it answers the call it holds that the service is
+// stopping, and restarted again, the balancer offers it no call until its health check answers
+// 200, while the other node answers every call.
+TEST(BalancedNodes, ANodeStartingIsOfferedNoCallUntilReadyAndAnswersWhatItHoldsWhenStopped) {
+    TBalancedNodes Nodes(FreshStateFolder("balanced-readiness"));
+    ASSERT_TRUE(Nodes.Start(false));
+    const int Port = Nodes.A.Port();
+    const TAnswer Listed = Call(Nodes.Balancer, "GetCAT_Suppliers", {});
+    ASSERT_EQ(Listed.Success, 1) << Listed.Message;
+    const std::set<std::string> Suppliers = SupplierNames(Listed);
+    ASSERT_TRUE(Suppliers.count("StubA")) << boost::json::serialize(Listed.Body);
+    std::vector<std::string> Options = Nodes.Options;
+    Options.insert(Options.end(), {"--port", std::to_string(Port)});
+    const auto Loading = [&] {
+        const auto Health = host::testing::HttpGet(Port, "/?cls=health");
+        return Health.Status == 503 && Health.Body == "Supplier plug-ins still loading";
+    };
+
+    // Restarted, node A holds a call for the supplier list; stopped, it answers it.
+    kill(std::stoi(Nodes.A.Env("CATALOGUE_PID")), SIGINT);
+    EXPECT_EQ(Nodes.A.Stop(), 0);
+    ASSERT_TRUE(Nodes.A.Start(Options));
+    EXPECT_TRUE(Loading()) << "node A's health check did not answer that its plug-ins load";
+    const std::string From = "127.0.0.9";
+    host::testing::TClientConnection Held(Port, From);
+    ASSERT_TRUE(Held.Send("POST /?cls=json&jsonmethod=GetCAT_Suppliers HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Connection: close\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"));
+    bool Read = false;
+    for (const auto Start = Clock::now(); !Read && Clock::now() - Start < 60s; std::this_thread::sleep_for(200ms))
+        Read = ReadByNode(Port, From);
+    ASSERT_TRUE(Read) << "node A did not read the call";
+    EXPECT_TRUE(Loading()) << "node A loaded its plug-ins before the stop: the call was not held";
+    kill(std::stoi(Nodes.A.Env("CATALOGUE_PID")), SIGINT);
+    host::testing::THttpReply Reply;
+    EXPECT_NO_THROW(Reply = Held.Read(false, 60000));
+    EXPECT_EQ(Reply.Status, 200);
+    boost::system::error_code Error;
+    const boost::json::value Body = boost::json::parse(Reply.Body, Error);
+    ASSERT_FALSE(Error) << Reply.Body;
+    const auto& Result = Body.at("MethodResult").as_object();
+    EXPECT_EQ(Result.at("Success").as_int64(), 0) << Reply.Body;
+    EXPECT_EQ(Result.at("Message").as_string(), "The service is stopping; send the call again.");
+    EXPECT_TRUE(Body.at("Records").as_array().empty()) << Reply.Body;
+    EXPECT_EQ(Nodes.A.Stop(), 0);
+
+    // Started again: while node A loads, every call through the balancer is answered by node B
+    // (node A answers none before its plug-ins have loaded).
+    ASSERT_TRUE(Nodes.A.Start(Options));
+    ASSERT_TRUE(Loading()) << "node A's health check did not answer that its plug-ins load";
+    bool LeftOutA = false;
+    for (const auto Start = Clock::now(); !LeftOutA && Clock::now() - Start < 60s; std::this_thread::sleep_for(200ms))
+        LeftOutA = !BalancerOffers(Nodes.Balancer, Port);
+    EXPECT_TRUE(LeftOutA) << "the balancer's log never said node A was left out";
+    int WhileLoading = 0;
+    for (int Sent = 0; Sent < 300 && Loading(); ++Sent) {
+        const TAnswer Answer = Call(Nodes.Balancer, "GetCAT_Suppliers", {});
+        const bool Still = Loading();
+        EXPECT_EQ(Answer.Success, 1) << "call " << Sent << ": HTTP " << Answer.Status << " " << Answer.Message;
+        EXPECT_EQ(SupplierNames(Answer), Suppliers) << "call " << Sent;
+        if (!Still) {
+            // Sent as node A's loading ended: node A would have held it until then.
+            EXPECT_LT(Answer.Seconds, 10) << "call " << Sent << " waited for node A's plug-ins";
+            break;
+        }
+        ++WhileLoading;
+        std::this_thread::sleep_for(50ms);
+    }
+    std::printf("[balanced-readiness] %d calls answered while node A loaded its plug-ins\n", WhileLoading);
+    EXPECT_GT(WhileLoading, 0) << "node A loaded before a call was answered";
+
+    // Ready, node A is offered calls again.
+    EXPECT_EQ(Nodes.A.AwaitReady(), "200 OK");
+    bool Offered = false;
+    for (const auto Start = Clock::now(); !Offered && Clock::now() - Start < 60s; std::this_thread::sleep_for(200ms))
+        Offered = BalancerOffers(Nodes.Balancer, Port);
+    EXPECT_TRUE(Offered) << "the balancer did not take node A in again";
+    for (int Sent = 0; Sent < 4; ++Sent) {
+        const TAnswer Answer = Call(Nodes.Balancer, "GetCAT_Suppliers", {});
+        EXPECT_EQ(Answer.Success, 1) << Answer.Message;
+        EXPECT_EQ(SupplierNames(Answer), Suppliers);
+    }
 }
 
 } // namespace

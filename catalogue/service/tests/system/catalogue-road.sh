@@ -50,6 +50,8 @@
 # balance starts Apache's mod_proxy_balancer (hosts/apache/balancer.conf.in) on --port, else a free
 # one, in front of the catalogues at the NODE-URLs (http://HOST:PORT, each a road started here or
 # any catalogue elsewhere), with --threads N client connections served at once (default 128). It
+# offers a node requests only while the node's health check (GET /?cls=health, every 2 s) answers
+# 200: a node just started gets none until its supplier plug-ins have loaded. It
 # writes STATE/road.env as start does (ROAD=balancer; CATALOGUE_PID is Apache's main process) and
 # returns once Apache answers; stop stops it.
 #
@@ -383,11 +385,14 @@ road_balance() {
   [[ -z $running ]] || fail "a balancer already runs in $state (pid $running)"
   rm -f "$state/road.env" "$state/catalogue.pid"
   [[ -n $port ]] || port=$(free_port "$build") || fail "no free port found"
-  local conf_dir="$state/apache" user group members="" node
+  local conf_dir="$state/apache" user group members="" node hcuri
   user=$(id -un) group=$(id -gn)
   ((EUID == 0)) && user=nobody group=nogroup
   for node in "${nodes[@]}"; do
-    members+="    BalancerMember \"$node\" connectiontimeout=2 retry=5"$'\n'
+    # The health check's path follows the node's own path, if it has one.
+    hcuri="/?cls=health"
+    [[ $node =~ ^http://[^/]+/ ]] && hcuri="?cls=health"
+    members+="    BalancerMember \"$node\" connectiontimeout=2 retry=300 hcmethod=GET hcuri=$hcuri hcinterval=2"$'\n'
   done
   awk -v members="${members%$'\n'}" '$0 == "@MEMBERS@" { print members; next } { print }' \
     "$top/hosts/apache/balancer.conf.in" |
