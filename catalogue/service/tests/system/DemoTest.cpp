@@ -295,6 +295,7 @@ TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
     const int Preferred = host::testing::FreePort();
     const TDemoRun First = RunDemo(State, Preferred, true, true);
     EXPECT_EQ(First.Port, Preferred);
+    EXPECT_EQ(First.Printed.find("is taken by another program"), std::string::npos) << First.Printed;
     ASSERT_FALSE(First.Answers.empty());
     const std::string Session = Labelled(First.Answers, "session");
     const std::string Part = Labelled(First.Answers, "part");
@@ -328,6 +329,10 @@ TEST(Demo, TheWalkThroughAnswersAsPrintedAndASecondRunStartsOnTheKeptDatabase) {
     // This run ends with a crash of the host, which the demo reports.
     const TDemoRun Second = RunDemo(State, Preferred, false, false, true);
     EXPECT_NE(Second.Port, Preferred);
+    EXPECT_NE(Second.Printed.find("demo: port " + std::to_string(Preferred) +
+                                  " is taken by another program; the catalogue takes a free port instead\n"),
+              std::string::npos)
+        << Second.Printed;
     EXPECT_EQ(fs::last_write_time(State / "dbtool.log"), Initialised) << "the database was made again";
     RunShell(Parts + "\"SELECT MfrPartNumber FROM Parts WHERE StockCode = 'U-9999'\"", Answer);
     EXPECT_EQ(Answer, "OWN-1\n") << "the sample parts database was made again";
