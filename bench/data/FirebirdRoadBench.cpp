@@ -258,9 +258,10 @@ double CPUSeconds() {
 int main(int Argc, char** Argv) {
     int Threads = 1, Seconds = 10, Gate = 0, Attachments = 0;
     std::string Server;
-    for (int I = 1; I + 1 < Argc; I += 2) {
-        const std::string Option = Argv[I];
-        const int Value = std::atoi(Argv[I + 1]);
+    for (int I = 1; I < Argc; I += 2) {
+        // An option without its value (--help among them) gets the usage.
+        const std::string Option = I + 1 < Argc ? Argv[I] : "";
+        const int Value = I + 1 < Argc ? std::atoi(Argv[I + 1]) : -1;
         if (Option == "--server")
             Server = Argv[I + 1];
         else if (Option == "--threads" && Value > 0)
