@@ -100,27 +100,12 @@ void ISSetACLEntries::Execute() {
     });
 }
 
-namespace {
-
-using namespace ISEndpoint;
-
-constexpr std::tuple cISGetACLEntries{SessionHeader<ISGetACLEntries>(), In("ObjectID", &ISGetACLEntries::ObjectID),
-                                      Out("QueryResult", &ISGetACLEntries::QueryResult)};
-constexpr std::tuple cISSetACLEntries{SessionHeader<ISSetACLEntries>(),
-                                      In("ObjectID", &ISSetACLEntries::ObjectID),
-                                      In("ObjectType", &ISSetACLEntries::ObjectType),
-                                      In("ApplyToChildren", &ISSetACLEntries::ApplyToChildren),
-                                      In("ACLEntries", &ISSetACLEntries::ACLEntries),
-                                      Out("UpdateResult", &ISSetACLEntries::UpdateResult)};
-
-} // namespace
-
 void RegisterACLMethods() {
     if (StubManager().StubByName("_jrv_ACL"))
         return;
     auto Stub = std::make_unique<TUnitStub>("_jrv_ACL");
-    Publish<ISGetACLEntries, cISGetACLEntries>(*Stub, "ISGetACLEntries");
-    Publish<ISSetACLEntries, cISSetACLEntries>(*Stub, "ISSetACLEntries");
+    ISEndpoint::Publish<ISGetACLEntries>(*Stub);
+    ISEndpoint::Publish<ISSetACLEntries>(*Stub);
     StubManager().RegisterUnitStub(std::move(Stub));
 }
 

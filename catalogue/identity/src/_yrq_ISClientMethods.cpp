@@ -257,79 +257,27 @@ std::vector<ISEndpoint::TISWebMethod>& ISEndpoint::PublishedMethods() {
     return Methods;
 }
 
-namespace {
-
-using namespace ISEndpoint;
-
-constexpr std::tuple cISLogin{In("Username", &ISLogin::Username),
-                              In("Password", &ISLogin::Password),
-                              In("PasswordEncoded", &ISLogin::PasswordEncoded),
-                              In("SessionID", &ISLogin::SessionID),
-                              In("RememberMe", &ISLogin::RememberMe),
-                              Out("UserAccount", &ISLogin::UserAccount)};
-constexpr std::tuple cISResetPassword{In("UserName", &ISResetPassword::UserName)};
-constexpr std::tuple cISLogout{SessionHeader<ISLogout>()};
-constexpr std::tuple cISUpdatePassword{SessionHeader<ISUpdatePassword>(), In("Password", &ISUpdatePassword::Password)};
-constexpr std::tuple cISGetSessionInfo{SessionHeader<ISGetSessionInfo>(),
-                                       In("DontUseCache", &ISGetSessionInfo::DontUseCache),
-                                       Out("UserAccount", &ISGetSessionInfo::UserAccount)};
-constexpr std::tuple cISDeleteUserAccount{SessionHeader<ISDeleteUserAccount>(),
-                                          In("UserID", &ISDeleteUserAccount::UserID),
-                                          Out("DeleteResult", &ISDeleteUserAccount::DeleteResult)};
-constexpr std::tuple cISLogoutUserAccount{SessionHeader<ISLogoutUserAccount>(),
-                                          In("UserID", &ISLogoutUserAccount::UserID),
-                                          Out("LogoutResult", &ISLogoutUserAccount::LogoutResult)};
-constexpr std::tuple cISGetUserAccount{SessionHeader<ISGetUserAccount>(),
-                                       Out("UserAccount", &ISGetUserAccount::UserAccount),
-                                       Out("UserResult", &ISGetUserAccount::UserResult)};
-constexpr std::tuple cISCreateUserAccount{SessionHeader<ISCreateUserAccount>(),
-                                          In("UserAccount", &ISCreateUserAccount::UserAccount),
-                                          Out("CreateResult", &ISCreateUserAccount::CreateResult)};
-constexpr std::tuple cISAddUserAccount{SessionHeader<ISAddUserAccount>(),
-                                       In("UserAccount", &ISAddUserAccount::UserAccount),
-                                       Out("AddResult", &ISAddUserAccount::AddResult)};
-constexpr std::tuple cISUpdateUserAccount{SessionHeader<ISUpdateUserAccount>(),
-                                          In("UserAccount", &ISUpdateUserAccount::UserAccount),
-                                          Out("UpdateResult", &ISUpdateUserAccount::UpdateResult)};
-constexpr std::tuple cISQueryUserAccount{SessionHeader<ISQueryUserAccount>(), In("Query", &ISQueryUserAccount::Query),
-                                         In("Exact", &ISQueryUserAccount::Exact),
-                                         In("AccountId", &ISQueryUserAccount::AccountId),
-                                         Out("QueryResult", &ISQueryUserAccount::QueryResult)};
-constexpr std::tuple cISCreateGroup{SessionHeader<ISCreateGroup>(), In("GroupName", &ISCreateGroup::GroupName),
-                                    Out("CreateResult", &ISCreateGroup::CreateResult)};
-constexpr std::tuple cISDeleteGroup{SessionHeader<ISDeleteGroup>(), In("GroupId", &ISDeleteGroup::GroupId),
-                                    Out("DeleteResult", &ISDeleteGroup::DeleteResult)};
-constexpr std::tuple cISGetOrgAccount{SessionHeader<ISGetOrgAccount>(), Out("OrgAccount", &ISGetOrgAccount::OrgAccount),
-                                      Out("OrgResult", &ISGetOrgAccount::OrgResult)};
-constexpr std::tuple cISUpdateOrgAccount{SessionHeader<ISUpdateOrgAccount>(),
-                                         In("OrgAccount", &ISUpdateOrgAccount::OrgAccount),
-                                         Out("UpdateResult", &ISUpdateOrgAccount::UpdateResult)};
-constexpr std::tuple cISGetUserSpaces{SessionHeader<ISGetUserSpaces>(), Out("Spaces", &ISGetUserSpaces::Spaces),
-                                      Out("GetResult", &ISGetUserSpaces::GetResult)};
-
-} // namespace
-
 void RegisterISClientMethods() {
     if (StubManager().StubByName("_yrq_ISClientMethods"))
         return;
     auto Stub = std::make_unique<TUnitStub>("_yrq_ISClientMethods");
-    Publish<ISLogin, cISLogin>(*Stub, "ISLogin");
-    Publish<ISResetPassword, cISResetPassword>(*Stub, "ISResetPassword");
-    Publish<ISLogout, cISLogout>(*Stub, "ISLogout");
-    Publish<ISUpdatePassword, cISUpdatePassword>(*Stub, "ISUpdatePassword");
-    Publish<ISGetSessionInfo, cISGetSessionInfo>(*Stub, "ISGetSessionInfo");
-    Publish<ISDeleteUserAccount, cISDeleteUserAccount>(*Stub, "ISDeleteUserAccount");
-    Publish<ISLogoutUserAccount, cISLogoutUserAccount>(*Stub, "ISLogoutUserAccount");
-    Publish<ISGetUserAccount, cISGetUserAccount>(*Stub, "ISGetUserAccount");
-    Publish<ISCreateUserAccount, cISCreateUserAccount>(*Stub, "ISCreateUserAccount");
-    Publish<ISAddUserAccount, cISAddUserAccount>(*Stub, "ISAddUserAccount");
-    Publish<ISUpdateUserAccount, cISUpdateUserAccount>(*Stub, "ISUpdateUserAccount");
-    Publish<ISQueryUserAccount, cISQueryUserAccount>(*Stub, "ISQueryUserAccount");
-    Publish<ISCreateGroup, cISCreateGroup>(*Stub, "ISCreateGroup");
-    Publish<ISDeleteGroup, cISDeleteGroup>(*Stub, "ISDeleteGroup");
-    Publish<ISGetOrgAccount, cISGetOrgAccount>(*Stub, "ISGetOrgAccount");
-    Publish<ISUpdateOrgAccount, cISUpdateOrgAccount>(*Stub, "ISUpdateOrgAccount");
-    Publish<ISGetUserSpaces, cISGetUserSpaces>(*Stub, "ISGetUserSpaces");
+    ISEndpoint::Publish<ISLogin>(*Stub);
+    ISEndpoint::Publish<ISResetPassword>(*Stub);
+    ISEndpoint::Publish<ISLogout>(*Stub);
+    ISEndpoint::Publish<ISUpdatePassword>(*Stub);
+    ISEndpoint::Publish<ISGetSessionInfo>(*Stub);
+    ISEndpoint::Publish<ISDeleteUserAccount>(*Stub);
+    ISEndpoint::Publish<ISLogoutUserAccount>(*Stub);
+    ISEndpoint::Publish<ISGetUserAccount>(*Stub);
+    ISEndpoint::Publish<ISCreateUserAccount>(*Stub);
+    ISEndpoint::Publish<ISAddUserAccount>(*Stub);
+    ISEndpoint::Publish<ISUpdateUserAccount>(*Stub);
+    ISEndpoint::Publish<ISQueryUserAccount>(*Stub);
+    ISEndpoint::Publish<ISCreateGroup>(*Stub);
+    ISEndpoint::Publish<ISDeleteGroup>(*Stub);
+    ISEndpoint::Publish<ISGetOrgAccount>(*Stub);
+    ISEndpoint::Publish<ISUpdateOrgAccount>(*Stub);
+    ISEndpoint::Publish<ISGetUserSpaces>(*Stub);
     StubManager().RegisterUnitStub(std::move(Stub));
 }
 

@@ -74,6 +74,14 @@ void KeepRegisteredSuppliers(_CAT_SupplierList& Records) {
             DeleteOwnedItem(Records, I);
 }
 
+// AbstractGetMethodWithoutAuth as published: it reads the paging of a get, which its empty body
+// does not use.
+class TPublishedGetWithoutAuth : public AbstractGetMethodWithoutAuth {
+public:
+    OMBREL_WEB_CLASS(TPublishedGetWithoutAuth, AbstractGetMethodWithoutAuth);
+    OMBREL_WEB_FIELDS(PageFields());
+};
+
 // Who may call a method beyond a signed-in user.
 enum class TAccess { SignedIn, Administrators };
 
@@ -105,10 +113,11 @@ bool CheckOptionTexts(List& Records, JRV_EditResultList& Result) {
     return true;
 }
 
+// The classes of a row are declared as the hand-written methods are, their names given by the row.
 template <TName Name, class Record, class List, class Base, TGetBody Body, TAccess Access>
 class TGetMethod : public Base {
 public:
-    using Base::Base;
+    OMBREL_WEB_CLASS(TGetMethod, Base);
     const char* ClassName() const override { return Name.Text; }
     static constexpr std::string_view cWebName = Name.View();
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
@@ -124,12 +133,13 @@ public:
                 Records->GetItems(I)->Data = quillon::MaskSecrets(Records->GetItems(I)->Data);
     }
     List* Records = nullptr;
+    OMBREL_WEB_FIELDS(AbstractGetMethod::PageFields(), OMBREL_OUT(Records, "The records of the page."));
 };
 
 template <TName Name, class Record, class List, TAccess Access>
 class TAddMethod : public AbstractAddMethod {
 public:
-    using AbstractAddMethod::AbstractAddMethod;
+    OMBREL_WEB_CLASS(TAddMethod, AbstractAddMethod);
     const char* ClassName() const override { return Name.Text; }
     static constexpr std::string_view cWebName = Name.View();
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
@@ -138,12 +148,13 @@ public:
             AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(Records, "The records to add; each gets a new GUID, whatever `GUID` it names."));
 };
 
 template <TName Name, class Record, class List, TAccess Access>
 class TUpdateMethod : public AbstractUpdateMethod {
 public:
-    using AbstractUpdateMethod::AbstractUpdateMethod;
+    OMBREL_WEB_CLASS(TUpdateMethod, AbstractUpdateMethod);
     const char* ClassName() const override { return Name.Text; }
     static constexpr std::string_view cWebName = Name.View();
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
@@ -153,12 +164,13 @@ public:
             UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(Records, "The records to change, each named by its `GUID`, with all their fields."));
 };
 
 template <TName Name, class Record, TAccess Access>
 class TDeleteMethod : public AbstractDeleteMethod {
 public:
-    using AbstractDeleteMethod::AbstractDeleteMethod;
+    OMBREL_WEB_CLASS(TDeleteMethod, AbstractDeleteMethod);
     const char* ClassName() const override { return Name.Text; }
     static constexpr std::string_view cWebName = Name.View();
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
@@ -209,7 +221,7 @@ constexpr TRecordMethods cRecordMethods[] = {
                   "UpdateCAT_SItemHistories", "DeleteCAT_SItemHistories">(),
     RecordMethods<CAT_SItemPricing, _CAT_SItemPricingList, "GetCAT_SItemPricings", "AddCAT_SItemPricings",
                   "UpdateCAT_SItemPricings", "DeleteCAT_SItemPricings">(),
-    {WebMethodEntry<AbstractGetMethodWithoutAuth>()},
+    {WebMethodEntry<TPublishedGetWithoutAuth>()},
     RecordMethods<CAT_SupplierOptions, _CAT_SupplierOptionsList, "GetCAT_SupplierOptions", "AddCAT_SupplierOptions",
                   "UpdateCAT_SupplierOptions", "", AbstractGetMethod, TGetBody::SupplierOptions,
                   TAccess::Administrators, TAccess::Administrators>(),

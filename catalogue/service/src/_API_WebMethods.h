@@ -25,8 +25,7 @@ namespace ombrel {
 // same. Published itself as a web method with the empty body: it answers MethodResult alone.
 class AbstractGetMethodWithoutAuth : public AbstractGetMethod {
 public:
-    using AbstractGetMethod::AbstractGetMethod;
-    OMBREL_WEB_METHOD(AbstractGetMethodWithoutAuth);
+    OMBREL_WEB_METHOD(AbstractGetMethodWithoutAuth, AbstractGetMethod);
     bool PreProcess() override;
 };
 
@@ -34,12 +33,14 @@ public:
 // without running it, and answers who may call it: what the reference of the web methods shows.
 using TDescribeWebMethod = TWebMethodCallers (*)(TWebMethodInputs& In, TWebMethodOutputs& Out);
 
-// One published web method: its name, its two entries and its description.
+// One published web method: its name, its two entries, its description and the notes of its
+// fields.
 struct TAPIWebMethod {
     std::string_view Name;
     TStubMethod Stub = nullptr;
     TJSONMethod JSON = nullptr;
     TDescribeWebMethod Describe = nullptr;
+    std::span<const TWebFieldNote> Notes;
 };
 
 template <class TMethod>
@@ -57,7 +58,8 @@ TWebMethodCallers DescribeWebMethod(TWebMethodInputs& In, TWebMethodOutputs& Out
 // (OMBREL_WEB_METHOD).
 template <class TMethod>
 constexpr TAPIWebMethod WebMethodEntry() {
-    return {TMethod::cWebName, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>, DescribeWebMethod<TMethod>};
+    return {TMethod::cWebName, SoapWebMethod<TMethod>, JSONWebMethod<TMethod>, DescribeWebMethod<TMethod>,
+            cWebFieldNotes<TMethod>};
 }
 
 // Registers the stub StubName publishing "<name>_" of each method and the JSON methods by name,

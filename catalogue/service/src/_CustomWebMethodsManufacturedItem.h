@@ -10,7 +10,6 @@
 
 #include <optional>
 #include <string>
-#include <tuple>
 
 #include "_API_WebMethodEndpoints.h"
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
@@ -27,29 +26,26 @@ struct TManufacturedItemTexts {
 
 class UpsertCAT_ManufacturedItem : public AbstractUpdateMethod, public TManufacturedItemTexts {
 public:
-    using AbstractUpdateMethod::AbstractUpdateMethod;
-    OMBREL_WEB_METHOD(UpsertCAT_ManufacturedItem);
+    OMBREL_WEB_METHOD(UpsertCAT_ManufacturedItem, AbstractUpdateMethod);
     void DoExecuteWebMethod() override;
 
     // The GUID of the manufactured item; empty until the body found or added it.
     std::string Guid;
-    static constexpr auto WebFields() {
-        using M = UpsertCAT_ManufacturedItem;
-        return std::tuple{WebInput<&M::ManufacturerHRID>("ManufacturerHRID"),
-                          WebInput<&M::ManufacturerName>("ManufacturerName"),
-                          WebInput<&M::ManufacturerDescription>("ManufacturerDescription"),
-                          WebInput<&M::ManufacturerURL>("ManufacturerURL"),
-                          WebInput<&M::Category1Name>("Category1Name"),
-                          WebInput<&M::Category1Description>("Category1Description"),
-                          WebInput<&M::Category2Name>("Category2Name"),
-                          WebInput<&M::Category2Description>("Category2Description"),
-                          WebInput<&M::Category3Name>("Category3Name"),
-                          WebInput<&M::Category3Description>("Category3Description"),
-                          WebInput<&M::ItemSKU>("ItemSKU"),
-                          WebInput<&M::ItemDescription>("ItemDescription"),
-                          WebInput<&M::ItemURL>("ItemURL"),
-                          WebOutput<&M::Guid>("Guid")};
-    }
+    OMBREL_WEB_FIELDS(
+        OMBREL_IN(ManufacturerHRID, "The maker's key (required): the maker of that key, added when there is none."),
+        OMBREL_IN(ManufacturerName, "The maker's name, looked up among the makers' synonyms before the key."),
+        OMBREL_IN(ManufacturerDescription, "The description of a maker this call adds."),
+        OMBREL_IN(ManufacturerURL, "The web address of a maker this call adds."),
+        OMBREL_IN(Category1Name, "The key and name of the part's top category under the maker (required)."),
+        OMBREL_IN(Category1Description, "The description of the top category when this call adds it."),
+        OMBREL_IN(Category2Name, "The category under the top one.").DefaultIs("none"),
+        OMBREL_IN(Category2Description, "The description of the second category when this call adds it."),
+        OMBREL_IN(Category3Name, "The category under the second one.").DefaultIs("none"),
+        OMBREL_IN(Category3Description, "The description of the third category when this call adds it."),
+        OMBREL_IN(ItemSKU, "The maker's part number (required), the part's key under the maker."),
+        OMBREL_IN(ItemDescription, "The part's description, stored on an added or moved part."),
+        OMBREL_IN(ItemURL, "The part's web address, stored on an added or moved part."),
+        OMBREL_OUT(Guid, "The GUID of the part, found or added; empty on failure."));
 
 private:
     bool OrganizationStep(std::string& OrganizationGUID);

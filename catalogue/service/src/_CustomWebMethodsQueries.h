@@ -3,14 +3,14 @@
 // manufactured items (item with category and manufacturer, supplier items, price breaks), a
 // manufactured item with its whole supplier tree, the catalogue's row counts, and the keyword
 // search entry (which finds nothing). They check the session and take Options, Filter and
-// InputCursor like every get; no body uses the last two, and none pages.
+// InputCursor like every get (the paging is part of their published form); no body uses the last
+// two, and none pages.
 //
 // Ownership: the endpoint makes Records (owning its records) and MethodResult and frees them after
 // the reply; the method owns its GUID list while it runs. Threads: one method object per call, on the request thread.
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 
 #include <ombrel/runtime/Exception.h>
 #include "_API_WebMethodEndpoints.h"
@@ -34,14 +34,12 @@ bool GUIDsWithinBound(const _StringList& GUIDs, JRV_Result& Result);
 // Finds nothing: an empty Records list and MethodResult as made.
 class KeywordSearchCAT_MItems : public AbstractGetMethod {
 public:
-    using AbstractGetMethod::AbstractGetMethod;
-    OMBREL_WEB_METHOD(KeywordSearchCAT_MItems);
+    OMBREL_WEB_METHOD(KeywordSearchCAT_MItems, AbstractGetMethod);
 
     _CAT_MItemList* Records = nullptr;
     std::string SearchText;
-    static constexpr auto WebFields() {
-        return std::tuple{WebInput<&KeywordSearchCAT_MItems::SearchText>("SearchText")};
-    }
+    OMBREL_WEB_FIELDS(PageFields(), OMBREL_OUT(Records, "Always empty."),
+                      OMBREL_IN(SearchText, "The words to search for; not used."));
 };
 
 // A detail query over the manufactured items MItemGUIDs into Records: Finder on the request's
@@ -49,7 +47,7 @@ public:
 template <class List, void (*Finder)(TDataConnection_AbstractDB&, const _StringList&, List&)>
 class TDetailQueryMethod : public AbstractGetMethod {
 public:
-    using AbstractGetMethod::AbstractGetMethod;
+    OMBREL_WEB_CLASS(TDetailQueryMethod, AbstractGetMethod);
 
     void DoExecuteWebMethod() override {
         MethodResult->Success = true;
@@ -65,28 +63,24 @@ public:
     TOwned<_StringList> GUIDs;
     // Nothing writes the log: always the empty text.
     std::string DebugLog;
-    static constexpr auto WebFields() {
-        return std::tuple{WebInput<&TDetailQueryMethod::GUIDs>("MItemGUIDs"),
-                          WebOutput<&TDetailQueryMethod::DebugLog>("DebugLog")};
-    }
+    OMBREL_WEB_FIELDS(PageFields(), OMBREL_OUT(Records, "The rows of the parts asked for."),
+                      TWebField<&TWebSelf::GUIDs, TFieldWay::In>("MItemGUIDs", "The GUIDs of the manufactured items."),
+                      OMBREL_OUT(DebugLog, "Always empty."));
 };
 
 class GETCAT_PricingDetails : public TDetailQueryMethod<_CAT_PricingDetailList, FindPricingDetails_For_MItemGUIDs> {
 public:
-    using TDetailQueryMethod::TDetailQueryMethod;
-    OMBREL_WEB_METHOD(GETCAT_PricingDetails);
+    OMBREL_WEB_METHOD(GETCAT_PricingDetails, TDetailQueryMethod);
 };
 
 class GetCAT_MItemDetails : public TDetailQueryMethod<_CAT_MItemDetailList, FindMItemDetails_For_MItemGUIDs> {
 public:
-    using TDetailQueryMethod::TDetailQueryMethod;
-    OMBREL_WEB_METHOD(GetCAT_MItemDetails);
+    OMBREL_WEB_METHOD(GetCAT_MItemDetails, TDetailQueryMethod);
 };
 
 class GetCAT_SItemDetails : public TDetailQueryMethod<_CAT_SItemDetailList, FindSItemDetails_For_MItemGUIDs> {
 public:
-    using TDetailQueryMethod::TDetailQueryMethod;
-    OMBREL_WEB_METHOD(GetCAT_SItemDetails);
+    OMBREL_WEB_METHOD(GetCAT_SItemDetails, TDetailQueryMethod);
 };
 
 // The manufactured items Guids, each with its manufacturer's name and its supplier items, each
@@ -94,13 +88,15 @@ public:
 // price breaks. Stops at the first failed read with Success false.
 class GETCat_FullItem : public AbstractGetMethod {
 public:
-    using AbstractGetMethod::AbstractGetMethod;
-    OMBREL_WEB_METHOD(GETCat_FullItem);
+    OMBREL_WEB_METHOD(GETCat_FullItem, AbstractGetMethod);
     void DoExecuteWebMethod() override;
 
     _CAT_MItemList* Records = nullptr;
     TOwned<_StringList> GUIDs;
-    static constexpr auto WebFields() { return std::tuple{WebInput<&GETCat_FullItem::GUIDs>("Guids")}; }
+    OMBREL_WEB_FIELDS(PageFields(),
+                      OMBREL_OUT(Records, "The parts, each with its supplier items, their latest snapshots and "
+                                          "price breaks."),
+                      TWebField<&TWebSelf::GUIDs, TFieldWay::In>("Guids", "The GUIDs of the manufactured items."));
 
 private:
     bool ReadSupplierTree(CAT_MItem& Item);
@@ -109,16 +105,13 @@ private:
 
 class GetCAT_Statistics : public AbstractGetMethod {
 public:
-    using AbstractGetMethod::AbstractGetMethod;
-    OMBREL_WEB_METHOD(GetCAT_Statistics);
+    OMBREL_WEB_METHOD(GetCAT_Statistics, AbstractGetMethod);
     void DoExecuteWebMethod() override;
 
     std::int32_t CountMItems = 0;
     std::int32_t CountSItems = 0;
-    static constexpr auto WebFields() {
-        return std::tuple{WebOutput<&GetCAT_Statistics::CountMItems>("CountMItems"),
-                          WebOutput<&GetCAT_Statistics::CountSItems>("CountSItems")};
-    }
+    OMBREL_WEB_FIELDS(PageFields(), OMBREL_OUT(CountMItems, "The number of manufactured items in the catalogue."),
+                      OMBREL_OUT(CountSItems, "The number of supplier items in the catalogue."));
 };
 
 } // namespace ombrel

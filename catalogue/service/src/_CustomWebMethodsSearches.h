@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <tuple>
 
 #include <ombrel/catalogue/SupplierSourceClass.h>
 #include <ombrel/catalogue/SupplierSystemOwners.h>
@@ -29,7 +28,7 @@ namespace ombrel {
 // The common run of the three searches; the spelling of the class name is the system's own.
 class CustomSupplierWebWethod : public JRV_Method {
 public:
-    using JRV_Method::JRV_Method;
+    OMBREL_WEB_CLASS(CustomSupplierWebWethod, JRV_Method);
     const char* ClassName() const override { return "CustomSupplierWebWethod"; }
     // Appends to Result what the supplier finds; nothing when the supplier is not an active
     // catalogue supplier or is unknown to its plug-in. Raises, with ErrorText set, when the
@@ -42,14 +41,12 @@ public:
     // The text the caller is told when the search raised; empty otherwise.
     std::string ErrorText;
 
-protected:
     // The fields of every search, after the search's own inputs.
-    static constexpr auto SearchFields() {
-        return std::tuple{WebInput<&CustomSupplierWebWethod::Supplier>("Supplier"),
-                          WebOutput<&CustomSupplierWebWethod::Result>("Result"),
-                          WebError<&CustomSupplierWebWethod::ErrorText>()};
-    }
+    OMBREL_WEB_FIELDS(OMBREL_IN(Supplier, "The supplier's brand name, as registered (letter case counts)."),
+                      OMBREL_OUT(Result, "The rows the supplier found; none when it did not answer in time."),
+                      OMBREL_ERROR(ErrorText, "Over JSON, why the search failed, beside the rows."));
 
+protected:
     // Opens the search at a manager; it holds copies of the inputs, since it may outlive the call.
     using TStartSearch = std::function<TSupplierResultListOwner(ISupplierSystem& System, TSupplierHandle Manager)>;
     virtual TStartSearch StartSearch() const = 0;
@@ -61,18 +58,14 @@ private:
 
 class SearchByKeyWord : public CustomSupplierWebWethod {
 public:
-    using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    OMBREL_WEB_METHOD(SearchByKeyWord);
+    OMBREL_WEB_METHOD(SearchByKeyWord, CustomSupplierWebWethod);
 
     std::string Keywords;
     std::int32_t RecordCount = 0;
     std::int32_t StartRecord = 0;
-    static constexpr auto WebFields() {
-        return std::tuple_cat(std::tuple{WebInput<&SearchByKeyWord::Keywords>("Keywords"),
-                                         WebInput<&SearchByKeyWord::RecordCount>("RecordCount"),
-                                         WebInput<&SearchByKeyWord::StartRecord>("StartRecord")},
-                              SearchFields());
-    }
+    OMBREL_WEB_FIELDS(OMBREL_IN(Keywords, "The words to search the supplier's parts for."),
+                      OMBREL_IN(RecordCount, "How many rows the supplier is asked for."),
+                      OMBREL_IN(StartRecord, "The first row wanted, counted by the supplier.").DefaultIs("0"));
 
 protected:
     TStartSearch StartSearch() const override;
@@ -80,15 +73,10 @@ protected:
 
 class SearchBySupplierPartNumber : public CustomSupplierWebWethod {
 public:
-    using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    OMBREL_WEB_METHOD(SearchBySupplierPartNumber);
+    OMBREL_WEB_METHOD(SearchBySupplierPartNumber, CustomSupplierWebWethod);
 
     std::string SupplierPartNumber;
-    static constexpr auto WebFields() {
-        return std::tuple_cat(
-            std::tuple{WebInput<&SearchBySupplierPartNumber::SupplierPartNumber>("SupplierPartNumber")},
-            SearchFields());
-    }
+    OMBREL_WEB_FIELDS(OMBREL_IN(SupplierPartNumber, "The supplier's own part number."));
 
 protected:
     TStartSearch StartSearch() const override;
@@ -96,15 +84,10 @@ protected:
 
 class SearchByManufacturerPartNumber : public CustomSupplierWebWethod {
 public:
-    using CustomSupplierWebWethod::CustomSupplierWebWethod;
-    OMBREL_WEB_METHOD(SearchByManufacturerPartNumber);
+    OMBREL_WEB_METHOD(SearchByManufacturerPartNumber, CustomSupplierWebWethod);
 
     std::string ManufacturerPartNumber;
-    static constexpr auto WebFields() {
-        return std::tuple_cat(
-            std::tuple{WebInput<&SearchByManufacturerPartNumber::ManufacturerPartNumber>("ManufacturerPartNumber")},
-            SearchFields());
-    }
+    OMBREL_WEB_FIELDS(OMBREL_IN(ManufacturerPartNumber, "The maker's part number, as the supplier lists it."));
 
 protected:
     TStartSearch StartSearch() const override;

@@ -12,7 +12,6 @@
 // the request thread and waits there for each element's price refresh thread.
 
 #include <string>
-#include <tuple>
 
 #include "_API_WebMethodEndpoints.h"
 #include "_CAT_BatchedItemListUnit.h"
@@ -29,8 +28,7 @@ inline constexpr std::string_view cSkipImmediatePriceUpdate = "SkipImmediatePric
 
 class UpsertCAT_SupplierInformation : public MethodWithOptions {
 public:
-    using MethodWithOptions::MethodWithOptions;
-    OMBREL_WEB_METHOD(UpsertCAT_SupplierInformation);
+    OMBREL_WEB_METHOD(UpsertCAT_SupplierInformation, MethodWithOptions);
     void DoExecuteWebMethod() override;
     JRV_Result* GetOutputResultField() override { return MethodResult; }
 
@@ -38,10 +36,11 @@ public:
     JRV_NestedResult* MethodResult = nullptr;
     // Nothing writes the log: always the empty text.
     std::string DebugLog;
-    static constexpr auto WebFields() {
-        return std::tuple{WebInOut<&UpsertCAT_SupplierInformation::BatchItems>("BatchItems", "BatchedSItems"),
-                          WebOutputAfterResult<&UpsertCAT_SupplierInformation::DebugLog>("DebugLog")};
-    }
+    OMBREL_WEB_FIELDS(OMBREL_INOUT(BatchItems, "The parts, each with its maker, category and supplier offers "
+                                               "(`BatchedSItems`); answered with the GUIDs they were stored under.")
+                          .NestedRecords("BatchedSItems"),
+                      OMBREL_OUT(MethodResult, "Whether the call succeeded, its error text, and one result per part."),
+                      OMBREL_OUT(DebugLog, "Always empty."));
 
 private:
     void ManufacturerSide(CAT_BatchedMItem& Batched, JRV_EditResultList& Result);

@@ -10,7 +10,6 @@
 // cache's own lock.
 
 #include <string>
-#include <tuple>
 
 #include <ombrel/catalogue/CAT_Records.h>
 #include "_API_WebMethodEndpoints.h"
@@ -23,51 +22,50 @@ namespace ombrel {
 template <class Record, bool EchoItem>
 class TItemMethod : public AbstractUpdateMethod {
 public:
-    using AbstractUpdateMethod::AbstractUpdateMethod;
+    OMBREL_WEB_CLASS(TItemMethod, AbstractUpdateMethod);
 
     TOwned<Record> Item;
+    // The field's way depends on EchoItem, so the table is written out.
+    using TWebFieldsOf = TItemMethod;
     static constexpr auto WebFields() {
         if constexpr (EchoItem)
-            return std::tuple{WebInOut<&TItemMethod::Item>("Item")};
+            return WebDeclaration::Table(
+                OMBREL_INOUT(Item, "The record, found by its natural key; answered as stored, with its GUID."));
         else
-            return std::tuple{WebInput<&TItemMethod::Item>("Item")};
+            return WebDeclaration::Table(
+                OMBREL_IN(Item, "The options record of the supplier its `SupplierGUID` names."));
     }
 };
 
 class UpsertCAT_SItemCategory : public TItemMethod<CAT_SItemCategory, true> {
 public:
-    using TItemMethod::TItemMethod;
-    OMBREL_WEB_METHOD(UpsertCAT_SItemCategory);
+    OMBREL_WEB_METHOD(UpsertCAT_SItemCategory, TItemMethod);
     void DoExecuteWebMethod() override;
 };
 
 class UpsertCAT_SItem : public TItemMethod<CAT_SItem, true> {
 public:
-    using TItemMethod::TItemMethod;
-    OMBREL_WEB_METHOD(UpsertCAT_SItem);
+    OMBREL_WEB_METHOD(UpsertCAT_SItem, TItemMethod);
     void DoExecuteWebMethod() override;
 };
 
 // Refuses every call: supplier snapshots are written by the price refresh only.
 class UpsertCAT_SItemHistory : public TItemMethod<CAT_SItemHistory, true> {
 public:
-    using TItemMethod::TItemMethod;
-    OMBREL_WEB_METHOD(UpsertCAT_SItemHistory);
+    OMBREL_WEB_METHOD(UpsertCAT_SItemHistory, TItemMethod);
     void DoExecuteWebMethod() override;
 };
 
 class UpsertCAT_SItemPricing : public TItemMethod<CAT_SItemPricing, true> {
 public:
-    using TItemMethod::TItemMethod;
-    OMBREL_WEB_METHOD(UpsertCAT_SItemPricing);
+    OMBREL_WEB_METHOD(UpsertCAT_SItemPricing, TItemMethod);
     void DoExecuteWebMethod() override;
 };
 
 // Updates an organisation of the same HRID to the sent values.
 class UpsertCAT_SOrganization : public TItemMethod<CAT_SOrganization, true> {
 public:
-    using TItemMethod::TItemMethod;
-    OMBREL_WEB_METHOD(UpsertCAT_SOrganization);
+    OMBREL_WEB_METHOD(UpsertCAT_SOrganization, TItemMethod);
     void DoExecuteWebMethod() override;
 };
 
@@ -76,8 +74,7 @@ public:
 // stored values. For administrators.
 class UpsertCAT_SupplierOption : public TItemMethod<CAT_SupplierOptions, false> {
 public:
-    using TItemMethod::TItemMethod;
-    OMBREL_WEB_METHOD(UpsertCAT_SupplierOption);
+    OMBREL_WEB_METHOD(UpsertCAT_SupplierOption, TItemMethod);
     static constexpr bool cForAdministrators = true;
     void DoExecuteWebMethod() override;
 };
@@ -86,8 +83,7 @@ public:
 // administrators.
 class ClearCAT_SupplierOptions : public TItemMethod<CAT_SupplierOptions, false> {
 public:
-    using TItemMethod::TItemMethod;
-    OMBREL_WEB_METHOD(ClearCAT_SupplierOptions);
+    OMBREL_WEB_METHOD(ClearCAT_SupplierOptions, TItemMethod);
     static constexpr bool cForAdministrators = true;
     void DoExecuteWebMethod() override;
 };
@@ -96,8 +92,7 @@ public:
 // administrators; a refused caller gets false and the refusal (as the other methods answer it).
 class ValidateDBConnection : public AuthenticatedMethod {
 public:
-    using AuthenticatedMethod::AuthenticatedMethod;
-    OMBREL_WEB_METHOD(ValidateDBConnection);
+    OMBREL_WEB_METHOD(ValidateDBConnection, AuthenticatedMethod);
     static constexpr bool cForAdministrators = true;
     // The run of JRV_Method; a refusal or failure it reported becomes Success false and Message.
     void Execute() override;
@@ -107,11 +102,9 @@ public:
     std::string ConnStr;
     bool Success = false;
     std::string Message;
-    static constexpr auto WebFields() {
-        return std::tuple{WebInput<&ValidateDBConnection::ConnStr>("ConnStr"),
-                          WebOutput<&ValidateDBConnection::Success>("Success"),
-                          WebOutput<&ValidateDBConnection::Message>("Message")};
-    }
+    OMBREL_WEB_FIELDS(OMBREL_IN(ConnStr, "The ODBC connection text to try."),
+                      OMBREL_OUT(Success, "Whether a connection opened with it."),
+                      OMBREL_OUT(Message, "The driver's text, or the refusal, when it did not."));
 
 private:
     // What the session check or the method's run refused with; never written to the reply.

@@ -18,7 +18,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include <ombrel/catalogue/_CAT_MItemListUnit.h>
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
@@ -53,18 +52,17 @@ TSupplierQueues& SupplierQueues();
 // MethodResult belongs to the entry that runs it; the method owns Items while it runs.
 class GetItemsForSync : public MethodWithOptions {
 public:
-    using MethodWithOptions::MethodWithOptions;
-    OMBREL_WEB_METHOD(GetItemsForSync);
+    OMBREL_WEB_METHOD(GetItemsForSync, MethodWithOptions);
     JRV_Result* GetOutputResultField() override { return MethodResult; }
     void DoExecuteWebMethod() override;
 
     std::string SupplierGUID;
     JRV_GetResult* MethodResult = nullptr;
     TOwned<_CAT_MItemList> Items;
-    static constexpr auto WebFields() {
-        return std::tuple{WebInput<&GetItemsForSync::SupplierGUID>("SupplierGUID"),
-                          WebOutputAfterResult<&GetItemsForSync::Items>("Items")};
-    }
+    OMBREL_WEB_FIELDS(OMBREL_IN(SupplierGUID, "The supplier that asks; not used: all callers share one walk."),
+                      OMBREL_OUT(MethodResult, "Whether the page was read, and its error text."),
+                      OMBREL_OUT(Items, "The next page of the manufactured items (at most 500, in GUID order); "
+                                        "after a short or empty page the walk starts again."));
 };
 
 // The method, for the reference of the web methods.

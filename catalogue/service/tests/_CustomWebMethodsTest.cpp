@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <ombrel/server/XApp.h>
@@ -25,26 +27,6 @@ namespace {
 
 using test::cBlankSession;
 using test::Escape;
-
-const std::vector<std::string> cMethodNames = {"UpsertCAT_SItemCategory",
-                                               "UpsertCAT_SItem",
-                                               "UpsertCAT_SItemHistory",
-                                               "UpsertCAT_SItemPricing",
-                                               "UpsertCAT_SOrganization",
-                                               "UpsertCAT_SupplierOption",
-                                               "KeywordSearchCAT_MItems",
-                                               "UpsertCAT_ManufacturedItem",
-                                               "GETCAT_PricingDetails",
-                                               "GetCAT_MItemDetails",
-                                               "GetCAT_SItemDetails",
-                                               "GETCat_FullItem",
-                                               "GetCAT_Statistics",
-                                               "UpsertCAT_SupplierInformation",
-                                               "SearchByKeyWord",
-                                               "SearchBySupplierPartNumber",
-                                               "SearchByManufacturerPartNumber",
-                                               "ValidateDBConnection",
-                                               "ClearCAT_SupplierOptions"};
 
 // Texts a client may send as names and keys; they are stored and found again as sent.
 const std::vector<std::string> cAwkwardTexts = {
@@ -106,14 +88,15 @@ protected:
     }
 };
 
-TEST_F(HandWrittenWebMethods, TableListsTheMethodsInOrderAndBothRegistriesResolveThem) {
-    std::vector<std::string> Listed;
-    for (const TAPIWebMethod& Method : CustomWebMethods())
-        Listed.emplace_back(Method.Name);
-    EXPECT_EQ(Listed, cMethodNames);
+// The table is the one list of the methods: each is published once, under the name its class
+// declares, in both registries (the wire transcripts pin the table's order).
+TEST_F(HandWrittenWebMethods, EveryMethodOfTheTableIsPublishedOnceInBothRegistries) {
+    std::set<std::string_view> Names;
     ASSERT_NE(StubManager().StubByName("_CustomWebMethods"), nullptr);
     for (const TAPIWebMethod& Method : CustomWebMethods()) {
         SCOPED_TRACE(std::string(Method.Name));
+        EXPECT_FALSE(Method.Name.empty());
+        EXPECT_TRUE(Names.insert(Method.Name).second);
         TBoundStubMethod Bound;
         ASSERT_TRUE(StubManager().GetStubMethodByName(std::string(Method.Name) + "_", Bound));
         EXPECT_EQ(Bound.Method, Method.Stub);
@@ -123,7 +106,7 @@ TEST_F(HandWrittenWebMethods, TableListsTheMethodsInOrderAndBothRegistriesResolv
     for (const std::string& Name : {std::string("GetCAT_PricingDetails_x"), std::string("GETCat_FullItems")})
         EXPECT_EQ(JSONMethods().GetJSONWebMethod(Name), nullptr) << Name;
     Initialize_CustomWebMethods();
-    EXPECT_EQ(CustomWebMethods().size(), cMethodNames.size());
+    EXPECT_EQ(CustomWebMethods().size(), Names.size());
 }
 
 TEST_F(HandWrittenWebMethods, RecordUpsertsMergeByTheirKeysOverJSONAndSoap) {

@@ -100,18 +100,18 @@ private:
 // Answers the entries of ObjectID in QueryResult.ACLEntries.
 class ISGetACLEntries : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISGetACLEntries"; }
+    OMBREL_WEB_METHOD(ISGetACLEntries, TSecureWebMethod);
     void Execute() override;
 
     std::string ObjectID;
     TISACLEntriesResult* QueryResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(ObjectID, "The object whose access list is read."),
+                      OMBREL_OUT(QueryResult, "Whether the read succeeded, why not, and the entries (`ACLEntries`)."));
 };
 
 class ISSetACLEntries : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISSetACLEntries"; }
+    OMBREL_WEB_METHOD(ISSetACLEntries, TSecureWebMethod);
     void Execute() override;
 
     std::string ObjectID;
@@ -119,6 +119,12 @@ public:
     std::uint8_t ApplyToChildren = 0;
     TACLEntries* ACLEntries = nullptr;
     TISResult* UpdateResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(ObjectID, "The object whose access list is set."),
+                      OMBREL_IN(ObjectType, "The kind of the object."),
+                      OMBREL_IN(ApplyToChildren, "Whether the entries apply to the object's children too."),
+                      OMBREL_IN(ACLEntries, "The entries of the access list."),
+                      OMBREL_OUT(UpdateResult,
+                                 "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 // Registers the stub "_jrv_ACL" (ISGetACLEntries_, ISSetACLEntries_) and the two JSON methods,

@@ -22,6 +22,7 @@
 #include <ombrel/identity/ISRecords.h>
 #include <ombrel/runtime/JSON.h>
 #include <ombrel/server/WebMethod.h>
+#include <ombrel/server/WebMethodDeclaration.h>
 #include <ombrel/identity/_yrq_ISClient.h>
 
 namespace ombrel {
@@ -52,6 +53,7 @@ public:
 // Runs ValidateRequest before the body (WebMethod::DoExecute runs ExecuteActions first).
 class TAbstractWebMethod : public WebMethod {
 public:
+    OMBREL_WEB_CLASS(TAbstractWebMethod, WebMethod);
     explicit TAbstractWebMethod(TCustomObjectServer& Server);
     ~TAbstractWebMethod() override;
 
@@ -68,6 +70,7 @@ public:
 // body; a blank or refused session raises, outside any result record.
 class TSecureWebMethod : public TAbstractWebMethod {
 public:
+    OMBREL_WEB_CLASS(TSecureWebMethod, TAbstractWebMethod);
     explicit TSecureWebMethod(TCustomObjectServer& Server);
 
     const char* ClassName() const override { return "TSecureWebMethod"; }
@@ -77,6 +80,7 @@ public:
     std::string SessionID;
     // The validated session's account, shared read-only with the sessions cache; null before.
     std::shared_ptr<const TISUserAccount> SessionInfo;
+    OMBREL_WEB_FIELDS(OMBREL_HEADER(SessionID, "The caller's session, as `ISLogin` answered it."));
 };
 
 // Signs in by SessionID when it is valid (no password then), else by user name and password,
@@ -85,8 +89,7 @@ public:
 // it otherwise.
 class ISLogin : public TAbstractWebMethod {
 public:
-    using TAbstractWebMethod::TAbstractWebMethod;
-    const char* ClassName() const override { return "ISLogin"; }
+    OMBREL_WEB_METHOD(ISLogin, TAbstractWebMethod);
     void Execute() override;
 
     std::string Username, Password;
@@ -95,40 +98,50 @@ public:
     // Only true (1) remembers: an absent JSON key reads as the nil Boolean, which does not.
     std::uint8_t RememberMe = 0;
     TISUserAccount* UserAccount = nullptr;
+    OMBREL_WEB_FIELDS(
+        OMBREL_IN(Username, "The user's sign-in name."),
+        OMBREL_IN(Password, "The password, or its MD5 digest in hexadecimal when `PasswordEncoded`."),
+        OMBREL_IN(PasswordEncoded, "Whether `Password` is the MD5 digest of the password rather than the password.")
+            .DefaultIs("over JSON an absent key counts as true (a digest); over SOAP false"),
+        OMBREL_IN(SessionID, "A session to sign in by instead of the password; an invalid one falls back to it.")
+            .DefaultIs("none: sign in by password"),
+        OMBREL_IN(RememberMe, "1: the password's digest is kept in a cookie for the next sign-in; else the cookie is "
+                              "cleared.")
+            .DefaultIs("not remembered"),
+        OMBREL_OUT(UserAccount, "The signed-in user's account, with the new session in `SessionID`."));
 };
 
 // Answers nothing, whether the name is known or not; a refusal goes to the log only.
 class ISResetPassword : public TAbstractWebMethod {
 public:
-    using TAbstractWebMethod::TAbstractWebMethod;
-    const char* ClassName() const override { return "ISResetPassword"; }
+    OMBREL_WEB_METHOD(ISResetPassword, TAbstractWebMethod);
     void Execute() override;
 
     std::string UserName;
+    OMBREL_WEB_FIELDS(
+        OMBREL_IN(UserName, "The user whose password is reset and mailed to them; unknown names are answered alike."));
 };
 
 // Ends the session and clears the remembered-password cookie.
 class ISLogout : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISLogout"; }
+    OMBREL_WEB_METHOD(ISLogout, TSecureWebMethod);
     void Execute() override;
 };
 
 class ISUpdatePassword : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISUpdatePassword"; }
+    OMBREL_WEB_METHOD(ISUpdatePassword, TSecureWebMethod);
     void Execute() override;
 
     std::string Password;
+    OMBREL_WEB_FIELDS(OMBREL_IN(Password, "The signed-in user's new password."));
 };
 
 // Validates with the caller's DontUseCache and answers the session's account.
 class ISGetSessionInfo : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISGetSessionInfo"; }
+    OMBREL_WEB_METHOD(ISGetSessionInfo, TSecureWebMethod);
     void ValidateSession(std::string_view aSessionID) override;
     void Execute() override;
 
@@ -136,6 +149,10 @@ public:
     // The reply: the validated account itself, or a copy of its TISUserAccount fields when it is
     // of a derived class.
     const TISUserAccount* UserAccount = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(DontUseCache,
+                                "Whether the session is checked with the identity service rather than the cache.")
+                          .DefaultIs("over JSON an absent key counts as true; over SOAP false"),
+                      OMBREL_OUT(UserAccount, "The account of the session."));
 
 private:
     TOwned<TISUserAccount> FCopy;
@@ -143,39 +160,43 @@ private:
 
 class ISDeleteUserAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISDeleteUserAccount"; }
+    OMBREL_WEB_METHOD(ISDeleteUserAccount, TSecureWebMethod);
     void Execute() override;
 
     std::string UserID;
     TISResult* DeleteResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(UserID, "The user to delete."),
+                      OMBREL_OUT(DeleteResult,
+                                 "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 class ISLogoutUserAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISLogoutUserAccount"; }
+    OMBREL_WEB_METHOD(ISLogoutUserAccount, TSecureWebMethod);
     void Execute() override;
 
     std::string UserID;
     TISResult* LogoutResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(UserID, "The user whose sessions end."),
+                      OMBREL_OUT(LogoutResult,
+                                 "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 class ISGetUserAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISGetUserAccount"; }
+    OMBREL_WEB_METHOD(ISGetUserAccount, TSecureWebMethod);
     void Execute() override;
 
     TISUserAccount* UserAccount = nullptr;
     TISResult* UserResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_OUT(UserAccount, "The signed-in user's account."),
+                      OMBREL_OUT(UserResult, "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 // Open to anyone while self-registration is on; otherwise SessionID must be an administrator's.
 class ISCreateUserAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISCreateUserAccount"; }
+    OMBREL_WEB_METHOD(ISCreateUserAccount, TSecureWebMethod);
     static constexpr TCallers cCallers = TCallers::Administrators;
     static constexpr std::string_view cCallersNote =
         "anyone, without a session, while `[Security] SelfRegistration` is true";
@@ -184,13 +205,15 @@ public:
 
     TISUserAccount* UserAccount = nullptr;
     TISCreateResult* CreateResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(UserAccount, "The account to create."),
+                      OMBREL_OUT(CreateResult,
+                                 "Whether the call succeeded, why not (`Message`), and the `Id` of what it created."));
 };
 
 // While self-registration is off, SessionID must be an administrator's.
 class ISAddUserAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISAddUserAccount"; }
+    OMBREL_WEB_METHOD(ISAddUserAccount, TSecureWebMethod);
     static constexpr TCallers cCallers = TCallers::Administrators;
     static constexpr std::string_view cCallersNote = "any signed-in user while `[Security] SelfRegistration` is true";
     void ValidateRequest() override;
@@ -198,28 +221,32 @@ public:
 
     TISUserAccount* UserAccount = nullptr;
     TISCreateResult* AddResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(UserAccount, "The account to add."),
+                      OMBREL_OUT(AddResult,
+                                 "Whether the call succeeded, why not (`Message`), and the `Id` of what it created."));
 };
 
 // The catalogue's administrators send the account's AccountID as given; anyone else's update
 // carries the organisation of the own session, so no one moves a user into another one.
 class ISUpdateUserAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISUpdateUserAccount"; }
+    OMBREL_WEB_METHOD(ISUpdateUserAccount, TSecureWebMethod);
     static constexpr std::string_view cCallersNote =
         "another organisation (`AccountID`): administrators only, anyone else's update keeps the own";
     void Execute() override;
 
     TISUserAccount* UserAccount = nullptr;
     TISResult* UpdateResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(UserAccount, "The account as it is to be, named by its user."),
+                      OMBREL_OUT(UpdateResult,
+                                 "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 // The catalogue's administrators search every user; anyone else the users of the own
 // organisation only (another AccountId is refused with cAdministratorsOnly).
 class ISQueryUserAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISQueryUserAccount"; }
+    OMBREL_WEB_METHOD(ISQueryUserAccount, TSecureWebMethod);
     static constexpr std::string_view cCallersNote = "another organisation's users (`AccountId`): administrators only";
     void Execute() override;
 
@@ -227,56 +254,69 @@ public:
     std::uint8_t Exact = 0;
     std::string AccountId;
     TISQueryUsersResult* QueryResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(Query, "The text the users are searched for."),
+                      OMBREL_IN(Exact, "Whether a user must match `Query` as a whole."),
+                      OMBREL_IN(AccountId, "The organisation whose users are searched.").DefaultIs("the caller's own"),
+                      OMBREL_OUT(QueryResult, "Whether the search succeeded, why not, and the users found "
+                                              "(`UserAccounts`)."));
 };
 
 class ISCreateGroup : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISCreateGroup"; }
+    OMBREL_WEB_METHOD(ISCreateGroup, TSecureWebMethod);
     void Execute() override;
 
     std::string GroupName;
     TISCreateResult* CreateResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(GroupName, "The name of the new group."),
+                      OMBREL_OUT(CreateResult,
+                                 "Whether the call succeeded, why not (`Message`), and the `Id` of what it created."));
 };
 
 class ISDeleteGroup : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISDeleteGroup"; }
+    OMBREL_WEB_METHOD(ISDeleteGroup, TSecureWebMethod);
     void Execute() override;
 
     std::string GroupId;
     TISResult* DeleteResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(GroupId, "The group to delete."),
+                      OMBREL_OUT(DeleteResult,
+                                 "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 class ISGetOrgAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISGetOrgAccount"; }
+    OMBREL_WEB_METHOD(ISGetOrgAccount, TSecureWebMethod);
     void Execute() override;
 
     TISOrgAccount* OrgAccount = nullptr;
     TISResult* OrgResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_OUT(OrgAccount, "The signed-in user's organisation."),
+                      OMBREL_OUT(OrgResult, "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 class ISUpdateOrgAccount : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISUpdateOrgAccount"; }
+    OMBREL_WEB_METHOD(ISUpdateOrgAccount, TSecureWebMethod);
     void Execute() override;
 
     TISOrgAccount* OrgAccount = nullptr;
     TISResult* UpdateResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(OrgAccount, "The organisation as it is to be."),
+                      OMBREL_OUT(UpdateResult,
+                                 "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 class ISGetUserSpaces : public TSecureWebMethod {
 public:
-    using TSecureWebMethod::TSecureWebMethod;
-    const char* ClassName() const override { return "ISGetUserSpaces"; }
+    OMBREL_WEB_METHOD(ISGetUserSpaces, TSecureWebMethod);
     void Execute() override;
 
     TISSpaces* Spaces = nullptr;
     TISResult* GetResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_OUT(Spaces, "The signed-in user's spaces."),
+                      OMBREL_OUT(GetResult, "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
 
 // The guard of a method with a result record: Success := what Body answers, or false with the

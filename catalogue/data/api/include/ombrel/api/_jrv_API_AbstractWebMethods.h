@@ -6,7 +6,9 @@
 // unreachable database and a stopping service answer their own message. AuthenticatedMethod
 // validates the caller's session with the identity client before the body; MethodWithOptions
 // then hands the caller's options to the request context. The four CRUD bases carry their
-// fields and answer their result; the catalogue's methods add only their bodies.
+// fields and answer their result; the catalogue's methods add only their bodies. Each base lists
+// the fields its own run reads or answers (WebMethodDeclaration.h); a method derived from it
+// publishes them after its own.
 //
 // Ownership: a method object owns its request context (Request) and its identity client
 // (ISClient); it shares the signed-in account (Session) read-only with the sessions cache. Options, GUIDList and MethodResult belong to
@@ -22,6 +24,7 @@
 
 #include <ombrel/identity/ISRecords.h>
 #include <ombrel/server/WebMethod.h>
+#include <ombrel/server/WebMethodDeclaration.h>
 #include <ombrel/api/_jrv_API_AbstractObjects.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 
@@ -38,7 +41,7 @@ inline constexpr std::string_view cServerError = "Server error.";
 
 class JRV_Method : public WebMethod {
 public:
-    explicit JRV_Method(TCustomObjectServer& Server) : WebMethod(Server) {}
+    OMBREL_WEB_CLASS(JRV_Method, WebMethod);
     // Frees the request context with its data connection and access control.
     ~JRV_Method() override;
 
@@ -73,12 +76,15 @@ public:
     TOwned<TActionRequest> Request;
     // The API version the client asks for.
     std::string APIVersion;
+    OMBREL_WEB_FIELDS(OMBREL_HEADER(APIVersion, "The API version the client asks for; kept with the call, no answer "
+                                                "depends on it."));
 };
 
 class AuthenticatedMethod : public JRV_Method {
 public:
     // Makes the identity client from ISClientClass (none when no class is registered) and an
     // empty session account.
+    OMBREL_WEB_CLASS(AuthenticatedMethod, JRV_Method);
     explicit AuthenticatedMethod(TCustomObjectServer& Server);
     ~AuthenticatedMethod() override;
 
@@ -100,22 +106,27 @@ public:
     // The validated session's account, shared read-only with the sessions cache; null before.
     std::shared_ptr<const TISUserAccount> Session;
     std::unique_ptr<TISClient> ISClient;
+    OMBREL_WEB_FIELDS(OMBREL_HEADER(SessionID, "The session `ISLogin` answered (`UserAccount.SessionID`)."));
 };
 
 class MethodWithOptions : public AuthenticatedMethod {
 public:
-    using AuthenticatedMethod::AuthenticatedMethod;
+    OMBREL_WEB_CLASS(MethodWithOptions, AuthenticatedMethod);
     const char* ClassName() const override { return "MethodWithOptions"; }
     // AuthenticatedMethod::PreProcess; when it passed, the request context imports Options.
     bool PreProcess() override;
 
     // The caller's option lines ("name=value"); not owned, may be null.
     const _StringList* Options = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(Options, "Option lines `name=value` for the call; `ExcludeUsers=true` leaves the "
+                                         "user names out of the records answered.")
+                          .DefaultIs("none")
+                          .OverLimit(TFieldLimit::Held));
 };
 
 class AbstractGetMethod : public MethodWithOptions {
 public:
-    using MethodWithOptions::MethodWithOptions;
+    OMBREL_WEB_CLASS(AbstractGetMethod, MethodWithOptions);
     const char* ClassName() const override { return "AbstractGetMethod"; }
     JRV_Result* GetOutputResultField() override { return MethodResult; }
 
@@ -123,35 +134,50 @@ public:
     std::string Filter;
     std::string InputCursor;
     JRV_GetResult* MethodResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_OUT(MethodResult, "Whether the get succeeded, its error text, and where the next page "
+                                               "starts (`OutputCursor`, while `MoreDataAvailable`)."));
+    // The paging of a get, which the methods that read it (or must accept it) list among their own.
+    static constexpr auto PageFields() {
+        return WebDeclaration::Table(
+            OMBREL_IN(Filter, "An SQL condition on the record's fields choosing the records.").DefaultIs("all records"),
+            OMBREL_IN(InputCursor, "Where the page starts: the `OutputCursor` of the page before.")
+                .DefaultIs("the first page"));
+    }
 };
 
 class AbstractAddMethod : public MethodWithOptions {
 public:
-    using MethodWithOptions::MethodWithOptions;
+    OMBREL_WEB_CLASS(AbstractAddMethod, MethodWithOptions);
     const char* ClassName() const override { return "AbstractAddMethod"; }
     JRV_Result* GetOutputResultField() override { return MethodResult; }
 
     JRV_EditResultList* MethodResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_OUT(MethodResult, "Whether the call succeeded, its error text, and one result per "
+                                               "record with the GUID it was stored under."));
 };
 
 class AbstractUpdateMethod : public MethodWithOptions {
 public:
-    using MethodWithOptions::MethodWithOptions;
+    OMBREL_WEB_CLASS(AbstractUpdateMethod, MethodWithOptions);
     const char* ClassName() const override { return "AbstractUpdateMethod"; }
     JRV_Result* GetOutputResultField() override { return MethodResult; }
 
     JRV_EditResultList* MethodResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_OUT(MethodResult, "Whether the call succeeded, its error text, and one result per "
+                                               "record with its GUID."));
 };
 
 class AbstractDeleteMethod : public MethodWithOptions {
 public:
-    using MethodWithOptions::MethodWithOptions;
+    OMBREL_WEB_CLASS(AbstractDeleteMethod, MethodWithOptions);
     const char* ClassName() const override { return "AbstractDeleteMethod"; }
     JRV_Result* GetOutputResultField() override { return MethodResult; }
 
     // The GUIDs of the entities to delete; not owned.
     const _StringList* GUIDList = nullptr;
     JRV_EditResultList* MethodResult = nullptr;
+    OMBREL_WEB_FIELDS(OMBREL_IN(GUIDList, "The GUIDs of the records to delete.").OverLimit(TFieldLimit::Counted),
+                      OMBREL_OUT(MethodResult, "Whether the call succeeded, its error text, and one result per GUID."));
 };
 
 } // namespace ombrel
