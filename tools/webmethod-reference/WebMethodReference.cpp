@@ -1,9 +1,11 @@
 #include "WebMethodReference.h"
+#include "WebMethodExamples.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,23 @@ struct TParameter {
     std::string Kind;
     bool InHeader = false;
 };
+
+// The note of the input (or output) Name among a method's, written as its meaning and default;
+// raises when the method's table gives none, so that the reference names no field unexplained.
+std::string MeaningOf(std::string_view Method, std::span<const TWebFieldNote> Notes, const std::string& Name,
+                      bool Input) {
+    for (const TWebFieldNote& Note : Notes) {
+        const bool Matches = Input ? Note.Way != TFieldWay::Out && Note.Way != TFieldWay::Error
+                                   : Note.Way == TFieldWay::Out || Note.Way == TFieldWay::InOut;
+        if (!Matches || Note.Name != Name || Note.Meaning.empty())
+            continue;
+        std::string Text(Note.Meaning);
+        if (!Note.Default.empty())
+            Text += " Default: " + std::string(Note.Default) + ".";
+        return Text;
+    }
+    throw std::logic_error(std::string(Method) + ": the field " + Name + " has no meaning in its declaration");
+}
 
 // The classes of records named so far, in the order of their first mention.
 class TRecordClasses {
@@ -112,7 +131,9 @@ std::string_view CallersText(TCallers Callers) {
 }
 
 template <class TEntry>
-void WriteMethod(std::ostream& Out, const TEntry& Method, TRecordClasses& Classes) {
+void WriteMethod(std::ostream& Out, const TEntry& Method, TRecordClasses& Classes, const TExamples& Examples,
+                 std::vector<std::string_view>& Shown) {
+    Shown.push_back(Method.Name);
     TRecorder Recorder(Classes);
     const TWebMethodCallers Callers = Method.Describe(Recorder, Recorder);
     Out << "### " << Method.Name << "\n\nWho may call: " << CallersText(Callers.Callers);
@@ -122,15 +143,22 @@ void WriteMethod(std::ostream& Out, const TEntry& Method, TRecordClasses& Classe
     if (Recorder.Inputs.empty()) {
         Out << "Request: nothing.\n\n";
     } else {
-        Out << "| request | kind | SOAP |\n|---|---|---|\n";
+        Out << "| request | kind | SOAP | meaning |\n|---|---|---|---|\n";
         for (const TParameter& P : Recorder.Inputs)
-            Out << "| `" << P.Name << "` | " << P.Kind << " | " << (P.InHeader ? "header" : "body") << " |\n";
+            Out << "| `" << P.Name << "` | " << P.Kind << " | " << (P.InHeader ? "header" : "body") << " | "
+                << MeaningOf(Method.Name, Method.Notes, P.Name, true) << " |\n";
         Out << "\n";
     }
-    Out << "| reply | kind |\n|---|---|\n";
+    Out << "| reply | kind | meaning |\n|---|---|---|\n";
     for (const TParameter& P : Recorder.Outputs)
-        Out << "| `" << P.Name << "` | " << P.Kind << " |\n";
+        Out << "| `" << P.Name << "` | " << P.Kind << " | " << MeaningOf(Method.Name, Method.Notes, P.Name, false)
+            << " |\n";
     Out << "\n";
+    for (const TWebMethodExample& Example : Examples)
+        if (Example.Method == Method.Name)
+            Out << "Example over JSON: " << Example.Text << "\n\n```json\n"
+                << Example.Request << "\n```\n\nanswers\n\n```json\n"
+                << Example.Reply << "\n```\n\n";
 }
 
 std::string FieldKind(const TFieldInfo& F, TClass Owner, TRecordClasses& Classes) {
@@ -221,6 +249,14 @@ Who may call: anyone (no session), any signed-in user (a valid `SessionID` from 
 catalogue's administrators, as the method's class declares it; the notes name what the method's
 body checks besides.
 
+Each field's meaning and default come from the method's declaration. An input left out reads as
+its default where one is named, else over SOAP as the empty text, an empty list, no record, false
+or 0; over JSON alike, but an absent integer reads as the nil integer and, in the identity methods,
+an absent text as the nil text and an absent Boolean as the nil Boolean, which counts as true. The
+methods a new client meets first have an example: a JSON request and its reply, which
+the system tests send to a running catalogue in the order shown (`docs/web-method-examples.txt`;
+`"$Name"` stands for a value an earlier example answered, as its text says).
+
 )";
 
 } // namespace
@@ -228,15 +264,21 @@ body checks besides.
 std::string WebMethodReference() {
     RegisterISClientMethods();
     RegisterACLMethods();
+    const TExamples Examples = ReadWebMethodExamples(OMBREL_WEB_METHOD_EXAMPLES);
+    // The methods written so far.
+    std::vector<std::string_view> Shown;
     std::ostringstream Out;
     TRecordClasses Classes;
     Out << cIntroduction << "## Catalogue methods\n\n";
     for (const std::span<const TAPIWebMethod> Table : {APIWebMethods(), CustomWebMethods(), SupplierSyncWebMethods()})
         for (const TAPIWebMethod& Method : Table)
-            WriteMethod(Out, Method, Classes);
+            WriteMethod(Out, Method, Classes, Examples, Shown);
     Out << "## Identity methods\n\n";
     for (const ISEndpoint::TISWebMethod& Method : ISEndpoint::PublishedMethods())
-        WriteMethod(Out, Method, Classes);
+        WriteMethod(Out, Method, Classes, Examples, Shown);
+    for (const TWebMethodExample& Example : Examples)
+        if (std::find(Shown.begin(), Shown.end(), Example.Method) == Shown.end())
+            throw std::logic_error("an example of " + Example.Method + ", which is no published method");
     Out << "## Records\n\n";
     WriteRecords(Out, Classes);
     std::string Text = std::move(Out).str();

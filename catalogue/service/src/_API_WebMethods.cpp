@@ -148,7 +148,7 @@ public:
             AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;
-    OMBREL_WEB_FIELDS(OMBREL_IN(Records, "The records to add; each gets a new GUID, whatever `GUID` it names."));
+    OMBREL_WEB_FIELDS(OMBREL_IN(Records, "The records to add; one with an empty `GUID` is given a new one."));
 };
 
 template <TName Name, class Record, class List, TAccess Access>
@@ -164,7 +164,7 @@ public:
             UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;
-    OMBREL_WEB_FIELDS(OMBREL_IN(Records, "The records to change, each named by its `GUID`, with all their fields."));
+    OMBREL_WEB_FIELDS(OMBREL_IN(Records, "The records to change, each named by its `GUID`."));
 };
 
 template <TName Name, class Record, TAccess Access>

@@ -65,7 +65,7 @@ public:
     std::int32_t StartRecord = 0;
     OMBREL_WEB_FIELDS(OMBREL_IN(Keywords, "The words to search the supplier's parts for."),
                       OMBREL_IN(RecordCount, "How many rows the supplier is asked for."),
-                      OMBREL_IN(StartRecord, "The first row wanted, counted by the supplier.").DefaultIs("0"));
+                      OMBREL_IN(StartRecord, "The first row wanted, counted by the supplier."));
 
 protected:
     TStartSearch StartSearch() const override;

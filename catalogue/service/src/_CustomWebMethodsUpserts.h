@@ -33,7 +33,8 @@ public:
                 OMBREL_INOUT(Item, "The record, found by its natural key; answered as stored, with its GUID."));
         else
             return WebDeclaration::Table(
-                OMBREL_IN(Item, "The options record of the supplier its `SupplierGUID` names."));
+                OMBREL_IN(Item, "The options of the supplier its `SupplierGUID` names; an `Interval` (the seconds "
+                                "before a part's price is due again) of 0 keeps the stored one."));
     }
 };
 

@@ -119,7 +119,7 @@ public:
 
     std::string UserName;
     OMBREL_WEB_FIELDS(
-        OMBREL_IN(UserName, "The user whose password is reset and mailed to them; unknown names are answered alike."));
+        OMBREL_IN(UserName, "The user whose password the identity service resets; unknown names are answered alike."));
 };
 
 // Ends the session and clears the remembered-password cookie.
@@ -237,7 +237,7 @@ public:
 
     TISUserAccount* UserAccount = nullptr;
     TISResult* UpdateResult = nullptr;
-    OMBREL_WEB_FIELDS(OMBREL_IN(UserAccount, "The account as it is to be, named by its user."),
+    OMBREL_WEB_FIELDS(OMBREL_IN(UserAccount, "The account as it is to be."),
                       OMBREL_OUT(UpdateResult,
                                  "Whether the call succeeded (`Success`) and, when not, why (`Message`)."));
 };
