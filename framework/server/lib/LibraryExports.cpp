@@ -42,6 +42,27 @@ void LogExportFailure(const char* Export) noexcept {
     }
 }
 
+// The one border of every export: runs Body; an exception of any kind is logged naming the export
+// and answers Failed (read when the failure is caught, so a body may set it on its way).
+template <class R, class F>
+R Guarded(const char* Export, const R& Failed, F&& Body) noexcept {
+    try {
+        return Body();
+    } catch (...) {
+        LogExportFailure(Export);
+        return Failed;
+    }
+}
+
+template <class F>
+void Guarded(const char* Export, F&& Body) noexcept {
+    try {
+        Body();
+    } catch (...) {
+        LogExportFailure(Export);
+    }
+}
+
 // The library's modules start when it is loaded and stop when it is unloaded; the process-wide
 // objects go with the process (their holders are static).
 __attribute__((constructor)) void LibraryLoaded() { StartLibrary(LibraryModules(), LibraryMainBlock); }
@@ -55,24 +76,21 @@ extern "C" {
 // request record when the application is an Apache plug-in).
 int32_t EntryProc(void* Context) {
     int32_t Raised = 0;
-    try {
+    return Guarded("EntryProc", Raised, [&] {
         const THttpServerImplementationClass& Class = XApp().ServerImplementationClass();
         Raised = Class.RaisedResult;
         std::unique_ptr<THttpServerImplementation> Binding = Class.Create(Context);
         // The request's statements are cancelled once they pass their limit or the client goes.
         TRequestStatementScope Statements([&Binding] { return Binding->ClientGone(); });
         return Binding->NativeRequestResult(XApp().ProcessHttpRequest(*Binding));
-    } catch (...) {
-        LogExportFailure("EntryProc");
-        return Raised;
-    }
+    });
 }
 
 uint32_t HttpExtensionProc(EXTENSION_CONTROL_BLOCK* Ecb) { return static_cast<uint32_t>(EntryProc(Ecb)); }
 
 // False when the application failed to start; the description then says why.
 ISAPI_BOOL GetExtensionVersion(HSE_VERSION_INFO* Version) {
-    try {
+    return Guarded("GetExtensionVersion", ISAPI_BOOL(false), [&]() -> ISAPI_BOOL {
         Version->dwExtensionVersion = 0;
         std::string Description =
             XApp().StartupFailed() ? XApp().StartupFailure() : TXApp::GetProperty_ApplicationName();
@@ -80,19 +98,12 @@ ISAPI_BOOL GetExtensionVersion(HSE_VERSION_INFO* Version) {
         std::memcpy(Version->lpszExtensionDesc, Description.data(), n);
         Version->lpszExtensionDesc[n] = '\0';
         return !XApp().StartupFailed();
-    } catch (...) {
-        LogExportFailure("GetExtensionVersion");
-        return false;
-    }
+    });
 }
 
 // The run mode's end once its server stops serving (the host shuts the library down).
 ISAPI_BOOL TerminateExtension(uint32_t) {
-    try {
-        XApp().EndRun();
-    } catch (...) {
-        LogExportFailure("TerminateExtension");
-    }
+    Guarded("TerminateExtension", [] { XApp().EndRun(); });
     return true;
 }
 
@@ -115,48 +126,41 @@ void PluginConfProc(char* Buffer) {
     if (!Buffer)
         return;
     Buffer[0] = '\0';
-    try {
+    Guarded("PluginConfProc", [Buffer] {
         std::string Block = XApp().GetHttpConfPluginBlock();
         if (Block.size() < cPluginConfBufferSize)
             std::memcpy(Buffer, Block.c_str(), Block.size() + 1);
-    } catch (...) {
-        LogExportFailure("PluginConfProc");
-    }
+    });
 }
 
 // The length of the folder block; the block, NUL-terminated, is written only when it fits in
 // Size bytes. -1 when it cannot be made.
 int32_t PluginConfProcEx(char* Buffer, uint32_t Size) {
-    try {
+    return Guarded("PluginConfProcEx", int32_t(-1), [&] {
         std::string Block = XApp().GetHttpConfPluginBlock();
         if (Buffer && Block.size() < Size)
             std::memcpy(Buffer, Block.c_str(), Block.size() + 1);
         return static_cast<int32_t>(Block.size());
-    } catch (...) {
-        LogExportFailure("PluginConfProcEx");
-        return -1;
-    }
+    });
 }
 
 // A stand-alone application's shut-down ("Shut Down" or "Restart"): in the master and service
 // modes the application's shut-down runs, the starting process's event is set and the
 // application is marked terminated; other modes do nothing.
 void InitiateShutDown(int32_t Restart) {
-    try {
+    Guarded("InitiateShutDown", [Restart] {
         TXApp& App = XApp();
         App.DesktopInterface().InitiateShutDown(Restart != 0);
         if (App.DesktopInterface().NeedShutDown())
             App.Terminated = true;
-    } catch (...) {
-        LogExportFailure("InitiateShutDown");
-    }
+    });
 }
 
 // Waits until the Apache the application started ends: 0 when StopServer ended it (or none was
 // started), 1 when it ended on its own; then Message (Size bytes, NUL-terminated, cut to fit)
 // says why and names Apache's error log.
 int32_t WaitForServer(char* Message, uint32_t Size) {
-    try {
+    return Guarded("WaitForServer", int32_t(1), [&] {
         std::string Text;
         int32_t Result = XApp().WaitForServer(Text);
         if (Message && Size > 0) {
@@ -165,19 +169,12 @@ int32_t WaitForServer(char* Message, uint32_t Size) {
             Message[n] = '\0';
         }
         return Result;
-    } catch (...) {
-        LogExportFailure("WaitForServer");
-        return 1;
-    }
+    });
 }
 
 // Stops the Apache the application started and waits for it to end.
 void StopServer() {
-    try {
-        XApp().StopServer();
-    } catch (...) {
-        LogExportFailure("StopServer");
-    }
+    Guarded("StopServer", [] { XApp().StopServer(); });
 }
 
 } // extern "C"
