@@ -22,6 +22,7 @@
 #include <ombrel/api/_jrv_DataSource_MySql.h>
 
 #include "ClientQuery.h"
+#include "FetchPage.h"
 #include "FirebirdBenchDatabase.h"
 #include "BenchDataSources.h"
 #include "MariaDbServer.h"
@@ -97,7 +98,7 @@ void BM_GetImplementation(benchmark::State& State) {
     const std::string Cursor = IntToStr(State.range(0));
     for (auto _ : State) {
         _TTestPartList Page(TTestPart::StaticClass(), true);
-        JRV_GetResult Result;
+        TFetch Result;
         GetImplementation(TTestPart::StaticClass(), *Request, Cursor, Result, Page, "");
         CheckPage(State, Page.Count());
     }
@@ -111,9 +112,8 @@ void BM_DataConnectionGetObjects(benchmark::State& State) {
     std::unique_ptr<TDataConnection_Abstract> Connection = Source->CreateConnection();
     for (auto _ : State) {
         _JRV_ObjectList Page(JRV_Object::StaticClass(), true);
-        JRV_GetResult Result;
-        Connection->GetObjects("", TTestPart::StaticClass(), 500, static_cast<std::int32_t>(State.range(0)), Result,
-                               Page);
+        TFetch Result =
+            Fetch(*Connection, "", TTestPart::StaticClass(), 500, static_cast<std::int32_t>(State.range(0)), Page);
         CheckPage(State, Page.Count());
     }
 }

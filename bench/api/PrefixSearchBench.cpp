@@ -12,6 +12,7 @@
 #include <ombrel/api/_jrv_DataSource_Firebird.h>
 
 #include "FirebirdBenchDatabase.h"
+#include "FetchPage.h"
 #include "TestAdapters.h"
 #include "TestEntities.h"
 
@@ -42,8 +43,7 @@ void BM_PrefixSearch(benchmark::State& State) {
     std::unique_ptr<TDataConnection_Abstract> Connection = Source.CreateConnection();
     for (auto _ : State) {
         _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-        JRV_GetResult Result;
-        Connection->GetObjects("HRID LIKE 'SKU-00047%'", TTestPart::StaticClass(), 100, 0, Result, Found);
+        TFetch Result = Fetch(*Connection, "HRID LIKE 'SKU-00047%'", TTestPart::StaticClass(), 100, 0, Found);
         if (!Result.Success || Found.Count() != 10) {
             State.SkipWithError(
                 ("the search found " + std::to_string(Found.Count()) + " parts: " + Result.Message).c_str());

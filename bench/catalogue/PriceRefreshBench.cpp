@@ -140,9 +140,11 @@ TDataConnection_AbstractDB& DB(TActionRequest& Request) {
 
 void Execute(const std::string& SQL) {
     auto Request = InternalRequest();
-    std::string Error;
-    if (!DB(*Request).ExecuteStatement(SQL, Error))
-        throw std::runtime_error(Error + ": " + SQL);
+    try {
+        DB(*Request).ExecuteStatement(SQL);
+    } catch (const std::exception& E) {
+        throw std::runtime_error(E.what() + std::string(": ") + SQL);
+    }
 }
 
 // Items BENCH000000.. through one INSERT ... SELECT over a table of digits.

@@ -101,9 +101,11 @@ void Seed(TDataSource_AbstractDB& Source, bool MySQL, const std::string& Firebir
                              "CAT_SItemCategory, CAT_SOrganization, CAT_MItemCategory, CAT_MOrganization, "
                              "CAT_Supplier, CAT_SupplierOptions");
         for (const std::string& SQL : Statements) {
-            std::string Error;
-            if (!Connection->ExecuteStatement(SQL, Error))
-                throw std::runtime_error(Error + "\n" + SQL);
+            try {
+                Connection->ExecuteStatement(SQL);
+            } catch (const std::exception& E) {
+                throw std::runtime_error(E.what() + std::string("\n") + SQL);
+            }
         }
         return;
     }

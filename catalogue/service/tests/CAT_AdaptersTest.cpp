@@ -159,9 +159,7 @@ TEST_F(MySqlCatalogue, FlagTextsReadBack) {
     Rows.Rows.push_back(Row("null", TDbcValue::Null(TDbcType::String)));
     Fake.Driver().AnswerRows("CAT_Supplier", Rows);
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Get;
-    Connection->GetObjects("", CAT_Supplier::StaticClass(), 20, 0, Get, Found);
-    ASSERT_TRUE(Get.Success) << Get.Message;
+    ASSERT_NO_THROW(Connection->GetObjects("", CAT_Supplier::StaticClass(), 20, 0, Found));
     ASSERT_EQ(Found.Count(), static_cast<std::int32_t>(std::size(Cases)) + 1);
     for (std::size_t I = 0; I < std::size(Cases); ++I)
         EXPECT_EQ(static_cast<CAT_Supplier*>(Found.GetItems(static_cast<std::int32_t>(I)))->IsActive, Cases[I].Read)

@@ -18,6 +18,7 @@
 #include <ombrel/api/_jrv_GlobalConfig.h>
 
 #include "CatalogueTableCases.h"
+#include "FetchPage.h"
 #include "DataConnectionCases.h"
 #include "FirebirdCatalogue.h"
 #include "FirebirdTestSupport.h"
@@ -101,9 +102,9 @@ TEST_F(CatalogueHandlers, NewItemGetsOneHistoryRowPerSupplierAYearBack) {
               3);
 
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Get;
+    TFetch Get;
     auto Connection = Source->CreateConnection();
-    Connection->GetObjects("", CAT_MItemUpdateHistory::StaticClass(), 10, 0, Get, Found);
+    Get = Fetch(*Connection, "", CAT_MItemUpdateHistory::StaticClass(), 10, 0, Found);
     ASSERT_EQ(Found.Count(), 3);
     for (std::int32_t I = 0; I < Found.Count(); ++I) {
         auto* H = static_cast<CAT_MItemUpdateHistory*>(Found.GetItems(I));
@@ -114,7 +115,7 @@ TEST_F(CatalogueHandlers, NewItemGetsOneHistoryRowPerSupplierAYearBack) {
 
     // The item's stamps: both times the UTC now.
     Found.Clear();
-    Connection->GetObjects("", CAT_MItem::StaticClass(), 10, 0, Get, Found);
+    Get = Fetch(*Connection, "", CAT_MItem::StaticClass(), 10, 0, Found);
     ASSERT_EQ(Found.Count(), 1);
     EXPECT_NEAR(Found.GetItems(0)->CreatedAt, FixedUTC, 1e-6);
     EXPECT_NEAR(Found.GetItems(0)->LastModifiedAt, FixedUTC, 1e-6);

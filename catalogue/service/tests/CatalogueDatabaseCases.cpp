@@ -1446,9 +1446,9 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     Source.UpgradeTables(Script, "1.0", Result, true);
     ASSERT_TRUE(Result.Success) << Result.Message;
     auto Connection = Source.CreateDBConnection();
-    std::string Error;
-    EXPECT_FALSE(Connection->ExecuteStatement(
-        "insert into CAT_MOrganization (GUID, HRID) values ('" + TestGUID(99) + "', 'acme')", Error));
+    EXPECT_THROW(Connection->ExecuteStatement("insert into CAT_MOrganization (GUID, HRID) values ('" + TestGUID(99) +
+                                              "', 'acme')"),
+                 EDataAccessError);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization"), 3);
     // The later step adds the refresh lease, free.
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_RefreshLease where Name = 'PriceRefresh' and Holder = ''"), 1);

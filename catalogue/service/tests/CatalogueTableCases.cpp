@@ -1,4 +1,5 @@
 #include "CatalogueTableCases.h"
+#include "FetchPage.h"
 
 #include <filesystem>
 
@@ -92,8 +93,7 @@ void ExpectSameColumns(const JRV_Object& A, const JRV_Object& B, const TCatalogu
 // The one stored row of Class with that GUID, or null.
 TOwned<JRV_Object> Read(TDataConnection_Abstract& Connection, TClass Class, const std::string& GUID) {
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Get;
-    Connection.GetObjects("GUID = '" + GUID + "'", Class, 10, 0, Get, Found);
+    TFetch Get = Fetch(Connection, "GUID = '" + GUID + "'", Class, 10, 0, Found);
     EXPECT_TRUE(Get.Success) << Get.Message;
     if (Found.Count() != 1)
         return nullptr;

@@ -156,19 +156,13 @@ std::string RecordedSchemaVersion(TDataConnection_AbstractDB& Connection) {
 void MakeSchemaVersionTable(TDataConnection_AbstractDB& Connection) {
     if (SchemaHolds(Connection, {TSchemaEffect::TKind::Table, cSchemaVersionTable, "", true}))
         return;
-    std::string Error;
-    if (!Connection.ExecuteStatement(
-            std::string("CREATE TABLE ") + cSchemaVersionTable + " (Version VARCHAR(40) NOT NULL)", Error))
-        throw Exception(Error);
+    Connection.ExecuteStatement(std::string("CREATE TABLE ") + cSchemaVersionTable + " (Version VARCHAR(40) NOT NULL)");
 }
 
 void WriteSchemaVersion(TDataConnection_AbstractDB& Connection, const std::string& Version) {
-    std::string Error;
-    if (!Connection.ExecuteStatement(std::string("DELETE FROM ") + cSchemaVersionTable, Error) ||
-        !Connection.ExecuteStatement(std::string("INSERT INTO ") + cSchemaVersionTable + " (Version) VALUES ('" +
-                                         StringReplace(Version, "'", "''", rfReplaceAll) + "')",
-                                     Error))
-        throw Exception(Error);
+    Connection.ExecuteStatement(std::string("DELETE FROM ") + cSchemaVersionTable);
+    Connection.ExecuteStatement(std::string("INSERT INTO ") + cSchemaVersionTable + " (Version) VALUES ('" +
+                                StringReplace(Version, "'", "''", rfReplaceAll) + "')");
 }
 
 } // namespace ombrel

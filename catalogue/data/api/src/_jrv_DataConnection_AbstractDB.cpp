@@ -179,9 +179,7 @@ void TDataConnection_AbstractDB::TransactionCall(std::string_view Operation, TCa
     } catch (const EDbcUnreachable&) {
         throw; // answered as it is: the database's going is logged where it is found
     } catch (const std::exception& E) {
-        JRV_Result Failure;
-        HandleException(Operation, E, Failure);
-        throw Exception(Failure.Message);
+        throw EDataAccessError(HandleException(Operation, E));
     }
 }
 
@@ -279,28 +277,26 @@ bool TDataConnection_AbstractDB::IsDeadlock(const std::exception& E) const {
            (HoldsAny(Message, DeadlockMarkers()) || Message.find(cDeadlockMessage) != std::string_view::npos);
 }
 
-void TDataConnection_AbstractDB::HandleException(std::string_view Operation, const std::exception& E,
-                                                 JRV_Result& Result) const {
+std::string TDataConnection_AbstractDB::HandleException(std::string_view Operation, const std::exception& E) const {
     const std::string Info = std::string(ConnectionClassName(DatabaseKind())) + "." + std::string(Operation);
     if (IsLockTimeout(E)) {
         LogException(Info, E);
-        Result.Message = LockWaitMessage(FLockWaitSeconds);
-    } else if (IsDeadlock(E)) {
-        LogException(Info, E);
-        Result.Message = std::string(cDeadlockMessage);
-    } else {
-        Result.Message = LogDatabaseError(Info, E);
+        return LockWaitMessage(FLockWaitSeconds);
     }
+    if (IsDeadlock(E)) {
+        LogException(Info, E);
+        return std::string(cDeadlockMessage);
+    }
+    return LogDatabaseError(Info, E);
 }
 
-void TDataConnection_AbstractDB::HandleWriteException(std::string_view Operation, const JRV_Object& Entity,
-                                                      const std::exception& E, JRV_Result& Result) const {
+std::string TDataConnection_AbstractDB::HandleWriteException(std::string_view Operation, const JRV_Object& Entity,
+                                                             const std::exception& E) const {
     // Keys the rule made equal meet in the unique index: the caller is told of the key, which
     // holds nothing for the log.
     if (HoldsAny(E.what(), DuplicateKeyMarkers()))
-        Result.Message = Entity.Caption() + " already exists.";
-    else
-        HandleException(Operation, E, Result);
+        return Entity.Caption() + " already exists.";
+    return HandleException(Operation, E);
 }
 
 std::unique_ptr<TAnyDBRecordset> TDataConnection_AbstractDB::GetRecordSet(std::string_view SQL) {
@@ -309,26 +305,24 @@ std::unique_ptr<TAnyDBRecordset> TDataConnection_AbstractDB::GetRecordSet(std::s
 
 std::string TDataConnection_AbstractDB::ColumnSQLName(std::string_view Column) const { return std::string(Column); }
 
-bool TDataConnection_AbstractDB::ExecuteStatement(std::string_view SQL, std::string& Error) {
+void TDataConnection_AbstractDB::ExecuteStatement(std::string_view SQL) {
     try {
         std::unique_ptr<TAnyDBRecordset> Statement = CreateRecordSet(SQL, true);
         Statement->Execute();
-        return true;
     } catch (const std::exception& E) {
         LogException(std::string(ConnectionClassName(DatabaseKind())) + ".ExecuteStatement", E);
-        Error = E.what();
-        return false;
+        throw EDataAccessError(E.what());
     }
 }
 
-void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass EntityClass,
-                                            std::span<const Variant> ParamValues,
-                                            std::span<const std::string> ParamNames, std::int32_t PageSize,
-                                            std::int32_t Offset, JRV_GetResult& Result, _JRV_ObjectList& List) {
-    Result.Clear();
+TObjectPage TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass EntityClass,
+                                                   std::span<const Variant> ParamValues,
+                                                   std::span<const std::string> ParamNames, std::int32_t PageSize,
+                                                   std::int32_t Offset, _JRV_ObjectList& List) {
     if (Offset < 0)
         Offset = 0;
     const JRV_ObjectAdapter& Adapter = *GetAdapterManager().GetAdapterByClass(EntityClass);
+    TObjectPage Page;
     try {
         std::string Condition(Filter == NilString ? std::string_view() : Filter);
         std::int32_t FilterLimit = 0;
@@ -336,21 +330,16 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
         const TDatabaseServiceConnector& Connector = FConnection->GetProperty_ServiceConnector();
         const TSqlFilterCheck Check =
             CheckSqlFilter(Condition, FilterRules(Connector, EntityClass, Adapter, ParamNames));
-        if (!Check.Accepted) {
-            Result.Message = "Invalid filter. " + Check.Reason;
-            return;
-        }
+        if (!Check.Accepted)
+            throw EDataAccessError("Invalid filter. " + Check.Reason);
         // The literals reach the database as parameters, never as statement text.
         const TBoundSqlFilter Bound =
             BindSqlFilterLiterals(Condition, Check, Adapter.GetTableName(), FilterLiteralForm(Connector));
         std::int32_t Limit = PageSize;
         if (FilterLimit >= 1) {
             const std::int32_t Rest = FilterLimit - Offset;
-            if (Rest <= 0) {
-                // The filter's rows all lie before this page.
-                Result.Success = true;
-                return;
-            }
+            if (Rest <= 0)
+                return Page; // the filter's rows all lie before this page
             Limit = PageSize > 0 ? std::min(PageSize, Rest) : Rest;
         }
         std::unique_ptr<TAnyDBRecordset> RecordSet =
@@ -375,20 +364,21 @@ void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass Enti
             ++Rows;
             RecordSet->Next();
         }
-        Result.Success = true;
         if (PageSize > 0 && Rows == PageSize) {
-            Result.MoreDataAvailable = true;
-            Result.OutputCursor = std::to_string(static_cast<std::int64_t>(PageSize) + Offset);
+            Page.MoreDataAvailable = true;
+            Page.OutputCursor = std::to_string(static_cast<std::int64_t>(PageSize) + Offset);
         }
+    } catch (const EDataAccessError&) {
+        throw;
     } catch (const std::exception& E) {
-        Result.Success = false;
-        HandleException("GetObjects", E, Result);
+        throw EDataAccessError(HandleException("GetObjects", E));
     }
+    return Page;
 }
 
-void TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize,
-                                            std::int32_t Offset, JRV_GetResult& Result, _JRV_ObjectList& List) {
-    GetObjects(Filter, EntityClass, {}, {}, PageSize, Offset, Result, List);
+TObjectPage TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize,
+                                                   std::int32_t Offset, _JRV_ObjectList& List) {
+    return GetObjects(Filter, EntityClass, {}, {}, PageSize, Offset, List);
 }
 
 void TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity,
@@ -411,7 +401,7 @@ void TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV
         Result.GUID = Entity.GUID;
     } catch (const std::exception& E) {
         Result.Success = false;
-        HandleWriteException("AddObject", Entity, E, Result);
+        Result.Message = HandleWriteException("AddObject", Entity, E);
     }
 }
 
@@ -473,7 +463,7 @@ void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, 
         Result.Success = true;
     } catch (const std::exception& E) {
         Result.Success = false;
-        HandleWriteException("UpdateObject", Entity, E, Result);
+        Result.Message = HandleWriteException("UpdateObject", Entity, E);
     }
 }
 
@@ -540,7 +530,7 @@ void TDataConnection_AbstractDB::DeleteObjects(const std::vector<std::string>& G
         for (JRV_EditResult* Item : Items)
             Item->Success = true;
     } catch (const std::exception& E) {
-        HandleException("DeleteObjects", E, Result);
+        Result.Message = HandleException("DeleteObjects", E);
         for (JRV_EditResult* Item : Items)
             Item->Message = Result.Message;
     }

@@ -144,10 +144,11 @@ void RunStep(TDataConnection_AbstractDB& Connection, const TUpgradeStep& Step, b
     for (const TUpgradeStatement& Statement : Step.Statements) {
         const TSchemaEffect& Effect = Statement.Effect;
         if (Effect.Kind == TSchemaEffect::TKind::None || !SchemaHolds(Connection, Effect)) {
-            std::string Error;
-            if (!Connection.ExecuteStatement(Statement.SQL, Error)) {
+            try {
+                Connection.ExecuteStatement(Statement.SQL);
+            } catch (const EDataAccessError&) {
                 LogMessage(Statement.SQL);
-                throw Exception(Error);
+                throw;
             }
             if (Transaction && Effect.Kind == TSchemaEffect::TKind::Table && Effect.Present) {
                 Transaction->Commit();
@@ -237,11 +238,11 @@ void TDataSource_AbstractDB::RunSQLScript(std::deque<std::string>& Lines, bool U
         for (std::string Command = GetNextSQLCommand(Lines); !Command.empty(); Command = GetNextSQLCommand(Lines)) {
             if (IsVersionMarker(Command))
                 continue;
-            std::string Error;
-            if (!Connection->ExecuteStatement(Command, Error)) {
-                Result.SetError(Error);
+            try {
+                Connection->ExecuteStatement(Command);
+            } catch (const EDataAccessError&) {
                 LogMessage(Command);
-                return;
+                throw;
             }
         }
         if (Transaction)

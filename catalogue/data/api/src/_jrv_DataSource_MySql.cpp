@@ -11,10 +11,7 @@ std::string TDataConnection_MySql::ColumnSQLName(std::string_view Column) const 
 }
 
 std::unique_ptr<TAnyDBTransaction> TDataConnection_MySql::DoCreateTransaction() {
-    std::string Error;
-    if (!ExecuteStatement("SET SESSION innodb_lock_wait_timeout = " + std::to_string(TransactionLockWaitSeconds()),
-                          Error))
-        throw Exception(Error);
+    ExecuteStatement("SET SESSION innodb_lock_wait_timeout = " + std::to_string(TransactionLockWaitSeconds()));
     return TServerDataConnection::DoCreateTransaction();
 }
 
@@ -69,13 +66,11 @@ void TDataSource_MySql::Initialize(JRV_Result& Result) {
     try {
         const TMySQLServerSource Server(Connector());
         std::unique_ptr<TDataConnection_AbstractDB> Connection = Server.CreateDBConnection();
-        if (Connection->ExecuteStatement(
-                "CREATE DATABASE IF NOT EXISTS " + Connector().GetSQLID(Connector().DBName) + ";", Error))
-            Error.clear();
-        else if (Error.empty())
-            Error = "unknown error";
+        Connection->ExecuteStatement("CREATE DATABASE IF NOT EXISTS " + Connector().GetSQLID(Connector().DBName) + ";");
     } catch (const std::exception& E) {
         Error = E.what();
+        if (Error.empty())
+            Error = "unknown error";
     }
     if (!Error.empty()) {
         Result.SetError("Failed to create MySQL database.\n" + Error);

@@ -81,10 +81,10 @@ bool AssertValidGUID(std::string_view GUID, JRV_Result& Result, TClass Class) {
 bool AssertObjectNotExists(TDataConnection_Abstract& Connection, std::string_view Filter, TClass Class,
                            std::string_view ErrorText, JRV_Result& Result) {
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Fetch;
-    Connection.GetObjects(Filter, Class, 1, 0, Fetch, Found);
-    if (!Fetch.Success) {
-        SetResultError(Result, "Failed to retrieve " + JRV_Object::Caption(Class) + ". " + Fetch.Message);
+    try {
+        Connection.GetObjects(Filter, Class, 1, 0, Found);
+    } catch (const EDataAccessError& E) {
+        SetResultError(Result, "Failed to retrieve " + JRV_Object::Caption(Class) + ". " + E.Message());
         return false;
     }
     if (Found.Count() == 0)
@@ -96,10 +96,10 @@ bool AssertObjectNotExists(TDataConnection_Abstract& Connection, std::string_vie
 
 TOwned<JRV_Object> GetSingleObject(TActionRequest& Request, TClass Class, std::string_view Filter, JRV_Result& Result) {
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Fetch;
-    Request.Connection().GetObjects(Filter, Class, 1, 0, Fetch, Found);
-    if (!Fetch.Success) {
-        Result.SetError("Failed to retrieve " + JRV_Object::Caption(Class) + ". " + Fetch.Message);
+    try {
+        Request.Connection().GetObjects(Filter, Class, 1, 0, Found);
+    } catch (const EDataAccessError& E) {
+        Result.SetError("Failed to retrieve " + JRV_Object::Caption(Class) + ". " + E.Message());
         return nullptr;
     }
     if (Found.Count() == 0) {
@@ -179,9 +179,12 @@ bool ValidateACL(TActionRequest& Request, TClass Class, std::string_view ObjectG
     if (!Class || !JRV_Object::SupportsACL(Class) || ObjectGUID.empty())
         return true;
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Fetch;
-    Request.Connection().GetObjects(GUIDFilter(ObjectGUID), Class, 1, 0, Fetch, Found);
-    if (!Fetch.Success || Found.Count() == 0)
+    try {
+        Request.Connection().GetObjects(GUIDFilter(ObjectGUID), Class, 1, 0, Found);
+    } catch (const EDataAccessError&) {
+        return true;
+    }
+    if (Found.Count() == 0)
         return true;
     while (Found.Count() > 1)
         DeleteOwnedItem(Found, Found.Count() - 1);
@@ -222,8 +225,16 @@ void InitializeResults_ForDelete(const _StringList& GUIDs, JRV_EditResultList& R
 void DoGetObjects(TActionRequest& Request, std::string_view Filter, TClass Class, std::int32_t PageSize,
                   std::int32_t Offset, std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
                   JRV_GetResult& Result, _JRV_ObjectList& Objects) {
+    Result.Clear();
     try {
-        Request.Connection().GetObjects(Filter, Class, ParamValues, ParamNames, PageSize, Offset, Result, Objects);
+        const TObjectPage Page =
+            Request.Connection().GetObjects(Filter, Class, ParamValues, ParamNames, PageSize, Offset, Objects);
+        Result.Success = true;
+        Result.MoreDataAvailable = Page.MoreDataAvailable;
+        Result.OutputCursor = Page.OutputCursor;
+    } catch (const EDataAccessError& E) {
+        // Logged where the data layer met it.
+        Result.SetError(E.Message());
     } catch (const std::exception& E) {
         Result.SetError(E.what());
         LogException("Get " + std::string(Class ? Class->Name : std::string_view()), E);

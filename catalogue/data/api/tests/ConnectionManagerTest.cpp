@@ -83,9 +83,13 @@ public:
     void CommitTransaction() override {}
     void RollbackTransaction() override {}
     bool IsInTransaction() const override { return false; }
-    void GetObjects(std::string_view, TClass, std::span<const Variant>, std::span<const std::string>, std::int32_t,
-                    std::int32_t, JRV_GetResult&, _JRV_ObjectList&) override {}
-    void GetObjects(std::string_view, TClass, std::int32_t, std::int32_t, JRV_GetResult&, _JRV_ObjectList&) override {}
+    TObjectPage GetObjects(std::string_view, TClass, std::span<const Variant>, std::span<const std::string>,
+                           std::int32_t, std::int32_t, _JRV_ObjectList&) override {
+        return {};
+    }
+    TObjectPage GetObjects(std::string_view, TClass, std::int32_t, std::int32_t, _JRV_ObjectList&) override {
+        return {};
+    }
     void AddObjects(const _JRV_ObjectList&, bool, JRV_EditResultList&) override {}
     void UpdateObjects(const _JRV_ObjectList&, bool, JRV_EditResultList&) override {}
     void DeleteObjects(const std::vector<std::string>&, TClass, JRV_EditResultList&, bool) override {}

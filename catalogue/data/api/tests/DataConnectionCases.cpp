@@ -1,4 +1,5 @@
 #include "DataConnectionCases.h"
+#include "FetchPage.h"
 
 #include <unistd.h>
 
@@ -50,8 +51,7 @@ void TTestRoot::WriteScript(const std::string& Name, const std::string& Text) co
 
 void Run(const TDataSource_AbstractDB& Source, const std::string& SQL) {
     auto Connection = Source.CreateDBConnection();
-    std::string Error;
-    EXPECT_TRUE(Connection->ExecuteStatement(SQL, Error)) << SQL << ": " << Error;
+    EXPECT_NO_THROW(Connection->ExecuteStatement(SQL)) << SQL;
 }
 
 int CountOf(const TDataSource_AbstractDB& Source, const std::string& SQL) {
@@ -145,10 +145,10 @@ void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
               1);
 
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Get;
+    TFetch Get;
     const std::vector<Variant> Values{Variant(std::string("Part 2"))};
     const std::vector<std::string> Names{"pName"};
-    Connection->GetObjects("Name = :pName", TSqlTestPart::StaticClass(), Values, Names, 10, 0, Get, Found);
+    Get = Fetch(*Connection, "Name = :pName", TSqlTestPart::StaticClass(), Values, Names, 10, 0, Found);
     ASSERT_TRUE(Get.Success) << Get.Message;
     ASSERT_EQ(Found.Count(), 1);
     auto* Two = static_cast<TSqlTestPart*>(Found.GetItems(0));
@@ -168,7 +168,7 @@ void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
               1);
 
     Found.Clear();
-    Connection->GetObjects("GUID = '" + TestGUID(3) + "'", TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+    Get = Fetch(*Connection, "GUID = '" + TestGUID(3) + "'", TSqlTestPart::StaticClass(), 10, 0, Found);
     ASSERT_EQ(Found.Count(), 1);
     EXPECT_EQ(static_cast<TSqlTestPart*>(Found.GetItems(0))->Name, "");
     EXPECT_EQ(static_cast<TSqlTestPart*>(Found.GetItems(0))->Interval, 0);
@@ -182,12 +182,12 @@ void PagesComeFullThenShort(const TDataSource_AbstractDB& Source) {
     AddParts(Source, 1, 5);
     auto Connection = Source.CreateConnection();
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Get;
+    TFetch Get;
     std::vector<std::string> Seen;
     std::int32_t Offset = 0;
     for (int Page = 0; Page < 5; ++Page) {
         const std::int32_t Before = Found.Count();
-        Connection->GetObjects("ORDER BY GUID", TSqlTestPart::StaticClass(), 2, Offset, Get, Found);
+        Get = Fetch(*Connection, "ORDER BY GUID", TSqlTestPart::StaticClass(), 2, Offset, Found);
         ASSERT_TRUE(Get.Success) << Get.Message;
         for (std::int32_t I = Before; I < Found.Count(); ++I)
             Seen.push_back(Found.GetItems(I)->GUID);
@@ -200,11 +200,11 @@ void PagesComeFullThenShort(const TDataSource_AbstractDB& Source) {
     // "limit 3" in pages of 2: two rows, then one, then an empty page.
     Found.Clear();
     const std::string Limited = IntervalColumn(Source) + " > 0 ORDER BY GUID limit 3";
-    Connection->GetObjects(Limited, TSqlTestPart::StaticClass(), 2, 0, Get, Found);
+    Get = Fetch(*Connection, Limited, TSqlTestPart::StaticClass(), 2, 0, Found);
     EXPECT_TRUE(Get.MoreDataAvailable) << Get.Message;
-    Connection->GetObjects(Limited, TSqlTestPart::StaticClass(), 2, 2, Get, Found);
+    Get = Fetch(*Connection, Limited, TSqlTestPart::StaticClass(), 2, 2, Found);
     EXPECT_FALSE(Get.MoreDataAvailable);
-    Connection->GetObjects(Limited, TSqlTestPart::StaticClass(), 2, 4, Get, Found);
+    Get = Fetch(*Connection, Limited, TSqlTestPart::StaticClass(), 2, 4, Found);
     EXPECT_TRUE(Get.Success);
     ASSERT_EQ(Found.Count(), 3);
     EXPECT_EQ(Found.GetItems(2)->GUID, TestGUID(3));
@@ -261,16 +261,14 @@ void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source
         {"unknown column", Texts.UnknownColumn,
          [&] {
              _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-             JRV_GetResult Get;
-             Connection->GetObjects("CreatedByName = 'x'", TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+             TFetch Get = Fetch(*Connection, "CreatedByName = 'x'", TSqlTestPart::StaticClass(), 10, 0, Found);
              EXPECT_FALSE(Get.Success);
              return Get.Message;
          }},
         {"conversion", Texts.Conversion,
          [&] {
              _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-             JRV_GetResult Get;
-             Connection->GetObjects("Interval = 'secret-value'", TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+             TFetch Get = Fetch(*Connection, "Interval = 'secret-value'", TSqlTestPart::StaticClass(), 10, 0, Found);
              EXPECT_FALSE(Get.Success);
              return Get.Message;
          }},
@@ -299,9 +297,12 @@ void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source
     // The script runner's own error text stays the server's: set-up and upgrade report to the
     // administrator who runs them.
     std::unique_ptr<TDataConnection_AbstractDB> Own = Source.CreateDBConnection();
-    std::string Error;
-    EXPECT_FALSE(Own->ExecuteStatement("insert into NO_SUCH_TABLE values (1)", Error));
-    EXPECT_FALSE(Error.empty());
+    try {
+        Own->ExecuteStatement("insert into NO_SUCH_TABLE values (1)");
+        ADD_FAILURE() << "the insert into a missing table ran";
+    } catch (const EDataAccessError& E) {
+        EXPECT_FALSE(E.Message().empty());
+    }
 }
 
 void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source) {
@@ -316,20 +317,18 @@ void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source) {
     };
     for (const std::string& Filter : Attempts) {
         _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-        JRV_GetResult Get;
-        Connection->GetObjects(Filter, TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+        TFetch Get = Fetch(*Connection, Filter, TSqlTestPart::StaticClass(), 10, 0, Found);
         EXPECT_FALSE(Get.Success) << Filter;
         EXPECT_EQ(Get.Message.rfind("Invalid filter. ", 0), 0u) << Get.Message;
         EXPECT_EQ(Found.Count(), 0);
     }
     // Quotes inside a literal stay inside it; a parameter holds any text.
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Get;
-    Connection->GetObjects("Name = 'x'' or ''1''=''1'", TSqlTestPart::StaticClass(), 10, 0, Get, Found);
+    TFetch Get = Fetch(*Connection, "Name = 'x'' or ''1''=''1'", TSqlTestPart::StaticClass(), 10, 0, Found);
     EXPECT_TRUE(Get.Success) << Get.Message;
     const std::vector<Variant> Values{Variant(std::string("x'; delete from TEST_PART; --"))};
     const std::vector<std::string> Names{"pName"};
-    Connection->GetObjects("Name = :pName", TSqlTestPart::StaticClass(), Values, Names, 10, 0, Get, Found);
+    Get = Fetch(*Connection, "Name = :pName", TSqlTestPart::StaticClass(), Values, Names, 10, 0, Found);
     EXPECT_TRUE(Get.Success) << Get.Message;
     EXPECT_EQ(Found.Count(), 0);
     JRV_EditResultList Edit;
@@ -378,18 +377,17 @@ void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source) {
     };
     for (const auto& Case : Cases) {
         _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-        JRV_GetResult Get;
-        Connection->GetObjects(Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Get, Found);
+        TFetch Get = Fetch(*Connection, Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Found);
         EXPECT_TRUE(Get.Success) << Case.Filter << ": " << Get.Message;
         EXPECT_EQ(FoundHRIDs(Found), Case.HRIDs) << Case.Filter;
     }
     // The caller's own parameters stand beside the bound literals.
     _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-    JRV_GetResult Get;
+    TFetch Get;
     const std::vector<Variant> Values{Variant(std::string("Part 1"))};
     const std::vector<std::string> Names{"FilterLiteral_1"};
-    Connection->GetObjects("Name = :FilterLiteral_1 OR HRID = 'P2'", TSqlTestPart::StaticClass(), Values, Names, 10, 0,
-                           Get, Found);
+    Get = Fetch(*Connection, "Name = :FilterLiteral_1 OR HRID = 'P2'", TSqlTestPart::StaticClass(), Values, Names, 10,
+                0, Found);
     EXPECT_TRUE(Get.Success) << Get.Message;
     EXPECT_EQ(Found.Count(), 2);
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 4);
@@ -432,8 +430,7 @@ void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source) {
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Filter);
         _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-        JRV_GetResult Get;
-        Connection->GetObjects(Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Get, Found);
+        TFetch Get = Fetch(*Connection, Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Found);
         if (Case.HRIDs == "refused") {
             EXPECT_FALSE(Get.Success);
             EXPECT_EQ(Get.Message.rfind("Invalid filter. ", 0), 0u) << Get.Message;
@@ -474,8 +471,7 @@ void PrefixPatternsSelectWhatLikeSelects(const TDataSource_AbstractDB& Source) {
         EXPECT_EQ(Text.find("STARTING WITH") != std::string::npos, Firebird && Case.Prefix) << Text;
         // The rows are those of the LIKE with the pattern written into the statement.
         _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-        JRV_GetResult Get;
-        Connection->GetObjects(Filter, TSqlTestPart::StaticClass(), 100, 0, Get, Found);
+        TFetch Get = Fetch(*Connection, Filter, TSqlTestPart::StaticClass(), 100, 0, Found);
         ASSERT_TRUE(Get.Success) << Get.Message;
         auto Reader = Source.CreateDBConnection();
         auto Written =
@@ -492,9 +488,8 @@ void PrefixPatternsSelectWhatLikeSelects(const TDataSource_AbstractDB& Source) {
     // Letter case counts on Firebird as LIKE counts it there; "%" after the prefix takes the rest.
     if (Firebird) {
         _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
-        JRV_GetResult Get;
-        Connection->GetObjects("Name LIKE 'ab%' OR Name LIKE '\xC3\xA9%'", TSqlTestPart::StaticClass(), 100, 0, Get,
-                               Found);
+        TFetch Get =
+            Fetch(*Connection, "Name LIKE 'ab%' OR Name LIKE '\xC3\xA9%'", TSqlTestPart::StaticClass(), 100, 0, Found);
         ASSERT_TRUE(Get.Success) << Get.Message;
         EXPECT_EQ(FoundHRIDs(Found), "P2 P3 P4 P8");
     }

@@ -24,6 +24,7 @@
 #include <ombrel/api/_jrv_RequestCommon.h>
 
 #include "DatabasePipeline.h"
+#include "FetchPage.h"
 #include "PipelineChecks.h"
 #include "TestAdapters.h"
 #include "TestEntities.h"
@@ -32,9 +33,7 @@
 namespace ombrel::test {
 
 void Execute(TDataConnection_Abstract& Connection, const std::string& SQL) {
-    std::string Error;
-    ASSERT_TRUE(dynamic_cast<TDataConnection_AbstractDB&>(Connection).ExecuteStatement(SQL, Error))
-        << SQL << ": " << Error;
+    ASSERT_NO_THROW(dynamic_cast<TDataConnection_AbstractDB&>(Connection).ExecuteStatement(SQL)) << SQL;
 }
 
 namespace {
@@ -103,8 +102,7 @@ std::vector<std::string> DatabasePipeline::AddParts(std::vector<TOwned<TTestPart
 TOwned<TTestPart> DatabasePipeline::Stored(const std::string& GUID) {
     std::unique_ptr<TDataConnection_Abstract> Reader = Source->CreateConnection();
     _JRV_ObjectList Rows(JRV_Object::StaticClass(), true);
-    JRV_GetResult Result;
-    Reader->GetObjects(GUIDFilter(GUID), TTestPart::StaticClass(), 10, 0, Result, Rows);
+    TFetch Result = Fetch(*Reader, GUIDFilter(GUID), TTestPart::StaticClass(), 10, 0, Rows);
     EXPECT_TRUE(Result.Success) << Result.Message;
     if (Rows.Count() == 0)
         return nullptr;

@@ -93,18 +93,15 @@ void TMemoryDataConnection::CheckAdapter(TClass EntityClass) const {
         throw Exception("Adapter for class " + std::string(EntityClass->Name) + " not found");
 }
 
-void TMemoryDataConnection::GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant>,
-                                       std::span<const std::string>, std::int32_t PageSize, std::int32_t Offset,
-                                       JRV_GetResult& Result, _JRV_ObjectList& List) {
-    Result.Clear();
+TObjectPage TMemoryDataConnection::GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant>,
+                                              std::span<const std::string>, std::int32_t PageSize, std::int32_t Offset,
+                                              _JRV_ObjectList& List) {
     CheckAdapter(EntityClass);
     FStore->Filters.emplace_back(Filter);
     std::string GUID;
     const bool ByGUID = ParseGUIDFilter(Filter, GUID);
-    if (!Filter.empty() && !ByGUID) {
-        Result.SetError("Invalid filter. " + std::string(Filter));
-        return;
-    }
+    if (!Filter.empty() && !ByGUID)
+        throw EDataAccessError("Invalid filter. " + std::string(Filter));
     if (Offset < 0)
         Offset = 0;
     std::int32_t Index = 0, Added = 0;
@@ -118,16 +115,17 @@ void TMemoryDataConnection::GetObjects(std::string_view Filter, TClass EntityCla
         List.Add(CloneEntity(*Entity).release());
         ++Added;
     }
-    Result.Success = 1;
+    TObjectPage Page;
     if (PageSize > 0 && Added == PageSize) {
-        Result.MoreDataAvailable = 1;
-        Result.OutputCursor = IntToStr(PageSize + Offset);
+        Page.MoreDataAvailable = true;
+        Page.OutputCursor = IntToStr(PageSize + Offset);
     }
+    return Page;
 }
 
-void TMemoryDataConnection::GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize,
-                                       std::int32_t Offset, JRV_GetResult& Result, _JRV_ObjectList& List) {
-    GetObjects(Filter, EntityClass, {}, {}, PageSize, Offset, Result, List);
+TObjectPage TMemoryDataConnection::GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize,
+                                              std::int32_t Offset, _JRV_ObjectList& List) {
+    return GetObjects(Filter, EntityClass, {}, {}, PageSize, Offset, List);
 }
 
 bool TMemoryDataConnection::TakeFailure(JRV_EditResult& Edit) {

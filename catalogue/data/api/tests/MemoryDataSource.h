@@ -46,11 +46,11 @@ public:
     void CommitTransaction() override;
     void RollbackTransaction() override;
     bool IsInTransaction() const override { return FDepth > 0; }
-    void GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
-                    std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
-                    JRV_GetResult& Result, _JRV_ObjectList& List) override;
-    void GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
-                    JRV_GetResult& Result, _JRV_ObjectList& List) override;
+    TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
+                           std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
+                           _JRV_ObjectList& List) override;
+    TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
+                           _JRV_ObjectList& List) override;
     void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
     void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
     void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,

@@ -19,6 +19,7 @@
 #include <ombrel/data/_yrq_ZeosConnector.h>
 
 #include "FakeDriver.h"
+#include "FetchPage.h"
 #include "UpgradeSteps.h"
 #include "LogCapture.h"
 #include "SqlTestEntity.h"
@@ -214,8 +215,7 @@ protected:
 TEST_F(SqlServerConnection, FullAndShortPagesReadEveryColumn) {
     EXPECT_EQ(Connection->DatabaseKind(), TDatabaseKind::dkMSSQL);
     Fake.Driver().AnswerRows("FROM TEST_PART", PartRows(2));
-    JRV_GetResult Result;
-    Connection->GetObjects("", TSqlTestPart::StaticClass(), 2, 0, Result, List);
+    TFetch Result = Fetch(*Connection, "", TSqlTestPart::StaticClass(), 2, 0, List);
     ASSERT_TRUE(Result.Success) << Result.Message;
     EXPECT_TRUE(Result.MoreDataAvailable);
     EXPECT_EQ(Result.OutputCursor, "2");
@@ -231,7 +231,7 @@ TEST_F(SqlServerConnection, FullAndShortPagesReadEveryColumn) {
     EXPECT_DOUBLE_EQ(First->LastModifiedAt, 45001.25);
     EXPECT_EQ(First->LastModifiedByGUID, "");
 
-    Connection->GetObjects("", TSqlTestPart::StaticClass(), 3, 2, Result, List);
+    Result = Fetch(*Connection, "", TSqlTestPart::StaticClass(), 3, 2, List);
     ASSERT_TRUE(Result.Success);
     EXPECT_FALSE(Result.MoreDataAvailable);
     EXPECT_EQ(Result.OutputCursor, "");
@@ -322,8 +322,7 @@ TEST_F(SqlServerConnection, FilterLimitsShortenPagesAndEndThem) {
     };
     for (const Case& C : Cases) {
         const std::size_t Before = Statements().size();
-        JRV_GetResult Result;
-        Connection->GetObjects(C.Filter, TSqlTestPart::StaticClass(), 500, C.Offset, Result, List);
+        TFetch Result = Fetch(*Connection, C.Filter, TSqlTestPart::StaticClass(), 500, C.Offset, List);
         EXPECT_TRUE(Result.Success) << C.Filter << " " << C.Offset;
         const auto After = Statements();
         if (!C.Range) {
@@ -339,21 +338,19 @@ TEST_F(SqlServerConnection, FilterLimitsShortenPagesAndEndThem) {
         EXPECT_EQ(Param(After.back(), "FilterLiteral__1")->Value.Bytes, "a");
     }
     // Without paging the filter's own limit still holds.
-    JRV_GetResult Result;
-    Connection->GetObjects("Name = 'a' limit 20", TSqlTestPart::StaticClass(), 0, 0, Result, List);
+    TFetch Result = Fetch(*Connection, "Name = 'a' limit 20", TSqlTestPart::StaticClass(), 0, 0, List);
     EXPECT_NE(Statements().back().SQL.find("BETWEEN 1 AND 20"), std::string::npos) << Statements().back().SQL;
 }
 
 TEST_F(SqlServerConnection, NilFilterCountsAsEmptyAndParametersAreBound) {
-    JRV_GetResult Result;
-    Connection->GetObjects(NilString, TSqlTestPart::StaticClass(), 0, 0, Result, List);
+    TFetch Result = Fetch(*Connection, NilString, TSqlTestPart::StaticClass(), 0, 0, List);
     EXPECT_TRUE(Result.Success) << Result.Message;
     EXPECT_EQ(Statements().back().SQL, "SELECT * FROM TEST_PART ");
 
     const std::vector<Variant> Values{Variant("x'; drop table TEST_PART"), Variant(int32_t{3})};
     const std::vector<std::string> Names{"pName", "pInterval"};
-    Connection->GetObjects("Name = :pName and Interval > :pInterval", TSqlTestPart::StaticClass(), Values, Names, 0, 0,
-                           Result, List);
+    Result = Fetch(*Connection, "Name = :pName and Interval > :pInterval", TSqlTestPart::StaticClass(), Values, Names,
+                   0, 0, List);
     EXPECT_TRUE(Result.Success) << Result.Message;
     const auto S = Statements().back();
     EXPECT_EQ(S.SQL, "SELECT * FROM TEST_PART WHERE Name = @pName and Interval > @pInterval");
@@ -375,8 +372,7 @@ TEST_F(SqlServerConnection, FiltersAreCheckedBeforeAnySql) {
         "Name = 'O''Brien'",
     };
     for (const char* Filter : Accepted) {
-        JRV_GetResult Result;
-        Connection->GetObjects(Filter, TSqlTestPart::StaticClass(), 10, 0, Result, List);
+        TFetch Result = Fetch(*Connection, Filter, TSqlTestPart::StaticClass(), 10, 0, List);
         EXPECT_TRUE(Result.Success) << Filter << ": " << Result.Message;
     }
     EXPECT_NE(Statements()[5].SQL.find("OVER (ORDER BY GUID)"), std::string::npos) << Statements()[5].SQL;
@@ -392,9 +388,9 @@ TEST_F(SqlServerConnection, FiltersAreCheckedBeforeAnySql) {
     };
     const std::size_t Before = Statements().size();
     for (const char* Filter : Refused) {
-        JRV_GetResult Result;
+        TFetch Result;
         Result.Success = true;
-        Connection->GetObjects(Filter, TSqlTestPart::StaticClass(), 10, 0, Result, List);
+        Result = Fetch(*Connection, Filter, TSqlTestPart::StaticClass(), 10, 0, List);
         EXPECT_FALSE(Result.Success) << Filter;
         EXPECT_EQ(Result.Message.rfind("Invalid filter. ", 0), 0u) << Filter << ": " << Result.Message;
         EXPECT_GT(Result.Message.size(), 16u);
@@ -435,8 +431,7 @@ TEST_F(SqlServerConnection, TheOrderByTheCheckerFoundOrdersTheNumbering) {
     };
     for (const Case& C : Cases) {
         const std::size_t Before = Statements().size();
-        JRV_GetResult Result;
-        Connection->GetObjects(C.Filter, TSqlTestPart::StaticClass(), 10, 0, Result, List);
+        TFetch Result = Fetch(*Connection, C.Filter, TSqlTestPart::StaticClass(), 10, 0, List);
         if (!C.Statement) {
             EXPECT_FALSE(Result.Success) << C.Filter;
             EXPECT_EQ(Statements().size(), Before) << C.Filter;
@@ -456,8 +451,7 @@ TEST_F(SqlServerConnection, TheOrderByTheCheckerFoundOrdersTheNumbering) {
 TEST_F(SqlServerConnection, ServerErrorsBecomeReferencesAndDeadlocksTheFixedText) {
     test::TLogCapture Log;
     Fake.Driver().FailStatements("FROM TEST_PART", EDbcError("Msg 1205, Level 13: Transaction was deadlocked", 1205));
-    JRV_GetResult Result;
-    Connection->GetObjects("", TSqlTestPart::StaticClass(), 10, 0, Result, List);
+    TFetch Result = Fetch(*Connection, "", TSqlTestPart::StaticClass(), 10, 0, List);
     EXPECT_FALSE(Result.Success);
     EXPECT_EQ(Result.Message, "A deadlock occurred in the database.");
 
@@ -501,7 +495,7 @@ TEST_F(SqlServerConnection, ServerErrorsBecomeReferencesAndDeadlocksTheFixedText
     EXPECT_THROW(
         {
             try {
-                Connection->GetObjects("", JRV_GetResult::StaticClass(), 10, 0, Result, List);
+                Result = Fetch(*Connection, "", JRV_GetResult::StaticClass(), 10, 0, List);
             } catch (const std::exception& E) {
                 EXPECT_STREQ(E.what(), "Adapter for class JRV_GetResult not found");
                 throw;
@@ -618,8 +612,7 @@ TEST_F(OracleConnection, EmptyTextsAreOneBlankAndDeadlocksAreRecognised) {
     EXPECT_EQ(Param(S, "pGUID")->Value.Bytes, TestGUID(1));
 
     Fake.Driver().FailStatements("TEST_PART", EDbcError("ORA-00060: deadlock detected while waiting for resource", 60));
-    JRV_GetResult Result;
-    Connection->GetObjects("", TSqlTestPart::StaticClass(), 10, 0, Result, List);
+    TFetch Result = Fetch(*Connection, "", TSqlTestPart::StaticClass(), 10, 0, List);
     EXPECT_EQ(Result.Message, "A deadlock occurred in the database.");
 }
 

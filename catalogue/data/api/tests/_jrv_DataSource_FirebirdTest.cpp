@@ -126,8 +126,7 @@ TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
     auto First = DataSource.CreateDBConnection();
     auto Second = DataSource.CreateDBConnection();
     First->StartTransaction();
-    std::string Error;
-    ASSERT_TRUE(First->ExecuteStatement("update TEST_PART set Name = 'first'", Error)) << Error;
+    ASSERT_NO_THROW(First->ExecuteStatement("update TEST_PART set Name = 'first'"));
     Second->StartTransaction();
     auto NameSeenBy = [](TDataConnection_AbstractDB& Connection) {
         auto Reader = Connection.GetRecordSet("select Name from TEST_PART");
@@ -177,17 +176,14 @@ TEST_F(FirebirdDataSource, AFailedCommitLeavesNoTransactionOpen) {
         "execute block as declare X integer; begin X = rdb$set_context('USER_TRANSACTION', 'REFUSE', 1); end";
     for (const std::string& Failing : {Refuse, Insert}) {
         SCOPED_TRACE(Failing);
-        std::string Error;
         EXPECT_THROW(
             {
                 TTransactionScope Transaction(*Connection);
-                ASSERT_TRUE(Connection->ExecuteStatement(Insert, Error)) << Error;
-                if (Connection->ExecuteStatement(Failing, Error))
-                    Transaction.Commit();
-                else
-                    throw Exception(Error);
+                ASSERT_NO_THROW(Connection->ExecuteStatement(Insert));
+                Connection->ExecuteStatement(Failing);
+                Transaction.Commit();
             },
-            Exception);
+            EDataAccessError);
         EXPECT_FALSE(Connection->IsInTransaction());
         EXPECT_EQ(test::CountOf(DataSource, "select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = " +
                                                 std::to_string(Id)),
@@ -195,8 +191,7 @@ TEST_F(FirebirdDataSource, AFailedCommitLeavesNoTransactionOpen) {
         EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
     }
     TTransactionScope Transaction(*Connection);
-    std::string Error;
-    EXPECT_TRUE(Connection->ExecuteStatement(Insert, Error)) << Error;
+    EXPECT_NO_THROW(Connection->ExecuteStatement(Insert));
     Transaction.Commit();
     EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 1);
 }

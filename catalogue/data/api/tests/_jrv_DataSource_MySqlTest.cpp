@@ -75,8 +75,7 @@ TEST_F(MySqlDataSource, ACommitOnADroppedConnectionLeavesNoTransactionOpen) {
     EXPECT_THROW(
         {
             TTransactionScope Transaction(*Connection);
-            std::string Error;
-            ASSERT_TRUE(Connection->ExecuteStatement(Insert, Error)) << Error;
+            ASSERT_NO_THROW(Connection->ExecuteStatement(Insert));
             Server->Run("KILL " + Id);
             Transaction.Commit();
         },

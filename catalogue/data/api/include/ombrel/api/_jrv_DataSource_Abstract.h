@@ -16,12 +16,28 @@
 #include <vector>
 
 #include <ombrel/runtime/ClassDescriptor.h>
+#include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/Variant.h>
 #include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel {
 
 class TIniText;
+
+// A failure of the data layer, raised with the text its callers answer (a database's own text is
+// logged where the failure is met).
+class EDataAccessError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EDataAccessError"; }
+};
+
+// Where a page of GetObjects ended: MoreDataAvailable when it came back full, with OutputCursor
+// the decimal offset of the next page.
+struct TObjectPage {
+    bool MoreDataAvailable = false;
+    std::string OutputCursor;
+};
 
 // The database server behind a data connection; catalogue code picks its SQL dialect by it.
 enum class TDatabaseKind : std::uint8_t { dkMySQL, dkFirebird, dkOracle, dkMSSQL };
@@ -42,14 +58,14 @@ public:
     virtual void CommitTransaction() = 0;
     virtual void RollbackTransaction() = 0;
     virtual bool IsInTransaction() const = 0;
-    // Appends one page of entities of EntityClass matching Filter to List and fills Result.
-    // ParamValues and ParamNames (same length) are the filter's ":name" parameters. Database
-    // errors go to Result; a class without adapter raises.
-    virtual void GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
-                            std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
-                            JRV_GetResult& Result, _JRV_ObjectList& List) = 0;
-    virtual void GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
-                            JRV_GetResult& Result, _JRV_ObjectList& List) = 0;
+    // Appends one page of entities of EntityClass matching Filter to List and says where it ended.
+    // ParamValues and ParamNames (same length) are the filter's ":name" parameters. A refused
+    // filter or a database failure raises EDataAccessError; a class without adapter raises.
+    virtual TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
+                                   std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
+                                   _JRV_ObjectList& List) = 0;
+    virtual TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize,
+                                   std::int32_t Offset, _JRV_ObjectList& List) = 0;
     // One insert or update per entity (all of one class), one edit result each in Result.
     virtual void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) = 0;
     virtual void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) = 0;

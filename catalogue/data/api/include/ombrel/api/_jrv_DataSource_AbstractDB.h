@@ -4,7 +4,9 @@
 // TDataConnection_AbstractDB owns one database connection and the open transaction object
 // (freed before the connection). It builds paged selects, inserts, updates and deletes from the
 // registered adapters, binds parameters, keeps a nesting counter over one real transaction and
-// turns database errors into result messages. One thread uses it at a time.
+// turns database errors into the texts callers answer: raised as EDataAccessError by reads,
+// statements and transaction calls, kept per entity in the edit results of writes. One thread
+// uses it at a time.
 //
 // TDataSource_AbstractDB owns its connector. Its script runner reads set-up and upgrade scripts
 // from the private resource folder's "Init" folder. For script authors:
@@ -51,11 +53,11 @@ public:
     void CommitTransaction() override;
     void RollbackTransaction() override;
     bool IsInTransaction() const override { return FTransactionCount > 0; }
-    void GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
-                    std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
-                    JRV_GetResult& Result, _JRV_ObjectList& List) override;
-    void GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
-                    JRV_GetResult& Result, _JRV_ObjectList& List) override;
+    TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::span<const Variant> ParamValues,
+                           std::span<const std::string> ParamNames, std::int32_t PageSize, std::int32_t Offset,
+                           _JRV_ObjectList& List) override;
+    TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
+                           _JRV_ObjectList& List) override;
     void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
     void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
     void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
@@ -70,22 +72,23 @@ public:
     // frees it before this data connection.
     virtual std::unique_ptr<TAnyDBRecordset> CreateRecordSet(std::string_view SQL, bool ForUpdate);
     virtual std::unique_ptr<TAnyDBTransaction> DoCreateTransaction();
-    // A statement's failure into Result: a deadlock gives the deadlock message, a lock wait that
-    // passed its bound the lock-wait message, any other failure the database-error reference of
-    // LogDatabaseError (the engine's text goes to the log only). Logged as
+    // The text a statement's failure answers: a deadlock gives the deadlock message, a lock wait
+    // that passed its bound the lock-wait message, any other failure the database-error reference
+    // of LogDatabaseError (the engine's text goes to the log only). Logged as
     // "<connection class>.<Operation>".
-    virtual void HandleException(std::string_view Operation, const std::exception& E, JRV_Result& Result) const;
+    virtual std::string HandleException(std::string_view Operation, const std::exception& E) const;
     // The same for an insert or update of Entity, except that a write meeting another row's unique
     // key answers "<Caption> already exists.".
-    void HandleWriteException(std::string_view Operation, const JRV_Object& Entity, const std::exception& E,
-                              JRV_Result& Result) const;
+    std::string HandleWriteException(std::string_view Operation, const JRV_Object& Entity,
+                                     const std::exception& E) const;
     // Whether the exception means a deadlock: the server's own message, or the deadlock message
     // a transaction call of this connection raised.
     bool IsDeadlock(const std::exception& E) const;
     // A read record set for hand-written SQL; the caller owns it.
     virtual std::unique_ptr<TAnyDBRecordset> GetRecordSet(std::string_view SQL);
-    // Runs a statement that returns no rows: true, or false with the error text.
-    bool ExecuteStatement(std::string_view SQL, std::string& Error);
+    // Runs a statement that returns no rows; a failure is logged and raises EDataAccessError with
+    // the engine's text.
+    void ExecuteStatement(std::string_view SQL);
 
     TDatabaseServiceConnection& Connection() const { return *FConnection; }
 
@@ -128,8 +131,8 @@ private:
     std::int32_t FLockWaitSeconds = cDefaultLockWaitSeconds;
     // The rows whose turn the open transaction holds (RowTurns keys).
     std::vector<std::string> FRowTurns;
-    // Runs a call into the server's transaction; a failure leaves as an Exception whose text is
-    // what HandleException gives (the deadlock message or the database-error reference).
+    // Runs a call into the server's transaction; a failure leaves as an EDataAccessError whose text
+    // is what HandleException gives (the deadlock message or the database-error reference).
     template <class TCall>
     void TransactionCall(std::string_view Operation, TCall Call);
 };
