@@ -67,7 +67,7 @@ bool CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& O
 
     _CAT_SupplierList Suppliers(CAT_Supplier::StaticClass(), true);
     JRV_GetResult Get;
-    GetImplementation(CAT_Supplier::StaticClass(), Request, "", Get, Suppliers, "");
+    GetImplementation(CAT_RequestHandlerOf<CAT_Supplier>(), Request, "", Get, Suppliers, "");
     if (!Get.Success)
         return true;
 
@@ -81,7 +81,7 @@ bool CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& O
         History.Add(Row.release());
         // A row that fails is skipped; the add logs its own failure.
         JRV_EditResultList Added;
-        AddImplementation(CAT_MItemUpdateHistory::StaticClass(), Request, History, Added);
+        AddImplementation(CAT_RequestHandlerOf<CAT_MItemUpdateHistory>(), Request, History, Added);
     }
     return true;
 }
@@ -102,21 +102,21 @@ bool CAT_SItemPricingRequestHandler::PreprocessObject(TActionRequest& Request, T
     return CAT_TableRequestHandler<CAT_SItemPricing>::PreprocessObject(Request, Kind, Result, Object);
 }
 
+namespace {
+
+template <class... Records>
+void RegisterTableHandlers(TRequestHandlerManager& Registry) {
+    (Registry.AddRequestHandler(&CAT_RequestHandlerOf<Records>()), ...);
+}
+
+} // namespace
+
 void RegisterAllRequestHandlers() {
     TRequestHandlerManager& Registry = GetRequestHandlerManager();
     Registry.AddRequestHandler(RequestHandlerClassOf<CAT_RecordRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MOrganizationRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MOrganizationSynonymRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SOrganizationRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MItemCategoryRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MItemRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SItemCategoryRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SItemRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SItemHistoryRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SItemPricingRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SupplierRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_SupplierOptionsRequestHandler>());
-    Registry.AddRequestHandler(RequestHandlerClassOf<CAT_MItemUpdateHistoryRequestHandler>());
+    RegisterTableHandlers<CAT_MOrganization, CAT_MOrganizationSynonym, CAT_SOrganization, CAT_MItemCategory, CAT_MItem,
+                          CAT_SItemCategory, CAT_SItem, CAT_SItemHistory, CAT_SItemPricing, CAT_Supplier,
+                          CAT_SupplierOptions, CAT_MItemUpdateHistory>(Registry);
 }
 
 } // namespace ombrel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <ombrel/catalogue/CAT_Records.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
 #include "_API_WebMethodEndpoints.h"
 #include <ombrel/catalogue/_CAT_MItemCategoryListUnit.h>
 #include <ombrel/catalogue/_CAT_MItemListUnit.h>
@@ -124,8 +125,8 @@ public:
     void DoExecuteWebMethod() override {
         if constexpr (Body == TGetBody::SupplierOptions)
             WaitingForSupplierLoad();
-        GetImplementation(Record::StaticClass(), *this->Request, this->InputCursor, *this->MethodResult, *Records,
-                          this->Filter);
+        GetImplementation(CAT_RequestHandlerOf<Record>(), *this->Request, this->InputCursor, *this->MethodResult,
+                          *Records, this->Filter);
         if constexpr (Body == TGetBody::RegisteredSuppliers)
             KeepRegisteredSuppliers(*Records);
         if constexpr (Body == TGetBody::SupplierOptions)
@@ -145,7 +146,7 @@ public:
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()) && CheckOptionTexts(*Records, *MethodResult))
-            AddImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
+            AddImplementation(CAT_RequestHandlerOf<Record>(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;
     OMBREL_WEB_FIELDS(OMBREL_IN(Records, "The records to add; one with an empty `GUID` is given a new one."));
@@ -161,7 +162,7 @@ public:
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(Records->Count()) && RestoreMaskedOptionSecrets(*Request, *Records, *MethodResult) &&
             CheckOptionTexts(*Records, *MethodResult))
-            UpdateImplementation(Record::StaticClass(), *Request, *Records, *MethodResult);
+            UpdateImplementation(CAT_RequestHandlerOf<Record>(), *Request, *Records, *MethodResult);
     }
     List* Records = nullptr;
     OMBREL_WEB_FIELDS(OMBREL_IN(Records, "The records to change, each named by its `GUID`."));
@@ -176,7 +177,7 @@ public:
     static constexpr bool cForAdministrators = Access == TAccess::Administrators;
     void DoExecuteWebMethod() override {
         if (AcceptsRecordCount(GUIDList->Count()))
-            DeleteImplementation(Record::StaticClass(), *Request, *GUIDList, *MethodResult);
+            DeleteImplementation(CAT_RequestHandlerOf<Record>(), *Request, *GUIDList, *MethodResult);
     }
 };
 

@@ -66,7 +66,7 @@ void GETCat_FullItem::DoExecuteWebMethod() {
         return;
     if (!GUIDsWithinBound(*GUIDs, *MethodResult))
         return;
-    GetImplementation(CAT_MItem::StaticClass(), *Request, "", *MethodResult, *Records, GUIDInFilter(*GUIDs));
+    GetImplementation(CAT_RequestHandlerOf<CAT_MItem>(), *Request, "", *MethodResult, *Records, GUIDInFilter(*GUIDs));
     if (!MethodResult->Success)
         return;
     for (std::int32_t I = 0; I < Records->Count(); ++I)
@@ -81,7 +81,7 @@ bool GETCat_FullItem::ReadSupplierTree(CAT_MItem& Item) {
         MethodResult->Success = false;
         return false;
     }
-    GetImplementation(CAT_SItem::StaticClass(), *Request, "", *MethodResult, *Item.SItems,
+    GetImplementation(CAT_RequestHandlerOf<CAT_SItem>(), *Request, "", *MethodResult, *Item.SItems,
                       "MItemGUID = " + QuotedStr(Item.GUID));
     if (!MethodResult->Success)
         return false;
@@ -100,13 +100,13 @@ bool GETCat_FullItem::ReadSupplierTree(CAT_MItem& Item) {
 }
 
 bool GETCat_FullItem::ReadSnapshot(CAT_SItem& Item) {
-    GetImplementation(CAT_SItemHistory::StaticClass(), *Request, "", *MethodResult, *Item.SItemHistory,
+    GetImplementation(CAT_RequestHandlerOf<CAT_SItemHistory>(), *Request, "", *MethodResult, *Item.SItemHistory,
                       "SItemGUID = " + QuotedStr(Item.GUID) + " ORDER BY CreatedAt DESC LIMIT 1");
     if (!MethodResult->Success)
         return false;
     for (std::int32_t I = 0; I < Item.SItemHistory->Count(); ++I) {
         CAT_SItemHistory& History = *Item.SItemHistory->GetItems(I);
-        GetImplementation(CAT_SItemPricing::StaticClass(), *Request, "", *MethodResult, *History.SItemPricing,
+        GetImplementation(CAT_RequestHandlerOf<CAT_SItemPricing>(), *Request, "", *MethodResult, *History.SItemPricing,
                           "SItemHistoryGUID = " + QuotedStr(History.GUID));
         if (!MethodResult->Success)
             return false;

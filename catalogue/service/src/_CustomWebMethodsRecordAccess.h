@@ -8,6 +8,7 @@
 
 #include "_API_WebMethodEndpoints.h"
 #include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
 
 namespace ombrel {
 
@@ -16,7 +17,7 @@ namespace ombrel {
 template <class List, class Record>
 TOwned<List> GetRecords(TActionRequest& Request, std::string_view Filter, JRV_GetResult& Result) {
     TOwned<List> Records = WebMethodEndpoint::NewOwningList<List>();
-    GetImplementation(Record::StaticClass(), Request, "", Result, *Records, Filter);
+    GetImplementation(CAT_RequestHandlerOf<Record>(), Request, "", Result, *Records, Filter);
     return Records;
 }
 

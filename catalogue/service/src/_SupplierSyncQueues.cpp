@@ -4,6 +4,7 @@
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/RequestWork.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
+#include <ombrel/catalogue/CAT_RequestHandlers.h>
 
 #include <algorithm>
 #include <exception>
@@ -43,7 +44,7 @@ void TSupplierQueues::GetItems(TActionRequest& Request, JRV_GetResult& Result, _
         Page.Clear();
         Failure = nullptr;
         try {
-            GetImplementation(CAT_MItem::StaticClass(), Request, Cursor, Result, Page, cWalkOrder);
+            GetImplementation(CAT_RequestHandlerOf<CAT_MItem>(), Request, Cursor, Result, Page, cWalkOrder);
         } catch (...) {
             Failure = std::current_exception();
         }

@@ -1,5 +1,6 @@
 // Catalogue request handlers on an embedded Firebird database made from the schema scripts:
-// the stamps of an add and an update, and the update history seeded for a new manufactured item.
+// the stamps of an add and an update, and the update history seeded for a new manufactured item;
+// and the handler and adapter a method that knows its record class takes are the registries' own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <ombrel/api/_jrv_ConnectionManager.h>
 #include <ombrel/api/_jrv_DataSource_Firebird.h>
 #include <ombrel/api/_jrv_GlobalConfig.h>
+#include <ombrel/api/_jrv_RequestHandlerManager.h>
 
 #include "CatalogueTableCases.h"
 #include "FetchPage.h"
@@ -187,6 +189,33 @@ TEST_F(CatalogueHandlers, OnlyTheFirstPageOfSuppliersIsSeeded) {
     AddSuppliers(cPageSize_GetImplementation + 3);
     ASSERT_TRUE(Add(Item())->Success);
     EXPECT_EQ(HistoryRows(), cPageSize_GetImplementation);
+}
+
+// The web methods of a record class call its handler and adapter without the registries; a
+// class whose handler or adapter differed from the registered one would answer otherwise by name.
+template <class Record>
+void ExpectTypedRoadIsTheRegistered() {
+    SCOPED_TRACE(std::string(Record::StaticClass()->Name));
+    const JRV_ObjectRequestHandler& Handler = CAT_RequestHandlerOf<Record>();
+    EXPECT_EQ(&Handler, GetRequestHandlerManager().GetRequestHandlerByClass(Record::StaticClass()));
+    EXPECT_EQ(Handler.GetAPIClass(), Record::StaticClass());
+    EXPECT_EQ(Handler.Adapter(), GetAdapterManager().GetAdapterByClass(Record::StaticClass()));
+}
+
+template <class... Records>
+void ExpectTypedRoadsAreTheRegistered() {
+    (ExpectTypedRoadIsTheRegistered<Records>(), ...);
+}
+
+TEST(CatalogueRequestRoad, EveryTableRecordTakesTheRegisteredHandlerAndAdapter) {
+    RegisterAllAdapters();
+    RegisterAllRequestHandlers();
+    ExpectTypedRoadsAreTheRegistered<CAT_MOrganization, CAT_MOrganizationSynonym, CAT_SOrganization, CAT_MItemCategory,
+                                     CAT_MItem, CAT_SItemCategory, CAT_SItem, CAT_SItemHistory, CAT_SItemPricing,
+                                     CAT_Supplier, CAT_SupplierOptions, CAT_MItemUpdateHistory>();
+    // The record base has no table: its handler leaves the adapter to the registry.
+    EXPECT_EQ(GetRequestHandlerManager().GetRequestHandlerByClass(CAT_Record::StaticClass())->Adapter(), nullptr);
+    FreeGlobalConfig();
 }
 
 } // namespace

@@ -204,7 +204,7 @@ void JRV_ObjectRequestHandler::GetObjects(TActionRequest& Request, std::string_v
                                           _JRV_ObjectList& Objects) const {
     if (!CheckPermissions(Request, eAction_Get, Result, nullptr))
         return;
-    DoGetObjects(Request, Filter, GetAPIClass(), PageSize, Offset, ParamValues, ParamNames, Result, Objects);
+    DoGetObjects(Request, Filter, GetAPIClass(), Adapter(), PageSize, Offset, ParamValues, ParamNames, Result, Objects);
     if (Result.Success) {
         FilterResults(Request, Objects);
         GetUsersNames(Request, Objects, Result);

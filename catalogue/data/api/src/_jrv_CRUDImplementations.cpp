@@ -66,32 +66,47 @@ JRV_Object* EntityAt(TAbstractList& Objects, std::int32_t Index) {
 }
 
 template <class TWrite>
-void WriteEntities(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result,
-                   std::string_view Verb, TWrite Write) {
+void WriteEntities(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, TAbstractList& Objects,
+                   JRV_EditResultList& Result, std::string_view Verb, TWrite Write) {
     for (std::int32_t i = 0; i < Objects.Count(); ++i) {
         JRV_EditResult& Edit = *Result.Results->GetItems(i);
         if (JRV_Object* Entity = EntityAt(Objects, i))
             WriteWithRetries(Request, Verb, Edit, [&] { return Write(*Entity, Edit); });
         else
-            Edit.SetError("Invalid " + JRV_Object::Caption(Class) + ".");
+            Edit.SetError("Invalid " + JRV_Object::Caption(Handler.GetAPIClass()) + ".");
         if (!Edit.Success)
             Result.Success = 0;
     }
 }
 
+const JRV_ObjectRequestHandler& HandlerOf(TClass Class) {
+    return *GetRequestHandlerManager().GetRequestHandlerByClass(Class);
+}
+
 } // namespace
 
-void GetImplementation(TClass Class, TActionRequest& Request, std::string_view InputCursor,
+void GetImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, std::string_view InputCursor,
                        std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
                        JRV_GetResult& Result, TAbstractList& Objects, std::string_view Filter) {
     Result.Clear();
     std::int32_t Offset = StrToIntDef(InputCursor, 0);
     if (Offset < 0)
         Offset = 0;
-    TJRV_RequestHandlerClass Handler = GetRequestHandlerManager().GetRequestHandlerByClass(Class);
     _JRV_ObjectList Page(JRV_Object::StaticClass(), true);
-    Handler->GetObjects(Request, Filter, cPageSize_GetImplementation, Offset, ParamValues, ParamNames, Result, Page);
+    Handler.GetObjects(Request, Filter, cPageSize_GetImplementation, Offset, ParamValues, ParamNames, Result, Page);
     MoveEntities(Page, Objects);
+}
+
+void GetImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, std::string_view InputCursor,
+                       JRV_GetResult& Result, TAbstractList& Objects, std::string_view Filter) {
+    GetImplementation(Handler, Request, InputCursor, {}, {}, Result, Objects, Filter);
+}
+
+void GetImplementation(TClass Class, TActionRequest& Request, std::string_view InputCursor,
+                       std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
+                       JRV_GetResult& Result, TAbstractList& Objects, std::string_view Filter) {
+    Result.Clear();
+    GetImplementation(HandlerOf(Class), Request, InputCursor, ParamValues, ParamNames, Result, Objects, Filter);
 }
 
 void GetImplementation(TClass Class, TActionRequest& Request, std::string_view InputCursor, JRV_GetResult& Result,
@@ -99,37 +114,52 @@ void GetImplementation(TClass Class, TActionRequest& Request, std::string_view I
     GetImplementation(Class, Request, InputCursor, {}, {}, Result, Objects, Filter);
 }
 
-void AddImplementation(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result) {
+void AddImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, TAbstractList& Objects,
+                       JRV_EditResultList& Result) {
     Result.Clear();
-    TJRV_RequestHandlerClass Handler = GetRequestHandlerManager().GetRequestHandlerByClass(Class);
     InitializeResults_ForAdd(Objects, Result);
     Result.Success = 1;
-    WriteEntities(Class, Request, Objects, Result, "add",
-                  [&](JRV_Object& Entity, JRV_EditResult& Edit) { return Handler->AddObject(Request, Entity, Edit); });
+    WriteEntities(Handler, Request, Objects, Result, "add",
+                  [&](JRV_Object& Entity, JRV_EditResult& Edit) { return Handler.AddObject(Request, Entity, Edit); });
 }
 
-void UpdateImplementation(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result) {
+void UpdateImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, TAbstractList& Objects,
+                          JRV_EditResultList& Result) {
     Result.Clear();
-    TJRV_RequestHandlerClass Handler = GetRequestHandlerManager().GetRequestHandlerByClass(Class);
     InitializeResults_ForUpdate(Objects, Result);
     Result.Success = 1;
-    WriteEntities(Class, Request, Objects, Result, "update", [&](JRV_Object& Entity, JRV_EditResult& Edit) {
-        return Handler->UpdateObject(Request, Entity, Edit);
+    WriteEntities(Handler, Request, Objects, Result, "update", [&](JRV_Object& Entity, JRV_EditResult& Edit) {
+        return Handler.UpdateObject(Request, Entity, Edit);
     });
 }
 
-void DeleteImplementation(TClass Class, TActionRequest& Request, const _StringList& GUIDs, JRV_EditResultList& Result) {
+void DeleteImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, const _StringList& GUIDs,
+                          JRV_EditResultList& Result) {
     Result.Clear();
-    TJRV_RequestHandlerClass Handler = GetRequestHandlerManager().GetRequestHandlerByClass(Class);
     InitializeResults_ForDelete(GUIDs, Result);
     Result.Success = 1;
     for (std::int32_t i = 0; i < GUIDs.Count(); ++i) {
         JRV_EditResult& Edit = *Result.Results->GetItems(i);
         const std::string GUID = GUIDs.GetItems(i);
-        WriteWithRetries(Request, "delete", Edit, [&] { return Handler->DeleteObject(Request, GUID, Edit); });
+        WriteWithRetries(Request, "delete", Edit, [&] { return Handler.DeleteObject(Request, GUID, Edit); });
         if (!Edit.Success)
             Result.Success = 0;
     }
+}
+
+void AddImplementation(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result) {
+    Result.Clear();
+    AddImplementation(HandlerOf(Class), Request, Objects, Result);
+}
+
+void UpdateImplementation(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result) {
+    Result.Clear();
+    UpdateImplementation(HandlerOf(Class), Request, Objects, Result);
+}
+
+void DeleteImplementation(TClass Class, TActionRequest& Request, const _StringList& GUIDs, JRV_EditResultList& Result) {
+    Result.Clear();
+    DeleteImplementation(HandlerOf(Class), Request, GUIDs, Result);
 }
 
 void WaitBeforeRetry(std::int32_t Retry) {

@@ -319,9 +319,17 @@ TObjectPage TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TCla
                                                    std::span<const Variant> ParamValues,
                                                    std::span<const std::string> ParamNames, std::int32_t PageSize,
                                                    std::int32_t Offset, _JRV_ObjectList& List) {
+    return GetObjectsOf(*GetAdapterManager().GetAdapterByClass(EntityClass), Filter, ParamValues, ParamNames, PageSize,
+                        Offset, List);
+}
+
+TObjectPage TDataConnection_AbstractDB::GetObjectsOf(const JRV_ObjectAdapter& Adapter, std::string_view Filter,
+                                                     std::span<const Variant> ParamValues,
+                                                     std::span<const std::string> ParamNames, std::int32_t PageSize,
+                                                     std::int32_t Offset, _JRV_ObjectList& List) {
     if (Offset < 0)
         Offset = 0;
-    const JRV_ObjectAdapter& Adapter = *GetAdapterManager().GetAdapterByClass(EntityClass);
+    const TClass EntityClass = Adapter.GetAPIClass();
     TObjectPage Page;
     try {
         std::string Condition(Filter == NilString ? std::string_view() : Filter);

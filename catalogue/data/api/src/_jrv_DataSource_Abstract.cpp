@@ -5,8 +5,16 @@
 #include <vector>
 
 #include <ombrel/runtime/FacadeText.h>
+#include <ombrel/api/_jrv_API_AbstractObjectAdapters.h>
 
 namespace ombrel {
+
+TObjectPage TDataConnection_Abstract::GetObjectsOf(const JRV_ObjectAdapter& Adapter, std::string_view Filter,
+                                                   std::span<const Variant> ParamValues,
+                                                   std::span<const std::string> ParamNames, std::int32_t PageSize,
+                                                   std::int32_t Offset, _JRV_ObjectList& List) {
+    return GetObjects(Filter, Adapter.GetAPIClass(), ParamValues, ParamNames, PageSize, Offset, List);
+}
 
 namespace {
 

@@ -222,13 +222,15 @@ void InitializeResults_ForDelete(const _StringList& GUIDs, JRV_EditResultList& R
     }
 }
 
-void DoGetObjects(TActionRequest& Request, std::string_view Filter, TClass Class, std::int32_t PageSize,
-                  std::int32_t Offset, std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
-                  JRV_GetResult& Result, _JRV_ObjectList& Objects) {
+void DoGetObjects(TActionRequest& Request, std::string_view Filter, TClass Class, const JRV_ObjectAdapter* Adapter,
+                  std::int32_t PageSize, std::int32_t Offset, std::span<const Variant> ParamValues,
+                  std::span<const std::string> ParamNames, JRV_GetResult& Result, _JRV_ObjectList& Objects) {
     Result.Clear();
     try {
         const TObjectPage Page =
-            Request.Connection().GetObjects(Filter, Class, ParamValues, ParamNames, PageSize, Offset, Objects);
+            Adapter ? Request.Connection().GetObjectsOf(*Adapter, Filter, ParamValues, ParamNames, PageSize, Offset,
+                                                        Objects)
+                    : Request.Connection().GetObjects(Filter, Class, ParamValues, ParamNames, PageSize, Offset, Objects);
         Result.Success = true;
         Result.MoreDataAvailable = Page.MoreDataAvailable;
         Result.OutputCursor = Page.OutputCursor;

@@ -4,8 +4,11 @@
 // UTC times and the current user, and the manufactured-item handler seeds update history for a
 // new item. Handlers hold no state: each class has one static instance, its class reference, and
 // any request thread may call it.
-// RegisterAllRequestHandlers enters them into the registry at start-up.
+// RegisterAllRequestHandlers enters them into the registry at start-up, for callers that name a
+// class at run time; a caller that knows the record class when it compiles takes its handler
+// from CAT_RequestHandlerOf, and the handler reads through its table's adapter directly.
 
+#include <ombrel/catalogue/CAT_Adapters.h>
 #include <ombrel/catalogue/CAT_Records.h>
 #include <ombrel/api/_jrv_API_AbstractRequestHandlers.h>
 
@@ -31,6 +34,7 @@ template <class Record>
 class CAT_TableRequestHandler : public CAT_RecordRequestHandler {
 public:
     TClass GetAPIClass() const override { return Record::StaticClass(); }
+    const JRV_ObjectAdapter* Adapter() const override { return &CAT_TableAdapter<Record>::Instance(); }
 };
 
 using CAT_MOrganizationRequestHandler = CAT_TableRequestHandler<CAT_MOrganization>;
@@ -61,6 +65,26 @@ public:
     bool PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
                           JRV_Object& Object) const override;
 };
+
+// The handler class of a table record: its own where it has one, else the table's.
+template <class Record>
+struct CAT_RequestHandlerClass {
+    using Type = CAT_TableRequestHandler<Record>;
+};
+template <>
+struct CAT_RequestHandlerClass<CAT_MItem> {
+    using Type = CAT_MItemRequestHandler;
+};
+template <>
+struct CAT_RequestHandlerClass<CAT_SItemPricing> {
+    using Type = CAT_SItemPricingRequestHandler;
+};
+
+// The one instance of Record's handler, the one the registry holds for its class.
+template <class Record>
+const JRV_ObjectRequestHandler& CAT_RequestHandlerOf() {
+    return *RequestHandlerClassOf<typename CAT_RequestHandlerClass<Record>::Type>();
+}
 
 // Days before the local now at which a new item's update history is dated.
 inline constexpr double cSeededRefreshAgeDays = 365.0;

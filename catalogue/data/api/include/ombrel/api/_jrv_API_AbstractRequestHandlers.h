@@ -29,6 +29,7 @@
 namespace ombrel {
 
 class TActionRequest;
+class JRV_ObjectAdapter;
 
 class JRV_ObjectRequestHandler {
 public:
@@ -62,6 +63,9 @@ public:
     virtual bool ValidateForDelete(TActionRequest& Request, JRV_Object& Object, JRV_Result& Result) const;
     // The entity class served; base: JRV_Object.
     virtual TClass GetAPIClass() const;
+    // The adapter of GetAPIClass when the handler's class knows it when it compiles; base: null,
+    // and the data connection looks the adapter up by the class.
+    virtual const JRV_ObjectAdapter* Adapter() const { return nullptr; }
     // The action kinds offered; base: none. The request flow does not consult it.
     virtual TActionKindSet ValidAPIActions() const;
     // Registers a command named after GetAPIClass's class name, without parameter.

@@ -1,10 +1,11 @@
 #pragma once
-// The generic get, add, update and delete that every catalogue web method runs: each finds the
-// request handler registered for the entity class and drives it. A get returns one page of at
-// most 500 entities with the cursor of the next page; a batch write is tried entity by entity,
-// each up to three attempts while the database reports a deadlock outside a transaction. A class
-// without a request handler raises "Request handler for class <name> not found"; every other
-// failure is reported through the result. They run on the request context's thread.
+// The generic get, add, update and delete that every catalogue web method runs: each drives the
+// request handler of the entity class, given by a caller that knows it when it compiles or found
+// in the registry by the class. A get returns one page of at most 500 entities with the cursor of
+// the next page; a batch write is tried entity by entity, each up to three attempts while the
+// database reports a deadlock outside a transaction. A class without a request handler raises
+// "Request handler for class <name> not found"; every other failure is reported through the
+// result. They run on the request context's thread.
 
 #include <cstdint>
 #include <span>
@@ -19,6 +20,7 @@
 namespace ombrel {
 
 class TAbstractList;
+class JRV_ObjectRequestHandler;
 class TActionRequest;
 class TDataConnection_Abstract;
 class _StringList;
@@ -36,6 +38,11 @@ void WaitBeforeRetry(std::int32_t Retry);
 
 // Appends one page of entities of Class to Objects (a list of objects of that class), from
 // the offset that InputCursor holds in decimal (0 when it is not a number or below 0).
+void GetImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, std::string_view InputCursor,
+                       std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
+                       JRV_GetResult& Result, TAbstractList& Objects, std::string_view Filter);
+void GetImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, std::string_view InputCursor,
+                       JRV_GetResult& Result, TAbstractList& Objects, std::string_view Filter);
 void GetImplementation(TClass Class, TActionRequest& Request, std::string_view InputCursor,
                        std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
                        JRV_GetResult& Result, TAbstractList& Objects, std::string_view Filter);
@@ -43,6 +50,12 @@ void GetImplementation(TClass Class, TActionRequest& Request, std::string_view I
                        TAbstractList& Objects, std::string_view Filter);
 // One edit result per entity (or GUID) in Result; its Success is true only when all succeeded.
 // A failing entity does not stop the others.
+void AddImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, TAbstractList& Objects,
+                       JRV_EditResultList& Result);
+void UpdateImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, TAbstractList& Objects,
+                          JRV_EditResultList& Result);
+void DeleteImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, const _StringList& GUIDs,
+                          JRV_EditResultList& Result);
 void AddImplementation(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result);
 void UpdateImplementation(TClass Class, TActionRequest& Request, TAbstractList& Objects, JRV_EditResultList& Result);
 void DeleteImplementation(TClass Class, TActionRequest& Request, const _StringList& GUIDs, JRV_EditResultList& Result);

@@ -23,6 +23,7 @@
 namespace ombrel {
 
 class TIniText;
+class JRV_ObjectAdapter;
 
 // A failure of the data layer, raised with the text its callers answer (a database's own text is
 // logged where the failure is met).
@@ -66,6 +67,11 @@ public:
                                    _JRV_ObjectList& List) = 0;
     virtual TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize,
                                    std::int32_t Offset, _JRV_ObjectList& List) = 0;
+    // The same for the entity class of Adapter, which a caller that knows the class when it
+    // compiles hands over in place of the registry's look-up; base: by the adapter's class.
+    virtual TObjectPage GetObjectsOf(const JRV_ObjectAdapter& Adapter, std::string_view Filter,
+                                     std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
+                                     std::int32_t PageSize, std::int32_t Offset, _JRV_ObjectList& List);
     // One insert or update per entity (all of one class), one edit result each in Result.
     virtual void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) = 0;
     virtual void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) = 0;

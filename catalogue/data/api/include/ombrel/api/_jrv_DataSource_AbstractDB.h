@@ -58,6 +58,9 @@ public:
                            _JRV_ObjectList& List) override;
     TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
                            _JRV_ObjectList& List) override;
+    TObjectPage GetObjectsOf(const JRV_ObjectAdapter& Adapter, std::string_view Filter,
+                             std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
+                             std::int32_t PageSize, std::int32_t Offset, _JRV_ObjectList& List) override;
     void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
     void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
     void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,

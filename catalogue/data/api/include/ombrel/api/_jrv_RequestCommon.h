@@ -16,6 +16,7 @@
 
 namespace ombrel {
 
+class JRV_ObjectAdapter;
 class TAbstractList;
 class TActionRequest;
 class TDataConnection_Abstract;
@@ -69,10 +70,11 @@ bool ValidateACLList(TActionRequest& Request, TClass Class, const _JRV_ObjectLis
 void InitializeResults_ForAdd(const TAbstractList& Records, JRV_EditResultList& Results);
 void InitializeResults_ForUpdate(TAbstractList& Records, JRV_EditResultList& Results);
 void InitializeResults_ForDelete(const _StringList& GUIDs, JRV_EditResultList& Results);
-// One page through the request's data connection; any exception becomes Result's error and
-// is logged as "Get " + the class name.
-void DoGetObjects(TActionRequest& Request, std::string_view Filter, TClass Class, std::int32_t PageSize,
-                  std::int32_t Offset, std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
-                  JRV_GetResult& Result, _JRV_ObjectList& Objects);
+// One page through the request's data connection, read through Adapter (the class's adapter, or
+// null to look it up by Class); any exception becomes Result's error and is logged as "Get " +
+// the class name.
+void DoGetObjects(TActionRequest& Request, std::string_view Filter, TClass Class, const JRV_ObjectAdapter* Adapter,
+                  std::int32_t PageSize, std::int32_t Offset, std::span<const Variant> ParamValues,
+                  std::span<const std::string> ParamNames, JRV_GetResult& Result, _JRV_ObjectList& Objects);
 
 } // namespace ombrel
