@@ -1,36 +1,38 @@
-// Reading every field of 500 rows x 20 columns through the dataset-backed record set, by name
-// (as the adapters do) and by position. Goal: by name at most 1.5 times by position.
-#include "MemoryDataset.h"
+// Reading every field of 500 rows x 20 columns through the MySQL, Oracle and SQL Server connector's
+// record set over the test driver's stored rows, by name (as the adapters do) and by position.
+// Goal: by name at most 1.5 times by position.
+#include "FakeDriver.h"
+
+#include <ombrel/data/_yrq_ZeosConnector.h>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace ombrel;
-using namespace ombrel::testing;
 
 constexpr int cRows = 500;
 constexpr int cColumns = 20;
 
-TMemoryTable BenchTable() {
-    TMemoryTable Table;
+test::TFakeRows BenchRows() {
+    test::TFakeRows Rows;
     for (int c = 0; c < cColumns; ++c) {
-        TFieldType Type = c % 3 == 0 ? ftInteger : c % 3 == 1 ? ftString : ftFloat;
-        Table.Defs.push_back({"COLUMN_" + std::to_string(c), Type, 20, ""});
+        TDbcType Type = c % 3 == 0 ? TDbcType::Integer : c % 3 == 1 ? TDbcType::String : TDbcType::Float;
+        Rows.Columns.push_back({"COLUMN_" + std::to_string(c), Type, 20});
     }
     for (int r = 0; r < cRows; ++r) {
-        std::vector<Variant> Row;
+        std::vector<TDbcValue> Row;
         for (int c = 0; c < cColumns; ++c)
-            Row.push_back(c % 3 == 0   ? Variant(int32_t{r * c})
-                          : c % 3 == 1 ? Variant("value " + std::to_string(r))
-                                       : Variant(r * 0.25));
-        Table.Rows.push_back(std::move(Row));
+            Row.push_back(c % 3 == 0   ? TDbcValue::FromInteger(r * c)
+                          : c % 3 == 1 ? TDbcValue::FromText("value " + std::to_string(r))
+                                       : TDbcValue::FromFloat(r * 0.25));
+        Rows.Rows.push_back(std::move(Row));
     }
-    return Table;
+    return Rows;
 }
 
 // One column's value read by its type's getter.
-void Read(benchmark::State&, const TAnyDBField& Field, int Column, int64_t& Sum) {
+void Read(const TAnyDBField& Field, int Column, int64_t& Sum) {
     if (Column % 3 == 0)
         Sum += Field.GetProperty_AsInteger();
     else if (Column % 3 == 1)
@@ -39,15 +41,29 @@ void Read(benchmark::State&, const TAnyDBField& Field, int Column, int64_t& Sum)
         Sum += static_cast<int64_t>(Field.GetProperty_AsFloat());
 }
 
+// The bench rows opened through the SQL Server connector on the test driver.
+struct TBenchRecords {
+    TBenchRecords() {
+        Fake.Driver().AnswerRows("from bench", BenchRows());
+        Owner->DBLocation = "bench";
+        Connection = Owner->CreateConnection();
+        Records = Connection->CreateDBRecordset("select * from bench", "", false, nullptr);
+        Records->Open();
+    }
+    test::TFakeDriverRegistration Fake{"mssql"};
+    TOwned<TZeosMSSQLServiceConnector> Owner = New<TZeosMSSQLServiceConnector>();
+    std::unique_ptr<TDatabaseServiceConnection> Connection;
+    std::unique_ptr<TAnyDBRecordset> Records;
+};
+
 void BM_ReadFieldsByPosition(benchmark::State& State) {
-    TMemoryTable Table = BenchTable();
-    TMemoryQueryRecordSet Records(Table, "select * from bench");
-    Records.Open();
+    TBenchRecords Bench;
+    TAnyDBRecordset& Records = *Bench.Records;
     for (auto _ : State) {
         int64_t Sum = 0;
         for (Records.First(); !Records.EOF_(); Records.Next())
             for (int c = 0; c < cColumns; ++c)
-                Read(State, Records.GetProperty_Field(c), c, Sum);
+                Read(Records.GetProperty_Field(c), c, Sum);
         benchmark::DoNotOptimize(Sum);
     }
     State.SetItemsProcessed(State.iterations() * cRows * cColumns);
@@ -55,9 +71,8 @@ void BM_ReadFieldsByPosition(benchmark::State& State) {
 BENCHMARK(BM_ReadFieldsByPosition);
 
 void BM_ReadFieldsByName(benchmark::State& State) {
-    TMemoryTable Table = BenchTable();
-    TMemoryQueryRecordSet Records(Table, "select * from bench");
-    Records.Open();
+    TBenchRecords Bench;
+    TAnyDBRecordset& Records = *Bench.Records;
     std::vector<std::string> Names;
     for (int c = 0; c < cColumns; ++c)
         Names.push_back("column_" + std::to_string(c)); // the adapters' spelling may differ in case
@@ -65,7 +80,7 @@ void BM_ReadFieldsByName(benchmark::State& State) {
         int64_t Sum = 0;
         for (Records.First(); !Records.EOF_(); Records.Next())
             for (int c = 0; c < cColumns; ++c)
-                Read(State, Records.FieldByName(Names[static_cast<std::size_t>(c)]), c, Sum);
+                Read(Records.FieldByName(Names[static_cast<std::size_t>(c)]), c, Sum);
         benchmark::DoNotOptimize(Sum);
     }
     State.SetItemsProcessed(State.iterations() * cRows * cColumns);

@@ -95,65 +95,21 @@ TDbcValue DbcValueOf(const TParam& P) {
     }
 }
 
-// A driver's stored rows as the dataset layer's cursor.
-class TZeosCursor : public TDatasetCursor {
-public:
-    explicit TZeosCursor(std::unique_ptr<TDbcResult> Result) : FResult(std::move(Result)) {}
-    std::vector<TFieldDef> FieldDefs() override {
-        std::vector<TFieldDef> Defs;
-        for (const TDbcColumn& C : FResult->Columns())
-            Defs.push_back(TFieldDef{C.Name, FieldTypeOf(C.Type), C.Size, {}});
-        return Defs;
-    }
-    bool NextRow(std::vector<Variant>& Row) override {
-        if (!FResult->Next(FRow))
-            return false;
-        if (Row.size() == FRow.size()) {
-            for (std::size_t I = 0; I < Row.size(); ++I)
-                Reuse(FRow[I], Row[I]);
-            return true;
-        }
-        Row.clear();
-        Row.reserve(FRow.size());
-        for (TDbcValue& Value : FRow)
-            Row.push_back(VariantOf(Value));
-        return true;
-    }
-    bool ReadsOnDemand() const override { return FResult->ReadsColumns(); }
-    bool Advance() override { return FResult->Fetch(); }
-    void ReadValue(std::size_t I, Variant& Into) override {
-        FResult->Column(I, FValue);
-        Reuse(FValue, Into);
-    }
-    bool AssignText(std::size_t I, std::string& Into) override {
-        std::string_view Bytes;
-        if (!FResult->TextOrNull(I, Bytes))
-            return false;
-        // NULL and empty texts (many columns of a row) are cheaper cleared than assigned.
-        if (Bytes.empty())
-            Into.clear();
-        else
-            Into.assign(Bytes);
-        return true;
-    }
-    bool AssignDateTime(std::size_t I, TDateTime& Into) override { return FResult->DateTimeOrNull(I, Into); }
-    int64_t RowsAffected() const override { return FResult->RowsAffected(); }
+// Value into Into, which holds the value before: a text swaps its bytes with the driver's value,
+// which the driver overwrites with the next value instead of allocating.
+void Reuse(TDbcValue& Value, Variant& Into) {
+    std::string* Held = Into.HeldString();
+    if (Held && IsText(Value))
+        std::swap(*Held, Value.Bytes);
+    else
+        Into = VariantOf(Value);
+}
 
-private:
-    // Value into Into, which holds the value before: a text swaps its bytes with the driver's
-    // value, which the driver overwrites with the next value instead of allocating.
-    static void Reuse(TDbcValue& Value, Variant& Into) {
-        std::string* Held = Into.HeldString();
-        if (Held && IsText(Value))
-            std::swap(*Held, Value.Bytes);
-        else
-            Into = VariantOf(Value);
-    }
-
-    std::unique_ptr<TDbcResult> FResult;
-    std::vector<TDbcValue> FRow;
-    TDbcValue FValue; // the column read on demand
-};
+// A null value reads as "", 0 or false.
+const Variant& ValueOrEmpty(const TParam& Param) {
+    static const Variant Empty;
+    return Param.IsNull() ? Empty : Param.Value();
+}
 
 std::string AtName(std::string_view Name, int32_t, int32_t) { return "@" + std::string(Name); }
 std::string ColonName(std::string_view Name, int32_t, int32_t) { return ":" + std::string(Name); }
@@ -276,33 +232,151 @@ std::unique_ptr<TAnyDBTransaction> TZeosServiceConnection::CreateDBTransaction()
 
 std::string TZeosServiceConnection::EscapeString(std::string_view Text) const { return Connection->EscapeString(Text); }
 
-std::unique_ptr<TDataset> TZeosServiceConnection::CreateZeosDataset(std::string_view SQL,
-                                                                    std::string_view DatasourceName, bool) {
-    TZConnection* Component = Connection;
-    if (SQL.empty()) {
-        auto Table = std::make_unique<TReadOnlyTable>(GetProperty_ServiceConnector());
-        Table->TableName = DatasourceName;
-        TReadOnlyTable* T = Table.get();
-        Table->CursorOpener = [Component, T](TDataset&) {
-            TParams None;
-            return std::make_unique<TZeosCursor>(RunStatement(*Component, T->SelectSQL(), None));
-        };
-        return Table;
-    }
-    auto Query = std::make_unique<TReadOnlyQuery>();
-    Query->SQL.assign(1, std::string(SQL));
-    for (const std::string& Name : ParseSQLParameters(SQL, TSQLDialect::sdMySQL).Names)
-        Query->Params.Add(Name);
-    TReadOnlyQuery* Q = Query.get();
-    Query->CursorOpener = [Component, Q](TDataset&) {
-        return std::make_unique<TZeosCursor>(RunStatement(*Component, Q->SQLText(), Q->Params));
-    };
-    return Query;
+// Fields ------------------------------------------------------------------------------------------
+
+const TZeosRecordSet& TZeosDBField::RecordSet() const { return *static_cast<const TZeosRecordSet*>(Recordset); }
+const Variant& TZeosDBField::Value() const { return RecordSet().ColumnValue(Column().Index); }
+
+Variant TZeosDBField::GetProperty_Value() const { return Value(); }
+std::string TZeosDBField::GetProperty_AsString() const {
+    const Variant& V = Value();
+    return V.IsNull() ? std::string() : V.AsString();
 }
+void TZeosDBField::AssignText(std::string& Into) const { RecordSet().AssignText(Column().Index, Into); }
+bool TZeosDBField::AssignDateTime(TDateTime& Into) const { return RecordSet().AssignDateTime(Column().Index, Into); }
+std::u16string TZeosDBField::GetProperty_AsWideString() const {
+    const Variant& V = Value();
+    return V.IsNull() ? std::u16string() : V.AsWideString();
+}
+double TZeosDBField::GetProperty_AsFloat() const {
+    const Variant& V = Value();
+    return V.IsNull() ? 0 : V.AsDouble();
+}
+double TZeosDBField::GetProperty_AsDouble() const { return GetProperty_AsFloat(); }
+Currency TZeosDBField::GetProperty_AsCurrency() const {
+    const Variant& V = Value();
+    return V.IsNull() ? Currency{} : V.AsCurrency();
+}
+long double TZeosDBField::GetProperty_AsExtended() const { return GetProperty_AsFloat(); }
+TDateTime TZeosDBField::GetProperty_AsDateTime() const {
+    const Variant& V = Value();
+    return V.IsNull() ? 0 : V.AsDateTime();
+}
+TDateTime TZeosDBField::GetProperty_AsDate() const { return GetProperty_AsDateTime(); }
+int32_t TZeosDBField::GetProperty_AsInteger() const {
+    const Variant& V = Value();
+    return V.IsNull() ? 0 : V.AsInteger();
+}
+int16_t TZeosDBField::GetProperty_AsSmallInt() const {
+    const Variant& V = Value();
+    return V.IsNull() ? int16_t{0} : V.AsSmallInt();
+}
+bool TZeosDBField::GetProperty_AsBoolean() const {
+    const Variant& V = Value();
+    return V.IsNull() ? false : V.AsBoolean();
+}
+bool TZeosDBField::GetProperty_IsNull() const { return Value().IsNull(); }
+
+void TZeosDBField::SetProperty_Value(const Variant&) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsString(std::string_view) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsWideString(std::u16string_view) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsFloat(double) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsDouble(double) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsCurrency(Currency) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsExtended(long double) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsDateTime(TDateTime) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsDate(TDateTime) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsInteger(int32_t) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsSmallInt(int16_t) { throw EReadOnlyDataset(); }
+void TZeosDBField::SetProperty_AsBoolean(bool) { throw EReadOnlyDataset(); }
+
+void TZeosDBField::SetProperty_IsNull(bool Value) {
+    if (Value)
+        throw EReadOnlyDataset();
+}
+
+void TZeosDBField::SaveToStream(std::string& Stream) const {
+    if (IsBlob())
+        Stream = GetProperty_AsString();
+}
+
+void TZeosDBField::LoadFromStream(std::string_view) {
+    if (IsBlob())
+        throw EReadOnlyDataset();
+}
+
+bool TZeosDBField::IsNumeric() const {
+    const TFieldClassKind Kind = Column().Kind;
+    return Kind == TFieldClassKind::fkNumeric || Kind == TFieldClassKind::fkFloat ||
+           Kind == TFieldClassKind::fkCurrency;
+}
+bool TZeosDBField::IsDateTime() const { return Column().Kind == TFieldClassKind::fkDateTime; }
+bool TZeosDBField::IsCurrency() const {
+    return Column().Kind == TFieldClassKind::fkFloat || Column().Kind == TFieldClassKind::fkCurrency;
+}
+bool TZeosDBField::IsCurrencyDataType() const { return Column().Kind == TFieldClassKind::fkCurrency; }
+
+bool TZeosDBField::IsText() const {
+    switch (Column().DataType) {
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftWideMemo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TZeosDBField::IsTimeStamp() const { return Column().DataType == ftDateTime || Column().DataType == ftTimeStamp; }
+
+// Parameters --------------------------------------------------------------------------------------
+
+Variant TZeosDBParameter::GetProperty_Value() const { return Param().IsNull() ? Variant::Null() : Param().Value(); }
+void TZeosDBParameter::SetProperty_Value(const Variant& Value) { Param().SetValue(Value); }
+std::string TZeosDBParameter::GetProperty_AsString() const { return ValueOrEmpty(Param()).AsString(); }
+void TZeosDBParameter::SetProperty_AsString(std::string_view Value) { Param().SetValue(std::string(Value)); }
+std::u16string TZeosDBParameter::GetProperty_AsWideString() const { return ValueOrEmpty(Param()).AsWideString(); }
+void TZeosDBParameter::SetProperty_AsWideString(std::u16string_view Value) { Param().SetValue(std::u16string(Value)); }
+double TZeosDBParameter::GetProperty_AsFloat() const { return ValueOrEmpty(Param()).AsDouble(); }
+void TZeosDBParameter::SetProperty_AsFloat(double Value) { Param().SetValue(Value); }
+double TZeosDBParameter::GetProperty_AsDouble() const { return GetProperty_AsFloat(); }
+void TZeosDBParameter::SetProperty_AsDouble(double Value) { Param().SetValue(Value); }
+Currency TZeosDBParameter::GetProperty_AsCurrency() const { return ValueOrEmpty(Param()).AsCurrency(); }
+void TZeosDBParameter::SetProperty_AsCurrency(Currency Value) { Param().SetValue(Value); }
+long double TZeosDBParameter::GetProperty_AsExtended() const { return GetProperty_AsFloat(); }
+void TZeosDBParameter::SetProperty_AsExtended(long double Value) { Param().SetValue(static_cast<double>(Value)); }
+TDateTime TZeosDBParameter::GetProperty_AsDateTime() const { return ValueOrEmpty(Param()).AsDateTime(); }
+void TZeosDBParameter::SetProperty_AsDateTime(TDateTime Value) { Param().SetValue(Variant::FromDate(Value)); }
+TDateTime TZeosDBParameter::GetProperty_AsDate() const { return GetProperty_AsDateTime(); }
+void TZeosDBParameter::SetProperty_AsDate(TDateTime Value) { Param().SetValue(Variant::FromDate(Value)); }
+int32_t TZeosDBParameter::GetProperty_AsInteger() const { return ValueOrEmpty(Param()).AsInteger(); }
+void TZeosDBParameter::SetProperty_AsInteger(int32_t Value) { Param().SetValue(Value); }
+int16_t TZeosDBParameter::GetProperty_AsSmallInt() const { return ValueOrEmpty(Param()).AsSmallInt(); }
+void TZeosDBParameter::SetProperty_AsSmallInt(int16_t Value) {
+    Param().SetValue(Variant::FromInteger(TVariantKind::vkSmallInt, Value));
+}
+bool TZeosDBParameter::GetProperty_AsBoolean() const { return ValueOrEmpty(Param()).AsBoolean(); }
+void TZeosDBParameter::SetProperty_AsBoolean(bool Value) { Param().SetValue(Value); }
+bool TZeosDBParameter::GetProperty_IsNull() const { return Param().IsNull(); }
+
+void TZeosDBParameter::SetProperty_IsNull(bool Value) {
+    if (Value)
+        Param().Clear();
+}
+
+void TZeosDBParameter::SaveToStream(std::string& Stream) const { Stream += GetProperty_AsString(); }
+
+void TZeosDBParameter::LoadFromStream(std::string_view Stream) { SetProperty_AsString(Stream); }
+
+// Record set --------------------------------------------------------------------------------------
 
 TZeosRecordSet::TZeosRecordSet(TZeosServiceConnection* AConnection, bool ForUpdate, std::string_view ADatasourceName,
                                std::string_view SQL, TObject* AProvider)
-    : TDatasetDBRecordSet(AConnection, ForUpdate, ADatasourceName, SQL, AProvider) {
+    : TNativeDBRecordset(AConnection, ForUpdate, ADatasourceName, SQL, AProvider) {
     InitHandle(SQL, ADatasourceName, ForUpdate);
 }
 
@@ -311,65 +385,51 @@ TZeosRecordSet::~TZeosRecordSet() {
         ReleaseHandle();
 }
 
-void* TZeosRecordSet::CreateHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate) {
-    return AdoptDataset(
-        static_cast<TZeosServiceConnection*>(Connection)->CreateZeosDataset(SQL, DatasourceName, ForUpdate));
+void* TZeosRecordSet::CreateHandle(std::string_view SQL, std::string_view DatasourceName, bool) {
+    FTable = SQL.empty();
+    if (FTable) {
+        FTableName = DatasourceName;
+    } else {
+        FSQL = SQL;
+        ParseParams();
+    }
+    return this;
 }
 
-std::string TZeosRecordSet::GetProperty_SQL() const {
-    auto* Query = dynamic_cast<TReadOnlyQuery*>(&Dataset());
-    std::string Result;
-    if (Query)
-        for (const std::string& Line : Query->SQL)
-            Result += Line + "\r\n";
-    return Result;
+void TZeosRecordSet::DestroyHandle() {
+    CloseStatement();
+    Handle = nullptr;
 }
+
+std::string TZeosRecordSet::GetProperty_SQL() const { return IsTable() ? std::string() : FSQL + "\r\n"; }
 
 void TZeosRecordSet::SetProperty_SQL(std::string_view Value) {
-    if (auto* Query = dynamic_cast<TReadOnlyQuery*>(&Dataset())) {
-        Query->SQL.assign(1, std::string(Value));
-        Query->Params.Clear();
-        for (const std::string& Name : ParseSQLParameters(Value, TSQLDialect::sdMySQL).Names)
-            Query->Params.Add(Name);
-    }
+    if (IsTable())
+        return;
+    FSQL = Value;
+    ParseParams();
+    ClearParams();
+    InitParameters();
+}
+
+void TZeosRecordSet::ParseParams() {
+    FParams.Clear();
+    for (const std::string& Name : ParseSQLParameters(FSQL, TSQLDialect::sdMySQL).Names)
+        FParams.Add(Name);
 }
 
 void TZeosRecordSet::Init() {
-    TDatasetDBRecordSet::Init();
+    TNativeDBRecordset::Init();
+    FRecordCount = -1;
+    if (FActive)
+        for (TZeosColumn& Column : FColumns)
+            CreateField(RemoveQuoteMark(Column.Name), &Column);
     InitParameters();
 }
 
 void TZeosRecordSet::InitParameters() {
-    auto* Query = dynamic_cast<TReadOnlyQuery*>(&Dataset());
-    if (!Query)
-        return;
-    for (int32_t I = 0; I < Query->Params.Count(); ++I)
-        CreateParameter(RemoveQuoteMark(Query->Params.Items(I).Name), &Query->Params.Items(I));
-}
-
-void TZeosRecordSet::Prepare() { InitParameters(); }
-
-void TZeosRecordSet::Open() {
-    int32_t Fields = FieldCount();
-    std::int64_t Start = MonotonicMilliseconds();
-    Dataset().Open();
-    LogSlowQuery(MonotonicMilliseconds() - Start);
-    if (Fields == 0)
-        Init();
-}
-
-void TZeosRecordSet::Execute() {
-    std::int64_t Start = MonotonicMilliseconds();
-    try {
-        auto* Query = dynamic_cast<TReadOnlyQuery*>(&Dataset());
-        TParams None;
-        RunStatement(*static_cast<TZeosServiceConnection*>(Connection)->Connection, StatementText(),
-                     Query ? Query->Params : None);
-    } catch (const std::exception& E) {
-        LogSqlError(E.what(), StatementText(), LogParams());
-        throw;
-    }
-    LogSlowQuery(MonotonicMilliseconds() - Start);
+    for (int32_t I = 0; I < FParams.Count(); ++I)
+        CreateParameter(RemoveQuoteMark(FParams.Items(I).Name), &FParams.Items(I));
 }
 
 TAnyDBFieldClass TZeosRecordSet::FieldClass() const { return FieldClassOf<TZeosDBField>("TZeosDBField"); }
@@ -377,6 +437,263 @@ TAnyDBFieldClass TZeosRecordSet::FieldClass() const { return FieldClassOf<TZeosD
 TAnyDBParameterClass TZeosRecordSet::ParameterClass() const {
     return ParameterClassOf<TZeosDBParameter>("TZeosDBParameter");
 }
+
+int32_t TZeosRecordSet::RecordCount() {
+    if (FRecordCount != -1)
+        return FRecordCount;
+    const bool WasOpen = FActive;
+    if (!WasOpen)
+        OpenStatement();
+    try {
+        FetchAll();
+        FRecordCount = FPassed + static_cast<int32_t>(FRows.size());
+    } catch (...) {
+        if (!WasOpen)
+            CloseStatement();
+        throw;
+    }
+    if (!WasOpen)
+        CloseStatement();
+    return FRecordCount;
+}
+
+int32_t TZeosRecordSet::RecordNo() const { return FRows.empty() ? 0 : FPassed + FCurrent + 1; }
+
+void TZeosRecordSet::Prepare() { InitParameters(); }
+
+void TZeosRecordSet::Open() {
+    const int32_t Fields = FieldCount();
+    const std::int64_t Start = MonotonicMilliseconds();
+    OpenStatement();
+    LogSlowQuery(MonotonicMilliseconds() - Start);
+    if (Fields == 0)
+        Init();
+}
+
+void TZeosRecordSet::Close() {
+    Done();
+    CloseStatement();
+}
+
+void TZeosRecordSet::Execute() {
+    const std::int64_t Start = MonotonicMilliseconds();
+    try {
+        RunStatement(*static_cast<TZeosServiceConnection*>(Connection)->Connection, StatementText(), FParams);
+    } catch (const std::exception& E) {
+        LogSqlError(E.what(), StatementText(), LogParams());
+        throw;
+    }
+    LogSlowQuery(MonotonicMilliseconds() - Start);
+}
+
+void TZeosRecordSet::OpenStatement() {
+    if (FActive)
+        return;
+    FResult = RunStatement(*static_cast<TZeosServiceConnection*>(Connection)->Connection, StatementText(), FParams);
+    if (!FResult)
+        throw EDatabaseError("The driver opened no cursor");
+    FColumns.clear();
+    for (const TDbcColumn& C : FResult->Columns()) {
+        const TFieldType Type = FieldTypeOf(C.Type);
+        FColumns.push_back(
+            TZeosColumn{C.Name, Type, C.Size, FieldClassKindOf(Type), static_cast<int32_t>(FColumns.size())});
+    }
+    FRows.clear();
+    FOnDemand = FUnidirectional && FResult->ReadsColumns();
+    FFetchedAll = false;
+    FCurrent = FPassed = 0;
+    FActive = true;
+    First();
+}
+
+void TZeosRecordSet::CloseStatement() {
+    FActive = false;
+    FResult.reset();
+    FColumns.clear();
+    FRows.clear();
+    FRead.clear();
+    FOnDemand = false;
+    FFetchedAll = false;
+    FCurrent = FPassed = 0;
+    FBof = FEof = true;
+}
+
+void TZeosRecordSet::CheckActive() const {
+    if (!FActive)
+        throw EDatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+void TZeosRecordSet::CheckBackward(bool MovesBack) const {
+    if (FUnidirectional && MovesBack)
+        throw EDatabaseError("A dataset read forward only cannot go back");
+}
+
+bool TZeosRecordSet::NextRow(std::vector<Variant>& Row) {
+    if (!FResult->Next(FDriverRow))
+        return false;
+    if (Row.size() == FDriverRow.size()) {
+        for (std::size_t I = 0; I < Row.size(); ++I)
+            Reuse(FDriverRow[I], Row[I]);
+        return true;
+    }
+    Row.clear();
+    Row.reserve(FDriverRow.size());
+    for (TDbcValue& Value : FDriverRow)
+        Row.push_back(VariantOf(Value));
+    return true;
+}
+
+bool TZeosRecordSet::FetchOne() {
+    if (FFetchedAll)
+        return false;
+    if (FOnDemand) {
+        if (!FResult->Fetch()) {
+            FFetchedAll = true;
+            FPassed += static_cast<int32_t>(FRows.size());
+            FRows.clear();
+            return false;
+        }
+        // The columns are converted as they are asked for, into the room of the row before.
+        FRead.assign(FColumns.size(), 0);
+        if (FRows.empty())
+            FRows.emplace_back(FColumns.size());
+        else
+            ++FPassed;
+        return true;
+    }
+    if (FUnidirectional && !FRows.empty()) {
+        if (!NextRow(FRows.front())) {
+            FFetchedAll = true;
+            FPassed += static_cast<int32_t>(FRows.size());
+            FRows.clear();
+            return false;
+        }
+        ++FPassed;
+        return true;
+    }
+    std::vector<Variant> Row;
+    if (!NextRow(Row)) {
+        FFetchedAll = true;
+        return false;
+    }
+    FRows.push_back(std::move(Row));
+    return true;
+}
+
+void TZeosRecordSet::First() {
+    CheckActive();
+    CheckBackward(FPassed > 0);
+    if (FRows.empty())
+        FetchOne();
+    FCurrent = 0;
+    FBof = true;
+    FEof = FRows.empty();
+}
+
+void TZeosRecordSet::Last() {
+    CheckActive();
+    CheckBackward(true);
+    FetchAll();
+    FCurrent = FRows.empty() ? 0 : static_cast<int32_t>(FRows.size()) - 1;
+    FBof = FRows.empty();
+    FEof = true;
+}
+
+void TZeosRecordSet::Next() { MoveBy(1); }
+
+void TZeosRecordSet::Prev() { MoveBy(-1); }
+
+int32_t TZeosRecordSet::MoveBy(int32_t Count) {
+    CheckActive();
+    int32_t Moved = 0;
+    if (Count > 0) {
+        FBof = false;
+        while (Moved < Count) {
+            if (FCurrent + 1 >= static_cast<int32_t>(FRows.size()) && !FetchOne()) {
+                FEof = true;
+                break;
+            }
+            if (!FUnidirectional)
+                ++FCurrent;
+            ++Moved;
+        }
+    } else if (Count < 0) {
+        CheckBackward(true);
+        FEof = false;
+        while (Moved > Count) {
+            if (FCurrent == 0) {
+                FBof = true;
+                break;
+            }
+            --FCurrent;
+            --Moved;
+        }
+        FEof = FRows.empty();
+    }
+    return Moved;
+}
+
+void TZeosRecordSet::FetchAll() {
+    CheckActive();
+    CheckBackward(true);
+    while (FetchOne()) {
+    }
+}
+
+void TZeosRecordSet::ReadColumn(std::size_t I) const {
+    if (!FRead[I]) {
+        FResult->Column(I, FDriverValue);
+        Reuse(FDriverValue, FRows.front()[I]);
+        FRead[I] = 1;
+    }
+}
+
+const Variant& TZeosRecordSet::ColumnValue(int32_t Index) const {
+    CheckActive();
+    if (FRows.empty())
+        throw EDatabaseError("The dataset has no current row");
+    const std::vector<Variant>& Row = FRows[static_cast<std::size_t>(FCurrent)];
+    const std::size_t I = static_cast<std::size_t>(Index);
+    if (Index < 0 || I >= FColumns.size())
+        throw EDatabaseError("Field index out of range: " + std::to_string(Index));
+    if (I >= Row.size())
+        throw EDatabaseError("Field '" + FColumns[I].Name + "' has no value in the current row");
+    if (FOnDemand)
+        ReadColumn(I);
+    return Row[I];
+}
+
+bool TZeosRecordSet::AssignDateTime(int32_t Index, TDateTime& Into) const {
+    return Unread(Index) && FResult->DateTimeOrNull(static_cast<std::size_t>(Index), Into);
+}
+
+void TZeosRecordSet::AssignText(int32_t Index, std::string& Into) const {
+    // A text not yet converted goes straight from the driver's row.
+    if (Unread(Index)) {
+        std::string_view Bytes;
+        if (FResult->TextOrNull(static_cast<std::size_t>(Index), Bytes)) {
+            // NULL and empty texts (many columns of a row) are cheaper cleared than assigned.
+            if (Bytes.empty())
+                Into.clear();
+            else
+                Into.assign(Bytes);
+            return;
+        }
+    }
+    const Variant& Value = ColumnValue(Index);
+    if (Value.IsNull())
+        Into.clear();
+    else if (const std::string* Text = Value.HeldString())
+        Into.assign(*Text);
+    else
+        Into = Value.AsString();
+}
+
+void TZeosRecordSet::Append() { throw EReadOnlyDataset(); }
+void TZeosRecordSet::Delete() { throw EReadOnlyDataset(); }
+void TZeosRecordSet::Edit() { throw EReadOnlyDataset(); }
+void TZeosRecordSet::Insert() { throw EReadOnlyDataset(); }
+void TZeosRecordSet::Post() { throw EReadOnlyDataset(); }
 
 std::string TZeosRecordSet::GetParamsValues() const { return ombrel::GetParamsValues(LogParams()); }
 
@@ -394,11 +711,9 @@ void TZeosRecordSet::LogSlowQuery(std::int64_t Milliseconds) const {
 }
 
 std::string TZeosRecordSet::StatementText() const {
-    if (auto* Query = dynamic_cast<TReadOnlyQuery*>(&Dataset()))
-        return Query->SQLText();
-    if (auto* Table = dynamic_cast<TReadOnlyTable*>(&Dataset()))
-        return Table->SelectSQL();
-    return {};
+    if (IsTable())
+        return "select * from " + Connection->GetProperty_ServiceConnector().GetSQLID(FTableName);
+    return FSQL;
 }
 
 TZeosTransaction::TZeosTransaction(TZeosServiceConnection* AConnection) : TNativeDBTransaction(AConnection) {

@@ -7,8 +7,34 @@ namespace ombrel::test {
 
 namespace {
 
+// Stored rows read column by column: Fetch moves to the next row, each column is read from it.
+class TFakeColumnResult : public TDbcStoredResult {
+public:
+    bool ReadsColumns() const override { return true; }
+    bool Fetch() override { return Next(FRow); }
+    void Column(std::size_t I, TDbcValue& Into) override { Into = FRow.at(I); }
+    bool TextOrNull(std::size_t I, std::string_view& Bytes) override {
+        const TDbcValue& V = FRow.at(I);
+        if (!V.IsNull && V.Type != TDbcType::String && V.Type != TDbcType::Memo && V.Type != TDbcType::Blob)
+            return false;
+        Bytes = V.IsNull ? std::string_view() : std::string_view(V.Bytes);
+        return true;
+    }
+    bool DateTimeOrNull(std::size_t I, TDateTime& Value) override {
+        const TDbcValue& V = FRow.at(I);
+        if (V.Type != TDbcType::Date && V.Type != TDbcType::Time && V.Type != TDbcType::DateTime)
+            return false;
+        Value = V.IsNull ? 0 : V.Float;
+        return true;
+    }
+
+private:
+    std::vector<TDbcValue> FRow;
+};
+
 std::unique_ptr<TDbcResult> FakeResult(const TFakeRows* Rows) {
-    auto Result = std::make_unique<TDbcStoredResult>();
+    auto Result =
+        Rows && Rows->ReadsColumns ? std::make_unique<TFakeColumnResult>() : std::make_unique<TDbcStoredResult>();
     if (Rows) {
         Result->StoredColumns = Rows->Columns;
         Result->StoredRows = Rows->Rows;

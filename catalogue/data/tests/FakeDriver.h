@@ -32,10 +32,12 @@ struct TFakeConnectionState {
     std::vector<std::string> Steps; // "read committed", "start", "commit", "rollback"
 };
 
-// Canned rows for statements containing a fragment.
+// Canned rows for statements containing a fragment; with ReadsColumns the result is read column
+// by column (as the MySQL driver's is), else row by row.
 struct TFakeRows {
     std::vector<TDbcColumn> Columns;
     std::vector<std::vector<TDbcValue>> Rows;
+    bool ReadsColumns = false;
 };
 
 class TFakeDriver : public TDbcDriver {

@@ -1,9 +1,7 @@
 #include <ombrel/catalogue/CAT_Adapters.h>
 
-#include <ombrel/data/Dataset.h>
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/server/ServiceConnector.h>
-#include <ombrel/data/_SystemConnectorsDB.h>
 #include <ombrel/data/_yrq_ZeosConnector.h>
 
 namespace ombrel {
@@ -50,10 +48,10 @@ void BindColumn(const TCatalogueColumn& C, const JRV_Object& Entity, TAnyDBRecor
     }
     case Rule::crOracleBlob: {
         const std::string& Text = C.Field.Ref<std::string>(E);
-        // The BLOB goes to the dataset parameter beneath the record set's parameter.
-        auto* DatasetParameter = dynamic_cast<TDatasetDBParameter*>(&Target);
-        if (AsParameter && Text != NilString && IsOracle(RecordSet) && DatasetParameter) {
-            DatasetParameter->Param().SetBlob(Text);
+        // The BLOB goes to the statement's parameter beneath the record set's parameter.
+        auto* StatementParameter = dynamic_cast<TZeosDBParameter*>(&Target);
+        if (AsParameter && Text != NilString && IsOracle(RecordSet) && StatementParameter) {
+            StatementParameter->Param().SetBlob(Text);
             return;
         }
         break;
