@@ -32,9 +32,14 @@ public:
         std::filesystem::remove_all(Dir);
     }
 
-    // Serves Root on Port with Library, with extra environment (NAME=VALUE entries).
+    // Serves Root on Port with Library, with extra environment (NAME=VALUE entries). A host this
+    // suite still runs is stopped first, so two never serve one root at once.
     ::testing::AssertionResult Start(const std::filesystem::path& Root, const std::string& Library,
                                      const std::vector<std::string>& Env = {}) {
+        if (FHost) {
+            EXPECT_EQ(FHost->Stop(SIGTERM), 0) << FHost->Output();
+            FHost.reset();
+        }
         FHost = std::make_unique<host::testing::THostProcess>(
             std::vector<std::string>{"--root", Root.string(), "--port", std::to_string(Port), "--library", Library},
             Env);

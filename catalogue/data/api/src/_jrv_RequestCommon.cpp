@@ -227,10 +227,10 @@ void DoGetObjects(TActionRequest& Request, std::string_view Filter, TClass Class
                   std::span<const std::string> ParamNames, JRV_GetResult& Result, _JRV_ObjectList& Objects) {
     Result.Clear();
     try {
-        const TObjectPage Page =
-            Adapter ? Request.Connection().GetObjectsOf(*Adapter, Filter, ParamValues, ParamNames, PageSize, Offset,
-                                                        Objects)
-                    : Request.Connection().GetObjects(Filter, Class, ParamValues, ParamNames, PageSize, Offset, Objects);
+        const TObjectPage Page = Adapter ? Request.Connection().GetObjectsOf(*Adapter, Filter, ParamValues, ParamNames,
+                                                                             PageSize, Offset, Objects)
+                                         : Request.Connection().GetObjects(Filter, Class, ParamValues, ParamNames,
+                                                                           PageSize, Offset, Objects);
         Result.Success = true;
         Result.MoreDataAvailable = Page.MoreDataAvailable;
         Result.OutputCursor = Page.OutputCursor;
