@@ -19,9 +19,11 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
-# Warnings are errors in every build of the project's code (configuring with cmake
-# --compile-no-warning-as-error turns them back into warnings for a trial with another compiler).
-set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
+# Warnings are errors where the project builds itself (scripts/build, and so ./test.sh and CI, turn
+# this on); a plain configure leaves them warnings, so that a build type or compiler the project
+# did not try still builds.
+option(OMBREL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+set(CMAKE_COMPILE_WARNING_AS_ERROR ${OMBREL_WARNINGS_AS_ERRORS})
 
 # LLVM's linker: the build links well over a hundred test programs and libraries with debug
 # information, several times faster than with the system's default linker.

@@ -68,7 +68,10 @@ std::string IidInitializer(const std::string& text) {
                 throw TableError("bad IID " + text);
         return "0x" + part;
     };
-    std::string out = "{" + hex(1, 8) + ", " + hex(10, 4) + ", " + hex(15, 4) + ", {" + hex(20, 2) + ", " + hex(22, 2);
+    // Appended, not "{" + hex(...): a literal before a temporary string makes GCC 12 at -O3 warn
+    // of overlapping copies (-Wrestrict) that cannot happen.
+    std::string out = "{";
+    out += hex(1, 8) + ", " + hex(10, 4) + ", " + hex(15, 4) + ", {" + hex(20, 2) + ", " + hex(22, 2);
     for (size_t i = 0; i < 6; ++i)
         out += ", " + hex(25 + 2 * i, 2);
     return out + "}}";
@@ -310,7 +313,9 @@ void MemberBody(std::ostringstream& c, const Interface& owner, const Member& m) 
     std::string prep, call, after, checks;
     std::vector<std::string> args;
     for (size_t k = 0; k < m.args.size(); ++k) {
-        const std::string a = "a" + std::to_string(k);
+        // Named, so no literal is put before a temporary string (GCC 12's false -Wrestrict at -O3).
+        const std::string index = std::to_string(k);
+        const std::string a = "a" + index;
         const std::string& kind = m.args[k];
         if (kind == "int" || kind == "double" || kind == "disp")
             args.push_back(a);
@@ -327,15 +332,14 @@ void MemberBody(std::ostringstream& c, const Interface& owner, const Member& m) 
             args.push_back("supplier::DispRef<int32_t>{" + a + "}");
         } else if (kind == "varstr") {
             checks += "    if (" + a + " == nullptr)\n        return E_POINTER;\n";
-            prep += "        std::u16string s" + std::to_string(k) + " = BstrText(*" + a + ");\n";
-            args.push_back("supplier::DispRef<std::u16string>{&s" + std::to_string(k) + "}");
-            after += "        ReplaceBstr(*" + a + ", s" + std::to_string(k) + ");\n";
+            prep += "        std::u16string s" + index + " = BstrText(*" + a + ");\n";
+            args.push_back("supplier::DispRef<std::u16string>{&s" + index + "}");
+            after += "        ReplaceBstr(*" + a + ", s" + index + ");\n";
         } else if (kind == "varbool") {
             checks += "    if (" + a + " == nullptr)\n        return E_POINTER;\n";
-            prep +=
-                "        VARIANT_BOOL b" + std::to_string(k) + " = *" + a + " != 0 ? VARIANT_TRUE : VARIANT_FALSE;\n";
-            args.push_back("supplier::DispRef<VARIANT_BOOL>{&b" + std::to_string(k) + "}");
-            after += "        *" + a + " = b" + std::to_string(k) + " != VARIANT_FALSE ? 1 : 0;\n";
+            prep += "        VARIANT_BOOL b" + index + " = *" + a + " != 0 ? VARIANT_TRUE : VARIANT_FALSE;\n";
+            args.push_back("supplier::DispRef<VARIANT_BOOL>{&b" + index + "}");
+            after += "        *" + a + " = b" + index + " != VARIANT_FALSE ? 1 : 0;\n";
         } else
             throw std::runtime_error(owner.name + "." + m.name + ": argument kind " + kind +
                                      " needs a hand-written body");
