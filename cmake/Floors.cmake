@@ -60,6 +60,10 @@ while(rows)
   set("OMBREL_FLOOR_${row_folder}" ${row_floor})
   string(REPLACE "," ";" "OMBREL_BESIDE_${row_folder}" "${row_beside}")
 endwhile()
+unset(rows)
+unset(row_folder)
+unset(row_floor)
+unset(row_beside)
 
 # The module (folder of the table) of the source folder DIR into MODULE, its floor into FLOOR and
 # the modules it may link on its floor into BESIDE: those of the nearest folder of the table at or
