@@ -253,7 +253,7 @@ HRESULT ToInteger(const Scalar& s, long double lo, long double hi, int64_t& si, 
     case Scalar::kText: {
         // Whole numbers are taken exactly; others through the real value.
         std::string t = Narrow(s.text);
-        int64_t whole;
+        int64_t whole = 0;
         const char* first = t.data();
         if (!t.empty() && *first == '+')
             ++first;
