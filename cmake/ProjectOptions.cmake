@@ -19,6 +19,13 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# GCC 12 at -O3 (Release) reports overlapping copies inside std::string that cannot happen wherever
+# a literal is put before a string ("x" + f(), s = "x"), a known fault of that compiler (GCC bugs
+# 105329 and 105651) met in dozens of places: there -Wrestrict is off in that build type alone; the
+# other build types keep it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 # Warnings are errors where the project builds itself (scripts/build, and so ./test.sh and CI, turn
 # this on); a plain configure leaves them warnings, so that a build type or compiler the project
 # did not try still builds.
