@@ -28,11 +28,12 @@ TEST(MSSQLDriverTest, DefinitionListComesFromTheBoundTypes) {
 
 TEST(MSSQLDriverTest, UnreachableServerRaisesTheClientLibrarysText) {
     RegisterMSSQLDriver();
-    TDbcConnectParams Params;
-    Params.Location = "127.0.0.1:1";
-    Params.User = "sa";
-    Params.Password = "secret-value";
-    Params.ConnectTimeoutSeconds = 2;
+    const TDbcConnectParams Params{.Location = "127.0.0.1:1",
+                                   .User = "sa",
+                                   .Password = "secret-value",
+                                   .Database = {},
+                                   .CharSet = {},
+                                   .ConnectTimeoutSeconds = 2};
     try {
         FindDbcDriver("mssql")->Connect(Params);
         FAIL() << "nothing listens on port 1";
