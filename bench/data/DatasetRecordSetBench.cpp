@@ -3,7 +3,7 @@
 // Goal: by name at most 1.5 times by position.
 #include "FakeDriver.h"
 
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include <ombrel/dbc/ZDbcPooled.h>
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 #include "MariaDbServer.h"
 

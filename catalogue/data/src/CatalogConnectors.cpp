@@ -3,7 +3,7 @@
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/ini/IniText.h>
 #include <ombrel/data/_Config.h>
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 namespace ombrel {
 

@@ -3,7 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include <ombrel/datastartup/DataLayer.h>
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 #include <ombrel/data/_Config.h>
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/server/ServiceConnector.h>
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 namespace ombrel {
 

@@ -5,7 +5,7 @@
 #include "MariaDbServer.h"
 #include "PartsCatalogue.h"
 
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 #include <gtest/gtest.h>
 

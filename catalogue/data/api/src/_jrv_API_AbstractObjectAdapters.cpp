@@ -7,7 +7,7 @@
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/server/ServiceConnector.h>
 #include <ombrel/api/_jrv_API_AbstractObjects.h>
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 namespace ombrel {
 

@@ -2,7 +2,7 @@
 #include <ombrel/api/_jrv_DataSource_Oracle.h>
 
 #include <ombrel/ini/IniText.h>
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 namespace ombrel {
 

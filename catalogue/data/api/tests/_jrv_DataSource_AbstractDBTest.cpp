@@ -16,7 +16,7 @@
 #include <ombrel/api/_jrv_DataSource_MySql.h>
 #include <ombrel/api/_jrv_DataSource_Oracle.h>
 #include <ombrel/api/_jrv_GlobalConfig.h>
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 #include "FakeDriver.h"
 #include "FetchPage.h"

@@ -1,4 +1,4 @@
-#include <ombrel/data/_yrq_ZeosConnector.h>
+#include <ombrel/data/ZeosConnector.h>
 
 #include <gtest/gtest.h>
 
