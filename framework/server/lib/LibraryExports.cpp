@@ -112,12 +112,10 @@ ISAPI_BOOL TerminateExtension(uint32_t) {
 // answer at once that the service is stopping, rather than holding their connection past the
 // host's stop.
 void StopServingProc() {
-    try {
+    Guarded("StopServingProc", [] {
         if (!ServerSettings().Stopping.exchange(true))
             Logger().Info("Stopping: the calls still waiting are answered that the service is stopping");
-    } catch (...) {
-        LogExportFailure("StopServingProc");
-    }
+    });
 }
 
 // The folder block of this application for a hosting Apache, NUL-terminated into a buffer of
