@@ -22,13 +22,14 @@ void StartIdentityAddress() {
     XApp().OnStart = [](TXApp&) { SetIdentityServiceURL(IdentityServiceURL()); };
 }
 
+// Set once: the rule goes with the application object, which is gone by the time the library
+// is unloaded.
 void StartUploadRule() { ServerSettings().MayUpload = HoldsUploadSession; }
-void StopUploadRule() { ServerSettings().MayUpload = nullptr; }
 
 constexpr TLibraryModule cModules[] = {
     {"documents", RegisterDocuments, nullptr},           {"data layer", InitializeDataLayer, FinalizeDataLayer},
     {"API layer", InitializeAPILayer, FinalizeAPILayer}, {"identity", InitializeIdentityModule, FinalizeIdentityModule},
-    {"identity address", StartIdentityAddress, nullptr}, {"upload rule", StartUploadRule, StopUploadRule},
+    {"identity address", StartIdentityAddress, nullptr}, {"upload rule", StartUploadRule, nullptr},
 };
 
 } // namespace
