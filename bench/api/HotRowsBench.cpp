@@ -97,13 +97,13 @@ void BM_HotRows(benchmark::State& State) {
                 TOwned<TActionRequest> Request = NewRequest();
                 std::vector<double> Own;
                 for (int Round = 0; std::chrono::steady_clock::now() < End; ++Round) {
-                    _TTestPartList Change(TTestPart::StaticClass(), true);
+                    _TTestPartList Change(TTestPart::StaticClass());
                     TOwned<TTestPart> P = New<TTestPart>();
                     P->GUID = RowGUID(Rows == cMostRows ? T : (T + Round) % Rows);
                     P->HRID = "H";
                     P->Name = "Writer " + IntToStr(T);
                     P->Quantity = Round;
-                    Change.Add(P.release());
+                    Change.Add(std::move(P));
                     JRV_EditResultList Result;
                     const auto Start = std::chrono::steady_clock::now();
                     UpdateImplementation(TTestPart::StaticClass(), *Request, Change, Result);

@@ -97,7 +97,7 @@ void BM_GetImplementation(benchmark::State& State) {
     Request->Connection();
     const std::string Cursor = IntToStr(State.range(0));
     for (auto _ : State) {
-        _TTestPartList Page(TTestPart::StaticClass(), true);
+        _TTestPartList Page(TTestPart::StaticClass());
         TFetch Result;
         GetImplementation(TTestPart::StaticClass(), *Request, Cursor, Result, Page, "");
         CheckPage(State, Page.Count());
@@ -111,7 +111,7 @@ void BM_DataConnectionGetObjects(benchmark::State& State) {
         return;
     std::unique_ptr<TDataConnection_Abstract> Connection = Source->CreateConnection();
     for (auto _ : State) {
-        _JRV_ObjectList Page(JRV_Object::StaticClass(), true);
+        _JRV_ObjectList Page(JRV_Object::StaticClass());
         TFetch Result =
             Fetch(*Connection, "", TTestPart::StaticClass(), 500, static_cast<std::int32_t>(State.range(0)), Page);
         CheckPage(State, Page.Count());

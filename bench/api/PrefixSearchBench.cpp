@@ -42,7 +42,7 @@ void BM_PrefixSearch(benchmark::State& State) {
     Source.SetDatabaseFile(PartsDatabase(State.range(0)));
     std::unique_ptr<TDataConnection_Abstract> Connection = Source.CreateConnection();
     for (auto _ : State) {
-        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        _JRV_ObjectList Found(JRV_Object::StaticClass());
         TFetch Result = Fetch(*Connection, "HRID LIKE 'SKU-00047%'", TTestPart::StaticClass(), 100, 0, Found);
         if (!Result.Success || Found.Count() != 10) {
             State.SkipWithError(

@@ -201,7 +201,7 @@ void BM_DueItems(benchmark::State& State) {
         return;
     TOwned<TActionRequest> Request = NewRequest();
     for (auto _ : State) {
-        _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
+        _CAT_MItemList Items(CAT_MItem::StaticClass());
         GetManufactureItemsForPriceUpdate(Request->Connection(), Items, Supplier, 500, 0, 1, DueBefore);
         CheckDue(State, Items.Count());
     }

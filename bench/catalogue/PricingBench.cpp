@@ -202,7 +202,7 @@ void BM_FindPricingDetails(benchmark::State& State) {
     for (const std::string& G : Requested(State))
         GUIDs->Add(G);
     for (auto _ : State) {
-        _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass(), true);
+        _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass());
         FindPricingDetails_For_MItemGUIDs(*Connection, *GUIDs, Details);
         CheckRows(State, Details.Count());
     }

@@ -49,7 +49,7 @@ void FillRows(_CAT_PricingDetailList& List) {
         P->SItemPricing_BreakQuantity = 10;
         P->SItemPricing_Price = 0.0125 * (I + 1);
         P->SItemSupplierName = "Supplier";
-        List.Add(P.release());
+        List.Add(std::move(P));
     }
 }
 
@@ -84,7 +84,7 @@ boost::json::array BoostRows(_CAT_PricingDetailList& List) {
 }
 
 void BM_PricingToJSON(benchmark::State& State) {
-    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass());
     FillRows(List);
     std::size_t Bytes = 0;
     for (auto _ : State) {
@@ -97,7 +97,7 @@ void BM_PricingToJSON(benchmark::State& State) {
 }
 
 void BM_PricingToJSON_Tree(benchmark::State& State) {
-    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass());
     FillRows(List);
     for (auto _ : State)
         benchmark::DoNotOptimize(JSON::Stringify(TJSONValue(CreateJSONList(&List))));
@@ -118,12 +118,12 @@ void FillItems(_CAT_MItemList& List) {
         M->SKU = "F" + std::string(35 - N.size(), '0') + N;
         M->Description = "A part of the benchmark table, row " + N;
         M->MItemCategoryGUID = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
-        List.Add(M.release());
+        List.Add(std::move(M));
     }
 }
 
 void BM_MItemsReply(benchmark::State& State) {
-    _CAT_MItemList List(CAT_MItem::StaticClass(), true);
+    _CAT_MItemList List(CAT_MItem::StaticClass());
     FillItems(List);
     JRV_GetResult Result;
     for (auto _ : State) {
@@ -135,7 +135,7 @@ void BM_MItemsReply(benchmark::State& State) {
 }
 
 void BM_MItemsReply_Tree(benchmark::State& State) {
-    _CAT_MItemList List(CAT_MItem::StaticClass(), true);
+    _CAT_MItemList List(CAT_MItem::StaticClass());
     FillItems(List);
     JRV_GetResult Result;
     for (auto _ : State) {
@@ -149,7 +149,7 @@ void BM_MItemsReply_Tree(benchmark::State& State) {
 // The SOAP envelope of a page of GetCAT_MItems, its outputs written straight or into the tree.
 template <bool Straight>
 void MItemsSoapReply(benchmark::State& State) {
-    _CAT_MItemList List(CAT_MItem::StaticClass(), true);
+    _CAT_MItemList List(CAT_MItem::StaticClass());
     FillItems(List);
     JRV_GetResult Result;
     std::size_t Bytes = 0;
@@ -177,25 +177,25 @@ void BM_MItemsSoapReply(benchmark::State& State) { MItemsSoapReply<true>(State);
 void BM_MItemsSoapReply_Tree(benchmark::State& State) { MItemsSoapReply<false>(State); }
 
 void BM_PricingToJSON_Boost(benchmark::State& State) {
-    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass());
     FillRows(List);
     for (auto _ : State)
         benchmark::DoNotOptimize(boost::json::serialize(BoostRows(List)));
 }
 
 void BM_PricingFromJSON(benchmark::State& State) {
-    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass());
     FillRows(List);
     const std::string Text = JSON::Stringify(TJSONValue(CreateJSONList(&List)));
     for (auto _ : State) {
-        _CAT_PricingDetailList Read(CAT_PricingDetail::StaticClass(), true);
+        _CAT_PricingDetailList Read(CAT_PricingDetail::StaticClass());
         ReadJSONList(boost::json::parse(Text).as_array(), &Read);
         benchmark::DoNotOptimize(Read.Count());
     }
 }
 
 void BM_PricingFromJSON_Boost(benchmark::State& State) {
-    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass());
     FillRows(List);
     const std::string Text = JSON::Stringify(TJSONValue(CreateJSONList(&List)));
     for (auto _ : State) {
@@ -216,7 +216,7 @@ void BM_PricingFromJSON_Boost(benchmark::State& State) {
 }
 
 void BM_PricingToXML(benchmark::State& State) {
-    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass());
     FillRows(List);
     for (auto _ : State) {
         TXMLElement Body("Body");
@@ -226,7 +226,7 @@ void BM_PricingToXML(benchmark::State& State) {
 }
 
 void BM_PricingFromXML(benchmark::State& State) {
-    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList List(CAT_PricingDetail::StaticClass());
     FillRows(List);
     TXMLElement Body("Body");
     Body.WriteEncodedArray("Records", &List);
@@ -234,7 +234,7 @@ void BM_PricingFromXML(benchmark::State& State) {
     for (auto _ : State) {
         TXMLElement Read("");
         Read.SetValue(Text);
-        _CAT_PricingDetailList Rows_(CAT_PricingDetail::StaticClass(), true);
+        _CAT_PricingDetailList Rows_(CAT_PricingDetail::StaticClass());
         Read.ReadEncodedArray("Records", &Rows_);
         benchmark::DoNotOptimize(Rows_.Count());
     }
@@ -293,11 +293,11 @@ void ReadItems(benchmark::State& State, ReadRow&& Read) {
     TItemRows Source;
     for (auto _ : State) {
         auto RecordSet = Source.Open();
-        _CAT_SItemList Items(CAT_SItem::StaticClass(), true);
+        _CAT_SItemList Items(CAT_SItem::StaticClass());
         for (; !RecordSet->EOF_(); RecordSet->Next()) {
             TOwned<CAT_SItem> Item = New<CAT_SItem>();
             Read(*Item, *RecordSet);
-            Items.Add(Item.release());
+            Items.Add(std::move(Item));
         }
         benchmark::DoNotOptimize(Items.Count());
     }

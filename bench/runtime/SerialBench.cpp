@@ -40,7 +40,7 @@ class TBenchResult : public TSerializable {
     OMBREL_DECLARE_CLASS(TBenchResult, TSerializable)
 public:
     std::int32_t Total = 0;
-    _TBenchRecordList Records{TBenchRecord::StaticClass(), true};
+    _TBenchRecordList Records{TBenchRecord::StaticClass()};
 };
 OMBREL_DEFINE_CLASS(TBenchResult, Field<&TBenchResult::Total>("Total"), Field<&TBenchResult::Records>("Records"))
 

@@ -14,8 +14,8 @@ void LoadCatalogConnectors(_TServiceConnectorTypeList& Types, _TServiceConnector
     Type->DisplayName = "Zeos Connector for MySQL";
     Type->ConnectorTypeID = "Zeos MySQL";
     Type->MultiInstance = true;
-    Types.Add(Type.get());
-    TServiceConnectorType* AddedType = Type.release();
+    TServiceConnectorType* AddedType = Type.get();
+    Types.Add(std::move(Type));
 
     TOwned<TZeosMySQLServiceConnector> Connector = New<TZeosMySQLServiceConnector>();
     Connector->ConnectorType = AddedType;
@@ -35,8 +35,7 @@ void LoadCatalogConnectors(_TServiceConnectorTypeList& Types, _TServiceConnector
     Connector->DBIdentifierLeftQuote = Connector->DBIdentifierRightQuote = "`";
     Connector->DBParameterLeftQuote = Connector->DBParameterRightQuote = "";
     Connector->DBCharSet = "utf8";
-    Connectors.Add(Connector.get());
-    Connector.release();
+    Connectors.Add(std::move(Connector));
 }
 
 } // namespace ombrel

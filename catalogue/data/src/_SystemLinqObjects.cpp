@@ -74,7 +74,7 @@ std::string TQueryOperator::ToSQL() { return Symbol < std::size(cOperatorSQL) ? 
 
 void TQueryReference::AutoInitialize() {
     inherited::AutoInitialize();
-    Parameters.reset(new _TSQLObjectList(TSQLObject::StaticClass(), true));
+    Parameters.reset(new _TSQLObjectList(TSQLObject::StaticClass()));
 }
 
 std::string TQueryReference::ToSQL() {
@@ -142,8 +142,8 @@ void TQueryReference::SetValueText(std::string_view Text) {
 
 void TQueryExpression::AutoInitialize() {
     inherited::AutoInitialize();
-    Terms.reset(new _TSQLObjectList(TSQLObject::StaticClass(), true));
-    Operators.reset(new _TQueryOperatorList(TQueryOperator::StaticClass(), true));
+    Terms.reset(new _TSQLObjectList(TSQLObject::StaticClass()));
+    Operators.reset(new _TQueryOperatorList(TQueryOperator::StaticClass()));
 }
 
 std::string TQueryExpression::ToSQL() {
@@ -169,13 +169,13 @@ TQuerySelect::~TQuerySelect() = default;
 
 void TQuerySelect::AutoInitialize() {
     inherited::AutoInitialize();
-    SelectExpressions.reset(new _TQueryExpressionList(TQueryExpression::StaticClass(), true));
-    Tables.reset(new _TQueryTableList(TQueryTable::StaticClass(), true));
+    SelectExpressions.reset(new _TQueryExpressionList(TQueryExpression::StaticClass()));
+    Tables.reset(new _TQueryTableList(TQueryTable::StaticClass()));
     WhereExpression = New<TQueryExpression>();
-    GroupByList.reset(new _TQueryFieldList(TQueryField::StaticClass(), true));
-    OrderByList.reset(new _TQueryOrderByList(TQueryOrderBy::StaticClass(), true));
-    UnionList.reset(new _TQuerySelectList(TQuerySelect::StaticClass(), true));
-    SubSelects.reset(new _TQuerySelectList(TQuerySelect::StaticClass(), true));
+    GroupByList.reset(new _TQueryFieldList(TQueryField::StaticClass()));
+    OrderByList.reset(new _TQueryOrderByList(TQueryOrderBy::StaticClass()));
+    UnionList.reset(new _TQuerySelectList(TQuerySelect::StaticClass()));
+    SubSelects.reset(new _TQuerySelectList(TQuerySelect::StaticClass()));
 }
 
 std::string TQuerySelect::ToSQL() {

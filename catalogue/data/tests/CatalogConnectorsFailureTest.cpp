@@ -50,8 +50,8 @@ TEST(CatalogConnectors, AFailedAllocationAnywhereLeavesOnlyWholeOwnedObjects) {
     bool FailedBeforeTheType = false, FailedAfterTheType = false;
     for (long Failing = 0;; ++Failing) {
         ASSERT_LT(Failing, 10000) << "the loader never got through";
-        _TServiceConnectorTypeList Types(TServiceConnectorType::StaticClass(), true);
-        _TServiceConnectorList Connectors(TServiceConnector::StaticClass(), true);
+        _TServiceConnectorTypeList Types(TServiceConnectorType::StaticClass());
+        _TServiceConnectorList Connectors(TServiceConnector::StaticClass());
         bool Raised = false;
         tvAllocationsBeforeFailure = Failing;
         try {

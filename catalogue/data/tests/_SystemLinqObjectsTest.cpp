@@ -24,11 +24,11 @@ TOwned<TQueryReference> Ident(const char* Name) { return Ref(rkIdentifier, Varia
 TOwned<TQueryExpression> Expr(std::vector<TOwned<TSQLObject>> Terms, std::vector<TOperatorKind> Operators = {}) {
     TOwned<TQueryExpression> E = New<TQueryExpression>();
     for (auto& T : Terms)
-        E->Terms->Add(T.release());
+        E->Terms->Add(std::move(T));
     for (TOperatorKind K : Operators) {
         TOwned<TQueryOperator> O = New<TQueryOperator>();
         O->Symbol = K;
-        E->Operators->Add(O.release());
+        E->Operators->Add(std::move(O));
     }
     return E;
 }
@@ -45,7 +45,7 @@ TOwned<TQuerySelect> FromTable(const char* Table, const char* Alias = "") {
     TOwned<TQueryTable> T = New<TQueryTable>();
     T->TableName = Table;
     T->Alias = Alias;
-    S->Tables->Add(T.release());
+    S->Tables->Add(std::move(T));
     return S;
 }
 
@@ -55,27 +55,27 @@ TOwned<TQuerySelect> FullSelect() {
     TOwned<TQuerySelect> S = FromTable("Parts", "P");
     TOwned<TQueryExpression> Name = Expr(Terms(Ident("P.Name")));
     Name->Alias = "N";
-    S->SelectExpressions->Add(Name.release());
+    S->SelectExpressions->Add(std::move(Name));
     TOwned<TQueryReference> Count = Ident("Count");
-    Count->Parameters->Add(Ident("P.ID").release());
-    Count->Parameters->Add(Ref(rkInteger, Variant(int32_t{1})).release());
-    S->SelectExpressions->Add(Expr(Terms(std::move(Count))).release());
+    Count->Parameters->Add(Ident("P.ID"));
+    Count->Parameters->Add(Ref(rkInteger, Variant(int32_t{1})));
+    S->SelectExpressions->Add(Expr(Terms(std::move(Count))));
 
     TOwned<TQuerySelect> Sub = FromTable("Stock");
-    Sub->SelectExpressions->Add(Expr(Terms(Ident("PartID"))).release());
+    Sub->SelectExpressions->Add(Expr(Terms(Ident("PartID"))));
     Sub->SubselectAlias = "S";
-    S->SubSelects->Add(Sub.release());
+    S->SubSelects->Add(std::move(Sub));
 
     TOwned<TQueryJoin> Makers = New<TQueryJoin>();
     Makers->TableName = "Makers";
     Makers->Alias = "M";
     Makers->Expression = Expr(Terms(Ident("P.MakerID"), Ident("M.ID")), {okEqual});
-    S->Tables->Add(Makers.release());
+    S->Tables->Add(std::move(Makers));
     TOwned<TQueryJoin> Notes = New<TQueryJoin>();
     Notes->Kind = jkOuterLeft;
     Notes->TableName = "Notes";
     Notes->Expression = Expr(Terms(Ident("Notes.PartID"), Ident("S.PartID")), {okEqual});
-    S->Tables->Add(Notes.release());
+    S->Tables->Add(std::move(Notes));
 
     TOwned<TQueryExpression> Price = Expr(Terms(Ident("P.Price"), Ref(rkDouble, Variant(2.5))), {okGreaterThan});
     Price->UseParanthesis = 1;
@@ -86,22 +86,22 @@ TOwned<TQuerySelect> FullSelect() {
 
     TOwned<TQueryField> Group = New<TQueryField>();
     Group->FieldName = "Name";
-    S->GroupByList->Add(Group.release());
+    S->GroupByList->Add(std::move(Group));
     TOwned<TQueryOrderBy> Order = New<TQueryOrderBy>();
     Order->TableName = "P";
     Order->FieldName = "Name";
     Order->OrderType = osDescending;
-    S->OrderByList->Add(Order.release());
+    S->OrderByList->Add(std::move(Order));
     S->RangeStart = 20;
     S->RangeHowMany = 10;
 
     TOwned<TQuerySelect> Old = FromTable("OldParts");
-    Old->SelectExpressions->Add(Expr(Terms(Ident("Name"))).release());
+    Old->SelectExpressions->Add(Expr(Terms(Ident("Name"))));
     Old->UnionKind = ukUnionAll;
-    S->UnionList->Add(Old.release());
+    S->UnionList->Add(std::move(Old));
     TOwned<TQuerySelect> Other = FromTable("OtherParts");
-    Other->SelectExpressions->Add(Expr(Terms(Ident("Name"))).release());
-    S->UnionList->Add(Other.release());
+    Other->SelectExpressions->Add(Expr(Terms(Ident("Name"))));
+    S->UnionList->Add(std::move(Other));
     return S;
 }
 
@@ -131,8 +131,8 @@ TEST_F(SystemLinqObjectsTest, EdgeCasesOfTheSqlText) {
               "STR_TO_DATE('05.03.2024 14:07:09', '%d.%m.%Y %H:%i:%s')");
     EXPECT_EQ(Expr(Terms(Ident("a"), Ident("b")))->ToSQL(), "ab");
     TOwned<TQueryReference> F = Ident("f");
-    F->Parameters->Add(Ident("a").release());
-    F->Parameters->Add(Ident("b").release());
+    F->Parameters->Add(Ident("a"));
+    F->Parameters->Add(Ident("b"));
     EXPECT_EQ(F->ToSQL(), "f( a, b)");
     TOwned<TQueryExpression> Minus = Expr(Terms(Ident("a"), Ident("b")), {okMinus, okPlus});
     Minus->Convertor = ecMinus;
@@ -143,7 +143,7 @@ TEST_F(SystemLinqObjectsTest, EdgeCasesOfTheSqlText) {
     for (const char* Alias : {"A", "B"}) {
         TOwned<TQuerySelect> Sub = FromTable("T");
         Sub->SubselectAlias = Alias;
-        Only->SubSelects->Add(Sub.release());
+        Only->SubSelects->Add(std::move(Sub));
     }
     EXPECT_EQ(Only->ToSQL(), "SELECT  FROM (SELECT  FROM T) A, (SELECT  FROM T) B");
 }
@@ -243,7 +243,7 @@ TEST_F(SystemLinqObjectsTest, JsonRoundTripKeepsEveryPart) {
 // A reference's value travels in both forms, read back as its kind says.
 TEST_F(SystemLinqObjectsTest, ReferenceValuesRoundTripInBothForms) {
     TOwned<TQueryReference> Call = Ident("Coalesce");
-    Call->Parameters->Add(Ident("P.Name").release());
+    Call->Parameters->Add(Ident("P.Name"));
     const TDateTime When = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0);
     TOwned<TQueryReference> Cases[] = {Ref(rkStringLiteral, Variant("O'Brien <&>")),
                                        Ref(rkInteger, Variant(int32_t{-42})),

@@ -1,7 +1,6 @@
 #include <ombrel/identity/ISRecords.h>
 
 #include <ombrel/runtime/FacadeDates.h>
-#include <ombrel/identity/ISOwnedLists.h>
 
 namespace ombrel {
 
@@ -55,24 +54,17 @@ OMBREL_DEFINE_CLASS(TISSpaces, ListField<&TISSpaces::Spaces>("Spaces", TListForm
 
 namespace {
 
-template <class List>
-TOwned<List> NewOwningList() {
-    using Item = std::remove_pointer_t<typename List::TItem>;
-    return TOwned<List>(new List(Item::StaticClass(), true));
-}
-
 template <class List, class Item>
 void AddOwned(List& L, TOwned<Item> O) {
     if (!O)
         return;
-    L.Add(O.get());
-    O.release();
+    L.Add(std::move(O));
 }
 
 // Clears Dest, then appends a clone of every item of Source, in order.
 template <class List>
 void CopyClones(const List& Source, List& Dest) {
-    ClearOwnedList(Dest, true);
+    Dest.Clear();
     for (std::int32_t i = 0; i < Source.Count(); ++i)
         AddOwned(Dest, Source.GetItems(i)->Clone());
 }
@@ -101,13 +93,13 @@ TOwned<TISParameter> TISParameter::Clone() const {
 
 // TISParameters -----------------------------------------------------------------------------------
 
-TISParameters::TISParameters() : Records(NewOwningList<_TISParameterList>()) {}
+TISParameters::TISParameters() : Records(New<_TISParameterList>()) {}
 TISParameters::~TISParameters() = default;
 
 TOwned<TISParameters> TISParameters::NewParameters() const { return New<TISParameters>(); }
 void TISParameters::CopyTo(TISParameters& Dest) const { CopyClones(*Records, *Dest.Records); }
 void TISParameters::Add(TOwned<TISParameter> Parameter) { AddOwned(*Records, std::move(Parameter)); }
-void TISParameters::Clear(bool FreeObjects) { ClearOwnedList(*Records, FreeObjects); }
+void TISParameters::Clear() { Records->Clear(); }
 std::int32_t TISParameters::Count() const { return Records->Count(); }
 TISParameter* TISParameters::Items(std::int32_t Index) const { return Records->GetItems(Index); }
 
@@ -119,12 +111,12 @@ TOwned<TISParameters> TISParameters::Clone() const {
 
 // TISAssets ---------------------------------------------------------------------------------------
 
-TISAssets::TISAssets() : Records(NewOwningList<_TISParametersList>()) {}
+TISAssets::TISAssets() : Records(New<_TISParametersList>()) {}
 TISAssets::~TISAssets() = default;
 
 void TISAssets::CopyTo(TISAssets& Dest) const { CopyClones(*Records, *Dest.Records); }
 void TISAssets::Add(TOwned<TISParameters> Parameters) { AddOwned(*Records, std::move(Parameters)); }
-void TISAssets::Clear(bool FreeObjects) { ClearOwnedList(*Records, FreeObjects); }
+void TISAssets::Clear() { Records->Clear(); }
 std::int32_t TISAssets::Count() const { return Records->Count(); }
 TISParameters* TISAssets::Items(std::int32_t Index) const { return Records->GetItems(Index); }
 
@@ -164,13 +156,13 @@ TOwned<TISUserAccount> TISUserAccount::Clone() const {
 
 // TISUserAccounts ---------------------------------------------------------------------------------
 
-TISUserAccounts::TISUserAccounts() : Users(NewOwningList<_TISUserAccountList>()) {}
+TISUserAccounts::TISUserAccounts() : Users(New<_TISUserAccountList>()) {}
 TISUserAccounts::~TISUserAccounts() = default;
 
 TOwned<TISUserAccounts> TISUserAccounts::NewUserAccounts() const { return New<TISUserAccounts>(); }
 void TISUserAccounts::CopyTo(TISUserAccounts& Dest) const { CopyClones(*Users, *Dest.Users); }
 void TISUserAccounts::Add(TOwned<TISUserAccount> User) { AddOwned(*Users, std::move(User)); }
-void TISUserAccounts::Clear(bool FreeObjects) { ClearOwnedList(*Users, FreeObjects); }
+void TISUserAccounts::Clear() { Users->Clear(); }
 std::int32_t TISUserAccounts::Count() const { return Users->Count(); }
 TISUserAccount* TISUserAccounts::Items(std::int32_t Index) const { return Users->GetItems(Index); }
 
@@ -199,13 +191,13 @@ TOwned<TISOrgAccount> TISOrgAccount::Clone() const {
 
 // TISOrgAccounts ----------------------------------------------------------------------------------
 
-TISOrgAccounts::TISOrgAccounts() : Organisations(NewOwningList<_TISOrgAccountList>()) {}
+TISOrgAccounts::TISOrgAccounts() : Organisations(New<_TISOrgAccountList>()) {}
 TISOrgAccounts::~TISOrgAccounts() = default;
 
 TOwned<TISOrgAccounts> TISOrgAccounts::NewOrgAccounts() const { return New<TISOrgAccounts>(); }
 void TISOrgAccounts::CopyTo(TISOrgAccounts& Dest) const { CopyClones(*Organisations, *Dest.Organisations); }
 void TISOrgAccounts::Add(TOwned<TISOrgAccount> Organisation) { AddOwned(*Organisations, std::move(Organisation)); }
-void TISOrgAccounts::Clear(bool FreeObjects) { ClearOwnedList(*Organisations, FreeObjects); }
+void TISOrgAccounts::Clear() { Organisations->Clear(); }
 std::int32_t TISOrgAccounts::Count() const { return Organisations->Count(); }
 TISOrgAccount* TISOrgAccounts::Items(std::int32_t Index) const { return Organisations->GetItems(Index); }
 
@@ -223,13 +215,13 @@ TOwned<TISTool> TISTool::Clone() const {
 
 // TISTools ----------------------------------------------------------------------------------------
 
-TISTools::TISTools() : Tools(NewOwningList<_TISToolList>()) {}
+TISTools::TISTools() : Tools(New<_TISToolList>()) {}
 TISTools::~TISTools() = default;
 
 TOwned<TISTools> TISTools::NewTools() const { return New<TISTools>(); }
 void TISTools::CopyTo(TISTools& Dest) const { CopyClones(*Tools, *Dest.Tools); }
 void TISTools::Add(TOwned<TISTool> Tool) { AddOwned(*Tools, std::move(Tool)); }
-void TISTools::Clear(bool FreeObjects) { ClearOwnedList(*Tools, FreeObjects); }
+void TISTools::Clear() { Tools->Clear(); }
 std::int32_t TISTools::Count() const { return Tools->Count(); }
 TISTool* TISTools::Items(std::int32_t Index) const { return Tools->GetItems(Index); }
 
@@ -260,13 +252,13 @@ TOwned<TISSpace> TISSpace::Clone() const {
 
 // TISSpaces ---------------------------------------------------------------------------------------
 
-TISSpaces::TISSpaces() : Spaces(NewOwningList<_TISSpaceList>()) {}
+TISSpaces::TISSpaces() : Spaces(New<_TISSpaceList>()) {}
 TISSpaces::~TISSpaces() = default;
 
 TOwned<TISSpaces> TISSpaces::NewSpaces() const { return New<TISSpaces>(); }
 void TISSpaces::CopyTo(TISSpaces& Dest) const { CopyClones(*Spaces, *Dest.Spaces); }
 void TISSpaces::Add(TOwned<TISSpace> Space) { AddOwned(*Spaces, std::move(Space)); }
-void TISSpaces::Clear(bool FreeObjects) { ClearOwnedList(*Spaces, FreeObjects); }
+void TISSpaces::Clear() { Spaces->Clear(); }
 std::int32_t TISSpaces::Count() const { return Spaces->Count(); }
 TISSpace* TISSpaces::Items(std::int32_t Index) const { return Spaces->GetItems(Index); }
 

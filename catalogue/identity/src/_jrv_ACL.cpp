@@ -1,6 +1,5 @@
 #include <ombrel/identity/_jrv_ACL.h>
 
-#include <ombrel/identity/ISOwnedLists.h>
 #include <ombrel/identity/ISWebMethodEndpoints.h>
 
 namespace ombrel {
@@ -34,7 +33,7 @@ TOwned<TACLEntry> TACLEntry::Clone() const {
     return Result;
 }
 
-TACLEntries::TACLEntries() : Entries(new _TACLEntryList(TACLEntry::StaticClass(), true)) {}
+TACLEntries::TACLEntries() : Entries(new _TACLEntryList(TACLEntry::StaticClass())) {}
 
 TACLEntries::~TACLEntries() = default;
 
@@ -42,10 +41,10 @@ TOwned<TACLEntries> TACLEntries::NewACLEntries() const { return New<TACLEntries>
 
 void TACLEntries::CopyTo(TACLEntries& Dest) const {
     for (std::int32_t i = 0; i < Entries->Count(); ++i)
-        Dest.Entries->Add(Entries->GetItems(i)->Clone().release());
+        Dest.Entries->Add(Entries->GetItems(i)->Clone());
 }
 
-void TACLEntries::Clear(bool FreeObjects) { ClearOwnedList(*Entries, FreeObjects); }
+void TACLEntries::Clear() { Entries->Clear(); }
 
 // Clients ------------------------------------------------------------------------------------------
 

@@ -153,7 +153,7 @@ std::string BreakerName(std::string_view URL) { return "The identity service at 
 // Mapping -----------------------------------------------------------------------------------------
 
 void CopyParametersFromIDS(const TIDS_Parameters& Source, TISParameters& Target) {
-    Target.Clear(true);
+    Target.Clear();
     for (std::int32_t i = 0; i < Source.Records->Count(); ++i) {
         TOwned<TISParameter> P = New<TISParameter>();
         P->Name = Source.Records->GetItems(i)->Name;
@@ -163,12 +163,12 @@ void CopyParametersFromIDS(const TIDS_Parameters& Source, TISParameters& Target)
 }
 
 void CopyParametersToIDS(const TISParameters& Source, TIDS_Parameters& Target) {
-    Target.Records->FreeAll();
+    Target.Records->Clear();
     for (std::int32_t i = 0; i < Source.Count(); ++i) {
         TOwned<TIDS_Parameter> P = New<TIDS_Parameter>();
         P->Name = Source.Items(i)->Name;
         P->Value = Source.Items(i)->Value;
-        Target.Records->Add(P.release());
+        Target.Records->Add(std::move(P));
     }
 }
 

@@ -18,16 +18,6 @@
 
 namespace ombrel {
 
-namespace {
-
-// A new list of Item objects that owns them.
-template <class List, class Item>
-TOwned<List> OwningList() {
-    return TOwned<List>(new List(Item::StaticClass(), true));
-}
-
-} // namespace
-
 void TIDS_Object::Serialize(TSerializer& Serializer) {
     SerializeFields(*this, Serializer);
     auto* Element = dynamic_cast<TXMLElement*>(&Serializer);
@@ -49,12 +39,12 @@ OMBREL_DEFINE_CLASS(TIDS_Object)
 OMBREL_DEFINE_CLASS(TIDS_Parameter, Field<&TIDS_Parameter::Name>(OMBREL_XSD("Name", "string")),
                     Field<&TIDS_Parameter::Value>(OMBREL_XSD("Value", "string")))
 
-TIDS_Parameters::TIDS_Parameters() : Records(OwningList<_TIDS_ParameterList, TIDS_Parameter>()) {}
+TIDS_Parameters::TIDS_Parameters() : Records(New<_TIDS_ParameterList>()) {}
 TIDS_Parameters::~TIDS_Parameters() = default;
 OMBREL_DEFINE_CLASS(TIDS_Parameters,
                     ListField<&TIDS_Parameters::Records>(OMBREL_IDS("Records", "IDS_Parameter"), TListForm::lfEncoded))
 
-TIDS_Assets::TIDS_Assets() : Records(OwningList<_TIDS_ParametersList, TIDS_Parameters>()) {}
+TIDS_Assets::TIDS_Assets() : Records(New<_TIDS_ParametersList>()) {}
 TIDS_Assets::~TIDS_Assets() = default;
 OMBREL_DEFINE_CLASS(TIDS_Assets,
                     ListField<&TIDS_Assets::Records>(OMBREL_IDS("Records", "IDS_Parameters"), TListForm::lfEncoded))
@@ -70,7 +60,7 @@ OMBREL_DEFINE_CLASS(TIDS_Tool, Field<&TIDS_Tool::ToolID>(OMBREL_XSD("ToolID", "s
                     Field<&TIDS_Tool::IsFooterItem>(OMBREL_XSD("IsFooterItem", "boolean")),
                     Field<&TIDS_Tool::Parameters>(OMBREL_XSD("Parameters", "string")))
 
-TIDS_Tools::TIDS_Tools() : Records(OwningList<_TIDS_ToolList, TIDS_Tool>()) {}
+TIDS_Tools::TIDS_Tools() : Records(New<_TIDS_ToolList>()) {}
 TIDS_Tools::~TIDS_Tools() = default;
 OMBREL_DEFINE_CLASS(TIDS_Tools,
                     ListField<&TIDS_Tools::Records>(OMBREL_IDS("Records", "IDS_Tool"), TListForm::lfEncoded))
@@ -87,7 +77,7 @@ OMBREL_DEFINE_CLASS(TIDS_Space, Field<&TIDS_Space::SpaceID>(OMBREL_XSD("SpaceID"
                     Field<&TIDS_Space::DefaultLanguage>(OMBREL_XSD("DefaultLanguage", "string")),
                     Field<&TIDS_Space::Tools>(OMBREL_IDS("Tools", "IDS_Tools")))
 
-TIDS_Spaces::TIDS_Spaces() : Records(OwningList<_TIDS_SpaceList, TIDS_Space>()) {}
+TIDS_Spaces::TIDS_Spaces() : Records(New<_TIDS_SpaceList>()) {}
 TIDS_Spaces::~TIDS_Spaces() = default;
 OMBREL_DEFINE_CLASS(TIDS_Spaces,
                     ListField<&TIDS_Spaces::Records>(OMBREL_IDS("Records", "IDS_Space"), TListForm::lfEncoded))
@@ -111,7 +101,7 @@ OMBREL_DEFINE_CLASS(TIDS_User, Field<&TIDS_User::UserId>(OMBREL_XSD("UserId", "s
 
 OMBREL_DEFINE_CLASS(TIDS_CreateUser, Field<&TIDS_CreateUser::Password>(OMBREL_XSD("Password", "string")))
 
-TIDS_Users::TIDS_Users() : Records(OwningList<_TIDS_UserList, TIDS_User>()) {}
+TIDS_Users::TIDS_Users() : Records(New<_TIDS_UserList>()) {}
 TIDS_Users::~TIDS_Users() = default;
 OMBREL_DEFINE_CLASS(TIDS_Users,
                     ListField<&TIDS_Users::Records>(OMBREL_IDS("Records", "IDS_User"), TListForm::lfEncoded))
@@ -166,20 +156,20 @@ OMBREL_DEFINE_CLASS(TIDS_AppInstance, Field<&TIDS_AppInstance::InstanceID>(OMBRE
                     Field<&TIDS_AppInstance::Descriptions>(OMBREL_XSD("Descriptions", "string")),
                     Field<&TIDS_AppInstance::Parameters>(OMBREL_XSD("Parameters", "string")))
 
-TIDS_QueryAccounts::TIDS_QueryAccounts() : Records(OwningList<_TIDS_AccountList, TIDS_Account>()) {}
+TIDS_QueryAccounts::TIDS_QueryAccounts() : Records(New<_TIDS_AccountList>()) {}
 TIDS_QueryAccounts::~TIDS_QueryAccounts() = default;
 OMBREL_DEFINE_CLASS(TIDS_QueryAccounts, Field<&TIDS_QueryAccounts::Done>(OMBREL_XSD("Done", "boolean")),
                     Field<&TIDS_QueryAccounts::RecordLocator>(OMBREL_XSD("RecordLocator", "string")),
                     ListField<&TIDS_QueryAccounts::Records>(OMBREL_IDS("Records", "IDS_Account"), TListForm::lfEncoded))
 
-TIDS_QueryAppInstances::TIDS_QueryAppInstances() : Records(OwningList<_TIDS_AppInstanceList, TIDS_AppInstance>()) {}
+TIDS_QueryAppInstances::TIDS_QueryAppInstances() : Records(New<_TIDS_AppInstanceList>()) {}
 TIDS_QueryAppInstances::~TIDS_QueryAppInstances() = default;
 OMBREL_DEFINE_CLASS(TIDS_QueryAppInstances, Field<&TIDS_QueryAppInstances::Done>(OMBREL_XSD("Done", "boolean")),
                     Field<&TIDS_QueryAppInstances::RecordLocator>(OMBREL_XSD("RecordLocator", "string")),
                     ListField<&TIDS_QueryAppInstances::Records>(OMBREL_IDS("Records", "IDS_AppInstance"),
                                                                 TListForm::lfEncoded))
 
-TIDS_QueryUsers::TIDS_QueryUsers() : Records(OwningList<_TIDS_UserList, TIDS_User>()) {}
+TIDS_QueryUsers::TIDS_QueryUsers() : Records(New<_TIDS_UserList>()) {}
 TIDS_QueryUsers::~TIDS_QueryUsers() = default;
 OMBREL_DEFINE_CLASS(TIDS_QueryUsers, Field<&TIDS_QueryUsers::Done>(OMBREL_XSD("Done", "boolean")),
                     Field<&TIDS_QueryUsers::RecordLocator>(OMBREL_XSD("RecordLocator", "string")),

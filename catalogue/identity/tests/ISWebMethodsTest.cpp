@@ -51,8 +51,8 @@ TEST(ACLRecords, ANewEntryAllowsOneUser) {
 
 TEST(ACLRecords, ScopeModesTravelAsNamesInXMLAndNumbersInJSON) {
     TOwned<TACLEntries> Entries = New<TACLEntries>();
-    Entries->Entries->Add(Entry("O1", aclOrganization, "Org").release());
-    Entries->Entries->Add(Entry("O2", aclAll, "All").release());
+    Entries->Entries->Add(Entry("O1", aclOrganization, "Org"));
+    Entries->Entries->Add(Entry("O2", aclAll, "All"));
     const std::string XML = RecordXML(*Entries);
     EXPECT_NE(XML.find("<UserScopeMode>aclOrganization</UserScopeMode>"), std::string::npos) << XML;
     TOwned<TACLEntries> Back = New<TACLEntries>();
@@ -126,10 +126,10 @@ TEST(ACLRecords, CopiesLeaveTheDisplayNameAndAppend) {
     EXPECT_EQ(Source->Clone()->DisplayName, "");
 
     TOwned<TACLEntries> From = New<TACLEntries>();
-    From->Entries->Add(Entry("A", aclUser, "").release());
-    From->Entries->Add(Entry("B", aclAll, "").release());
+    From->Entries->Add(Entry("A", aclUser, ""));
+    From->Entries->Add(Entry("B", aclAll, ""));
     TOwned<TACLEntries> To = New<TACLEntries>();
-    To->Entries->Add(Entry("Z", aclUser, "").release());
+    To->Entries->Add(Entry("Z", aclUser, ""));
     From->CopyTo(*To);
     ASSERT_EQ(To->Entries->Count(), 3);
     EXPECT_EQ(To->Entries->GetItems(0)->ObjectID, "Z");

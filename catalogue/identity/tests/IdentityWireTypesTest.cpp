@@ -123,15 +123,15 @@ std::string EncodedText(TXMLElement& E) {
 TEST(IdentityWireTypes, ParametersTravelAsAnEncodedArrayAndReadBack) {
     TOwned<TIDS_Parameters> Out = New<TIDS_Parameters>();
     for (auto [Name, Value] : {std::pair{"Colour", "<blue & green>"}, std::pair{"Größe", ""}}) {
-        auto* P = static_cast<TIDS_Parameter*>(TIDS_Parameter::StaticClass()->Create());
+        TOwned<TIDS_Parameter> P = CreateAs<TIDS_Parameter>(TIDS_Parameter::StaticClass());
         P->Name = Name;
         P->Value = Value;
-        Out->Records->Add(P);
+        Out->Records->Add(std::move(P));
     }
-    auto* Unset = static_cast<TIDS_Parameter*>(TIDS_Parameter::StaticClass()->Create());
+    TOwned<TIDS_Parameter> Unset = CreateAs<TIDS_Parameter>(TIDS_Parameter::StaticClass());
     Unset->Name = NilString;
     Unset->Value = NilString;
-    Out->Records->Add(Unset);
+    Out->Records->Add(std::move(Unset));
 
     TXMLElement E("Parameters xsi:type=\"IDS_Parameters\"");
     E.Encoded = true;

@@ -21,13 +21,13 @@ CAT_BatchedMItem::CAT_BatchedMItem()
 // The lists own their items: emptying one (a JSON or XML read does) frees them.
 CAT_BatchedSItem::CAT_BatchedSItem()
     : SOrganization(New<CAT_SOrganization>()), SItemCategory(New<CAT_SItemCategory>()), SItem(New<CAT_SItem>()),
-      SItemHistory(New<CAT_SItemHistory>()),
-      SItemPricings(new _CAT_SItemPricingList(CAT_SItemPricing::StaticClass(), true)) {}
+      SItemHistory(New<CAT_SItemHistory>()), SItemPricings(new _CAT_SItemPricingList(CAT_SItemPricing::StaticClass())) {
+}
 CAT_BatchedSItem::~CAT_BatchedSItem() = default;
 
 CAT_BatchedItem::CAT_BatchedItem()
-    : BatchedMItem(New<CAT_BatchedMItem>()),
-      BatchedSItems(new _CAT_BatchedSItemList(CAT_BatchedSItem::StaticClass(), true)) {}
+    : BatchedMItem(New<CAT_BatchedMItem>()), BatchedSItems(new _CAT_BatchedSItemList(CAT_BatchedSItem::StaticClass())) {
+}
 CAT_BatchedItem::~CAT_BatchedItem() = default;
 
 } // namespace ombrel

@@ -68,7 +68,7 @@ using SupplierOptionsMembers =
 // empties it first) and when the record frees it.
 template <class List>
 List* NestedList(TClass ItemClass) {
-    return new List(ItemClass, true);
+    return new List(ItemClass);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ bool CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& O
     if (!CAT_TableRequestHandler<CAT_MItem>::DoAddObject(Request, Object, Result))
         return false;
 
-    _CAT_SupplierList Suppliers(CAT_Supplier::StaticClass(), true);
+    _CAT_SupplierList Suppliers(CAT_Supplier::StaticClass());
     JRV_GetResult Get;
     GetImplementation(CAT_RequestHandlerOf<CAT_Supplier>(), Request, "", Get, Suppliers, "");
     if (!Get.Success)
@@ -73,12 +73,12 @@ bool CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& O
 
     const TDateTime RefreshDate = LocalNow() - cSeededRefreshAgeDays;
     for (std::int32_t I = 0; I < Suppliers.Count(); ++I) {
-        _CAT_MItemUpdateHistoryList History(CAT_MItemUpdateHistory::StaticClass(), true);
+        _CAT_MItemUpdateHistoryList History(CAT_MItemUpdateHistory::StaticClass());
         TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
         Row->SupplierGUID = Suppliers.GetItems(I)->GUID;
         Row->MItemGUID = Object.GUID;
         Row->RefreshDate = RefreshDate;
-        History.Add(Row.release());
+        History.Add(std::move(Row));
         // A row that fails is skipped; the add logs its own failure.
         JRV_EditResultList Added;
         AddImplementation(CAT_RequestHandlerOf<CAT_MItemUpdateHistory>(), Request, History, Added);

@@ -188,7 +188,7 @@ void TSupplierPriceUpdateThread::ProcessOutDatedManufactureItems(std::int32_t In
         if (!FSeeded)
             FSeeded = SeedMissingUpdateHistory();
         std::unordered_set<std::string> Done;
-        _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
+        _CAT_MItemList Items(CAT_MItem::StaticClass());
         bool Empty = false;
         while (!Empty && Refreshing()) {
             if (SupplierCache().IsLiveMode(FSupplierGUID))
@@ -281,13 +281,13 @@ bool TSupplierPriceUpdateThread::SeedMissingUpdateHistory() {
         // batch that failed are seeded by a later pass.
         const std::size_t Batch = static_cast<std::size_t>(std::max(FSettings.BatchSize, 1));
         for (std::size_t First = 0; First < MItemGUIDs.size(); First += Batch) {
-            _JRV_ObjectList Rows(CAT_MItemUpdateHistory::StaticClass(), true);
+            _JRV_ObjectList Rows(CAT_MItemUpdateHistory::StaticClass());
             for (std::size_t I = First; I < std::min(First + Batch, MItemGUIDs.size()); ++I) {
                 TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
                 Row->SupplierGUID = FSupplierGUID;
                 Row->MItemGUID = MItemGUIDs[I];
                 Row->RefreshDate = Seeded;
-                Rows.Add(Row.release());
+                Rows.Add(std::move(Row));
             }
             JRV_EditResultList Result;
             TTransactionScope Transaction(Connection());

@@ -66,7 +66,7 @@ void AppendIntegers(_TSupplierIntegerList& List, const std::int32_t* Array) {
     for (std::int32_t i = 0; i < Length; ++i) {
         TOwned<TSupplierInteger> Item = New<TSupplierInteger>();
         Item->Value = Array[i];
-        List.Add(Item.release());
+        List.Add(std::move(Item));
     }
 }
 
@@ -100,7 +100,7 @@ TOwned<TSupplierSourceClass> TSupplierSourceClass::CreateFromRecord(const TSuppl
         Item->Name = FromBSTR(Record.Parameters[i].Name);
         Item->Value = FromBSTR(Record.Parameters[i].Value);
         Item->ParamUnit = FromBSTR(Record.Parameters[i].ParamUnit);
-        Result->Parameters.Add(Item.release());
+        Result->Parameters.Add(std::move(Item));
     }
     return Result;
 }

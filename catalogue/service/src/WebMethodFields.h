@@ -29,14 +29,6 @@
 
 namespace ombrel::WebMethodEndpoint {
 
-// An object list that frees its items with itself.
-template <class List>
-TOwned<List> NewOwningList() {
-    TOwned<List> Result = New<List>();
-    Result->FreeOnClear = true;
-    return Result;
-}
-
 template <class T>
 inline constexpr bool cIsOwned = false;
 template <class T>
@@ -65,10 +57,6 @@ template <class T>
 T NewFieldValue() {
     if constexpr (!cIsOwned<T>)
         return T();
-    else if constexpr (std::is_same_v<T, TOwned<_StringList>>)
-        return New<_StringList>();
-    else if constexpr (std::is_base_of_v<TAbstractList, typename T::element_type>)
-        return NewOwningList<typename T::element_type>();
     else
         return New<typename T::element_type>();
 }

@@ -25,7 +25,6 @@
 #include "_UpdateThread.h"
 #include "_UtilsCore.h"
 #include <ombrel/api/_jrv_CRUDImplementations.h>
-#include <ombrel/runtime/OwnedListItems.h>
 #include <odbcsupplier/OdbcQuery.h>
 
 namespace ombrel {
@@ -72,7 +71,7 @@ void KeepRegisteredSuppliers(_CAT_SupplierList& Records) {
     const TUpdateThreadManager* Manager = UpdateManager();
     for (std::int32_t I = Records.Count() - 1; I >= 0; --I)
         if (!Manager || !Manager->IsRegisteredSupplier(Records.GetItems(I)->Name))
-            DeleteOwnedItem(Records, I);
+            Records.Delete(I);
 }
 
 // AbstractGetMethodWithoutAuth as published: it reads the paging of a get, which its empty body

@@ -44,8 +44,8 @@ bool GetRows(TActionRequest& Request, TClass Class, std::string_view Filter, _CA
 }
 
 void UpdateRow(TActionRequest& Request, CAT_Record& Row, JRV_EditResultList& Result) {
-    _CAT_RecordList One(Row.ClassType(), false);
-    One.Add(&Row);
+    TListView<_CAT_RecordList> One(Row.ClassType());
+    One.Add(Row);
     UpdateImplementation(Row.ClassType(), Request, One, Result);
 }
 
@@ -73,7 +73,7 @@ bool Orphan(TActionRequest& Request, std::string_view GUID, TClass Class, std::s
             JRV_EditResultList& Result) {
     if (IsBlank(GUID))
         return false;
-    _CAT_RecordList Rows(Class, true);
+    _CAT_RecordList Rows(Class);
     if (GetRows(Request, Class, "GUID = " + QuotedStr(GUID), Rows) && Rows.Count() == 1)
         return false;
     Result.Success = false;
@@ -86,7 +86,7 @@ bool Orphan(TActionRequest& Request, std::string_view GUID, TClass Class, std::s
 template <class TMerge>
 void MergeOrAdd(TActionRequest& Request, CAT_Record& Item, std::string_view Filter, JRV_EditResultList& Result,
                 TMerge Merge) {
-    _CAT_RecordList Rows(Item.ClassType(), true);
+    _CAT_RecordList Rows(Item.ClassType());
     if (GetRows(Request, Item.ClassType(), Filter, Rows) && Rows.Count() == 1) {
         Merge(*Rows.GetItems(0));
         return;
@@ -153,8 +153,8 @@ void UpsertGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, std::string_
 }
 
 void AddGUIDBasedItem(TActionRequest& Request, CAT_Record& Item, JRV_EditResultList& Result) {
-    _CAT_RecordList One(Item.ClassType(), false);
-    One.Add(&Item);
+    TListView<_CAT_RecordList> One(Item.ClassType());
+    One.Add(Item);
     AddImplementation(Item.ClassType(), Request, One, Result);
     if (Result.Success && Result.Results->Count() > 0)
         Item.GUID = Result.Results->GetItems(0)->GUID;
@@ -347,7 +347,7 @@ void UpsertCATMItemUpdateHistroy(TActionRequest& Request, CAT_MItemUpdateHistory
     const std::string Filter = "SupplierGUID = " + QuotedStr(Item.SupplierGUID) +
                                " AND MItemGUID = " + QuotedStr(Item.MItemGUID) + " ORDER BY CreatedAt, GUID";
     const TClass Class = CAT_MItemUpdateHistory::StaticClass();
-    _CAT_RecordList Rows(Class, true);
+    _CAT_RecordList Rows(Class);
     const bool Read = GetRows(Request, Class, Filter, Rows);
     if (Read && Rows.Count() > 0) {
         MergeOnto(Request, Item, *Rows.GetItems(0), true, Result);
@@ -437,7 +437,7 @@ void ClearSupplierOptions(TActionRequest& Request, CAT_SupplierOptions& Item, JR
 // Finders
 
 bool FindImplementation(TActionRequest& Request, std::string_view GUID, CAT_Record& Item, JRV_EditResultList& Result) {
-    _CAT_RecordList Rows(Item.ClassType(), true);
+    _CAT_RecordList Rows(Item.ClassType());
     JRV_GetResult Get;
     GetImplementation(Item.ClassType(), Request, "", Get, Rows, "GUID = " + QuotedStr(GUID));
     if (!Get.Success) {
@@ -452,7 +452,7 @@ bool FindImplementation(TActionRequest& Request, std::string_view GUID, CAT_Reco
 }
 
 bool FindImplementationByFilter(TActionRequest& Request, std::string_view Filter, CAT_Record& Item) {
-    _CAT_RecordList Rows(Item.ClassType(), true);
+    _CAT_RecordList Rows(Item.ClassType());
     if (!GetRows(Request, Item.ClassType(), Filter, Rows) || Rows.Count() != 1)
         return false;
     Rows.GetItems(0)->CopyTo(&Item);

@@ -43,7 +43,7 @@ void GetManufactureItemsForPriceUpdate(TDataConnection_Abstract& Connection, _CA
         Row.NextRow();
         Adapter.ImportFromRow(Item.get(), Row);
         Item->RefreshDate = Row["HistoryDate"].GetProperty_AsDateTime();
-        Items.Add(Item.release());
+        Items.Add(std::move(Item));
     }
 }
 

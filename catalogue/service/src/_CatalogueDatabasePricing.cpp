@@ -163,7 +163,7 @@ void FindDetails(TDataConnection_AbstractDB& Connection, std::string_view Select
             TOwned<Detail> D = New<Detail>();
             ReadMItemFields(R, *D);
             ReadMore(R, *D);
-            Details.Add(D.release());
+            Details.Add(std::move(D));
         });
 }
 
@@ -273,7 +273,7 @@ void LoadFromDB(TDataConnection_AbstractDB& Connection, const TGUIDList& MItemGU
         std::stable_sort(Rows.begin(), Rows.end(),
                          [](const auto& A, const auto& B) { return Before(A.first, B.first); });
     for (auto& Row : Rows)
-        PricingDetails.Add(Row.second.release());
+        PricingDetails.Add(std::move(Row.second));
 }
 
 // One row per price break of a live result (breaks without a price or with price 0 left out).
@@ -315,7 +315,7 @@ void AddLiveRows(const CAT_MItemDetail& Item, const TSupplierSourceClass& Result
         D->SItemHistory_Currency = Result.Currency;
         D->SItemPricing_BreakQuantity = i < Result.BreakQuantity.Count() ? Result.BreakQuantity.GetItems(i)->Value : 0;
         D->SItemPricing_Price = Price;
-        PricingDetails.Add(D.release());
+        PricingDetails.Add(std::move(D));
     }
 }
 
@@ -325,7 +325,7 @@ void LoadFromLiveModeSupplier(TDataConnection_AbstractDB& Connection, const _Str
     GetSuppliers(Connection, true, Suppliers);
     if (Suppliers.empty())
         return;
-    _CAT_MItemDetailList Items{CAT_MItemDetail::StaticClass(), true};
+    _CAT_MItemDetailList Items{CAT_MItemDetail::StaticClass()};
     std::vector<std::string> SKUs;
     bool ItemsRead = false;
     for (const std::string& SupplierGUID : Suppliers) {

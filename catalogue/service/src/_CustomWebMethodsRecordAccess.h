@@ -16,7 +16,7 @@ namespace ombrel {
 // get succeeded.
 template <class List, class Record>
 TOwned<List> GetRecords(TActionRequest& Request, std::string_view Filter, JRV_GetResult& Result) {
-    TOwned<List> Records = WebMethodEndpoint::NewOwningList<List>();
+    TOwned<List> Records = New<List>();
     GetImplementation(CAT_RequestHandlerOf<Record>(), Request, "", Result, *Records, Filter);
     return Records;
 }
@@ -24,8 +24,8 @@ TOwned<List> GetRecords(TActionRequest& Request, std::string_view Filter, JRV_Ge
 // Adds Item (the list takes it) with its outcome in Result; on success GUID is the new row's.
 template <class List, class Record>
 bool AddRecord(TActionRequest& Request, TOwned<Record> Item, JRV_EditResultList& Result, std::string& GUID) {
-    TOwned<List> Records = WebMethodEndpoint::NewOwningList<List>();
-    Records->Add(Item.release());
+    TOwned<List> Records = New<List>();
+    Records->Add(std::move(Item));
     AddImplementation(Record::StaticClass(), Request, *Records, Result);
     if (!Result.Success || Result.Results->Count() == 0)
         return false;

@@ -87,7 +87,7 @@ void CustomSupplierWebWethod::Search(const std::string& Path) {
     // A search that timed out may still be adding rows: only an ended one's rows are read.
     if (Error || Outcome == TLiveCallOutcome::lcAnswered)
         for (TOwned<TSupplierSourceClass>& Row : *Rows)
-            Result->Add(Row.release());
+            Result->Add(std::move(Row));
     if (Error)
         std::rethrow_exception(Error);
 }

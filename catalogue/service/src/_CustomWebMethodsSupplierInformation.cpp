@@ -20,9 +20,7 @@ namespace {
 // A new result of class Result (Success false) appended to List, which owns it.
 template <class Result, class List>
 Result& AppendResult(List& Results) {
-    Result* Entry = New<Result>().release();
-    Results.Add(Entry);
-    return *Entry;
+    return *Results.GetItems(Results.Add(New<Result>()));
 }
 
 } // namespace

@@ -38,7 +38,7 @@ void TSupplierQueues::GetItems(TActionRequest& Request, JRV_GetResult& Result, _
         Call = FNextCall++;
         Cursor = GuessCursor(Call);
     }
-    _CAT_MItemList Page(CAT_MItem::StaticClass(), true);
+    _CAT_MItemList Page(CAT_MItem::StaticClass());
     std::exception_ptr Failure;
     const auto Read = [&] {
         Page.Clear();
@@ -72,10 +72,8 @@ void TSupplierQueues::GetItems(TActionRequest& Request, JRV_GetResult& Result, _
     FSettledChanged.notify_all();
     if (Failure)
         std::rethrow_exception(Failure);
-    for (std::int32_t I = 0; I < Page.Count(); ++I) {
-        Items.Add(Page.GetItems(I));
-        Page.SetItems(I, nullptr);
-    }
+    while (Page.Count() > 0)
+        Items.Add(Page.Extract(0));
 }
 
 // Never destroyed: a request thread of the host may still take a page while the process ends.

@@ -41,8 +41,8 @@ protected:
         throw std::runtime_error("no parameter " + std::string(Name));
     }
     void Add(JRV_Object& R) {
-        _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-        Items.Add(&R);
+        TListView<_JRV_ObjectList> Items;
+        Items.Add(R);
         JRV_EditResultList Edit;
         Connection->AddObjects(Items, false, Edit);
         ASSERT_TRUE(Edit.Success) << Edit.Message;
@@ -87,8 +87,8 @@ TEST_F(MySqlCatalogue, StatementsNameTheTableColumnsInOrder) {
     Pricing.Price = 0.5;
     Add(Pricing);
     JRV_EditResultList Edit;
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(&Pricing);
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(Pricing);
     Connection->UpdateObjects(Items, false, Edit);
     const auto S = Fake.Driver().Statements();
     ASSERT_EQ(S.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(MySqlCatalogue, FlagTextsReadBack) {
         Rows.Rows.push_back(Row(C.Stored, TDbcValue::FromText(C.Stored)));
     Rows.Rows.push_back(Row("null", TDbcValue::Null(TDbcType::String)));
     Fake.Driver().AnswerRows("CAT_Supplier", Rows);
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     ASSERT_NO_THROW(Connection->GetObjects("", CAT_Supplier::StaticClass(), 20, 0, Found));
     ASSERT_EQ(Found.Count(), static_cast<std::int32_t>(std::size(Cases)) + 1);
     for (std::size_t I = 0; I < std::size(Cases); ++I)

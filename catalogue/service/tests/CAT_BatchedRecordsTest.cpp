@@ -25,8 +25,8 @@ TOwned<CAT_BatchedItem> SampleBatch() {
         TOwned<CAT_SItemPricing> P = New<CAT_SItemPricing>();
         P->BreakQuantity = 100;
         P->Price = 0.125;
-        S->SItemPricings->Add(P.release());
-        B->BatchedSItems->Add(S.release());
+        S->SItemPricings->Add(std::move(P));
+        B->BatchedSItems->Add(std::move(S));
     }
     return B;
 }
@@ -59,7 +59,7 @@ TEST(BatchedRecord, MissingKeysKeepOwnedObjectsAndLists) {
     EXPECT_EQ(B->BatchedMItem->MItem->SKU, "");
 
     TOwned<CAT_BatchedSItem> S = New<CAT_BatchedSItem>();
-    S->SItemPricings->Add(New<CAT_SItemPricing>().release());
+    S->SItemPricings->Add(New<CAT_SItemPricing>());
     ReadJSONObject(*JSON::Parse("{}"), S.get());
     EXPECT_EQ(S->SItemPricings->Count(), 1);
     ReadJSONObject(*JSON::Parse("{\"SItemPricings\":[]}"), S.get());

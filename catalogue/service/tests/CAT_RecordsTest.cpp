@@ -201,7 +201,7 @@ TEST(CatalogueRecord, CopyAndCompareTheirListedFields) {
     EXPECT_EQ(B.OrganizationName, "");
     B.RefreshDate = 1;
     B.OrganizationName = "other";
-    B.SItems->Add(New<CAT_SItem>().release());
+    B.SItems->Add(New<CAT_SItem>());
     EXPECT_TRUE(A.EqualTo(&B));
     B.SKU = "other";
     EXPECT_FALSE(A.EqualTo(&B));
@@ -250,7 +250,7 @@ TEST(CatalogueRecord, CopyAndCompareTheirListedFields) {
 TEST(CatalogueRecord, JSONWithoutKeysGivesNilValuesAndKeepsLists) {
     CAT_SItemHistory H;
     FillScalars(H);
-    H.SItemPricing->Add(New<CAT_SItemPricing>().release());
+    H.SItemPricing->Add(New<CAT_SItemPricing>());
     ReadJSONObject(*JSON::Parse("{\"HRID\":\"h\"}"), &H);
     EXPECT_EQ(H.GUID, NilString);
     EXPECT_EQ(H.Currency, NilString);
@@ -274,7 +274,7 @@ TEST(CatalogueRecord, JSONWithoutKeysGivesNilValuesAndKeepsLists) {
 TEST(CatalogueRecord, XMLWithoutElementsFollowsTheSerializer) {
     CAT_SItemHistory H;
     FillScalars(H);
-    H.SItemPricing->Add(New<CAT_SItemPricing>().release());
+    H.SItemPricing->Add(New<CAT_SItemPricing>());
     TXMLElement X("R");
     X.AddChild("HRID", "h");
     H.DeSerialize(X);
@@ -318,7 +318,7 @@ TEST(CatalogueRecord, BadJSONIsATypeErrorAndLeavesListsUsable) {
         CAT_MItem M;
         EXPECT_ANY_THROW(ReadJSONObject(*JSON::Parse(Bad), &M));
         // Whatever was read before the error stays owned by the record and is freed with it.
-        M.SItems->Add(New<CAT_SItem>().release());
+        M.SItems->Add(New<CAT_SItem>());
         EXPECT_GE(M.SItems->Count(), 1);
     }
     for (const char* Bad :
@@ -330,16 +330,15 @@ TEST(CatalogueRecord, BadJSONIsATypeErrorAndLeavesListsUsable) {
 }
 
 TEST(CatalogueRecord, ListsCheckTheirIndexes) {
-    _CAT_SItemList L(CAT_SItem::StaticClass(), false);
+    _CAT_SItemList L;
     try {
         L.GetItems(3);
         FAIL() << "no error";
     } catch (const Exception& E) {
         EXPECT_EQ(std::string(E.what()), "Index error: _CAT_SItemList.GetItems(3)");
     }
-    CAT_SItem Item;
-    EXPECT_THROW(L.SetItems(0, &Item), Exception);
-    L.Add(&Item);
+    EXPECT_THROW(L.Extract(0), Exception);
+    L.Add(New<CAT_SItem>());
     L.Clear();
     EXPECT_EQ(L.Count(), 0);
 }

@@ -53,13 +53,13 @@ protected:
     }
 
     void AddSuppliers(int Count) {
-        _CAT_SupplierList Suppliers(CAT_Supplier::StaticClass(), true);
+        _CAT_SupplierList Suppliers(CAT_Supplier::StaticClass());
         for (int I = 0; I < Count; ++I) {
             TOwned<CAT_Supplier> S = New<CAT_Supplier>();
             S->Name = "Supplier " + std::to_string(I);
             S->HRID = S->Name;
             S->IsActive = I % 2;
-            Suppliers.Add(S.release());
+            Suppliers.Add(std::move(S));
         }
         JRV_EditResultList Result;
         AddImplementation(CAT_Supplier::StaticClass(), *Request, Suppliers, Result);
@@ -68,8 +68,8 @@ protected:
     // Adds the record alone; the edit result of it.
     TOwned<JRV_EditResultList> Add(TOwned<CAT_Record> Record) {
         const TClass Class = Record->ClassType();
-        _CAT_RecordList List(Class, true);
-        List.Add(Record.release());
+        _CAT_RecordList List(Class);
+        List.Add(std::move(Record));
         TOwned<JRV_EditResultList> Result = New<JRV_EditResultList>();
         AddImplementation(Class, *Request, List, *Result);
         return Result;
@@ -103,7 +103,7 @@ TEST_F(CatalogueHandlers, NewItemGetsOneHistoryRowPerSupplierAYearBack) {
                     GUID + "'"),
               3);
 
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     TFetch Get;
     auto Connection = Source->CreateConnection();
     Get = Fetch(*Connection, "", CAT_MItemUpdateHistory::StaticClass(), 10, 0, Found);
@@ -135,11 +135,11 @@ TEST_F(CatalogueHandlers, WithoutSuppliersOrForOtherRecordsNothingIsSeeded) {
     EXPECT_EQ(HistoryRows(), 0);
 
     // An update of an item seeds nothing and stamps the change.
-    _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
+    _CAT_MItemList Items(CAT_MItem::StaticClass());
     TOwned<CAT_MItem> Stored = New<CAT_MItem>();
     Stored->GUID = Result->Results->GetItems(0)->GUID;
     Stored->SKU = "SKU-2";
-    Items.Add(Stored.release());
+    Items.Add(std::move(Stored));
     JRV_EditResultList Updated;
     UpdateImplementation(CAT_MItem::StaticClass(), *Request, Items, Updated);
     ASSERT_TRUE(Updated.Success) << Updated.Message;

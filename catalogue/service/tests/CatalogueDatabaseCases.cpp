@@ -485,13 +485,13 @@ void FindersAnswerByKey(const TDataSource_AbstractDB& Source) {
 
     // Two manufacturers with synonyms; a name's pattern characters match only themselves.
     const std::string Acme = GenerateObjectGUID(), Zeta = GenerateObjectGUID();
-    _CAT_RecordList Synonyms(CAT_MOrganizationSynonym::StaticClass(), true);
+    _CAT_RecordList Synonyms(CAT_MOrganizationSynonym::StaticClass());
     for (const auto& [Org, Name] : {std::pair{Acme, "Acme 100%"}, std::pair{Zeta, "Zeta_Works"},
                                     std::pair{Zeta, "Acme 100%"}, std::pair{Acme, "Grüße"}}) {
         TOwned<CAT_MOrganizationSynonym> S = New<CAT_MOrganizationSynonym>();
         S->MOrganizationGUID = Org;
         S->Name = Name;
-        Synonyms.Add(S.release());
+        Synonyms.Add(std::move(S));
     }
     AddAll(*Request, CAT_MOrganizationSynonym::StaticClass(), Synonyms);
     ASSERT_EQ(CountOf(Source, "select count(*) from CAT_MOrganizationSynonym"), 4);
@@ -516,12 +516,12 @@ void FindersAnswerByKey(const TDataSource_AbstractDB& Source) {
 
     // Items by SKU: the oldest first; by SKU and manufacturer through the category.
     const std::string AcmeCategory = GenerateObjectGUID(), ZetaCategory = GenerateObjectGUID();
-    _CAT_RecordList Categories(CAT_MItemCategory::StaticClass(), true);
+    _CAT_RecordList Categories(CAT_MItemCategory::StaticClass());
     for (const auto& [GUID, Org] : {std::pair{AcmeCategory, Acme}, std::pair{ZetaCategory, Zeta}}) {
         TOwned<CAT_MItemCategory> C = New<CAT_MItemCategory>();
         C->GUID = GUID;
         C->OrganizationGUID = Org;
-        Categories.Add(C.release());
+        Categories.Add(std::move(C));
     }
     AddAll(*Request, CAT_MItemCategory::StaticClass(), Categories);
     std::vector<std::string> Items;
@@ -565,24 +565,24 @@ void DueItemsComeOldestFirstUpToTheLimit(const TDataSource_AbstractDB& Source) {
     TOwned<TActionRequest> Request = NewRequest();
     // Items added before any supplier exists get no history rows of their own.
     constexpr int Count = 700;
-    _CAT_RecordList Items(CAT_MItem::StaticClass(), true);
+    _CAT_RecordList Items(CAT_MItem::StaticClass());
     for (int I = 0; I < Count; ++I) {
         TOwned<CAT_MItem> Item = New<CAT_MItem>();
         Item->SKU = "P" + std::to_string(I);
-        Items.Add(Item.release());
+        Items.Add(std::move(Item));
     }
     AddAll(*Request, CAT_MItem::StaticClass(), Items);
     const std::string Supplier = AddSupplier(*Request, "Omega"), Other = AddSupplier(*Request, "Sigma");
     ASSERT_EQ(CountOf(Source, "select count(*) from CAT_MItemUpdateHistory"), 0);
     // Item I was refreshed I minutes before the oldest-first order's end; only the first item has
     // a row for the other supplier.
-    _CAT_RecordList History(CAT_MItemUpdateHistory::StaticClass(), true);
+    _CAT_RecordList History(CAT_MItemUpdateHistory::StaticClass());
     for (int I = 0; I < Count; ++I) {
         TOwned<CAT_MItemUpdateHistory> Row = New<CAT_MItemUpdateHistory>();
         Row->SupplierGUID = Supplier;
         Row->MItemGUID = Items.GetItems(I)->GUID;
         Row->RefreshDate = Now - 1 - (Count - I) * Minute;
-        History.Add(Row.release());
+        History.Add(std::move(Row));
     }
     AddAll(*Request, CAT_MItemUpdateHistory::StaticClass(), History);
     CAT_MItemUpdateHistory OtherRow;
@@ -594,7 +594,7 @@ void DueItemsComeOldestFirstUpToTheLimit(const TDataSource_AbstractDB& Source) {
     ASSERT_TRUE(Result.Success) << Result.Message;
 
     TDataConnection_Abstract& Connection = Request->Connection();
-    _CAT_MItemList Due(CAT_MItem::StaticClass(), true);
+    _CAT_MItemList Due(CAT_MItem::StaticClass());
     GetManufactureItemsForPriceUpdate(Connection, Due, Supplier, 500, 0, 4, Now);
     ASSERT_EQ(Due.Count(), 500);
     for (std::int32_t I = 0; I < Due.Count(); ++I) {
@@ -970,7 +970,7 @@ void MixedReadsAndWritesAllSucceed(const TDataSource_AbstractDB& Source) {
             JRV_EditResultList Merge;
             UpsertGUIDBasedItem(Request, Supplier, "HRID = " + QuotedStr(Supplier.HRID), true, Merge);
             Count(Merge.Success, "supplier: " + Why(Merge));
-            _CAT_RecordList Rows(CAT_SItemPricing::StaticClass(), true);
+            _CAT_RecordList Rows(CAT_SItemPricing::StaticClass());
             JRV_GetResult Read;
             GetImplementation(CAT_SItemPricing::StaticClass(), Request, "", Read, Rows,
                               "SItemHistoryGUID = " + QuotedStr(Snapshot));
@@ -1046,8 +1046,8 @@ void OverlongFieldsAreRefused(const TDataSource_AbstractDB& Source) {
     };
     // One write of one record through the generic add or update; its message when refused.
     const auto Write = [&](bool Add, CAT_Record& Record, std::string& Message) {
-        _CAT_RecordList Items(Record.ClassType(), false);
-        Items.Add(&Record);
+        TListView<_CAT_RecordList> Items(Record.ClassType());
+        Items.Add(Record);
         JRV_EditResultList Result;
         if (Add)
             AddImplementation(Record.ClassType(), *Request, Items, Result);
@@ -1165,8 +1165,8 @@ namespace {
 using TKeyWrite = std::function<bool(TActionRequest&, const std::string& Key, std::string& GUID, std::string& Message)>;
 
 bool Added(TActionRequest& Request, CAT_MOrganization& Item, std::string& GUID, std::string& Message) {
-    _CAT_RecordList Items(CAT_MOrganization::StaticClass(), false);
-    Items.Add(&Item);
+    TListView<_CAT_RecordList> Items(CAT_MOrganization::StaticClass());
+    Items.Add(Item);
     JRV_EditResultList Result;
     AddImplementation(CAT_MOrganization::StaticClass(), Request, Items, Result);
     Message = Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
@@ -1202,9 +1202,9 @@ const std::vector<std::pair<const char*, TKeyWrite>>& MakerKeyWrites() {
              Item.Name = "Maker";
              if (!Added(Request, Item, GUID, Message))
                  return false;
-             _CAT_RecordList Items(CAT_MOrganization::StaticClass(), false);
+             TListView<_CAT_RecordList> Items(CAT_MOrganization::StaticClass());
              Item.HRID = Key;
-             Items.Add(&Item);
+             Items.Add(Item);
              JRV_EditResultList Result;
              UpdateImplementation(CAT_MOrganization::StaticClass(), Request, Items, Result);
              Message = Result.Results->Count() > 0 ? Result.Results->GetItems(0)->Message : Result.Message;
@@ -1236,7 +1236,7 @@ private:
 
 // The HRIDs of the stored makers, as stored.
 std::multiset<std::string> MakerKeys(TActionRequest& Request) {
-    _CAT_RecordList Rows(CAT_MOrganization::StaticClass(), true);
+    _CAT_RecordList Rows(CAT_MOrganization::StaticClass());
     JRV_GetResult Read;
     GetImplementation(CAT_MOrganization::StaticClass(), Request, "", Read, Rows, "");
     EXPECT_TRUE(Read.Success) << Read.Message;
@@ -1363,12 +1363,12 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
 void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source) {
     TOwned<TActionRequest> Request = NewRequest();
     const std::string Acme = GenerateObjectGUID(), Odd = GenerateObjectGUID();
-    _CAT_RecordList Synonyms(CAT_MOrganizationSynonym::StaticClass(), true);
+    _CAT_RecordList Synonyms(CAT_MOrganizationSynonym::StaticClass());
     for (const auto& [Org, Name] : {std::pair{Acme, "Acme Components"}, std::pair{Odd, "100%_off!"}}) {
         TOwned<CAT_MOrganizationSynonym> S = New<CAT_MOrganizationSynonym>();
         S->MOrganizationGUID = Org;
         S->Name = Name;
-        Synonyms.Add(S.release());
+        Synonyms.Add(std::move(S));
     }
     AddAll(*Request, CAT_MOrganizationSynonym::StaticClass(), Synonyms);
     ASSERT_EQ(CountOf(Source, "select count(*) from CAT_MOrganizationSynonym"), 2);
@@ -1550,12 +1550,12 @@ void BadNumbersAndOrphansAreRefused(const TDataSource_AbstractDB& Source) {
         EXPECT_FALSE(Result.Success);
         ASSERT_EQ(Result.Results->Count(), 1);
         EXPECT_EQ(Result.Results->GetItems(0)->Message, C.Message);
-        _CAT_RecordList One(CAT_SItemPricing::StaticClass(), true);
+        _CAT_RecordList One(CAT_SItemPricing::StaticClass());
         TOwned<CAT_SItemPricing> Added = New<CAT_SItemPricing>();
         Added->SItemHistoryGUID = Snapshot.GUID;
         Added->BreakQuantity = C.Quantity < 0 ? C.Quantity : C.Quantity + 1000;
         Added->Price = C.Price;
-        One.Add(Added.release());
+        One.Add(std::move(Added));
         JRV_EditResultList AddResult;
         AddImplementation(CAT_SItemPricing::StaticClass(), *Request, One, AddResult);
         EXPECT_FALSE(AddResult.Success);

@@ -92,19 +92,18 @@ void ExpectSameColumns(const JRV_Object& A, const JRV_Object& B, const TCatalogu
 
 // The one stored row of Class with that GUID, or null.
 TOwned<JRV_Object> Read(TDataConnection_Abstract& Connection, TClass Class, const std::string& GUID) {
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     TFetch Get = Fetch(Connection, "GUID = '" + GUID + "'", Class, 10, 0, Found);
     EXPECT_TRUE(Get.Success) << Get.Message;
     if (Found.Count() != 1)
         return nullptr;
-    TOwned<JRV_Object> One(Found.GetItems(0));
-    Found.Delete(0);
+    TOwned<JRV_Object> One = Found.Extract(0);
     return One;
 }
 
 void Write(TDataConnection_Abstract& Connection, JRV_Object& R, bool Insert) {
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(&R);
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(R);
     JRV_EditResultList Edit;
     if (Insert)
         Connection.AddObjects(Items, true, Edit);
@@ -231,8 +230,8 @@ std::unique_ptr<TActionRequest> InternalRequest() {
 
 std::string AddThroughGenericAdd(CAT_Record& Record, std::string& Message) {
     auto Request = InternalRequest();
-    _JRV_ObjectList List(Record.ClassType(), false);
-    List.Add(&Record);
+    TListView<_JRV_ObjectList> List(Record.ClassType());
+    List.Add(Record);
     JRV_EditResultList Result;
     AddImplementation(Record.ClassType(), *Request, List, Result);
     Message = Result.Message;

@@ -97,7 +97,7 @@ public:
     // The item's refresh dates for the supplier (one per row).
     std::vector<TDateTime> RefreshDates(const std::string& Supplier, const std::string& Item) {
         auto Request = InternalRequest();
-        _CAT_MItemUpdateHistoryList Rows(CAT_MItemUpdateHistory::StaticClass(), true);
+        _CAT_MItemUpdateHistoryList Rows(CAT_MItemUpdateHistory::StaticClass());
         JRV_GetResult Result;
         GetImplementation(CAT_MItemUpdateHistory::StaticClass(), *Request, "", Result, Rows,
                           "SupplierGUID = '" + Supplier + "' and MItemGUID = '" + Item + "'");
@@ -856,7 +856,7 @@ void RequestsAreAnsweredWhileRefreshThreadsRun(const TDataSource_AbstractDB& Sou
         Timed([&] { Left = Catalogue.Count(Due); });
         Timed([&] {
             auto Request = InternalRequest();
-            _JRV_ObjectList Page(CAT_SItem::StaticClass(), true);
+            _JRV_ObjectList Page(CAT_SItem::StaticClass());
             JRV_GetResult Result;
             GetImplementation(CAT_SItem::StaticClass(), *Request, "", Result, Page, "");
             EXPECT_TRUE(Result.Success) << Result.Message;

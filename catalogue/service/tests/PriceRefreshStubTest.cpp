@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 std::string Add(CAT_Record& Record) {
     TActionRequest Request;
     Request.SetAccessControl(std::make_unique<TAccessControl_None>());
-    _JRV_ObjectList List(Record.ClassType(), false);
-    List.Add(&Record);
+    TListView<_JRV_ObjectList> List(Record.ClassType());
+    List.Add(Record);
     JRV_EditResultList Result;
     AddImplementation(Record.ClassType(), Request, List, Result);
     EXPECT_TRUE(Result.Success) << Result.Message;

@@ -143,7 +143,7 @@ void PricingDetailsJoinStoredAndLiveOffers(const TDataSource_AbstractDB& Source)
     TFakeSupplierSystemInstallation Installed(Fake);
     auto Connection = Source.CreateDBConnection();
 
-    _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass());
     FindPricingDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M1}", "{M2}", "{M3}", "{M4}", "{M5}"}), Details);
 
     // The stored rows first, by supplier name, then by break quantity (added the other way round).
@@ -233,7 +233,7 @@ void PricingDetailsJoinStoredAndLiveOffers(const TDataSource_AbstractDB& Source)
 void ItemDetailsAndSupplierLookUps(const TDataSource_AbstractDB& Source) {
     Seed(Source);
     auto Connection = Source.CreateDBConnection();
-    _CAT_MItemDetailList MItems(CAT_MItemDetail::StaticClass(), true);
+    _CAT_MItemDetailList MItems(CAT_MItemDetail::StaticClass());
     FindMItemDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M1}", "{M4}", "{M9}"}), MItems);
     ASSERT_EQ(MItems.Count(), 2);
     for (std::int32_t i = 0; i < MItems.Count(); ++i) {
@@ -241,7 +241,7 @@ void ItemDetailsAndSupplierLookUps(const TDataSource_AbstractDB& Source) {
         EXPECT_EQ(MItems.GetItems(i)->MItemCategory_GUID, "{MC1}");
     }
 
-    _CAT_SItemDetailList SItems(CAT_SItemDetail::StaticClass(), true);
+    _CAT_SItemDetailList SItems(CAT_SItemDetail::StaticClass());
     FindSItemDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M1}", "{M2}", "{M3}", "{M5}"}), SItems);
     std::vector<std::string> Found;
     for (std::int32_t i = 0; i < SItems.Count(); ++i) {
@@ -324,7 +324,7 @@ void StoredRowsComeInTheDatabaseOrder(const TDataSource_AbstractDB& Source) {
     }
     ASSERT_EQ(Expected.size(), 13u);
 
-    _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass());
     FindPricingDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M1}"}), Details);
     std::vector<std::string> Found;
     for (std::int32_t i = 0; i < Details.Count(); ++i)
@@ -339,9 +339,9 @@ void GUIDListsAreBoundAndBounded(const TDataSource_AbstractDB& Source) {
     auto Connection = Source.CreateDBConnection();
 
     // Empty lists run nothing and add nothing.
-    _CAT_PricingDetailList Pricing(CAT_PricingDetail::StaticClass(), true);
-    _CAT_SItemDetailList SItems(CAT_SItemDetail::StaticClass(), true);
-    _CAT_MItemDetailList MItems(CAT_MItemDetail::StaticClass(), true);
+    _CAT_PricingDetailList Pricing(CAT_PricingDetail::StaticClass());
+    _CAT_SItemDetailList SItems(CAT_SItemDetail::StaticClass());
+    _CAT_MItemDetailList MItems(CAT_MItemDetail::StaticClass());
     const _StringList Empty;
     FindPricingDetails_For_MItemGUIDs(*Connection, Empty, Pricing);
     FindSItemDetails_For_MItemGUIDs(*Connection, Empty, SItems);
@@ -394,7 +394,7 @@ void LiveSupplierFailuresFreeEverything(const TDataSource_AbstractDB& Source) {
         SetUpLiveSupplier(Fake);
         Fake.Fail(Operation);
         TFakeSupplierSystemInstallation Installed(Fake);
-        _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass(), true);
+        _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass());
         EXPECT_THROW(FindPricingDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M1}", "{M3}"}), Details),
                      ESupplierSystemError)
             << Operation;
@@ -407,7 +407,7 @@ void LiveSupplierFailuresFreeEverything(const TDataSource_AbstractDB& Source) {
     SetUpLiveSupplier(Fake);
     SupplierCache().UpSertPath("{SUP-L}", "");
     TFakeSupplierSystemInstallation Installed(Fake);
-    _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass(), true);
+    _CAT_PricingDetailList Details(CAT_PricingDetail::StaticClass());
     FindPricingDetails_For_MItemGUIDs(*Connection, *GUIDs({"{M3}"}), Details);
     EXPECT_EQ(Details.Count(), 0);
     EXPECT_TRUE(Fake.CallsOf("Suppliers_Initialize_Single").empty());

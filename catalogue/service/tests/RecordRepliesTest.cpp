@@ -76,11 +76,11 @@ TEST(RecordReplies, EveryAnsweredClassIsWrittenAsItsTreeIs) {
             TOwned<TSerializable> Fresh = CreateAs<TSerializable>(Class);
             EXPECT_EQ(testing::WrittenJSON(Fresh.get()), testing::TreeJSON(Fresh.get()));
 
-            _TSerializableList Records(TSerializable::StaticClass(), true);
+            _TSerializableList Records(TSerializable::StaticClass());
             for (int Row = 0; Row < 3; ++Row) {
                 TOwned<TSerializable> R = CreateAs<TSerializable>(Class);
                 FillFields(*R, Seed * 7 + Row, 0);
-                Records.Add(R.release());
+                Records.Add(std::move(R));
             }
             JRV_GetResult Result;
             FillFields(Result, Seed, 0);
@@ -98,7 +98,7 @@ TEST(RecordReplies, EveryAnsweredClassIsWrittenAsItsTreeIs) {
 }
 
 TEST(RecordReplies, AnEmptyPageAndNoResultObject) {
-    _TSerializableList Records(TSerializable::StaticClass(), true);
+    _TSerializableList Records(TSerializable::StaticClass());
     TJSONWebMethodOutputs Out;
     Out.Objects("Records", &Records);
     Out.Object("MethodResult", nullptr);

@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(OracleHistory, DueItemsAreNumberedRowsUpToTheLimit) {
-    _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
+    _CAT_MItemList Items(CAT_MItem::StaticClass());
     GetManufactureItemsForPriceUpdate(*Connection, Items, "' OR ''='", 500, 2, 4, 46000.25);
     const auto S = Statements();
     ASSERT_EQ(S.size(), 1u);
@@ -153,7 +153,7 @@ TEST_F(OracleHistory, LatestPricingQuantityAndCleanUp) {
 }
 
 TEST_F(MSSQLHistory, DueItemsAreTheTopRows) {
-    _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
+    _CAT_MItemList Items(CAT_MItem::StaticClass());
     GetManufactureItemsForPriceUpdate(*Connection, Items, "' OR ''='", 250, 0, 1, 46000.25);
     const auto S = Statements();
     ASSERT_EQ(S.size(), 1u);

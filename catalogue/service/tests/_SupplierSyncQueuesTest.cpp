@@ -65,7 +65,7 @@ protected:
         TOwned<TActionRequest> Request = New<TActionRequest>();
         Request->SetAccessControl(std::make_unique<TAccessControl_None>());
         JRV_GetResult Result;
-        _CAT_MItemList Items(CAT_MItem::StaticClass(), true);
+        _CAT_MItemList Items(CAT_MItem::StaticClass());
         SupplierQueues().GetItems(*Request, Result, Items, SupplierGUID);
         TPage Page{Result.Success != 0, {}};
         for (std::int32_t I = 0; I < Items.Count(); ++I)

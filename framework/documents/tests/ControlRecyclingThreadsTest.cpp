@@ -98,7 +98,6 @@ TEST(ControlRecycling, ControlsFreedOnAnotherThreadComeBackFresh) {
         for (TWebControl* C : Controls) {
             SCOPED_TRACE(std::string(C->ClassName()));
             ASSERT_EQ(C->ChildObjects->Count(), 1);
-            Free(C->ChildObjects->GetItems(0));
             C->ChildObjects->Delete(0);
             auto* Fresh = static_cast<TWebControl*>(C->ClassType()->Create());
             EXPECT_EQ(Fresh->fColor, 0xFFFFFFu);

@@ -68,7 +68,7 @@ public:
     std::int32_t Sides = 0;
     void AutoInitialize() override {
         inherited::AutoInitialize();
-        Pens.reset(new _TDialPenList(TDialPen::StaticClass(), true));
+        Pens.reset(new _TDialPenList(TDialPen::StaticClass()));
     }
 };
 OMBREL_DEFINE_CLASS_INLINE(Dial, Field<&Dial::Pens>("Pens"), Field<&Dial::Lines>("Lines"),

@@ -25,12 +25,12 @@ inline std::string& FirebirdDatabaseFolder() {
 }
 
 inline void LoadFirebirdConnector(_TServiceConnectorTypeList&, _TServiceConnectorList& Connectors) {
-    auto* Connector = new TIBOServiceConnector();
+    TOwned<TIBOServiceConnector> Connector(new TIBOServiceConnector());
     Connector->ConnectorID = cFirebirdConnectorID;
     Connector->DBLocation = ":" + FirebirdDatabaseFolder();
     Connector->DBName = "test.fdb";
     Connector->DBUserID = "SYSDBA";
-    Connectors.Add(Connector);
+    Connectors.Add(std::move(Connector));
 }
 
 inline TTableRecord FirebirdTable(const std::string& Name, std::vector<TFieldRecord> Fields) {

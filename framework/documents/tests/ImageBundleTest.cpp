@@ -75,7 +75,7 @@ TEST(ImageBundle, RecordsInFileOrder) {
     EXPECT_EQ(I.fBackgroundPosition, "left top");
     EXPECT_EQ(B->fImages.GetItems(1)->fImageRepeat, TBackgndImageRepeat::irNoRepeat); // 7 is no repeat kind
 
-    _TBackgroundObjectList Found(TBackgroundObject::StaticClass(), false);
+    TListView<_TBackgroundObjectList> Found;
     EXPECT_EQ(B->GetImages("BG.PNG", "", Found), B->fImages.GetItems(0));
     EXPECT_EQ(Found.Count(), 2);
     EXPECT_EQ(B->GetImages("bg.png", "red", Found), B->fImages.GetItems(1));

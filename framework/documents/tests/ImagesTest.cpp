@@ -140,14 +140,14 @@ TEST_F(Pictures, APngForOldInternetExplorerIsHidden) {
 // A bundle holding "logo.png" of the theme Blue, packed in "sprites.png" at (30, 40).
 TOwned<TImageBundle> LogoBundle() {
     auto Bundle = New<TImageBundle>();
-    auto* Logo = New<TBackgroundObject>().release();
+    TOwned<TBackgroundObject> Logo = New<TBackgroundObject>();
     Logo->fImageName = "logo.png";
     Logo->fFileName = "logo_single.png";
     Logo->fBundleFileName = "sprites.png";
     Logo->fTheme = "Blue";
     Logo->fBundleOffsetX = 30;
     Logo->fBundleOffsetY = 40;
-    Bundle->fImages.Add(Logo);
+    Bundle->fImages.Add(std::move(Logo));
     return Bundle;
 }
 

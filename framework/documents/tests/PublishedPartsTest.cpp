@@ -315,8 +315,8 @@ TEST_F(PublishedParts, ElementAndJSONFormsCarryEveryPartOfAControl) {
     Source->EditDesign().fFont.SetProperty_Properties({"Name", "#Theme#Fonts.Head"});
     Source->EditDesign().FProperties = {"Color", "#Theme#Styles.Box.Color", "BorderWidth", "2"};
     for (int i = 0; i < 2; ++i) {
-        auto* Style = New<TControlStyle>().release();
-        Source->EditDesign().FControlStyles.Add(Style);
+        auto& Styles = Source->EditDesign().FControlStyles;
+        auto* Style = Styles.GetItems(Styles.Add(New<TControlStyle>()));
         Style->FProperties = {"Style", "S" + std::to_string(i)};
         Style->FFont.SetName("F" + std::to_string(i));
         Style->FFont.SetProperty_Properties({"Color", std::to_string(i)});

@@ -50,7 +50,7 @@ struct SlicedBackgrounds : ::testing::Test {
             O->fOffsetTop = S.OffsetTop;
             O->fOffsetRight = S.OffsetRight;
             O->fOffsetBottom = S.OffsetBottom;
-            Control.ControlBackground().Images.Add(O.get());
+            Control.ControlBackground().Images.Add(*O);
             Images.push_back(std::move(O));
         }
     }

@@ -576,8 +576,8 @@ struct ThemedControls : ::testing::Test {
 };
 
 TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
-    auto* Style = New<TControlStyle>().release();
-    C->EditDesign().FControlStyles.Add(Style);
+    auto& Styles = C->EditDesign().FControlStyles;
+    auto* Style = Styles.GetItems(Styles.Add(New<TControlStyle>()));
     Style->FProperties = {"Color",       "#THEME#Styles.Heading.Color",
                           "BorderWidth", "#theme#Styles.Heading.BorderWidth",
                           "BorderStyle", "#Theme#Styles.Heading.BorderStyle",
@@ -604,8 +604,8 @@ TEST_F(ThemedControls, LoadedAppliesTheFirstStyleThroughTheTheme) {
 }
 
 TEST_F(ThemedControls, ClonesKeepSharingTheTemplatesFontUnlessTheirThemeChangesIt) {
-    auto* Style = New<TControlStyle>().release();
-    C->EditDesign().FControlStyles.Add(Style);
+    auto& Styles = C->EditDesign().FControlStyles;
+    auto* Style = Styles.GetItems(Styles.Add(New<TControlStyle>()));
     Style->FProperties = {"Color", "#THEME#Styles.Heading.Color"};
     Style->FFont.SetProperty_Properties({"Name", "#THEME#Styles.Heading.Font"});
     C->Loaded();
@@ -636,8 +636,8 @@ TEST_F(ThemedControls, ClonesOfPreparedTemplatesApplyTheirStylesThroughTheTheme)
                  {"Restyled", false, true, 255, false},
                  {"Plain", false, false, 0xFFFFFF, true}};
     auto GiveStyle = [](TWebControl& Control) {
-        auto* Style = New<TControlStyle>().release();
-        Control.EditDesign().FControlStyles.Add(Style);
+        auto& Styles = Control.EditDesign().FControlStyles;
+        auto* Style = Styles.GetItems(Styles.Add(New<TControlStyle>()));
         Style->FProperties = {"Color", "#THEME#Styles.Heading.Color"};
     };
     for (const auto& Case : Cases) {
@@ -677,8 +677,8 @@ TEST_F(ThemedControls, LoadedResolvesEachListEvenWhenTheOtherIsEmpty) {
     for (std::size_t i = 0; i < Cases.size(); ++i) {
         auto* Made = New<TWebControl>().release();
         Made->CreateAsChild(Doc.get(), "Case" + std::to_string(i));
-        auto* Style = New<TControlStyle>().release();
-        Made->EditDesign().FControlStyles.Add(Style);
+        auto& Styles = Made->EditDesign().FControlStyles;
+        auto* Style = Styles.GetItems(Styles.Add(New<TControlStyle>()));
         Style->FProperties = Cases[i].Control;
         Style->FFont.SetProperty_Properties(Cases[i].Font);
         Made->Loaded();

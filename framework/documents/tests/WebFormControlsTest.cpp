@@ -80,7 +80,7 @@ TEST_F(FormControls, ButtonValuesAreEscapedAndOffsetsMoveTheInput) {
     TBackgroundObject Picture;
     Picture.fUseText = 1;
     B.CtrlStyles |= csBackgroundImg;
-    B.ControlBackground().Images.Add(&Picture);
+    B.ControlBackground().Images.Add(Picture);
     EXPECT_TRUE(Has(Html(B), " value=\"\" ")) << Html(B);
     B.ControlBackground().Images.Clear();
 }

@@ -192,7 +192,7 @@ TEST(JSONMapping, ObjectsListsAndStrings) {
     EXPECT_EQ(JSON::Stringify(CreateJSONObject(nullptr)), "{}");
     EXPECT_EQ(JSON::Stringify(TJSONValue(CreateJSONList(nullptr))), "[]");
 
-    _TItemList Items(TItem::StaticClass(), true);
+    _TItemList Items(TItem::StaticClass());
     std::optional<TJSONObject> O = JSON::Parse("{\"l\":[\"a\",\"b\"],\"o\":[{\"Code\":\"x\"},{}]}");
     ASSERT_TRUE(O);
     EXPECT_THROW(ReadJSONList(O->at("l").get_array(), &Items), EInvalidCast);
@@ -397,7 +397,7 @@ public:
     void AutoInitialize() override {
         inherited::AutoInitialize();
         Manufacturer = New<TOrganisation>();
-        Pricing.reset(new _TPriceBreakList(TPriceBreak::StaticClass(), true));
+        Pricing.reset(new _TPriceBreakList(TPriceBreak::StaticClass()));
     }
 };
 OMBREL_DEFINE_CLASS_INLINE(

@@ -153,7 +153,7 @@ TEST(JSONWriter, ObjectsAreWrittenAsTheirValueTreeIs) {
              FillFields(*R, 1, 0);
              TOwned<TSpecialItem> S = New<TSpecialItem>();
              FillFields(*S, 4, 1);
-             R->Items->Add(S.release());
+             R->Items->Add(std::move(S));
              return TOwned<TObject>(R.release());
          }},
         {"filled, seed 5",
@@ -182,9 +182,9 @@ TEST(JSONWriter, ObjectsAreWrittenAsTheirValueTreeIs) {
 }
 
 TEST(JSONWriter, EveryKindOfListIsWrittenAsItsValueTreeIs) {
-    _TItemList Items(TItem::StaticClass(), true);
+    _TItemList Items(TItem::StaticClass());
     FillList(Items, 3, 0);
-    Items.Add(New<TSpecialItem>().release());
+    Items.Add(New<TSpecialItem>());
     _StringList Strings;
     for (const std::string& S : HardTexts())
         Strings.Add(S);
@@ -210,15 +210,15 @@ TEST(JSONWriter, EveryKindOfListIsWrittenAsItsValueTreeIs) {
 // One writer keeps the key texts of each class it met: records of several classes, in turns and
 // nested, each get their own class's keys, escaped as a key is.
 TEST(JSONWriter, RecordsOfClassesInTurnsKeepTheirOwnKeys) {
-    _TItemList Items(TItem::StaticClass(), true);
+    _TItemList Items(TItem::StaticClass());
     for (int Round = 0; Round < 3; ++Round) {
         TOwned<TItem> Plain = New<TItem>();
         FillFields(*Plain, Round, 0);
-        Items.Add(Plain.release());
+        Items.Add(std::move(Plain));
         TOwned<TOddNamedItem> Odd = New<TOddNamedItem>();
         FillFields(*Odd, Round + 3, 0);
-        Items.Add(Odd.release());
-        Items.Add(New<TSpecialItem>().release());
+        Items.Add(std::move(Odd));
+        Items.Add(New<TSpecialItem>());
     }
     TOwned<TRecord> Holder = New<TRecord>();
     FillFields(*Holder, 2, 0);

@@ -59,7 +59,7 @@ public:
     void AutoInitialize() override {
         inherited::AutoInitialize();
         Main = New<TItem>();
-        Items.reset(new _TItemList(TItem::StaticClass(), true));
+        Items.reset(new _TItemList(TItem::StaticClass()));
     }
 };
 OMBREL_DEFINE_CLASS_INLINE(TRecord, Field<&TRecord::Name>("Name"), Field<&TRecord::Count>("Count"),

@@ -186,23 +186,28 @@ TEST(SystemSerialiserText, NamesAndWords) {
     EXPECT_EQ(Blanks(-2), "");
 }
 
-TEST(AbstractList, FreeAllFreesAndRestoresTheFlag) {
+TEST(AbstractList, AListFreesWhatItOwnsAndAViewNothing) {
     Events.clear();
+    const auto Freed = [] { return std::count(Events.begin(), Events.end(), "destructor"); };
     _TTrackedList List;
-    EXPECT_FALSE(List.FreeOnClear);
     List.AddNewItem();
     List.AddNewItem();
-    TTracked* First = List.GetItems(0);
-    TTracked* Second = List.GetItems(1);
-    List.Clear(); // does not free
-    EXPECT_EQ(std::count(Events.begin(), Events.end(), "destructor"), 0);
-    List.Add(First);
-    List.Add(Second);
-    List.FreeAll();
+    List.AddNewItem();
+    TListView<_TTrackedList> View;
+    for (std::int32_t i = 0; i < List.Count(); ++i)
+        View.Add(*List.GetItems(i));
+    View.Delete(0);
+    View.Clear();
+    EXPECT_EQ(Freed(), 0);
+    TOwned<TTracked> Taken = List.Extract(0);
+    List.Delete(0);
+    EXPECT_EQ(Freed(), 1);
+    List.Clear();
     EXPECT_EQ(List.Count(), 0);
-    EXPECT_FALSE(List.FreeOnClear);
-    EXPECT_EQ(std::count(Events.begin(), Events.end(), "AutoFinalize"), 2);
-    EXPECT_EQ(std::count(Events.begin(), Events.end(), "destructor"), 2);
+    EXPECT_EQ(Freed(), 2);
+    Taken.reset();
+    EXPECT_EQ(std::count(Events.begin(), Events.end(), "AutoFinalize"), 3);
+    EXPECT_EQ(Freed(), 3);
 }
 
 } // namespace

@@ -52,11 +52,9 @@ TEST(TypedList, CreationSetsTheItemClassAndTypeText) {
     _TItemList Items;
     EXPECT_EQ(Items.MemberClass, TItem::StaticClass());
     EXPECT_EQ(Items.MemberTypeName, "TItem");
-    EXPECT_FALSE(Items.FreeOnClear);
-    _TItemList Special(TSpecialItem::StaticClass(), true);
+    _TItemList Special(TSpecialItem::StaticClass());
     EXPECT_EQ(Special.MemberClass, TSpecialItem::StaticClass());
     EXPECT_EQ(Special.MemberTypeName, "TItem");
-    EXPECT_TRUE(Special.FreeOnClear);
     Special.AddNewItem();
     EXPECT_EQ(Special.GetItems(0)->ClassName(), "TSpecialItem");
 
@@ -84,22 +82,37 @@ TEST(TypedList, DeleteMovesTheLaterItemsDown) {
     EXPECT_EQ(*static_cast<std::int32_t*>(L.AddressOf(1)), 7);
 }
 
-TEST(TypedList, IndexOfAndRemove) {
+TEST(TypedList, IndexOfAndExtract) {
     _StringList Strings;
     Strings.Add("ABC");
     EXPECT_EQ(Strings.IndexOf("abc"), -1);
     EXPECT_EQ(Strings.IndexOf("ABC"), 0);
 
-    _TItemList Items(TItem::StaticClass(), true);
+    _TItemList Items(TItem::StaticClass());
     Items.AddNewItem();
     Items.AddNewItem();
     TOwned<TItem> Stranger = New<TItem>();
-    EXPECT_EQ(Items.Remove(Stranger.get()), -1);
+    EXPECT_EQ(Items.IndexOf(Stranger.get()), -1);
+    EXPECT_EQ(Items.Extract(Stranger.get()), nullptr);
     EXPECT_EQ(Items.Count(), 2);
-    TOwned<TItem> Second(Items.GetItems(1));
-    EXPECT_EQ(Items.IndexOf(Second.get()), 1);
-    EXPECT_EQ(Items.Remove(Second.get()), 1); // not freed: Second still owns it
+    TItem* const Second = Items.GetItems(1);
+    EXPECT_EQ(Items.IndexOf(Second), 1);
+    const TOwned<TItem> Taken = Items.Extract(Second);
+    EXPECT_EQ(Taken.get(), Second);
     EXPECT_EQ(Items.Count(), 1);
+    EXPECT_EQ(MessageOf([&] { Items.Extract(1); }), "Exception: Index error: _TItemList.Extract(1)");
+}
+
+TEST(TypedList, AViewMakesAndTakesNoItems) {
+    TItem Kept;
+    TListView<_TItemList> View(Kept);
+    EXPECT_EQ(View.MemberTypeName, "TItem");
+    EXPECT_EQ(View.GetItems(0), &Kept);
+    TAbstractList& Any = View;
+    EXPECT_THROW(Any.AddNewItem(), EInvalidCast);
+    EXPECT_THROW(Any.AddObjectItem(New<TItem>()), EInvalidCast);
+    EXPECT_EQ(View.Count(), 1);
+    EXPECT_EQ(MessageOf([&] { View.GetItems(1); }), "Exception: Index error: _TItemList.GetItems(1)");
 }
 
 TEST(TypedList, SortOrderOfEqualKeysFollowsThePivotWalk) {
@@ -132,7 +145,7 @@ TEST(TypedList, NewItemsAndCount) {
     ASSERT_EQ(Strings.Count(), 1);
     EXPECT_EQ(Strings.GetItems(0), "");
 
-    _TItemList Items(TItem::StaticClass(), true);
+    _TItemList Items(TItem::StaticClass());
     Items.AddNewItem();
     EXPECT_EQ(Items.GetItems(0)->Quantity, NilInteger);
     Items.SetProperty_Count(3);
@@ -147,16 +160,16 @@ TEST(TypedList, NewItemsAndCount) {
 }
 
 TEST(TypedList, ObjectReferencesForTheSerialisers) {
-    _TItemList Items(TItem::StaticClass(), true);
+    _TItemList Items(TItem::StaticClass());
     EXPECT_TRUE(Items.HoldsObjects());
     TAbstractList& Any = Items;
-    EXPECT_EQ(Any.AddObjectItem(TItem::StaticClass()->Create()), 0);
+    EXPECT_EQ(Any.AddObjectItem(TOwned<TObject>(TItem::StaticClass()->Create())), 0);
     EXPECT_EQ(Any.GetObjectItem(0)->ClassName(), "TItem");
-    TOwned<TRecord> Wrong = New<TRecord>();
-    EXPECT_THROW(Any.AddObjectItem(Wrong.get()), EInvalidCast);
+    // An object of another class is refused and freed.
+    EXPECT_THROW(Any.AddObjectItem(New<TRecord>()), EInvalidCast);
     EXPECT_EQ(Items.Count(), 1);
     // A subclass's object is an item too.
-    EXPECT_EQ(Any.AddObjectItem(TSpecialItem::StaticClass()->Create()), 1);
+    EXPECT_EQ(Any.AddObjectItem(TOwned<TObject>(TSpecialItem::StaticClass()->Create())), 1);
     EXPECT_EQ(Any.GetObjectItem(1)->ClassName(), "TSpecialItem");
     _StringList Strings;
     EXPECT_FALSE(Strings.HoldsObjects());
@@ -199,7 +212,7 @@ TEST(TypedList, ItemsThroughASerializer) {
     Integers.DeSerializeItem("n", 0, S);
     EXPECT_EQ(Integers.GetItems(0), 17);
 
-    _TItemList Items(TItem::StaticClass(), true);
+    _TItemList Items(TItem::StaticClass());
     Items.AddNewItem();
     Items.GetItems(0)->Code = "R1";
     Items.SerializeItem("ignored", 0, S);
@@ -210,7 +223,7 @@ TEST(TypedList, ItemsThroughASerializer) {
 }
 
 TEST(TypedList, JSONFormsOfEachKind) {
-    _TPlainThingList Plain(TPlainThing::StaticClass(), true);
+    _TPlainThingList Plain(TPlainThing::StaticClass());
     Plain.AddNewItem();
     Plain.AddNewItem();
     EXPECT_EQ(JSON::Stringify(TJSONValue(CreateJSONList(&Plain))), "[{},{}]");
@@ -225,7 +238,7 @@ TEST(TypedList, JSONFormsOfEachKind) {
     EXPECT_EQ(JSON::Stringify(TJSONValue(CreateJSONList(&Integers))), "[-3]");
     EXPECT_EQ(JSON::Stringify(TJSONValue(CreateJSONList(&Pointers))), "[]");
 
-    _TItemList Items(TItem::StaticClass(), true);
+    _TItemList Items(TItem::StaticClass());
     Items.AddNewItem();
     Items.GetItems(0)->Code = "C";
     Items.GetItems(0)->Quantity = 4;

@@ -19,7 +19,7 @@ T* Add(_TOfferList& List, std::string_view Supplier) {
     TOwned<T> Item = New<T>();
     Item->Supplier = Supplier;
     T* Result = Item.get();
-    List.Add(Item.release());
+    List.Add(std::move(Item));
     return Result;
 }
 
@@ -158,9 +158,9 @@ TEST_F(XMLMapping, SoapEnvelopeRoundTrip) {
     TXMLDocument Request("SOAP-ENV:Envelope");
     Request.SetProperty_Attribute("xmlns:SOAP-ENV", "http://schemas.xmlsoap.org/soap/envelope/");
     TXMLElement* Body = Request.AddChild("SOAP-ENV:Body");
-    _TPartList Parts(TPart::StaticClass(), true);
+    _TPartList Parts(TPart::StaticClass());
     for (int I = 0; I < 3; ++I)
-        Parts.Add(SamplePart().release());
+        Parts.Add(SamplePart());
     Body->AddChild("ns1:GetPartsResponse")->WriteList("Parts", &Parts);
 
     TXMLDocument Reply;
@@ -168,7 +168,7 @@ TEST_F(XMLMapping, SoapEnvelopeRoundTrip) {
     EXPECT_EQ(Reply.ElementName, "SOAP-ENV:Envelope");
     TXMLElement* Response = Reply.Children("Body")->Children("GetPartsResponse");
     ASSERT_NE(Response, nullptr);
-    _TPartList Back(TPart::StaticClass(), true);
+    _TPartList Back(TPart::StaticClass());
     Response->ReadList("Parts", &Back);
     ASSERT_EQ(Back.Count(), 3);
     for (std::int32_t I = 0; I < Back.Count(); ++I)

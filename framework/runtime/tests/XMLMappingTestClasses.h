@@ -69,8 +69,8 @@ public:
     void AutoInitialize() override {
         inherited::AutoInitialize();
         Best = New<TOffer>();
-        Offers.reset(new _TOfferList(TOffer::StaticClass(), true));
-        AnyOffers.reset(new _TOfferList(TOffer::StaticClass(), true));
+        Offers.reset(new _TOfferList(TOffer::StaticClass()));
+        AnyOffers.reset(new _TOfferList(TOffer::StaticClass()));
     }
 };
 OMBREL_DEFINE_CLASS_INLINE(TPart, Field<&TPart::Name>("Name"), Field<&TPart::Description>("Description"),

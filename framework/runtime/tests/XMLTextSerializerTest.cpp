@@ -65,11 +65,10 @@ TEST(XMLTextOutput, StringsObjectsAndLists) {
 }
 
 TEST(XMLTextOutput, ListNestsItemsInAnElementOfTheListName) {
-    testing::_TOfferList List(testing::TOffer::StaticClass(), true);
-    auto* A = new testing::TOffer;
-    A->AfterConstruction();
+    testing::_TOfferList List(testing::TOffer::StaticClass());
+    TOwned<testing::TOffer> A = New<testing::TOffer>();
     A->Supplier = "A";
-    List.Add(A);
+    List.Add(std::move(A));
     TXMLStringSerializer S;
     S.WriteList("Offers", &List);
     EXPECT_EQ(S.Buffer(), "<Offers>\r\n    <Offers>\r\n        <Supplier>A</Supplier>\r\n"
@@ -147,7 +146,7 @@ std::string PartText(testing::TPart& Part) {
 // Part read from Text into a part that held other items before.
 TOwned<testing::TPart> ReadPart(const std::string& Text) {
     TOwned<testing::TPart> Part = New<testing::TPart>();
-    Part->Offers->Add(NewOffer("stale", 1).release());
+    Part->Offers->Add(NewOffer("stale", 1));
     Part->Aliases.Add("stale");
     TXMLStringSerializer In;
     In.SetBuffer(Text);
@@ -160,9 +159,9 @@ TEST(XMLTextInput, ListsRoundTrip) {
     TOwned<testing::TPart> Full = New<testing::TPart>();
     Full->Name = "Bolt <M4> & nut";
     Full->Stock = 7;
-    Full->Offers->Add(NewOffer("Acme", 5).release());
-    Full->Offers->Add(NewOffer("O'Brien & <Sons>", NilInteger).release());
-    Full->Offers->Add(NewOffer("", 0).release());
+    Full->Offers->Add(NewOffer("Acme", 5));
+    Full->Offers->Add(NewOffer("O'Brien & <Sons>", NilInteger));
+    Full->Offers->Add(NewOffer("", 0));
     for (const char* Alias : {"a", "", "b&c"})
         Full->Aliases.Add(Alias);
     Full->Notes.Add("first");
@@ -186,8 +185,8 @@ TEST(XMLTextInput, ListsRoundTrip) {
         TXMLStringSerializer In;
         In.SetBuffer(std::string(Form) + "\r\n<Note>n</Note>");
         In.NextToken();
-        testing::_TOfferList Offers(TOffer::StaticClass(), true);
-        Offers.Add(NewOffer("stale", 1).release());
+        testing::_TOfferList Offers(TOffer::StaticClass());
+        Offers.Add(NewOffer("stale", 1));
         In.ReadList("Offers", &Offers);
         EXPECT_EQ(Offers.Count(), 0) << Form;
         TStringList Notes;

@@ -29,8 +29,8 @@ TEST(XMLWriter, ObjectsAreWrittenAsTheirElementTreeIs) {
         Part->Special =
             Seed % 2 ? TOwned<TOffer>(New<TBulkOffer>().release()) : TOwned<TOffer>(New<TLocalOffer>().release());
         FillFields(*Part->Special, Seed, 1);
-        Part->AnyOffers->Add(New<TBulkOffer>().release());
-        Part->AnyOffers->Add(New<TLocalOffer>().release());
+        Part->AnyOffers->Add(New<TBulkOffer>());
+        Part->AnyOffers->Add(New<TLocalOffer>());
         ExpectSameText([&](TSerializer& S) {
             S.WriteObject("Record", Record.get());
             S.WriteObject("Part", Part.get());
@@ -66,12 +66,12 @@ TEST(XMLWriter, LeavesOfEveryLengthAreWrittenAsTheirElementTreeIs) {
 
 TEST(XMLWriter, EveryListFormIsWrittenAsItsElementTreeIs) {
     RegisterTestClasses();
-    _TPartList Parts(TPart::StaticClass(), true);
+    _TPartList Parts(TPart::StaticClass());
     FillList(Parts, 3, 0);
-    Parts.Add(New<TPart>().release());
-    _TOfferList Offers(TOffer::StaticClass(), true);
-    Offers.Add(New<TBulkOffer>().release());
-    Offers.Add(New<TLocalOffer>().release());
+    Parts.Add(New<TPart>());
+    _TOfferList Offers(TOffer::StaticClass());
+    Offers.Add(New<TBulkOffer>());
+    Offers.Add(New<TLocalOffer>());
     _StringList Strings;
     TStringList Lines;
     for (const std::string& S : HardTexts()) {
@@ -81,9 +81,9 @@ TEST(XMLWriter, EveryListFormIsWrittenAsItsElementTreeIs) {
     _IntegerList Integers;
     for (std::int32_t I : HardIntegers())
         Integers.Add(I);
-    _TPartList Empty(TPart::StaticClass(), true);
+    _TPartList Empty(TPart::StaticClass());
     // Enough rows for the text to run over many pieces.
-    _TPartList Many(TPart::StaticClass(), true);
+    _TPartList Many(TPart::StaticClass());
     for (int I = 0; I < 40; ++I)
         FillList(Many, I, 0);
     const struct {
@@ -144,9 +144,9 @@ TEST(XMLWriter, NamesWithAttributesKeepThemAsTheTreeDoes) {
     RegisterTestClasses();
     TOwned<TPart> Part = New<TPart>();
     FillFields(*Part, 1, 0);
-    _TOfferList Offers(TOffer::StaticClass(), true);
-    Offers.Add(New<TBulkOffer>().release());
-    Offers.Add(New<TLocalOffer>().release());
+    _TOfferList Offers(TOffer::StaticClass());
+    Offers.Add(New<TBulkOffer>());
+    Offers.Add(New<TLocalOffer>());
     TStringList Lines;
     Lines.Add("one");
     const std::string Long = " first=\"" + std::string(40, 'a') + "\" second=\"" + std::string(40, 'b') + "\"";

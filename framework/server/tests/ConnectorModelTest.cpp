@@ -173,10 +173,10 @@ TEST(ConnectorModel, FindsColumnsByNameWithoutCaseAndRaisesForMissingOnes) {
     Recordset.Init();
     EXPECT_EQ(Recordset.ParamCount(), 0);
 
-    _TServiceConnectorList Connectors(TServiceConnector::StaticClass(), true);
-    Connectors.Add(new TDatabaseServiceConnector());
+    _TServiceConnectorList Connectors(TServiceConnector::StaticClass());
+    Connectors.Add(TOwned<TServiceConnector>(new TDatabaseServiceConnector()));
     EXPECT_EQ(Message([&] { Connectors.GetItems(1); }), "Index error: _TServiceConnectorList.GetItems(1)");
-    _TServiceConnectorTypeList Types(TServiceConnectorType::StaticClass(), true);
+    _TServiceConnectorTypeList Types(TServiceConnectorType::StaticClass());
     EXPECT_EQ(Message([&] { Types.GetItems(0); }), "Index error: _TServiceConnectorTypeList.GetItems(0)");
     EXPECT_TRUE(TServiceConnectorType().MultiInstance);
 }

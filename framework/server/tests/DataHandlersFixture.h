@@ -28,10 +28,10 @@ inline TRecordingServiceConnector*& RecordingConnector() {
 }
 
 inline void LoadRecordingConnector(_TServiceConnectorTypeList&, _TServiceConnectorList& Connectors) {
-    auto* Connector = new TRecordingServiceConnector();
+    TOwned<TRecordingServiceConnector> Connector(new TRecordingServiceConnector());
     Connector->ConnectorID = cRecordingConnectorID;
-    RecordingConnector() = Connector;
-    Connectors.Add(Connector);
+    RecordingConnector() = Connector.get();
+    Connectors.Add(std::move(Connector));
 }
 
 inline TFieldRecord DataField(const std::string& Name, TGenericDBDataType Type, bool Key = false,

@@ -10,7 +10,7 @@ namespace {
 using namespace ombrel;
 
 void LoadConnectors(_TServiceConnectorTypeList&, _TServiceConnectorList& Connectors) {
-    auto* Connector = new TRecordingServiceConnector();
+    TOwned<TRecordingServiceConnector> Connector(new TRecordingServiceConnector());
     Connector->ConnectorID = "{5B0E1E7C-4C55-4F0E-8D1A-3C2B7A9E6D10}";
     if (const char* Journal = std::getenv("OMBREL_TEST_SQL_JOURNAL"))
         Connector->JournalFile = Journal;
@@ -18,7 +18,7 @@ void LoadConnectors(_TServiceConnectorTypeList&, _TServiceConnectorList& Connect
                        {{"PART_ID", "P1"},
                         {"PHOTO", std::string("\x89PNG\r\n\x1a\n", 8) + "stored picture", true},
                         {"NOTES", "plain"}}});
-    Connectors.Add(Connector);
+    Connectors.Add(std::move(Connector));
 }
 
 __attribute__((constructor(101))) void InstallRecordingConnector() { SetConnectorsCatalogLoader(LoadConnectors); }

@@ -41,7 +41,7 @@ public:
     void AutoInitialize() override {
         inherited::AutoInitialize();
         Pen = New<TPen>();
-        Pens.reset(new _TPenList(TPen::StaticClass(), true));
+        Pens.reset(new _TPenList(TPen::StaticClass()));
     }
 };
 OMBREL_DEFINE_CLASS_INLINE(TSheet, Field<&TSheet::Caption>("Caption"), Field<&TSheet::Width>("Width"),

@@ -59,13 +59,13 @@ void FillPartRows(_TPartRowList& Rows) {
             Row->Stock = I;
             Row->Changed = 45000.5 + I;
         }
-        Rows.Add(Row.release());
+        Rows.Add(std::move(Row));
     }
 }
 
 // Writes rows and their outputs through the method outputs; raises afterwards when "Fail" is given.
 void WriteRows(TUnitStub&, TCustomObjectServer& Server) {
-    _TPartRowList Rows(TPartRow::StaticClass(), true);
+    _TPartRowList Rows(TPartRow::StaticClass());
     FillPartRows(Rows);
     TSoapWebMethodOutputs Out(Server);
     Out.Objects("Records", &Rows);
@@ -79,7 +79,7 @@ void WriteRows(TUnitStub&, TCustomObjectServer& Server) {
 }
 // The same outputs written into the reply's element tree.
 std::string WriteRowsTree() {
-    _TPartRowList Rows(TPartRow::StaticClass(), true);
+    _TPartRowList Rows(TPartRow::StaticClass());
     FillPartRows(Rows);
     TSoapDocument Reply("WriteRowsResponse");
     TXMLElement& Out = *Reply.SoapMessage();

@@ -41,7 +41,7 @@ void TTag::DeSerialize(TSerializer& Serializer) {
     Serializer.ReadString(cValue, Value);
 }
 
-TArrayOfTag::TArrayOfTag() : Tag(new _TTagList(TTag::StaticClass(), true)) {}
+TArrayOfTag::TArrayOfTag() : Tag(new _TTagList(TTag::StaticClass())) {}
 
 TArrayOfTag::~TArrayOfTag() = default;
 

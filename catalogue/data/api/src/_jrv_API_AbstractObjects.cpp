@@ -104,40 +104,38 @@ void JRV_EditResult::Clear() {
     GUID.clear();
 }
 
-JRV_EditResultList::JRV_EditResultList() : Results(new _JRV_EditResultList(JRV_EditResult::StaticClass(), true)) {}
+JRV_EditResultList::JRV_EditResultList() : Results(new _JRV_EditResultList(JRV_EditResult::StaticClass())) {}
 
 JRV_EditResultList::~JRV_EditResultList() = default;
 
 void JRV_EditResultList::Clear() {
     inherited::Clear();
-    Results->FreeAll();
+    Results->Clear();
 }
 
 JRV_EditResult* JRV_EditResultList::AddError(std::string_view aMessage, std::string_view aGUID) {
     TOwned<JRV_EditResult> Item = New<JRV_EditResult>();
     Item->GUID.assign(aGUID);
     Item->SetError(aMessage);
-    Results->Add(Item.get());
-    return Item.release();
+    return Results->GetItems(Results->Add(std::move(Item)));
 }
 
 JRV_NestedResult::JRV_NestedResult()
-    : Results(new _JRV_EditResultListList(JRV_EditResultList::StaticClass(), true)),
-      ChildrenResults(new _JRV_NestedResultList(JRV_NestedResult::StaticClass(), true)) {}
+    : Results(new _JRV_EditResultListList(JRV_EditResultList::StaticClass())),
+      ChildrenResults(new _JRV_NestedResultList(JRV_NestedResult::StaticClass())) {}
 
 JRV_NestedResult::~JRV_NestedResult() = default;
 
 void JRV_NestedResult::Clear() {
     inherited::Clear();
-    Results->FreeAll();
-    ChildrenResults->FreeAll();
+    Results->Clear();
+    ChildrenResults->Clear();
 }
 
 JRV_EditResultList* JRV_NestedResult::AddError(std::string_view aMessage) {
     TOwned<JRV_EditResultList> Item = New<JRV_EditResultList>();
     Item->SetError(aMessage);
-    Results->Add(Item.get());
-    return Item.release();
+    return Results->GetItems(Results->Add(std::move(Item)));
 }
 
 } // namespace ombrel

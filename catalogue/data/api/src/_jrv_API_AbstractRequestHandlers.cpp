@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include <ombrel/runtime/FacadeText.h>
-#include <ombrel/runtime/OwnedListItems.h>
 #include <ombrel/runtime/StringList.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
@@ -99,12 +98,12 @@ bool JRV_ObjectRequestHandler::DoDeleteObject(TActionRequest& Request, JRV_Objec
 void JRV_ObjectRequestHandler::FilterResults(TActionRequest& Request, _JRV_ObjectList& Objects) const {
     if (!JRV_Object::SupportsACL(GetAPIClass()))
         return;
-    _JRV_ResultList Checks(JRV_Result::StaticClass(), true);
+    _JRV_ResultList Checks(JRV_Result::StaticClass());
     Request.AccessControl().ValidateAccessList(Objects, AccessControlModes(eAccessControlMode_Read), Checks);
     for (std::int32_t i = Checks.Count() - 1; i >= 0; --i) {
         const JRV_Result* Check = Checks.GetItems(i);
         if (i < Objects.Count() && !(Check && Check->Success))
-            DeleteOwnedItem(Objects, i);
+            Objects.Delete(i);
     }
 }
 

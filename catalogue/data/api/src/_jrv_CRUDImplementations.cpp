@@ -20,13 +20,10 @@ namespace ombrel {
 
 namespace {
 
-// Moves the entities of Page to the end of Objects; what cannot move stays in Page, which
-// frees it.
+// Moves the entities of Page to the end of Objects; one Objects refuses is freed.
 void MoveEntities(_JRV_ObjectList& Page, TAbstractList& Objects) {
-    for (std::int32_t i = 0; i < Page.Count(); ++i) {
-        Objects.AddObjectItem(Page.GetItems(i));
-        Page.SetItems(i, nullptr);
-    }
+    while (Page.Count() > 0)
+        Objects.AddObjectItem(Page.Extract(0));
 }
 
 // Only a deadlock may be retried; the data connection exists once the database reported one.
@@ -92,7 +89,7 @@ void GetImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& 
     std::int32_t Offset = StrToIntDef(InputCursor, 0);
     if (Offset < 0)
         Offset = 0;
-    _JRV_ObjectList Page(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Page(JRV_Object::StaticClass());
     Handler.GetObjects(Request, Filter, cPageSize_GetImplementation, Offset, ParamValues, ParamNames, Result, Page);
     MoveEntities(Page, Objects);
 }

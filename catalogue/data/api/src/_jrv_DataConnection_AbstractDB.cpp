@@ -367,8 +367,7 @@ TObjectPage TDataConnection_AbstractDB::GetObjectsOf(const JRV_ObjectAdapter& Ad
             TOwned<JRV_Object> Entity = CreateAs<JRV_Object>(EntityClass);
             Row.NextRow();
             Adapter.ImportFromRow(Entity.get(), Row);
-            List.Add(Entity.get());
-            Entity.release();
+            List.Add(std::move(Entity));
             ++Rows;
             RecordSet->Next();
         }
@@ -475,7 +474,7 @@ void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, 
     }
 }
 
-void TDataConnection_AbstractDB::WriteObjects(const _JRV_ObjectList& List, bool StopOnError, bool IsInsert,
+void TDataConnection_AbstractDB::WriteObjects(const TListItems<JRV_Object*>& List, bool StopOnError, bool IsInsert,
                                               JRV_EditResultList& Result) {
     Result.Clear();
     if (List.Count() == 0)
@@ -499,11 +498,12 @@ void TDataConnection_AbstractDB::WriteObjects(const _JRV_ObjectList& List, bool 
     }
 }
 
-void TDataConnection_AbstractDB::AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) {
+void TDataConnection_AbstractDB::AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError,
+                                            JRV_EditResultList& Result) {
     WriteObjects(List, StopOnError, true, Result);
 }
 
-void TDataConnection_AbstractDB::UpdateObjects(const _JRV_ObjectList& List, bool StopOnError,
+void TDataConnection_AbstractDB::UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError,
                                                JRV_EditResultList& Result) {
     WriteObjects(List, StopOnError, false, Result);
 }

@@ -5,7 +5,6 @@
 #include <ombrel/runtime/AbstractList.h>
 #include <ombrel/runtime/FacadeDates.h>
 #include <ombrel/runtime/FrameworkUtils.h>
-#include <ombrel/runtime/OwnedListItems.h>
 #include <ombrel/runtime/Voziz.h>
 #include <ombrel/runtime/_StringListUnit.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
@@ -80,7 +79,7 @@ bool AssertValidGUID(std::string_view GUID, JRV_Result& Result, TClass Class) {
 
 bool AssertObjectNotExists(TDataConnection_Abstract& Connection, std::string_view Filter, TClass Class,
                            std::string_view ErrorText, JRV_Result& Result) {
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     try {
         Connection.GetObjects(Filter, Class, 1, 0, Found);
     } catch (const EDataAccessError& E) {
@@ -95,7 +94,7 @@ bool AssertObjectNotExists(TDataConnection_Abstract& Connection, std::string_vie
 }
 
 TOwned<JRV_Object> GetSingleObject(TActionRequest& Request, TClass Class, std::string_view Filter, JRV_Result& Result) {
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     try {
         Request.Connection().GetObjects(Filter, Class, 1, 0, Found);
     } catch (const EDataAccessError& E) {
@@ -106,8 +105,7 @@ TOwned<JRV_Object> GetSingleObject(TActionRequest& Request, TClass Class, std::s
         Result.SetError("Invalid or deleted " + JRV_Object::Caption(Class) + ".");
         return nullptr;
     }
-    TOwned<JRV_Object> First(Found.GetItems(0));
-    Found.Delete(0);
+    TOwned<JRV_Object> First = Found.Extract(0);
     Result.Success = 1;
     return First;
 }
@@ -122,8 +120,8 @@ bool WriteSingleObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResu
     if (Write == TWrite::Delete) {
         Connection.DeleteObjects({Object.GUID}, Object.ClassType(), Outcome, true);
     } else {
-        _JRV_ObjectList One(JRV_Object::StaticClass(), false);
-        One.Add(&Object);
+        TListView<_JRV_ObjectList> One;
+        One.Add(Object);
         if (Write == TWrite::Add)
             Connection.AddObjects(One, true, Outcome);
         else
@@ -158,11 +156,11 @@ bool DeleteSingleObject(TActionRequest& Request, JRV_Object& Object, JRV_EditRes
     return WriteSingleObject(Request, Object, Result, TWrite::Delete);
 }
 
-bool ValidateACLList(TActionRequest& Request, TClass Class, const _JRV_ObjectList& Objects, JRV_Result& Result,
+bool ValidateACLList(TActionRequest& Request, TClass Class, const TListItems<JRV_Object*>& Objects, JRV_Result& Result,
                      TAccessControl_Mode Mode) {
     if (!JRV_Object::SupportsACL(Class))
         return true;
-    _JRV_ResultList Checks(JRV_Result::StaticClass(), true);
+    _JRV_ResultList Checks(JRV_Result::StaticClass());
     Request.AccessControl().ValidateAccessList(Objects, AccessControlModes(Mode), Checks);
     for (std::int32_t i = 0; i < Checks.Count(); ++i) {
         const JRV_Result* Check = Checks.GetItems(i);
@@ -178,7 +176,7 @@ bool ValidateACL(TActionRequest& Request, TClass Class, std::string_view ObjectG
                  TAccessControl_Mode Mode) {
     if (!Class || !JRV_Object::SupportsACL(Class) || ObjectGUID.empty())
         return true;
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     try {
         Request.Connection().GetObjects(GUIDFilter(ObjectGUID), Class, 1, 0, Found);
     } catch (const EDataAccessError&) {
@@ -187,7 +185,7 @@ bool ValidateACL(TActionRequest& Request, TClass Class, std::string_view ObjectG
     if (Found.Count() == 0)
         return true;
     while (Found.Count() > 1)
-        DeleteOwnedItem(Found, Found.Count() - 1);
+        Found.Delete(Found.Count() - 1);
     return ValidateACLList(Request, Class, Found, Result, Mode);
 }
 
@@ -195,14 +193,14 @@ bool ValidateACL(TActionRequest& Request, TClass Class, JRV_Object& Object, JRV_
                  TAccessControl_Mode Mode) {
     if (!Object.SupportsACL())
         return true;
-    _JRV_ObjectList One(JRV_Object::StaticClass(), false);
-    One.Add(&Object);
+    TListView<_JRV_ObjectList> One;
+    One.Add(Object);
     return ValidateACLList(Request, Class, One, Result, Mode);
 }
 
 void InitializeResults_ForAdd(const TAbstractList& Records, JRV_EditResultList& Results) {
     for (std::int32_t i = 0; i < Records.Count(); ++i)
-        Results.Results->Add(New<JRV_EditResult>().release());
+        Results.Results->Add(New<JRV_EditResult>());
 }
 
 void InitializeResults_ForUpdate(TAbstractList& Records, JRV_EditResultList& Results) {
@@ -210,7 +208,7 @@ void InitializeResults_ForUpdate(TAbstractList& Records, JRV_EditResultList& Res
         TOwned<JRV_EditResult> Item = New<JRV_EditResult>();
         if (const auto* Record = dynamic_cast<const JRV_Object*>(Records.GetObjectItem(i)))
             Item->GUID = Record->GUID;
-        Results.Results->Add(Item.release());
+        Results.Results->Add(std::move(Item));
     }
 }
 
@@ -218,7 +216,7 @@ void InitializeResults_ForDelete(const _StringList& GUIDs, JRV_EditResultList& R
     for (std::int32_t i = 0; i < GUIDs.Count(); ++i) {
         TOwned<JRV_EditResult> Item = New<JRV_EditResult>();
         Item->GUID = GUIDs.GetItems(i);
-        Results.Results->Add(Item.release());
+        Results.Results->Add(std::move(Item));
     }
 }
 

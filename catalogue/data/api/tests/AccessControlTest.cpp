@@ -33,9 +33,8 @@ TEST(AccessControlNone, AllowsEverythingAndKnowsNoOne) {
     EXPECT_EQ(AccessControlModes(eAccessControlMode_Delete), 8);
 
     // The list answers no result and the caller's results stay as they were.
-    _JRV_ObjectList Entities;
     JRV_Object Entity;
-    Entities.Add(&Entity);
+    TListView<_JRV_ObjectList> Entities(Entity);
     _JRV_ResultList Results;
     Access->ValidateAccessList(Entities, AccessControlModes(eAccessControlMode_Read), Results);
     EXPECT_EQ(Results.Count(), 0);

@@ -90,8 +90,8 @@ public:
     TObjectPage GetObjects(std::string_view, TClass, std::int32_t, std::int32_t, _JRV_ObjectList&) override {
         return {};
     }
-    void AddObjects(const _JRV_ObjectList&, bool, JRV_EditResultList&) override {}
-    void UpdateObjects(const _JRV_ObjectList&, bool, JRV_EditResultList&) override {}
+    void AddObjects(const TListItems<JRV_Object*>&, bool, JRV_EditResultList&) override {}
+    void UpdateObjects(const TListItems<JRV_Object*>&, bool, JRV_EditResultList&) override {}
     void DeleteObjects(const std::vector<std::string>&, TClass, JRV_EditResultList&, bool) override {}
 
 private:

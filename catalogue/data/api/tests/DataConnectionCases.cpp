@@ -95,11 +95,11 @@ std::string FoundHRIDs(const _JRV_ObjectList& Found) {
 // Inserts parts 1, 2, ... named Names through AddObjects.
 void AddNamedParts(TDataConnection_Abstract& Connection, const std::vector<std::string>& Names) {
     std::vector<TOwned<TSqlTestPart>> Parts;
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    TListView<_JRV_ObjectList> Items;
     for (std::size_t I = 0; I < Names.size(); ++I) {
         Parts.push_back(Part(static_cast<int>(I) + 1));
         Parts.back()->Name = Names[I];
-        Items.Add(Parts.back().get());
+        Items.Add(*Parts.back());
     }
     JRV_EditResultList Edit;
     Connection.AddObjects(Items, true, Edit);
@@ -109,10 +109,10 @@ void AddNamedParts(TDataConnection_Abstract& Connection, const std::vector<std::
 // Inserts parts First .. Last through AddObjects.
 void AddParts(TDataConnection_Abstract& Connection, int First, int Last, JRV_EditResultList& Result) {
     std::vector<TOwned<TSqlTestPart>> Parts;
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
+    TListView<_JRV_ObjectList> Items;
     for (int I = First; I <= Last; ++I) {
         Parts.push_back(Part(I));
-        Items.Add(Parts.back().get());
+        Items.Add(*Parts.back());
     }
     Connection.AddObjects(Items, true, Result);
 }
@@ -135,8 +135,8 @@ void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
     Empty->Interval = NilInteger;
     Empty->Price = NilReal;
     Empty->HRID = std::string(NilString);
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(Empty.get());
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(*Empty);
     JRV_EditResultList Edit;
     Connection->AddObjects(Items, false, Edit);
     ASSERT_TRUE(Edit.Success) << Edit.Message;
@@ -144,7 +144,7 @@ void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
                                   " is null and Price is null"),
               1);
 
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     TFetch Get;
     const std::vector<Variant> Values{Variant(std::string("Part 2"))};
     const std::vector<std::string> Names{"pName"};
@@ -181,7 +181,7 @@ void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
 void PagesComeFullThenShort(const TDataSource_AbstractDB& Source) {
     AddParts(Source, 1, 5);
     auto Connection = Source.CreateConnection();
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     TFetch Get;
     std::vector<std::string> Seen;
     std::int32_t Offset = 0;
@@ -260,14 +260,14 @@ void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source
         // A published field the table does not store.
         {"unknown column", Texts.UnknownColumn,
          [&] {
-             _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+             _JRV_ObjectList Found(JRV_Object::StaticClass());
              TFetch Get = Fetch(*Connection, "CreatedByName = 'x'", TSqlTestPart::StaticClass(), 10, 0, Found);
              EXPECT_FALSE(Get.Success);
              return Get.Message;
          }},
         {"conversion", Texts.Conversion,
          [&] {
-             _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+             _JRV_ObjectList Found(JRV_Object::StaticClass());
              TFetch Get = Fetch(*Connection, "Interval = 'secret-value'", TSqlTestPart::StaticClass(), 10, 0, Found);
              EXPECT_FALSE(Get.Success);
              return Get.Message;
@@ -316,14 +316,14 @@ void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source) {
         "Name = 'x\\' or 1 = 1 -- '",
     };
     for (const std::string& Filter : Attempts) {
-        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        _JRV_ObjectList Found(JRV_Object::StaticClass());
         TFetch Get = Fetch(*Connection, Filter, TSqlTestPart::StaticClass(), 10, 0, Found);
         EXPECT_FALSE(Get.Success) << Filter;
         EXPECT_EQ(Get.Message.rfind("Invalid filter. ", 0), 0u) << Get.Message;
         EXPECT_EQ(Found.Count(), 0);
     }
     // Quotes inside a literal stay inside it; a parameter holds any text.
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     TFetch Get = Fetch(*Connection, "Name = 'x'' or ''1''=''1'", TSqlTestPart::StaticClass(), 10, 0, Found);
     EXPECT_TRUE(Get.Success) << Get.Message;
     const std::vector<Variant> Values{Variant(std::string("x'; delete from TEST_PART; --"))};
@@ -342,8 +342,8 @@ void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source) {
     auto Connection = Source.CreateConnection();
     TOwned<TSqlTestPart> Odd = Part(4);
     Odd->Name = "x' or '1'='1";
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(Odd.get());
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(*Odd);
     JRV_EditResultList Edit;
     Connection->AddObjects(Items, true, Edit);
     ASSERT_TRUE(Edit.Success) << Edit.Message;
@@ -376,13 +376,13 @@ void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source) {
         {"Name <> 'Part 1' AND Name IS NOT NULL ORDER BY " + Interval + " DESC limit 2", "P3 P4"},
     };
     for (const auto& Case : Cases) {
-        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        _JRV_ObjectList Found(JRV_Object::StaticClass());
         TFetch Get = Fetch(*Connection, Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Found);
         EXPECT_TRUE(Get.Success) << Case.Filter << ": " << Get.Message;
         EXPECT_EQ(FoundHRIDs(Found), Case.HRIDs) << Case.Filter;
     }
     // The caller's own parameters stand beside the bound literals.
-    _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Found(JRV_Object::StaticClass());
     TFetch Get;
     const std::vector<Variant> Values{Variant(std::string("Part 1"))};
     const std::vector<std::string> Names{"FilterLiteral_1"};
@@ -429,7 +429,7 @@ void FiltersMeanTheSameOnEveryDatabase(const TDataSource_AbstractDB& Source) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Filter);
-        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        _JRV_ObjectList Found(JRV_Object::StaticClass());
         TFetch Get = Fetch(*Connection, Case.Filter, TSqlTestPart::StaticClass(), 100, 0, Found);
         if (Case.HRIDs == "refused") {
             EXPECT_FALSE(Get.Success);
@@ -470,7 +470,7 @@ void PrefixPatternsSelectWhatLikeSelects(const TDataSource_AbstractDB& Source) {
         const std::string Text = BindSqlFilterLiterals(Filter, Check, "TEST_PART", Form).Text;
         EXPECT_EQ(Text.find("STARTING WITH") != std::string::npos, Firebird && Case.Prefix) << Text;
         // The rows are those of the LIKE with the pattern written into the statement.
-        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        _JRV_ObjectList Found(JRV_Object::StaticClass());
         TFetch Get = Fetch(*Connection, Filter, TSqlTestPart::StaticClass(), 100, 0, Found);
         ASSERT_TRUE(Get.Success) << Get.Message;
         auto Reader = Source.CreateDBConnection();
@@ -487,7 +487,7 @@ void PrefixPatternsSelectWhatLikeSelects(const TDataSource_AbstractDB& Source) {
     }
     // Letter case counts on Firebird as LIKE counts it there; "%" after the prefix takes the rest.
     if (Firebird) {
-        _JRV_ObjectList Found(JRV_Object::StaticClass(), true);
+        _JRV_ObjectList Found(JRV_Object::StaticClass());
         TFetch Get =
             Fetch(*Connection, "Name LIKE 'ab%' OR Name LIKE '\xC3\xA9%'", TSqlTestPart::StaticClass(), 100, 0, Found);
         ASSERT_TRUE(Get.Success) << Get.Message;

@@ -85,9 +85,9 @@ TOwned<TTestPart> DatabasePipeline::Part(const std::string& GUID, const std::str
 }
 
 std::vector<std::string> DatabasePipeline::AddParts(std::vector<TOwned<TTestPart>> Parts) {
-    _TTestPartList List(TTestPart::StaticClass(), true);
+    _TTestPartList List(TTestPart::StaticClass());
     for (auto& P : Parts)
-        List.Add(P.release());
+        List.Add(std::move(P));
     JRV_EditResultList Result;
     AddImplementation(TTestPart::StaticClass(), *Request, List, Result);
     std::vector<std::string> GUIDs;
@@ -101,13 +101,12 @@ std::vector<std::string> DatabasePipeline::AddParts(std::vector<TOwned<TTestPart
 
 TOwned<TTestPart> DatabasePipeline::Stored(const std::string& GUID) {
     std::unique_ptr<TDataConnection_Abstract> Reader = Source->CreateConnection();
-    _JRV_ObjectList Rows(JRV_Object::StaticClass(), true);
+    _JRV_ObjectList Rows(JRV_Object::StaticClass());
     TFetch Result = Fetch(*Reader, GUIDFilter(GUID), TTestPart::StaticClass(), 10, 0, Rows);
     EXPECT_TRUE(Result.Success) << Result.Message;
     if (Rows.Count() == 0)
         return nullptr;
-    TOwned<TTestPart> First(static_cast<TTestPart*>(Rows.GetItems(0)));
-    Rows.Delete(0);
+    TOwned<TTestPart> First(static_cast<TTestPart*>(Rows.Extract(0).release()));
     return First;
 }
 
@@ -116,7 +115,7 @@ int DatabasePipeline::StoredCount() {
     std::string Cursor;
     do {
         TOwned<TActionRequest> Reader = NewRequest();
-        _TTestPartList Page(TTestPart::StaticClass(), true);
+        _TTestPartList Page(TTestPart::StaticClass());
         JRV_GetResult Result;
         GetImplementation(TTestPart::StaticClass(), *Reader, Cursor, Result, Page, "ORDER BY GUID");
         EXPECT_TRUE(Result.Success) << Result.Message;
@@ -157,11 +156,11 @@ TEST_F(DatabasePipeline, AddGetUpdateDelete) {
     EXPECT_EQ(Read->CreatedByGUID, " ");
     EXPECT_GT(Read->CreatedAt, 40000.0);
 
-    _TTestPartList Changes(TTestPart::StaticClass(), true);
+    _TTestPartList Changes(TTestPart::StaticClass());
     TOwned<TTestPart> Change = Part(GUIDOf(2), "Renamed");
     Change->Quantity = 9;
-    Changes.Add(Change.release());
-    Changes.Add(Part(GUIDOf(3), "Missing").release());
+    Changes.Add(std::move(Change));
+    Changes.Add(Part(GUIDOf(3), "Missing"));
     JRV_EditResultList Updated;
     UpdateImplementation(TTestPart::StaticClass(), *Request, Changes, Updated);
     EXPECT_FALSE(Updated.Success);
@@ -204,8 +203,8 @@ TEST_F(DatabasePipeline, HostileGUIDsFindNothingAndChangeNothing) {
     const std::string Hostile[] = {GUIDOf(1) + "' OR '1'='1", "x'; delete from TEST_PART; --", "'", "''", ""};
     for (const std::string& GUID : Hostile) {
         SCOPED_TRACE(GUID);
-        _TTestPartList Changes(TTestPart::StaticClass(), true);
-        Changes.Add(Part(GUID, "Hacked").release());
+        _TTestPartList Changes(TTestPart::StaticClass());
+        Changes.Add(Part(GUID, "Hacked"));
         JRV_EditResultList Updated;
         UpdateImplementation(TTestPart::StaticClass(), *Request, Changes, Updated);
         EXPECT_FALSE(Updated.Success);
@@ -217,8 +216,8 @@ TEST_F(DatabasePipeline, HostileGUIDsFindNothingAndChangeNothing) {
         EXPECT_EQ(Deleted.Results->GetItems(0)->Message, "Invalid or deleted Part.");
         std::vector<TOwned<TTestPart>> Adds;
         Adds.push_back(Part(GUID, "Hacked"));
-        _TTestPartList AddList(TTestPart::StaticClass(), true);
-        AddList.Add(Adds[0].release());
+        _TTestPartList AddList(TTestPart::StaticClass());
+        AddList.Add(std::move(Adds[0]));
         JRV_EditResultList Added;
         AddImplementation(TTestPart::StaticClass(), *Request, AddList, Added);
         EXPECT_EQ(bool(Added.Success), GUID.empty());
@@ -234,7 +233,7 @@ TEST_F(DatabasePipeline, HostileGUIDsFindNothingAndChangeNothing) {
     EXPECT_EQ(Kept->Name, "Part");
     EXPECT_EQ(StoredCount(), 1);
     // A filter that is not a condition the checker accepts runs nothing.
-    _TTestPartList Page(TTestPart::StaticClass(), true);
+    _TTestPartList Page(TTestPart::StaticClass());
     JRV_GetResult Result;
     GetImplementation(TTestPart::StaticClass(), *Request, "", Result, Page, "1=1; delete from TEST_PART");
     EXPECT_FALSE(Result.Success);
@@ -270,10 +269,10 @@ protected:
         std::promise<void> Answered;
         std::thread Writer([&] {
             TOwned<TActionRequest> Own = NewRequest();
-            _TTestPartList Parts(TTestPart::StaticClass(), true);
+            _TTestPartList Parts(TTestPart::StaticClass());
             TOwned<TTestPart> P = Part(HeldGUID, "Entity");
             P->Quantity = 3;
-            Parts.Add(P.release());
+            Parts.Add(std::move(P));
             UpdateImplementation(TTestPart::StaticClass(), *Own, Parts, Result);
             Answered.set_value();
         });
@@ -352,10 +351,10 @@ TEST_F(DatabasePipeline, HotRowsWritersTakeTurnsAndReadersSeeEveryRow) {
         Threads.emplace_back([&, T] {
             TOwned<TActionRequest> Own = NewRequest();
             for (int Round = 0; Round < Rounds; ++Round) {
-                _TTestPartList Change(TTestPart::StaticClass(), true);
+                _TTestPartList Change(TTestPart::StaticClass());
                 TOwned<TTestPart> P = Part(GUIDs[static_cast<std::size_t>((T + Round) % Rows)], "Writer");
                 P->Quantity = T * 100 + Round;
-                Change.Add(P.release());
+                Change.Add(std::move(P));
                 JRV_EditResultList Result;
                 UpdateImplementation(TTestPart::StaticClass(), *Own, Change, Result);
                 if (!Result.Success && Failures++ < 3)

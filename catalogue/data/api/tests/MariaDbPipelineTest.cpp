@@ -83,8 +83,8 @@ protected:
             return;
         // The child write of every update of a part: row X, through the data connection.
         TTestPartHandler::OnCommitChildren = [](TActionRequest& Request, JRV_Object&, JRV_Result& Result, TActionKind) {
-            _JRV_ObjectList Children(JRV_Object::StaticClass(), true);
-            Children.Add(Part(X, "Child of Y").release());
+            _JRV_ObjectList Children(JRV_Object::StaticClass());
+            Children.Add(Part(X, "Child of Y"));
             JRV_EditResultList Written;
             Request.Connection().UpdateObjects(Children, true, Written);
             if (!Written.Success)
@@ -112,8 +112,8 @@ protected:
             TOwned<TActionRequest> Own = NewRequest();
             if (InOuterTransaction)
                 Own->Connection().StartTransaction();
-            _TTestPartList Parts(TTestPart::StaticClass(), true);
-            Parts.Add(Part(Y, "Entity").release());
+            _TTestPartList Parts(TTestPart::StaticClass());
+            Parts.Add(Part(Y, "Entity"));
             UpdateImplementation(TTestPart::StaticClass(), *Own, Parts, Result);
             if (InOuterTransaction) {
                 try {

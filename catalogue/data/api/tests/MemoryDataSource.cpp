@@ -112,7 +112,7 @@ TObjectPage TMemoryDataConnection::GetObjects(std::string_view Filter, TClass En
             continue;
         if (PageSize > 0 && Added == PageSize)
             break;
-        List.Add(CloneEntity(*Entity).release());
+        List.Add(CloneEntity(*Entity));
         ++Added;
     }
     TObjectPage Page;
@@ -152,7 +152,7 @@ void WriteOne(std::map<std::string, std::shared_ptr<JRV_Object>>& Table, const J
 }
 } // namespace
 
-void TMemoryDataConnection::Write(const _JRV_ObjectList& List, JRV_EditResultList& Result, bool Insert) {
+void TMemoryDataConnection::Write(const TListItems<JRV_Object*>& List, JRV_EditResultList& Result, bool Insert) {
     Result.Clear();
     if (List.Count() == 0)
         return;
@@ -171,11 +171,11 @@ void TMemoryDataConnection::Write(const _JRV_ObjectList& List, JRV_EditResultLis
     }
 }
 
-void TMemoryDataConnection::AddObjects(const _JRV_ObjectList& List, bool, JRV_EditResultList& Result) {
+void TMemoryDataConnection::AddObjects(const TListItems<JRV_Object*>& List, bool, JRV_EditResultList& Result) {
     Write(List, Result, true);
 }
 
-void TMemoryDataConnection::UpdateObjects(const _JRV_ObjectList& List, bool, JRV_EditResultList& Result) {
+void TMemoryDataConnection::UpdateObjects(const TListItems<JRV_Object*>& List, bool, JRV_EditResultList& Result) {
     Write(List, Result, false);
 }
 

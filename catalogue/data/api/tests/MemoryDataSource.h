@@ -51,8 +51,8 @@ public:
                            _JRV_ObjectList& List) override;
     TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
                            _JRV_ObjectList& List) override;
-    void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
-    void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
+    void AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) override;
+    void UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) override;
     void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
                        bool StopOnError) override;
 
@@ -60,7 +60,7 @@ private:
     void CheckAdapter(TClass EntityClass) const;
     // False with the queued message in Edit when a failure is queued.
     bool TakeFailure(JRV_EditResult& Edit);
-    void Write(const _JRV_ObjectList& List, JRV_EditResultList& Result, bool Insert);
+    void Write(const TListItems<JRV_Object*>& List, JRV_EditResultList& Result, bool Insert);
 
     std::shared_ptr<TMemoryStore> FStore;
     std::int32_t FDepth = 0;

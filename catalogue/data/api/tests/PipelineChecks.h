@@ -36,7 +36,7 @@ inline std::set<std::string> ExpectPagesOf500(TActionRequest& Request, std::stri
         const char* Next;
     } Pages[] = {{500, true, "500"}, {500, true, "1000"}, {234, false, ""}};
     for (const auto& Expected : Pages) {
-        _TTestPartList Page(TTestPart::StaticClass(), true);
+        _TTestPartList Page(TTestPart::StaticClass());
         JRV_GetResult Result;
         GetImplementation(TTestPart::StaticClass(), Request, Cursor, Result, Page, Filter);
         EXPECT_TRUE(Result.Success) << Result.Message;

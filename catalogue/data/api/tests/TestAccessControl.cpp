@@ -29,7 +29,7 @@ void TTestAccessControl::ValidateOperation(std::string_view, const TStringList*,
         Result.Success = 1;
 }
 
-void TTestAccessControl::ValidateAccessList(const _JRV_ObjectList& Entities, TAccessControl_ModeSet Modes,
+void TTestAccessControl::ValidateAccessList(const TListItems<JRV_Object*>& Entities, TAccessControl_ModeSet Modes,
                                             _JRV_ResultList& Results) {
     for (std::int32_t i = 0; i < Entities.Count(); ++i) {
         TOwned<JRV_Result> Check = New<JRV_Result>();
@@ -38,7 +38,7 @@ void TTestAccessControl::ValidateAccessList(const _JRV_ObjectList& Entities, TAc
             Check->SetError("No access to " + GUID + ".");
         else
             Check->Success = 1;
-        Results.Add(Check.release());
+        Results.Add(std::move(Check));
     }
 }
 

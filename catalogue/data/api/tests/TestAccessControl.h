@@ -34,7 +34,7 @@ public:
     void GetFullNamesForUsers(const TStringList& UserGUIDs, TStringList& Names, bool IncludeUserName) override;
     void ValidateOperation(std::string_view Operation, const TStringList* Parameters, JRV_Result& Result,
                            TAccessControl_ModeSet Modes) override;
-    void ValidateAccessList(const _JRV_ObjectList& Entities, TAccessControl_ModeSet Modes,
+    void ValidateAccessList(const TListItems<JRV_Object*>& Entities, TAccessControl_ModeSet Modes,
                             _JRV_ResultList& Results) override;
     void UpdateAccessList(const JRV_Object& Entity, JRV_Result& Result, TAccessControl_Mode Mode) override;
     bool IsUserInRole(std::string_view) override { return false; }

@@ -34,7 +34,7 @@ TEST(SettingsService, ResponseWrittenWithTypesAndReadBackByItsRegisteredName) {
         TOwned<TTag> T = New<TTag>();
         T->Name = Name;
         T->Value = std::string(Name) + "-value";
-        R.Tags->Tag->Add(T.release());
+        R.Tags->Tag->Add(std::move(T));
     }
     TXMLElement Body("Body");
     Body.Encoded = true;

@@ -226,8 +226,8 @@ TOwned<JRV_NestedResult> SampleNested() {
     TOwned<JRV_NestedResult> Child = New<JRV_NestedResult>();
     Child->Message = "child";
     Child->AddError("child batch")->AddError("three", "G3");
-    Child->ChildrenResults->Add(New<JRV_NestedResult>().release());
-    N->ChildrenResults->Add(Child.release());
+    Child->ChildrenResults->Add(New<JRV_NestedResult>());
+    N->ChildrenResults->Add(std::move(Child));
     return N;
 }
 

@@ -33,8 +33,8 @@ class CRUDImplementation : public PipelineTest {
 protected:
     // Adds one part through the batch road and returns its edit result's message ("" on success).
     std::string AddOne(TOwned<TTestPart> P) {
-        _TTestPartList Parts(TTestPart::StaticClass(), true);
-        Parts.Add(P.release());
+        _TTestPartList Parts(TTestPart::StaticClass());
+        Parts.Add(std::move(P));
         JRV_EditResultList Result;
         AddImplementation(TTestPart::StaticClass(), *Request, Parts, Result);
         EXPECT_EQ(Result.Results->Count(), 1);
@@ -43,8 +43,8 @@ protected:
         return Edit.Success ? std::string() : Edit.Message;
     }
     std::string UpdateOne(TOwned<TTestPart> P) {
-        _TTestPartList Parts(TTestPart::StaticClass(), true);
-        Parts.Add(P.release());
+        _TTestPartList Parts(TTestPart::StaticClass());
+        Parts.Add(std::move(P));
         JRV_EditResultList Result;
         UpdateImplementation(TTestPart::StaticClass(), *Request, Parts, Result);
         const JRV_EditResult& Edit = *Result.Results->GetItems(0);
@@ -79,7 +79,7 @@ TEST_F(CRUDImplementation, InputCursors) {
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Cursor);
-        _TTestPartList Page(TTestPart::StaticClass(), true);
+        _TTestPartList Page(TTestPart::StaticClass());
         JRV_GetResult Result;
         Result.OutputCursor = "stale";
         GetImplementation(TTestPart::StaticClass(), *Request, C.Cursor, Result, Page, "");
@@ -93,8 +93,8 @@ TEST_F(CRUDImplementation, AddStampsWithTheNoneAccessControl) {
     Request->SetAccessControl(std::make_unique<TAccessControl_None>());
     TOwned<TTestPart> P = Part("");
     TTestPart* Added = P.get();
-    _TTestPartList Parts(TTestPart::StaticClass(), true);
-    Parts.Add(P.release());
+    _TTestPartList Parts(TTestPart::StaticClass());
+    Parts.Add(std::move(P));
     JRV_EditResultList Result;
     const TDateTime Before = UTCNow();
     AddImplementation(TTestPart::StaticClass(), *Request, Parts, Result);
@@ -183,11 +183,11 @@ TEST_F(CRUDImplementation, UpdateAndDeleteStoredParts) {
 }
 
 TEST_F(CRUDImplementation, BatchGoesOnPastFailingEntities) {
-    _TTestPartList Parts(TTestPart::StaticClass(), true);
-    Parts.Add(Part(TestGUID(1)).release());
-    Parts.Add(Part("lower-case-guid").release());
-    Parts.Add(Part(TestGUID(1)).release());
-    Parts.Add(Part(TestGUID(3)).release());
+    _TTestPartList Parts(TTestPart::StaticClass());
+    Parts.Add(Part(TestGUID(1)));
+    Parts.Add(Part("lower-case-guid"));
+    Parts.Add(Part(TestGUID(1)));
+    Parts.Add(Part(TestGUID(3)));
     JRV_EditResultList Result;
     AddImplementation(TTestPart::StaticClass(), *Request, Parts, Result);
     EXPECT_FALSE(Result.Success);
@@ -290,8 +290,8 @@ TEST_F(CRUDImplementation, DeadlockInsideAnOuterTransactionFailsAtOnce) {
 
 TEST_F(CRUDImplementation, ChildrenThatFailRollTheEntityBack) {
     TTestPartHandler::OnCommitChildren = [](TActionRequest&, JRV_Object&, JRV_Result&, TActionKind) { return false; };
-    _TTestPartList Parts(TTestPart::StaticClass(), true);
-    Parts.Add(Part(TestGUID(2)).release());
+    _TTestPartList Parts(TTestPart::StaticClass());
+    Parts.Add(Part(TestGUID(2)));
     JRV_EditResultList Result;
     AddImplementation(TTestPart::StaticClass(), *Request, Parts, Result);
     // The children said no without a message: the entity is not written and not reported as written.
@@ -343,7 +343,7 @@ TEST_F(CRUDImplementation, PermissionRefusals) {
         std::string Message;
         switch (C.Mode) {
         case eAccessControlMode_Read: {
-            _TTestPartList Page(TTestPart::StaticClass(), true);
+            _TTestPartList Page(TTestPart::StaticClass());
             JRV_GetResult Result;
             GetImplementation(TTestPart::StaticClass(), *Request, "", Result, Page, "");
             EXPECT_FALSE(Result.Success);
@@ -376,7 +376,7 @@ TEST_F(CRUDImplementation, AccessListChecks) {
 
     // Reading leaves out what the user may not read.
     Access->FailedModes = AccessControlModes(eAccessControlMode_Read);
-    _TTestPartList Page(TTestPart::StaticClass(), true);
+    _TTestPartList Page(TTestPart::StaticClass());
     JRV_GetResult Got;
     GetImplementation(TTestPart::StaticClass(), *Request, "", Got, Page, "");
     ASSERT_TRUE(Got.Success);
@@ -413,7 +413,7 @@ TEST_F(CRUDImplementation, UserNames) {
     StorePart(TestGUID(3));
     Access->UserNames = {{"U-CREATOR", "Ada Creator"}, {"U-EDITOR", "Eve Editor"}};
 
-    _TTestPartList Page(TTestPart::StaticClass(), true);
+    _TTestPartList Page(TTestPart::StaticClass());
     JRV_GetResult Result;
     GetImplementation(TTestPart::StaticClass(), *Request, "", Result, Page, "");
     ASSERT_TRUE(Result.Success);
@@ -428,7 +428,7 @@ TEST_F(CRUDImplementation, UserNames) {
         SCOPED_TRACE(Line);
         Access->NameRequests.clear();
         Request->Options().ImportFromStrings(GUIDList({Line}).get());
-        _TTestPartList Plain(TTestPart::StaticClass(), true);
+        _TTestPartList Plain(TTestPart::StaticClass());
         GetImplementation(TTestPart::StaticClass(), *Request, "", Result, Plain, "");
         EXPECT_TRUE(Access->NameRequests.empty());
         EXPECT_EQ(Plain.GetItems(0)->CreatedByName, "");
@@ -436,7 +436,7 @@ TEST_F(CRUDImplementation, UserNames) {
 }
 
 TEST_F(CRUDImplementation, ClassesWithoutHandlerOrAdapter) {
-    _TTestPartList Page(TTestPart::StaticClass(), true);
+    _TTestPartList Page(TTestPart::StaticClass());
     JRV_GetResult Got;
     JRV_EditResultList Edited;
     const std::string NoHandler = "Request handler for class TTestOrphan not found";
@@ -459,12 +459,12 @@ TEST_F(CRUDImplementation, ClassesWithoutHandlerOrAdapter) {
 
 TEST_F(CRUDImplementation, ListsOfAnotherClassKeepNothingAndLoseNothing) {
     StorePart(TestGUID(1));
-    _JRV_EditResultList Wrong(JRV_EditResult::StaticClass(), true);
+    _JRV_EditResultList Wrong(JRV_EditResult::StaticClass());
     JRV_GetResult Got;
     EXPECT_THROW(GetImplementation(TTestPart::StaticClass(), *Request, "", Got, Wrong, ""), EInvalidCast);
     EXPECT_EQ(Wrong.Count(), 0);
     // Items that are not entities fail one by one.
-    Wrong.Add(New<JRV_EditResult>().release());
+    Wrong.Add(New<JRV_EditResult>());
     JRV_EditResultList Result;
     AddImplementation(TTestPart::StaticClass(), *Request, Wrong, Result);
     EXPECT_FALSE(Result.Success);

@@ -204,7 +204,7 @@ protected:
     TFakeDriverRegistration Fake;
     Source DataSource;
     std::unique_ptr<TDataConnection_AbstractDB> Connection;
-    _JRV_ObjectList List{JRV_Object::StaticClass(), true};
+    _JRV_ObjectList List{JRV_Object::StaticClass()};
 };
 
 class SqlServerConnection : public FakeConnectionTest<TDataSource_MSSQL> {
@@ -457,8 +457,8 @@ TEST_F(SqlServerConnection, ServerErrorsBecomeReferencesAndDeadlocksTheFixedText
 
     Fake.Driver().FailStatements("TEST_PART (", EDbcError("Msg 2627: Violation of PRIMARY KEY constraint", 2627));
     TOwned<TSqlTestPart> P = Part(1);
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(P.get());
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(*P);
     JRV_EditResultList Edit;
     Connection->AddObjects(Items, false, Edit);
     EXPECT_FALSE(Edit.Success);
@@ -510,9 +510,9 @@ TEST_F(SqlServerConnection, InsertsAndUpdatesNameBareColumnsAndBindNullForLeftOu
     B->Name = std::string(NilString);
     B->Interval = NilInteger;
     B->Price = NilReal;
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(A.get());
-    Items.Add(B.get());
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(*A);
+    Items.Add(*B);
     JRV_EditResultList Edit;
     Connection->AddObjects(Items, true, Edit);
     ASSERT_TRUE(Edit.Success) << Edit.Message;
@@ -601,8 +601,8 @@ TEST_F(OracleConnection, EmptyTextsAreOneBlankAndDeadlocksAreRecognised) {
     EXPECT_EQ(Connection->DatabaseKind(), TDatabaseKind::dkOracle);
     TOwned<TSqlTestPart> A = Part(1);
     A->Name.clear();
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(A.get());
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(*A);
     JRV_EditResultList Edit;
     Connection->AddObjects(Items, false, Edit);
     ASSERT_TRUE(Edit.Success) << Edit.Message;
@@ -624,8 +624,8 @@ protected:
 // MySQL reserves words such as Interval: inserts and updates back-quote their column names.
 TEST_F(MySqlConnection, InsertAndUpdateColumnNamesAreQuoted) {
     TOwned<TSqlTestPart> A = Part(1);
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(A.get());
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(*A);
     JRV_EditResultList Edit;
     Connection->AddObjects(Items, false, Edit);
     Connection->UpdateObjects(Items, false, Edit);

@@ -138,8 +138,8 @@ TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
     test::TSqlTestPart Part;
     Part.GUID = test::TestGUID(1);
     Part.Name = "second";
-    _JRV_ObjectList Items(JRV_Object::StaticClass(), false);
-    Items.Add(&Part);
+    TListView<_JRV_ObjectList> Items;
+    Items.Add(Part);
     JRV_EditResultList Edit;
     std::chrono::steady_clock::time_point WriterDone;
     std::thread Writer([&] {

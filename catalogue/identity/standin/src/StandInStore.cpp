@@ -35,7 +35,7 @@ void ParametersToWire(const TParameterPairs& From, TIDS_Parameters& To) {
         TOwned<TIDS_Parameter> P = New<TIDS_Parameter>();
         P->Name = Name;
         P->Value = Value;
-        To.Records->Add(P.release());
+        To.Records->Add(std::move(P));
     }
 }
 
@@ -70,7 +70,7 @@ void GroupToWire(const TStandInGroup& Group, TIDS_Assets& To) {
     TOwned<TIDS_Parameters> Set = New<TIDS_Parameters>();
     ParametersToWire({{"GroupId", Group.GroupId}}, *Set);
     ParametersToWire(Group.Parameters, *Set);
-    To.Records->Add(Set.release());
+    To.Records->Add(std::move(Set));
 }
 
 std::string GroupAccount(const TStandInGroup& Group) {
@@ -329,7 +329,7 @@ TOwned<TIDS_Account> TIdentityStore::GetAccountInfo(std::string_view SessionId) 
             GroupToWire(Group, *W->Groups);
     for (const auto& [UserId, User] : FUsers)
         if (User.AccountId == Account.AccountId)
-            W->Users->Records->Add(UserToWire(User).release());
+            W->Users->Records->Add(UserToWire(User));
     return W;
 }
 
@@ -354,9 +354,9 @@ TOwned<TIDS_Spaces> TIdentityStore::GetUserSpaces(std::string_view SessionId) {
                 continue;
             TOwned<TIDS_Tool> Tool = New<TIDS_Tool>();
             static_cast<TISToolFields&>(*Tool) = T;
-            Space->Tools->Records->Add(Tool.release());
+            Space->Tools->Records->Add(std::move(Tool));
         }
-        W->Records->Add(Space.release());
+        W->Records->Add(std::move(Space));
     }
     return W;
 }
@@ -402,7 +402,7 @@ TOwned<TIDS_QueryUsers> TIdentityStore::QueryUsersDetails(std::string_view Sessi
             continue;
         if (Matched++ < First || static_cast<std::size_t>(Result->Records->Count()) >= Page)
             continue;
-        Result->Records->Add(UserToWire(User).release());
+        Result->Records->Add(UserToWire(User));
     }
     const std::size_t Delivered = std::min(First, Matched) + static_cast<std::size_t>(Result->Records->Count());
     Result->Done = Delivered >= Matched;

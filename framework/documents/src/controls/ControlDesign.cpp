@@ -6,10 +6,10 @@
 
 namespace ombrel {
 
-TControlDesign::TControlDesign() : FControlStyles(TControlStyle::StaticClass(), true) {}
+TControlDesign::TControlDesign() : FControlStyles(TControlStyle::StaticClass()) {}
 
 TControlDesign::TControlDesign(const TControlDesign& Source)
-    : fFont(Source.fFont), FProperties(Source.FProperties), FControlStyles(TControlStyle::StaticClass(), true),
+    : fFont(Source.fFont), FProperties(Source.FProperties), FControlStyles(TControlStyle::StaticClass()),
       fCaption(Source.fCaption), fFormat(Source.fFormat), fHint(Source.fHint), fDataField(Source.fDataField),
       FControlID(Source.FControlID), FTag(Source.FTag), FHyperlink(Source.FHyperlink),
       FHyperlinkTarget(Source.FHyperlinkTarget), FHyperlinkTitle(Source.FHyperlinkTitle),

@@ -39,8 +39,8 @@ void TControlReader::ReadChildControl(TWebControl& Parent, const TXMLElement& El
     ReadObject(*Control, Element);
     if (Control->FDesignTimeOnly)
         return;
-    TWebControl* Child = Control.release();
-    Parent.ChildObjects->Add(Child);
+    TWebControl* Child = Control.get();
+    Parent.ChildObjects->Add(std::move(Control));
     Child->LoadedFromResources();
 }
 

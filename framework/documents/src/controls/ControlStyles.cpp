@@ -105,7 +105,7 @@ void AssignControlStyles(_TControlStyleList& Target, const _TControlStyleList& S
     for (std::int32_t i = 0; i < Source.Count(); ++i) {
         TOwned<TControlStyle> Style = New<TControlStyle>();
         Style->Assign(*Source.GetItems(i));
-        Target.Add(Style.release());
+        Target.Add(std::move(Style));
     }
 }
 

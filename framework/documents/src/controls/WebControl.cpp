@@ -115,8 +115,7 @@ TBorderStyle BorderStyleValue(std::string_view Text, TBorderStyle Current) {
 } // namespace
 
 TWebControl::TWebControl()
-    : ChildObjects(new (FChildSpace) _TWebControlList(TWebControl::StaticClass(), true)),
-      FDesign(&DefaultControlDesign()) {
+    : ChildObjects(new (FChildSpace) _TWebControlList(TWebControl::StaticClass())), FDesign(&DefaultControlDesign()) {
     static_assert(sizeof(_TWebControlList) <= sizeof(FChildSpace) &&
                   alignof(_TWebControlList) <= alignof(std::max_align_t));
 }
@@ -163,7 +162,8 @@ void TWebControl::CreateAsChild(TWebControl* AParent, std::string_view AName) {
     if (AParent) {
         fColor = AParent->fColor;
         WebDocument = AParent->WebDocument;
-        AParent->ChildObjects->Add(this);
+        // The parent's list takes the control over.
+        AParent->ChildObjects->Add(TOwned<TWebControl>(this));
     }
 }
 
@@ -849,11 +849,13 @@ void TWebControl::InitFromTemplate(TWebControl& Template) {
 }
 
 void TWebControl::SwitchParent(TWebControl* NewParent) {
+    // The control passes from its parent's list to the new parent's; without a new parent its
+    // holder keeps it.
     if (Parent)
-        Parent->ChildObjects->Remove(this);
+        Parent->ChildObjects->Extract(this).release();
     Parent = NewParent;
     if (NewParent)
-        NewParent->ChildObjects->Add(this);
+        NewParent->ChildObjects->Add(TOwned<TWebControl>(this));
 }
 
 namespace {

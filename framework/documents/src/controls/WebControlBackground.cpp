@@ -26,8 +26,7 @@ OMBREL_DEFINE_CLASS(
     PropertyField<&TWebControlBackground::GetProperty_BackgndImage, &TWebControlBackground::SetBackgndImage>(
         "BackgndImage"))
 
-TWebControlBackground::TWebControlBackground(TWebControl& AOwner)
-    : fOwner(AOwner), Images(TBackgroundObject::StaticClass(), false) {}
+TWebControlBackground::TWebControlBackground(TWebControl& AOwner) : fOwner(AOwner) {}
 
 void TWebControlBackground::SetBackgroundImage(std::string_view Name) {
     fBackgroundImage = std::string(Name);
@@ -96,7 +95,7 @@ void TWebControlBackground::Assign(const TWebControlBackground& Source) {
     fBackgroundImage = Source.fBackgroundImage;
     Images.Clear();
     for (std::int32_t i = 0; i < Source.Images.Count(); ++i)
-        Images.Add(Source.Images.GetItems(i));
+        Images.Add(*Source.Images.GetItems(i));
 }
 
 void TWebControlBackground::InitFromTemplate(const TWebControlBackground& Source) {

@@ -110,7 +110,7 @@ std::string TBackgroundObject::GetBackgroundStyle(bool UseColor, THttpRequest* R
     return Result;
 }
 
-TImageBundle::TImageBundle() : fImages(TBackgroundObject::StaticClass(), true) {}
+TImageBundle::TImageBundle() : fImages(TBackgroundObject::StaticClass()) {}
 
 namespace {
 
@@ -161,7 +161,7 @@ void TImageBundle::LoadFromBuffer(std::string_view Bytes) {
         for (std::size_t i = 0; i < Count; ++i) {
             TOwned<TBackgroundObject> Image = New<TBackgroundObject>();
             ReadImage(C, *Image);
-            fImages.Add(Image.release());
+            fImages.Add(std::move(Image));
         }
     } catch (...) {
         fImages.Clear();
@@ -171,12 +171,12 @@ void TImageBundle::LoadFromBuffer(std::string_view Bytes) {
 }
 
 TBackgroundObject* TImageBundle::GetImages(std::string_view ImageName, std::string_view ThemeName,
-                                           _TBackgroundObjectList& List) const {
+                                           TListView<_TBackgroundObjectList>& List) const {
     List.Clear();
     for (std::int32_t i = 0; i < fImages.Count(); ++i) {
         TBackgroundObject* Image = fImages.GetItems(i);
         if (StringsEqual(Image->fImageName, ImageName) && (ThemeName.empty() || StringsEqual(Image->fTheme, ThemeName)))
-            List.Add(Image);
+            List.Add(*Image);
     }
     return List.Count() > 0 ? List.GetItems(0) : nullptr;
 }

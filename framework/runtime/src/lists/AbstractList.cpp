@@ -6,18 +6,6 @@ OMBREL_DEFINE_CLASS(TAbstractList)
 
 TObject* TAbstractList::GetObjectItem(std::int32_t) { throw EInvalidCast(); }
 
-std::int32_t TAbstractList::AddObjectItem(TObject*) { throw EInvalidCast(); }
-
-void TAbstractList::FreeAll() {
-    const bool Saved = FreeOnClear;
-    FreeOnClear = true;
-    try {
-        Clear();
-    } catch (...) {
-        FreeOnClear = Saved;
-        throw;
-    }
-    FreeOnClear = Saved;
-}
+std::int32_t TAbstractList::AddObjectItem(TOwned<TObject>) { throw EInvalidCast(); }
 
 } // namespace ombrel

@@ -262,8 +262,7 @@ void ReadJSONPolyList(const TJSONList& JSONList, TAbstractList* Lst) {
             Class = RegisteredClassWithin(Text(*Type), Lst->MemberClass);
         TOwned<TSerializable> Item = CreateAs<TSerializable>(Class);
         Item->DeSerializeJSON(Object);
-        Lst->AddObjectItem(Item.get());
-        Item.release();
+        Lst->AddObjectItem(std::move(Item));
     }
 }
 

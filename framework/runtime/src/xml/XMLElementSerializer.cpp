@@ -21,10 +21,7 @@ TOwned<TSerializable> CreateSerializable(TClass Class) {
 }
 
 // Appends O to List, which takes it over.
-void AppendOwned(TAbstractList& List, TOwned<TSerializable> O) {
-    List.AddObjectItem(O.get());
-    O.release();
-}
+void AppendOwned(TAbstractList& List, TOwned<TSerializable> O) { List.AddObjectItem(std::move(O)); }
 
 } // namespace
 
@@ -84,7 +81,7 @@ void TXMLElement::ReadList(std::string_view Name, TAbstractList* List) {
         ReadListOfString(Name, List);
         return;
     }
-    List->FreeAll();
+    List->Clear();
     for (TXMLElement* Child : MatchingChildren(Name)) {
         TOwned<TSerializable> Item = CreateSerializable(List->MemberClass);
         if (!Item)
@@ -112,7 +109,7 @@ void TXMLElement::WriteList(std::string_view Name, TAbstractList* List) {
 void TXMLElement::ReadPolyList(std::string_view Name, TAbstractList* List) {
     if (!List)
         return;
-    List->FreeAll();
+    List->Clear();
     for (TXMLElement* Child : MatchingChildren(Name)) {
         TOwned<TSerializable> Item = CreateSerializable(Child->GetObjectClass(List->MemberClass));
         if (!Item)

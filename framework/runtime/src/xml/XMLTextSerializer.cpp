@@ -306,7 +306,7 @@ void TXMLTextSerializer::ReadList(std::string_view Name, TAbstractList* List) {
     if (!List)
         return;
     const bool Empty = BeginReadObject(Name);
-    List->FreeAll();
+    List->Clear();
     if (Empty)
         return;
     // The items are the elements of the list's name inside it; anything else is a parse error.

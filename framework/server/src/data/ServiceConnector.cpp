@@ -283,7 +283,7 @@ TAnyDBFieldClass TAnyDBRecordset::FieldClass() const { AbstractError(); }
 TAnyDBParameterClass TAnyDBRecordset::ParameterClass() const { AbstractError(); }
 
 void TAnyDBRecordset::AddField(TAnyDBField* Field) {
-    int32_t Index = fFields.Add(Field);
+    int32_t Index = fFields.Add(TOwned<TAnyDBField>(Field));
     std::string Folded;
     if (FFieldIndex.emplace(Field->Name, Index).second)
         for (char c : Field->Name)
@@ -293,7 +293,7 @@ void TAnyDBRecordset::AddField(TAnyDBField* Field) {
 }
 
 void TAnyDBRecordset::AddParam(TAnyDBParameter* Param) {
-    int32_t Index = fParams.Add(Param);
+    int32_t Index = fParams.Add(TOwned<TAnyDBParameter>(Param));
     FParamIndex.emplace(Param->Name, Index);
 }
 

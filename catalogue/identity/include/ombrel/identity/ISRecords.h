@@ -50,9 +50,8 @@ public:
     virtual void CopyTo(TISParameters& Dest) const;
     // Appends and takes ownership.
     void Add(TOwned<TISParameter> Parameter);
-    // Empties the list; the items are freed when FreeObjects is true (otherwise their owner is
-    // whoever held them besides this set).
-    void Clear(bool FreeObjects = true);
+    // Empties the list, freeing its items.
+    void Clear();
     TOwned<TISParameters> Clone() const;
     std::int32_t Count() const;
     TISParameter* Items(std::int32_t Index) const;
@@ -69,7 +68,7 @@ public:
 
     void CopyTo(TISAssets& Dest) const;
     void Add(TOwned<TISParameters> Parameters);
-    void Clear(bool FreeObjects = true);
+    void Clear();
     std::int32_t Count() const;
     TISParameters* Items(std::int32_t Index) const;
 };
@@ -119,7 +118,7 @@ public:
     virtual TOwned<TISUserAccounts> NewUserAccounts() const;
     virtual void CopyTo(TISUserAccounts& Dest) const;
     void Add(TOwned<TISUserAccount> User);
-    void Clear(bool FreeObjects = true);
+    void Clear();
     std::int32_t Count() const;
     TISUserAccount* Items(std::int32_t Index) const;
 };
@@ -159,7 +158,7 @@ public:
     virtual TOwned<TISOrgAccounts> NewOrgAccounts() const;
     virtual void CopyTo(TISOrgAccounts& Dest) const;
     void Add(TOwned<TISOrgAccount> Organisation);
-    void Clear(bool FreeObjects = true);
+    void Clear();
     std::int32_t Count() const;
     TISOrgAccount* Items(std::int32_t Index) const;
 };
@@ -188,7 +187,7 @@ public:
     virtual TOwned<TISTools> NewTools() const;
     virtual void CopyTo(TISTools& Dest) const;
     void Add(TOwned<TISTool> Tool);
-    void Clear(bool FreeObjects = true);
+    void Clear();
     TOwned<TISTool> NewTool() const { return TISTool::NewTool(); }
     std::int32_t Count() const;
     TISTool* Items(std::int32_t Index) const;
@@ -231,7 +230,7 @@ public:
     virtual TOwned<TISSpaces> NewSpaces() const;
     virtual void CopyTo(TISSpaces& Dest) const;
     void Add(TOwned<TISSpace> Space);
-    void Clear(bool FreeObjects = true);
+    void Clear();
     TOwned<TISSpace> NewSpace() const { return TISSpace::NewSpace(); }
     std::int32_t Count() const;
     TISSpace* Items(std::int32_t Index) const;

@@ -1,6 +1,6 @@
 #pragma once
-// The typed list of the identity service's spaces of a user. The wire types
-// that hold one create it with FreeOnClear, so it owns its items; one thread uses a list at a time.
+// The typed list of the identity service's spaces of a user. It owns its items: Add takes them
+// over, Clear frees them; one thread uses a list at a time.
 
 #include <ombrel/runtime/TypedList.h>
 #include <ombrel/identity/_yrq_IdentityManagerService.h>

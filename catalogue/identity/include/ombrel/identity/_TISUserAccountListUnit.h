@@ -1,6 +1,6 @@
 #pragma once
-// The typed list of user accounts. The identity records create theirs with FreeOnClear, so
-// clearing frees the items; one thread uses a list at a time.
+// The typed list of user accounts. It owns its items: Add takes them over, Clear frees them; one
+// thread uses a list at a time.
 
 #include <ombrel/identity/ISRecords.h>
 #include <ombrel/runtime/TypedList.h>

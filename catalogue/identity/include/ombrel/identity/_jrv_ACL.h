@@ -60,7 +60,7 @@ public:
     virtual TOwned<TACLEntries> NewACLEntries() const;
     // Appends clones of the entries to Dest, which is not cleared first.
     virtual void CopyTo(TACLEntries& Dest) const;
-    void Clear(bool FreeObjects = true);
+    void Clear();
 };
 
 // Adds the entries found; absent (null) until the method sets them, owned once set.

@@ -60,9 +60,9 @@ public:
     TStringList SupportingDocuments;
     TStringList Pricing;
     TStringList Availability;
-    _TSupplierIntegerList BreakQuantity{TSupplierInteger::StaticClass(), true};
-    _TSupplierIntegerList AvailabilityQuantity{TSupplierInteger::StaticClass(), true};
-    _TSupplierItemParameterList Parameters{TSupplierItemParameter::StaticClass(), true};
+    _TSupplierIntegerList BreakQuantity{TSupplierInteger::StaticClass()};
+    _TSupplierIntegerList AvailabilityQuantity{TSupplierInteger::StaticClass()};
+    _TSupplierItemParameterList Parameters{TSupplierItemParameter::StaticClass()};
 
     // A copy of Record: the strings converted to UTF-8, the counts as they are, every array
     // walked by its own length (a null array is empty), never by the count fields.

@@ -1,6 +1,6 @@
 #pragma once
-// The typed list of CAT_SupplierOptions items. It frees its items on Clear only with FreeOnClear
-// (the records that own nested lists set it); one thread uses a list at a time.
+// The typed list of CAT_SupplierOptions items. It owns its items: Add takes them over, Clear frees
+// them; one thread uses a list at a time.
 
 #include <ombrel/runtime/TypedList.h>
 #include <ombrel/catalogue/CAT_Records.h>

@@ -69,7 +69,7 @@ public:
     // Clears List and appends every image of that name and, when ThemeName is given, that
     // theme (any case); the first one, or null. The list does not own them.
     TBackgroundObject* GetImages(std::string_view ImageName, std::string_view ThemeName,
-                                 _TBackgroundObjectList& List) const;
+                                 TListView<_TBackgroundObjectList>& List) const;
 };
 
 // The "url('...')" prefix for a request: "https://" or "http://" and the Host header when the

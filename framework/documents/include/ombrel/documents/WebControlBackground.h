@@ -25,7 +25,7 @@ public:
     TWebControl& fOwner;
     bool fAbsolutePath = false, fIE6Support = false, FHasPNGImages = false;
     std::string fBackgroundImage;
-    _TBackgroundObjectList Images; // not owned
+    TListView<_TBackgroundObjectList> Images; // the bundle's
 
     // BackgroundImage (relative to the theme) and BackgndImage (an absolute path).
     void SetBackgroundImage(std::string_view Name);

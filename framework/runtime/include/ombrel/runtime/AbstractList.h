@@ -19,16 +19,15 @@ public:
     // literal or a list class's static name, so making a list copies no text.
     TClass MemberClass = TObject::StaticClass();
     std::string_view MemberTypeName = "TObject";
-    // Clearing the list frees its items.
-    bool FreeOnClear = false;
 
     std::int32_t Count() const { return GetProperty_Count(); }
 
+    // Empties the list; a list that owns its objects frees them.
     virtual void Clear() = 0;
     // Appends a new item: an initialised instance of MemberClass, or an empty value.
     virtual void AddNewItem() = 0;
     virtual void* AddressOf(std::int32_t Index) = 0;
-    // Removes the item without freeing it.
+    // Removes the item; a list that owns its objects frees it.
     virtual void Delete(std::int32_t Index) = 0;
     virtual void SerializeItem(std::string_view Name, std::int32_t Index, TSerializer& Serializer) = 0;
     virtual void DeSerializeItem(std::string_view Name, std::int32_t Index, TSerializer& Serializer) = 0;
@@ -40,15 +39,12 @@ public:
     virtual std::int32_t GetProperty_Count() const = 0;
     virtual void SetProperty_Count(std::int32_t Value) = 0;
 
-    // Lists of objects: the item at Index and appending one (the XML mapping reads and fills
-    // every object list through these). Other lists raise EInvalidCast.
+    // Lists of objects: the item at Index and appending one, which the list takes over (the XML
+    // mapping reads and fills every object list through these). Other lists, and views that own
+    // nothing, raise EInvalidCast on appending.
     virtual bool HoldsObjects() const { return false; }
     virtual TObject* GetObjectItem(std::int32_t Index);
-    virtual std::int32_t AddObjectItem(TObject* Item);
-
-    // Clears with item freeing whatever FreeOnClear says; FreeOnClear is restored even when
-    // Clear raises.
-    void FreeAll();
+    virtual std::int32_t AddObjectItem(TOwned<TObject> Item);
 };
 
 } // namespace ombrel

@@ -72,7 +72,7 @@ std::string DateTimeToJSONString(TDateTime Dt);
 
 // Obj reads itself from JSONObject when it is serialisable.
 void ReadJSONObject(const TJSONObject& JSONObject, TObject* Obj);
-// Nothing for null Lst; else clears the list (items freed only with FreeOnClear), then per
+// Nothing for null Lst; else clears the list (an owning list frees its items), then per
 // element appends a new item that reads itself from it. Every element must be a JSON object
 // (EInvalidCast otherwise).
 void ReadJSONList(const TJSONList& JSONList, TAbstractList* Lst);

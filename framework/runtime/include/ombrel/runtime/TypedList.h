@@ -2,13 +2,16 @@
 // The typed-list family: one template, one named class per item type. A list holds objects
 // (as object references), 8-bit strings, 32-bit integers, untyped pointers or value records in
 // a growable array, checks every indexed access, and writes and reads its items through a
-// TSerializer and as JSON. A list owns its objects only through FreeOnClear (or FreeAll);
-// Delete and Remove never free.
+// TSerializer and as JSON. A list of objects owns its objects by type: Add takes a TOwned<T>,
+// and Clear, Delete and the destructor free; Extract hands one back. A list that only refers to
+// objects owned elsewhere is a TListView of the list class.
 // Threads: a list has no lock; one thread at a time uses it.
 //
 // Declaring a list takes one line (in a header of its own, named after the list and "Unit"):
 //
 //   OMBREL_TYPED_LIST(_TQueryFieldList, TQueryField*, "TQueryField");
+//
+// Functions that only read the items of either kind take a TListItems<T*>.
 //
 // Item classes of object lists derive from TObject; those that are not TSerializable are
 // skipped in XML and written as empty JSON objects.
@@ -37,8 +40,10 @@ std::string ReadString(const TJSONValue* JSONValue);
 std::int32_t ReadInteger(const TJSONValue* JSONValue);
 } // namespace TypedListSupport
 
-template <class Derived, class Item>
-class TTypedList : public TAbstractList {
+// The items of a typed list or view and every operation that reads them: indexed access, search,
+// sorting and the items' serialisation. Owning and adding are left to the list kinds below.
+template <class Item>
+class TListItems : public TAbstractList {
 public:
     static constexpr bool IsObjectList =
         std::is_pointer_v<Item> && std::is_base_of_v<TObject, std::remove_pointer_t<Item>>;
@@ -53,20 +58,6 @@ public:
     // Negative when the first item sorts before the second, 0 when equal, positive after.
     using TSortCompare = std::int32_t (*)(TItemArg Item1, TItemArg Item2);
 
-    TTypedList() {
-        if constexpr (IsObjectList)
-            MemberClass = std::remove_pointer_t<Item>::StaticClass();
-        else
-            MemberClass = nullptr;
-        MemberTypeName = Derived::ItemTypeName_;
-    }
-    TTypedList(TClass aMemberClass, bool aFreeOnClear) {
-        MemberClass = aMemberClass;
-        MemberTypeName = Derived::ItemTypeName_;
-        FreeOnClear = aFreeOnClear;
-    }
-    ~TTypedList() override { TTypedList::Clear(); }
-
     static TClass StaticClass() { return TAbstractList::StaticClass(); }
 
     // The count read straight from the items (the base's goes through the virtual one).
@@ -75,47 +66,12 @@ public:
         CheckIndex("GetItems", Index);
         return FList[static_cast<std::size_t>(Index)];
     }
-    void SetItems(std::int32_t Index, TItemArg Value) {
-        CheckIndex("SetItems", Index);
-        FList[static_cast<std::size_t>(Index)] = Value;
-    }
     void* AddressOf(std::int32_t Index) override {
         CheckIndex("AddressOf", Index);
         return &FList[static_cast<std::size_t>(Index)];
     }
     // Room for Count items, so that adding that many allocates once.
     void Reserve(std::int32_t Count) { FList.reserve(static_cast<std::size_t>(Count > 0 ? Count : 0)); }
-    // Appends the item and returns its index.
-    std::int32_t Add(TItemArg Value) {
-        FList.push_back(Value);
-        return Count() - 1;
-    }
-    void Delete(std::int32_t Index) override {
-        CheckIndex("Delete", Index);
-        FList.erase(FList.begin() + Index);
-    }
-    void Clear() override {
-        if constexpr (IsObjectList) {
-            if (FreeOnClear && MemberClass) {
-                // Detach first: an item's destructor may look at this list.
-                std::vector<Item> Items;
-                Items.swap(FList);
-                for (Item O : Items)
-                    Free(O);
-            }
-        }
-        FList.clear();
-    }
-    void AddNewItem() override {
-        if constexpr (IsObjectList) {
-            using T = std::remove_pointer_t<Item>;
-            TOwned<T> O = CreateAs<T>(MemberClass ? MemberClass : T::StaticClass());
-            FList.push_back(O.get());
-            O.release();
-        } else {
-            FList.push_back(Item{});
-        }
-    }
 
     // The first index holding the same item (objects: the same object; strings: case counts),
     // or -1.
@@ -124,13 +80,6 @@ public:
             if (FList[i] == Value)
                 return static_cast<std::int32_t>(i);
         return -1;
-    }
-    // IndexOf, then Delete of that index; the item is not freed.
-    std::int32_t Remove(TItemArg Value) requires(!std::is_class_v<Item> || IsStringList) {
-        const std::int32_t Index = IndexOf(Value);
-        if (Index >= 0)
-            Delete(Index);
-        return Index;
     }
     void Sort(TSortCompare Compare) { CustomQSort(0, Count() - 1, Compare); }
     // Quicksort that follows the pivot item through the swaps; not stable.
@@ -218,12 +167,6 @@ public:
 
     // Final: nothing below a typed list counts its items another way.
     std::int32_t GetProperty_Count() const final { return Count(); }
-    // New entries are nil, empty or zero.
-    void SetProperty_Count(std::int32_t Value) override {
-        if (Value < 0)
-            TypedListSupport::RaiseIndexError(ListClassName(), "SetProperty_Count", Value);
-        FList.resize(static_cast<std::size_t>(Value));
-    }
 
     bool HoldsObjects() const override { return IsObjectList; }
     TObject* GetObjectItem(std::int32_t Index) override {
@@ -232,19 +175,10 @@ public:
         else
             return TAbstractList::GetObjectItem(Index);
     }
-    std::int32_t AddObjectItem(TObject* Value) override {
-        if constexpr (IsObjectList) {
-            auto* Typed = ObjectAs<std::remove_pointer_t<Item>>(Value);
-            if (Value && !Typed)
-                throw EInvalidCast();
-            return Add(Typed);
-        } else {
-            return TAbstractList::AddObjectItem(Value);
-        }
-    }
 
-private:
-    std::string_view ListClassName() const { return Derived::StaticClass()->Name; }
+protected:
+    // The list class named in index errors.
+    virtual std::string_view ListClassName() const = 0;
     void CheckIndex(std::string_view Operation, std::int32_t Index) const {
         if (Index < 0 || Index >= Count())
             TypedListSupport::RaiseIndexError(ListClassName(), Operation, Index);
@@ -252,6 +186,163 @@ private:
     TItemArg At(std::int32_t Index) const { return FList[static_cast<std::size_t>(Index)]; }
 
     std::vector<Item> FList;
+};
+
+// A named typed list. A list of objects owns them; a list of values holds copies.
+template <class Derived, class Item>
+class TTypedList : public TListItems<Item> {
+    using Base = TListItems<Item>;
+    using Base::CheckIndex;
+    using Base::FList;
+
+public:
+    using Base::Count;
+    using Base::IsObjectList;
+    using typename Base::TItemArg;
+    using TObjectType = std::remove_pointer_t<Item>;
+
+    TTypedList() {
+        if constexpr (IsObjectList)
+            this->MemberClass = TObjectType::StaticClass();
+        else
+            this->MemberClass = nullptr;
+        this->MemberTypeName = Derived::ItemTypeName_;
+    }
+    // A list of objects whose new items (AddNewItem) are of aMemberClass.
+    explicit TTypedList(TClass aMemberClass) requires IsObjectList {
+        this->MemberClass = aMemberClass;
+        this->MemberTypeName = Derived::ItemTypeName_;
+    }
+    ~TTypedList() override { TTypedList::Clear(); }
+    TTypedList(const TTypedList&) = delete;
+    TTypedList& operator=(const TTypedList&) = delete;
+
+    void SetItems(std::int32_t Index, TItemArg Value) requires(!IsObjectList) {
+        CheckIndex("SetItems", Index);
+        FList[static_cast<std::size_t>(Index)] = Value;
+    }
+    // Appends the item and returns its index.
+    std::int32_t Add(TItemArg Value) requires(!IsObjectList) {
+        FList.push_back(Value);
+        return Count() - 1;
+    }
+    // Takes Value over, appends it and returns its index.
+    std::int32_t Add(TOwned<TObjectType> Value) requires IsObjectList {
+        FList.push_back(Value.get());
+        Value.release();
+        return Count() - 1;
+    }
+    // Takes the item at Index out of the list and hands it to the caller.
+    TOwned<TObjectType> Extract(std::int32_t Index) requires IsObjectList {
+        CheckIndex("Extract", Index);
+        TOwned<TObjectType> Result(FList[static_cast<std::size_t>(Index)]);
+        FList.erase(FList.begin() + Index);
+        return Result;
+    }
+    // Extract of Value's index; null when Value is not in the list.
+    TOwned<TObjectType> Extract(TObjectType* Value) requires IsObjectList {
+        const std::int32_t Index = this->IndexOf(Value);
+        return Index < 0 ? nullptr : Extract(Index);
+    }
+    // Removes the item; a list of objects frees it.
+    void Delete(std::int32_t Index) override {
+        CheckIndex("Delete", Index);
+        if constexpr (IsObjectList)
+            Extract(Index);
+        else
+            FList.erase(FList.begin() + Index);
+    }
+    // IndexOf, then Delete of that index (a list of values only).
+    std::int32_t Remove(TItemArg Value) requires(!IsObjectList && (!std::is_class_v<Item> || Base::IsStringList)) {
+        const std::int32_t Index = this->IndexOf(Value);
+        if (Index >= 0)
+            Delete(Index);
+        return Index;
+    }
+    void Clear() override {
+        if constexpr (IsObjectList) {
+            // Detach first: an item's destructor may look at this list.
+            std::vector<Item> Items;
+            Items.swap(FList);
+            for (Item O : Items)
+                Free(O);
+        }
+        FList.clear();
+    }
+    void AddNewItem() override {
+        if constexpr (IsObjectList)
+            Add(CreateAs<TObjectType>(this->MemberClass ? this->MemberClass : TObjectType::StaticClass()));
+        else
+            FList.push_back(Item{});
+    }
+    // New entries are nil, empty or zero.
+    void SetProperty_Count(std::int32_t Value) override {
+        if (Value < 0)
+            TypedListSupport::RaiseIndexError(ListClassName(), "SetProperty_Count", Value);
+        if constexpr (IsObjectList)
+            while (Count() > Value)
+                Delete(Count() - 1);
+        FList.resize(static_cast<std::size_t>(Value));
+    }
+    std::int32_t AddObjectItem(TOwned<TObject> Value) override {
+        if constexpr (IsObjectList) {
+            auto* Typed = ObjectAs<TObjectType>(Value.get());
+            if (Value && !Typed)
+                throw EInvalidCast();
+            Value.release();
+            return Add(TOwned<TObjectType>(Typed));
+        } else {
+            return TAbstractList::AddObjectItem(std::move(Value));
+        }
+    }
+
+protected:
+    std::string_view ListClassName() const override { return Derived::StaticClass()->Name; }
+};
+
+// A list of objects owned elsewhere: the same items and reading as the list class List, but
+// adding, removing and clearing never free, and it makes no items (AddNewItem and
+// AddObjectItem raise EInvalidCast). For handing objects the caller keeps to a function that
+// reads a list.
+template <class List>
+class TListView final : public TListItems<typename List::TItem> {
+    using Base = TListItems<typename List::TItem>;
+    using Base::CheckIndex;
+    using Base::FList;
+
+public:
+    using TObjectType = std::remove_pointer_t<typename List::TItem>;
+    static_assert(Base::IsObjectList, "a view refers to objects");
+    using Base::Count;
+
+    explicit TListView(TClass aMemberClass = TObjectType::StaticClass()) {
+        this->MemberClass = aMemberClass;
+        this->MemberTypeName = List::ItemTypeName_;
+    }
+    // A view of one object.
+    explicit TListView(TObjectType& Value) : TListView() { Add(Value); }
+
+    // Appends Value, which stays its owner's, and returns its index.
+    std::int32_t Add(TObjectType& Value) {
+        FList.push_back(&Value);
+        return Count() - 1;
+    }
+    // Removes the item; the object is not freed.
+    void Delete(std::int32_t Index) override {
+        CheckIndex("Delete", Index);
+        FList.erase(FList.begin() + Index);
+    }
+    void Clear() override { FList.clear(); }
+    void AddNewItem() override { throw EInvalidCast(); }
+    // New entries are nil.
+    void SetProperty_Count(std::int32_t Value) override {
+        if (Value < 0)
+            TypedListSupport::RaiseIndexError(ListClassName(), "SetProperty_Count", Value);
+        FList.resize(static_cast<std::size_t>(Value));
+    }
+
+protected:
+    std::string_view ListClassName() const override { return List::StaticClass()->Name; }
 };
 
 } // namespace ombrel

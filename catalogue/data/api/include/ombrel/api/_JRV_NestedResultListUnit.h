@@ -1,6 +1,6 @@
 #pragma once
-// The typed list of JRV_NestedResult items. It frees its items on Clear only with
-// FreeOnClear (the owners in this layer create theirs so); one thread uses a list at a time.
+// The typed list of JRV_NestedResult items. It owns its items: Add takes them over, Clear frees
+// them; one thread uses a list at a time.
 
 #include <ombrel/runtime/TypedList.h>
 #include <ombrel/api/_jrv_API_AbstractObjects.h>

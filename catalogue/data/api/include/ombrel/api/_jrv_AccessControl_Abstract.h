@@ -20,6 +20,8 @@ class TIniText;
 class TStringList;
 class _JRV_ObjectList;
 class _JRV_ResultList;
+template <class Item>
+class TListItems;
 
 enum TAccessControl_Mode : std::uint8_t {
     eAccessControlMode_Read = 0,
@@ -52,7 +54,7 @@ public:
     virtual void ValidateOperation(std::string_view Operation, const TStringList* Parameters, JRV_Result& Result,
                                    TAccessControl_ModeSet Modes) = 0;
     // Adds to Results one result per entity of Entities, in list order; Results owns them.
-    virtual void ValidateAccessList(const _JRV_ObjectList& Entities, TAccessControl_ModeSet Modes,
+    virtual void ValidateAccessList(const TListItems<JRV_Object*>& Entities, TAccessControl_ModeSet Modes,
                                     _JRV_ResultList& Results) = 0;
     virtual void UpdateAccessList(const JRV_Object& Entity, JRV_Result& Result, TAccessControl_Mode Mode) = 0;
     virtual bool IsUserInRole(std::string_view Role) = 0;

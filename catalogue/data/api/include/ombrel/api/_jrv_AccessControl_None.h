@@ -18,7 +18,7 @@ public:
     // Success true.
     void ValidateOperation(std::string_view Operation, const TStringList* Parameters, JRV_Result& Result,
                            TAccessControl_ModeSet Modes) override;
-    void ValidateAccessList(const _JRV_ObjectList&, TAccessControl_ModeSet, _JRV_ResultList&) override {}
+    void ValidateAccessList(const TListItems<JRV_Object*>&, TAccessControl_ModeSet, _JRV_ResultList&) override {}
     // The result keeps its state.
     void UpdateAccessList(const JRV_Object&, JRV_Result&, TAccessControl_Mode) override {}
     bool IsUserInRole(std::string_view) override { return false; }

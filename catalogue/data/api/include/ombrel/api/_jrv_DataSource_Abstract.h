@@ -73,8 +73,8 @@ public:
                                      std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
                                      std::int32_t PageSize, std::int32_t Offset, _JRV_ObjectList& List);
     // One insert or update per entity (all of one class), one edit result each in Result.
-    virtual void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) = 0;
-    virtual void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) = 0;
+    virtual void AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) = 0;
+    virtual void UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) = 0;
     // One delete for all GUIDs.
     virtual void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
                                bool StopOnError) = 0;

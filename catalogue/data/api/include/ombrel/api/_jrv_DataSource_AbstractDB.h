@@ -61,8 +61,8 @@ public:
     TObjectPage GetObjectsOf(const JRV_ObjectAdapter& Adapter, std::string_view Filter,
                              std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
                              std::int32_t PageSize, std::int32_t Offset, _JRV_ObjectList& List) override;
-    void AddObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
-    void UpdateObjects(const _JRV_ObjectList& List, bool StopOnError, JRV_EditResultList& Result) override;
+    void AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) override;
+    void UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) override;
     void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
                        bool StopOnError) override;
 
@@ -129,7 +129,7 @@ private:
     void AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
     void UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
     // One edit result per entity in Result, then one insert or update each.
-    void WriteObjects(const _JRV_ObjectList& List, bool StopOnError, bool IsInsert, JRV_EditResultList& Result);
+    void WriteObjects(const TListItems<JRV_Object*>& List, bool StopOnError, bool IsInsert, JRV_EditResultList& Result);
     [[noreturn]] void TransactionError(std::string_view LogText) const;
     std::int32_t FLockWaitSeconds = cDefaultLockWaitSeconds;
     // The rows whose turn the open transaction holds (RowTurns keys).

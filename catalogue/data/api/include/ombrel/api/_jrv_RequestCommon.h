@@ -64,7 +64,7 @@ bool ValidateACL(TActionRequest& Request, TClass Class, std::string_view ObjectG
                  TAccessControl_Mode Mode);
 bool ValidateACL(TActionRequest& Request, TClass Class, JRV_Object& Object, JRV_Result& Result,
                  TAccessControl_Mode Mode);
-bool ValidateACLList(TActionRequest& Request, TClass Class, const _JRV_ObjectList& Objects, JRV_Result& Result,
+bool ValidateACLList(TActionRequest& Request, TClass Class, const TListItems<JRV_Object*>& Objects, JRV_Result& Result,
                      TAccessControl_Mode Mode);
 // One new edit result per record (empty; with the record's GUID; with the GUID).
 void InitializeResults_ForAdd(const TAbstractList& Records, JRV_EditResultList& Results);

@@ -159,8 +159,8 @@ public:
     bool LogStartupSteps = false;
     TXAppType XAppType = xtStandAlone;
     // Both lists own and free their items.
-    _TServiceConnectorTypeList ServiceConnectorTypes{TServiceConnectorType::StaticClass(), true};
-    _TServiceConnectorList ServiceConnectors{TServiceConnector::StaticClass(), true};
+    _TServiceConnectorTypeList ServiceConnectorTypes{TServiceConnectorType::StaticClass()};
+    _TServiceConnectorList ServiceConnectors{TServiceConnector::StaticClass()};
     std::vector<std::string> HTMLHeaders;
     // The link elements every page's head carries, owned.
     std::vector<std::unique_ptr<THTMLHeaderLink>> HTMLHeaderLinks;

@@ -396,8 +396,8 @@ protected:
     void AddField(TAnyDBField* Field);
     void AddParam(TAnyDBParameter* Param);
 
-    _TAnyDBFieldList fFields{TAnyDBField::StaticClass(), true};
-    _TAnyDBParameterList fParams{TAnyDBParameter::StaticClass(), true};
+    _TAnyDBFieldList fFields{TAnyDBField::StaticClass()};
+    _TAnyDBParameterList fParams{TAnyDBParameter::StaticClass()};
     TAnyDBTransaction* fTransaction = nullptr; // not owned
 
 private:
