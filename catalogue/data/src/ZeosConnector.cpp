@@ -716,14 +716,11 @@ std::string TZeosRecordSet::StatementText() const {
     return FSQL;
 }
 
-TZeosTransaction::TZeosTransaction(TZeosServiceConnection* AConnection) : TNativeDBTransaction(AConnection) {
-    InitHandle();
-}
+TZeosTransaction::TZeosTransaction(TZeosServiceConnection* AConnection)
+    : TNativeDBTransaction(AConnection), FConnection(*AConnection->Connection) {}
 
-void* TZeosTransaction::CreateHandle() { return static_cast<TZeosServiceConnection*>(Connection)->Connection; }
-
-void TZeosTransaction::StartTransaction() { static_cast<TZConnection*>(Handle)->StartTransaction(); }
-void TZeosTransaction::Commit() { static_cast<TZConnection*>(Handle)->Commit(); }
-void TZeosTransaction::RollBack() { static_cast<TZConnection*>(Handle)->Rollback(); }
+void TZeosTransaction::StartTransaction() { FConnection.StartTransaction(); }
+void TZeosTransaction::Commit() { FConnection.Commit(); }
+void TZeosTransaction::RollBack() { FConnection.Rollback(); }
 
 } // namespace ombrel

@@ -135,22 +135,23 @@ std::string TIBODBField::AsURL(const TDBFieldInfo& Description, bool Hyperlink, 
 TIBORecordSet::TIBORecordSet(TDatabaseServiceConnection* AConnection, bool ForUpdate, std::string_view ADatasourceName,
                              std::string_view SQL, TObject* AProvider)
     : TNativeDBRecordset(AConnection, ForUpdate, ADatasourceName, SQL, AProvider) {
-    InitHandle(SQL, ADatasourceName, ForUpdate);
+    MakeStatement(SQL, ForUpdate);
 }
 
 TIBORecordSet::~TIBORecordSet() {
-    if (!Handle)
+    if (!FStatement)
         return;
     try {
-        ReleaseHandle();
+        SetProperty_Active(false);
     } catch (const std::exception&) {
         // Closing commits a select's own transaction; a failure then has nobody to tell, and the
         // statement goes all the same.
-        DestroyHandle();
     }
+    FCursor = nullptr;
+    FStatement.reset();
 }
 
-void* TIBORecordSet::CreateHandle(std::string_view SQL, std::string_view, bool ForUpdate) {
+void TIBORecordSet::MakeStatement(std::string_view SQL, bool ForUpdate) {
     auto& Conn = static_cast<TIBOServiceConnection&>(*Connection);
     if (ForUpdate) {
         FStatement = Conn.CreateSQLCommand(SQL);
@@ -160,15 +161,7 @@ void* TIBORecordSet::CreateHandle(std::string_view SQL, std::string_view, bool F
         FStatement = std::move(C);
     }
     FSQL = FStatement->SQL();
-    Handle = FStatement.get();
     ApplySQL(FSQL);
-    return FStatement.get();
-}
-
-void TIBORecordSet::DestroyHandle() {
-    Handle = nullptr;
-    FCursor = nullptr;
-    FStatement.reset();
 }
 
 void TIBORecordSet::ApplySQL(std::string_view SQL) {
@@ -297,24 +290,13 @@ void TIBORecordSet::Cancel() {}
 
 // Transaction -----------------------------------------------------------------------------------------------
 
-TIBOTransaction::TIBOTransaction(TIBOServiceConnection* AConnection) : TNativeDBTransaction(AConnection) {
-    InitHandle();
-}
-
-TIBOTransaction::~TIBOTransaction() { ReleaseHandle(); }
-
-void* TIBOTransaction::CreateHandle() {
-    auto& Conn = static_cast<TIBOServiceConnection&>(*Connection);
-    FTransaction = std::make_unique<TIB_Transaction>(*Conn.DBSession);
-    FTransaction->SetConnection(Conn.DBConnection.get());
+TIBOTransaction::TIBOTransaction(TIBOServiceConnection* AConnection)
+    : TNativeDBTransaction(AConnection), FTransaction(std::make_unique<TIB_Transaction>(*AConnection->DBSession)) {
+    FTransaction->SetConnection(AConnection->DBConnection.get());
     FTransaction->Isolation = DefaultTransactionIsolation;
-    return FTransaction.get();
 }
 
-void TIBOTransaction::DestroyHandle() {
-    Handle = nullptr;
-    FTransaction.reset();
-}
+TIBOTransaction::~TIBOTransaction() = default;
 
 void SetFirebirdReadCommittedLockWait(TAnyDBTransaction& Transaction, int LockTimeoutSeconds) {
     if (auto* Firebird = dynamic_cast<TIBOTransaction*>(&Transaction)) {

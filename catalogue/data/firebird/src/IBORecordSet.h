@@ -136,8 +136,6 @@ public:
     TIB_Statement& Statement() const { return *FStatement; }
     TIB_Cursor* Cursor() const { return FCursor; }
 
-    void* CreateHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate) override;
-    void DestroyHandle() override;
     void Init() override;
 
     bool GetProperty_Active() const override;
@@ -170,10 +168,12 @@ public:
     void Post() override;
 
 private:
+    // Makes the statement: a command for ForUpdate, otherwise a cursor.
+    void MakeStatement(std::string_view SQL, bool ForUpdate);
     // The statement's text with ":name" parameters made "?" and their plan set.
     void ApplySQL(std::string_view SQL);
 
-    // The statement Handle points at, owned here; FCursor is the same object when it is a cursor.
+    // The statement, owned here; FCursor is the same object when it is a cursor.
     std::unique_ptr<TIB_Statement> FStatement;
     TIB_Cursor* FCursor = nullptr;
     std::string FSQL;
@@ -186,14 +186,11 @@ public:
 
     TIB_Transaction& IBTransaction() const { return *FTransaction; }
 
-    void* CreateHandle() override;
-    void DestroyHandle() override;
     void StartTransaction() override;
     void Commit() override;
     void RollBack() override;
 
 private:
-    // The transaction Handle points at, owned here.
     std::unique_ptr<TIB_Transaction> FTransaction;
 };
 

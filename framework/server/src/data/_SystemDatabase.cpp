@@ -111,9 +111,6 @@ void TNativeDBRecordset::ReleaseHandle() {
     Handle = nullptr;
 }
 
-void* TNativeDBTransaction::CreateHandle() { AbstractError(); }
-void TNativeDBTransaction::DestroyHandle() { AbstractError(); }
-
 // Display text ----------------------------------------------------------------------------------
 
 TDateTimeSelector DateTimeSelectorOf(const TAnyDBField& Field) {

@@ -318,10 +318,13 @@ private:
 class TZeosTransaction : public TNativeDBTransaction {
 public:
     explicit TZeosTransaction(TZeosServiceConnection* AConnection);
-    void* CreateHandle() override;
     void StartTransaction() override;
     void Commit() override;
     void RollBack() override;
+
+private:
+    // The connection's, which the transaction runs on.
+    TZConnection& FConnection;
 };
 
 } // namespace ombrel

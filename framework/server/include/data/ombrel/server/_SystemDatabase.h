@@ -4,9 +4,10 @@
 // fixed-width little-endian values on byte streams (the file-blob container's format).
 //
 // Ownership: a native field or parameter keeps its pack column as a plain handle (the pack's
-// dataset owns it); a native record set or transaction owns its handle. Virtual calls do not
-// reach a derived class from a constructor or destructor, so a concrete record set (transaction)
-// calls InitHandle at the end of its constructor and ReleaseHandle in its destructor.
+// dataset owns it); a concrete record set or transaction holds its pack's statement, dataset or
+// transaction by type. The dataset record sets go through CreateHandle: virtual calls do not
+// reach a derived class from a constructor or destructor, so such a record set calls InitHandle
+// at the end of its constructor and ReleaseHandle in its destructor.
 // Threads: like the record set they belong to, one thread at a time.
 #pragma once
 
@@ -75,18 +76,10 @@ protected:
     void ReleaseHandle();
 };
 
+// A pack's transaction: the concrete class holds the pack's transaction (or connection) by type.
 class TNativeDBTransaction : public TAnyDBTransaction {
 public:
     using TAnyDBTransaction::TAnyDBTransaction;
-
-    virtual void* CreateHandle();
-    virtual void DestroyHandle();
-
-    void* Handle = nullptr;
-
-protected:
-    void InitHandle() { Handle = CreateHandle(); }
-    void ReleaseHandle() { DestroyHandle(); }
 };
 
 // The part of a date-time a control shows (the locale formatting's mode).
