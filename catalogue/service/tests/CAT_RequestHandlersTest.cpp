@@ -130,8 +130,8 @@ TEST_F(CatalogueHandlers, WithoutSuppliersOrForOtherRecordsNothingIsSeeded) {
 
     AddSuppliers(2);
     TOwned<CAT_SItem> S = New<CAT_SItem>();
-    ASSERT_TRUE(Add(TOwned<CAT_Record>(S.release()))->Success);
-    ASSERT_TRUE(Add(TOwned<CAT_Record>(New<CAT_MOrganization>().release()))->Success);
+    ASSERT_TRUE(Add(std::move(S))->Success);
+    ASSERT_TRUE(Add(New<CAT_MOrganization>())->Success);
     EXPECT_EQ(HistoryRows(), 0);
 
     // An update of an item seeds nothing and stamps the change.
@@ -163,7 +163,7 @@ TEST_F(CatalogueHandlers, FailedAddsSeedNothing) {
     // gives an empty one, which the add fills.
     TOwned<CAT_MItem> FromJSON = New<CAT_MItem>();
     ReadJSONObject(*JSON::Parse("{\"SKU\":\"J\"}"), FromJSON.get());
-    TOwned<JRV_EditResultList> Invalid = Add(TOwned<CAT_Record>(FromJSON.release()));
+    TOwned<JRV_EditResultList> Invalid = Add(std::move(FromJSON));
     EXPECT_FALSE(Invalid->Success);
     ASSERT_EQ(Invalid->Results->Count(), 1);
     EXPECT_EQ(Invalid->Results->GetItems(0)->Message, "Invalid Manufactured Item GUID.");
@@ -172,7 +172,7 @@ TEST_F(CatalogueHandlers, FailedAddsSeedNothing) {
     TXMLElement X("MItem");
     X.AddChild("SKU", "X");
     FromXML->DeSerialize(X);
-    EXPECT_TRUE(Add(TOwned<CAT_Record>(FromXML.release()))->Success);
+    EXPECT_TRUE(Add(std::move(FromXML))->Success);
     EXPECT_EQ(Count("select count(*) from CAT_MItem"), 2);
     EXPECT_EQ(HistoryRows(), 4);
 }
