@@ -376,30 +376,16 @@ void TZeosDBParameter::LoadFromStream(std::string_view Stream) { SetProperty_AsS
 
 TZeosRecordSet::TZeosRecordSet(TZeosServiceConnection* AConnection, bool ForUpdate, std::string_view ADatasourceName,
                                std::string_view SQL, TObject* AProvider)
-    : TNativeDBRecordset(AConnection, ForUpdate, ADatasourceName, SQL, AProvider) {
-    InitHandle(SQL, ADatasourceName, ForUpdate);
-}
-
-TZeosRecordSet::~TZeosRecordSet() {
-    if (Handle)
-        ReleaseHandle();
-}
-
-void* TZeosRecordSet::CreateHandle(std::string_view SQL, std::string_view DatasourceName, bool) {
-    FTable = SQL.empty();
+    : TNativeDBRecordset(AConnection, ForUpdate, ADatasourceName, SQL, AProvider), FTable(SQL.empty()) {
     if (FTable) {
-        FTableName = DatasourceName;
+        FTableName = ADatasourceName;
     } else {
         FSQL = SQL;
         ParseParams();
     }
-    return this;
 }
 
-void TZeosRecordSet::DestroyHandle() {
-    CloseStatement();
-    Handle = nullptr;
-}
+TZeosRecordSet::~TZeosRecordSet() { Close(); }
 
 std::string TZeosRecordSet::GetProperty_SQL() const { return IsTable() ? std::string() : FSQL + "\r\n"; }
 

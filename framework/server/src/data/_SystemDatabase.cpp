@@ -70,9 +70,6 @@ TNativeDBParameter::TNativeDBParameter(std::string_view AName, TDBColumnHandle A
     Recordset = &ARecordset;
 }
 
-void* TNativeDBRecordset::CreateHandle(std::string_view, std::string_view, bool) { AbstractError(); }
-void TNativeDBRecordset::DestroyHandle() { AbstractError(); }
-
 void TNativeDBRecordset::Init() {
     ClearFields();
     ClearParams();
@@ -99,16 +96,6 @@ void TNativeDBRecordset::SetProperty_Active(bool Value) {
         Open();
     else
         Close();
-}
-
-void TNativeDBRecordset::InitHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate) {
-    Handle = CreateHandle(SQL, DatasourceName, ForUpdate);
-}
-
-void TNativeDBRecordset::ReleaseHandle() {
-    SetProperty_Active(false);
-    DestroyHandle();
-    Handle = nullptr;
 }
 
 // Display text ----------------------------------------------------------------------------------

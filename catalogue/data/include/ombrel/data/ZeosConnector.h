@@ -204,15 +204,13 @@ public:
 // Open) it keeps just its current row, read into the room of the row before (a driver that
 // reads column by column converts each column when first asked for); after its last row it has
 // no current row, and First past the first row, Last, Prev, moving back and counting raise
-// EDatabaseError. The record set is its own statement: its handle is itself.
+// EDatabaseError. The record set holds the driver's result by type.
 class TZeosRecordSet : public TNativeDBRecordset {
 public:
     TZeosRecordSet(TZeosServiceConnection* AConnection, bool ForUpdate, std::string_view ADatasourceName,
                    std::string_view SQL, TObject* AProvider);
     ~TZeosRecordSet() override;
 
-    void* CreateHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate) override;
-    void DestroyHandle() override;
     // The query's SQL ended by CR LF; empty for a table.
     std::string GetProperty_SQL() const override;
     // A query takes the SQL and makes its parameters anew; a table does nothing.

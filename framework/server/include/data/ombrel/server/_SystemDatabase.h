@@ -4,10 +4,8 @@
 // fixed-width little-endian values on byte streams (the file-blob container's format).
 //
 // Ownership: a native field or parameter keeps its pack column as a plain handle (the pack's
-// dataset owns it); a concrete record set or transaction holds its pack's statement, dataset or
-// transaction by type. The dataset record sets go through CreateHandle: virtual calls do not
-// reach a derived class from a constructor or destructor, so such a record set calls InitHandle
-// at the end of its constructor and ReleaseHandle in its destructor.
+// dataset owns it); a concrete record set or transaction holds its pack's statement, result or
+// transaction by type.
 // Threads: like the record set they belong to, one thread at a time.
 #pragma once
 
@@ -54,9 +52,6 @@ class TNativeDBRecordset : public TAnyDBRecordset {
 public:
     using TAnyDBRecordset::TAnyDBRecordset;
 
-    // The pack's dataset, cursor or statement for SQL; the record set owns it.
-    virtual void* CreateHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate);
-    virtual void DestroyHandle();
     // Clears fields and parameters.
     virtual void Init();
     // Clears the fields.
@@ -66,14 +61,6 @@ public:
     virtual TAnyDBParameter* CreateParameter(std::string_view Name, TDBColumnHandle ParamHandle);
     // Opens or closes the record set when Active changes; nothing when it does not.
     void SetProperty_Active(bool Value) override;
-
-    void* Handle = nullptr;
-
-protected:
-    // Handle = CreateHandle(...); called by the concrete class's constructor.
-    void InitHandle(std::string_view SQL, std::string_view DatasourceName, bool ForUpdate);
-    // Active false, then DestroyHandle; called by the concrete class's destructor.
-    void ReleaseHandle();
 };
 
 // A pack's transaction: the concrete class holds the pack's transaction (or connection) by type.
