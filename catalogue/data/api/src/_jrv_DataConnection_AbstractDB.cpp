@@ -1,6 +1,6 @@
 // The SQL data connection: paged selects, inserts, updates and deletes by GUID through the
 // registered adapters, nested transactions over one real transaction, errors as messages.
-#include <ombrel/api/_jrv_DataSource_AbstractDB.h>
+#include <ombrel/api/_jrv_DataConnection_AbstractDB.h>
 
 #include <algorithm>
 #include <chrono>
