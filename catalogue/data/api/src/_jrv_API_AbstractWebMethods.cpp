@@ -8,6 +8,7 @@
 #include <ombrel/dbc/DbcDriver.h>
 #include <ombrel/data/_Config.h>
 #include <ombrel/identity/ISAccessRules.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/SessionAccessControl.h>
 #include <ombrel/api/_jrv_Utilities.h>
 #include <ombrel/identity/_yrq_ISClient.h>
@@ -27,6 +28,8 @@ void JRV_Method::Execute() {
         ContextScope Call(std::string(ClassName()) + "(User=" + std::string(ContextArg(CallerName())) + ")");
         DoExecuteWebMethod();
         PostProcess();
+    } catch (const EActionFailed& E) {
+        SetError(E.Message());
     } catch (const EStatementCancelled& E) {
         SetError(E.Message());
     } catch (const EDbcUnreachable& E) {

@@ -48,8 +48,8 @@ public:
     const char* ClassName() const override { return "JRV_Method"; }
     // ClearLog, PreProcess, then the body and PostProcess when it passed, under a context line
     // naming the method and CallerName; a std::exception on the way becomes
-    // SetError(cServerError) and one log entry with the class name (EStatementCancelled,
-    // EDbcUnreachable and EServerStopping: SetError with their message).
+    // SetError(cServerError) and one log entry with the class name (EActionFailed,
+    // EStatementCancelled, EDbcUnreachable and EServerStopping: SetError with their message).
     void Execute() override;
     // The signed-in caller's user name for log entries; empty when unknown.
     virtual std::string CallerName() const { return {}; }
