@@ -8,6 +8,7 @@
 #include <ombrel/runtime/Log.h>
 #include <ombrel/ini/IniText.h>
 #include <ombrel/data/_Config.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
@@ -22,6 +23,16 @@ constexpr std::string_view cAccessControlSection = "AccessControl";
 // The configuration holds passwords and keys: its owner alone reads it.
 constexpr auto cConfigFileMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
+// Returns when the data source works; raises EActionFailed with its message when not.
+void TestConnectionOf(const TDataSource_Abstract& Source) {
+    JRV_Result Test;
+    Source.TestConnection(Test);
+    if (!Test.Success)
+        throw EActionFailed(Test.Message);
+}
+
+void TestConnectionOf(TFileStorage_Abstract& Storage) { Storage.TestConnection(); }
+
 // Reads a provider's section and tests it; the object when the test passes, else null with
 // FailureText + the reason logged at error level and kept in Failure.
 template <class T>
@@ -29,19 +40,16 @@ std::unique_ptr<T> ImportAndTest(std::unique_ptr<T> Made, const TIniText& Ini, s
                                  std::string_view FailureText, std::string* Failure = nullptr) {
     if (!Made)
         return nullptr;
-    JRV_Result Test;
     try {
         Made->ImportFromIni(Ini, Section);
-        Made->TestConnection(Test);
-    } catch (const std::exception& E) {
-        Test.SetError(E.what());
-    }
-    if (Test.Success)
+        TestConnectionOf(*Made);
         return Made;
-    Logger().Error(std::string(FailureText) + Test.Message);
-    if (Failure)
-        *Failure = Test.Message;
-    return nullptr;
+    } catch (const std::exception& E) {
+        Logger().Error(std::string(FailureText) + E.what());
+        if (Failure)
+            *Failure = E.what();
+        return nullptr;
+    }
 }
 
 // Logs Testing, then asks Present: a missing provider logs Invalid, an exception is logged

@@ -6,6 +6,7 @@
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/SystemExceptions.h>
 #include <ombrel/runtime/Voziz.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_Signature.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
@@ -51,122 +52,91 @@ void TFileStorage_FileSystem::SetRootFolder(std::string_view Folder) {
         FRootFullPath = FRootFolder;
 }
 
-bool TFileStorage_FileSystem::ResolvePath(std::string_view Path, std::string& FullPath) const {
+std::string TFileStorage_FileSystem::ResolvePath(std::string_view Path, std::string_view Failure) const {
     if (FRootFullPath.empty() || !StaysInside(Path))
-        return false;
-    FullPath = JoinPaths(FRootFullPath, Path, "/");
-    return true;
+        throw EActionFailed(std::string(Failure));
+    return JoinPaths(FRootFullPath, Path, "/");
 }
 
-void TFileStorage_FileSystem::TestConnection(JRV_Result& Result) {
-    Result.SetError();
-    std::error_code Error;
+void TFileStorage_FileSystem::TestConnection() {
     if (FRootFullPath.empty())
-        Result.SetError("File storage folder not specified.");
-    else if (fs::is_directory(FRootFullPath, Error))
-        Result.Success = 1;
-    else
-        Result.SetError("File storage folder does not exist.");
+        throw EActionFailed("File storage folder not specified.");
+    std::error_code Error;
+    if (!fs::is_directory(FRootFullPath, Error))
+        throw EActionFailed("File storage folder does not exist.");
 }
 
-void TFileStorage_FileSystem::Initialize(JRV_Result& Result) {
-    Result.SetError();
+void TFileStorage_FileSystem::Initialize() {
     if (FRootFolder.empty())
         SetRootFolder("Data/Files");
+    bool Made = false;
+    std::string Reason;
     try {
         std::error_code Error;
         fs::create_directories(FRootFullPath, Error);
-        if (Error || !fs::is_directory(FRootFullPath, Error)) {
-            Result.SetError("Failed to create folder " + FRootFullPath);
-            return;
-        }
-        Result.Success = 1;
+        Made = !Error && fs::is_directory(FRootFullPath, Error);
     } catch (const std::exception& E) {
-        Result.SetError("Failed to create folder " + FRootFullPath + "\n" + ExceptionMessage(E));
+        Reason = "\n" + ExceptionMessage(E);
     }
+    if (!Made)
+        throw EActionFailed("Failed to create folder " + FRootFullPath + Reason);
 }
 
-void TFileStorage_FileSystem::GetFileDownloadURL(std::string_view Path, std::string_view RequestDomain,
-                                                 JRV_URLResult& Result) {
-    Result.SetError();
-    std::string FullPath;
+std::string TFileStorage_FileSystem::GetFileDownloadURL(std::string_view Path, std::string_view RequestDomain) {
+    constexpr std::string_view cMissing = "File does not exist.";
     std::error_code Error;
-    if (!ResolvePath(Path, FullPath) || !fs::is_regular_file(FullPath, Error)) {
-        Result.SetError("File does not exist.");
-        return;
-    }
+    if (!fs::is_regular_file(ResolvePath(Path, cMissing), Error))
+        throw EActionFailed(std::string(cMissing));
     std::string EncodedPath = EncodeURL(Path);
     std::string Expires = DownloadURLExpires();
     std::string Signature = EncodeURLStrict(HMAC_SHA1_Base64(FSecretKey, EncodedPath + Expires));
-    Result.URL =
-        JoinPaths(RequestDomain, EncodedPath, "/") + "?server=fs&expire=" + Expires + "&signature=" + Signature;
-    Result.Success = 1;
+    return JoinPaths(RequestDomain, EncodedPath, "/") + "?server=fs&expire=" + Expires + "&signature=" + Signature;
 }
 
-void TFileStorage_FileSystem::ClearFolder(std::string_view Path, JRV_Result& Result) {
-    Result.SetError();
+void TFileStorage_FileSystem::ClearFolder(std::string_view Path) {
+    constexpr std::string_view cFailed = "Failed to clear folder.";
     if (Path.empty())
-        return;
-    std::string FullPath;
-    if (!ResolvePath(Path, FullPath)) {
-        Result.SetError("Failed to clear folder.");
-        return;
-    }
+        throw EActionFailed(std::string());
+    const std::string FullPath = ResolvePath(Path, cFailed);
     std::error_code Error;
-    if (!fs::exists(fs::symlink_status(FullPath, Error))) {
-        Result.Success = 1;
-        return;
-    }
-    if (DeleteFolderRecursive(FullPath))
-        Result.Success = 1;
-    else
-        Result.SetError("Failed to clear folder.");
+    if (fs::exists(fs::symlink_status(FullPath, Error)) && !DeleteFolderRecursive(FullPath))
+        throw EActionFailed(std::string(cFailed));
 }
 
-void TFileStorage_FileSystem::UploadFolder(std::string_view Path, std::string_view SourceFolder, JRV_Result& Result) {
-    Result.SetError();
+void TFileStorage_FileSystem::UploadFolder(std::string_view Path, std::string_view SourceFolder) {
+    constexpr std::string_view cFailed = "Failed to copy files.";
     if (Path.empty())
-        return;
+        throw EActionFailed(std::string());
+    const std::string FullPath = ResolvePath(Path, cFailed);
+    bool Copied = false;
     try {
-        std::string FullPath;
-        bool Copied = ResolvePath(Path, FullPath);
-        if (Copied) {
-            std::error_code Error;
-            fs::create_directories(FullPath, Error);
-            Copied = !Error && CopyFolder(SourceFolder, FullPath);
-        }
-        if (Copied)
-            Result.Success = 1;
-        else
-            Result.SetError("Failed to copy files.");
-    } catch (const std::exception& E) {
-        Result.SetError(ExceptionMessage(E));
-    }
-}
-
-void TFileStorage_FileSystem::UploadFile(std::string_view Path, std::string_view SourceFile, JRV_Result& Result) {
-    Result.SetError();
-    if (Path.empty())
-        return;
-    try {
-        std::string FullPath;
-        if (!ResolvePath(Path, FullPath)) {
-            Result.SetError("Failed to copy file.");
-            return;
-        }
         std::error_code Error;
-        fs::create_directories(fs::path(FullPath).parent_path(), Error);
-        if (Error) {
-            Result.SetError("Failed to create directories");
-            return;
-        }
-        if (CopyFileTo(SourceFile, FullPath))
-            Result.Success = 1;
-        else
-            Result.SetError("Failed to copy file.");
+        fs::create_directories(FullPath, Error);
+        Copied = !Error && CopyFolder(SourceFolder, FullPath);
     } catch (const std::exception& E) {
-        Result.SetError(ExceptionMessage(E));
+        throw EActionFailed(ExceptionMessage(E));
     }
+    if (!Copied)
+        throw EActionFailed(std::string(cFailed));
+}
+
+void TFileStorage_FileSystem::UploadFile(std::string_view Path, std::string_view SourceFile) {
+    constexpr std::string_view cFailed = "Failed to copy file.";
+    if (Path.empty())
+        throw EActionFailed(std::string());
+    const std::string FullPath = ResolvePath(Path, cFailed);
+    std::error_code Error;
+    bool Copied = false;
+    try {
+        fs::create_directories(fs::path(FullPath).parent_path(), Error);
+        Copied = !Error && CopyFileTo(SourceFile, FullPath);
+    } catch (const std::exception& E) {
+        throw EActionFailed(ExceptionMessage(E));
+    }
+    if (Error)
+        throw EActionFailed("Failed to create directories");
+    if (!Copied)
+        throw EActionFailed(std::string(cFailed));
 }
 
 } // namespace ombrel

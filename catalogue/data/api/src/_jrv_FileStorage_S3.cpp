@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_Signature.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
@@ -16,16 +17,18 @@ namespace {
 
 constexpr int cAttempts = 3;
 
-// Runs Request up to three times while it fails without an HTTP answer.
+// Runs Request up to three times while it fails without an HTTP answer; raises EActionFailed
+// with the client's message when no attempt succeeds.
 template <class TRequest>
-bool Retried(TS3Result& Result, TRequest Request) {
+void Retried(TRequest Request) {
+    TS3Result Result;
     for (int Attempt = 1; Attempt <= cAttempts; ++Attempt) {
-        if (Request())
-            return true;
+        if (Request(Result))
+            return;
         if (Result.ErrorCode != 0)
             break;
     }
-    return false;
+    throw EActionFailed(Result.ErrorMessage);
 }
 
 } // namespace
@@ -61,65 +64,51 @@ std::string TFileStorage_S3::FullKey(std::string_view Path) const {
     return Start == std::string::npos ? std::string() : Key.substr(Start);
 }
 
-void TFileStorage_S3::TestConnection(JRV_Result& Result) {
-    Result.SetError();
-    if (FPublicKey.empty() || FPrivateKey.empty() || FBucket.empty()) {
-        Result.SetError("Invalid connection to S3.");
-        return;
-    }
+void TFileStorage_S3::TestConnection() {
+    if (FPublicKey.empty() || FPrivateKey.empty() || FBucket.empty())
+        throw EActionFailed("Invalid connection to S3.");
     TS3ObjectList Objects;
     TS3Result S3Result;
     std::string Next;
-    Result.Success = FS3Manager->ListBucket(FBucket, Objects, 0, "", FKeyPrefix, S3Result, &Next);
-    if (!Result.Success)
-        Result.Message = S3Result.ErrorMessage;
+    if (!FS3Manager->ListBucket(FBucket, Objects, 0, "", FKeyPrefix, S3Result, &Next))
+        throw EActionFailed(S3Result.ErrorMessage);
 }
 
-void TFileStorage_S3::Initialize(JRV_Result& Result) { TestConnection(Result); }
+void TFileStorage_S3::Initialize() { TestConnection(); }
 
-void TFileStorage_S3::GetFileDownloadURL(std::string_view Path, std::string_view, JRV_URLResult& Result) {
-    Result.SetError();
+std::string TFileStorage_S3::GetFileDownloadURL(std::string_view Path, std::string_view) {
     std::string FullPath = AddSlashBefore(EncodeS3Path(FullKey(Path)), "/");
     std::string PathWithBucket = AddSlashBefore(JoinPaths(EncodeS3Path(FBucket), FullPath, "/"), "/");
     std::string Expires = DownloadURLExpires();
     std::string Signature =
         EncodeURLStrict(HMAC_SHA1_Base64(FPrivateKey, "GET\n\n\n" + Expires + "\n" + PathWithBucket));
-    Result.URL = FS3Manager->Endpoint() + PathWithBucket + "?AWSAccessKeyId=" + EncodeURLStrict(FPublicKey) +
-                 "&Expires=" + Expires + "&Signature=" + Signature;
-    Result.Success = 1;
+    return FS3Manager->Endpoint() + PathWithBucket + "?AWSAccessKeyId=" + EncodeURLStrict(FPublicKey) +
+           "&Expires=" + Expires + "&Signature=" + Signature;
 }
 
-bool TFileStorage_S3::DoPutObject(std::string_view Key, const std::string& FileName, TS3Result& Result) {
-    return Retried(Result, [&] { return FS3Manager->PutObject(FBucket, Key, Result, "", "", FileName); });
+void TFileStorage_S3::DoPutObject(std::string_view Key, const std::string& FileName) {
+    Retried([&](TS3Result& Result) { return FS3Manager->PutObject(FBucket, Key, Result, "", "", FileName); });
 }
 
-bool TFileStorage_S3::DoDeleteObject(std::string_view Key, TS3Result& Result) {
-    return Retried(Result, [&] { return FS3Manager->DeleteObject(FBucket, Key, Result); });
+void TFileStorage_S3::DoDeleteObject(std::string_view Key) {
+    Retried([&](TS3Result& Result) { return FS3Manager->DeleteObject(FBucket, Key, Result); });
 }
 
-void TFileStorage_S3::ClearFolder(std::string_view Path, JRV_Result& Result) {
-    Result.SetError();
+void TFileStorage_S3::ClearFolder(std::string_view Path) {
     if (Path.empty())
-        return;
+        throw EActionFailed(std::string());
     // The "/" keeps a folder's siblings that share the start of its name ("a/x"
     // and "a/xy").
     std::string Prefix = AddSlash(FullKey(Path), "/");
     TS3ObjectList Objects;
     TS3Result S3Result;
-    if (!FS3Manager->ListBucket(FBucket, Objects, ListPageSize, "", Prefix, S3Result)) {
-        Result.SetError(S3Result.ErrorMessage);
-        return;
-    }
-    for (auto It = Objects.rbegin(); It != Objects.rend(); ++It) {
-        if (!DoDeleteObject(It->Key, S3Result)) {
-            Result.SetError(S3Result.ErrorMessage);
-            return;
-        }
-    }
-    Result.Success = 1;
+    if (!FS3Manager->ListBucket(FBucket, Objects, ListPageSize, "", Prefix, S3Result))
+        throw EActionFailed(S3Result.ErrorMessage);
+    for (auto It = Objects.rbegin(); It != Objects.rend(); ++It)
+        DoDeleteObject(It->Key);
 }
 
-bool TFileStorage_S3::PutFolder(const std::string& Path, const std::string& LocalFolder, TS3Result& Result) {
+void TFileStorage_S3::PutFolder(const std::string& Path, const std::string& LocalFolder) {
     std::error_code Error;
     std::vector<fs::directory_entry> Entries;
     for (fs::directory_iterator It(LocalFolder, Error), End; !Error && It != End; It.increment(Error))
@@ -128,35 +117,21 @@ bool TFileStorage_S3::PutFolder(const std::string& Path, const std::string& Loca
     for (const auto& Entry : Entries) {
         std::string Name = Entry.path().filename().string();
         std::string Target = Path + "/" + Name;
-        if (fs::is_directory(Entry.symlink_status(Error))) {
-            if (!PutFolder(Target, Entry.path().string(), Result))
-                return false;
-        } else if (fs::is_regular_file(Entry.status(Error))) {
-            if (!DoPutObject(FullKey(Target), Entry.path().string(), Result))
-                return false;
-        }
+        if (fs::is_directory(Entry.symlink_status(Error)))
+            PutFolder(Target, Entry.path().string());
+        else if (fs::is_regular_file(Entry.status(Error)))
+            DoPutObject(FullKey(Target), Entry.path().string());
     }
-    return true;
 }
 
-void TFileStorage_S3::UploadFolder(std::string_view Path, std::string_view SourceFolder, JRV_Result& Result) {
-    Result.SetError();
-    TS3Result S3Result;
-    if (!PutFolder(std::string(Path), std::string(SourceFolder), S3Result)) {
-        Result.SetError(S3Result.ErrorMessage);
-        return;
-    }
-    Result.Success = 1;
+void TFileStorage_S3::UploadFolder(std::string_view Path, std::string_view SourceFolder) {
+    PutFolder(std::string(Path), std::string(SourceFolder));
 }
 
-void TFileStorage_S3::UploadFile(std::string_view Path, std::string_view SourceFile, JRV_Result& Result) {
-    Result.SetError();
+void TFileStorage_S3::UploadFile(std::string_view Path, std::string_view SourceFile) {
     if (Path.empty())
-        return;
-    TS3Result S3Result;
-    DoPutObject(FullKey(Path), std::string(SourceFile), S3Result);
-    Result.Message = S3Result.ErrorMessage;
-    Result.Success = S3Result.Success;
+        throw EActionFailed(std::string());
+    DoPutObject(FullKey(Path), std::string(SourceFile));
 }
 
 } // namespace ombrel

@@ -72,11 +72,10 @@ TEST_F(FileStorageKinds, S3StorageFromTheConfigurationIsTestedAndSavedBack) {
     EXPECT_EQ(Saved.ReadString("FileStorage", "Endpoint", ""), Server.Url(""));
     TFileStorage_S3 Reloaded;
     Reloaded.ImportFromIni(Saved, "FileStorage");
-    JRV_URLResult A, B;
-    Storage->GetFileDownloadURL("p.pdf", "", A);
-    Reloaded.GetFileDownloadURL("p.pdf", "", B);
-    EXPECT_EQ(A.URL.substr(0, A.URL.find("&Expires")), B.URL.substr(0, B.URL.find("&Expires")));
-    EXPECT_EQ(A.URL.rfind(Server.Url("/parts/files/p.pdf?AWSAccessKeyId=AK&Expires="), 0), 0u) << A.URL;
+    const std::string A = Storage->GetFileDownloadURL("p.pdf", "");
+    const std::string B = Reloaded.GetFileDownloadURL("p.pdf", "");
+    EXPECT_EQ(A.substr(0, A.find("&Expires")), B.substr(0, B.find("&Expires")));
+    EXPECT_EQ(A.rfind(Server.Url("/parts/files/p.pdf?AWSAccessKeyId=AK&Expires="), 0), 0u) << A;
 
     // Incomplete settings fail the test and are logged without the key.
     WriteConfig("[FileStorage]\nFileStorageType=S3\nPublicKey=AK\nPrivateKey=the-s3cret\n");

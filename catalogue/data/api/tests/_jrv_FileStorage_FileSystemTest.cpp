@@ -1,5 +1,6 @@
 // The file storage on disk over a scratch catalogue root: settings, the default folder, uploads,
 // clearing, download addresses, and repository paths that would leave the root.
+#include "ActionFailure.h"
 #include "ServerTestSupport.h"
 
 #include <ombrel/api/_jrv_FileStorage_FileSystem.h>
@@ -16,6 +17,8 @@
 
 namespace ombrel {
 namespace {
+
+using test::ActionFailure;
 
 namespace fs = std::filesystem;
 
@@ -43,20 +46,14 @@ protected:
 
 TEST_F(FileSystemStorage, RootFolderSettingAndTest) {
     TFileStorage_FileSystem Storage;
-    JRV_Result Result;
-    Storage.TestConnection(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "File storage folder not specified.");
+    EXPECT_EQ(ActionFailure([&] { Storage.TestConnection(); }), "File storage folder not specified.");
 
     Configure(Storage, "[FileStorage]\nFileStorageType=FileSystem\nRootFolder=Store/Files\n");
     EXPECT_EQ(Storage.RootFolder(), "Store/Files");
     EXPECT_EQ(Storage.RootFullPath(), (Root.Dir / "Store/Files").string());
-    Storage.TestConnection(Result);
-    EXPECT_EQ(Result.Message, "File storage folder does not exist.");
+    EXPECT_EQ(ActionFailure([&] { Storage.TestConnection(); }), "File storage folder does not exist.");
     fs::create_directories(Root.Dir / "Store/Files");
-    Storage.TestConnection(Result);
-    EXPECT_TRUE(Result.Success);
-    EXPECT_EQ(Result.Message, "");
+    EXPECT_EQ(ActionFailure([&] { Storage.TestConnection(); }), std::nullopt);
 
     const fs::path Absolute = Root.Dir / "elsewhere";
     Configure(Storage, "[FileStorage]\nRootFolder=" + Absolute.string() + "\n");
@@ -67,66 +64,49 @@ TEST_F(FileSystemStorage, RootFolderSettingAndTest) {
 
 TEST_F(FileSystemStorage, InitializeMakesTheDefaultFolder) {
     TFileStorage_FileSystem Storage;
-    JRV_Result Result;
-    Storage.Initialize(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.Initialize(); }), std::nullopt);
     EXPECT_EQ(Storage.RootFolder(), "Data/Files");
     EXPECT_TRUE(fs::is_directory(Root.Dir / "Data/Files"));
-    Storage.TestConnection(Result);
-    EXPECT_TRUE(Result.Success);
+    EXPECT_EQ(ActionFailure([&] { Storage.TestConnection(); }), std::nullopt);
 
     // A file where the folder should be.
     Write(Root.Dir / "blocked", "x");
     TFileStorage_FileSystem Blocked;
     Blocked.SetRootFolder("blocked/Files");
-    Blocked.Initialize(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Failed to create folder " + (Root.Dir / "blocked/Files").string());
+    EXPECT_EQ(ActionFailure([&] { Blocked.Initialize(); }),
+              "Failed to create folder " + (Root.Dir / "blocked/Files").string());
 }
 
 TEST_F(FileSystemStorage, UploadsAndClearing) {
     TFileStorage_FileSystem Storage;
     Storage.SetRootFolder("Files");
-    JRV_Result Result;
     Write(Root.Dir / "src/one.txt", "1");
     Write(Root.Dir / "src/sub/two.bin", std::string("2\0two", 5));
+    const std::string One = (Root.Dir / "src/one.txt").string();
 
-    Storage.UploadFolder("parts/p1", (Root.Dir / "src").string(), Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFolder("parts/p1", (Root.Dir / "src").string()); }), std::nullopt);
     EXPECT_EQ(Read(Root.Dir / "Files/parts/p1/one.txt"), "1");
     EXPECT_EQ(Read(Root.Dir / "Files/parts/p1/sub/two.bin"), std::string("2\0two", 5));
 
-    Storage.UploadFile("parts/p2/doc.pdf", (Root.Dir / "src/one.txt").string(), Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFile("parts/p2/doc.pdf", One); }), std::nullopt);
     Write(Root.Dir / "src/one.txt", "newer");
-    Storage.UploadFile("parts/p2/doc.pdf", (Root.Dir / "src/one.txt").string(), Result);
-    EXPECT_TRUE(Result.Success);
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFile("parts/p2/doc.pdf", One); }), std::nullopt);
     EXPECT_EQ(Read(Root.Dir / "Files/parts/p2/doc.pdf"), "newer");
 
-    Storage.UploadFile("parts/p3.pdf", (Root.Dir / "src/missing.txt").string(), Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Failed to copy file.");
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFile("parts/p3.pdf", (Root.Dir / "src/missing.txt").string()); }),
+              "Failed to copy file.");
     Write(Root.Dir / "Files/flat", "a file, not a folder");
-    Storage.UploadFile("flat/x.pdf", (Root.Dir / "src/one.txt").string(), Result);
-    EXPECT_EQ(Result.Message, "Failed to create directories");
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFile("flat/x.pdf", One); }), "Failed to create directories");
 
     // An empty path fails without a message.
-    Result.Success = 1;
-    Storage.UploadFile("", (Root.Dir / "src/one.txt").string(), Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "");
-    Storage.UploadFolder("", (Root.Dir / "src").string(), Result);
-    EXPECT_FALSE(Result.Success);
-    Storage.ClearFolder("", Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "");
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFile("", One); }), "");
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFolder("", (Root.Dir / "src").string()); }), "");
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder(""); }), "");
 
-    Storage.ClearFolder("parts/p1", Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder("parts/p1"); }), std::nullopt);
     EXPECT_FALSE(fs::exists(Root.Dir / "Files/parts/p1"));
     EXPECT_TRUE(fs::exists(Root.Dir / "Files/parts/p2/doc.pdf"));
-    Storage.ClearFolder("parts/never-made", Result);
-    EXPECT_TRUE(Result.Success);
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder("parts/never-made"); }), std::nullopt);
 }
 
 TEST_F(FileSystemStorage, PathsThatWouldLeaveTheRootAreRefused) {
@@ -139,63 +119,49 @@ TEST_F(FileSystemStorage, PathsThatWouldLeaveTheRootAreRefused) {
     const std::string Paths[] = {"../x", "in/../../x", "..", "/" + (Root.Dir / "x").string(), "in/..//../x"};
     for (const auto& Path : Paths) {
         SCOPED_TRACE(Path);
-        JRV_Result Result;
-        Storage.ClearFolder(Path, Result);
-        EXPECT_FALSE(Result.Success);
-        EXPECT_EQ(Result.Message, "Failed to clear folder.");
-        Storage.UploadFile(Path + "/new.txt", Source, Result);
-        EXPECT_EQ(Result.Message, "Failed to copy file.");
-        Storage.UploadFolder(Path, (Root.Dir / "src").string(), Result);
-        EXPECT_EQ(Result.Message, "Failed to copy files.");
-        JRV_URLResult Url;
-        Storage.GetFileDownloadURL(Path + "/keep.txt", "http://host", Url);
-        EXPECT_EQ(Url.Message, "File does not exist.");
+        EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder(Path); }), "Failed to clear folder.");
+        EXPECT_EQ(ActionFailure([&] { Storage.UploadFile(Path + "/new.txt", Source); }), "Failed to copy file.");
+        EXPECT_EQ(ActionFailure([&] { Storage.UploadFolder(Path, (Root.Dir / "src").string()); }),
+                  "Failed to copy files.");
+        EXPECT_EQ(ActionFailure([&] { Storage.GetFileDownloadURL(Path + "/keep.txt", "http://host"); }),
+                  "File does not exist.");
     }
     EXPECT_EQ(Read(Root.Dir / "x/keep.txt"), "keep");
     EXPECT_FALSE(fs::exists(Root.Dir / "x/new.txt"));
     EXPECT_FALSE(fs::exists(Root.Dir / "x/one.txt"));
     // A name that merely begins with two dots stays inside.
-    JRV_Result Result;
-    Storage.UploadFile("in/..name", Source, Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFile("in/..name", Source); }), std::nullopt);
 
     // Without a root no path resolves: nothing lands at the top of the file system.
     TFileStorage_FileSystem NoRoot;
-    NoRoot.ClearFolder("x", Result);
-    EXPECT_EQ(Result.Message, "Failed to clear folder.");
-    NoRoot.UploadFile("tmp/ombrel-should-not-exist.txt", Source, Result);
-    EXPECT_EQ(Result.Message, "Failed to copy file.");
+    EXPECT_EQ(ActionFailure([&] { NoRoot.ClearFolder("x"); }), "Failed to clear folder.");
+    EXPECT_EQ(ActionFailure([&] { NoRoot.UploadFile("tmp/ombrel-should-not-exist.txt", Source); }),
+              "Failed to copy file.");
 }
 
 TEST_F(FileSystemStorage, DownloadAddresses) {
     TFileStorage_FileSystem Storage;
     Storage.SetRootFolder("Files");
     Write(Root.Dir / "Files/parts/a b/c.pdf", "pdf");
-    JRV_URLResult Url;
-    Storage.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl", Url);
-    ASSERT_TRUE(Url.Success) << Url.Message;
+    const std::string Url = Storage.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl");
     const std::string Expires = std::to_string(DateTimeToUnixTimestamp(FixedUTC()) + 600);
     const std::string Start = "https://shop.example/dl/parts/a%20b/c.pdf?server=fs&expire=" + Expires + "&signature=";
-    ASSERT_EQ(Url.URL.rfind(Start, 0), 0u) << Url.URL;
-    std::string Signature = Url.URL.substr(Start.size());
+    ASSERT_EQ(Url.rfind(Start, 0), 0u) << Url;
+    std::string Signature = Url.substr(Start.size());
     // 28 Base64 characters ending in "=", strictly encoded.
     EXPECT_TRUE(Signature.ends_with("%3D")) << Signature;
     EXPECT_EQ(Signature.find_first_of("+/="), std::string::npos);
 
     // The same object signs the same text alike; a new object has a new key.
-    JRV_URLResult Again;
-    Storage.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl/", Again);
-    EXPECT_EQ(Again.URL, Url.URL);
+    EXPECT_EQ(Storage.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl/"), Url);
     TFileStorage_FileSystem Other;
     Other.SetRootFolder("Files");
-    Other.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl", Again);
-    EXPECT_NE(Again.URL, Url.URL);
+    EXPECT_NE(Other.GetFileDownloadURL("parts/a b/c.pdf", "https://shop.example/dl"), Url);
 
-    Storage.GetFileDownloadURL("parts/missing.pdf", "https://shop.example", Url);
-    EXPECT_FALSE(Url.Success);
-    EXPECT_EQ(Url.Message, "File does not exist.");
-    Storage.GetFileDownloadURL("parts/a b", "https://shop.example", Url);
-    EXPECT_EQ(Url.Message, "File does not exist.");
+    EXPECT_EQ(ActionFailure([&] { Storage.GetFileDownloadURL("parts/missing.pdf", "https://shop.example"); }),
+              "File does not exist.");
+    EXPECT_EQ(ActionFailure([&] { Storage.GetFileDownloadURL("parts/a b", "https://shop.example"); }),
+              "File does not exist.");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // and cleared. s3rver leaves the date out of the text it checks header signatures against, so
 // those requests go to its lax server, which still refuses an unknown access key; the
 // pre-signed addresses go to the strict one. Skipped, with the reason, without s3rver.
+#include "ActionFailure.h"
+
 #include <ombrel/api/_jrv_FileStorage_S3.h>
 
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -25,6 +28,7 @@ namespace ombrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ActionFailure;
 
 // What scripts/services wrote of the peer; Why says what is missing.
 struct TPeer {
@@ -141,11 +145,8 @@ TEST_F(S3Peer, ObjectsGoUpAreListedOverPagesAndAreDeleted) {
 TEST_F(S3Peer, StorageUploadsAndClearsOverSeveralPages) {
     TFileStorage_S3 Storage;
     Configure(Storage, Peer.Lax);
-    JRV_Result Result;
-    Storage.Initialize(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
-    Storage.TestConnection(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.Initialize(); }), std::nullopt);
+    EXPECT_EQ(ActionFailure([&] { Storage.TestConnection(); }), std::nullopt);
 
     WriteLocal("tree/a.txt", "a");
     WriteLocal("tree/sub/b.txt", "b");
@@ -153,31 +154,28 @@ TEST_F(S3Peer, StorageUploadsAndClearsOverSeveralPages) {
     WriteLocal("tree/sub/deeper/d.txt", "d");
     WriteLocal("tree/e.txt", "e");
     fs::create_directories(Local / "tree/empty");
-    Storage.UploadFolder("x", (Local / "tree").string(), Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
-    Storage.UploadFile("xy/keep.txt", (Local / "tree/a.txt").string(), Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFolder("x", (Local / "tree").string()); }), std::nullopt);
+    EXPECT_EQ(ActionFailure([&] { Storage.UploadFile("xy/keep.txt", (Local / "tree/a.txt").string()); }), std::nullopt);
     EXPECT_EQ(Keys(Prefix + "/"), (std::vector<std::string>{Prefix + "/x/a.txt", Prefix + "/x/e.txt",
                                                             Prefix + "/x/sub/b.txt", Prefix + "/x/sub/deeper/c.txt",
                                                             Prefix + "/x/sub/deeper/d.txt", Prefix + "/xy/keep.txt"}));
 
     Storage.ListPageSize = 2;
-    Storage.ClearFolder("x", Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder("x"); }), std::nullopt);
     EXPECT_EQ(Keys(Prefix + "/"), std::vector<std::string>{Prefix + "/xy/keep.txt"});
-    Storage.ClearFolder("xy", Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder("xy"); }), std::nullopt);
     EXPECT_EQ(Keys(Prefix + "/"), std::vector<std::string>{});
 
-    Storage.UploadFile("z.txt", (Local / "missing.txt").string(), Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_NE(Result.Message.find("missing.txt"), std::string::npos) << Result.Message;
+    const std::optional<std::string> Missing =
+        ActionFailure([&] { Storage.UploadFile("z.txt", (Local / "missing.txt").string()); });
+    ASSERT_TRUE(Missing.has_value());
+    EXPECT_NE(Missing->find("missing.txt"), std::string::npos) << *Missing;
 
     TFileStorage_S3 Stranger;
     Stranger.ImportFromIni(TIniText::Parse(Settings(Peer.Lax, "NOBODY", Peer.SecretKey)), "FileStorage");
-    Stranger.TestConnection(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_NE(Result.Message.find("403"), std::string::npos) << Result.Message;
+    const std::optional<std::string> Refused = ActionFailure([&] { Stranger.TestConnection(); });
+    ASSERT_TRUE(Refused.has_value());
+    EXPECT_NE(Refused->find("403"), std::string::npos) << *Refused;
 }
 
 TDateTime AnHourAgo() { return SystemUTCNow() - 1.0 / 24; }
@@ -191,28 +189,27 @@ TEST_F(S3Peer, PreSignedAddressesAreCheckedByTheStrictServer) {
 
     TFileStorage_S3 Storage;
     Configure(Storage, Peer.Strict);
-    JRV_URLResult Url;
-    Storage.GetFileDownloadURL("docs/part-1.pdf", "", Url);
-    ASSERT_TRUE(Url.Success);
-    THttpReply Got = HttpSendRequest("GET", Url.URL, {}, std::string_view());
+    const std::string Url = Storage.GetFileDownloadURL("docs/part-1.pdf", "");
+    THttpReply Got = HttpSendRequest("GET", Url, {}, std::string_view());
     EXPECT_EQ(Got.Code, 200) << Got.Body;
     EXPECT_EQ(Got.Body, "%PDF bytes");
 
     // One character of the signature changed.
-    std::string Changed = Url.URL;
+    std::string Changed = Url;
     std::size_t At = Changed.find("&Signature=") + 11;
     Changed[At] = Changed[At] == 'A' ? 'B' : 'A';
     EXPECT_EQ(HttpSendRequest("GET", Changed, {}, std::string_view()).Code, 403);
 
     TFileStorage_S3 WrongSecret;
     WrongSecret.ImportFromIni(TIniText::Parse(Settings(Peer.Strict, Peer.AccessKey, "not-the-secret")), "FileStorage");
-    WrongSecret.GetFileDownloadURL("docs/part-1.pdf", "", Url);
-    EXPECT_EQ(HttpSendRequest("GET", Url.URL, {}, std::string_view()).Code, 403);
+    EXPECT_EQ(
+        HttpSendRequest("GET", WrongSecret.GetFileDownloadURL("docs/part-1.pdf", ""), {}, std::string_view()).Code,
+        403);
 
     SetUTCTimeSource(&AnHourAgo);
-    Storage.GetFileDownloadURL("docs/part-1.pdf", "", Url);
+    const std::string Expired = Storage.GetFileDownloadURL("docs/part-1.pdf", "");
     SetUTCTimeSource(nullptr);
-    EXPECT_EQ(HttpSendRequest("GET", Url.URL, {}, std::string_view()).Code, 403);
+    EXPECT_EQ(HttpSendRequest("GET", Expired, {}, std::string_view()).Code, 403);
 
     TS3Manager Manager(Peer.AccessKey, Peer.SecretKey, Peer.Lax);
     TS3Result Result;

@@ -1,6 +1,7 @@
 // The S3 storage against the loopback test server: settings, what is tried again and what not,
 // pre-signed addresses against golden values (openssl dgst -sha1 -hmac, then base64), and
 // which objects a clear deletes in which order.
+#include "ActionFailure.h"
 #include "LoopbackHttpServer.h"
 
 #include <ombrel/api/_jrv_FileStorage_S3.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@ namespace ombrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ActionFailure;
 using testing::TLoopbackHttpServer;
 using testing::TReceivedRequest;
 
@@ -64,13 +67,8 @@ TEST_F(S3Storage, IncompleteSettingsFailWithoutARequest) {
     for (const auto& Ini : Incomplete) {
         TFileStorage_S3 Storage;
         Configure(Storage, Ini);
-        JRV_Result Result;
-        Result.Success = 1;
-        Storage.TestConnection(Result);
-        EXPECT_FALSE(Result.Success);
-        EXPECT_EQ(Result.Message, "Invalid connection to S3.");
-        Storage.Initialize(Result);
-        EXPECT_EQ(Result.Message, "Invalid connection to S3.");
+        EXPECT_EQ(ActionFailure([&] { Storage.TestConnection(); }), "Invalid connection to S3.");
+        EXPECT_EQ(ActionFailure([&] { Storage.Initialize(); }), "Invalid connection to S3.");
     }
     EXPECT_EQ(Server.Requests().size(), 0u);
 }
@@ -83,9 +81,7 @@ TEST_F(S3Storage, TestConnectionListsOnePageUnderThePrefix) {
     });
     TFileStorage_S3 Storage;
     Configure(Storage, Settings(Server.Url()));
-    JRV_Result Result;
-    Storage.TestConnection(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.TestConnection(); }), std::nullopt);
     ASSERT_EQ(Server.Requests().size(), 1u);
     EXPECT_EQ(RequestLine(Server.Requests()[0]), "GET /b?prefix=a HTTP/1.1");
 }
@@ -94,10 +90,8 @@ TEST_F(S3Storage, A403IsAskedOnceASilentPeerThreeTimes) {
     TLoopbackHttpServer Refusing([](const TReceivedRequest&) { return TLoopbackHttpServer::Reply(403, "no"); });
     TFileStorage_S3 Storage;
     Configure(Storage, Settings(Refusing.Url()));
-    JRV_Result Result;
-    Storage.UploadFile("p/x.txt", File.string(), Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "HTTP/1.1 403 Status 403");
+    const auto Upload = [&] { return ActionFailure([&] { Storage.UploadFile("p/x.txt", File.string()); }); };
+    EXPECT_EQ(Upload(), "HTTP/1.1 403 Status 403");
     EXPECT_EQ(Refusing.Requests().size(), 1u);
 
     THttpClientSettings Short = Saved;
@@ -105,12 +99,10 @@ TEST_F(S3Storage, A403IsAskedOnceASilentPeerThreeTimes) {
     SetHttpClientSettings(Short);
     TLoopbackHttpServer Silent([](const TReceivedRequest&) { return std::string(); });
     Configure(Storage, Settings(Silent.Url()));
-    Storage.UploadFile("p/x.txt", File.string(), Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Read timed out");
+    EXPECT_EQ(Upload(), "Read timed out");
     EXPECT_EQ(Silent.Requests().size(), 3u);
-    Storage.ClearFolder("p", Result); // the listing is asked once
-    EXPECT_EQ(Result.Message, "Read timed out");
+    // The listing is asked once.
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder("p"); }), "Read timed out");
     EXPECT_EQ(Silent.Requests().size(), 4u);
 
     // Nothing listens: the failure carries the client's message and no secret.
@@ -120,31 +112,30 @@ TEST_F(S3Storage, A403IsAskedOnceASilentPeerThreeTimes) {
         Port = Closed.Port();
     }
     Configure(Storage, Settings("http://127.0.0.1:" + std::to_string(Port)));
-    Storage.UploadFile("p/x.txt", File.string(), Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_FALSE(Result.Message.empty());
-    EXPECT_EQ(Result.Message.find("wJalrXUtnFEMI"), std::string::npos);
+    const std::optional<std::string> Unreached = Upload();
+    ASSERT_TRUE(Unreached.has_value());
+    EXPECT_FALSE(Unreached->empty());
+    EXPECT_EQ(Unreached->find("wJalrXUtnFEMI"), std::string::npos);
 }
 
 TEST_F(S3Storage, PreSignedAddressesMatchGoldenValues) {
     TFileStorage_S3 Storage;
     Configure(Storage, Settings("http://127.0.0.1:9/", "x", "a"));
-    JRV_URLResult Url;
-    Storage.GetFileDownloadURL("b/c.pdf", "ignored", Url);
-    EXPECT_TRUE(Url.Success);
-    EXPECT_EQ(Url.URL, "http://127.0.0.1:9/x/a/b/c.pdf?AWSAccessKeyId=AKIAIOSFODNN7EXAMPLE&Expires=1796544845"
-                       "&Signature=6YVVtEUV7yefjBIBrCDbz9cckRc%3D");
+    EXPECT_EQ(Storage.GetFileDownloadURL("b/c.pdf", "ignored"),
+              "http://127.0.0.1:9/x/a/b/c.pdf?AWSAccessKeyId=AKIAIOSFODNN7EXAMPLE&Expires=1796544845"
+              "&Signature=6YVVtEUV7yefjBIBrCDbz9cckRc%3D");
 
     Configure(Storage, Settings("https://s3.example", "my bucket", "a/"));
-    Storage.GetFileDownloadURL("b c/d?.pdf", "", Url);
-    EXPECT_EQ(Url.URL, "https://s3.example/my%20bucket/a/b%20c/d%3F.pdf?AWSAccessKeyId=AKIAIOSFODNN7EXAMPLE"
-                       "&Expires=1796544845&Signature=hgnIZTwWR1tO1QrXpfFuE%2B0Zt5g%3D");
+    EXPECT_EQ(Storage.GetFileDownloadURL("b c/d?.pdf", ""),
+              "https://s3.example/my%20bucket/a/b%20c/d%3F.pdf?AWSAccessKeyId=AKIAIOSFODNN7EXAMPLE"
+              "&Expires=1796544845&Signature=hgnIZTwWR1tO1QrXpfFuE%2B0Zt5g%3D");
 
     // Without an endpoint setting the addresses go to the default one over https.
     TFileStorage_S3 Default;
     Default.ImportFromIni(TIniText::Parse("[FileStorage]\nPublicKey=k\nPrivateKey=s\nBucket=x\n"), "FileStorage");
-    Default.GetFileDownloadURL("f", "", Url);
-    EXPECT_EQ(Url.URL.rfind("https://s3.amazonaws.com/x/f?AWSAccessKeyId=k&Expires=1796544845&Signature=", 0), 0u);
+    EXPECT_EQ(Default.GetFileDownloadURL("f", "").rfind(
+                  "https://s3.amazonaws.com/x/f?AWSAccessKeyId=k&Expires=1796544845&Signature=", 0),
+              0u);
 }
 
 TEST_F(S3Storage, KeysOfRepositoryPaths) {
@@ -172,9 +163,7 @@ TEST_F(S3Storage, ClearDeletesTheFolderFromTheLastObjectAndStopsAtAFailure) {
     });
     TFileStorage_S3 Storage;
     Configure(Storage, Settings(Server.Url()));
-    JRV_Result Result;
-    Storage.ClearFolder("x", Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder("x"); }), std::nullopt);
     auto Requests = Server.Requests();
     ASSERT_EQ(Requests.size(), 4u);
     // The "/" keeps "a/xy" and its objects out of the folder "a/x".
@@ -183,14 +172,10 @@ TEST_F(S3Storage, ClearDeletesTheFolderFromTheLastObjectAndStopsAtAFailure) {
     EXPECT_EQ(RequestLine(Requests[3]), "DELETE /b/a/x/1 HTTP/1.1");
 
     FailOn = "/a/x/2 ";
-    Storage.ClearFolder("x", Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "HTTP/1.1 500 Status 500");
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder("x"); }), "HTTP/1.1 500 Status 500");
     EXPECT_EQ(Server.Requests().size(), 7u); // a listing, 3 and 2, not 1
 
-    Storage.ClearFolder("", Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "");
+    EXPECT_EQ(ActionFailure([&] { Storage.ClearFolder(""); }), "");
     EXPECT_EQ(Server.Requests().size(), 7u);
 }
 

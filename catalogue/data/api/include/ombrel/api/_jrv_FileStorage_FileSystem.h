@@ -18,16 +18,21 @@ public:
 
     void ExportToIni(TIniText& Ini, std::string_view Section) override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    void TestConnection(JRV_Result& Result) override;
+    // Raises "File storage folder not specified." or "File storage folder does not exist.".
+    void TestConnection() override;
     // Makes the root folder with its parents; with no root set, "Data/Files" below the
-    // catalogue's root directory.
-    void Initialize(JRV_Result& Result) override;
-    void GetFileDownloadURL(std::string_view Path, std::string_view RequestDomain, JRV_URLResult& Result) override;
-    // A folder that does not exist counts as cleared.
-    void ClearFolder(std::string_view Path, JRV_Result& Result) override;
-    void UploadFolder(std::string_view Path, std::string_view SourceFolder, JRV_Result& Result) override;
-    // Replaces an existing file.
-    void UploadFile(std::string_view Path, std::string_view SourceFile, JRV_Result& Result) override;
+    // catalogue's root directory. Raises "Failed to create folder <path>".
+    void Initialize() override;
+    // Raises "File does not exist." for a path that names no file inside the root.
+    std::string GetFileDownloadURL(std::string_view Path, std::string_view RequestDomain) override;
+    // A folder that does not exist counts as cleared. Raises "Failed to clear folder.", and
+    // with an empty text for an empty path.
+    void ClearFolder(std::string_view Path) override;
+    // Raises "Failed to copy files.", and with an empty text for an empty path.
+    void UploadFolder(std::string_view Path, std::string_view SourceFolder) override;
+    // Replaces an existing file. Raises "Failed to copy file." or "Failed to create
+    // directories", and with an empty text for an empty path.
+    void UploadFile(std::string_view Path, std::string_view SourceFile) override;
 
     // A non-empty relative folder is taken below the catalogue's root directory; others as
     // they are.
@@ -36,9 +41,9 @@ public:
     const std::string& RootFullPath() const { return FRootFullPath; }
 
 private:
-    // The path on disk of a repository path; false when the path would leave the root or no
-    // root is set.
-    bool ResolvePath(std::string_view Path, std::string& FullPath) const;
+    // The path on disk of a repository path; raises EActionFailed with Failure when the path
+    // would leave the root or no root is set.
+    std::string ResolvePath(std::string_view Path, std::string_view Failure) const;
 
     std::string FRootFullPath;
     std::string FRootFolder;

@@ -21,14 +21,22 @@ public:
 
     void ExportToIni(TIniText& Ini, std::string_view Section) override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
-    void TestConnection(JRV_Result& Result) override;
-    void Initialize(JRV_Result& Result) override;
-    void GetFileDownloadURL(std::string_view Path, std::string_view RequestDomain, JRV_URLResult& Result) override;
-    // Deletes every object of the folder Path (the keys below "<full key of Path>/").
-    void ClearFolder(std::string_view Path, JRV_Result& Result) override;
-    // Puts every file under SourceFolder; a link to a folder is not followed.
-    void UploadFolder(std::string_view Path, std::string_view SourceFolder, JRV_Result& Result) override;
-    void UploadFile(std::string_view Path, std::string_view SourceFile, JRV_Result& Result) override;
+    // Raises "Invalid connection to S3." for incomplete settings, else the client's message when
+    // the first page under the key prefix cannot be listed.
+    void TestConnection() override;
+    // As TestConnection: a bucket needs no preparing.
+    void Initialize() override;
+    // Raises nothing: the address is made without asking the bucket.
+    std::string GetFileDownloadURL(std::string_view Path, std::string_view RequestDomain) override;
+    // Deletes every object of the folder Path (the keys below "<full key of Path>/"), the last
+    // listed first. Raises the client's message at the first failure, and an empty text for an
+    // empty path.
+    void ClearFolder(std::string_view Path) override;
+    // Puts every file under SourceFolder; a link to a folder is not followed. Raises the
+    // client's message at the first failed put.
+    void UploadFolder(std::string_view Path, std::string_view SourceFolder) override;
+    // Raises the client's message, and an empty text for an empty path.
+    void UploadFile(std::string_view Path, std::string_view SourceFile) override;
 
     // The object key of a repository path: the key prefix and the path joined by "/", without
     // a leading "/".
@@ -38,11 +46,12 @@ public:
     std::int32_t ListPageSize = 0;
 
 private:
-    // Up to three attempts; an HTTP answer, even a failed one, ends them.
-    bool DoPutObject(std::string_view Key, const std::string& FileName, TS3Result& Result);
-    bool DoDeleteObject(std::string_view Key, TS3Result& Result);
-    // Puts the files of LocalFolder under Path, depth first; false at the first failed put.
-    bool PutFolder(const std::string& Path, const std::string& LocalFolder, TS3Result& Result);
+    // Up to three attempts; an HTTP answer, even a failed one, ends them. Raises EActionFailed
+    // with the client's message when none succeeds.
+    void DoPutObject(std::string_view Key, const std::string& FileName);
+    void DoDeleteObject(std::string_view Key);
+    // Puts the files of LocalFolder under Path, depth first; raises at the first failed put.
+    void PutFolder(const std::string& Path, const std::string& LocalFolder);
 
     std::string FPublicKey;
     std::string FPrivateKey;
