@@ -5,6 +5,7 @@
 
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/StringList.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 #include <ombrel/api/_jrv_GlobalConfig.h>
@@ -58,12 +59,14 @@ bool JRV_ObjectRequestHandler::PreprocessObject(TActionRequest& Request, TAction
 bool JRV_ObjectRequestHandler::CheckPermissions(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
                                                 JRV_Object*) const {
     const TClass Class = GetAPIClass();
-    Request.AccessControl().ValidateOperation(Class->Name, nullptr, Result, AccessControlModes(cModeOfAction[Kind]));
-    if (Result.Success)
+    try {
+        Request.AccessControl().ValidateOperation(Class->Name, nullptr, AccessControlModes(cModeOfAction[Kind]));
         return true;
-    const std::string Name = Kind == eAction_Get ? JRV_Object::PluralCaption(Class) : JRV_Object::Caption(Class);
-    Result.SetError("Failed to " + GetActionKindVerb(Kind) + " " + Name + ".\n" + Result.Message);
-    return false;
+    } catch (const EActionFailed& E) {
+        const std::string Name = Kind == eAction_Get ? JRV_Object::PluralCaption(Class) : JRV_Object::Caption(Class);
+        Result.SetError("Failed to " + GetActionKindVerb(Kind) + " " + Name + ".\n" + E.Message());
+        return false;
+    }
 }
 
 bool JRV_ObjectRequestHandler::CommitChildren(TActionRequest&, JRV_Object&, JRV_Result&, TActionKind) const {

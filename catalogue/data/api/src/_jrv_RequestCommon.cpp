@@ -7,6 +7,7 @@
 #include <ombrel/runtime/FrameworkUtils.h>
 #include <ombrel/runtime/Voziz.h>
 #include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
@@ -136,9 +137,14 @@ bool WriteSingleObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResu
     const JRV_EditResult& First = *Outcome.Results->GetItems(0);
     Result.Success = First.Success;
     Result.Message = First.Message;
-    if (Write != TWrite::Update && Result.Success && Object.SupportsACL())
-        Request.AccessControl().UpdateAccessList(
-            Object, Result, Write == TWrite::Add ? eAccessControlMode_Create : eAccessControlMode_Delete);
+    if (Write != TWrite::Update && Result.Success && Object.SupportsACL()) {
+        try {
+            Request.AccessControl().UpdateAccessList(Object, Write == TWrite::Add ? eAccessControlMode_Create
+                                                                                  : eAccessControlMode_Delete);
+        } catch (const EActionFailed& E) {
+            SetResultError(Result, E.Message());
+        }
+    }
     return Result.Success;
 }
 

@@ -1,5 +1,5 @@
-// The permissive access control and its manager: everything allowed, nothing known, nothing
-// changed on the caller's side.
+// The permissive access control and its manager: everything allowed, nothing refused, nothing
+// known.
 #include <gtest/gtest.h>
 
 #include <ombrel/ini/IniText.h>
@@ -19,33 +19,23 @@ TEST(AccessControlNone, AllowsEverythingAndKnowsNoOne) {
     EXPECT_NE(Access.get(), Manager.CreateInstance(nullptr).get());
     EXPECT_EQ(Access->SessionHandle(), "");
 
-    JRV_Result Session;
-    Access->ValidateSession("session-1", Session);
-    EXPECT_TRUE(Session.Success);
+    EXPECT_NO_THROW(Access->ValidateSession("session-1"));
     EXPECT_EQ(Access->SessionHandle(), "session-1");
 
     for (const auto Mode :
          {eAccessControlMode_Read, eAccessControlMode_Create, eAccessControlMode_Update, eAccessControlMode_Delete}) {
-        JRV_Result Operation;
-        Access->ValidateOperation("JRV_Object", nullptr, Operation, AccessControlModes(Mode));
-        EXPECT_TRUE(Operation.Success) << int(Mode);
+        EXPECT_NO_THROW(Access->ValidateOperation("JRV_Object", nullptr, AccessControlModes(Mode))) << int(Mode);
     }
     EXPECT_EQ(AccessControlModes(eAccessControlMode_Delete), 8);
 
-    // The list answers no result and the caller's results stay as they were.
+    // The list answers no result and no access list refuses an update.
     JRV_Object Entity;
     TListView<_JRV_ObjectList> Entities(Entity);
     _JRV_ResultList Results;
     Access->ValidateAccessList(Entities, AccessControlModes(eAccessControlMode_Read), Results);
     EXPECT_EQ(Results.Count(), 0);
-    for (const bool Before : {false, true}) {
-        JRV_Result Edit;
-        Edit.Success = Before;
-        Edit.Message = "kept";
-        Access->UpdateAccessList(Entity, Edit, eAccessControlMode_Create);
-        EXPECT_EQ(bool(Edit.Success), Before);
-        EXPECT_EQ(Edit.Message, "kept");
-    }
+    for (const auto Mode : {eAccessControlMode_Create, eAccessControlMode_Delete})
+        EXPECT_NO_THROW(Access->UpdateAccessList(Entity, Mode)) << int(Mode);
 
     TStringList GUIDs, Names;
     GUIDs.Add("5A1F3C9E-0000-4000-8000-000000000001");
@@ -62,9 +52,7 @@ TEST(AccessControlNone, ManagerWritesItsKindAndReadsNothing) {
     Manager.ImportFromIni(Ini, "AccessControl");
     Manager.ExportToIni(Ini, "AccessControl");
     EXPECT_EQ(Ini.ToText(), "[AccessControl]\nAccessControlType=None\nKey=kept\n");
-    JRV_Result Test;
-    Manager.TestConnection(Test);
-    EXPECT_TRUE(Test.Success);
+    EXPECT_NO_THROW(Manager.TestConnection());
 }
 
 } // namespace

@@ -1,14 +1,10 @@
 #include "TestAccessControl.h"
 
 #include <ombrel/runtime/StringList.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel::test {
-
-void TTestAccessControl::ValidateSession(std::string_view SessionHandle, JRV_Result& Result) {
-    SetSessionHandle(SessionHandle);
-    Result.Success = 1;
-}
 
 void TTestAccessControl::GetFullNamesForUsers(const TStringList& UserGUIDs, TStringList& Names, bool) {
     std::string Asked;
@@ -21,12 +17,9 @@ void TTestAccessControl::GetFullNamesForUsers(const TStringList& UserGUIDs, TStr
     NameRequests.push_back(Asked);
 }
 
-void TTestAccessControl::ValidateOperation(std::string_view, const TStringList*, JRV_Result& Result,
-                                           TAccessControl_ModeSet Modes) {
+void TTestAccessControl::ValidateOperation(std::string_view, const TStringList*, TAccessControl_ModeSet Modes) {
     if (Modes & RefusedOperations)
-        Result.SetError("Access denied.");
-    else
-        Result.Success = 1;
+        throw EActionFailed("Access denied.");
 }
 
 void TTestAccessControl::ValidateAccessList(const TListItems<JRV_Object*>& Entities, TAccessControl_ModeSet Modes,
@@ -42,8 +35,10 @@ void TTestAccessControl::ValidateAccessList(const TListItems<JRV_Object*>& Entit
     }
 }
 
-void TTestAccessControl::UpdateAccessList(const JRV_Object& Entity, JRV_Result&, TAccessControl_Mode Mode) {
+void TTestAccessControl::UpdateAccessList(const JRV_Object& Entity, TAccessControl_Mode Mode) {
     AccessListUpdates.push_back(std::to_string(Mode) + ":" + Entity.GUID);
+    if (AccessControlModes(Mode) & RefusedUpdates)
+        throw EActionFailed("Access list of " + Entity.GUID + " not updated.");
 }
 
 } // namespace ombrel::test

@@ -1,7 +1,7 @@
 #pragma once
 // An access control for tests that takes the roads the permissive one never takes: it refuses
 // chosen modes of operations, names a current user and other users, fails chosen entities in
-// access-list checks and records the access-list updates. The test keeps a pointer to the
+// access-list checks and records the access-list updates, refusing those of chosen modes. The test keeps a pointer to the
 // object it hands to a request context; one thread uses it.
 
 #include <map>
@@ -24,19 +24,21 @@ public:
     std::string CurrentUser;
     // User GUID to full name.
     std::map<std::string, std::string> UserNames;
+    // Access-list updates of these modes are refused with "Access list of <GUID> not updated.".
+    TAccessControl_ModeSet RefusedUpdates = 0;
     // "<mode>:<GUID>" per UpdateAccessList call, and the GUID lists asked for names.
     std::vector<std::string> AccessListUpdates;
     std::vector<std::string> NameRequests;
 
-    void ValidateSession(std::string_view SessionHandle, JRV_Result& Result) override;
+    void ValidateSession(std::string_view SessionHandle) override { SetSessionHandle(SessionHandle); }
     std::string GetCurrentUserGUID() override { return CurrentUser; }
     std::string GetCurrentAccountGUID() override { return CurrentUser; }
     void GetFullNamesForUsers(const TStringList& UserGUIDs, TStringList& Names, bool IncludeUserName) override;
-    void ValidateOperation(std::string_view Operation, const TStringList* Parameters, JRV_Result& Result,
+    void ValidateOperation(std::string_view Operation, const TStringList* Parameters,
                            TAccessControl_ModeSet Modes) override;
     void ValidateAccessList(const TListItems<JRV_Object*>& Entities, TAccessControl_ModeSet Modes,
                             _JRV_ResultList& Results) override;
-    void UpdateAccessList(const JRV_Object& Entity, JRV_Result& Result, TAccessControl_Mode Mode) override;
+    void UpdateAccessList(const JRV_Object& Entity, TAccessControl_Mode Mode) override;
     bool IsUserInRole(std::string_view) override { return false; }
 };
 

@@ -366,6 +366,20 @@ TEST_F(CRUDImplementation, PermissionRefusals) {
     }
 }
 
+TEST_F(CRUDImplementation, AccessListUpdateRefusalsUndoTheWrite) {
+    StorePart(TestGUID(1));
+    Access->RefusedUpdates =
+        AccessControlModes(eAccessControlMode_Create) | AccessControlModes(eAccessControlMode_Delete);
+    TLogCapture Log;
+    EXPECT_EQ(AddOne(Part(TestGUID(2))), "Access list of " + TestGUID(2) + " not updated.");
+    EXPECT_EQ(Store->Find(TTestPart::StaticClass(), TestGUID(2)), nullptr);
+    EXPECT_EQ(DeleteOne(TestGUID(1)), "Access list of " + TestGUID(1) + " not updated.");
+    EXPECT_NE(Store->Find(TTestPart::StaticClass(), TestGUID(1)), nullptr);
+    EXPECT_EQ(Access->AccessListUpdates, (std::vector<std::string>{"1:" + TestGUID(2), "3:" + TestGUID(1)}));
+    // A refusal is an answer, not a fault: nothing is logged.
+    EXPECT_EQ(Log.Messages(), std::vector<std::string>{});
+}
+
 TEST_F(CRUDImplementation, AccessListChecks) {
     StoreFamily("FAMILY-OPEN");
     StoreFamily("FAMILY-SHUT");

@@ -3,6 +3,7 @@
 // access-control object per request context (made by the manager's CreateInstance, owned by the
 // context, used by the context's thread only), and the manager that makes them, held by the
 // connection manager for the life of the process (its operations may be called from any thread).
+// A refusal raises EActionFailed with the text the caller answers.
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,6 @@
 namespace ombrel {
 
 class JRV_Object;
-class JRV_Result;
 class TActionRequest;
 class TIniText;
 class TStringList;
@@ -45,18 +45,24 @@ public:
     const std::string& SessionHandle() const { return FSessionHandle; }
     void SetSessionHandle(std::string_view Handle) { FSessionHandle = Handle; }
 
-    virtual void ValidateSession(std::string_view SessionHandle, JRV_Result& Result) = 0;
+    // Takes the session the request runs for; raises EActionFailed when it is refused.
+    virtual void ValidateSession(std::string_view SessionHandle) = 0;
     virtual std::string GetCurrentUserGUID() = 0;
     virtual std::string GetCurrentAccountGUID() = 0;
     // Adds a GUID=name line to Names for each user of UserGUIDs it knows.
     virtual void GetFullNamesForUsers(const TStringList& UserGUIDs, TStringList& Names, bool IncludeUserName) = 0;
+    // Returns when Operation may be done in Modes; raises EActionFailed with the refusal when not.
     // Parameters may be null.
-    virtual void ValidateOperation(std::string_view Operation, const TStringList* Parameters, JRV_Result& Result,
+    virtual void ValidateOperation(std::string_view Operation, const TStringList* Parameters,
                                    TAccessControl_ModeSet Modes) = 0;
-    // Adds to Results one result per entity of Entities, in list order; Results owns them.
+    // Adds to Results one result per entity of Entities, in list order: each says whether that
+    // entity may be used in Modes and, when not, why. Results owns them; a refused entity
+    // raises nothing.
     virtual void ValidateAccessList(const TListItems<JRV_Object*>& Entities, TAccessControl_ModeSet Modes,
                                     _JRV_ResultList& Results) = 0;
-    virtual void UpdateAccessList(const JRV_Object& Entity, JRV_Result& Result, TAccessControl_Mode Mode) = 0;
+    // Records that Entity was made (Mode create) or removed (Mode delete); raises EActionFailed
+    // when its access list cannot be updated.
+    virtual void UpdateAccessList(const JRV_Object& Entity, TAccessControl_Mode Mode) = 0;
     virtual bool IsUserInRole(std::string_view Role) = 0;
 
 private:
@@ -69,7 +75,9 @@ class TAccessControlManager_Abstract : public TObject {
 public:
     virtual void ExportToIni(TIniText& Ini, std::string_view Section) const = 0;
     virtual void ImportFromIni(const TIniText& Ini, std::string_view Section) = 0;
-    virtual void TestConnection(JRV_Result& Result) = 0;
+    // Returns when the access control can be used; raises EActionFailed with its client's message
+    // when not.
+    virtual void TestConnection() = 0;
     // A new access-control object for the request (which may be null), owned by the caller.
     virtual std::unique_ptr<TAccessControl_Abstract> CreateInstance(TActionRequest* Request) = 0;
 };

@@ -10,17 +10,15 @@ namespace ombrel {
 class TAccessControl_None : public TAccessControl_Abstract {
     OMBREL_DECLARE_CLASS(TAccessControl_None, TAccessControl_Abstract)
 public:
-    // Keeps the handle; Success true.
-    void ValidateSession(std::string_view SessionHandle, JRV_Result& Result) override;
+    // Keeps the handle.
+    void ValidateSession(std::string_view SessionHandle) override { SetSessionHandle(SessionHandle); }
     std::string GetCurrentUserGUID() override { return {}; }
     std::string GetCurrentAccountGUID() override { return {}; }
     void GetFullNamesForUsers(const TStringList&, TStringList&, bool) override {}
-    // Success true.
-    void ValidateOperation(std::string_view Operation, const TStringList* Parameters, JRV_Result& Result,
-                           TAccessControl_ModeSet Modes) override;
+    void ValidateOperation(std::string_view, const TStringList*, TAccessControl_ModeSet) override {}
+    // Adds no result: no entity is refused.
     void ValidateAccessList(const TListItems<JRV_Object*>&, TAccessControl_ModeSet, _JRV_ResultList&) override {}
-    // The result keeps its state.
-    void UpdateAccessList(const JRV_Object&, JRV_Result&, TAccessControl_Mode) override {}
+    void UpdateAccessList(const JRV_Object&, TAccessControl_Mode) override {}
     bool IsUserInRole(std::string_view) override { return false; }
 };
 
@@ -31,8 +29,7 @@ public:
     void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     // Reads nothing.
     void ImportFromIni(const TIniText&, std::string_view) override {}
-    // Success true.
-    void TestConnection(JRV_Result& Result) override;
+    void TestConnection() override {}
     // A new TAccessControl_None; the request is not used.
     std::unique_ptr<TAccessControl_Abstract> CreateInstance(TActionRequest* Request) override;
 };
