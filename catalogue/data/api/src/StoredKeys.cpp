@@ -8,7 +8,6 @@
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/api/NaturalKeys.h>
-#include <ombrel/api/_jrv_API_AbstractObjects.h>
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel {
@@ -152,9 +151,7 @@ std::vector<TUniqueKey> UniqueKeysOf(std::deque<std::string> Lines) {
     return Keys;
 }
 
-void NormalizeStoredKeys(TDataConnection_AbstractDB& Connection, const std::vector<TUniqueKey>& Keys,
-                         JRV_Result& Result) {
-    Result.Clear();
+std::string NormalizeStoredKeys(TDataConnection_AbstractDB& Connection, const std::vector<TUniqueKey>& Keys) {
     TFindings Findings;
     Connection.StartTransaction();
     try {
@@ -169,16 +166,16 @@ void NormalizeStoredKeys(TDataConnection_AbstractDB& Connection, const std::vect
     }
     if (!Findings.Merged.empty()) {
         Connection.RollbackTransaction();
-        Result.SetError("The key rule makes stored keys equal; merge their rows before the upgrade." + Findings.Merged);
-        return;
+        throw EDataAccessError("The key rule makes stored keys equal; merge their rows before the upgrade." +
+                               Findings.Merged);
     }
     Connection.CommitTransaction();
-    Result.Success = true;
+    std::string Done;
     if (Findings.Rewritten > 0)
-        Result.Message = IntToStr(Findings.Rewritten) + " stored key(s) put in the key rule's form.";
+        Done = IntToStr(Findings.Rewritten) + " stored key(s) put in the key rule's form.";
     if (!Findings.Refused.empty())
-        Result.Message += std::string(Result.Message.empty() ? "" : "\n") +
-                          "Keys the rule refuses, left as they are:" + Findings.Refused;
+        Done += std::string(Done.empty() ? "" : "\n") + "Keys the rule refuses, left as they are:" + Findings.Refused;
+    return Done;
 }
 
 } // namespace ombrel

@@ -10,7 +10,6 @@
 namespace ombrel {
 
 class TDataConnection_AbstractDB;
-class JRV_Result;
 
 // One "CREATE UNIQUE INDEX name ON Table (Columns)" of a script.
 struct TUniqueKey {
@@ -23,11 +22,11 @@ struct TUniqueKey {
 std::vector<TUniqueKey> UniqueKeysOf(std::deque<std::string> Lines);
 
 // Puts every stored value of the Keys' columns in the form NormalizeNaturalKey gives, in one
-// transaction on Connection. A value that would become equal (as the database compares) to
-// another row's key is not written: each such pair is named in Result's error and the
-// transaction is rolled back, so its rows can be merged first. Values the rule refuses are left
-// as they are and named in Result's message. A table that cannot be read is passed over.
-void NormalizeStoredKeys(TDataConnection_AbstractDB& Connection, const std::vector<TUniqueKey>& Keys,
-                         JRV_Result& Result);
+// transaction on Connection, and says what it did: how many values it rewrote and the values the
+// rule refuses (left as they are); "" when neither. A value that would become equal (as the
+// database compares) to another row's key is not written: the transaction is rolled back and
+// EDataAccessError names each such pair, so its rows can be merged first. A table that cannot be
+// read is passed over; other failures roll back and are raised as they are.
+std::string NormalizeStoredKeys(TDataConnection_AbstractDB& Connection, const std::vector<TUniqueKey>& Keys);
 
 } // namespace ombrel

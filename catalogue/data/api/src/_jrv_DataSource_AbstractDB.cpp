@@ -320,11 +320,9 @@ void TDataSource_AbstractDB::UpgradeTables(const std::string& ScriptPath, std::s
             }
         }
         // Every upgrade, also one with no newer step, brings the stored keys under the key rule.
-        NormalizeStoredKeys(*CreateDBConnection(), UniqueKeysOf(Lines), Result);
-        if (!Result.Success)
-            Result.Message = "Database upgrade script failed.\n" + Result.Message;
-        else if (!Done.empty())
-            Result.Message = Done + (Result.Message.empty() ? "" : "\n" + Result.Message);
+        const std::string Normalized = NormalizeStoredKeys(*CreateDBConnection(), UniqueKeysOf(Lines));
+        Result.Success = true;
+        Result.Message = Done.empty() || Normalized.empty() ? Done + Normalized : Done + "\n" + Normalized;
     } catch (const std::exception& E) {
         Result.SetError("Database upgrade script failed.\n" + std::string(E.what()));
     }
