@@ -43,8 +43,7 @@ protected:
     void Add(JRV_Object& R) {
         TListView<_JRV_ObjectList> Items;
         Items.Add(R);
-        JRV_EditResultList Edit;
-        Connection->AddObjects(Items, false, Edit);
+        const TWriteOutcome Edit = Connection->AddObjects(Items, false).at(0);
         ASSERT_TRUE(Edit.Success) << Edit.Message;
     }
 
@@ -86,10 +85,9 @@ TEST_F(MySqlCatalogue, StatementsNameTheTableColumnsInOrder) {
     Pricing.BreakQuantity = 10;
     Pricing.Price = 0.5;
     Add(Pricing);
-    JRV_EditResultList Edit;
     TListView<_JRV_ObjectList> Items;
     Items.Add(Pricing);
-    Connection->UpdateObjects(Items, false, Edit);
+    Connection->UpdateObjects(Items, false);
     const auto S = Fake.Driver().Statements();
     ASSERT_EQ(S.size(), 2u);
     EXPECT_EQ(S[0].SQL, "insert into CAT_SItemPricing (`GUID`,`CreatedAt`,`CreatedByGUID`,`HRID`,`LastModifiedAt`,"

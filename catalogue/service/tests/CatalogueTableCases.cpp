@@ -1,5 +1,6 @@
 #include "CatalogueTableCases.h"
 #include "FetchPage.h"
+#include "WriteOutcomes.h"
 
 #include <filesystem>
 
@@ -104,12 +105,7 @@ TOwned<JRV_Object> Read(TDataConnection_Abstract& Connection, TClass Class, cons
 void Write(TDataConnection_Abstract& Connection, JRV_Object& R, bool Insert) {
     TListView<_JRV_ObjectList> Items;
     Items.Add(R);
-    JRV_EditResultList Edit;
-    if (Insert)
-        Connection.AddObjects(Items, true, Edit);
-    else
-        Connection.UpdateObjects(Items, true, Edit);
-    EXPECT_TRUE(Edit.Success) << Edit.Message;
+    EXPECT_EQ(Unwritten(Insert ? Connection.AddObjects(Items, true) : Connection.UpdateObjects(Items, true)), "");
 }
 
 } // namespace
@@ -143,9 +139,7 @@ void EveryRecordAddsGetsUpdatesAndDeletes(const TDataSource_AbstractDB& Source) 
         ExpectSameColumns(*Back, *Updated, *T.Columns);
         EXPECT_EQ(Updated->HRID, "H" + std::to_string(Seed + 1));
 
-        JRV_EditResultList Edit;
-        Connection->DeleteObjects({R->GUID}, T.Class, Edit, false);
-        EXPECT_TRUE(Edit.Success) << Edit.Message;
+        EXPECT_EQ(DeleteFailure(*Connection, {R->GUID}, T.Class), "");
         EXPECT_EQ(CountOf(Source, "select count(*) from " + std::string(T.Class->Name)), 0);
     }
 }

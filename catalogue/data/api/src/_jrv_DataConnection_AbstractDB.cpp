@@ -388,8 +388,7 @@ TObjectPage TDataConnection_AbstractDB::GetObjects(std::string_view Filter, TCla
     return GetObjects(Filter, EntityClass, {}, {}, PageSize, Offset, List);
 }
 
-void TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity,
-                                           JRV_EditResult& Result) {
+TWriteOutcome TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity) {
     try {
         std::vector<std::string> Columns, Parameters;
         Adapter.GetFieldsAndParameters(&Entity, Columns, true, Parameters);
@@ -404,28 +403,22 @@ void TDataConnection_AbstractDB::AddObject(const JRV_ObjectAdapter& Adapter, JRV
         Statement->Prepare();
         Adapter.SetParameters(&Entity, *Statement, true);
         Statement->Execute();
-        Result.Success = true;
-        Result.GUID = Entity.GUID;
+        return {Entity.GUID, true, {}};
     } catch (const std::exception& E) {
-        Result.Success = false;
-        Result.Message = HandleWriteException("AddObject", Entity, E);
+        return {Entity.GUID, false, HandleWriteException("AddObject", Entity, E)};
     }
 }
 
-bool TDataConnection_AbstractDB::LockRow(const std::string& TableName, const std::string& GUID,
-                                         JRV_EditResult& Result) {
+void TDataConnection_AbstractDB::LockRow(const std::string& TableName, const std::string& GUID) {
     const std::string Lock = LockRowStatement(TableName);
     if (Lock.empty() || !IsInTransaction())
-        return true;
+        return;
     // Writers of one row wait here for each other, in turn, instead of colliding.
     const TDatabaseServiceConnector& Connector = FConnection->GetProperty_ServiceConnector();
     const std::string Turn = Connector.DBLocation + "/" + Connector.DBName + "/" + TableName + "/" + GUID;
     if (std::find(FRowTurns.begin(), FRowTurns.end(), Turn) == FRowTurns.end()) {
-        if (!RowTurns().Take(Turn, std::chrono::steady_clock::now() + std::chrono::seconds(FLockWaitSeconds))) {
-            Result.Success = false;
-            Result.Message = LockWaitMessage(FLockWaitSeconds);
-            return false;
-        }
+        if (!RowTurns().Take(Turn, std::chrono::steady_clock::now() + std::chrono::seconds(FLockWaitSeconds)))
+            throw EDataAccessError(LockWaitMessage(FLockWaitSeconds));
         FRowTurns.push_back(Turn);
     }
     const std::int64_t Start = MonotonicMilliseconds();
@@ -434,24 +427,18 @@ bool TDataConnection_AbstractDB::LockRow(const std::string& TableName, const std
         Row->Prepare();
         Row->ParamByName("pGUID").SetProperty_AsString(GUID);
         Row->Open();
-        return true;
     } catch (const std::exception& E) {
         // The engine reports a wait that reached the transaction's bound as a conflict.
         if (!IsDeadlock(E) || MonotonicMilliseconds() - Start < 1000LL * FLockWaitSeconds - cLockWaitSlackMilliseconds)
             throw;
         LogException(std::string(ConnectionClassName(DatabaseKind())) + ".LockRow", E);
-        Result.Success = false;
-        Result.Message = LockWaitMessage(FLockWaitSeconds);
-        return false;
+        throw EDataAccessError(LockWaitMessage(FLockWaitSeconds));
     }
 }
 
-void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity,
-                                              JRV_EditResult& Result) {
-    if (Entity.GUID.empty()) {
-        Result.Message = "Invalid " + Entity.Caption() + " GUID.";
-        return;
-    }
+TWriteOutcome TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity) {
+    if (Entity.GUID.empty())
+        return {Entity.GUID, false, "Invalid " + Entity.Caption() + " GUID."};
     try {
         std::vector<std::string> Columns, Parameters;
         Adapter.GetFieldsAndParameters(&Entity, Columns, false, Parameters);
@@ -460,71 +447,53 @@ void TDataConnection_AbstractDB::UpdateObject(const JRV_ObjectAdapter& Adapter, 
         for (std::size_t I = 0; I < Pairs; ++I)
             SQL += (I ? "," : "") + ColumnSQLName(Columns[I]) + " = :" + Parameters[I];
         SQL += " where GUID = :pGUID";
-        if (!LockRow(Adapter.UpdateTableName(), Entity.GUID, Result))
-            return;
+        LockRow(Adapter.UpdateTableName(), Entity.GUID);
         std::unique_ptr<TAnyDBRecordset> Statement = CreateRecordSet(SQL, true);
         Statement->Prepare();
         Adapter.SetParameters(&Entity, *Statement, false);
         Statement->ParamByName("pGUID").SetProperty_AsString(Entity.GUID);
         Statement->Execute();
-        Result.Success = true;
+        return {Entity.GUID, true, {}};
+    } catch (const EDataAccessError& E) {
+        return {Entity.GUID, false, E.Message()};
     } catch (const std::exception& E) {
-        Result.Success = false;
-        Result.Message = HandleWriteException("UpdateObject", Entity, E);
+        return {Entity.GUID, false, HandleWriteException("UpdateObject", Entity, E)};
     }
 }
 
-void TDataConnection_AbstractDB::WriteObjects(const TListItems<JRV_Object*>& List, bool StopOnError, bool IsInsert,
-                                              JRV_EditResultList& Result) {
-    Result.Clear();
+std::vector<TWriteOutcome> TDataConnection_AbstractDB::WriteObjects(const TListItems<JRV_Object*>& List,
+                                                                    bool StopOnError, bool IsInsert) {
+    std::vector<TWriteOutcome> Outcomes;
     if (List.Count() == 0)
-        return;
+        return Outcomes;
     const JRV_ObjectAdapter& Adapter = *GetAdapterManager().GetAdapterByClass(List.GetItems(0)->ClassType());
-    std::vector<JRV_EditResult*> Items;
-    for (std::int32_t I = 0; I < List.Count(); ++I)
-        Items.push_back(Result.AddError("", IsInsert ? std::string() : List.GetItems(I)->GUID));
-    Result.Success = true;
     for (std::int32_t I = 0; I < List.Count(); ++I) {
-        JRV_EditResult& Item = *Items[static_cast<std::size_t>(I)];
-        if (IsInsert)
-            AddObject(Adapter, *List.GetItems(I), Item);
+        JRV_Object& Entity = *List.GetItems(I);
+        const bool Stopped = StopOnError && !Outcomes.empty() && !Outcomes.back().Success;
+        if (Stopped)
+            Outcomes.push_back({Entity.GUID, false, {}});
         else
-            UpdateObject(Adapter, *List.GetItems(I), Item);
-        if (!Item.Success) {
-            Result.Success = false;
-            if (StopOnError)
-                break;
-        }
+            Outcomes.push_back(IsInsert ? AddObject(Adapter, Entity) : UpdateObject(Adapter, Entity));
     }
+    return Outcomes;
 }
 
-void TDataConnection_AbstractDB::AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError,
-                                            JRV_EditResultList& Result) {
-    WriteObjects(List, StopOnError, true, Result);
+std::vector<TWriteOutcome> TDataConnection_AbstractDB::AddObjects(const TListItems<JRV_Object*>& List,
+                                                                  bool StopOnError) {
+    return WriteObjects(List, StopOnError, true);
 }
 
-void TDataConnection_AbstractDB::UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError,
-                                               JRV_EditResultList& Result) {
-    WriteObjects(List, StopOnError, false, Result);
+std::vector<TWriteOutcome> TDataConnection_AbstractDB::UpdateObjects(const TListItems<JRV_Object*>& List,
+                                                                     bool StopOnError) {
+    return WriteObjects(List, StopOnError, false);
 }
 
-void TDataConnection_AbstractDB::DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass,
-                                               JRV_EditResultList& Result, bool) {
-    Result.Clear();
+void TDataConnection_AbstractDB::DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass) {
     if (GUIDs.empty())
         return;
     const JRV_ObjectAdapter& Adapter = *GetAdapterManager().GetAdapterByClass(EntityClass);
-    std::vector<JRV_EditResult*> Items;
-    for (const std::string& GUID : GUIDs)
-        Items.push_back(Result.AddError("", GUID));
-    for (const std::string& GUID : GUIDs) {
-        if (!IsObjectGUID(GUID)) {
-            Result.Message = "Invalid " + JRV_Object::Caption(EntityClass) + " GUID.";
-            for (JRV_EditResult* Item : Items)
-                Item->Message = Result.Message;
-            return;
-        }
-    }
+    if (!std::all_of(GUIDs.begin(), GUIDs.end(), IsObjectGUID))
+        throw EDataAccessError("Invalid " + JRV_Object::Caption(EntityClass) + " GUID.");
     std::string List;
     for (const std::string& GUID : GUIDs)
         AppendQuotedString(List, GUID);
@@ -533,14 +502,8 @@ void TDataConnection_AbstractDB::DeleteObjects(const std::vector<std::string>& G
             CreateRecordSet("delete from " + Adapter.UpdateTableName() + " where GUID in (" + List + ")", true);
         Statement->Prepare();
         Statement->Execute();
-        Statement.reset();
-        Result.Success = true;
-        for (JRV_EditResult* Item : Items)
-            Item->Success = true;
     } catch (const std::exception& E) {
-        Result.Message = HandleException("DeleteObjects", E);
-        for (JRV_EditResult* Item : Items)
-            Item->Message = Result.Message;
+        throw EDataAccessError(HandleException("DeleteObjects", E));
     }
 }
 

@@ -116,27 +116,23 @@ namespace {
 enum class TWrite { Add, Update, Delete };
 
 bool WriteSingleObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result, TWrite Write) {
-    JRV_EditResultList Outcome;
     TDataConnection_Abstract& Connection = Request.Connection();
-    if (Write == TWrite::Delete) {
-        Connection.DeleteObjects({Object.GUID}, Object.ClassType(), Outcome, true);
-    } else {
-        TListView<_JRV_ObjectList> One;
-        One.Add(Object);
-        if (Write == TWrite::Add)
-            Connection.AddObjects(One, true, Outcome);
-        else
-            Connection.UpdateObjects(One, true, Outcome);
+    try {
+        if (Write == TWrite::Delete) {
+            Connection.DeleteObjects({Object.GUID}, Object.ClassType());
+            Result.Success = true;
+            Result.Message.clear();
+        } else {
+            TListView<_JRV_ObjectList> One;
+            One.Add(Object);
+            const TWriteOutcome Outcome =
+                (Write == TWrite::Add ? Connection.AddObjects(One, true) : Connection.UpdateObjects(One, true)).at(0);
+            Result.Success = Outcome.Success;
+            Result.Message = Outcome.Message;
+        }
+    } catch (const EDataAccessError& E) {
+        SetResultError(Result, E.Message());
     }
-    if (Outcome.Results->Count() == 0) {
-        static constexpr std::string_view Verbs[] = {"add", "update", "delete"};
-        SetResultError(Result, "Failed to " + std::string(Verbs[static_cast<int>(Write)]) + " " + Object.Caption() +
-                                   ", unknown error.");
-        return false;
-    }
-    const JRV_EditResult& First = *Outcome.Results->GetItems(0);
-    Result.Success = First.Success;
-    Result.Message = First.Message;
     if (Write != TWrite::Update && Result.Success && Object.SupportsACL()) {
         try {
             Request.AccessControl().UpdateAccessList(Object, Write == TWrite::Add ? eAccessControlMode_Create

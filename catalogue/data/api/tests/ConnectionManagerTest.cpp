@@ -90,9 +90,9 @@ public:
     TObjectPage GetObjects(std::string_view, TClass, std::int32_t, std::int32_t, _JRV_ObjectList&) override {
         return {};
     }
-    void AddObjects(const TListItems<JRV_Object*>&, bool, JRV_EditResultList&) override {}
-    void UpdateObjects(const TListItems<JRV_Object*>&, bool, JRV_EditResultList&) override {}
-    void DeleteObjects(const std::vector<std::string>&, TClass, JRV_EditResultList&, bool) override {}
+    std::vector<TWriteOutcome> AddObjects(const TListItems<JRV_Object*>&, bool) override { return {}; }
+    std::vector<TWriteOutcome> UpdateObjects(const TListItems<JRV_Object*>&, bool) override { return {}; }
+    void DeleteObjects(const std::vector<std::string>&, TClass) override {}
 
 private:
     const TFakeDataSource& FSource;

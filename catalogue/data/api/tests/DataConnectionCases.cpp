@@ -17,6 +17,7 @@
 
 #include "LogCapture.h"
 #include "SqlTestEntity.h"
+#include "WriteOutcomes.h"
 
 namespace ombrel::test {
 
@@ -101,27 +102,23 @@ void AddNamedParts(TDataConnection_Abstract& Connection, const std::vector<std::
         Parts.back()->Name = Names[I];
         Items.Add(*Parts.back());
     }
-    JRV_EditResultList Edit;
-    Connection.AddObjects(Items, true, Edit);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(Unwritten(Connection.AddObjects(Items, true)), "");
 }
 
-// Inserts parts First .. Last through AddObjects.
-void AddParts(TDataConnection_Abstract& Connection, int First, int Last, JRV_EditResultList& Result) {
+// Inserts parts First .. Last through AddObjects; their outcomes.
+std::vector<TWriteOutcome> AddParts(TDataConnection_Abstract& Connection, int First, int Last) {
     std::vector<TOwned<TSqlTestPart>> Parts;
     TListView<_JRV_ObjectList> Items;
     for (int I = First; I <= Last; ++I) {
         Parts.push_back(Part(I));
         Items.Add(*Parts.back());
     }
-    Connection.AddObjects(Items, true, Result);
+    return Connection.AddObjects(Items, true);
 }
 
 void AddParts(const TDataSource_AbstractDB& Source, int First, int Last) {
     auto Connection = Source.CreateConnection();
-    JRV_EditResultList Result;
-    AddParts(*Connection, First, Last, Result);
-    ASSERT_TRUE(Result.Success) << Result.Message;
+    ASSERT_EQ(Unwritten(AddParts(*Connection, First, Last)), "");
 }
 
 } // namespace
@@ -137,9 +134,7 @@ void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
     Empty->HRID = std::string(NilString);
     TListView<_JRV_ObjectList> Items;
     Items.Add(*Empty);
-    JRV_EditResultList Edit;
-    Connection->AddObjects(Items, false, Edit);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(Unwritten(Connection->AddObjects(Items, false)), "");
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART where Name is null and " + IntervalColumn(Source) +
                                   " is null and Price is null"),
               1);
@@ -161,8 +156,7 @@ void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
 
     Two->Name = "Renamed";
     Two->Interval = 99;
-    Connection->UpdateObjects(Found, false, Edit);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(Unwritten(Connection->UpdateObjects(Found, false)), "");
     EXPECT_EQ(CountOf(Source,
                       "select count(*) from TEST_PART where Name = 'Renamed' and " + IntervalColumn(Source) + " = 99"),
               1);
@@ -173,8 +167,7 @@ void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source) {
     EXPECT_EQ(static_cast<TSqlTestPart*>(Found.GetItems(0))->Name, "");
     EXPECT_EQ(static_cast<TSqlTestPart*>(Found.GetItems(0))->Interval, 0);
 
-    Connection->DeleteObjects({TestGUID(1), TestGUID(3)}, TSqlTestPart::StaticClass(), Edit, false);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(DeleteFailure(*Connection, {TestGUID(1), TestGUID(3)}, TSqlTestPart::StaticClass()), "");
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 1);
 }
 
@@ -212,16 +205,14 @@ void PagesComeFullThenShort(const TDataSource_AbstractDB& Source) {
 
 void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source) {
     auto Connection = Source.CreateConnection();
-    JRV_EditResultList Edit;
     Connection->StartTransaction();
-    AddParts(*Connection, 1, 1, Edit);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(Unwritten(AddParts(*Connection, 1, 1)), "");
     Connection->RollbackTransaction();
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 0);
 
     Connection->StartTransaction();
     Connection->StartTransaction();
-    AddParts(*Connection, 2, 2, Edit);
+    AddParts(*Connection, 2, 2);
     Connection->RollbackTransaction();
     EXPECT_THROW(Connection->CommitTransaction(), Exception);
     Connection->RollbackTransaction();
@@ -230,7 +221,7 @@ void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source) {
 
     Connection->StartTransaction();
     Connection->StartTransaction();
-    AddParts(*Connection, 3, 3, Edit);
+    AddParts(*Connection, 3, 3);
     Connection->CommitTransaction();
     Connection->CommitTransaction();
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 1);
@@ -246,15 +237,13 @@ void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source
     };
     // A stored key met again is the caller's to know: the duplicate message.
     {
-        JRV_EditResultList Edit;
-        AddParts(*Connection, 1, 2, Edit);
-        EXPECT_FALSE(Edit.Success);
-        ASSERT_EQ(Edit.Results->Count(), 2);
-        EXPECT_EQ(Edit.Results->GetItems(0)->Message,
-                  JRV_Object::Caption(TSqlTestPart::StaticClass()) + " already exists.");
+        const std::vector<TWriteOutcome> Edit = AddParts(*Connection, 1, 2);
+        ASSERT_EQ(Edit.size(), 2u);
+        EXPECT_FALSE(Edit[0].Success);
+        EXPECT_EQ(Edit[0].Message, JRV_Object::Caption(TSqlTestPart::StaticClass()) + " already exists.");
         // Stop on error: the second entity is not tried.
-        EXPECT_FALSE(Edit.Results->GetItems(1)->Success);
-        EXPECT_EQ(Edit.Results->GetItems(1)->Message, "");
+        EXPECT_FALSE(Edit[1].Success);
+        EXPECT_EQ(Edit[1].Message, "");
     }
     const TCase Cases[] = {
         // A published field the table does not store.
@@ -331,9 +320,7 @@ void InjectionsLeaveTheTableIntact(const TDataSource_AbstractDB& Source) {
     Get = Fetch(*Connection, "Name = :pName", TSqlTestPart::StaticClass(), Values, Names, 10, 0, Found);
     EXPECT_TRUE(Get.Success) << Get.Message;
     EXPECT_EQ(Found.Count(), 0);
-    JRV_EditResultList Edit;
-    Connection->DeleteObjects({"x') or ('1'='1"}, TSqlTestPart::StaticClass(), Edit, false);
-    EXPECT_EQ(Edit.Message, "Invalid Test Part GUID.");
+    EXPECT_EQ(DeleteFailure(*Connection, {"x') or ('1'='1"}, TSqlTestPart::StaticClass()), "Invalid Test Part GUID.");
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 3);
 }
 
@@ -344,9 +331,7 @@ void BoundLiteralsSelectWhatTheyName(const TDataSource_AbstractDB& Source) {
     Odd->Name = "x' or '1'='1";
     TListView<_JRV_ObjectList> Items;
     Items.Add(*Odd);
-    JRV_EditResultList Edit;
-    Connection->AddObjects(Items, true, Edit);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(Unwritten(Connection->AddObjects(Items, true)), "");
     const std::string Interval = IntervalColumn(Source);
     // The longest filter the catalogue sends itself: an IN list of 500 GUIDs.
     std::string GUIDs = "GUID IN (";

@@ -85,11 +85,10 @@ protected:
         TTestPartHandler::OnCommitChildren = [](TActionRequest& Request, JRV_Object&, JRV_Result& Result, TActionKind) {
             _JRV_ObjectList Children(JRV_Object::StaticClass());
             Children.Add(Part(X, "Child of Y"));
-            JRV_EditResultList Written;
-            Request.Connection().UpdateObjects(Children, true, Written);
+            const TWriteOutcome Written = Request.Connection().UpdateObjects(Children, true).at(0);
             if (!Written.Success)
-                Result.SetError(Written.Results->Count() ? Written.Results->GetItems(0)->Message : Written.Message);
-            return bool(Written.Success);
+                Result.SetError(Written.Message);
+            return Written.Success;
         };
         std::unique_ptr<TDataConnection_Abstract> Setup = Source->CreateConnection();
         for (const std::string& GUID : {X, Y})

@@ -128,81 +128,67 @@ TObjectPage TMemoryDataConnection::GetObjects(std::string_view Filter, TClass En
     return GetObjects(Filter, EntityClass, {}, {}, PageSize, Offset, List);
 }
 
-bool TMemoryDataConnection::TakeFailure(JRV_EditResult& Edit) {
+std::optional<std::string> TMemoryDataConnection::TakeFailure() {
     if (FStore->FailingWrites.empty())
-        return true;
-    Edit.SetError(FStore->FailingWrites.front());
+        return std::nullopt;
+    std::string Message = std::move(FStore->FailingWrites.front());
     FStore->FailingWrites.pop_front();
-    return false;
+    return Message;
 }
 
 namespace {
-void WriteOne(std::map<std::string, std::shared_ptr<JRV_Object>>& Table, const JRV_Object& Entity, bool Insert,
-              JRV_EditResult& Edit) {
-    if (Insert && Table.count(Entity.GUID)) {
-        Edit.SetError("violation of PRIMARY or UNIQUE KEY constraint");
-    } else if (!Insert && Entity.GUID.empty()) {
-        Edit.SetError("Invalid " + Entity.Caption() + " GUID.");
-    } else {
-        if (Insert || Table.count(Entity.GUID))
-            Table[Entity.GUID] = Shared(Entity);
-        Edit.Success = 1;
-        Edit.GUID = Entity.GUID;
-    }
+TWriteOutcome WriteOne(std::map<std::string, std::shared_ptr<JRV_Object>>& Table, const JRV_Object& Entity,
+                       bool Insert) {
+    if (Insert && Table.count(Entity.GUID))
+        return {Entity.GUID, false, "violation of PRIMARY or UNIQUE KEY constraint"};
+    if (!Insert && Entity.GUID.empty())
+        return {Entity.GUID, false, "Invalid " + Entity.Caption() + " GUID."};
+    if (Insert || Table.count(Entity.GUID))
+        Table[Entity.GUID] = Shared(Entity);
+    return {Entity.GUID, true, {}};
 }
 } // namespace
 
-void TMemoryDataConnection::Write(const TListItems<JRV_Object*>& List, JRV_EditResultList& Result, bool Insert) {
-    Result.Clear();
+std::vector<TWriteOutcome> TMemoryDataConnection::Write(const TListItems<JRV_Object*>& List, bool StopOnError,
+                                                        bool Insert) {
+    std::vector<TWriteOutcome> Outcomes;
     if (List.Count() == 0)
-        return;
+        return Outcomes;
     CheckAdapter(List.GetItems(0)->ClassType());
-    Result.Success = 1;
     for (std::int32_t i = 0; i < List.Count(); ++i) {
         const JRV_Object& Entity = *List.GetItems(i);
-        JRV_EditResult* Edit = Result.AddError("", Insert ? "" : Entity.GUID);
-        FStore->Writes.push_back((Insert ? "add " : "update ") + Entity.GUID);
-        if (TakeFailure(*Edit))
-            WriteOne(FStore->Tables[std::string(Entity.ClassName())], Entity, Insert, *Edit);
-        if (!Edit->Success) {
-            Result.Success = 0;
-            break;
+        if (StopOnError && !Outcomes.empty() && !Outcomes.back().Success) {
+            Outcomes.push_back({Entity.GUID, false, {}});
+            continue;
         }
+        FStore->Writes.push_back((Insert ? "add " : "update ") + Entity.GUID);
+        if (std::optional<std::string> Failure = TakeFailure())
+            Outcomes.push_back({Entity.GUID, false, std::move(*Failure)});
+        else
+            Outcomes.push_back(WriteOne(FStore->Tables[std::string(Entity.ClassName())], Entity, Insert));
     }
+    return Outcomes;
 }
 
-void TMemoryDataConnection::AddObjects(const TListItems<JRV_Object*>& List, bool, JRV_EditResultList& Result) {
-    Write(List, Result, true);
+std::vector<TWriteOutcome> TMemoryDataConnection::AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError) {
+    return Write(List, StopOnError, true);
 }
 
-void TMemoryDataConnection::UpdateObjects(const TListItems<JRV_Object*>& List, bool, JRV_EditResultList& Result) {
-    Write(List, Result, false);
+std::vector<TWriteOutcome> TMemoryDataConnection::UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError) {
+    return Write(List, StopOnError, false);
 }
 
-void TMemoryDataConnection::DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass,
-                                          JRV_EditResultList& Result, bool) {
-    Result.Clear();
+void TMemoryDataConnection::DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass) {
     if (GUIDs.empty())
         return;
     CheckAdapter(EntityClass);
-    std::vector<JRV_EditResult*> Edits;
-    for (const std::string& GUID : GUIDs) {
-        Edits.push_back(Result.AddError("", GUID));
+    for (const std::string& GUID : GUIDs)
         FStore->Writes.push_back("delete " + GUID);
-    }
-    JRV_EditResult Failure;
-    if (!TakeFailure(Failure)) {
-        Result.SetError(Failure.Message);
-        for (JRV_EditResult* Edit : Edits)
-            Edit->SetError(Failure.Message);
-        return;
-    }
+    if (std::optional<std::string> Failure = TakeFailure())
+        throw EDataAccessError(*Failure);
     auto& Table = FStore->Tables[std::string(EntityClass->Name)];
     for (const std::string& GUID : GUIDs)
         Table.erase(GUID);
-    Result.Success = 1;
-    for (JRV_EditResult* Edit : Edits)
-        Edit->Success = 1;
 }
 
 std::unique_ptr<TDataConnection_Abstract> TMemoryDataSource::CreateConnection() const {

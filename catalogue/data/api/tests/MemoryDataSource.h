@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,15 @@ public:
                            _JRV_ObjectList& List) override;
     TObjectPage GetObjects(std::string_view Filter, TClass EntityClass, std::int32_t PageSize, std::int32_t Offset,
                            _JRV_ObjectList& List) override;
-    void AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) override;
-    void UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) override;
-    void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
-                       bool StopOnError) override;
+    std::vector<TWriteOutcome> AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError) override;
+    std::vector<TWriteOutcome> UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError) override;
+    void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass) override;
 
 private:
     void CheckAdapter(TClass EntityClass) const;
-    // False with the queued message in Edit when a failure is queued.
-    bool TakeFailure(JRV_EditResult& Edit);
-    void Write(const TListItems<JRV_Object*>& List, JRV_EditResultList& Result, bool Insert);
+    // The queued message of the next failing write, if one is queued.
+    std::optional<std::string> TakeFailure();
+    std::vector<TWriteOutcome> Write(const TListItems<JRV_Object*>& List, bool StopOnError, bool Insert);
 
     std::shared_ptr<TMemoryStore> FStore;
     std::int32_t FDepth = 0;

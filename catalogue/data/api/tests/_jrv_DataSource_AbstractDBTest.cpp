@@ -3,6 +3,7 @@
 // place of "mssql", "oracle" and "mysql"), the adapter registry and the script reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "UpgradeSteps.h"
 #include "LogCapture.h"
 #include "SqlTestEntity.h"
+#include "WriteOutcomes.h"
 
 namespace ombrel {
 namespace {
@@ -459,10 +461,10 @@ TEST_F(SqlServerConnection, ServerErrorsBecomeReferencesAndDeadlocksTheFixedText
     TOwned<TSqlTestPart> P = Part(1);
     TListView<_JRV_ObjectList> Items;
     Items.Add(*P);
-    JRV_EditResultList Edit;
-    Connection->AddObjects(Items, false, Edit);
-    EXPECT_FALSE(Edit.Success);
-    const std::string Message = Edit.Results->GetItems(0)->Message;
+    const std::vector<TWriteOutcome> Edit = Connection->AddObjects(Items, false);
+    ASSERT_EQ(Edit.size(), 1u);
+    EXPECT_FALSE(Edit[0].Success);
+    const std::string Message = Edit[0].Message;
     EXPECT_EQ(Message.rfind("Database error (ref ", 0), 0u) << Message;
     // The reference alone, nothing of the server's text (its error number 2627): the reference's
     // random digits may hold "2627" themselves.
@@ -513,11 +515,10 @@ TEST_F(SqlServerConnection, InsertsAndUpdatesNameBareColumnsAndBindNullForLeftOu
     TListView<_JRV_ObjectList> Items;
     Items.Add(*A);
     Items.Add(*B);
-    JRV_EditResultList Edit;
-    Connection->AddObjects(Items, true, Edit);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
-    ASSERT_EQ(Edit.Results->Count(), 2);
-    EXPECT_EQ(Edit.Results->GetItems(1)->GUID, TestGUID(2));
+    std::vector<TWriteOutcome> Edit = Connection->AddObjects(Items, true);
+    ASSERT_EQ(Unwritten(Edit), "");
+    ASSERT_EQ(Edit.size(), 2u);
+    EXPECT_EQ(Edit[1].GUID, TestGUID(2));
     auto S = Statements();
     ASSERT_EQ(S.size(), 2u);
     EXPECT_EQ(S[0].SQL, "insert into TEST_PART (GUID,CreatedAt,CreatedByGUID,HRID,LastModifiedAt,LastModifiedByGUID,"
@@ -531,11 +532,18 @@ TEST_F(SqlServerConnection, InsertsAndUpdatesNameBareColumnsAndBindNullForLeftOu
     EXPECT_FALSE(Param(S[1], "pLastModifiedByGUID")->Value.IsNull);
     EXPECT_EQ(Param(S[1], "pLastModifiedByGUID")->Value.Bytes, "");
 
+    // A failed entity stops the batch only when asked: the entities after it are then left
+    // unwritten, with no statement and no message.
     A->GUID.clear();
-    Connection->UpdateObjects(Items, false, Edit);
-    EXPECT_FALSE(Edit.Success);
-    EXPECT_EQ(Edit.Results->GetItems(0)->Message, "Invalid Test Part GUID.");
-    EXPECT_TRUE(Edit.Results->GetItems(1)->Success);
+    for (const bool StopOnError : {true, false}) {
+        Edit = Connection->UpdateObjects(Items, StopOnError);
+        ASSERT_EQ(Edit.size(), 2u);
+        EXPECT_FALSE(Edit[0].Success);
+        EXPECT_EQ(Edit[0].Message, "Invalid Test Part GUID.");
+        EXPECT_EQ(Edit[1].Success, !StopOnError);
+        EXPECT_EQ(Edit[1].Message, "");
+        EXPECT_EQ(Edit[1].GUID, TestGUID(2));
+    }
     S = Statements();
     ASSERT_EQ(S.size(), 3u);
     EXPECT_EQ(S[2].SQL, "update TEST_PART set HRID = @pHRID,LastModifiedAt = @pLastModifiedAt,LastModifiedByGUID = "
@@ -544,24 +552,30 @@ TEST_F(SqlServerConnection, InsertsAndUpdatesNameBareColumnsAndBindNullForLeftOu
 }
 
 TEST_F(SqlServerConnection, DeletesTakeOnlyObjectGUIDs) {
-    JRV_EditResultList Edit;
-    Connection->DeleteObjects({TestGUID(1), TestGUID(2)}, TSqlTestPart::StaticClass(), Edit, false);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(DeleteFailure(*Connection, {TestGUID(1), TestGUID(2)}, TSqlTestPart::StaticClass()), "");
     EXPECT_EQ(Statements().back().SQL,
               "delete from TEST_PART where GUID in ('" + TestGUID(1) + "', '" + TestGUID(2) + "')");
-    EXPECT_TRUE(Edit.Results->GetItems(1)->Success);
 
     const std::size_t Before = Statements().size();
     for (const std::string& Bad : {std::string("x') or ('1'='1"), std::string("0000000a-0000-0000-0000-00000000000b"),
                                    std::string(""), TestGUID(1) + " "}) {
-        Connection->DeleteObjects({TestGUID(1), Bad}, TSqlTestPart::StaticClass(), Edit, false);
-        EXPECT_FALSE(Edit.Success) << Bad;
-        EXPECT_EQ(Edit.Message, "Invalid Test Part GUID.");
-        ASSERT_EQ(Edit.Results->Count(), 2);
-        EXPECT_FALSE(Edit.Results->GetItems(0)->Success);
-        EXPECT_EQ(Edit.Results->GetItems(1)->GUID, Bad);
+        EXPECT_EQ(DeleteFailure(*Connection, {TestGUID(1), Bad}, TSqlTestPart::StaticClass()),
+                  "Invalid Test Part GUID.")
+            << Bad;
     }
     EXPECT_EQ(Statements().size(), Before);
+
+    // The database's failure of the one statement is the call's: the deadlock text, else the
+    // reference.
+    test::TLogCapture Log;
+    Fake.Driver().FailStatements("delete from", EDbcError("Msg 1205, Level 13: Transaction was deadlocked", 1205));
+    EXPECT_EQ(DeleteFailure(*Connection, {TestGUID(1)}, TSqlTestPart::StaticClass()),
+              "A deadlock occurred in the database.");
+    const auto Entries = Log.Entries();
+    EXPECT_EQ(
+        std::count_if(Entries.begin(), Entries.end(),
+                      [](const std::string& E) { return E.find("TDataConnection_MSSQL.DeleteObjects") != E.npos; }),
+        1);
     EXPECT_EQ(Connection->GetBooleanFilter("Active", true), "Active = '1'");
 }
 
@@ -603,9 +617,7 @@ TEST_F(OracleConnection, EmptyTextsAreOneBlankAndDeadlocksAreRecognised) {
     A->Name.clear();
     TListView<_JRV_ObjectList> Items;
     Items.Add(*A);
-    JRV_EditResultList Edit;
-    Connection->AddObjects(Items, false, Edit);
-    ASSERT_TRUE(Edit.Success) << Edit.Message;
+    ASSERT_EQ(Unwritten(Connection->AddObjects(Items, false)), "");
     const auto S = Statements().back();
     EXPECT_EQ(Param(S, "pLastModifiedByGUID")->Value.Bytes, " ");
     EXPECT_EQ(Param(S, "pName")->Value.Bytes, " ");
@@ -626,9 +638,8 @@ TEST_F(MySqlConnection, InsertAndUpdateColumnNamesAreQuoted) {
     TOwned<TSqlTestPart> A = Part(1);
     TListView<_JRV_ObjectList> Items;
     Items.Add(*A);
-    JRV_EditResultList Edit;
-    Connection->AddObjects(Items, false, Edit);
-    Connection->UpdateObjects(Items, false, Edit);
+    Connection->AddObjects(Items, false);
+    Connection->UpdateObjects(Items, false);
     const auto S = Statements();
     ASSERT_EQ(S.size(), 2u);
     EXPECT_EQ(S[0].SQL, "insert into TEST_PART (`GUID`,`CreatedAt`,`CreatedByGUID`,`HRID`,`LastModifiedAt`,"

@@ -140,10 +140,10 @@ TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
     Part.Name = "second";
     TListView<_JRV_ObjectList> Items;
     Items.Add(Part);
-    JRV_EditResultList Edit;
+    std::vector<TWriteOutcome> Edit;
     std::chrono::steady_clock::time_point WriterDone;
     std::thread Writer([&] {
-        Second->UpdateObjects(Items, false, Edit);
+        Edit = Second->UpdateObjects(Items, false);
         WriterDone = std::chrono::steady_clock::now();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -151,8 +151,8 @@ TEST_F(FirebirdDataSource, TransactionsWaitOnLocksAndReadCommitted) {
     First->CommitTransaction();
     Writer.join();
     EXPECT_GE(WriterDone, Committing);
-    ASSERT_EQ(Edit.Results->Count(), 1);
-    EXPECT_TRUE(Edit.Results->GetItems(0)->Success) << Edit.Results->GetItems(0)->Message;
+    ASSERT_EQ(Edit.size(), 1u);
+    EXPECT_TRUE(Edit[0].Success) << Edit[0].Message;
     EXPECT_EQ(NameSeenBy(*Second), "second");
     Second->CommitTransaction();
     EXPECT_EQ(NameSeenBy(*First), "second");

@@ -5,8 +5,8 @@
 // (freed before the connection). It builds paged selects, inserts, updates and deletes from the
 // registered adapters, binds parameters, keeps a nesting counter over one real transaction and
 // turns database errors into the texts callers answer: raised as EDataAccessError by reads,
-// statements and transaction calls, kept per entity in the edit results of writes. One thread
-// uses it at a time.
+// deletes, statements and transaction calls, returned per entity in the outcomes of inserts and
+// updates. One thread uses it at a time.
 
 #include <cstdint>
 #include <exception>
@@ -49,10 +49,9 @@ public:
     TObjectPage GetObjectsOf(const JRV_ObjectAdapter& Adapter, std::string_view Filter,
                              std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
                              std::int32_t PageSize, std::int32_t Offset, _JRV_ObjectList& List) override;
-    void AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) override;
-    void UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) override;
-    void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
-                       bool StopOnError) override;
+    std::vector<TWriteOutcome> AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError) override;
+    std::vector<TWriteOutcome> UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError) override;
+    void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass) override;
 
     // The paged select of Table (MySQL's form in the base). Condition is a checked filter and
     // OrderByStart where its ORDER BY begins (npos: none), as the filter checker found it.
@@ -108,16 +107,17 @@ protected:
 private:
     bool IsLockTimeout(const std::exception& E) const;
     // Takes the row's turn among this process's writers, then runs LockRowStatement for it in the
-    // open transaction: false, with the lock-wait message in Result, when a wait reached its
-    // bound; other failures are raised.
-    bool LockRow(const std::string& TableName, const std::string& GUID, JRV_EditResult& Result);
+    // open transaction. A wait that reached its bound raises EDataAccessError with the lock-wait
+    // message; other failures are raised as they are.
+    void LockRow(const std::string& TableName, const std::string& GUID);
     // Ends the row turns of the transaction that ended.
     void GiveRowTurns();
 
-    void AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
-    void UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity, JRV_EditResult& Result);
-    // One edit result per entity in Result, then one insert or update each.
-    void WriteObjects(const TListItems<JRV_Object*>& List, bool StopOnError, bool IsInsert, JRV_EditResultList& Result);
+    // One insert or update of Entity; a failure is the outcome's message, never raised.
+    TWriteOutcome AddObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity);
+    TWriteOutcome UpdateObject(const JRV_ObjectAdapter& Adapter, JRV_Object& Entity);
+    // One insert or update per entity of List, one outcome each (AddObjects, UpdateObjects).
+    std::vector<TWriteOutcome> WriteObjects(const TListItems<JRV_Object*>& List, bool StopOnError, bool IsInsert);
     [[noreturn]] void TransactionError(std::string_view LogText) const;
     std::int32_t FLockWaitSeconds = cDefaultLockWaitSeconds;
     // The rows whose turn the open transaction holds (RowTurns keys).

@@ -40,6 +40,14 @@ struct TObjectPage {
     std::string OutputCursor;
 };
 
+// What a write did to one entity: Success, or the text its caller answers in Message. GUID is
+// the entity's.
+struct TWriteOutcome {
+    std::string GUID;
+    bool Success = false;
+    std::string Message;
+};
+
 // The database server behind a data connection; catalogue code picks its SQL dialect by it.
 enum class TDatabaseKind : std::uint8_t { dkMySQL, dkFirebird, dkOracle, dkMSSQL };
 
@@ -72,12 +80,15 @@ public:
     virtual TObjectPage GetObjectsOf(const JRV_ObjectAdapter& Adapter, std::string_view Filter,
                                      std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
                                      std::int32_t PageSize, std::int32_t Offset, _JRV_ObjectList& List);
-    // One insert or update per entity (all of one class), one edit result each in Result.
-    virtual void AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) = 0;
-    virtual void UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError, JRV_EditResultList& Result) = 0;
-    // One delete for all GUIDs.
-    virtual void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass, JRV_EditResultList& Result,
-                               bool StopOnError) = 0;
+    // One insert or update per entity (all of one class), in order; one outcome each, in List's
+    // order. An entity that fails does not stop the others unless StopOnError: then the entities
+    // after it are not written (Success false, Message empty). A class without adapter raises.
+    virtual std::vector<TWriteOutcome> AddObjects(const TListItems<JRV_Object*>& List, bool StopOnError) = 0;
+    virtual std::vector<TWriteOutcome> UpdateObjects(const TListItems<JRV_Object*>& List, bool StopOnError) = 0;
+    // One delete for all GUIDs of EntityClass. A GUID not in the object form or a database failure
+    // raises EDataAccessError with the text callers answer, and nothing is deleted; a class without
+    // adapter raises.
+    virtual void DeleteObjects(const std::vector<std::string>& GUIDs, TClass EntityClass) = 0;
 };
 
 class TDataSource_Abstract {
