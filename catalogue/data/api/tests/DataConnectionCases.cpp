@@ -46,6 +46,10 @@ TTestRoot::~TTestRoot() {
 
 fs::path TTestRoot::PrivateFolder() const { return GetPrivateFolder(); }
 
+void TTestRoot::WriteSettings(const std::string& Text) const {
+    std::ofstream(FBase / "LocalOrrin.ini", std::ios::binary) << Text;
+}
+
 void TTestRoot::WriteScript(const std::string& Name, const std::string& Text) const {
     std::ofstream(PrivateFolder() / "Init" / Name, std::ios::binary) << Text;
 }
@@ -225,6 +229,39 @@ void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source) {
     Connection->CommitTransaction();
     Connection->CommitTransaction();
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 1);
+}
+
+void ARowHeldPastTheLockWaitFailsOnlyItsEntity(const TDataSource_AbstractDB& Source, const TTestRoot& Root) {
+    Root.WriteSettings("[Limits]\nLockWaitSeconds=1\n");
+    AddParts(Source, 1, 2);
+    TOwned<TSqlTestPart> Held = Part(1);
+    Held->Name = "Holder";
+    TListView<_JRV_ObjectList> HolderItems;
+    HolderItems.Add(*Held);
+    auto Holder = Source.CreateConnection();
+    Holder->StartTransaction();
+    ASSERT_EQ(Unwritten(Holder->UpdateObjects(HolderItems, true)), "");
+
+    std::vector<TOwned<TSqlTestPart>> Parts;
+    TListView<_JRV_ObjectList> Items;
+    for (int I = 1; I <= 2; ++I) {
+        Parts.push_back(Part(I));
+        Parts.back()->Name = "Writer";
+        Items.Add(*Parts.back());
+    }
+    auto Writer = Source.CreateConnection();
+    Writer->StartTransaction();
+    const std::vector<TWriteOutcome> Edit = Writer->UpdateObjects(Items, false);
+    Writer->CommitTransaction();
+    Holder->CommitTransaction();
+    ASSERT_EQ(Edit.size(), 2u);
+    EXPECT_FALSE(Edit[0].Success);
+    EXPECT_EQ(Edit[0].Message, "Waited 1 s for data another request is changing; try again later.");
+    EXPECT_TRUE(Edit[1].Success) << Edit[1].Message;
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART where Name = 'Holder' and GUID = '" + TestGUID(1) + "'"),
+              1);
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART where Name = 'Writer' and GUID = '" + TestGUID(2) + "'"),
+              1);
 }
 
 void ServerErrorsReachTheLogUnderAReference(const TDataSource_AbstractDB& Source, const TServerErrorTexts& Texts) {

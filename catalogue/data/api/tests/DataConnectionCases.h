@@ -19,6 +19,8 @@ public:
     ~TTestRoot();
     const std::filesystem::path& Root() const { return FRoot; }
     std::filesystem::path PrivateFolder() const;
+    // Writes the settings file beside the root (LocalOrrin.ini).
+    void WriteSettings(const std::string& Text) const;
     // Writes a script into the private "Init" folder.
     void WriteScript(const std::string& Name, const std::string& Text) const;
 
@@ -34,6 +36,10 @@ int CountOf(const TDataSource_AbstractDB& Source, const std::string& SQL);
 void ReadsWritesAndDeletes(const TDataSource_AbstractDB& Source);
 void PagesComeFullThenShort(const TDataSource_AbstractDB& Source);
 void TransactionsCommitAndRollBack(const TDataSource_AbstractDB& Source);
+// Within transactions, an update of a row another connection holds waits LockWaitSeconds (set
+// to 1 in Root's settings), then answers the lock-wait text for that entity alone: the batch goes
+// on and writes the others.
+void ARowHeldPastTheLockWaitFailsOnlyItsEntity(const TDataSource_AbstractDB& Source, const TTestRoot& Root);
 // Parts of the server's own texts for failures the cases provoke; an empty one: the server
 // raises no error for that case.
 struct TServerErrorTexts {

@@ -196,6 +196,11 @@ TEST_F(FirebirdDataSource, AFailedCommitLeavesNoTransactionOpen) {
     EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 1);
 }
 
+TEST_F(FirebirdDataSource, ARowHeldPastTheLockWaitFailsOnlyItsEntity) {
+    Initialize();
+    test::ARowHeldPastTheLockWaitFailsOnlyItsEntity(DataSource, Root);
+}
+
 TEST_F(FirebirdDataSource, ServerErrorsReachTheLogUnderAReference) {
     Initialize();
     test::ServerErrorsReachTheLogUnderAReference(DataSource, {"Column unknown", "conversion error"});

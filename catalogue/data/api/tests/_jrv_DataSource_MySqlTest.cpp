@@ -43,6 +43,10 @@ TEST_F(MySqlDataSource, PagesComeFullThenShort) { test::PagesComeFullThenShort(D
 
 TEST_F(MySqlDataSource, TransactionsCommitAndRollBack) { test::TransactionsCommitAndRollBack(DataSource); }
 
+TEST_F(MySqlDataSource, ARowHeldPastTheLockWaitFailsOnlyItsEntity) {
+    test::ARowHeldPastTheLockWaitFailsOnlyItsEntity(DataSource, *Root);
+}
+
 TEST_F(MySqlDataSource, ServerErrorsReachTheLogUnderAReference) {
     // MySQL compares an integer with a text without an error.
     test::ServerErrorsReachTheLogUnderAReference(DataSource, {"Unknown column", ""});
