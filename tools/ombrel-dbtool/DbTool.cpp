@@ -54,20 +54,19 @@ int RunStep(const TCommand& Command, std::ostream& Out, std::ostream& Err) {
         Err << "A " << Kind << " database is not set up or upgraded by this tool.\n";
         return cFailed;
     }
-    JRV_Result Result;
     try {
         Source->ImportFromIni(Ini, "DataSource");
+        std::string Done;
         if (Command.Upgrade)
-            Source->Upgrade(Command.FromVersion, Result);
+            Done = Source->Upgrade(Command.FromVersion);
         else
-            Source->Initialize(Result);
+            Source->Initialize();
+        Out << (Done.empty() ? "Done." : Done) << "\n";
+        return cSucceeded;
     } catch (const std::exception& E) {
-        Result.SetError(E.what());
+        Err << (*E.what() ? E.what() : "Failed.") << "\n";
+        return cFailed;
     }
-    if (Result.Message.empty())
-        Result.Message = Result.Success ? "Done." : "Failed.";
-    (Result.Success ? Out : Err) << Result.Message << "\n";
-    return Result.Success ? cSucceeded : cFailed;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #pragma once
 // ombrel-dbtool: creates or upgrades the catalogue database that LocalOrrin.ini configures,
 // since the service itself never does. Reads the configuration as the service does (the file
-// beside the root given), runs the data source's set-up or upgrade scripts and reports the
-// result's message. One call per process; stop the service first when it uses an embedded
-// database.
+// beside the root given), runs the data source's set-up or upgrade scripts and reports what
+// they did or why they failed. One call per process; stop the service first when it uses an
+// embedded database.
 
 #include <iosfwd>
 #include <span>

@@ -1,5 +1,6 @@
 #include "CatalogueDatabaseCases.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +26,12 @@
 #include "SqlTestEntity.h"
 
 namespace ombrel::test {
+
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -1323,10 +1330,14 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
     Insert("CAT_SItem", "SKU, SItemCategoryGUID, MItemGUID", "'\u00A0S', 'c', 'm'");
     Insert("CAT_SItem", "SKU, SItemCategoryGUID, MItemGUID", "'S\u3000', 'c', 'm'");
     Insert("CAT_MOrganization", "HRID", "'K\u200B'");
-    JRV_Result Result;
     const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
-    Source.UpgradeTables(Script, "1.2", Result, true);
-    EXPECT_FALSE(Result.Success);
+    std::string Refused;
+    try {
+        Source.UpgradeTables(Script, "1.2", true);
+        ADD_FAILURE() << "keys the rule makes equal were not refused";
+    } catch (const EActionFailed& E) {
+        Refused = E.what();
+    }
     for (const std::string& Line :
          {std::string("The key rule makes stored keys equal; merge their rows before the upgrade."),
           "CAT_MOrganization (HRID): ' K' of row " + TestGUID(2) + " becomes 'K', the key of row " + TestGUID(1),
@@ -1334,7 +1345,7 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
               TestGUID(6) + " becomes 'o', 'Cat\u00E9', '', the key of row " + TestGUID(5),
           "CAT_SItem (SItemCategoryGUID, SKU, MItemGUID): 'c', 'S\u3000', 'm' of row " + TestGUID(9) +
               " becomes 'c', 'S', 'm', the key of row " + TestGUID(8) + " (stored as 'c', '\u00A0S', 'm')"})
-        EXPECT_NE(Result.Message.find(Line), std::string::npos) << Line << "\nin:\n" << Result.Message;
+        EXPECT_NE(Refused.find(Line), std::string::npos) << Line << "\nin:\n" << Refused;
     // Nothing was rewritten.
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization where HRID = 'Lone '"), 1);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem where SKU = '\u00A0S'"), 1);
@@ -1343,21 +1354,16 @@ void UpgradeReportsKeysTheRuleMerges(TDataSource_AbstractDB& Source, const std::
     Run(Source, "delete from CAT_MOrganization where GUID = '" + TestGUID(2) + "'");
     Run(Source, "delete from CAT_MItemCategory where GUID = '" + TestGUID(6) + "'");
     Run(Source, "delete from CAT_SItem where GUID = '" + TestGUID(9) + "'");
-    Source.UpgradeTables(Script, "1.2", Result, true);
-    ASSERT_TRUE(Result.Success) << Result.Message;
-    const std::string Refused = "Keys the rule refuses, left as they are:\nCAT_MOrganization (HRID): row " +
-                                TestGUID(4) + " holds 'Bad\\x01'\nCAT_MOrganization (HRID): row " + TestGUID(10) +
-                                " holds 'K<U+200B>'";
-    EXPECT_EQ(Result.Message,
-              "The database is current (version 1.2).\n3 stored key(s) put in the key rule's form.\n" + Refused);
+    const std::string Left = "Keys the rule refuses, left as they are:\nCAT_MOrganization (HRID): row " + TestGUID(4) +
+                             " holds 'Bad\\x01'\nCAT_MOrganization (HRID): row " + TestGUID(10) + " holds 'K<U+200B>'";
+    EXPECT_EQ(Source.UpgradeTables(Script, "1.2", true),
+              "The database is current (version 1.2).\n3 stored key(s) put in the key rule's form.\n" + Left);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization where HRID = 'Lone' and CHAR_LENGTH(HRID) = 4"),
               1);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MItemCategory where HRID = 'Cat\u00E9'"), 2);
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SItem where SKU = 'S'"), 1);
     // A second pass finds nothing to do.
-    Source.UpgradeTables(Script, "1.2", Result, true);
-    ASSERT_TRUE(Result.Success) << Result.Message;
-    EXPECT_EQ(Result.Message, "The database is current (version 1.2).\n" + Refused);
+    EXPECT_EQ(Source.UpgradeTables(Script, "1.2", true), "The database is current (version 1.2).\n" + Left);
 }
 
 void LikeCharactersInNamesMatchOnlyThemselves(const TDataSource_AbstractDB& Source) {
@@ -1428,13 +1434,12 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     for (const char* Key :
          {"'c', 'a', 'm'", "'c', 'a', 'm'", "'c', 'b', 'm'", "'c', 'b', 'm'", "NULL, NULL, NULL", "NULL, NULL, NULL"})
         Insert("CAT_SItem", "SItemCategoryGUID, SKU, MItemGUID", Key);
-    JRV_Result Result;
     const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
-    Source.UpgradeTables(Script, "1.0", Result, true);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Database upgrade script failed.\nThe database holds rows with the same key; merge them "
-                              "before the upgrade.\nCAT_MOrganization (HRID): 1 key(s) on more than one row\n"
-                              "CAT_SItem (SItemCategoryGUID, SKU, MItemGUID): 2 key(s) on more than one row");
+    EXPECT_THAT([&] { Source.UpgradeTables(Script, "1.0", true); },
+                ThrowsMessage<EActionFailed>(
+                    "Database upgrade script failed.\nThe database holds rows with the same key; merge them "
+                    "before the upgrade.\nCAT_MOrganization (HRID): 1 key(s) on more than one row\n"
+                    "CAT_SItem (SItemCategoryGUID, SKU, MItemGUID): 2 key(s) on more than one row"));
     // Nothing ran: the plain indexes are still there and more duplicates still go in.
     Insert("CAT_MOrganization", "HRID", "'acme'");
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_MOrganization"), 5);
@@ -1443,8 +1448,7 @@ void UpgradeRefusesDuplicateKeys(TDataSource_AbstractDB& Source, const std::stri
     // Merged by hand, the step runs and the keys are unique from then on.
     Run(Source, "delete from CAT_MOrganization where HRID = 'acme' and GUID <> '" + TestGUID(1) + "'");
     Run(Source, "delete from CAT_SItem where GUID in ('" + TestGUID(6) + "', '" + TestGUID(8) + "')");
-    Source.UpgradeTables(Script, "1.0", Result, true);
-    ASSERT_TRUE(Result.Success) << Result.Message;
+    ASSERT_NO_THROW(Source.UpgradeTables(Script, "1.0", true));
     auto Connection = Source.CreateDBConnection();
     EXPECT_THROW(Connection->ExecuteStatement("insert into CAT_MOrganization (GUID, HRID) values ('" + TestGUID(99) +
                                               "', 'acme')"),
@@ -1459,18 +1463,14 @@ void UpgradeCutShortFinishesWithTheSameCommand(TDataSource_AbstractDB& Source, c
                                                const std::function<std::string(const char*)>& IndexCountSQL) {
     const std::string Script = TDataSource_AbstractDB::ScriptPath(UpgradeScript);
     const int Unique = CountOf(Source, IndexCountSQL("UX_CAT_")), Plain = CountOf(Source, IndexCountSQL("IX_CAT_"));
-    JRV_Result Result;
     // Made before the version was recorded: its tables show it, and the version is recorded.
     Run(Source, "DROP TABLE CAT_SchemaVersion");
-    Source.UpgradeTables(Script, "", Result, true);
-    EXPECT_EQ(Result.Message, "The database is current (version 1.2).");
+    EXPECT_EQ(Source.UpgradeTables(Script, "", true), "The database is current (version 1.2).");
     EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SchemaVersion where Version = '1.2'"), 1);
-    for (const char* Unknown : {"0.9", "1.3", "9.9"}) {
-        Source.UpgradeTables(Script, Unknown, Result, true);
-        EXPECT_FALSE(Result.Success);
-        EXPECT_EQ(Result.Message,
-                  "Unknown version " + std::string(Unknown) + "; the upgrade script knows 1.0, 1.1, 1.2.");
-    }
+    for (const char* Unknown : {"0.9", "1.3", "9.9"})
+        EXPECT_THAT([&] { Source.UpgradeTables(Script, Unknown, true); },
+                    ThrowsMessage<EActionFailed>("Unknown version " + std::string(Unknown) +
+                                                 "; the upgrade script knows 1.0, 1.1, 1.2."));
 
     // Stopped after statements of each step (the first 18 are the step to 1.1, 19 makes the lease
     // table and 20 writes its row), at its start, within it and at its end; after 21 it runs through.
@@ -1478,39 +1478,38 @@ void UpgradeCutShortFinishesWithTheSameCommand(TDataSource_AbstractDB& Source, c
         SCOPED_TRACE("stopped after statement " + std::to_string(Stop));
         PutBackTheFirstVersion(Source, DropIndexSQL);
         int Ran = 0;
-        Source.UpgradeTables(Script, "1.0", Result, true, [&] {
-            if (++Ran == Stop)
-                throw std::runtime_error("stopped");
-        });
+        const auto Upgrade = [&] {
+            Source.UpgradeTables(Script, "1.0", true, [&] {
+                if (++Ran == Stop)
+                    throw std::runtime_error("stopped");
+            });
+        };
         if (Stop == 21) {
+            EXPECT_NO_THROW(Upgrade());
             EXPECT_EQ(Ran, 20);
-            EXPECT_TRUE(Result.Success) << Result.Message;
             break;
         }
-        ASSERT_FALSE(Result.Success);
+        ASSERT_THAT(Upgrade, ThrowsMessage<EActionFailed>(EndsWith("stopped")));
         // MariaDB commits each change of the schema: after the last statement of a step its
         // indexes are all there, only its version is not written.
         const bool Whole = Stop > 18 || (Stop == 18 && Source.DatabaseKind() == TDatabaseKind::dkMySQL);
         const std::string Found = Whole ? "1.1" : "1.0", Next = Whole ? "1.2" : "1.1";
         // A version newer than the database's would pass over what it lacks.
-        Source.UpgradeTables(Script, Next, Result, true);
-        EXPECT_FALSE(Result.Success);
-        EXPECT_EQ(Result.Message.rfind("The database holds version " + Found, 0), 0u) << Result.Message;
-        EXPECT_NE(Result.Message.find(", not " + Next + "."), std::string::npos) << Result.Message;
+        EXPECT_THAT([&] { Source.UpgradeTables(Script, Next, true); },
+                    ThrowsMessage<EActionFailed>(
+                        AllOf(StartsWith("The database holds version " + Found), HasSubstr(", not " + Next + "."))));
 
         // The same command finishes it.
-        Source.UpgradeTables(Script, "1.0", Result, true);
-        ASSERT_TRUE(Result.Success) << Result.Message;
-        EXPECT_EQ(Result.Message, "Upgraded the database from version " + Found + " to 1.2.");
+        std::string Done;
+        ASSERT_NO_THROW(Done = Source.UpgradeTables(Script, "1.0", true));
+        EXPECT_EQ(Done, "Upgraded the database from version " + Found + " to 1.2.");
         EXPECT_EQ(CountOf(Source, IndexCountSQL("UX_CAT_")), Unique);
         EXPECT_EQ(CountOf(Source, IndexCountSQL("IX_CAT_")), Plain);
         EXPECT_EQ(CountOf(Source, "select count(*) from CAT_RefreshLease where Name = 'PriceRefresh'"), 1);
         EXPECT_EQ(CountOf(Source, "select count(*) from CAT_SchemaVersion where Version = '1.2'"), 1);
         // Again, with or without the version, it does nothing.
-        for (const char* Version : {"1.0", ""}) {
-            Source.UpgradeTables(Script, Version, Result, true);
-            EXPECT_EQ(Result.Message, "The database is current (version 1.2).");
-        }
+        for (const char* Version : {"1.0", ""})
+            EXPECT_EQ(Source.UpgradeTables(Script, Version, true), "The database is current (version 1.2).");
     }
 }
 

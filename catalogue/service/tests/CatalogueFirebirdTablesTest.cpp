@@ -25,9 +25,7 @@ protected:
         DataSource.ImportFromIni(
             TIniText::Parse("[DataSource]\nDataSourceType=Firebird\nDatabaseFile=Data\\catalogue.fdb\nUser=SYSDBA\n"),
             "DataSource");
-        JRV_Result Result;
-        DataSource.Initialize(Result);
-        ASSERT_TRUE(Result.Success) << Result.Message;
+        ASSERT_NO_THROW(DataSource.Initialize());
     }
     void TearDown() override { ReleaseFirebirdAttachments(); }
 

@@ -26,9 +26,7 @@ protected:
                             "\nUser=" + Server->User() + "\nPassword=" + Server->Password() +
                             "\nDatabaseName=" + Server->Database() + "\n"),
             "DataSource");
-        JRV_Result Result;
-        DataSource.Initialize(Result);
-        ASSERT_TRUE(Result.Success) << Result.Message;
+        ASSERT_NO_THROW(DataSource.Initialize());
     }
 
     std::unique_ptr<test::TTestRoot> Root;

@@ -31,11 +31,12 @@ inline std::unique_ptr<TDataSource_Firebird> MakeFirebirdCatalogue(const TTestRo
     Source->ImportFromIni(
         TIniText::Parse("[DataSource]\nDataSourceType=Firebird\nDatabaseFile=Data\\catalogue.fdb\nUser=SYSDBA\n"),
         "DataSource");
-    JRV_Result Result;
-    Source->Initialize(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
-    if (!Result.Success)
+    try {
+        Source->Initialize();
+    } catch (const std::exception& E) {
+        ADD_FAILURE() << E.what();
         return nullptr;
+    }
     return Source;
 }
 

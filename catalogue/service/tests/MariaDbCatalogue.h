@@ -35,9 +35,7 @@ protected:
                                             "\nUser=" + Server->User() + "\nPassword=" + Server->Password() +
                                             "\nDatabaseName=" + Server->Database() + "\n"),
                             "DataSource");
-        JRV_Result Result;
-        Made->Initialize(Result);
-        ASSERT_TRUE(Result.Success) << Result.Message;
+        ASSERT_NO_THROW(Made->Initialize());
         Source = Made.get();
         RegisterAllAdapters();
         RegisterAllRequestHandlers();

@@ -31,9 +31,9 @@ public:
     std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override {
         throw std::runtime_error("no database in this test");
     }
-    void TestConnection(JRV_Result& Result) const override { Result.Success = 1; }
-    void Initialize(JRV_Result& Result) override { Result.Success = 1; }
-    void Upgrade(std::string_view, JRV_Result& Result) override { Result.Success = 1; }
+    void TestConnection() const override {}
+    void Initialize() override {}
+    std::string Upgrade(std::string_view) override { return ""; }
 };
 
 // The root's folder of its own, so that LocalOrrin.ini, one folder above, is the test's.

@@ -8,6 +8,7 @@
 #include <ombrel/runtime/FacadeText.h>
 #include <ombrel/runtime/Log.h>
 #include <ombrel/api/NaturalKeys.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
 
 namespace ombrel {
@@ -166,8 +167,8 @@ std::string NormalizeStoredKeys(TDataConnection_AbstractDB& Connection, const st
     }
     if (!Findings.Merged.empty()) {
         Connection.RollbackTransaction();
-        throw EDataAccessError("The key rule makes stored keys equal; merge their rows before the upgrade." +
-                               Findings.Merged);
+        throw EActionFailed("The key rule makes stored keys equal; merge their rows before the upgrade." +
+                            Findings.Merged);
     }
     Connection.CommitTransaction();
     std::string Done;

@@ -22,11 +22,11 @@ struct TUniqueKey {
 std::vector<TUniqueKey> UniqueKeysOf(std::deque<std::string> Lines);
 
 // Puts every stored value of the Keys' columns in the form NormalizeNaturalKey gives, in one
-// transaction on Connection, and says what it did: how many values it rewrote and the values the
-// rule refuses (left as they are); "" when neither. A value that would become equal (as the
-// database compares) to another row's key is not written: the transaction is rolled back and
-// EDataAccessError names each such pair, so its rows can be merged first. A table that cannot be
-// read is passed over; other failures roll back and are raised as they are.
+// transaction on Connection, and answers what it did ("" for nothing): how many values it
+// rewrote, and the values the rule refuses, left as they are. A value that would become equal
+// (as the database compares) to another row's key is not written: the transaction is rolled back
+// and EActionFailed raised naming each such pair, so its rows can be merged first. A table that
+// cannot be read is passed over; a database failure raises.
 std::string NormalizeStoredKeys(TDataConnection_AbstractDB& Connection, const std::vector<TUniqueKey>& Keys);
 
 } // namespace ombrel

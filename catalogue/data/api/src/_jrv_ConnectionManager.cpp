@@ -23,16 +23,6 @@ constexpr std::string_view cAccessControlSection = "AccessControl";
 // The configuration holds passwords and keys: its owner alone reads it.
 constexpr auto cConfigFileMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
-// Returns when the data source works; raises EActionFailed with its message when not.
-void TestConnectionOf(const TDataSource_Abstract& Source) {
-    JRV_Result Test;
-    Source.TestConnection(Test);
-    if (!Test.Success)
-        throw EActionFailed(Test.Message);
-}
-
-void TestConnectionOf(TFileStorage_Abstract& Storage) { Storage.TestConnection(); }
-
 // Reads a provider's section and tests it; the object when the test passes, else null with
 // FailureText + the reason logged at error level and kept in Failure.
 template <class T>
@@ -42,7 +32,7 @@ std::unique_ptr<T> ImportAndTest(std::unique_ptr<T> Made, const TIniText& Ini, s
         return nullptr;
     try {
         Made->ImportFromIni(Ini, Section);
-        TestConnectionOf(*Made);
+        Made->TestConnection();
         return Made;
     } catch (const std::exception& E) {
         Logger().Error(std::string(FailureText) + E.what());

@@ -60,9 +60,8 @@ std::int32_t DuplicateKeyCount(TDataConnection_AbstractDB& Connection, const std
 }
 
 // Refuses, before anything runs, steps that would put a unique index on a key the database
-// already holds more than once: each such key is named so its rows can be merged first.
-void RefuseDuplicateKeys(TDataConnection_AbstractDB& Connection, std::span<const TUpgradeStep> Steps,
-                         JRV_Result& Result) {
+// already holds more than once: EActionFailed names each such key so its rows can be merged first.
+void RefuseDuplicateKeys(TDataConnection_AbstractDB& Connection, std::span<const TUpgradeStep> Steps) {
     std::deque<std::string> Statements;
     for (const TUpgradeStep& Step : Steps)
         for (const TUpgradeStatement& Statement : Step.Statements)
@@ -73,7 +72,7 @@ void RefuseDuplicateKeys(TDataConnection_AbstractDB& Connection, std::span<const
             Refused +=
                 "\n" + Key.Table + " (" + Key.ColumnList + "): " + IntToStr(Count) + " key(s) on more than one row";
     if (!Refused.empty())
-        Result.SetError("The database holds rows with the same key; merge them before the upgrade." + Refused);
+        throw EActionFailed("The database holds rows with the same key; merge them before the upgrade." + Refused);
 }
 
 // "1.0, 1.1, 1.2".
@@ -91,19 +90,18 @@ std::string VersionHolding(const std::vector<TUpgradeStep>& Steps, std::size_t C
 
 // How many of the script's steps the database holds: the version it records, else what its
 // tables show. A Given version (not "") may be older (the steps between are not run again) but
-// not newer: an upgrade from it would pass over steps the database lacks. False, with the error
-// in Result, when the version is not known or Given is newer than the database's.
-bool FindHeldSteps(TDataConnection_AbstractDB& Connection, const std::vector<TUpgradeStep>& Steps,
-                   const std::string& Given, std::size_t& Held, JRV_Result& Result) {
+// not newer: an upgrade from it would pass over steps the database lacks. Raises EActionFailed
+// when the version is not known or Given is newer than the database's.
+std::size_t HeldSteps(TDataConnection_AbstractDB& Connection, const std::vector<TUpgradeStep>& Steps,
+                      const std::string& Given) {
     const std::string Recorded = RecordedSchemaVersion(Connection);
     TRecognisedSteps Found;
     if (!Recorded.empty()) {
         std::int32_t Major, Minor, Revision;
         if (!ParseVersionNumber(Recorded, Major, Minor, Revision) ||
             CompareVersionNumbers(Recorded, Steps.back().Version) == 1) {
-            Result.SetError("The database holds version " + Recorded + ", which the upgrade script does not know (" +
-                            VersionList(Steps) + ").");
-            return false;
+            throw EActionFailed("The database holds version " + Recorded +
+                                ", which the upgrade script does not know (" + VersionList(Steps) + ").");
         }
         Found.Least = Found.Most = StepsUpTo(Steps, Recorded);
     } else {
@@ -113,22 +111,18 @@ bool FindHeldSteps(TDataConnection_AbstractDB& Connection, const std::vector<TUp
         Found.Least == Found.Most
             ? "version " + (Recorded.empty() ? VersionHolding(Steps, Found.Most) : Recorded)
             : "a version from " + VersionHolding(Steps, Found.Least) + " to " + VersionHolding(Steps, Found.Most);
-    if (Given.empty() && Found.Least != Found.Most) {
-        Result.SetError("The database records no version, and its tables show " + Holds +
-                        "; give the version it holds.");
-        return false;
-    }
+    if (Given.empty() && Found.Least != Found.Most)
+        throw EActionFailed("The database records no version, and its tables show " + Holds +
+                            "; give the version it holds.");
     const std::size_t Claimed = Given.empty() ? Found.Most : StepsUpTo(Steps, Given);
     if (Claimed > Found.Most) {
         const std::string Begun = Found.Begun ? " (its upgrade to " + Steps[Found.Most].Version +
                                                     " was begun; the upgrade from " +
                                                     VersionHolding(Steps, Found.Most) + " finishes it)"
                                               : "";
-        Result.SetError("The database holds " + Holds + Begun + ", not " + Given + ".");
-        return false;
+        throw EActionFailed("The database holds " + Holds + Begun + ", not " + Given + ".");
     }
-    Held = std::max(Claimed, Found.Least);
-    return true;
+    return std::max(Claimed, Found.Least);
 }
 
 // Runs one step on Connection and records its version: a statement whose effect the schema
@@ -163,6 +157,27 @@ void RunStep(TDataConnection_AbstractDB& Connection, const TUpgradeStep& Step, b
         Transaction->Commit();
 }
 
+// Refuses keys stored more than once, then runs the steps after the first Held on Connection and
+// answers what it did; the version is recorded also when no step is newer. A failure raises.
+std::string RunSteps(TDataConnection_AbstractDB& Connection, const std::vector<TUpgradeStep>& Steps, std::size_t Held,
+                     bool UseTransaction, const std::function<void()>& AfterStatement) {
+    RefuseDuplicateKeys(Connection, std::span(Steps).subspan(Held));
+    MakeSchemaVersionTable(Connection);
+    if (Held == Steps.size()) {
+        // Recorded also when the database shows its version by its tables alone.
+        TTransactionScope Transaction(Connection);
+        WriteSchemaVersion(Connection, Steps.back().Version);
+        Transaction.Commit();
+        return "The database is current (version " + Steps.back().Version + ").";
+    }
+    for (std::size_t Step = Held; Step < Steps.size(); ++Step)
+        RunStep(Connection, Steps[Step], UseTransaction, AfterStatement);
+    return "Upgraded the database from version " + VersionHolding(Steps, Held) + " to " + Steps.back().Version + ".";
+}
+
+// What precedes the reason of an upgrade that failed after its versions were accepted.
+constexpr std::string_view cUpgradeFailed = "Database upgrade script failed.\n";
+
 } // namespace
 
 TDataSource_AbstractDB::TDataSource_AbstractDB(TOwned<TDatabaseServiceConnector> Connector)
@@ -196,18 +211,14 @@ std::unique_ptr<TDataConnection_Abstract> TDataSource_AbstractDB::CreateConnecti
     return CreateDBConnection();
 }
 
-void TDataSource_AbstractDB::TestConnection(JRV_Result& Result) const {
-    Result.Clear();
-    if (!CheckConnectionParameters()) {
-        Result.Message = InvalidConnectionText();
-        return;
-    }
+void TDataSource_AbstractDB::TestConnection() const {
+    if (!CheckConnectionParameters())
+        throw EActionFailed(InvalidConnectionText());
     try {
         std::unique_ptr<TDatabaseServiceConnection> Connection = FConnector->CreateConnection();
         Connection->SetProperty_Connected(true);
-        Result.Success = true;
     } catch (const std::exception& E) {
-        Result.Message = E.what();
+        throw EActionFailed(E.what());
     }
 }
 
@@ -227,108 +238,78 @@ std::string TDataSource_AbstractDB::GetNextSQLCommand(std::deque<std::string>& L
     return Trim(Command);
 }
 
-void TDataSource_AbstractDB::RunSQLScript(std::deque<std::string>& Lines, bool UseTransaction,
-                                          JRV_Result& Result) const {
-    Result.Clear();
-    try {
-        const std::unique_ptr<TDataConnection_AbstractDB> Connection = CreateDBConnection();
-        std::optional<TTransactionScope> Transaction;
-        if (UseTransaction)
-            Transaction.emplace(*Connection);
-        for (std::string Command = GetNextSQLCommand(Lines); !Command.empty(); Command = GetNextSQLCommand(Lines)) {
-            if (IsVersionMarker(Command))
-                continue;
-            try {
-                Connection->ExecuteStatement(Command);
-            } catch (const EDataAccessError&) {
-                LogMessage(Command);
-                throw;
-            }
+void TDataSource_AbstractDB::RunSQLScript(std::deque<std::string>& Lines, bool UseTransaction) const {
+    const std::unique_ptr<TDataConnection_AbstractDB> Connection = CreateDBConnection();
+    std::optional<TTransactionScope> Transaction;
+    if (UseTransaction)
+        Transaction.emplace(*Connection);
+    for (std::string Command = GetNextSQLCommand(Lines); !Command.empty(); Command = GetNextSQLCommand(Lines)) {
+        if (IsVersionMarker(Command))
+            continue;
+        try {
+            Connection->ExecuteStatement(Command);
+        } catch (const EDataAccessError&) {
+            LogMessage(Command);
+            throw;
         }
-        if (Transaction)
-            Transaction->Commit();
-        Result.Success = true;
-    } catch (const std::exception& E) {
-        Result.SetError(E.what());
     }
+    if (Transaction)
+        Transaction->Commit();
 }
 
-void TDataSource_AbstractDB::InitializeTables(const std::string& ScriptPath, bool UseTransaction,
-                                              JRV_Result& Result) const {
-    Result.Clear();
+void TDataSource_AbstractDB::InitializeTables(const std::string& ScriptPath, bool UseTransaction) const {
     std::error_code Error;
-    if (!std::filesystem::is_regular_file(ScriptPath, Error)) {
-        Result.SetError("Database initialization script missing.");
-        return;
-    }
+    if (!std::filesystem::is_regular_file(ScriptPath, Error))
+        throw EActionFailed("Database initialization script missing.");
     try {
         std::deque<std::string> Lines = LoadScriptLines(ScriptPath);
-        RunSQLScript(Lines, UseTransaction, Result);
-        if (!Result.Success)
-            Result.Message = "Database initialization script failed.\n" + Result.Message;
+        RunSQLScript(Lines, UseTransaction);
     } catch (const std::exception& E) {
-        Result.SetError("Database initialization script failed.\n" + std::string(E.what()));
+        throw EActionFailed("Database initialization script failed.\n" + std::string(E.what()));
     }
 }
 
-void TDataSource_AbstractDB::UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion,
-                                           JRV_Result& Result, bool UseTransaction,
-                                           const std::function<void()>& AfterStatement) const {
-    Result.Clear();
+std::string TDataSource_AbstractDB::UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion,
+                                                  bool UseTransaction,
+                                                  const std::function<void()>& AfterStatement) const {
     std::error_code Error;
-    if (!std::filesystem::is_regular_file(ScriptPath, Error)) {
-        Result.SetError("Database upgrade script missing.");
-        return;
-    }
+    if (!std::filesystem::is_regular_file(ScriptPath, Error))
+        throw EActionFailed("Database upgrade script missing.");
     const std::string Given(CurrentVersion);
     std::int32_t Major = 0, Minor = 0, Revision = 0;
-    if (!Given.empty() && !ParseVersionNumber(Given, Major, Minor, Revision)) {
-        Result.SetError("Invalid version number: " + Given);
-        return;
-    }
+    if (!Given.empty() && !ParseVersionNumber(Given, Major, Minor, Revision))
+        throw EActionFailed("Invalid version number: " + Given);
+    std::deque<std::string> Lines;
+    std::vector<TUpgradeStep> Steps;
+    std::unique_ptr<TDataConnection_AbstractDB> Connection;
+    std::size_t Held = 0;
     try {
-        const std::deque<std::string> Lines = LoadScriptLines(ScriptPath);
-        const std::vector<TUpgradeStep> Steps = UpgradeStepsOf(Lines);
-        std::string Done;
+        Lines = LoadScriptLines(ScriptPath);
+        Steps = UpgradeStepsOf(Lines);
         if (!Steps.empty()) {
             if (!Given.empty() && (CompareVersionNumbers(Given, Steps.front().Version) == -1 ||
-                                   CompareVersionNumbers(Given, Steps.back().Version) == 1)) {
-                Result.SetError("Unknown version " + Given + "; the upgrade script knows " + VersionList(Steps) + ".");
-                return;
-            }
-            const std::unique_ptr<TDataConnection_AbstractDB> Connection = CreateDBConnection();
-            std::size_t Held = 0;
-            if (!FindHeldSteps(*Connection, Steps, Given, Held, Result))
-                return;
-            RefuseDuplicateKeys(*Connection, std::span(Steps).subspan(Held), Result);
-            if (!Result.Message.empty()) {
-                Result.Message = "Database upgrade script failed.\n" + Result.Message;
-                return;
-            }
-            MakeSchemaVersionTable(*Connection);
-            if (Held == Steps.size()) {
-                // Recorded also when the database shows its version by its tables alone.
-                TTransactionScope Transaction(*Connection);
-                WriteSchemaVersion(*Connection, Steps.back().Version);
-                Transaction.Commit();
-                Done = "The database is current (version " + Steps.back().Version + ").";
-            } else {
-                for (std::size_t Step = Held; Step < Steps.size(); ++Step)
-                    RunStep(*Connection, Steps[Step], UseTransaction, AfterStatement);
-                Done = "Upgraded the database from version " + VersionHolding(Steps, Held) + " to " +
-                       Steps.back().Version + ".";
-            }
+                                   CompareVersionNumbers(Given, Steps.back().Version) == 1))
+                throw EActionFailed("Unknown version " + Given + "; the upgrade script knows " + VersionList(Steps) +
+                                    ".");
+            Connection = CreateDBConnection();
+            Held = HeldSteps(*Connection, Steps, Given);
         }
-        // Every upgrade, also one with no newer step, brings the stored keys under the key rule.
-        const std::string Normalized = NormalizeStoredKeys(*CreateDBConnection(), UniqueKeysOf(Lines));
-        Result.Success = true;
-        Result.Message = Done.empty() || Normalized.empty() ? Done + Normalized : Done + "\n" + Normalized;
+    } catch (const EActionFailed&) {
+        throw; // a version refused, worded for the caller
     } catch (const std::exception& E) {
-        Result.SetError("Database upgrade script failed.\n" + std::string(E.what()));
+        throw EActionFailed(std::string(cUpgradeFailed) + E.what());
+    }
+    try {
+        const std::string Done = Connection ? RunSteps(*Connection, Steps, Held, UseTransaction, AfterStatement) : "";
+        // Every upgrade, also one with no newer step, brings the stored keys under the key rule.
+        const std::string Keys = NormalizeStoredKeys(*CreateDBConnection(), UniqueKeysOf(Lines));
+        return Done + (Done.empty() || Keys.empty() ? "" : "\n") + Keys;
+    } catch (const std::exception& E) {
+        throw EActionFailed(std::string(cUpgradeFailed) + E.what());
     }
 }
 
-void TDataSource_AbstractDB::RecordSchemaVersion(std::string_view ScriptFileName, JRV_Result& Result) const {
+void TDataSource_AbstractDB::RecordSchemaVersion(std::string_view ScriptFileName) const {
     const std::string Path = ScriptPath(ScriptFileName);
     std::error_code Error;
     if (!std::filesystem::is_regular_file(Path, Error))
@@ -344,7 +325,7 @@ void TDataSource_AbstractDB::RecordSchemaVersion(std::string_view ScriptFileName
         WriteSchemaVersion(*Connection, Steps[Held - 1].Version);
         Transaction.Commit();
     } catch (const std::exception& E) {
-        Result.SetError("Database initialization script failed.\n" + std::string(E.what()));
+        throw EActionFailed("Database initialization script failed.\n" + std::string(E.what()));
     }
 }
 
@@ -352,21 +333,16 @@ std::string TDataSource_AbstractDB::ScriptPath(std::string_view FileName) {
     return GetPrivateFolder() + "/Init/" + std::string(FileName);
 }
 
-void TDataSource_AbstractDB::RunUpgrade(std::string_view ScriptFileName, std::string_view CurrentVersion,
-                                        bool UseTransaction, JRV_Result& Result) {
-    Result.Clear();
-    TestConnection(Result);
-    if (!Result.Success)
-        return;
+std::string TDataSource_AbstractDB::RunUpgrade(std::string_view ScriptFileName, std::string_view CurrentVersion,
+                                               bool UseTransaction) const {
+    TestConnection();
     const std::string Path = ScriptPath(ScriptFileName);
     std::error_code Error;
     if (!std::filesystem::exists(Path, Error)) {
         LogMessage("WARNING: Upgrade table script is missing");
-        Result.Clear();
-        Result.Success = true;
-        return;
+        return "";
     }
-    UpgradeTables(Path, CurrentVersion, Result, UseTransaction);
+    return UpgradeTables(Path, CurrentVersion, UseTransaction);
 }
 
 } // namespace ombrel

@@ -135,16 +135,14 @@ TDataSource_Firebird::WrapConnection(std::unique_ptr<TDatabaseServiceConnection>
     return std::make_unique<TDataConnection_Firebird>(std::move(Connection));
 }
 
-void TDataSource_Firebird::Initialize(JRV_Result& Result) {
-    Result.Clear();
+void TDataSource_Firebird::Initialize() {
     if (FDatabasePath.empty())
         SetDatabaseFile("Data/EmbFirebirdDb.fdb");
     const std::string Exists = "Embedded Firebird database already exists at:\n" + FDatabasePath;
+    const std::string Failed = "Failed to create embedded Firebird database.";
     std::error_code Error;
-    if (fs::exists(FDatabasePath, Error)) {
-        Result.Message = Exists;
-        return;
-    }
+    if (fs::exists(FDatabasePath, Error))
+        throw EActionFailed(Exists);
     // Made and filled under a name of this run beside the target, then linked to the target's
     // name: a server attaching meanwhile finds no file or the whole one, and a failure leaves none.
     const std::string Configured = FDatabaseFile, Target = FDatabasePath;
@@ -154,26 +152,33 @@ void TDataSource_Firebird::Initialize(JRV_Result& Result) {
     const bool Made = fs::is_regular_file(Template, Error) &&
                       (Folder.empty() || fs::create_directories(Folder, Error) || fs::is_directory(Folder, Error)) &&
                       CopyToNewFile(Template, Partial);
-    if (!Made) {
-        Result.Message = "Failed to create embedded Firebird database.";
-        return;
-    }
-    SetDatabaseFile(Partial);
-    TestConnection(Result);
-    if (Result.Success)
-        InitializeTables(ScriptPath("Firebird_CreateTables.sql"), false, Result);
-    if (Result.Success)
-        RecordSchemaVersion("Firebird_UpgradeTables.sql", Result);
+    if (!Made)
+        throw EActionFailed(Failed);
     // This process lets go of the file before it takes its name, so a server can open it at once.
-    ReleaseFirebirdAttachments();
-    SetDatabaseFile(Configured);
-    if (Result.Success && ::link(Partial.c_str(), Target.c_str()) != 0)
-        Result.SetError(errno == EEXIST ? Exists : "Failed to create embedded Firebird database.");
+    const auto LetGo = [&] {
+        ReleaseFirebirdAttachments();
+        SetDatabaseFile(Configured);
+    };
+    SetDatabaseFile(Partial);
+    try {
+        TestConnection();
+        InitializeTables(ScriptPath("Firebird_CreateTables.sql"), false);
+        RecordSchemaVersion("Firebird_UpgradeTables.sql");
+    } catch (const std::exception&) {
+        LetGo();
+        ::unlink(Partial.c_str());
+        throw;
+    }
+    LetGo();
+    const bool Linked = ::link(Partial.c_str(), Target.c_str()) == 0;
+    const bool Taken = !Linked && errno == EEXIST;
     ::unlink(Partial.c_str());
+    if (!Linked)
+        throw EActionFailed(Taken ? Exists : Failed);
 }
 
-void TDataSource_Firebird::Upgrade(std::string_view CurrentVersion, JRV_Result& Result) {
-    RunUpgrade("Firebird_UpgradeTables.sql", CurrentVersion, true, Result);
+std::string TDataSource_Firebird::Upgrade(std::string_view CurrentVersion) {
+    return RunUpgrade("Firebird_UpgradeTables.sql", CurrentVersion, true);
 }
 
 } // namespace ombrel

@@ -56,33 +56,23 @@ bool TDataSource_MySql::CheckConnectionParameters() const {
     return !C.DBLocation.empty() && !C.DBUserID.empty() && !C.DBPassword.empty() && !C.DBName.empty();
 }
 
-void TDataSource_MySql::Initialize(JRV_Result& Result) {
-    Result.Clear();
-    if (!CheckConnectionParameters()) {
-        Result.Message = InvalidConnectionText();
-        return;
-    }
-    std::string Error;
+void TDataSource_MySql::Initialize() {
+    if (!CheckConnectionParameters())
+        throw EActionFailed(InvalidConnectionText());
     try {
         const TMySQLServerSource Server(Connector());
         std::unique_ptr<TDataConnection_AbstractDB> Connection = Server.CreateDBConnection();
         Connection->ExecuteStatement("CREATE DATABASE IF NOT EXISTS " + Connector().GetSQLID(Connector().DBName) + ";");
     } catch (const std::exception& E) {
-        Error = E.what();
-        if (Error.empty())
-            Error = "unknown error";
+        const std::string Reason = E.what();
+        throw EDataAccessError("Failed to create MySQL database.\n" + (Reason.empty() ? "unknown error" : Reason));
     }
-    if (!Error.empty()) {
-        Result.SetError("Failed to create MySQL database.\n" + Error);
-        return;
-    }
-    InitializeTables(ScriptPath("MySQL_CreateTables.sql"), true, Result);
-    if (Result.Success)
-        RecordSchemaVersion("MySQL_UpgradeTables.sql", Result);
+    InitializeTables(ScriptPath("MySQL_CreateTables.sql"), true);
+    RecordSchemaVersion("MySQL_UpgradeTables.sql");
 }
 
-void TDataSource_MySql::Upgrade(std::string_view CurrentVersion, JRV_Result& Result) {
-    RunUpgrade("MySQL_UpgradeTables.sql", CurrentVersion, true, Result);
+std::string TDataSource_MySql::Upgrade(std::string_view CurrentVersion) {
+    return RunUpgrade("MySQL_UpgradeTables.sql", CurrentVersion, true);
 }
 
 } // namespace ombrel

@@ -51,19 +51,17 @@ public:
         FPassword = Ini.ReadString(Section, "Password", "");
     }
     std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
-    void TestConnection(JRV_Result& Result) const override {
+    void TestConnection() const override {
         ++FCounters.Tests;
         for (int I = 0; I < 500 && FCounters.Callers < FCounters.WaitForCallers; ++I)
             std::this_thread::sleep_for(10ms);
         if (FCounters.WaitForCallers)
             std::this_thread::sleep_for(50ms); // the last caller reaches the load lock
-        if (FPassword == "right")
-            Result.Success = true;
-        else
-            Result.SetError("Access denied for user '" + FUser + "'");
+        if (FPassword != "right")
+            throw EActionFailed("Access denied for user '" + FUser + "'");
     }
-    void Initialize(JRV_Result&) override {}
-    void Upgrade(std::string_view, JRV_Result&) override {}
+    void Initialize() override {}
+    std::string Upgrade(std::string_view) override { return ""; }
 
     std::string FUser, FPassword;
 

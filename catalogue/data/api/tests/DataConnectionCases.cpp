@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ombrel/server/Catalog.h>
@@ -22,6 +23,11 @@
 namespace ombrel::test {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::Gt;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+using ::testing::ThrowsMessage;
 
 TTestRoot::TTestRoot() {
     std::string Pattern = (fs::temp_directory_path() / "ombrel-api-db-XXXXXX").string();
@@ -518,62 +524,54 @@ void PrefixPatternsSelectWhatLikeSelects(const TDataSource_AbstractDB& Source) {
 }
 
 void ScriptRunnerStopsAndRollsBack(const TDataSource_AbstractDB& Source, const TTestRoot& Root) {
-    JRV_Result Result;
     const std::string Insert = "insert into TEST_PART (GUID, Name) values ";
     // The last command needs no ";"; comment lines between commands are skipped.
     Root.WriteScript("Good.sql", "/* two rows */\n" + Insert + "('" + TestGUID(1) + "',\n'a');\n/* next */\n" + Insert +
                                      "('" + TestGUID(2) + "', 'b')");
-    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Good.sql"), true, Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Good.sql"), true);
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
 
     Root.WriteScript("Comments.sql", "/* nothing */\n\n/* at all */\n");
-    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Comments.sql"), true, Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Comments.sql"), true);
 
     // A failing command: nothing after it runs, and what ran before is rolled back.
     Root.WriteScript("Bad.sql", Insert + "('" + TestGUID(3) + "', 'c');\ninsert into NO_SUCH_TABLE values (1);\n" +
                                     Insert + "('" + TestGUID(4) + "', 'd');\n");
-    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Bad.sql"), true, Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message.rfind("Database initialization script failed.\n", 0), 0u) << Result.Message;
-    EXPECT_GT(Result.Message.size(), 40u);
+    EXPECT_THAT(
+        [&] { Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Bad.sql"), true); },
+        ThrowsMessage<EActionFailed>(AllOf(StartsWith("Database initialization script failed.\n"), SizeIs(Gt(40u)))));
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
 
-    Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Missing.sql"), true, Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Database initialization script missing.");
+    EXPECT_THAT([&] { Source.InitializeTables(TDataSource_AbstractDB::ScriptPath("Missing.sql"), true); },
+                ThrowsMessage<EActionFailed>("Database initialization script missing."));
 }
 
 void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& Root, const std::string& ScriptName) {
     const std::string Insert = "insert into TEST_PART (GUID, Name) values ";
-    JRV_Result Result;
-    // No script: a warning, and success.
-    Source.Upgrade("1.0", Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    // No script: a warning, and success with nothing to tell.
+    EXPECT_EQ(Source.Upgrade("1.0"), "");
 
     // Markers that do not parse count as not newer.
     Root.WriteScript(ScriptName, "[Version 1.0]\n" + Insert + "('" + TestGUID(1) + "', 'v1.0');\n" + "[Version one]\n" +
                                      Insert + "('" + TestGUID(2) + "', 'bad marker');\n" + "[Version 1.2]\n" + Insert +
                                      "('" + TestGUID(3) + "', 'v1.2');\n" + Insert + "('" + TestGUID(4) +
                                      "', 'v1.2 again');\n");
-    Source.Upgrade("1.1", Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Source.Upgrade("1.1"), "Upgraded the database from version 1.0 to 1.2.");
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART where Name like 'v1.2%'"), 2);
 
-    Source.Upgrade("1.2", Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    EXPECT_EQ(Source.Upgrade("1.2"), "The database is current (version 1.2).");
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
 
-    Source.Upgrade("not a version", Result);
-    EXPECT_FALSE(Result.Success);
+    EXPECT_THAT([&] { Source.Upgrade("not a version"); },
+                ThrowsMessage<EActionFailed>("Invalid version number: not a version"));
 
-    // A failing upgrade is a failure.
-    Root.WriteScript(ScriptName, "[Version 1.2]\n[Version 2.0]\ninsert into NO_SUCH_TABLE values (1);\n");
-    Source.Upgrade("1.2", Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message.rfind("Database upgrade script failed.\n", 0), 0u) << Result.Message;
+    // A failing step is a failure, and its rows are rolled back.
+    Root.WriteScript(ScriptName, "[Version 1.2]\n[Version 2.0]\n" + Insert + "('" + TestGUID(5) +
+                                     "', 'v2.0');\ninsert into NO_SUCH_TABLE values (1);\n");
+    EXPECT_THAT([&] { Source.Upgrade("1.2"); },
+                ThrowsMessage<EActionFailed>(StartsWith("Database upgrade script failed.\n")));
+    EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
 }
 
 } // namespace ombrel::test

@@ -77,9 +77,9 @@ public:
     void ExportToIni(TIniText&, std::string_view) const override {}
     void ImportFromIni(const TIniText&, std::string_view) override {}
     std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
-    void TestConnection(JRV_Result& Result) const override { Result.Success = 1; }
-    void Initialize(JRV_Result& Result) override { Result.Success = 1; }
-    void Upgrade(std::string_view, JRV_Result& Result) override { Result.Success = 1; }
+    void TestConnection() const override {}
+    void Initialize() override {}
+    std::string Upgrade(std::string_view) override { return ""; }
 
 private:
     std::shared_ptr<TMemoryStore> FStore;

@@ -1,6 +1,7 @@
 // The SQL data connection and the data sources without a server: filter helpers, the select
 // texts of all four kinds, reads, writes, deletes and transactions over the fake driver (in
 // place of "mssql", "oracle" and "mysql"), the adapter registry and the script reader.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ using test::TestGUID;
 using test::TFakeDriverRegistration;
 using test::TSqlTestPart;
 using test::TSqlTestPartAdapter;
+using ::testing::ThrowsMessage;
 
 // ---------------------------------------------------------------------------------------------
 // Filter helpers
@@ -651,17 +653,12 @@ TEST_F(MySqlConnection, InsertAndUpdateColumnNamesAreQuoted) {
 TEST(DataSources, SettingsChecksAndRefusedConnections) {
     TFakeDriverRegistration Fake("mssql", TDbcPlaceholderStyle::AtName);
     TDataSource_MSSQL DataSource;
-    JRV_Result Result;
-    DataSource.TestConnection(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Invalid connection to MSSQL.");
+    EXPECT_THAT([&] { DataSource.TestConnection(); }, ThrowsMessage<EActionFailed>("Invalid connection to MSSQL."));
     DataSource.ImportFromIni(
         TIniText::Parse("[DataSource]\nDBLocation=db.local\nUser=u\nPassword=p\nDatabaseName=cat\n"), "DataSource");
     EXPECT_TRUE(DataSource.CheckConnectionParameters());
     Fake.Driver().RefuseConnections("Login failed for user 'u'.");
-    DataSource.TestConnection(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Login failed for user 'u'.");
+    EXPECT_THAT([&] { DataSource.TestConnection(); }, ThrowsMessage<EActionFailed>("Login failed for user 'u'."));
     try {
         DataSource.CreateConnection();
         ADD_FAILURE() << "a refused connection was handed out";
@@ -671,8 +668,8 @@ TEST(DataSources, SettingsChecksAndRefusedConnections) {
     TDataSource_Oracle Oracle;
     Oracle.ImportFromIni(TIniText::Parse("[X]\nDatabaseName=db\nUser=u\n"), "X");
     EXPECT_FALSE(Oracle.CheckConnectionParameters());
-    Oracle.Initialize(Result);
-    EXPECT_FALSE(Result.Success);
+    EXPECT_THROW(Oracle.Initialize(), EActionFailed);
+    EXPECT_THROW(Oracle.Upgrade(""), EActionFailed);
 }
 
 TEST(DataSources, ExportWritesWhatImportReads) {
@@ -719,9 +716,7 @@ TEST(DataSources, FirebirdSettingsComposeTheLocationAndCheckTheFileOnlyWithoutSe
     DataSource.ImportFromIni(TIniText::Parse("[DataSource]\nDatabaseFile=/nowhere/x/cat.fdb\n"), "DataSource");
     EXPECT_EQ(DataSource.Connector().DBLocation, ":/nowhere/x");
     EXPECT_FALSE(DataSource.CheckConnectionParameters());
-    JRV_Result Result;
-    DataSource.TestConnection(Result);
-    EXPECT_EQ(Result.Message, "Invalid connection to Firebird.");
+    EXPECT_THAT([&] { DataSource.TestConnection(); }, ThrowsMessage<EActionFailed>("Invalid connection to Firebird."));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The Firebird data source on embedded databases: set-up from the template and a fixture
 // script, then the cases every database runs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@ namespace ombrel {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ThrowsMessage;
 
 class FirebirdDataSource : public ::testing::Test {
 protected:
@@ -32,11 +34,7 @@ protected:
             "DataSource");
     }
     void TearDown() override { ReleaseFirebirdAttachments(); }
-    void Initialize() {
-        JRV_Result Result;
-        DataSource.Initialize(Result);
-        ASSERT_TRUE(Result.Success) << Result.Message;
-    }
+    void Initialize() { ASSERT_NO_THROW(DataSource.Initialize()); }
 
     test::TTestRoot Root;
     TDataSource_Firebird DataSource;
@@ -44,20 +42,17 @@ protected:
 
 TEST_F(FirebirdDataSource, InitializeMakesTheDatabaseOnceUnderTheRoot) {
     EXPECT_EQ(DataSource.DatabasePath(), (Root.Root() / "Data/test.fdb").string());
-    JRV_Result Result;
-    DataSource.TestConnection(Result);
-    EXPECT_EQ(Result.Message, "Invalid connection to Firebird.");
+    EXPECT_THAT([&] { DataSource.TestConnection(); }, ThrowsMessage<EActionFailed>("Invalid connection to Firebird."));
     Initialize();
     EXPECT_TRUE(fs::is_regular_file(Root.Root() / "Data/test.fdb"));
     EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
-    DataSource.TestConnection(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    DataSource.TestConnection();
     auto Connection = DataSource.CreateConnection();
     EXPECT_EQ(Connection->DatabaseKind(), TDatabaseKind::dkFirebird);
 
-    DataSource.Initialize(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Embedded Firebird database already exists at:\n" + DataSource.DatabasePath());
+    EXPECT_THAT(
+        [&] { DataSource.Initialize(); },
+        ThrowsMessage<EActionFailed>("Embedded Firebird database already exists at:\n" + DataSource.DatabasePath()));
     EXPECT_EQ(test::CountOf(DataSource, "select count(*) from TEST_PART"), 0);
 }
 
@@ -73,17 +68,14 @@ TEST_F(FirebirdDataSource, ServerLocationTakesTheRootsFolder) {
 
 TEST_F(FirebirdDataSource, InitializeWithoutTemplateOrScriptFails) {
     fs::remove(Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
-    JRV_Result Result;
-    DataSource.Initialize(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Failed to create embedded Firebird database.");
+    EXPECT_THAT([&] { DataSource.Initialize(); },
+                ThrowsMessage<EActionFailed>("Failed to create embedded Firebird database."));
     EXPECT_FALSE(fs::exists(DataSource.DatabasePath()));
 
     fs::copy_file(FB_TEMPLATE, Root.PrivateFolder() / "FirebirdDbTemplate.fdb");
     fs::remove(Root.PrivateFolder() / "Init/Firebird_CreateTables.sql");
-    DataSource.Initialize(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message, "Database initialization script missing.");
+    EXPECT_THAT([&] { DataSource.Initialize(); },
+                ThrowsMessage<EActionFailed>("Database initialization script missing."));
     // Nothing half made stays behind to be taken for the database, so the next run makes it.
     EXPECT_EQ(DataSource.DatabasePath(), (Root.Root() / "Data/test.fdb").string());
     EXPECT_TRUE(fs::is_empty(Root.Root() / "Data"));
@@ -95,9 +87,7 @@ TEST_F(FirebirdDataSource, InitializeWithoutTemplateOrScriptFails) {
 
 TEST_F(FirebirdDataSource, DefaultFileLiesUnderTheRootsDataFolder) {
     TDataSource_Firebird Empty;
-    JRV_Result Result;
-    Empty.Initialize(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    Empty.Initialize();
     EXPECT_EQ(Empty.DatabasePath(), (Root.Root() / "Data/EmbFirebirdDb.fdb").string());
     EXPECT_TRUE(fs::is_regular_file(Empty.DatabasePath()));
 }

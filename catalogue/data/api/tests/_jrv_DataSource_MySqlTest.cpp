@@ -1,5 +1,6 @@
 // The MySQL data source on the MariaDB server of scripts/services (a database per run): set-up,
 // the cases every database runs, a wrong password. Skipped with the reason without the server.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ombrel/ini/IniText.h>
@@ -15,6 +16,12 @@
 
 namespace ombrel {
 namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using ::testing::ThrowsMessage;
 
 std::string Settings(const test::TMariaDbServer& Server, const std::string& Database, const std::string& Password) {
     return "[DataSource]\nDataSourceType=MySQL\nDBLocation=" + Server.Location() + "\nUser=" + Server.User() +
@@ -100,19 +107,15 @@ TEST_F(MySqlDataSource, ACommitOnADroppedConnectionLeavesNoTransactionOpen) {
 TEST_F(MySqlDataSource, WrongPasswordReportsTheServersMessage) {
     TDataSource_MySql Wrong;
     Wrong.ImportFromIni(TIniText::Parse(Settings(*Server, Server->Database(), "not-the-password")), "DataSource");
-    JRV_Result Result;
-    Wrong.TestConnection(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_NE(Result.Message.find("Access denied"), std::string::npos) << Result.Message;
-    EXPECT_EQ(Result.Message.find("not-the-password"), std::string::npos);
+    EXPECT_THAT([&] { Wrong.TestConnection(); },
+                ThrowsMessage<EActionFailed>(AllOf(HasSubstr("Access denied"), Not(HasSubstr("not-the-password")))));
     try {
         Wrong.CreateConnection();
         ADD_FAILURE() << "a refused connection was handed out";
     } catch (const Exception& E) {
         EXPECT_STREQ(E.what(), "Invalid connection to MySQL.");
     }
-    DataSource.TestConnection(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    DataSource.TestConnection();
 }
 
 TEST_F(MySqlDataSource, InitializeCreatesTheDatabaseAndItsTables) {
@@ -121,20 +124,16 @@ TEST_F(MySqlDataSource, InitializeCreatesTheDatabaseAndItsTables) {
     Fresh.ImportFromIni(TIniText::Parse(Settings(*Server, Database, Server->Password())), "DataSource");
     Root->WriteScript("MySQL_CreateTables.sql",
                       "/* The test table */\n" + test::TestPartTable("varchar", "double", "datetime", "`") + ";\n");
-    JRV_Result Result;
-    Fresh.Initialize(Result);
-    EXPECT_TRUE(Result.Success) << Result.Message;
+    Fresh.Initialize();
     EXPECT_EQ(test::CountOf(Fresh, "select count(*) from TEST_PART"), 0);
     // Running it again finds the database and fails on the existing table.
-    Fresh.Initialize(Result);
-    EXPECT_FALSE(Result.Success);
-    EXPECT_EQ(Result.Message.rfind("Database initialization script failed.\n", 0), 0u) << Result.Message;
+    EXPECT_THAT([&] { Fresh.Initialize(); },
+                ThrowsMessage<EActionFailed>(StartsWith("Database initialization script failed.\n")));
     Server->Run("drop database if exists `" + Database + "`");
 
     TDataSource_MySql Incomplete;
     Incomplete.ImportFromIni(TIniText::Parse(Settings(*Server, Database, "")), "DataSource");
-    Incomplete.Initialize(Result);
-    EXPECT_EQ(Result.Message, "Invalid connection to MySQL.");
+    EXPECT_THAT([&] { Incomplete.Initialize(); }, ThrowsMessage<EActionFailed>("Invalid connection to MySQL."));
 }
 
 } // namespace

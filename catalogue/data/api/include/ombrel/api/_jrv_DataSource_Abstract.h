@@ -18,6 +18,7 @@
 #include <ombrel/runtime/ClassDescriptor.h>
 #include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/Variant.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_API_AbstractObjects.h>
 
 namespace ombrel {
@@ -105,13 +106,17 @@ public:
     virtual void ImportFromIni(const TIniText& Ini, std::string_view Section) = 0;
     // A new data connection, connected; raises the kind's "Invalid connection to ..." text.
     virtual std::unique_ptr<TDataConnection_Abstract> CreateConnection() const = 0;
-    // Checks the settings and connects once; a refusal reports the client's own message.
-    virtual void TestConnection(JRV_Result& Result) const = 0;
+    // The life-cycle steps below raise EActionFailed with the text their caller shows (a refusal,
+    // a setting, a failed script), EDataAccessError where the database itself fails.
+
+    // Checks the settings and connects once; a refused connection raises the client's own message.
+    virtual void TestConnection() const = 0;
     // Creates the database and its tables.
-    virtual void Initialize(JRV_Result& Result) = 0;
-    // Runs the steps of the upgrade script the database does not hold yet. CurrentVersion "" takes
-    // the version the database records (or shows); another may be older than it, not newer.
-    virtual void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) = 0;
+    virtual void Initialize() = 0;
+    // Runs the steps of the upgrade script the database does not hold yet and answers what it did
+    // ("" when there is nothing to tell). CurrentVersion "" takes the version the database records
+    // (or shows); another may be older than it, not newer.
+    virtual std::string Upgrade(std::string_view CurrentVersion) = 0;
 };
 
 // Takes the last "limit <word>" pair (any case) outside literals, quoted names and parentheses

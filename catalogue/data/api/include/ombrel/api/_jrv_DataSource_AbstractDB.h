@@ -34,19 +34,22 @@ public:
     // "Invalid connection to <server>.".
     std::unique_ptr<TDataConnection_Abstract> CreateConnection() const override;
     std::unique_ptr<TDataConnection_AbstractDB> CreateDBConnection() const;
-    // The kind's settings check, then one connection made and connected: a wrong setting reports
-    // "Invalid connection to <server>.", a refused connection the client's own message.
-    void TestConnection(JRV_Result& Result) const override;
+    // The kind's settings check, then one connection made and connected: a wrong setting raises
+    // EActionFailed "Invalid connection to <server>.", a refused connection EActionFailed with the
+    // client's own message.
+    void TestConnection() const override;
     // Whether the settings allow a connection attempt.
     virtual bool CheckConnectionParameters() const = 0;
 
     // The next command from the front of Lines (consumed), or "" at the end.
     static std::string GetNextSQLCommand(std::deque<std::string>& Lines);
-    // Runs every command on one new data connection; Success only when all ran. A failing
-    // command stops the run and, with UseTransaction, rolls everything back.
-    void RunSQLScript(std::deque<std::string>& Lines, bool UseTransaction, JRV_Result& Result) const;
-    // Loads and runs a whole set-up script.
-    void InitializeTables(const std::string& ScriptPath, bool UseTransaction, JRV_Result& Result) const;
+    // Runs every command on one new data connection. A failing command stops the run and, with
+    // UseTransaction, rolls everything back: it raises EDataAccessError with the database's text;
+    // a connection that cannot be made raises as CreateDBConnection does.
+    void RunSQLScript(std::deque<std::string>& Lines, bool UseTransaction) const;
+    // Loads and runs a whole set-up script. Raises EActionFailed "Database initialization script
+    // missing." or "Database initialization script failed.\n" and the reason.
+    void InitializeTables(const std::string& ScriptPath, bool UseTransaction) const;
     // Runs the steps of an upgrade script (the commands after each "[Version x.y]" marker) that
     // the database does not hold yet, each recording its version in the database when it ends
     // (UpgradeSteps.h). The database's version is the one it records, else the one its tables
@@ -60,8 +63,12 @@ public:
     // script declares in the natural-key rule's form (NormalizeStoredKeys): values the rule would
     // make equal are named in the error and nothing of that pass is written. AfterStatement, when
     // set, runs after each statement of a step (a test ends the upgrade there by raising).
-    void UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion, JRV_Result& Result,
-                       bool UseTransaction, const std::function<void()>& AfterStatement = {}) const;
+    // Answers what it did ("Upgraded the database from version 1.0 to 1.2.", "The database is
+    // current (version 1.2).", then what the key pass did). Every failure raises EActionFailed: a
+    // missing script, a version refused or not known as worded above, any other with "Database
+    // upgrade script failed.\n" before the reason.
+    std::string UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion, bool UseTransaction,
+                              const std::function<void()>& AfterStatement = {}) const;
     // The private resource folder + "/Init/" + FileName.
     static std::string ScriptPath(std::string_view FileName);
 
@@ -80,12 +87,11 @@ protected:
 
     // Records, after the set-up script ran, the version of the last step of the upgrade script
     // (in the Init folder) whose tables the database holds; nothing when that script is missing.
-    // A failure sets Result's error.
-    void RecordSchemaVersion(std::string_view ScriptFileName, JRV_Result& Result) const;
-    // Clears Result, tests the connection and runs the upgrade script when it exists (a missing
-    // one is logged and counts as success).
-    void RunUpgrade(std::string_view ScriptFileName, std::string_view CurrentVersion, bool UseTransaction,
-                    JRV_Result& Result);
+    // A failure raises EActionFailed "Database initialization script failed.\n" and the reason.
+    void RecordSchemaVersion(std::string_view ScriptFileName) const;
+    // Tests the connection and runs the upgrade script when it exists, answering what
+    // UpgradeTables answers; a missing script is logged and answers "". Raises what they raise.
+    std::string RunUpgrade(std::string_view ScriptFileName, std::string_view CurrentVersion, bool UseTransaction) const;
 
     TOwned<TDatabaseServiceConnector> FConnector;
 };

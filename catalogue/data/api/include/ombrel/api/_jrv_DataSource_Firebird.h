@@ -50,9 +50,11 @@ public:
     // Creates the embedded database from the template and runs "Firebird_CreateTables.sql" under
     // a name beside the file's, releases this process's attachments, then gives it the file's name
     // unless a file took it meanwhile; a failure leaves no file. The schema version is recorded.
-    void Initialize(JRV_Result& Result) override;
+    // Raises EActionFailed "Embedded Firebird database already exists at:\n<path>", "Failed to
+    // create embedded Firebird database." or what the connection test and the script raise.
+    void Initialize() override;
     // Runs the steps of "Firebird_UpgradeTables.sql" the database lacks, each in a transaction.
-    void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
+    std::string Upgrade(std::string_view CurrentVersion) override;
     // The database path is set and, without a server, the file exists.
     bool CheckConnectionParameters() const override;
 

@@ -38,11 +38,13 @@ public:
     void ExportToIni(TIniText& Ini, std::string_view Section) const override;
     void ImportFromIni(const TIniText& Ini, std::string_view Section) override;
     // Creates the database when missing, then runs "MySQL_CreateTables.sql" in one transaction
-    // and records the schema version.
-    void Initialize(JRV_Result& Result) override;
+    // and records the schema version. Settings that allow no connection raise EActionFailed
+    // "Invalid connection to MySQL."; a database that cannot be made EDataAccessError "Failed to
+    // create MySQL database.\n" and the reason; a failed script what InitializeTables raises.
+    void Initialize() override;
     // Runs the steps of "MySQL_UpgradeTables.sql" the database lacks (MariaDB commits each change
     // of the schema at once; the rows each step writes and its version are one transaction).
-    void Upgrade(std::string_view CurrentVersion, JRV_Result& Result) override;
+    std::string Upgrade(std::string_view CurrentVersion) override;
 
     // Server, user, password and database name all set.
     bool CheckConnectionParameters() const override;

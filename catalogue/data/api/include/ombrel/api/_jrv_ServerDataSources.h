@@ -34,14 +34,14 @@ protected:
 };
 
 // A server data source with no set-up or upgrade step that writes no settings: Initialize and
-// Upgrade leave Result failed with no message.
+// Upgrade raise EActionFailed with no text.
 template <TDatabaseKind Kind, class TConnection>
 class TPlainServerDataSource : public TServerDataSource<Kind, TConnection> {
 public:
     using TServerDataSource<Kind, TConnection>::TServerDataSource;
     void ExportToIni(TIniText&, std::string_view) const override {}
-    void Initialize(JRV_Result& Result) override { Result.Clear(); }
-    void Upgrade(std::string_view, JRV_Result& Result) override { Result.Clear(); }
+    void Initialize() override { throw EActionFailed(""); }
+    std::string Upgrade(std::string_view) override { throw EActionFailed(""); }
 };
 
 } // namespace ombrel
