@@ -28,7 +28,6 @@
 namespace ombrel::test {
 
 using ::testing::AllOf;
-using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::testing::ThrowsMessage;
@@ -1489,7 +1488,9 @@ void UpgradeCutShortFinishesWithTheSameCommand(TDataSource_AbstractDB& Source, c
             EXPECT_EQ(Ran, 20);
             break;
         }
-        ASSERT_THAT(Upgrade, ThrowsMessage<EActionFailed>(EndsWith("stopped")));
+        const std::string Stopped = Stop <= 18 ? "1.1" : "1.2";
+        ASSERT_THAT(Upgrade, ThrowsMessage<EActionFailed>("Database upgrade script failed.\nIn the step to version " +
+                                                          Stopped + ": stopped"));
         // MariaDB commits each change of the schema: after the last statement of a step its
         // indexes are all there, only its version is not written.
         const bool Whole = Stop > 18 || (Stop == 18 && Source.DatabaseKind() == TDatabaseKind::dkMySQL);

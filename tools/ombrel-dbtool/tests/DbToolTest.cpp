@@ -206,6 +206,34 @@ TEST(DbTool, UpgradeNamesStoredKeysTheKeyRuleWouldMerge) {
     EXPECT_EQ(IsqlValue(Tool, Database, "select char_length(HRID) from TOOL_KEYS where GUID like '{0%';"), "4");
 }
 
+TEST(DbTool, AFailedUpgradeStepFailsNamingTheStep) {
+    TToolRoot Tool;
+    Tool.WriteConfig(cFirebirdConfig);
+    const auto Database = Tool.Root / "db" / "catalog.fdb";
+    ASSERT_EQ(Tool.Run("init").Code, 0);
+    const auto Script = Tool.Root / "_OmbrelResources" / "Private" / "Init" / "Firebird_UpgradeTables.sql";
+    const std::string Fixture = TToolRoot::Text(Script);
+    std::ofstream(Script, std::ios::app) << "[Version 1.2]\ninsert into TOOL_ONE (ID, NAME) values (2, 'two');\n"
+                                            "insert into NO_SUCH_TABLE values (1);\n";
+    auto R = Tool.Run("upgrade");
+    EXPECT_EQ(R.Code, 1) << Describe(R);
+    EXPECT_EQ(R.Out, "") << Describe(R);
+    EXPECT_TRUE(R.Err.starts_with("Database upgrade script failed.\nIn the step to version 1.2: ")) << Describe(R);
+    // The step before it holds; the failed one left nothing.
+    EXPECT_EQ(IsqlValue(Tool, Database, "select Version from CAT_SchemaVersion;"), "1.1");
+    EXPECT_EQ(IsqlValue(Tool, Database, "select count(*) from TOOL_ONE where ID = 2;"), "0");
+
+    // Mended, the same command runs the step.
+    std::ofstream(Script, std::ios::trunc)
+        << Fixture << "[Version 1.2]\ninsert into TOOL_ONE (ID, NAME) values (2, 'two');\n";
+    R = Tool.Run("upgrade");
+    EXPECT_EQ(R.Code, 0) << Describe(R);
+    // The key pass did not run after the failed step either.
+    EXPECT_EQ(R.Out, "Upgraded the database from version 1.1 to 1.2.\n1 stored key(s) put in the key rule's form.\n")
+        << Describe(R);
+    EXPECT_EQ(IsqlValue(Tool, Database, "select count(*) from TOOL_ONE where ID = 2;"), "1");
+}
+
 TEST(DbTool, FailsWithoutTheTemplateOrTheDatabase) {
     TToolRoot Tool;
     Tool.WriteConfig(cFirebirdConfig);

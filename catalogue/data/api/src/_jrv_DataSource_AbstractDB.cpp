@@ -129,32 +129,36 @@ std::size_t HeldSteps(TDataConnection_AbstractDB& Connection, const std::vector<
 // already holds is passed over, so a step cut short runs again to its end. With UseTransaction
 // the step is one transaction, but for each table it makes (Firebird writes a table's rows only
 // once the table is committed; MariaDB commits every change of the schema at once anyway).
-// AfterStatement runs after each statement. A failure is raised.
+// AfterStatement runs after each statement. A failure raises EActionFailed naming the step.
 void RunStep(TDataConnection_AbstractDB& Connection, const TUpgradeStep& Step, bool UseTransaction,
              const std::function<void()>& AfterStatement) {
-    std::optional<TTransactionScope> Transaction;
-    if (UseTransaction)
-        Transaction.emplace(Connection);
-    for (const TUpgradeStatement& Statement : Step.Statements) {
-        const TSchemaEffect& Effect = Statement.Effect;
-        if (Effect.Kind == TSchemaEffect::TKind::None || !SchemaHolds(Connection, Effect)) {
-            try {
-                Connection.ExecuteStatement(Statement.SQL);
-            } catch (const EDataAccessError&) {
-                LogMessage(Statement.SQL);
-                throw;
+    try {
+        std::optional<TTransactionScope> Transaction;
+        if (UseTransaction)
+            Transaction.emplace(Connection);
+        for (const TUpgradeStatement& Statement : Step.Statements) {
+            const TSchemaEffect& Effect = Statement.Effect;
+            if (Effect.Kind == TSchemaEffect::TKind::None || !SchemaHolds(Connection, Effect)) {
+                try {
+                    Connection.ExecuteStatement(Statement.SQL);
+                } catch (const EDataAccessError&) {
+                    LogMessage(Statement.SQL);
+                    throw;
+                }
+                if (Transaction && Effect.Kind == TSchemaEffect::TKind::Table && Effect.Present) {
+                    Transaction->Commit();
+                    Transaction.emplace(Connection);
+                }
             }
-            if (Transaction && Effect.Kind == TSchemaEffect::TKind::Table && Effect.Present) {
-                Transaction->Commit();
-                Transaction.emplace(Connection);
-            }
+            if (AfterStatement)
+                AfterStatement();
         }
-        if (AfterStatement)
-            AfterStatement();
+        WriteSchemaVersion(Connection, Step.Version);
+        if (Transaction)
+            Transaction->Commit();
+    } catch (const std::exception& E) {
+        throw EActionFailed("In the step to version " + Step.Version + ": " + E.what());
     }
-    WriteSchemaVersion(Connection, Step.Version);
-    if (Transaction)
-        Transaction->Commit();
 }
 
 // Refuses keys stored more than once, then runs the steps after the first Held on Connection and

@@ -566,11 +566,11 @@ void UpgradeRunsOnlyNewerParts(TDataSource_AbstractDB& Source, const TTestRoot& 
     EXPECT_THAT([&] { Source.Upgrade("not a version"); },
                 ThrowsMessage<EActionFailed>("Invalid version number: not a version"));
 
-    // A failing step is a failure, and its rows are rolled back.
+    // A failing step is a failure that names the step, and its rows are rolled back.
     Root.WriteScript(ScriptName, "[Version 1.2]\n[Version 2.0]\n" + Insert + "('" + TestGUID(5) +
                                      "', 'v2.0');\ninsert into NO_SUCH_TABLE values (1);\n");
-    EXPECT_THAT([&] { Source.Upgrade("1.2"); },
-                ThrowsMessage<EActionFailed>(StartsWith("Database upgrade script failed.\n")));
+    EXPECT_THAT([&] { Source.Upgrade("1.2"); }, ThrowsMessage<EActionFailed>(StartsWith(
+                                                    "Database upgrade script failed.\nIn the step to version 2.0: ")));
     EXPECT_EQ(CountOf(Source, "select count(*) from TEST_PART"), 2);
 }
 

@@ -115,7 +115,7 @@ public:
     virtual void Initialize() = 0;
     // Runs the steps of the upgrade script the database does not hold yet and answers what it did
     // ("" when there is nothing to tell). CurrentVersion "" takes the version the database records
-    // (or shows); another may be older than it, not newer.
+    // (or shows); another may be older than it, not newer. A failed step raises, naming it.
     virtual std::string Upgrade(std::string_view CurrentVersion) = 0;
 };
 

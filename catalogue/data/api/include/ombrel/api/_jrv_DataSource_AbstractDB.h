@@ -66,7 +66,8 @@ public:
     // Answers what it did ("Upgraded the database from version 1.0 to 1.2.", "The database is
     // current (version 1.2).", then what the key pass did). Every failure raises EActionFailed: a
     // missing script, a version refused or not known as worded above, any other with "Database
-    // upgrade script failed.\n" before the reason.
+    // upgrade script failed.\n" before the reason (a failed step named: "In the step to version
+    // x.y: ").
     std::string UpgradeTables(const std::string& ScriptPath, std::string_view CurrentVersion, bool UseTransaction,
                               const std::function<void()>& AfterStatement = {}) const;
     // The private resource folder + "/Init/" + FileName.
