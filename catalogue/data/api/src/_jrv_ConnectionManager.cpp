@@ -8,7 +8,6 @@
 #include <ombrel/runtime/Log.h>
 #include <ombrel/ini/IniText.h>
 #include <ombrel/data/_Config.h>
-#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_Utilities.h>
 
