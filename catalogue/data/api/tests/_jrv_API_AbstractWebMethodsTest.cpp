@@ -18,6 +18,7 @@
 #include <ombrel/server/XApp.h>
 #include <ombrel/server/Catalog.h>
 #include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_API_AbstractWebMethods.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_ConnectionManager.h>
@@ -94,7 +95,7 @@ private:
 };
 
 // How a probe's body, PostProcess or PreProcess fails.
-enum class TFailure { None, FrameworkInBody, StdInBody, InPostProcess, InPreProcess, ForeignInBody };
+enum class TFailure { None, FrameworkInBody, StdInBody, InPostProcess, InPreProcess, ForeignInBody, RefusalInBody };
 
 // A method with options and a plain result that records what its body saw.
 class TProbeMethod : public MethodWithOptions {
@@ -121,6 +122,8 @@ public:
             throw std::out_of_range("std cause");
         case TFailure::ForeignInBody:
             throw 42;
+        case TFailure::RefusalInBody:
+            throw EActionFailed("Invalid Part GUID.");
         default:
             break;
         }
@@ -349,6 +352,18 @@ TEST_F(WebMethodBases, UnexpectedFailuresAnswerServerErrorAndLogTheCauseOnce) {
         Logger().Appenders().UnRegisterAppender(Local->Name());
         Logger().Appenders().RegisterAppender(Capture);
     }
+}
+
+TEST_F(WebMethodBases, ARefusalAnswersItsOwnTextAndLogsNothing) {
+    TProbeMethod M(*Server);
+    M.SessionID = "S-VALID";
+    M.Failure = TFailure::RefusalInBody;
+    M.DoExecute();
+    EXPECT_EQ(M.BodyRuns, 1);
+    EXPECT_EQ(M.PostRuns, 0);
+    EXPECT_FALSE(M.Result.Success);
+    EXPECT_EQ(M.Result.Message, "Invalid Part GUID.");
+    EXPECT_TRUE(Capture->Errors().empty());
 }
 
 TEST_F(WebMethodBases, OtherRaisedObjectsPassOnToTheCaller) {
