@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ombrel/runtime/FacadeNumbers.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
@@ -120,12 +121,12 @@ void BM_HotRows(benchmark::State& State) {
             Threads.emplace_back([&, T] {
                 TOwned<TActionRequest> Request = NewRequest();
                 for (int Read = 0; std::chrono::steady_clock::now() < End; ++Read) {
-                    JRV_Result Found;
-                    TOwned<JRV_Object> Row = GetSingleObject(*Request, TTestPart::StaticClass(),
-                                                             GUIDFilter(RowGUID((T + Read) % Rows)), Found);
                     ++Calls;
-                    if (!Row)
+                    try {
+                        GetSingleObject(*Request, TTestPart::StaticClass(), GUIDFilter(RowGUID((T + Read) % Rows)));
+                    } catch (const EActionFailed&) {
                         ++Failed;
+                    }
                 }
             });
         for (std::thread& T : Threads)

@@ -5,6 +5,7 @@
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/NilValues.h>
 #include <ombrel/runtime/FacadeDates.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/NaturalKeys.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 #include <ombrel/api/_jrv_RequestCommon.h>
@@ -32,44 +33,38 @@ std::string* NaturalKeyOf(JRV_Object& Object, const char*& Field) {
 
 } // namespace
 
-bool NormalizeRecordKey(JRV_Object& Object, JRV_Result& Result) {
+void NormalizeRecordKey(JRV_Object& Object) {
     const char* Field = "";
     std::string* Key = NaturalKeyOf(Object, Field);
     const TKeyFault Fault = Key ? NormalizeNaturalKey(*Key) : TKeyFault::None;
-    if (Fault == TKeyFault::None)
-        return true;
-    Result.SetError(KeyFaultMessage(Object.Caption() + " " + Field, Fault));
-    return false;
+    if (Fault != TKeyFault::None)
+        throw EActionFailed(KeyFaultMessage(Object.Caption() + " " + Field, Fault));
 }
 
-bool CAT_RecordRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
-                                                JRV_Object& Object) const {
-    if ((Kind == eAction_Add || Kind == eAction_Update) && !NormalizeRecordKey(Object, Result))
-        return false;
+void CAT_RecordRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Object& Object) const {
+    if (Kind == eAction_Add || Kind == eAction_Update)
+        NormalizeRecordKey(Object);
     if (Kind != eAction_Add) {
         ObjectUpdated(Request, Object);
-        return true;
+        return;
     }
-    if (!InitializeNewObject(Request, Object, GetAPIClass(), Result))
-        return false;
+    InitializeNewObject(Request, Object, GetAPIClass());
     Object.CreatedAt = UTCNow();
     Object.LastModifiedAt = Object.CreatedAt;
     Object.CreatedByGUID = GetCurrentUserGUID(Request);
     Object.LastModifiedByGUID = Object.CreatedByGUID;
-    return true;
 }
 
 TClass CAT_RecordRequestHandler::GetAPIClass() const { return CAT_Record::StaticClass(); }
 
-bool CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
-    if (!CAT_TableRequestHandler<CAT_MItem>::DoAddObject(Request, Object, Result))
-        return false;
+std::string CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& Object) const {
+    std::string GUID = CAT_TableRequestHandler<CAT_MItem>::DoAddObject(Request, Object);
 
     _CAT_SupplierList Suppliers(CAT_Supplier::StaticClass());
     JRV_GetResult Get;
     GetImplementation(CAT_RequestHandlerOf<CAT_Supplier>(), Request, "", Get, Suppliers, "");
     if (!Get.Success)
-        return true;
+        return GUID;
 
     const TDateTime RefreshDate = LocalNow() - cSeededRefreshAgeDays;
     for (std::int32_t I = 0; I < Suppliers.Count(); ++I) {
@@ -83,23 +78,18 @@ bool CAT_MItemRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& O
         JRV_EditResultList Added;
         AddImplementation(CAT_RequestHandlerOf<CAT_MItemUpdateHistory>(), Request, History, Added);
     }
-    return true;
+    return GUID;
 }
 
-bool CAT_SItemPricingRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
+void CAT_SItemPricingRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind,
                                                       JRV_Object& Object) const {
-    const auto* Pricing = dynamic_cast<const CAT_SItemPricing*>(&Object);
-    if (!Pricing)
-        return CAT_TableRequestHandler<CAT_SItemPricing>::PreprocessObject(Request, Kind, Result, Object);
-    if (Pricing->Price != NilReal && !(std::isfinite(Pricing->Price) && Pricing->Price >= 0)) {
-        Result.SetError("SItemPricing.Price must be a finite number of 0 or more");
-        return false;
+    if (const auto* Pricing = dynamic_cast<const CAT_SItemPricing*>(&Object)) {
+        if (Pricing->Price != NilReal && !(std::isfinite(Pricing->Price) && Pricing->Price >= 0))
+            throw EActionFailed("SItemPricing.Price must be a finite number of 0 or more");
+        if (Pricing->BreakQuantity != NilInteger && Pricing->BreakQuantity < 0)
+            throw EActionFailed("SItemPricing.BreakQuantity can not be negative");
     }
-    if (Pricing->BreakQuantity != NilInteger && Pricing->BreakQuantity < 0) {
-        Result.SetError("SItemPricing.BreakQuantity can not be negative");
-        return false;
-    }
-    return CAT_TableRequestHandler<CAT_SItemPricing>::PreprocessObject(Request, Kind, Result, Object);
+    CAT_TableRequestHandler<CAT_SItemPricing>::PreprocessObject(Request, Kind, Object);
 }
 
 namespace {

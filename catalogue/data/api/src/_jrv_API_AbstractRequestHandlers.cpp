@@ -20,82 +20,73 @@ namespace {
 constexpr TAccessControl_Mode cModeOfAction[] = {eAccessControlMode_Read, eAccessControlMode_Create,
                                                  eAccessControlMode_Update, eAccessControlMode_Delete};
 
-// Runs one transactional write: start, the entity's own statement, its children, then commit
-// or roll back. An exception (also from the commit) rolls back the level this write started,
-// becomes Result's message and is logged as Verb + " " + the class name.
-template <class TWrite, class TChildren>
-bool RunInTransaction(TActionRequest& Request, JRV_EditResult& Result, std::string_view Verb, TClass Class,
-                      TWrite Write, TChildren Children) {
+// Runs one transactional write: start, the entity's own statement and its children, then
+// commit. Any exception (also from the commit) rolls back the level this write started; a
+// refusal rises as it is, any other is logged as Verb + " " + the class name and raised as
+// EActionFailed with its text.
+template <class TSteps>
+void RunInTransaction(TActionRequest& Request, std::string_view Verb, TClass Class, TSteps Steps) {
     try {
         TTransactionScope Transaction(Request.Connection());
-        if (!Write() || !Children()) {
-            Transaction.Rollback();
-            return false;
-        }
+        Steps();
         Transaction.Commit();
-        return true;
+    } catch (const EActionFailed&) {
+        throw;
     } catch (const std::exception& E) {
-        SetResultError(Result, E.what());
         LogException(std::string(Verb) + " " + std::string(Class->Name), E);
-        return false;
+        throw EActionFailed(E.what());
     }
 }
 
 } // namespace
 
-bool JRV_ObjectRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
-                                                JRV_Object& Object) const {
+void JRV_ObjectRequestHandler::PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Object& Object) const {
     switch (Kind) {
     case eAction_Add:
-        return InitializeNewObject(Request, Object, GetAPIClass(), Result);
+        InitializeNewObject(Request, Object, GetAPIClass());
+        break;
     case eAction_Update:
         ObjectUpdated(Request, Object);
-        return true;
+        break;
     default:
-        return true;
+        break;
     }
 }
 
-bool JRV_ObjectRequestHandler::CheckPermissions(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
-                                                JRV_Object*) const {
+void JRV_ObjectRequestHandler::CheckPermissions(TActionRequest& Request, TActionKind Kind, JRV_Object*) const {
     const TClass Class = GetAPIClass();
     try {
         Request.AccessControl().ValidateOperation(Class->Name, nullptr, AccessControlModes(cModeOfAction[Kind]));
-        return true;
     } catch (const EActionFailed& E) {
         const std::string Name = Kind == eAction_Get ? JRV_Object::PluralCaption(Class) : JRV_Object::Caption(Class);
-        Result.SetError("Failed to " + GetActionKindVerb(Kind) + " " + Name + ".\n" + E.Message());
-        return false;
+        throw EActionFailed("Failed to " + GetActionKindVerb(Kind) + " " + Name + ".\n" + E.Message());
     }
 }
 
-bool JRV_ObjectRequestHandler::CommitChildren(TActionRequest&, JRV_Object&, JRV_Result&, TActionKind) const {
-    return true;
+void JRV_ObjectRequestHandler::CommitChildren(TActionRequest&, JRV_Object&, TActionKind) const {}
+
+void JRV_ObjectRequestHandler::DeleteChildren(TActionRequest&, JRV_Object&) const {}
+
+std::string JRV_ObjectRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& Object) const {
+    RunInTransaction(Request, "Add", GetAPIClass(), [&] {
+        AddSingleObject(Request, Object);
+        CommitChildren(Request, Object, eAction_Add);
+    });
+    return Object.GUID;
 }
 
-bool JRV_ObjectRequestHandler::DeleteChildren(TActionRequest&, JRV_Object&, JRV_Result&) const { return true; }
-
-bool JRV_ObjectRequestHandler::DoAddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
-    const bool Done = RunInTransaction(
-        Request, Result, "Add", GetAPIClass(), [&] { return AddSingleObject(Request, Object, Result); },
-        [&] { return CommitChildren(Request, Object, Result, eAction_Add); });
-    if (Done)
-        Result.GUID = Object.GUID;
-    return Done;
+void JRV_ObjectRequestHandler::DoUpdateObject(TActionRequest& Request, JRV_Object& Object) const {
+    RunInTransaction(Request, "Update", GetAPIClass(), [&] {
+        UpdateSingleObject(Request, Object);
+        CommitChildren(Request, Object, eAction_Update);
+    });
 }
 
-bool JRV_ObjectRequestHandler::DoUpdateObject(TActionRequest& Request, JRV_Object& Object,
-                                              JRV_EditResult& Result) const {
-    return RunInTransaction(
-        Request, Result, "Update", GetAPIClass(), [&] { return UpdateSingleObject(Request, Object, Result); },
-        [&] { return CommitChildren(Request, Object, Result, eAction_Update); });
-}
-
-bool JRV_ObjectRequestHandler::DoDeleteObject(TActionRequest& Request, JRV_Object& Object,
-                                              JRV_EditResult& Result) const {
-    return RunInTransaction(
-        Request, Result, "Delete", GetAPIClass(), [&] { return DeleteSingleObject(Request, Object, Result); },
-        [&] { return DeleteChildren(Request, Object, Result); });
+void JRV_ObjectRequestHandler::DoDeleteObject(TActionRequest& Request, JRV_Object& Object) const {
+    RunInTransaction(Request, "Delete", GetAPIClass(), [&] {
+        DeleteSingleObject(Request, Object);
+        DeleteChildren(Request, Object);
+    });
 }
 
 void JRV_ObjectRequestHandler::FilterResults(TActionRequest& Request, _JRV_ObjectList& Objects) const {
@@ -110,8 +101,7 @@ void JRV_ObjectRequestHandler::FilterResults(TActionRequest& Request, _JRV_Objec
     }
 }
 
-void JRV_ObjectRequestHandler::GetUsersNames(TActionRequest& Request, _JRV_ObjectList& Objects,
-                                             JRV_GetResult& Result) const {
+void JRV_ObjectRequestHandler::GetUsersNames(TActionRequest& Request, _JRV_ObjectList& Objects) const {
     if (!Request.Options().ShouldIncludeUserNames())
         return;
     try {
@@ -147,49 +137,40 @@ void JRV_ObjectRequestHandler::GetUsersNames(TActionRequest& Request, _JRV_Objec
                 O->CreatedByName = Lookup(O->CreatedByGUID);
         }
     } catch (const std::exception& E) {
-        Result.SetError(E.what());
         LogException("Lookup Users", E);
+        throw EActionFailed(E.what());
     }
 }
 
-bool JRV_ObjectRequestHandler::Validate(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
-                                        JRV_Object& Object) const {
+void JRV_ObjectRequestHandler::Validate(TActionRequest& Request, TActionKind Kind, JRV_Object& Object) const {
     switch (Kind) {
     case eAction_Add:
-        return ValidateForAdd(Request, Object, Result);
+        return ValidateForAdd(Request, Object);
     case eAction_Update:
-        return ValidateForUpdate(Request, Object, Result);
+        return ValidateForUpdate(Request, Object);
     case eAction_Delete:
-        return ValidateForDelete(Request, Object, Result);
+        return ValidateForDelete(Request, Object);
     default:
-        return false;
+        throw EActionFailed("");
     }
 }
 
-bool JRV_ObjectRequestHandler::ValidateForUpdate(TActionRequest& Request, JRV_Object& Object,
-                                                 JRV_Result& Result) const {
-    if (Object.GUID.empty()) {
-        Result.SetError("Invalid " + Object.Caption() + ".");
-        return false;
-    }
-    TOwned<JRV_Object> Stored = GetSingleObject(Request, GetAPIClass(), GUIDFilter(Object.GUID), Result);
-    if (!Stored)
-        return false;
-    if (!ValidateACL(Request, GetAPIClass(), Object, Result, eAccessControlMode_Update))
-        return false;
+void JRV_ObjectRequestHandler::ValidateForUpdate(TActionRequest& Request, JRV_Object& Object) const {
+    if (Object.GUID.empty())
+        throw EActionFailed("Invalid " + Object.Caption() + ".");
+    const TOwned<JRV_Object> Stored = GetSingleObject(Request, GetAPIClass(), GUIDFilter(Object.GUID));
+    ValidateACL(Request, GetAPIClass(), Object, eAccessControlMode_Update);
     const std::string NewParent = Object.ParentGUID();
     if (!NewParent.empty() && !StringsEqual(NewParent, Stored->ParentGUID()))
-        return ValidateACL(Request, Object.ParentClass(), NewParent, Result, eAccessControlMode_Create);
-    return true;
+        ValidateACL(Request, Object.ParentClass(), NewParent, eAccessControlMode_Create);
 }
 
-bool JRV_ObjectRequestHandler::ValidateForAdd(TActionRequest& Request, JRV_Object& Object, JRV_Result& Result) const {
-    return ValidateACL(Request, Object.ParentClass(), Object.ParentGUID(), Result, eAccessControlMode_Create);
+void JRV_ObjectRequestHandler::ValidateForAdd(TActionRequest& Request, JRV_Object& Object) const {
+    ValidateACL(Request, Object.ParentClass(), Object.ParentGUID(), eAccessControlMode_Create);
 }
 
-bool JRV_ObjectRequestHandler::ValidateForDelete(TActionRequest& Request, JRV_Object& Object,
-                                                 JRV_Result& Result) const {
-    return ValidateACL(Request, GetAPIClass(), Object, Result, eAccessControlMode_Delete);
+void JRV_ObjectRequestHandler::ValidateForDelete(TActionRequest& Request, JRV_Object& Object) const {
+    ValidateACL(Request, GetAPIClass(), Object, eAccessControlMode_Delete);
 }
 
 TClass JRV_ObjectRequestHandler::GetAPIClass() const { return JRV_Object::StaticClass(); }
@@ -200,29 +181,32 @@ void JRV_ObjectRequestHandler::RegisterCommands() const {
     GetCommandManager().AddCommandAndParameter(GetAPIClass()->Name, "");
 }
 
-void JRV_ObjectRequestHandler::GetObjects(TActionRequest& Request, std::string_view Filter, std::int32_t PageSize,
-                                          std::int32_t Offset, std::span<const Variant> ParamValues,
-                                          std::span<const std::string> ParamNames, JRV_GetResult& Result,
-                                          _JRV_ObjectList& Objects) const {
-    if (!CheckPermissions(Request, eAction_Get, Result, nullptr))
-        return;
-    DoGetObjects(Request, Filter, GetAPIClass(), Adapter(), PageSize, Offset, ParamValues, ParamNames, Result, Objects);
-    if (Result.Success) {
-        FilterResults(Request, Objects);
-        GetUsersNames(Request, Objects, Result);
-    }
+TObjectPage JRV_ObjectRequestHandler::GetObjects(TActionRequest& Request, std::string_view Filter,
+                                                 std::int32_t PageSize, std::int32_t Offset,
+                                                 std::span<const Variant> ParamValues,
+                                                 std::span<const std::string> ParamNames,
+                                                 _JRV_ObjectList& Objects) const {
+    CheckPermissions(Request, eAction_Get, nullptr);
+    TObjectPage Page =
+        DoGetObjects(Request, Filter, GetAPIClass(), Adapter(), PageSize, Offset, ParamValues, ParamNames, Objects);
+    FilterResults(Request, Objects);
+    return Page;
 }
 
-bool JRV_ObjectRequestHandler::AddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
-    return PreprocessObject(Request, eAction_Add, Result, Object) && FieldsFitTheirColumns(Object, Result) &&
-           CheckPermissions(Request, eAction_Add, Result, &Object) && Validate(Request, eAction_Add, Result, Object) &&
-           DoAddObject(Request, Object, Result);
+std::string JRV_ObjectRequestHandler::AddObject(TActionRequest& Request, JRV_Object& Object) const {
+    PreprocessObject(Request, eAction_Add, Object);
+    FieldsFitTheirColumns(Object);
+    CheckPermissions(Request, eAction_Add, &Object);
+    Validate(Request, eAction_Add, Object);
+    return DoAddObject(Request, Object);
 }
 
-bool JRV_ObjectRequestHandler::UpdateObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
-    return PreprocessObject(Request, eAction_Update, Result, Object) && FieldsFitTheirColumns(Object, Result) &&
-           CheckPermissions(Request, eAction_Update, Result, &Object) &&
-           Validate(Request, eAction_Update, Result, Object) && DoUpdateObject(Request, Object, Result);
+void JRV_ObjectRequestHandler::UpdateObject(TActionRequest& Request, JRV_Object& Object) const {
+    PreprocessObject(Request, eAction_Update, Object);
+    FieldsFitTheirColumns(Object);
+    CheckPermissions(Request, eAction_Update, &Object);
+    Validate(Request, eAction_Update, Object);
+    DoUpdateObject(Request, Object);
 }
 
 namespace {
@@ -235,28 +219,22 @@ std::size_t CharacterCount(std::string_view Text) {
 
 } // namespace
 
-bool FieldsFitTheirColumns(JRV_Object& Object, JRV_Result& Result) {
-    bool Fit = true;
+void FieldsFitTheirColumns(JRV_Object& Object) {
     ForEachPublishedField(Object.ClassType(), [&](const TFieldInfo& F) {
-        if (!Fit || F.Width == 0 || !F.Value)
+        if (F.Width == 0 || !F.Value)
             return;
         const std::size_t Count = CharacterCount(F.Ref<std::string>(Object));
-        if (Count <= F.Width)
-            return;
-        Fit = false;
-        Result.SetError(Object.Caption() + " " + std::string(F.Name) + " holds at most " + std::to_string(F.Width) +
-                        " characters, not " + std::to_string(Count));
+        if (Count > F.Width)
+            throw EActionFailed(Object.Caption() + " " + std::string(F.Name) + " holds at most " +
+                                std::to_string(F.Width) + " characters, not " + std::to_string(Count));
     });
-    return Fit;
 }
 
-bool JRV_ObjectRequestHandler::DeleteObject(TActionRequest& Request, std::string_view GUID,
-                                            JRV_EditResult& Result) const {
-    TOwned<JRV_Object> Stored = GetSingleObject(Request, GetAPIClass(), GUIDFilter(GUID), Result);
-    if (!Stored)
-        return false;
-    return CheckPermissions(Request, eAction_Delete, Result, Stored.get()) &&
-           Validate(Request, eAction_Delete, Result, *Stored) && DoDeleteObject(Request, *Stored, Result);
+void JRV_ObjectRequestHandler::DeleteObject(TActionRequest& Request, std::string_view GUID) const {
+    const TOwned<JRV_Object> Stored = GetSingleObject(Request, GetAPIClass(), GUIDFilter(GUID));
+    CheckPermissions(Request, eAction_Delete, Stored.get());
+    Validate(Request, eAction_Delete, *Stored);
+    DoDeleteObject(Request, *Stored);
 }
 
 } // namespace ombrel

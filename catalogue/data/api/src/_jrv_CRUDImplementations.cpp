@@ -9,6 +9,7 @@
 #include <ombrel/runtime/Clock.h>
 #include <ombrel/runtime/FacadeNumbers.h>
 #include <ombrel/runtime/_StringListUnit.h>
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_API_AbstractRequestHandlers.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_DataSource_AbstractDB.h>
@@ -31,25 +32,29 @@ bool MayRetry(TActionRequest& Request, std::string_view Message) {
     return Message.find(cDeadlockMessage) != std::string_view::npos && CanRetryRequest(&Request.Connection(), Message);
 }
 
-// Tries Attempt (one write of one entity into Result) until Result succeeds, at most
-// 1 + cMaxRequestRetries times; a failed attempt is tried again only while the data connection
-// may retry it and LockWaitSeconds have not passed since the first, and each retry is logged as
+// Tries Attempt (one write of one entity) until it passes, at most 1 + cMaxRequestRetries times;
+// Result is the entity's outcome: its Success, and the text of the EActionFailed that ended it.
+// A failed attempt is tried again only while the data connection may retry it and
+// LockWaitSeconds have not passed since the first, and each retry is logged as
 // "Failed to <verb> (<n>)".
 template <class TAttempt>
 void WriteWithRetries(TActionRequest& Request, std::string_view Verb, JRV_EditResult& Result, TAttempt Attempt) {
     const std::int32_t Bound = LockWaitSeconds();
     const std::int64_t Deadline = MonotonicMilliseconds() + 1000LL * Bound;
-    for (std::int32_t n = 0; !Result.Success && n <= cMaxRequestRetries;) {
-        ++n;
-        if (Attempt())
-            continue;
-        // A write that reports failure never leaves its entity marked as written.
-        Result.Success = 0;
+    for (std::int32_t n = 1; n <= cMaxRequestRetries + 1; ++n) {
+        try {
+            Attempt();
+            Result.Success = 1;
+            Result.Message.clear();
+            return;
+        } catch (const EActionFailed& E) {
+            Result.SetError(E.Message());
+        }
         if (!MayRetry(Request, Result.Message))
-            break;
+            return;
         if (MonotonicMilliseconds() >= Deadline) {
             Result.Message = LockWaitMessage(Bound);
-            break;
+            return;
         }
         LogMessage("Failed to " + std::string(Verb) + " (" + IntToStr(n) + ")");
         if (n <= cMaxRequestRetries)
@@ -68,7 +73,7 @@ void WriteEntities(const JRV_ObjectRequestHandler& Handler, TActionRequest& Requ
     for (std::int32_t i = 0; i < Objects.Count(); ++i) {
         JRV_EditResult& Edit = *Result.Results->GetItems(i);
         if (JRV_Object* Entity = EntityAt(Objects, i))
-            WriteWithRetries(Request, Verb, Edit, [&] { return Write(*Entity, Edit); });
+            WriteWithRetries(Request, Verb, Edit, [&] { Write(*Entity, Edit); });
         else
             Edit.SetError("Invalid " + JRV_Object::Caption(Handler.GetAPIClass()) + ".");
         if (!Edit.Success)
@@ -90,7 +95,19 @@ void GetImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& 
     if (Offset < 0)
         Offset = 0;
     _JRV_ObjectList Page(JRV_Object::StaticClass());
-    Handler.GetObjects(Request, Filter, cPageSize_GetImplementation, Offset, ParamValues, ParamNames, Result, Page);
+    try {
+        const TObjectPage Where =
+            Handler.GetObjects(Request, Filter, cPageSize_GetImplementation, Offset, ParamValues, ParamNames, Page);
+        Result.Success = 1;
+        Result.MoreDataAvailable = Where.MoreDataAvailable;
+        Result.OutputCursor = Where.OutputCursor;
+        // A failed look-up of the names answers its text with the page it was for.
+        Handler.GetUsersNames(Request, Page);
+    } catch (const EActionFailed& E) {
+        Result.SetError(E.Message());
+    } catch (const EDataAccessError& E) {
+        Result.SetError(E.Message());
+    }
     MoveEntities(Page, Objects);
 }
 
@@ -117,7 +134,7 @@ void AddImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& 
     InitializeResults_ForAdd(Objects, Result);
     Result.Success = 1;
     WriteEntities(Handler, Request, Objects, Result, "add",
-                  [&](JRV_Object& Entity, JRV_EditResult& Edit) { return Handler.AddObject(Request, Entity, Edit); });
+                  [&](JRV_Object& Entity, JRV_EditResult& Edit) { Edit.GUID = Handler.AddObject(Request, Entity); });
 }
 
 void UpdateImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, TAbstractList& Objects,
@@ -125,9 +142,8 @@ void UpdateImplementation(const JRV_ObjectRequestHandler& Handler, TActionReques
     Result.Clear();
     InitializeResults_ForUpdate(Objects, Result);
     Result.Success = 1;
-    WriteEntities(Handler, Request, Objects, Result, "update", [&](JRV_Object& Entity, JRV_EditResult& Edit) {
-        return Handler.UpdateObject(Request, Entity, Edit);
-    });
+    WriteEntities(Handler, Request, Objects, Result, "update",
+                  [&](JRV_Object& Entity, JRV_EditResult&) { Handler.UpdateObject(Request, Entity); });
 }
 
 void DeleteImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, const _StringList& GUIDs,
@@ -138,7 +154,7 @@ void DeleteImplementation(const JRV_ObjectRequestHandler& Handler, TActionReques
     for (std::int32_t i = 0; i < GUIDs.Count(); ++i) {
         JRV_EditResult& Edit = *Result.Results->GetItems(i);
         const std::string GUID = GUIDs.GetItems(i);
-        WriteWithRetries(Request, "delete", Edit, [&] { return Handler.DeleteObject(Request, GUID, Edit); });
+        WriteWithRetries(Request, "delete", Edit, [&] { Handler.DeleteObject(Request, GUID); });
         if (!Edit.Success)
             Result.Success = 0;
     }

@@ -49,16 +49,13 @@ void InitializeNewObject(TActionRequest& Request, JRV_Object& Object, bool Alway
     Object.LastModifiedByGUID = Object.CreatedByGUID;
 }
 
-bool InitializeNewObject(TActionRequest& Request, JRV_Object& Object, TClass Class, JRV_Result& Result) {
+void InitializeNewObject(TActionRequest& Request, JRV_Object& Object, TClass Class) {
     if (!Object.GUID.empty()) {
-        if (!AssertValidGUID(Object.GUID, Result, Class))
-            return false;
-        if (!AssertObjectNotExists(Request.Connection(), GUIDFilter(Object.GUID), Class,
-                                   "Duplicate " + JRV_Object::Caption(Class) + " GUID.", Result))
-            return false;
+        AssertValidGUID(Object.GUID, Class);
+        AssertObjectNotExists(Request.Connection(), GUIDFilter(Object.GUID), Class,
+                              "Duplicate " + JRV_Object::Caption(Class) + " GUID.");
     }
     InitializeNewObject(Request, Object, false);
-    return true;
 }
 
 void ObjectUpdated(TActionRequest& Request, JRV_Object& Object) {
@@ -66,48 +63,38 @@ void ObjectUpdated(TActionRequest& Request, JRV_Object& Object) {
     Object.LastModifiedByGUID = GetCurrentUserGUID(Request);
 }
 
-void SetResultError(JRV_Result& Result, std::string_view Text) {
-    Result.Message.assign(Text);
-    Result.Success = 0;
+void AssertValidGUID(std::string_view GUID, TClass Class) {
+    if (!IsValidGUID(GUID))
+        throw EActionFailed("Invalid " + JRV_Object::Caption(Class) + " GUID.");
 }
 
-bool AssertValidGUID(std::string_view GUID, JRV_Result& Result, TClass Class) {
-    if (IsValidGUID(GUID))
-        return true;
-    Result.SetError("Invalid " + JRV_Object::Caption(Class) + " GUID.");
-    return false;
-}
+namespace {
 
-bool AssertObjectNotExists(TDataConnection_Abstract& Connection, std::string_view Filter, TClass Class,
-                           std::string_view ErrorText, JRV_Result& Result) {
+// The first entity of Class matching Filter, or null; a failed fetch raises "Failed to retrieve
+// <caption>. <reason>".
+TOwned<JRV_Object> FetchFirst(TDataConnection_Abstract& Connection, std::string_view Filter, TClass Class) {
     _JRV_ObjectList Found(JRV_Object::StaticClass());
     try {
         Connection.GetObjects(Filter, Class, 1, 0, Found);
     } catch (const EDataAccessError& E) {
-        SetResultError(Result, "Failed to retrieve " + JRV_Object::Caption(Class) + ". " + E.Message());
-        return false;
+        throw EActionFailed("Failed to retrieve " + JRV_Object::Caption(Class) + ". " + E.Message());
     }
-    if (Found.Count() == 0)
-        return true;
-    SetResultError(Result,
-                   ErrorText.empty() ? JRV_Object::Caption(Class) + " already exists." : std::string(ErrorText));
-    return false;
+    return Found.Count() > 0 ? Found.Extract(0) : nullptr;
 }
 
-TOwned<JRV_Object> GetSingleObject(TActionRequest& Request, TClass Class, std::string_view Filter, JRV_Result& Result) {
-    _JRV_ObjectList Found(JRV_Object::StaticClass());
-    try {
-        Request.Connection().GetObjects(Filter, Class, 1, 0, Found);
-    } catch (const EDataAccessError& E) {
-        Result.SetError("Failed to retrieve " + JRV_Object::Caption(Class) + ". " + E.Message());
-        return nullptr;
-    }
-    if (Found.Count() == 0) {
-        Result.SetError("Invalid or deleted " + JRV_Object::Caption(Class) + ".");
-        return nullptr;
-    }
-    TOwned<JRV_Object> First = Found.Extract(0);
-    Result.Success = 1;
+} // namespace
+
+void AssertObjectNotExists(TDataConnection_Abstract& Connection, std::string_view Filter, TClass Class,
+                           std::string_view ErrorText) {
+    if (FetchFirst(Connection, Filter, Class))
+        throw EActionFailed(ErrorText.empty() ? JRV_Object::Caption(Class) + " already exists."
+                                              : std::string(ErrorText));
+}
+
+TOwned<JRV_Object> GetSingleObject(TActionRequest& Request, TClass Class, std::string_view Filter) {
+    TOwned<JRV_Object> First = FetchFirst(Request.Connection(), Filter, Class);
+    if (!First)
+        throw EActionFailed("Invalid or deleted " + JRV_Object::Caption(Class) + ".");
     return First;
 }
 
@@ -115,89 +102,76 @@ namespace {
 
 enum class TWrite { Add, Update, Delete };
 
-bool WriteSingleObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result, TWrite Write) {
+void WriteSingleObject(TActionRequest& Request, JRV_Object& Object, TWrite Write) {
     TDataConnection_Abstract& Connection = Request.Connection();
     try {
         if (Write == TWrite::Delete) {
             Connection.DeleteObjects({Object.GUID}, Object.ClassType());
-            Result.Success = true;
-            Result.Message.clear();
         } else {
             TListView<_JRV_ObjectList> One;
             One.Add(Object);
             const TWriteOutcome Outcome =
                 (Write == TWrite::Add ? Connection.AddObjects(One, true) : Connection.UpdateObjects(One, true)).at(0);
-            Result.Success = Outcome.Success;
-            Result.Message = Outcome.Message;
+            if (!Outcome.Success)
+                throw EActionFailed(Outcome.Message);
         }
     } catch (const EDataAccessError& E) {
-        SetResultError(Result, E.Message());
+        // Logged where the data layer met it; its text is the write's answer.
+        throw EActionFailed(E.Message());
     }
-    if (Write != TWrite::Update && Result.Success && Object.SupportsACL()) {
-        try {
-            Request.AccessControl().UpdateAccessList(Object, Write == TWrite::Add ? eAccessControlMode_Create
-                                                                                  : eAccessControlMode_Delete);
-        } catch (const EActionFailed& E) {
-            SetResultError(Result, E.Message());
-        }
-    }
-    return Result.Success;
+    if (Write == TWrite::Update || !Object.SupportsACL())
+        return;
+    Request.AccessControl().UpdateAccessList(Object, Write == TWrite::Add ? eAccessControlMode_Create
+                                                                          : eAccessControlMode_Delete);
 }
 
 } // namespace
 
-bool AddSingleObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) {
-    return WriteSingleObject(Request, Object, Result, TWrite::Add);
+void AddSingleObject(TActionRequest& Request, JRV_Object& Object) { WriteSingleObject(Request, Object, TWrite::Add); }
+
+void UpdateSingleObject(TActionRequest& Request, JRV_Object& Object) {
+    WriteSingleObject(Request, Object, TWrite::Update);
 }
 
-bool UpdateSingleObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) {
-    return WriteSingleObject(Request, Object, Result, TWrite::Update);
+void DeleteSingleObject(TActionRequest& Request, JRV_Object& Object) {
+    WriteSingleObject(Request, Object, TWrite::Delete);
 }
 
-bool DeleteSingleObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) {
-    return WriteSingleObject(Request, Object, Result, TWrite::Delete);
-}
-
-bool ValidateACLList(TActionRequest& Request, TClass Class, const TListItems<JRV_Object*>& Objects, JRV_Result& Result,
+void ValidateACLList(TActionRequest& Request, TClass Class, const TListItems<JRV_Object*>& Objects,
                      TAccessControl_Mode Mode) {
     if (!JRV_Object::SupportsACL(Class))
-        return true;
+        return;
     _JRV_ResultList Checks(JRV_Result::StaticClass());
     Request.AccessControl().ValidateAccessList(Objects, AccessControlModes(Mode), Checks);
     for (std::int32_t i = 0; i < Checks.Count(); ++i) {
         const JRV_Result* Check = Checks.GetItems(i);
-        if (Check && !Check->Success) {
-            SetResultError(Result, Check->Message);
-            return false;
-        }
+        if (Check && !Check->Success)
+            throw EActionFailed(Check->Message);
     }
-    return true;
 }
 
-bool ValidateACL(TActionRequest& Request, TClass Class, std::string_view ObjectGUID, JRV_Result& Result,
-                 TAccessControl_Mode Mode) {
+void ValidateACL(TActionRequest& Request, TClass Class, std::string_view ObjectGUID, TAccessControl_Mode Mode) {
     if (!Class || !JRV_Object::SupportsACL(Class) || ObjectGUID.empty())
-        return true;
+        return;
     _JRV_ObjectList Found(JRV_Object::StaticClass());
     try {
         Request.Connection().GetObjects(GUIDFilter(ObjectGUID), Class, 1, 0, Found);
     } catch (const EDataAccessError&) {
-        return true;
+        return;
     }
     if (Found.Count() == 0)
-        return true;
+        return;
     while (Found.Count() > 1)
         Found.Delete(Found.Count() - 1);
-    return ValidateACLList(Request, Class, Found, Result, Mode);
+    ValidateACLList(Request, Class, Found, Mode);
 }
 
-bool ValidateACL(TActionRequest& Request, TClass Class, JRV_Object& Object, JRV_Result& Result,
-                 TAccessControl_Mode Mode) {
+void ValidateACL(TActionRequest& Request, TClass Class, JRV_Object& Object, TAccessControl_Mode Mode) {
     if (!Object.SupportsACL())
-        return true;
+        return;
     TListView<_JRV_ObjectList> One;
     One.Add(Object);
-    return ValidateACLList(Request, Class, One, Result, Mode);
+    ValidateACLList(Request, Class, One, Mode);
 }
 
 void InitializeResults_ForAdd(const TAbstractList& Records, JRV_EditResultList& Results) {
@@ -222,24 +196,21 @@ void InitializeResults_ForDelete(const _StringList& GUIDs, JRV_EditResultList& R
     }
 }
 
-void DoGetObjects(TActionRequest& Request, std::string_view Filter, TClass Class, const JRV_ObjectAdapter* Adapter,
-                  std::int32_t PageSize, std::int32_t Offset, std::span<const Variant> ParamValues,
-                  std::span<const std::string> ParamNames, JRV_GetResult& Result, _JRV_ObjectList& Objects) {
-    Result.Clear();
+TObjectPage DoGetObjects(TActionRequest& Request, std::string_view Filter, TClass Class,
+                         const JRV_ObjectAdapter* Adapter, std::int32_t PageSize, std::int32_t Offset,
+                         std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
+                         _JRV_ObjectList& Objects) {
     try {
-        const TObjectPage Page = Adapter ? Request.Connection().GetObjectsOf(*Adapter, Filter, ParamValues, ParamNames,
-                                                                             PageSize, Offset, Objects)
-                                         : Request.Connection().GetObjects(Filter, Class, ParamValues, ParamNames,
-                                                                           PageSize, Offset, Objects);
-        Result.Success = true;
-        Result.MoreDataAvailable = Page.MoreDataAvailable;
-        Result.OutputCursor = Page.OutputCursor;
-    } catch (const EDataAccessError& E) {
+        return Adapter
+                   ? Request.Connection().GetObjectsOf(*Adapter, Filter, ParamValues, ParamNames, PageSize, Offset,
+                                                       Objects)
+                   : Request.Connection().GetObjects(Filter, Class, ParamValues, ParamNames, PageSize, Offset, Objects);
+    } catch (const EDataAccessError&) {
         // Logged where the data layer met it.
-        Result.SetError(E.Message());
+        throw;
     } catch (const std::exception& E) {
-        Result.SetError(E.what());
         LogException("Get " + std::string(Class ? Class->Name : std::string_view()), E);
+        throw EActionFailed(E.what());
     }
 }
 

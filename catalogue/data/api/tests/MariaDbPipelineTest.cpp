@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_AccessControl_None.h>
 #include <ombrel/api/_jrv_ActionRequests.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
@@ -82,13 +83,12 @@ protected:
         if (IsSkipped())
             return;
         // The child write of every update of a part: row X, through the data connection.
-        TTestPartHandler::OnCommitChildren = [](TActionRequest& Request, JRV_Object&, JRV_Result& Result, TActionKind) {
+        TTestPartHandler::OnCommitChildren = [](TActionRequest& Request, JRV_Object&, TActionKind) {
             _JRV_ObjectList Children(JRV_Object::StaticClass());
             Children.Add(Part(X, "Child of Y"));
             const TWriteOutcome Written = Request.Connection().UpdateObjects(Children, true).at(0);
             if (!Written.Success)
-                Result.SetError(Written.Message);
-            return Written.Success;
+                throw EActionFailed(Written.Message);
         };
         std::unique_ptr<TDataConnection_Abstract> Setup = Source->CreateConnection();
         for (const std::string& GUID : {X, Y})

@@ -1,5 +1,6 @@
 #include "TestAccessControl.h"
 
+#include <ombrel/runtime/Exception.h>
 #include <ombrel/runtime/StringList.h>
 #include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_API_AbstractObjects.h>
@@ -7,6 +8,8 @@
 namespace ombrel::test {
 
 void TTestAccessControl::GetFullNamesForUsers(const TStringList& UserGUIDs, TStringList& Names, bool) {
+    if (!NamesFailure.empty())
+        throw Exception(NamesFailure);
     std::string Asked;
     for (std::int32_t i = 0; i < UserGUIDs.Count(); ++i) {
         Asked += UserGUIDs.Strings(i) + ";";

@@ -22,10 +22,11 @@ public:
     std::set<std::string> FailedEntities;
     TAccessControl_ModeSet FailedModes = 0;
     std::string CurrentUser;
-    // User GUID to full name.
+    // User GUID to full name; a look-up of names raises NamesFailure when it is not empty.
     std::map<std::string, std::string> UserNames;
     // Access-list updates of these modes are refused with "Access list of <GUID> not updated.".
     TAccessControl_ModeSet RefusedUpdates = 0;
+    std::string NamesFailure;
     // "<mode>:<GUID>" per UpdateAccessList call, and the GUID lists asked for names.
     std::vector<std::string> AccessListUpdates;
     std::vector<std::string> NameRequests;

@@ -18,26 +18,26 @@ void TTestPartHandler::Reset() {
 
 TClass TTestPartHandler::GetAPIClass() const { return TTestPart::StaticClass(); }
 
-bool TTestPartHandler::CommitChildren(TActionRequest& Request, JRV_Object& Object, JRV_Result& Result,
-                                      TActionKind Kind) const {
+void TTestPartHandler::CommitChildren(TActionRequest& Request, JRV_Object& Object, TActionKind Kind) const {
     if (OnCommitChildren)
-        return OnCommitChildren(Request, Object, Result, Kind);
-    return JRV_ObjectRequestHandler::CommitChildren(Request, Object, Result, Kind);
+        OnCommitChildren(Request, Object, Kind);
+    else
+        JRV_ObjectRequestHandler::CommitChildren(Request, Object, Kind);
 }
 
-bool TTestPartHandler::AddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
+std::string TTestPartHandler::AddObject(TActionRequest& Request, JRV_Object& Object) const {
     ++Adds;
-    return JRV_ObjectRequestHandler::AddObject(Request, Object, Result);
+    return JRV_ObjectRequestHandler::AddObject(Request, Object);
 }
 
-bool TTestPartHandler::UpdateObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const {
+void TTestPartHandler::UpdateObject(TActionRequest& Request, JRV_Object& Object) const {
     ++Updates;
-    return JRV_ObjectRequestHandler::UpdateObject(Request, Object, Result);
+    JRV_ObjectRequestHandler::UpdateObject(Request, Object);
 }
 
-bool TTestPartHandler::DeleteObject(TActionRequest& Request, std::string_view GUID, JRV_EditResult& Result) const {
+void TTestPartHandler::DeleteObject(TActionRequest& Request, std::string_view GUID) const {
     ++Deletes;
-    return JRV_ObjectRequestHandler::DeleteObject(Request, GUID, Result);
+    JRV_ObjectRequestHandler::DeleteObject(Request, GUID);
 }
 
 void RegisterTestHandlers() {

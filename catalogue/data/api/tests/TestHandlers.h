@@ -17,7 +17,8 @@ public:
 
 class TTestPartHandler : public JRV_ObjectRequestHandler {
 public:
-    using TChildrenHook = std::function<bool(TActionRequest&, JRV_Object&, JRV_Result&, TActionKind)>;
+    // Raises to refuse the write, as CommitChildren does.
+    using TChildrenHook = std::function<void(TActionRequest&, JRV_Object&, TActionKind)>;
 
     static std::atomic<int> Adds, Updates, Deletes;
     static TChildrenHook OnCommitChildren;
@@ -25,11 +26,10 @@ public:
     static void Reset();
 
     TClass GetAPIClass() const override;
-    bool CommitChildren(TActionRequest& Request, JRV_Object& Object, JRV_Result& Result,
-                        TActionKind Kind) const override;
-    bool AddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const override;
-    bool UpdateObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const override;
-    bool DeleteObject(TActionRequest& Request, std::string_view GUID, JRV_EditResult& Result) const override;
+    void CommitChildren(TActionRequest& Request, JRV_Object& Object, TActionKind Kind) const override;
+    std::string AddObject(TActionRequest& Request, JRV_Object& Object) const override;
+    void UpdateObject(TActionRequest& Request, JRV_Object& Object) const override;
+    void DeleteObject(TActionRequest& Request, std::string_view GUID) const override;
 };
 
 // Registers both handlers in the global configuration's registry.

@@ -1,5 +1,7 @@
 // The request context: lazy data connection and access control, installed access control,
 // the current user as the routines see it; and the request-handler registry.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <ombrel/api/_jrv_AccessControl_None.h>
@@ -8,6 +10,7 @@
 #include <ombrel/api/_jrv_RequestCommon.h>
 
 #include "PipelineFixture.h"
+#include "RefusalOf.h"
 #include "TestHandlers.h"
 
 namespace ombrel::test {
@@ -66,24 +69,34 @@ TEST_F(PipelineTest, StampingNewAndChangedEntities) {
 
 TEST_F(PipelineTest, SingleObjectRoutines) {
     StorePart(TestGUID(1));
-    JRV_Result Result;
-    TOwned<JRV_Object> Found = GetSingleObject(*Request, TTestPart::StaticClass(), GUIDFilter(TestGUID(1)), Result);
+    TOwned<JRV_Object> Found = GetSingleObject(*Request, TTestPart::StaticClass(), GUIDFilter(TestGUID(1)));
     ASSERT_NE(Found, nullptr);
-    EXPECT_TRUE(Result.Success);
     EXPECT_EQ(Found->ClassType(), TTestPart::StaticClass());
-    EXPECT_EQ(GetSingleObject(*Request, TTestPart::StaticClass(), GUIDFilter(TestGUID(2)), Result), nullptr);
-    EXPECT_EQ(Result.Message, "Invalid or deleted Part.");
-    EXPECT_EQ(GetSingleObject(*Request, TTestPart::StaticClass(), "Name = 1", Result), nullptr);
-    EXPECT_EQ(Result.Message, "Failed to retrieve Part. Invalid filter. Name = 1");
-
-    EXPECT_FALSE(
-        AssertObjectNotExists(Request->Connection(), GUIDFilter(TestGUID(1)), TTestPart::StaticClass(), "", Result));
-    EXPECT_EQ(Result.Message, "Part already exists.");
-    EXPECT_TRUE(
-        AssertObjectNotExists(Request->Connection(), GUIDFilter(TestGUID(2)), TTestPart::StaticClass(), "", Result));
-    EXPECT_FALSE(AssertValidGUID("abc", Result, TTestFamily::StaticClass()));
-    EXPECT_EQ(Result.Message, "Invalid Family GUID.");
+    EXPECT_NO_THROW(
+        AssertObjectNotExists(Request->Connection(), GUIDFilter(TestGUID(2)), TTestPart::StaticClass(), ""));
+    EXPECT_NO_THROW(AssertValidGUID(TestGUID(1), TTestFamily::StaticClass()));
     EXPECT_EQ(GUIDFilter("a'b"), "GUID = 'a''b'");
+
+    const struct {
+        std::function<void()> Call;
+        std::string Refusal;
+    } Cases[] = {
+        {[&] { GetSingleObject(*Request, TTestPart::StaticClass(), GUIDFilter(TestGUID(2))); },
+         "Invalid or deleted Part."},
+        {[&] { GetSingleObject(*Request, TTestPart::StaticClass(), "Name = 1"); },
+         "Failed to retrieve Part. Invalid filter. Name = 1"},
+        {[&] { AssertObjectNotExists(Request->Connection(), GUIDFilter(TestGUID(1)), TTestPart::StaticClass(), ""); },
+         "Part already exists."},
+        {[&] {
+             AssertObjectNotExists(Request->Connection(), GUIDFilter(TestGUID(1)), TTestPart::StaticClass(), "Taken.");
+         },
+         "Taken."},
+        {[&] { AssertObjectNotExists(Request->Connection(), "Name = 1", TTestPart::StaticClass(), ""); },
+         "Failed to retrieve Part. Invalid filter. Name = 1"},
+        {[&] { AssertValidGUID("abc", TTestFamily::StaticClass()); }, "Invalid Family GUID."},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(RefusalOf(C.Call), C.Refusal);
 }
 
 TEST(RequestHandlerManager, RegistryByClassNameWithoutCase) {

@@ -289,18 +289,21 @@ TEST_F(CRUDImplementation, DeadlockInsideAnOuterTransactionFailsAtOnce) {
 }
 
 TEST_F(CRUDImplementation, ChildrenThatFailRollTheEntityBack) {
-    TTestPartHandler::OnCommitChildren = [](TActionRequest&, JRV_Object&, JRV_Result&, TActionKind) { return false; };
+    TTestPartHandler::OnCommitChildren = [](TActionRequest&, JRV_Object&, TActionKind) { throw EActionFailed(""); };
     _TTestPartList Parts(TTestPart::StaticClass());
     Parts.Add(Part(TestGUID(2)));
+    TLogCapture Log;
     JRV_EditResultList Result;
     AddImplementation(TTestPart::StaticClass(), *Request, Parts, Result);
     // The children said no without a message: the entity is not written and not reported as written.
     EXPECT_FALSE(Result.Success);
     EXPECT_FALSE(Result.Results->GetItems(0)->Success);
+    EXPECT_EQ(Result.Results->GetItems(0)->GUID, "");
     EXPECT_EQ(Store->Count(TTestPart::StaticClass()), 0u);
-    TTestPartHandler::OnCommitChildren = [](TActionRequest&, JRV_Object&, JRV_Result& R, TActionKind Kind) {
-        R.SetError(Kind == eAction_Add ? "child add failed" : "child update failed");
-        return false;
+    // A refusal is the entity's answer, not a fault of the server.
+    EXPECT_TRUE(Log.Messages().empty());
+    TTestPartHandler::OnCommitChildren = [](TActionRequest&, JRV_Object&, TActionKind Kind) {
+        throw EActionFailed(Kind == eAction_Add ? "child add failed" : "child update failed");
     };
     EXPECT_EQ(AddOne(Part(TestGUID(3))), "child add failed");
     StorePart(TestGUID(4));
@@ -312,7 +315,7 @@ TEST_F(CRUDImplementation, ChildrenThatFailRollTheEntityBack) {
 }
 
 TEST_F(CRUDImplementation, ExceptionsInAWriteBecomeItsMessage) {
-    TTestPartHandler::OnCommitChildren = [](TActionRequest&, JRV_Object&, JRV_Result&, TActionKind) -> bool {
+    TTestPartHandler::OnCommitChildren = [](TActionRequest&, JRV_Object&, TActionKind) {
         throw Exception("child table missing");
     };
     TLogCapture Log;
@@ -447,6 +450,28 @@ TEST_F(CRUDImplementation, UserNames) {
         EXPECT_TRUE(Access->NameRequests.empty());
         EXPECT_EQ(Plain.GetItems(0)->CreatedByName, "");
     }
+}
+
+TEST_F(CRUDImplementation, AFailedLookUpOfNamesAnswersItsTextWithThePage) {
+    for (int i = 0; i < 501; ++i) {
+        TOwned<TTestPart> P = Part(TestGUID(i));
+        P->CreatedByGUID = "U-CREATOR";
+        Store->Put(*P);
+    }
+    Access->NamesFailure = "directory unreachable";
+    TLogCapture Log;
+    _TTestPartList Page(TTestPart::StaticClass());
+    JRV_GetResult Result;
+    GetImplementation(TTestPart::StaticClass(), *Request, "", Result, Page, "");
+    EXPECT_FALSE(Result.Success);
+    EXPECT_EQ(Result.Message, "directory unreachable");
+    EXPECT_EQ(Page.Count(), 500);
+    EXPECT_TRUE(Result.MoreDataAvailable);
+    EXPECT_EQ(Result.OutputCursor, "500");
+    const auto Messages = Log.Messages();
+    EXPECT_EQ(std::count_if(Messages.begin(), Messages.end(),
+                            [](const std::string& M) { return M.find("Lookup Users") != std::string::npos; }),
+              1);
 }
 
 TEST_F(CRUDImplementation, ClassesWithoutHandlerOrAdapter) {

@@ -15,18 +15,17 @@
 namespace ombrel {
 
 // Puts the natural key of a catalogue record (the HRID of organisations, categories and supplier
-// sources, the SKU of items) in the form NormalizeNaturalKey gives; false with Result's error
-// "<Caption> <field> can not hold control characters" (or "is not UTF-8 text") for a key it
-// refuses. Other records pass unchanged.
-bool NormalizeRecordKey(JRV_Object& Object, JRV_Result& Result);
+// sources, the SKU of items) in the form NormalizeNaturalKey gives; a key it refuses raises
+// EActionFailed "<Caption> <field> can not hold control characters" (or "is not UTF-8 text").
+// Other records pass unchanged.
+void NormalizeRecordKey(JRV_Object& Object);
 
 class CAT_RecordRequestHandler : public JRV_ObjectRequestHandler {
 public:
     // Add and update: the record's natural key normalised (NormalizeRecordKey), a refused key
-    // ends the action. Add: the new-object checks of the base, then both times set to now (UTC)
-    // and both user GUIDs to the current user. Every other kind: the modification stamp; true.
-    bool PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
-                          JRV_Object& Object) const override;
+    // raises. Add: the new-object checks of the base, then both times set to now (UTC) and both
+    // user GUIDs to the current user. Every other kind: the modification stamp.
+    void PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Object& Object) const override;
     TClass GetAPIClass() const override;
 };
 
@@ -54,16 +53,15 @@ using CAT_MItemUpdateHistoryRequestHandler = CAT_TableRequestHandler<CAT_MItemUp
 // unchanged.
 class CAT_MItemRequestHandler : public CAT_TableRequestHandler<CAT_MItem> {
 public:
-    bool DoAddObject(TActionRequest& Request, JRV_Object& Object, JRV_EditResult& Result) const override;
+    std::string DoAddObject(TActionRequest& Request, JRV_Object& Object) const override;
 };
 
 // Price breaks: an add or update whose Price is not a finite number of 0 or more, or whose
-// BreakQuantity is negative, is refused before anything is written (a nil value stays allowed:
-// it stores NULL).
+// BreakQuantity is negative, is refused (EActionFailed) before anything is written (a nil value
+// stays allowed: it stores NULL).
 class CAT_SItemPricingRequestHandler : public CAT_TableRequestHandler<CAT_SItemPricing> {
 public:
-    bool PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Result& Result,
-                          JRV_Object& Object) const override;
+    void PreprocessObject(TActionRequest& Request, TActionKind Kind, JRV_Object& Object) const override;
 };
 
 // The handler class of a table record: its own where it has one, else the table's.

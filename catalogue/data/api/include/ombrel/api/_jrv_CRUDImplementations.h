@@ -4,8 +4,10 @@
 // in the registry by the class. A get returns one page of at most 500 entities with the cursor of
 // the next page; a batch write is tried entity by entity, each up to three attempts while the
 // database reports a deadlock outside a transaction. A class without a request handler raises
-// "Request handler for class <name> not found"; every other failure is reported through the
-// result. They run on the request context's thread.
+// "Request handler for class <name> not found". Here a generic web method ends: what the
+// handler raises as EActionFailed (and a get's EDataAccessError) becomes the result's Success 0
+// and message, once; any other exception rises to the web method. They run on the request
+// context's thread.
 
 #include <cstdint>
 #include <span>
@@ -37,7 +39,9 @@ inline constexpr std::int32_t cMaxRequestRetries = 9;
 void WaitBeforeRetry(std::int32_t Retry);
 
 // Appends one page of entities of Class to Objects (a list of objects of that class), from
-// the offset that InputCursor holds in decimal (0 when it is not a number or below 0).
+// the offset that InputCursor holds in decimal (0 when it is not a number or below 0), with the
+// user names filled in. A failed look-up of the names answers its text with the page and its
+// cursor.
 void GetImplementation(const JRV_ObjectRequestHandler& Handler, TActionRequest& Request, std::string_view InputCursor,
                        std::span<const Variant> ParamValues, std::span<const std::string> ParamNames,
                        JRV_GetResult& Result, TAbstractList& Objects, std::string_view Filter);
