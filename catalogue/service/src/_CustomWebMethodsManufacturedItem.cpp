@@ -46,9 +46,8 @@ std::string FindItemOnOwnConnection(std::string_view SKU, std::string_view Organ
 // The GUID of the single record of Record matching Filter; false when there is none or more than one.
 template <class List, class Record>
 bool FindSingle(TActionRequest& Request, const std::string& Filter, std::string& GUID) {
-    JRV_GetResult Found;
-    TOwned<List> Records = GetRecords<List, Record>(Request, Filter, Found);
-    if (!Found.Success || Records->Count() != 1)
+    TOwned<List> Records = GetRecords<List, Record>(Request, Filter);
+    if (!Records || Records->Count() != 1)
         return false;
     GUID = Records->GetItems(0)->GUID;
     return true;
@@ -170,10 +169,8 @@ std::optional<bool> UpsertCAT_ManufacturedItem::UpdateStoredItem(const std::stri
                                                                  const std::string& CategoryGUID) {
     if (ItemGUID.empty())
         return std::nullopt;
-    JRV_GetResult Found;
-    TOwned<_CAT_MItemList> Items =
-        GetRecords<_CAT_MItemList, CAT_MItem>(*Request, "GUID = " + QuotedStr(ItemGUID), Found);
-    if (!Found.Success || Items->Count() != 1)
+    TOwned<_CAT_MItemList> Items = GetRecords<_CAT_MItemList, CAT_MItem>(*Request, "GUID = " + QuotedStr(ItemGUID));
+    if (!Items || Items->Count() != 1)
         return std::nullopt;
     CAT_MItem& Item = *Items->GetItems(0);
     Item.MItemCategoryGUID = CategoryGUID;

@@ -10,6 +10,7 @@
 #include <ombrel/catalogue/_CAT_SItemPricingListUnit.h>
 #include <ombrel/catalogue/_CatalogueDatabase.h>
 #include "_CustomWebMethodsRecordAccess.h"
+#include <ombrel/api/ActionFailed.h>
 #include <ombrel/api/_jrv_CRUDImplementations.h>
 
 namespace ombrel {
@@ -31,17 +32,14 @@ std::string GUIDInFilter(const _StringList& GUIDs) {
 // the category names no stored organisation. A category that is not there leaves Name as it is.
 template <class Category, class CategoryList, class Organization, class OrganizationList, auto OrganizationOf>
 bool LookUpOrganizationName(TActionRequest& Request, const std::string& CategoryGUID, std::string& Name) {
-    JRV_GetResult Result;
-    TOwned<CategoryList> Categories =
-        GetRecords<CategoryList, Category>(Request, "GUID = " + QuotedStr(CategoryGUID), Result);
-    if (!Result.Success)
+    TOwned<CategoryList> Categories = GetRecords<CategoryList, Category>(Request, "GUID = " + QuotedStr(CategoryGUID));
+    if (!Categories)
         return false;
     if (Categories->Count() == 0)
         return true;
-    Result.Clear();
     TOwned<OrganizationList> Organizations = GetRecords<OrganizationList, Organization>(
-        Request, "GUID = " + QuotedStr(Categories->GetItems(0)->*OrganizationOf), Result);
-    if (!Result.Success || Organizations->Count() == 0)
+        Request, "GUID = " + QuotedStr(Categories->GetItems(0)->*OrganizationOf));
+    if (!Organizations || Organizations->Count() == 0)
         return false;
     Name = Organizations->GetItems(0)->Name;
     return true;
@@ -49,11 +47,9 @@ bool LookUpOrganizationName(TActionRequest& Request, const std::string& Category
 
 } // namespace
 
-bool GUIDsWithinBound(const _StringList& GUIDs, JRV_Result& Result) {
-    if (static_cast<std::size_t>(GUIDs.Count()) <= cMaxQueryGUIDs)
-        return true;
-    Result.SetError(cTooManyGUIDsMessage);
-    return false;
+void CheckGUIDsWithinBound(const _StringList& GUIDs) {
+    if (static_cast<std::size_t>(GUIDs.Count()) > cMaxQueryGUIDs)
+        throw EActionFailed(std::string(cTooManyGUIDsMessage));
 }
 
 void GetCAT_Statistics::DoExecuteWebMethod() {
@@ -64,8 +60,7 @@ void GETCat_FullItem::DoExecuteWebMethod() {
     MethodResult->Success = false;
     if (GUIDs->Count() == 0)
         return;
-    if (!GUIDsWithinBound(*GUIDs, *MethodResult))
-        return;
+    CheckGUIDsWithinBound(*GUIDs);
     GetImplementation(CAT_RequestHandlerOf<CAT_MItem>(), *Request, "", *MethodResult, *Records, GUIDInFilter(*GUIDs));
     if (!MethodResult->Success)
         return;

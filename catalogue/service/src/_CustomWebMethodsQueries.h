@@ -28,8 +28,8 @@ namespace ombrel {
 class CAT_MItem;
 class CAT_SItem;
 
-// Whether GUIDs is within the bound of one query; otherwise Result holds the refusal.
-bool GUIDsWithinBound(const _StringList& GUIDs, JRV_Result& Result);
+// Refuses (EActionFailed cTooManyGUIDsMessage) more GUIDs than one query takes.
+void CheckGUIDsWithinBound(const _StringList& GUIDs);
 
 // Finds nothing: an empty Records list and MethodResult as made.
 class KeywordSearchCAT_MItems : public AbstractGetMethod {
@@ -51,8 +51,9 @@ public:
 
     void DoExecuteWebMethod() override {
         MethodResult->Success = true;
-        if (GUIDs->Count() == 0 || !GUIDsWithinBound(*GUIDs, *MethodResult))
+        if (GUIDs->Count() == 0)
             return;
+        CheckGUIDsWithinBound(*GUIDs);
         auto* Connection = dynamic_cast<TDataConnection_AbstractDB*>(&Request->Connection());
         if (!Connection)
             throw Exception("The data connection runs no statements");

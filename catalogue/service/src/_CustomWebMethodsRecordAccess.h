@@ -12,13 +12,14 @@
 
 namespace ombrel {
 
-// The first page of records of the list's class that match Filter; Result tells whether the
-// get succeeded.
+// The first page of records of the list's class that match Filter; null when the get failed
+// (its refusal or failure is not the caller's answer).
 template <class List, class Record>
-TOwned<List> GetRecords(TActionRequest& Request, std::string_view Filter, JRV_GetResult& Result) {
+TOwned<List> GetRecords(TActionRequest& Request, std::string_view Filter) {
     TOwned<List> Records = New<List>();
+    JRV_GetResult Result;
     GetImplementation(CAT_RequestHandlerOf<Record>(), Request, "", Result, *Records, Filter);
-    return Records;
+    return Result.Success ? std::move(Records) : nullptr;
 }
 
 // Adds Item (the list takes it) with its outcome in Result; on success GUID is the new row's.

@@ -63,10 +63,9 @@ void CustomSupplierWebWethod::DoExecuteWebMethod() {
 }
 
 void CustomSupplierWebWethod::Search(const std::string& Path) {
-    JRV_GetResult Found;
     TOwned<_CAT_SupplierList> Suppliers =
-        GetRecords<_CAT_SupplierList, CAT_Supplier>(*Request, "HRID = " + QuotedStr(Supplier), Found);
-    if (!Found.Success || Suppliers->Count() == 0 || !Suppliers->GetItems(0)->IsActive)
+        GetRecords<_CAT_SupplierList, CAT_Supplier>(*Request, "HRID = " + QuotedStr(Supplier));
+    if (!Suppliers || Suppliers->Count() == 0 || !Suppliers->GetItems(0)->IsActive)
         return;
     const std::string SupplierGUID = Suppliers->GetItems(0)->GUID;
     std::int32_t Interval = 0;
