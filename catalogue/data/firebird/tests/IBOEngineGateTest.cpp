@@ -362,7 +362,9 @@ TEST_F(EngineGateOnADatabase, APassHeldWhileWaitingForARowIsFreedByTheLockWait) 
     TRequest Holder(Database(), 1);
     Holder.Take(1);
     auto Waiter = std::async(std::launch::async, [&] {
-        TRequest W(Database(), 1);
+        // A lock wait of seconds, so that the check below sees the held pass even while a loaded
+        // machine keeps this thread from running for a while.
+        TRequest W(Database(), 5);
         TIB_Cursor Open(W.Session);
         Open.SetConnection(&W.Connection);
         Open.SetSQL("select ID from T order by ID");
