@@ -26,7 +26,7 @@
 #include "DatabasePipeline.h"
 #include "FetchPage.h"
 #include "PipelineChecks.h"
-#include "RefusalOf.h"
+#include "ActionFailure.h"
 #include "TestAdapters.h"
 #include "TestEntities.h"
 #include "TestHandlers.h"
@@ -367,12 +367,12 @@ TEST_F(DatabasePipeline, HotRowsWritersTakeTurnsAndReadersSeeEveryRow) {
         Threads.emplace_back([&, T] {
             TOwned<TActionRequest> Own = NewRequest();
             for (int Read = 0; WritersLeft > 0 || Read < Rounds; ++Read) {
-                const std::string Refusal = RefusalOf([&] {
+                const std::optional<std::string> Refusal = ActionFailure([&] {
                     GetSingleObject(*Own, TTestPart::StaticClass(),
                                     GUIDFilter(GUIDs[static_cast<std::size_t>((T + Read) % Rows)]));
                 });
-                if (Refusal != "(passed)" && Misses++ < 3)
-                    ADD_FAILURE() << Refusal;
+                if (Refusal && Misses++ < 3)
+                    ADD_FAILURE() << *Refusal;
             }
         });
     for (std::thread& T : Threads)

@@ -10,7 +10,7 @@
 #include <ombrel/api/_jrv_RequestCommon.h>
 
 #include "PipelineFixture.h"
-#include "RefusalOf.h"
+#include "ActionFailure.h"
 #include "TestHandlers.h"
 
 namespace ombrel::test {
@@ -96,7 +96,7 @@ TEST_F(PipelineTest, SingleObjectRoutines) {
         {[&] { AssertValidGUID("abc", TTestFamily::StaticClass()); }, "Invalid Family GUID."},
     };
     for (const auto& C : Cases)
-        EXPECT_EQ(RefusalOf(C.Call), C.Refusal);
+        EXPECT_EQ(ActionFailure(C.Call), C.Refusal);
 }
 
 TEST(RequestHandlerManager, RegistryByClassNameWithoutCase) {
